@@ -1,0 +1,129 @@
+#pragma once
+
+// Character classes and small scanning helpers shared by the message parsers (RFC 3261 §25.1).
+// Internal to the message layer.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kivora::sip::grammar {
+
+enum CharClass : std::uint16_t {
+    Alnum = 1 << 0,
+    Mark = 1 << 1,            // - _ . ! ~ * ' ( )
+    TokenExtra = 1 << 2,      // - . ! % * _ + ` ' ~
+    WordExtra = 1 << 3,       // ( ) < > : \ " / [ ] ? { }
+    UserUnreserved = 1 << 4,  // & = + $ , ; ? /
+    PasswordExtra = 1 << 5,   // & = + $ ,
+    ParamUnreserved = 1 << 6, // [ ] / : & + $
+    HeaderUnreserved = 1 << 7, // [ ] / ? : + $
+    SchemeExtra = 1 << 8,     // + - .
+    HostChar = 1 << 9,        // alnum - . _
+    Hex = 1 << 10,
+    Digit = 1 << 11,
+};
+
+constexpr std::array<std::uint16_t, 256> makeCharTable()
+{
+    std::array<std::uint16_t, 256> t{};
+    auto add = [&t](std::string_view chars, std::uint16_t cls) {
+        for (char c : chars)
+            t[static_cast<unsigned char>(c)] |= cls;
+    };
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] |= Alnum | HostChar | Hex | Digit;
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[c] |= Alnum | HostChar;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[c] |= Alnum | HostChar;
+    add("abcdefABCDEF", Hex);
+    add("-_.!~*'()", Mark);
+    add("-.!%*_+`'~", TokenExtra);
+    add("()<>:\\\"/[]?{}", WordExtra);
+    add("&=+$,;?/", UserUnreserved);
+    add("&=+$,", PasswordExtra);
+    add("[]/:&+$", ParamUnreserved);
+    add("[]/?:+$", HeaderUnreserved);
+    add("+-.", SchemeExtra);
+    add("-._", HostChar);
+    return t;
+}
+
+inline constexpr std::array<std::uint16_t, 256> charTable = makeCharTable();
+
+constexpr bool is(char c, std::uint16_t classes)
+{
+    return (charTable[static_cast<unsigned char>(c)] & classes) != 0;
+}
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isTokenChar(char c) { return is(c, Alnum | TokenExtra); }
+constexpr bool isWordChar(char c) { return is(c, Alnum | TokenExtra | WordExtra); }
+constexpr bool isUnreserved(char c) { return is(c, Alnum | Mark); }
+constexpr bool isWhitespace(char c) { return c == ' ' || c == '\t'; }
+
+constexpr char toLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+constexpr bool iequals(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (toLower(a[i]) != toLower(b[i]))
+            return false;
+    return true;
+}
+
+bool isToken(std::string_view s);
+std::string_view trim(std::string_view s);
+
+// Digits only, no sign, no overflow past max.
+std::optional<std::uint64_t> parseUnsigned(std::string_view digits, std::uint64_t max);
+
+// Decodes %XX escapes; a '%' not followed by two hex digits fails.
+std::optional<std::string> unescape(std::string_view s);
+// Escapes every byte that is not allowed raw in the given classes (alnum and mark always are).
+void appendEscaped(std::string& out, std::string_view s, std::uint16_t allowedClasses);
+
+// Reads a quoted-string starting at s[pos] == '"'; returns the unescaped content and moves pos
+// past the closing quote, or nullopt when it never closes.
+std::optional<std::string> readQuoted(std::string_view s, std::size_t& pos);
+void appendQuoted(std::string& out, std::string_view content);
+
+void skipWhitespace(std::string_view s, std::size_t& pos);
+
+// Splits a header value at top-level commas (outside quotes and angle brackets).
+// Calls f(item) for each trimmed item; returns false if quotes or brackets do not balance.
+template <typename F>
+bool forEachCommaItem(std::string_view value, F&& f)
+{
+    bool inQuotes = false;
+    bool inAngle = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (inQuotes) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inQuotes = false;
+        } else if (c == '"') {
+            inQuotes = true;
+        } else if (c == '<') {
+            inAngle = true;
+        } else if (c == '>') {
+            inAngle = false;
+        } else if (c == ',' && !inAngle) {
+            f(trim(value.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    if (inQuotes || inAngle)
+        return false;
+    f(trim(value.substr(start)));
+    return true;
+}
+
+} // namespace kivora::sip::grammar
