@@ -1,0 +1,92 @@
+#include "libs/media/audio_capture.h"
+
+#include "libs/media/gst_messages.h"
+
+#include <gst/app/gstappsink.h>
+
+
+namespace kivora::media {
+
+namespace {
+
+GstFlowReturn onNewSample(GstAppSink *sink, gpointer track)
+{
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_EOS;
+    if (GstBuffer *buffer = gst_sample_get_buffer(sample))
+        static_cast<MediaStreamTrack *>(track)->deliver(buffer);
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+} // namespace
+
+AudioCapture::AudioCapture(GstElement *source, MediaStreamTrack *track) : track_(track)
+{
+    pipeline_ = GstRef<GstElement>::adopt(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("capture"))));
+    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement *resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement *caps = gst_element_factory_make("capsfilter", nullptr);
+    GstElement *level = gst_element_factory_make("level", "level");
+    GstElement *sink = gst_element_factory_make("appsink", nullptr);
+
+    GstCaps *rawCaps = gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1");
+    g_object_set(caps, "caps", rawCaps, nullptr);
+    gst_caps_unref(rawCaps);
+    g_object_set(level, "interval", guint64(100 * GST_MSECOND), "post-messages", TRUE, nullptr);
+    g_object_set(sink, "sync", FALSE, "max-buffers", 5u, "drop", TRUE, nullptr);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = onNewSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, track_, nullptr);
+
+    gst_bin_add_many(GST_BIN(pipeline_.get()), source, convert, resample, caps, level, sink, nullptr);
+    gst_element_link_many(source, convert, resample, caps, level, sink, nullptr);
+
+    GstBus *bus = gst_element_get_bus(pipeline_.get());
+    gst_bus_set_sync_handler(bus, &AudioCapture::onBusMessage, this, nullptr);
+    gst_object_unref(bus);
+}
+
+AudioCapture::~AudioCapture()
+{
+    // NULL joins the streaming threads, so no callback can reach the track afterwards.
+    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    GstBus *bus = gst_element_get_bus(pipeline_.get());
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+}
+
+bool AudioCapture::start(QString *error)
+{
+    if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        // The bus normally carries the reason; this text is the fallback.
+        if (error)
+            *error = QStringLiteral("the audio source could not be opened");
+        return false;
+    }
+    return true;
+}
+
+GstBusSyncReply AudioCapture::onBusMessage(GstBus *, GstMessage *message, gpointer self)
+{
+    auto *capture = static_cast<AudioCapture *>(self);
+    MediaStreamTrack *track = capture->track_;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        const QString text = errorText(message);
+        QMetaObject::invokeMethod(
+            track,
+            [track, text] {
+                track->reportFailure(text);
+                track->stop();
+            },
+            Qt::QueuedConnection);
+    } else if (const auto level = levelFromMessage(message)) {
+        const double value = *level;
+        QMetaObject::invokeMethod(track, [track, value] { track->publishLevel(value); }, Qt::QueuedConnection);
+    }
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+} // namespace kivora::media

@@ -1,0 +1,143 @@
+#include "libs/media/audio_codec.h"
+
+#include <gst/sdp/sdp.h>
+
+#include <QStringList>
+
+namespace kivora::media {
+
+namespace {
+
+struct CodecInfo {
+    AudioCodec codec;
+    const char *encodingName;
+    int staticPayloadType;
+    int clockRate;
+    const char *encodingParams;
+    const char *encoder; // %1 = payload type
+    const char *decoder;
+};
+
+// Packets of 20 ms keep latency low and match what SIP peers expect by default.
+constexpr CodecInfo kCodecs[] = {
+    {AudioCodec::Opus, "OPUS", 111, 48000, "2",
+     "opusenc bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay pt=%1",
+     "rtpopusdepay ! opusdec plc=true"},
+    {AudioCodec::Pcmu, "PCMU", 0, 8000, nullptr,
+     "audioresample ! audio/x-raw,rate=8000 ! mulawenc ! rtppcmupay pt=%1 min-ptime=20000000 max-ptime=20000000",
+     "rtppcmudepay ! mulawdec"},
+};
+
+const CodecInfo &infoOf(AudioCodec codec)
+{
+    for (const CodecInfo &info : kCodecs) {
+        if (info.codec == codec)
+            return info;
+    }
+    return kCodecs[0];
+}
+
+const CodecInfo *infoByName(const QString &encodingName)
+{
+    for (const CodecInfo &info : kCodecs) {
+        if (encodingName.compare(QLatin1String(info.encodingName), Qt::CaseInsensitive) == 0)
+            return &info;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString codecName(AudioCodec codec) { return QLatin1String(infoOf(codec).encodingName); }
+
+QString codecPreferenceCaps(const QList<AudioCodec> &codecs, const QMap<AudioCodec, int> &payloadTypes)
+{
+    QStringList structures;
+    for (AudioCodec codec : codecs) {
+        const CodecInfo &info = infoOf(codec);
+        QString structure = QStringLiteral("application/x-rtp,media=audio,encoding-name=%1,payload=%2,clock-rate=%3")
+                                .arg(QLatin1String(info.encodingName))
+                                .arg(payloadTypes.value(codec, info.staticPayloadType))
+                                .arg(info.clockRate);
+        if (info.encodingParams)
+            structure += QStringLiteral(",encoding-params=(string)%1").arg(QLatin1String(info.encodingParams));
+        structures << structure;
+    }
+    return structures.join(u';');
+}
+
+QString encoderChain(NegotiatedCodec codec)
+{
+    return QString::fromLatin1(infoOf(codec.codec).encoder).arg(codec.payloadType);
+}
+
+std::optional<QString> decoderChain(const QString &encodingName)
+{
+    const CodecInfo *info = infoByName(encodingName);
+    if (!info)
+        return std::nullopt;
+    return QLatin1String(info->decoder);
+}
+
+namespace {
+
+// Calls visit(media) for each audio section that is not rejected, until it returns true.
+template<typename Visit>
+void forEachAudioSection(const QString &sdp, Visit visit)
+{
+    GstSDPMessage *message = nullptr;
+    gst_sdp_message_new_from_text(sdp.toUtf8().constData(), &message);
+    if (!message)
+        return;
+    for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
+        const GstSDPMedia *media = gst_sdp_message_get_media(message, m);
+        if (g_strcmp0(gst_sdp_media_get_media(media), "audio") == 0 && gst_sdp_media_get_port(media) != 0
+            && visit(media))
+            break;
+    }
+    gst_sdp_message_free(message);
+}
+
+const CodecInfo *codecOfFormat(const GstSDPMedia *media, int payloadType)
+{
+    GstCaps *caps = gst_sdp_media_get_caps_from_media(media, payloadType);
+    if (!caps)
+        return nullptr;
+    const CodecInfo *info =
+        infoByName(QString::fromUtf8(gst_structure_get_string(gst_caps_get_structure(caps, 0), "encoding-name")));
+    gst_caps_unref(caps);
+    return info;
+}
+
+} // namespace
+
+QMap<AudioCodec, int> payloadTypesOffered(const QString &offerSdp)
+{
+    QMap<AudioCodec, int> result;
+    forEachAudioSection(offerSdp, [&](const GstSDPMedia *media) {
+        for (guint f = 0; f < gst_sdp_media_formats_len(media); ++f) {
+            const int payloadType = QByteArray(gst_sdp_media_get_format(media, f)).toInt();
+            const CodecInfo *info = codecOfFormat(media, payloadType);
+            if (info && !result.contains(info->codec))
+                result.insert(info->codec, payloadType);
+        }
+        return true;
+    });
+    return result;
+}
+
+std::optional<NegotiatedCodec> codecFromAnswer(const QString &answerSdp)
+{
+    std::optional<NegotiatedCodec> result;
+    forEachAudioSection(answerSdp, [&](const GstSDPMedia *media) {
+        if (gst_sdp_media_formats_len(media) == 0)
+            return false;
+        const int payloadType = QByteArray(gst_sdp_media_get_format(media, 0)).toInt();
+        if (const CodecInfo *info = codecOfFormat(media, payloadType))
+            result = NegotiatedCodec{info->codec, payloadType};
+        return result.has_value();
+    });
+    return result;
+}
+
+} // namespace kivora::media

@@ -1,0 +1,114 @@
+#include "libs/media/audio_playback.h"
+
+#include "libs/media/gst_messages.h"
+
+namespace kivora::media {
+
+AudioPlayback::AudioPlayback(SinkFactory makeSink, QObject *parent) : QObject(parent), makeSink_(std::move(makeSink)) {}
+
+AudioPlayback::~AudioPlayback() { stop(); }
+
+bool AudioPlayback::play(const MediaStreamTrackPtr &track, QString *error)
+{
+    stop();
+    GstRef<GstElement> pipeline = buildPipeline(error);
+    if (!pipeline)
+        return false;
+    usePipeline(std::move(pipeline));
+    track_ = track;
+    track_->addSink(&feeder_);
+    return true;
+}
+
+void AudioPlayback::stop()
+{
+    if (track_) {
+        track_->removeSink(&feeder_);
+        track_.reset();
+    }
+    usePipeline({});
+}
+
+bool AudioPlayback::switchOutput(QString *error)
+{
+    if (!track_)
+        return true;
+    GstRef<GstElement> pipeline = buildPipeline(error);
+    if (!pipeline)
+        return false;
+    usePipeline(std::move(pipeline));
+    return true;
+}
+
+void AudioPlayback::usePipeline(GstRef<GstElement> pipeline)
+{
+    GstElement *appsrc = pipeline ? gst_bin_get_by_name(GST_BIN(pipeline.get()), "src") : nullptr;
+    feeder_.setTarget(appsrc);
+    if (appsrc)
+        gst_object_unref(appsrc);
+    std::swap(pipeline_, pipeline);
+    stopPipeline(pipeline);
+}
+
+GstRef<GstElement> AudioPlayback::buildPipeline(QString *error)
+{
+    GError *parseError = nullptr;
+    const QByteArray description = QByteArray(kTrackAppSrc) + " ! audioconvert ! audioresample ! volume name=volume";
+    auto pipeline = GstRef<GstElement>::adopt(
+        GST_ELEMENT(gst_object_ref_sink(gst_parse_launch(description.constData(), &parseError))));
+    if (parseError) {
+        if (error)
+            *error = QString::fromUtf8(parseError->message);
+        g_clear_error(&parseError);
+        return {};
+    }
+    GstElement *sink = makeSink_();
+    if (!sink) {
+        if (error)
+            *error = QStringLiteral("no audio output available");
+        return {};
+    }
+    GstElement *volume = gst_bin_get_by_name(GST_BIN(pipeline.get()), "volume");
+    gst_bin_add(GST_BIN(pipeline.get()), sink);
+    const bool linked = gst_element_link(volume, sink);
+    gst_object_unref(volume);
+    if (!linked) {
+        if (error)
+            *error = QStringLiteral("the audio output does not take raw audio");
+        return {};
+    }
+    GstBus *bus = gst_element_get_bus(pipeline.get());
+    gst_bus_set_sync_handler(bus, &AudioPlayback::onBusMessage, this, nullptr);
+    gst_object_unref(bus);
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        stopPipeline(pipeline);
+        if (error)
+            *error = QStringLiteral("the audio output could not be opened");
+        return {};
+    }
+    return pipeline;
+}
+
+void AudioPlayback::stopPipeline(GstRef<GstElement> &pipeline)
+{
+    if (!pipeline)
+        return;
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    GstBus *bus = gst_element_get_bus(pipeline.get());
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    pipeline.reset();
+}
+
+GstBusSyncReply AudioPlayback::onBusMessage(GstBus *, GstMessage *message, gpointer self)
+{
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        auto *playback = static_cast<AudioPlayback *>(self);
+        const QString text = errorText(message);
+        QMetaObject::invokeMethod(playback, [playback, text] { Q_EMIT playback->failed(text); }, Qt::QueuedConnection);
+    }
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+} // namespace kivora::media

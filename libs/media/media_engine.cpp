@@ -1,0 +1,207 @@
+#include "libs/media/media_engine.h"
+
+#include "libs/media/audio_capture.h"
+#include "libs/media/audio_device_monitor.h"
+#include "libs/media/audio_playback.h"
+#include "libs/media/media_error.h"
+#include "libs/media/peer_connection.h"
+
+#include <gst/gst.h>
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QPromise>
+#include <QThreadPool>
+
+namespace kivora::media {
+
+namespace {
+
+void initGStreamerOnce()
+{
+    static const bool initialised = [] {
+        GError *error = nullptr;
+        if (!gst_init_check(nullptr, nullptr, &error)) {
+            qWarning("[MediaEngine] GStreamer could not start: %s", error ? error->message : "unknown");
+            g_clear_error(&error);
+            return false;
+        }
+        return true;
+    }();
+    Q_UNUSED(initialised);
+}
+
+// The first DTLS element of the process generates the certificate that every later one shares
+// (80-400 ms); doing it now keeps that cost out of the first call.
+QFuture<void> prepareCertificate()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise] {
+        if (GstElement *dtls = gst_element_factory_make("dtlsdec", nullptr)) {
+            gchar *pem = nullptr;
+            g_object_get(dtls, "pem", &pem, nullptr);
+            g_free(pem);
+            gst_object_unref(gst_object_ref_sink(dtls));
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+GstElement *makeElement(const char *factory, std::initializer_list<std::pair<const char *, const char *>> properties)
+{
+    GstElement *element = gst_element_factory_make(factory, nullptr);
+    if (!element)
+        return nullptr;
+    for (const auto &[name, value] : properties)
+        gst_util_set_object_arg(G_OBJECT(element), name, value);
+    return element;
+}
+
+} // namespace
+
+MediaEngine::MediaEngine(MediaEngineOptions options, QObject *parent) : QObject(parent), options_(std::move(options))
+{
+    initGStreamerOnce();
+    certificate_ = prepareCertificate();
+    if (!options_.systemAudio)
+        return;
+    monitor_ = new AudioDeviceMonitor(this);
+    connect(monitor_, &AudioDeviceMonitor::deviceAdded, this, &MediaEngine::deviceAdded);
+    connect(monitor_, &AudioDeviceMonitor::deviceRemoved, this, &MediaEngine::deviceRemoved);
+    connect(monitor_, &AudioDeviceMonitor::devicesChanged, this, &MediaEngine::devicesChanged);
+    QString error;
+    if (!monitor_->start(&error))
+        qWarning("[MediaEngine] Device monitor unavailable: %s", qPrintable(error));
+}
+
+MediaEngine::~MediaEngine() = default;
+
+QList<AudioDevice> MediaEngine::inputDevices() const
+{
+    return monitor_ ? monitor_->devices(AudioDeviceKind::Input) : QList<AudioDevice>{};
+}
+
+QList<AudioDevice> MediaEngine::outputDevices() const
+{
+    return monitor_ ? monitor_->devices(AudioDeviceKind::Output) : QList<AudioDevice>{};
+}
+
+bool MediaEngine::setInputDevice(const QString &id)
+{
+    if (!id.isEmpty() && !(monitor_ && monitor_->contains(id, AudioDeviceKind::Input)))
+        return false;
+    inputDeviceId_ = id;
+    return true;
+}
+
+bool MediaEngine::setOutputDevice(const QString &id)
+{
+    if (!id.isEmpty() && !(monitor_ && monitor_->contains(id, AudioDeviceKind::Output)))
+        return false;
+    if (id == outputDeviceId_)
+        return true;
+    outputDeviceId_ = id;
+    playbacks_.removeAll(nullptr);
+    for (const QPointer<AudioPlayback> &playback : std::as_const(playbacks_)) {
+        QString error;
+        if (!playback->switchOutput(&error))
+            qWarning("[MediaEngine] Could not move call audio to %s: %s", qPrintable(id), qPrintable(error));
+    }
+    return true;
+}
+
+QCoro::Task<MediaStreamPtr> MediaEngine::getUserMedia()
+{
+    GstElement *source = createSourceElement();
+    if (!source)
+        throw MediaError(QStringLiteral("no audio input available"));
+    const QString label = inputDeviceId_.isEmpty() ? QStringLiteral("Default") : inputDeviceId_;
+    co_return co_await openStream(source, label);
+}
+
+QCoro::Task<MediaStreamPtr> MediaEngine::createToneStream(double frequencyHz, double volume)
+{
+    GstElement *source = makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "sine"}, {"samplesperbuffer", "480"}});
+    g_object_set(source, "freq", frequencyHz, "volume", volume, nullptr);
+    co_return co_await openStream(source, QStringLiteral("Tone %1 Hz").arg(frequencyHz));
+}
+
+QCoro::Task<MediaStreamPtr> MediaEngine::openStream(GstElement *source, QString label)
+{
+    const auto timeout = options_.captureOpenTimeout;
+    auto track = std::make_shared<MediaStreamTrack>(label);
+    auto capture = std::make_unique<AudioCapture>(source, track.get());
+    QString error;
+    const bool started = capture->start(&error);
+    track->setSource(std::move(capture));
+    if (!started)
+        throw MediaError(error);
+    const auto opened = co_await qCoro(track.get(), &MediaStreamTrack::openFinished, timeout);
+    if (!opened) {
+        track->stop();
+        throw MediaError(QStringLiteral("the audio input did not start within %1 ms").arg(timeout.count()));
+    }
+    if (!std::get<0>(*opened))
+        throw MediaError(std::get<1>(*opened));
+    co_return std::make_shared<MediaStream>(QList<MediaStreamTrackPtr>{track});
+}
+
+QCoro::Task<void> MediaEngine::playTestTone(std::chrono::milliseconds duration, double frequencyHz)
+{
+    std::unique_ptr<AudioPlayback> playback = createPlayback();
+    const MediaStreamPtr tone = co_await createToneStream(frequencyHz);
+    QString error;
+    if (!playback->play(tone->getAudioTracks().constFirst(), &error)) {
+        tone->dispose();
+        throw MediaError(error);
+    }
+    co_await QCoro::sleepFor(duration);
+    playback->stop();
+    tone->dispose();
+}
+
+std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(QList<AudioCodec> codecs)
+{
+    PeerConnectionConfig config;
+    config.iceServers = options_.iceServers;
+    config.jitterBufferMs = options_.jitterBufferMs;
+    config.iceGatheringTimeout = options_.iceGatheringTimeout;
+    config.loopbackCandidatesOnly = options_.loopbackCandidatesOnly;
+    config.codecs = std::move(codecs);
+    return std::make_unique<PeerConnection>(std::move(config), createPlayback());
+}
+
+std::unique_ptr<AudioPlayback> MediaEngine::createPlayback()
+{
+    auto playback = std::make_unique<AudioPlayback>([this] { return createSinkElement(); });
+    playbacks_.removeAll(nullptr);
+    playbacks_ << playback.get();
+    return playback;
+}
+
+GstElement *MediaEngine::createSourceElement() const
+{
+    if (!options_.systemAudio)
+        return makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "silence"}, {"samplesperbuffer", "480"}});
+    if (!inputDeviceId_.isEmpty() && monitor_) {
+        if (GstElement *element = monitor_->createElement(inputDeviceId_, AudioDeviceKind::Input))
+            return element;
+    }
+    return makeElement("pulsesrc", {});
+}
+
+GstElement *MediaEngine::createSinkElement() const
+{
+    if (!options_.systemAudio)
+        return makeElement("fakesink", {{"sync", "false"}, {"async", "false"}});
+    if (!outputDeviceId_.isEmpty() && monitor_) {
+        if (GstElement *element = monitor_->createElement(outputDeviceId_, AudioDeviceKind::Output))
+            return element;
+    }
+    return makeElement("pulsesink", {});
+}
+
+} // namespace kivora::media

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "libs/media/audio_codec.h"
+#include "libs/media/audio_device.h"
+#include "libs/media/ice_server.h"
+#include "libs/media/media_stream.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+
+typedef struct _GstElement GstElement;
+
+namespace kivora::media {
+
+class AudioDeviceMonitor;
+class AudioPlayback;
+class PeerConnection;
+
+struct MediaEngineOptions {
+    QList<IceServer> iceServers;
+    // Jitter-buffer depth of received audio; webrtcbin's 200 ms default is far too much for a call.
+    int jitterBufferMs = 40;
+    // How long an offer or answer waits for ICE gathering before it is handed over as it is.
+    std::chrono::milliseconds iceGatheringTimeout{3000};
+    // How long opening a microphone may take before it counts as failed.
+    std::chrono::milliseconds captureOpenTimeout{3000};
+    // Tests on an isolated network: offer 127.0.0.1, which libnice leaves out by default.
+    bool loopbackCandidatesOnly = false;
+    // False on machines without a sound server: no device list, silence for capture and
+    // discarded playback. Tone streams still work.
+    bool systemAudio = true;
+};
+
+// The process's WebRTC audio engine: GStreamer, the DTLS certificate, the ICE servers, the
+// device lists and the chosen input and output. Lives on the main thread; everything it hands
+// out reports back there.
+class MediaEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaEngine(MediaEngineOptions options = {}, QObject *parent = nullptr);
+    ~MediaEngine() override;
+
+    const MediaEngineOptions &options() const { return options_; }
+    void setIceServers(QList<IceServer> servers) { options_.iceServers = std::move(servers); }
+
+    // Resolves when the DTLS certificate, made on a worker thread at start-up, is ready.
+    QFuture<void> certificateReady() const { return certificate_; }
+
+    // Devices (empty without system audio). The list follows hot-plug.
+    QList<AudioDevice> inputDevices() const;
+    QList<AudioDevice> outputDevices() const;
+    // Chooses the microphone for new streams; "" is the system default. False when the id is unknown.
+    bool setInputDevice(const QString &id);
+    // Chooses the speaker for call audio, moving the audio of running calls at once.
+    bool setOutputDevice(const QString &id);
+    QString inputDeviceId() const { return inputDeviceId_; }
+    QString outputDeviceId() const { return outputDeviceId_; }
+
+    // Opens the chosen microphone; resolves once audio flows. Throws MediaError when it cannot.
+    QCoro::Task<MediaStreamPtr> getUserMedia();
+    // A stream carrying a sine tone instead of a microphone (diagnostics and tests).
+    QCoro::Task<MediaStreamPtr> createToneStream(double frequencyHz, double volume = 0.5);
+
+    // Plays a tone on the chosen output for duration. Throws MediaError when the output cannot open.
+    QCoro::Task<void> playTestTone(std::chrono::milliseconds duration, double frequencyHz = 440.0);
+
+    // A new call leg using the engine's ICE servers and tuning, offering codecs in that order.
+    std::unique_ptr<PeerConnection> createPeerConnection(QList<AudioCodec> codecs = {AudioCodec::Opus,
+                                                                                       AudioCodec::Pcmu});
+
+    // A playback on the chosen output that follows output changes; for peer connections.
+    std::unique_ptr<AudioPlayback> createPlayback();
+
+Q_SIGNALS:
+    void deviceAdded(const kivora::media::AudioDevice &device);
+    void deviceRemoved(const kivora::media::AudioDevice &device);
+    void devicesChanged();
+
+private:
+    QCoro::Task<MediaStreamPtr> openStream(GstElement *source, QString label);
+    GstElement *createSourceElement() const;
+    GstElement *createSinkElement() const;
+
+    MediaEngineOptions options_;
+    QFuture<void> certificate_;
+    AudioDeviceMonitor *monitor_ = nullptr;
+    QString inputDeviceId_;
+    QString outputDeviceId_;
+    QList<QPointer<AudioPlayback>> playbacks_;
+};
+
+} // namespace kivora::media

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "libs/media/appsrc_feeder.h"
+#include "libs/media/audio_codec.h"
+#include "libs/media/gst_ref.h"
+#include "libs/media/ice_server.h"
+#include "libs/media/media_direction.h"
+#include "libs/media/media_stream.h"
+#include "libs/media/pending.h"
+#include "libs/media/sdp_text.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+typedef struct _GstPromise GstPromise;
+
+namespace kivora::media {
+
+class AudioPlayback;
+
+enum class SdpType { Offer, Answer };
+enum class PeerConnectionState { New, Connecting, Connected, Disconnected, Failed, Closed };
+
+struct PeerConnectionConfig {
+    QList<IceServer> iceServers;
+    int jitterBufferMs = 40;
+    std::chrono::milliseconds iceGatheringTimeout{3000};
+    bool loopbackCandidatesOnly = false;
+    QList<AudioCodec> codecs{AudioCodec::Opus, AudioCodec::Pcmu};
+};
+
+// One audio call leg over webrtcbin, for signalling that exchanges complete SDP (SIP): every
+// offer and answer it returns already holds all ICE candidates. One negotiation step runs at a
+// time; results come back on the main thread. Remote audio plays on the engine's output.
+//
+// Hold is negotiated in the SDP text only: webrtcbin 1.22 refuses direction changes on a
+// running transceiver, so it always sees sendrecv, and the agreed direction gates the sender.
+class PeerConnection : public QObject {
+    Q_OBJECT
+public:
+    PeerConnection(PeerConnectionConfig config, std::unique_ptr<AudioPlayback> playback, QObject *parent = nullptr);
+    ~PeerConnection() override;
+
+    // The stream whose first audio track is sent. Can be set before or after negotiation.
+    void setLocalStream(MediaStreamPtr stream);
+    MediaStreamPtr localStream() const { return localStream_; }
+    // Sends another track from now on, without renegotiation (a new microphone mid-call).
+    void replaceTrack(MediaStreamTrackPtr track);
+    MediaStreamTrackPtr senderTrack() const { return senderTrack_; }
+    // The decoded remote audio; it exists from the start and carries audio once media flows.
+    MediaStreamTrackPtr remoteTrack() const { return remoteTrack_; }
+
+    // Each throws MediaError on failure, or when closed or another step is still running.
+    // direction is this side's wish: SendOnly or Inactive for hold, SendRecv to resume.
+    QCoro::Task<QString> createOffer(MediaDirection direction = MediaDirection::SendRecv);
+    QCoro::Task<QString> createAnswer();
+    QCoro::Task<void> setRemoteDescription(SdpType type, QString sdp);
+
+    QString localDescription() const { return localSdp_; }
+    QString remoteDescription() const { return remoteSdp_; }
+    std::optional<NegotiatedCodec> negotiatedCodec() const { return sendCodec_; }
+    // The direction agreed by the last completed offer/answer, from this side's point of view.
+    MediaDirection currentDirection() const { return direction_; }
+    PeerConnectionState connectionState() const { return state_; }
+    bool isClosed() const { return closed_; }
+
+    // Stops media and ICE for good. Pending steps fail with "closed".
+    void close();
+
+Q_SIGNALS:
+    void connectionStateChanged(kivora::media::PeerConnectionState state);
+    // The first decoded audio from the far end.
+    void remoteAudioStarted();
+    void sendCodecChanged(kivora::media::NegotiatedCodec codec);
+
+private:
+    class StepGuard;
+    struct PromiseContext;
+
+    void configureIce();
+    QCoro::Task<QString> createLocalDescription(bool offer);
+    QCoro::Task<QString> completedLocalDescription();
+    void startStep(const char *signal, GstPromise *promise);
+    void finishStep(const QString &error);
+    void applyAnswer(const QString &answerSdp, MediaDirection direction);
+    void rebuildSender(NegotiatedCodec codec);
+    void setState(PeerConnectionState state);
+    void post(std::function<void()> action);
+    QString readLocalDescription() const;
+
+    static void onOfferOrAnswerCreated(GstPromise *promise, gpointer context);
+    static void onDescriptionSet(GstPromise *promise, gpointer context);
+    static void onIceCandidate(GstElement *webrtc, guint mline, gchar *candidate, gpointer self);
+    static void onIceGatheringState(GObject *webrtc, GParamSpec *, gpointer self);
+    static void onConnectionState(GObject *webrtc, GParamSpec *, gpointer self);
+    static void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer self);
+    static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
+
+    PeerConnectionConfig config_;
+    std::unique_ptr<AudioPlayback> playback_;
+    GstRef<GstElement> pipeline_;
+    GstElement *webrtc_ = nullptr; // owned by the pipeline
+    GstRef<GstPad> sinkPad_;
+    GstRef<GObject> transceiver_;
+    GstElement *senderBin_ = nullptr; // owned by the pipeline
+    GstElement *senderSource_ = nullptr; // the appsrc inside senderBin_
+    AppSrcFeeder sender_;
+
+    MediaStreamPtr localStream_;
+    MediaStreamTrackPtr senderTrack_;
+    MediaStreamTrackPtr remoteTrack_;
+
+    std::optional<NegotiatedCodec> sendCodec_;
+    MediaDirection offeredDirection_ = MediaDirection::SendRecv;
+    MediaDirection answerDirection_ = MediaDirection::SendRecv;
+    MediaDirection direction_ = MediaDirection::SendRecv;
+    QString localSdp_;
+    QString remoteSdp_;
+    QList<LocalCandidate> candidates_;
+    bool gatheringComplete_ = false;
+    Pending<int> gathering_; // 1 complete, 0 timed out, -1 closed
+    QTimer gatheringTimer_;
+    std::shared_ptr<bool> stepRunning_ = std::make_shared<bool>(false);
+    Pending<QString> step_;
+    PeerConnectionState state_ = PeerConnectionState::New;
+    bool closed_ = false;
+};
+
+} // namespace kivora::media

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "libs/media/media_engine.h"
+#include "libs/media/peer_connection.h"
+
+#include <gst/gst.h>
+
+#include <QCoroTask>
+#include <QtTest>
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace media_test {
+
+using namespace kivora::media;
+
+// Collects the last second of a track's audio and tells its pitch and loudness.
+class ToneProbe : public AudioFrameSink {
+public:
+    void pushAudio(GstBuffer *buffer) override
+    {
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return;
+        const auto *samples = reinterpret_cast<const qint16 *>(map.data);
+        std::lock_guard lock(mutex_);
+        samples_.insert(samples_.end(), samples, samples + map.size / sizeof(qint16));
+        if (samples_.size() > kRate)
+            samples_.erase(samples_.begin(), samples_.end() - kRate);
+        gst_buffer_unmap(buffer, &map);
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        samples_.clear();
+    }
+
+    // Pitch by zero crossings over the last 200 ms; 0 when there is not enough audio.
+    double frequency() const
+    {
+        const auto window = lastSamples(kRate / 5);
+        if (window.size() < kRate / 5)
+            return 0.0;
+        int crossings = 0;
+        for (size_t i = 1; i < window.size(); ++i)
+            crossings += (window[i - 1] < 0) != (window[i] < 0);
+        return crossings / 2.0 / (double(window.size()) / kRate);
+    }
+
+    // RMS of the last 200 ms relative to full scale.
+    double rms() const
+    {
+        const auto window = lastSamples(kRate / 5);
+        if (window.empty())
+            return 0.0;
+        double sum = 0.0;
+        for (qint16 s : window)
+            sum += double(s) * s;
+        return std::sqrt(sum / window.size()) / 32768.0;
+    }
+
+    bool hears(double hz) const { return std::abs(frequency() - hz) < hz * 0.03 && rms() > 0.05; }
+
+private:
+    static constexpr size_t kRate = 48000;
+    std::vector<qint16> lastSamples(size_t count) const
+    {
+        std::lock_guard lock(mutex_);
+        const size_t n = std::min(count, samples_.size());
+        return {samples_.end() - n, samples_.end()};
+    }
+    mutable std::mutex mutex_;
+    std::vector<qint16> samples_;
+};
+
+inline MediaEngineOptions isolatedOptions(bool systemAudio)
+{
+    MediaEngineOptions options;
+    options.loopbackCandidatesOnly = true;
+    options.systemAudio = systemAudio;
+    options.iceGatheringTimeout = std::chrono::milliseconds(2000);
+    return options;
+}
+
+// Offer/answer between two connections the way SIP carries it: complete SDP each way.
+inline QCoro::Task<void> negotiate(PeerConnection &offerer, PeerConnection &answerer,
+                                   MediaDirection direction = MediaDirection::SendRecv)
+{
+    const QString offer = co_await offerer.createOffer(direction);
+    co_await answerer.setRemoteDescription(SdpType::Offer, offer);
+    const QString answer = co_await answerer.createAnswer();
+    co_await offerer.setRemoteDescription(SdpType::Answer, answer);
+}
+
+// Runs task to its end in a nested loop and hands back its result or rethrows its error.
+// QCoro 0.8's waitFor never returns when the task throws, so the error is caught first.
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<T>) {
+        QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr &e) -> QCoro::Task<bool> {
+            try {
+                co_await std::move(t);
+            } catch (...) {
+                e = std::current_exception();
+            }
+            co_return true;
+        }(std::move(task), error));
+        if (error)
+            std::rethrow_exception(error);
+    } else {
+        std::optional<T> result = QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr &e) -> QCoro::Task<std::optional<T>> {
+            try {
+                co_return co_await std::move(t);
+            } catch (...) {
+                e = std::current_exception();
+            }
+            co_return std::nullopt;
+        }(std::move(task), error));
+        if (error)
+            std::rethrow_exception(error);
+        return std::move(*result);
+    }
+}
+
+} // namespace media_test
