@@ -1,0 +1,74 @@
+#pragma once
+
+#include "libs/sip/transport/reconnect_backoff.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+
+class QWebSocket;
+
+namespace kivora::sip {
+
+enum class TransportState { None, Connecting, Connected, Disconnected };
+
+struct TransportOptions {
+    QUrl url;                 // ws:// or wss://
+    QString extraCaFile;      // PEM file of CAs trusted besides the system ones; empty for none
+    QString userAgent;        // sent as the handshake's User-Agent
+    std::chrono::milliseconds reconnectInitialDelay = std::chrono::seconds(2);
+    std::chrono::milliseconds reconnectMaximumDelay = std::chrono::seconds(30);
+    std::chrono::milliseconds keepAliveInterval = std::chrono::seconds(25);
+};
+
+// SIP over one WebSocket (subprotocol "sip"): text frames in and out, reconnection with back-off
+// while started, and WebSocket pings to notice a dead peer. TLS peers are always verified.
+class WebSocketTransport : public QObject {
+    Q_OBJECT
+public:
+    explicit WebSocketTransport(QObject *parent = nullptr);
+    ~WebSocketTransport() override;
+
+    void start(const TransportOptions &options);
+    void stop();
+    // Connect again at once, e.g. after the network came back.
+    void reconnectNow();
+
+    bool send(const QByteArray &message);
+    TransportState state() const { return m_state; }
+    bool isConnected() const { return m_state == TransportState::Connected; }
+    QString lastError() const { return m_lastError; }
+    bool isSecure() const { return m_options.url.scheme() == QLatin1String("wss"); }
+
+Q_SIGNALS:
+    // `cause` says why the transport went down (empty when stopped on purpose).
+    void stateChanged(kivora::sip::TransportState state, const QString &cause);
+    void messageReceived(const QByteArray &message);
+
+private:
+    void open();
+    void onConnected();
+    void onDisconnected();
+    void scheduleReconnect();
+    void setState(TransportState state, const QString &cause = {});
+    void sendKeepAlive();
+    void dropSocket();
+
+    TransportOptions m_options;
+    QPointer<QWebSocket> m_socket;
+    ReconnectBackoff m_backoff;
+    QTimer m_reconnectTimer;
+    QTimer m_keepAliveTimer;
+    bool m_started = false;
+    bool m_awaitingPong = false;
+    TransportState m_state = TransportState::None;
+    QString m_lastError;
+    QString m_tlsError;
+};
+
+QString transportStateName(TransportState state);
+
+} // namespace kivora::sip

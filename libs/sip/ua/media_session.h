@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace kivora::sip {
+
+// An ICE server from the settings, handed to the media side unchanged.
+struct IceServer {
+    QString url;
+    QString username;
+    QString credential;
+};
+
+// The caller's local media (the microphone stream). Opaque here: the media library subclasses it
+// and the user agent only hands it to the media session of the call it was given for.
+class LocalMediaStream {
+public:
+    virtual ~LocalMediaStream() = default;
+};
+
+enum class MediaDirection { SendRecv, SendOnly, RecvOnly, Inactive };
+
+// Result of an SDP step: the SDP text, or an error text when the media side failed.
+struct SdpResult {
+    QString sdp;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The media of one call, as the user agent drives it through offer/answer. SDP is complete
+// (all ICE candidates gathered): SIP here does not trickle. Results may take time (ICE
+// gathering), hence the tasks; they complete on the Qt main thread.
+class MediaSession {
+public:
+    virtual ~MediaSession() = default;
+
+    // An offer for a new call or a re-offer within one; `direction` is sendonly/inactive for hold.
+    virtual QCoro::Task<SdpResult> createOffer(MediaDirection direction) = 0;
+    // The answer to the far end's offer (a new call or its re-INVITE). `direction` limits what
+    // we send, e.g. sendonly while we hold the call.
+    virtual QCoro::Task<SdpResult> createAnswer(QString remoteOffer, MediaDirection direction) = 0;
+    // The far end's answer to our last offer; an empty result means it was applied.
+    virtual QCoro::Task<QString> applyAnswer(QString remoteAnswer) = 0;
+    virtual void setMicrophoneMuted(bool muted) = 0;
+    // Ends the media; called once when the call ends.
+    virtual void close() = 0;
+};
+
+// Makes the media session of each call. `localStream` is what the caller gave to call() or
+// answer(); it may be null for a call the user agent starts itself (a transfer it was asked to
+// make reuses the stream of the call that asked).
+class MediaEngine {
+public:
+    virtual ~MediaEngine() = default;
+    virtual std::unique_ptr<MediaSession> createSession(std::shared_ptr<LocalMediaStream> localStream,
+                                                        const QList<IceServer> &iceServers) = 0;
+};
+
+} // namespace kivora::sip

@@ -1,0 +1,120 @@
+#include "kamailio_server.h"
+
+#include <QDeadlineTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace kivora::sip::testing {
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+bool portAccepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(200);
+}
+
+QString certificateName(KamailioServer::Certificate certificate)
+{
+    switch (certificate) {
+    case KamailioServer::Certificate::Valid: return QStringLiteral("valid");
+    case KamailioServer::Certificate::Expired: return QStringLiteral("expired");
+    case KamailioServer::Certificate::OtherHost: return QStringLiteral("otherhost");
+    case KamailioServer::Certificate::UnknownCa: return QStringLiteral("unknownca");
+    }
+    return {};
+}
+
+} // namespace
+
+KamailioServer::KamailioServer() = default;
+
+KamailioServer::~KamailioServer()
+{
+    stop();
+}
+
+bool KamailioServer::start(Certificate certificate)
+{
+    m_wsPort = freePort();
+    m_wssPort = freePort();
+    const QString prepare = qEnvironmentVariable("KIVORA_SOURCE_DIR") + QStringLiteral("/tools/kamailio/prepare");
+    QProcess setup;
+    setup.start(prepare, {m_dir.path(), QString::number(m_wsPort), QString::number(m_wssPort),
+                          certificateName(certificate)});
+    if (!setup.waitForFinished(20000) || setup.exitCode() != 0) {
+        qWarning("prepare failed: %s", setup.readAllStandardError().constData());
+        return false;
+    }
+    return launch();
+}
+
+bool KamailioServer::launch()
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardOutputFile(m_dir.filePath(QStringLiteral("kamailio.log")), QIODevice::Append);
+    QDir(m_dir.path()).mkpath(QStringLiteral("run"));
+    m_process->start(QStringLiteral("kamailio"),
+                     {QStringLiteral("-f"), m_dir.filePath(QStringLiteral("kamailio.cfg")), QStringLiteral("-DD"),
+                      QStringLiteral("-E"), QStringLiteral("-P"), m_dir.filePath(QStringLiteral("kamailio.pid")),
+                      QStringLiteral("-Y"), m_dir.filePath(QStringLiteral("run"))});
+    if (!m_process->waitForStarted(5000))
+        return false;
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (m_process->state() != QProcess::Running) {
+            qWarning("kamailio exited: %s", qPrintable(log()));
+            return false;
+        }
+        if (portAccepts(m_wsPort) && portAccepts(m_wssPort))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void KamailioServer::stop()
+{
+    if (!m_process)
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(5000)) {
+        m_process->kill();
+        m_process->waitForFinished(2000);
+    }
+    m_process.reset();
+}
+
+QUrl KamailioServer::wsUrl() const
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_wsPort));
+}
+
+QUrl KamailioServer::wssUrl() const
+{
+    return QUrl(QStringLiteral("wss://127.0.0.1:%1/ws").arg(m_wssPort));
+}
+
+QString KamailioServer::caFile() const
+{
+    return m_dir.filePath(QStringLiteral("ca.crt"));
+}
+
+QString KamailioServer::log() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("kamailio.log")));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace kivora::sip::testing

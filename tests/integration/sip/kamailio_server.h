@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+namespace kivora::sip::testing {
+
+// A private Kamailio on loopback for one test: its own run folder, test CA and free ports.
+class KamailioServer {
+public:
+    enum class Certificate { Valid, Expired, OtherHost, UnknownCa };
+
+    KamailioServer();
+    ~KamailioServer();
+
+    // Renders the configuration and starts Kamailio; waits until both ports accept.
+    bool start(Certificate certificate = Certificate::Valid);
+    void stop();
+    // Starts again on the same ports.
+    bool restart() { stop(); return launch(); }
+
+    QUrl wsUrl() const;
+    QUrl wssUrl() const;
+    QString caFile() const;
+    QString domain() const { return QStringLiteral("127.0.0.1"); }
+    QString log() const;
+
+    static QString password(const QString &user) { return QStringLiteral("kivora-demo-") + user; }
+
+private:
+    bool launch();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_wsPort = 0;
+    quint16 m_wssPort = 0;
+};
+
+} // namespace kivora::sip::testing
