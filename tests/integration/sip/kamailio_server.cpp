@@ -49,6 +49,11 @@ bool KamailioServer::start(Certificate certificate)
     m_wssPort = freePort();
     const QString prepare = qEnvironmentVariable("KIVORA_SOURCE_DIR") + QStringLiteral("/tools/kamailio/prepare");
     QProcess setup;
+    // One set of test certificates per build tree: making them is the slow part of a start.
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KIVORA_KAMAILIO_CERTS"),
+                       qEnvironmentVariable("KIVORA_BINARY_DIR", m_dir.path()) + QStringLiteral("/tests/kamailio-certs"));
+    setup.setProcessEnvironment(environment);
     setup.start(prepare, {m_dir.path(), QString::number(m_wsPort), QString::number(m_wssPort),
                           certificateName(certificate)});
     if (!setup.waitForFinished(20000) || setup.exitCode() != 0) {
