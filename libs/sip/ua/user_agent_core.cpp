@@ -165,6 +165,11 @@ std::optional<Uri> UserAgentCore::normalizeTarget(const QString &target) const
 
 void UserAgentCore::send(SipMessage request, ResponseHandler onResponse)
 {
+    if (request.method() == "REGISTER" && m_wwwAuth && m_wwwAuth->hasChallenge()) {
+        // Refreshes reuse the registrar's nonce (next nonce count) and save a round trip.
+        const AuthHeader credentials = m_wwwAuth->authorize(request.method(), request.requestUri().toString());
+        request.setHeader(HeaderId::Authorization, credentials.toString());
+    }
     sendAttempt(std::move(request), std::move(onResponse), 0);
 }
 

@@ -51,6 +51,16 @@ private Q_SLOTS:
             QCOMPARE(event.state, RegistrationState::Registered);
     }
 
+    void raisesExpiryAfterIntervalTooBrief()
+    {
+        SipPhone phone(QStringLiteral("1004"));
+        auto settings = phone.settings(m_server, false);
+        settings.registerExpires = std::chrono::seconds(1); // below the registrar's minimum of 2
+        phone.agent->start(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(phone.events.registered(), 5000);
+        QCOMPARE(phone.events.registration.first().state, RegistrationState::Registered);
+    }
+
     void wrongPasswordFailsWithCauseAndStopsRetrying()
     {
         SipPhone phone(QStringLiteral("1003"));
