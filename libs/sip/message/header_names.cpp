@@ -89,6 +89,22 @@ constexpr std::array<HeaderId, 26> makeCompactTable()
 }
 constexpr auto compactTable = makeCompactTable();
 
+// Full names grouped by their lower-case first letter, so a lookup compares only a few.
+struct Bucket {
+    std::array<std::uint8_t, 16> ids{};
+    std::uint8_t count = 0;
+};
+constexpr std::array<Bucket, 26> makeBuckets()
+{
+    std::array<Bucket, 26> b{};
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        auto& bucket = b[std::size_t(grammar::toLower(names[i].name[0]) - 'a')];
+        bucket.ids[bucket.count++] = std::uint8_t(i);
+    }
+    return b;
+}
+constexpr auto buckets = makeBuckets();
+
 } // namespace
 
 HeaderId headerIdFromName(std::string_view name)
@@ -98,10 +114,13 @@ HeaderId headerIdFromName(std::string_view name)
         return (c >= 'a' && c <= 'z') ? compactTable[std::size_t(c - 'a')] : HeaderId::Other;
     }
     const char first = grammar::toLower(name.empty() ? '\0' : name[0]);
-    for (std::size_t i = 1; i < names.size(); ++i) {
-        const auto& n = names[i].name;
-        if (n.size() == name.size() && grammar::toLower(n[0]) == first && grammar::iequals(n, name))
-            return HeaderId(i);
+    if (first < 'a' || first > 'z')
+        return HeaderId::Other;
+    const Bucket& bucket = buckets[std::size_t(first - 'a')];
+    for (std::size_t i = 0; i < bucket.count; ++i) {
+        const auto& n = names[bucket.ids[i]].name;
+        if (n.size() == name.size() && grammar::iequals(n, name))
+            return HeaderId(bucket.ids[i]);
     }
     return HeaderId::Other;
 }

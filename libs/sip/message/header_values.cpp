@@ -1,6 +1,7 @@
 #include "libs/sip/message/header_values.h"
 
 #include "libs/sip/message/sip_grammar.h"
+#include "libs/sip/message/value_parsers.h"
 
 #include <array>
 
@@ -25,7 +26,7 @@ std::string_view readWhile(std::string_view s, std::size_t& pos, bool (*pred)(ch
 }
 
 // *( SEMI generic-param ) up to the end of s; anything else left over is an error.
-bool parseHeaderParams(std::string_view s, std::size_t& pos, Parameters& out)
+bool parseHeaderParams(std::string_view s, std::size_t& pos, Parameters* out)
 {
     for (;;) {
         skipWhitespace(s, pos);
@@ -38,25 +39,27 @@ bool parseHeaderParams(std::string_view s, std::size_t& pos, Parameters& out)
         const std::string_view name = readWhile(s, pos, isTokenChar);
         if (name.empty())
             return false;
-        Parameter p{std::string(name), std::nullopt, false};
+        Parameter p;
+        if (out)
+            p.name = name;
         skipWhitespace(s, pos);
         if (pos < s.size() && s[pos] == '=') {
             ++pos;
             skipWhitespace(s, pos);
             if (pos < s.size() && s[pos] == '"') {
-                auto quoted = readQuoted(s, pos);
-                if (!quoted)
+                if (!readQuoted(s, pos, out ? &p.value.emplace() : nullptr))
                     return false;
-                p.value = std::move(*quoted);
                 p.quoted = true;
             } else {
                 const std::string_view value = readWhile(s, pos, isGenValueChar);
                 if (value.empty())
                     return false;
-                p.value = std::string(value);
+                if (out)
+                    p.value.emplace(value);
             }
         }
-        out.append(std::move(p));
+        if (out)
+            out->append(std::move(p));
     }
 }
 
@@ -87,7 +90,7 @@ bool readSlash(std::string_view s, std::size_t& pos)
 }
 
 // host [ COLON port ], IPv6 references in brackets.
-bool readHostPort(std::string_view s, std::size_t& pos, std::string& host, std::optional<std::uint16_t>& port)
+bool readHostPort(std::string_view s, std::size_t& pos, std::string_view& host, std::optional<std::uint16_t>& port)
 {
     if (pos < s.size() && s[pos] == '[') {
         const std::size_t close = s.find(']', pos);
@@ -123,9 +126,8 @@ bool readHostPort(std::string_view s, std::size_t& pos, std::string& host, std::
 
 // ---- NameAddress ---------------------------------------------------------------------------
 
-std::optional<NameAddress> NameAddress::parse(std::string_view text)
+bool detail::parseNameAddress(std::string_view text, NameAddress* out)
 {
-    NameAddress result;
     std::size_t pos = 0;
     skipWhitespace(text, pos);
     std::size_t uriStart = 0;
@@ -133,21 +135,20 @@ std::optional<NameAddress> NameAddress::parse(std::string_view text)
 
     bool bracketed = false;
     if (pos < text.size() && text[pos] == '"') {
-        auto display = readQuoted(text, pos);
-        if (!display)
-            return std::nullopt;
-        result.displayName = std::move(*display);
+        if (!readQuoted(text, pos, out ? &out->displayName : nullptr))
+            return false;
         skipWhitespace(text, pos);
         if (pos >= text.size() || text[pos] != '<')
-            return std::nullopt;
+            return false;
         bracketed = true;
     } else if (const std::size_t lt = text.find('<', pos); lt != std::string_view::npos) {
         // display-name = *(token LWS): only tokens and whitespace before '<'.
         const std::string_view display = trim(text.substr(pos, lt - pos));
         for (char c : display)
             if (!isTokenChar(c) && !isWhitespace(c))
-                return std::nullopt;
-        result.displayName = display;
+                return false;
+        if (out)
+            out->displayName = display;
         pos = lt;
         bracketed = true;
     }
@@ -155,7 +156,7 @@ std::optional<NameAddress> NameAddress::parse(std::string_view text)
     if (bracketed) {
         const std::size_t gt = text.find('>', pos);
         if (gt == std::string_view::npos)
-            return std::nullopt;
+            return false;
         uriStart = pos + 1;
         uriEnd = gt;
         pos = gt + 1;
@@ -168,16 +169,16 @@ std::optional<NameAddress> NameAddress::parse(std::string_view text)
         uriEnd = pos;
         const std::string_view bare = text.substr(uriStart, uriEnd - uriStart);
         if (bare.find_first_of("?,") != std::string_view::npos)
-            return std::nullopt;
+            return false;
     }
 
-    auto uri = Uri::parse(text.substr(uriStart, uriEnd - uriStart));
-    if (!uri)
-        return std::nullopt;
-    result.uri = std::move(*uri);
-    if (!parseHeaderParams(text, pos, result.params))
-        return std::nullopt;
-    return result;
+    return detail::parseUri(text.substr(uriStart, uriEnd - uriStart), out ? &out->uri : nullptr)
+        && parseHeaderParams(text, pos, out ? &out->params : nullptr);
+}
+
+std::optional<NameAddress> NameAddress::parse(std::string_view text)
+{
+    return detail::parseInto<NameAddress>(text, detail::parseNameAddress);
 }
 
 void NameAddress::writeTo(std::string& out) const
@@ -201,27 +202,37 @@ std::string NameAddress::toString() const
 
 // ---- Via -----------------------------------------------------------------------------------
 
-std::optional<Via> Via::parse(std::string_view text)
+bool detail::parseVia(std::string_view text, Via* out)
 {
-    Via via;
     std::size_t pos = 0;
     skipWhitespace(text, pos);
     const std::string_view name = readWhile(text, pos, isTokenChar);
     if (name.empty() || !readSlash(text, pos))
-        return std::nullopt;
+        return false;
     const std::string_view version = readWhile(text, pos, isTokenChar);
     if (version.empty() || !readSlash(text, pos))
-        return std::nullopt;
+        return false;
     const std::string_view transport = readWhile(text, pos, isTokenChar);
     if (transport.empty() || pos >= text.size() || !isWhitespace(text[pos]))
-        return std::nullopt;
+        return false;
     skipWhitespace(text, pos);
-    via.protocolName = name;
-    via.protocolVersion = version;
-    via.transport = transport;
-    if (!readHostPort(text, pos, via.host, via.port) || !parseHeaderParams(text, pos, via.params))
-        return std::nullopt;
-    return via;
+    std::string_view host;
+    std::optional<std::uint16_t> port;
+    if (!readHostPort(text, pos, host, port) || !parseHeaderParams(text, pos, out ? &out->params : nullptr))
+        return false;
+    if (out) {
+        out->protocolName = name;
+        out->protocolVersion = version;
+        out->transport = transport;
+        out->host = host;
+        out->port = port;
+    }
+    return true;
+}
+
+std::optional<Via> Via::parse(std::string_view text)
+{
+    return detail::parseInto<Via>(text, detail::parseVia);
 }
 
 bool Via::hasMagicCookie() const
@@ -282,33 +293,45 @@ std::string CSeq::toString() const
 
 // ---- ValueWithParams -----------------------------------------------------------------------
 
-std::optional<ValueWithParams> ValueWithParams::parse(std::string_view text)
+bool detail::parseValueWithParams(std::string_view text, ValueWithParams* out)
 {
-    ValueWithParams result;
     std::size_t pos = text.find(';');
     if (pos == std::string_view::npos)
         pos = text.size();
     const std::string_view value = trim(text.substr(0, pos));
-    result.value.reserve(value.size());
+    if (value.empty())
+        return false;
+    bool spaced = false;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
         if (isWhitespace(c)) {
             // Only whitespace around the '/' of a media type is allowed.
             std::size_t j = i;
             skipWhitespace(value, j);
-            const bool nextToSlash = (j < value.size() && value[j] == '/') || (!result.value.empty() && result.value.back() == '/');
-            if (!nextToSlash)
-                return std::nullopt;
+            if (value[j] != '/' && value[i - 1] != '/')
+                return false;
+            spaced = true;
             i = j - 1;
-            continue;
+        } else if (!isTokenChar(c) && c != '/') {
+            return false;
         }
-        if (!isTokenChar(c) && c != '/')
-            return std::nullopt;
-        result.value.push_back(c);
     }
-    if (result.value.empty() || !parseHeaderParams(text, pos, result.params))
-        return std::nullopt;
-    return result;
+    if (out) {
+        if (!spaced) {
+            out->value = value;
+        } else {
+            out->value.clear();
+            for (char c : value)
+                if (!isWhitespace(c))
+                    out->value.push_back(c);
+        }
+    }
+    return parseHeaderParams(text, pos, out ? &out->params : nullptr);
+}
+
+std::optional<ValueWithParams> ValueWithParams::parse(std::string_view text)
+{
+    return detail::parseInto<ValueWithParams>(text, detail::parseValueWithParams);
 }
 
 void ValueWithParams::writeTo(std::string& out) const
@@ -326,51 +349,56 @@ std::string ValueWithParams::toString() const
 
 // ---- AuthHeader ----------------------------------------------------------------------------
 
-std::optional<AuthHeader> AuthHeader::parse(std::string_view text)
+bool detail::parseAuthHeader(std::string_view text, AuthHeader* out)
 {
-    AuthHeader result;
     std::size_t pos = 0;
     skipWhitespace(text, pos);
     const std::string_view scheme = readWhile(text, pos, isTokenChar);
-    if (scheme.empty())
-        return std::nullopt;
-    result.scheme = scheme;
-    if (pos < text.size() && !isWhitespace(text[pos]))
-        return std::nullopt;
+    if (scheme.empty() || (pos < text.size() && !isWhitespace(text[pos])))
+        return false;
+    if (out)
+        out->scheme = scheme;
     for (;;) {
         skipWhitespace(text, pos);
         if (pos == text.size())
-            return result;
+            return true;
         if (text[pos] == ',') { // empty list elements are allowed
             ++pos;
             continue;
         }
         const std::string_view name = readWhile(text, pos, isTokenChar);
         if (name.empty())
-            return std::nullopt;
+            return false;
         skipWhitespace(text, pos);
         if (pos >= text.size() || text[pos] != '=')
-            return std::nullopt;
+            return false;
         ++pos;
         skipWhitespace(text, pos);
-        Parameter p{std::string(name), std::nullopt, false};
+        Parameter p;
+        if (out)
+            p.name = name;
         if (pos < text.size() && text[pos] == '"') {
-            auto quoted = readQuoted(text, pos);
-            if (!quoted)
-                return std::nullopt;
-            p.value = std::move(*quoted);
+            if (!readQuoted(text, pos, out ? &p.value.emplace() : nullptr))
+                return false;
             p.quoted = true;
         } else {
             const std::string_view value = readWhile(text, pos, [](char c) { return c != ',' && !isWhitespace(c) && c != '"'; });
             if (value.empty())
-                return std::nullopt;
-            p.value = std::string(value);
+                return false;
+            if (out)
+                p.value.emplace(value);
         }
-        result.params.append(std::move(p));
+        if (out)
+            out->params.append(std::move(p));
         skipWhitespace(text, pos);
         if (pos < text.size() && text[pos] != ',')
-            return std::nullopt;
+            return false;
     }
+}
+
+std::optional<AuthHeader> AuthHeader::parse(std::string_view text)
+{
+    return detail::parseInto<AuthHeader>(text, detail::parseAuthHeader);
 }
 
 void AuthHeader::writeTo(std::string& out) const
@@ -399,16 +427,15 @@ std::string AuthHeader::toString() const
 
 // ---- RetryAfter ----------------------------------------------------------------------------
 
-std::optional<RetryAfter> RetryAfter::parse(std::string_view text)
+bool detail::parseRetryAfter(std::string_view text, RetryAfter* out)
 {
-    RetryAfter result;
     std::size_t pos = 0;
     skipWhitespace(text, pos);
     const auto seconds = parseUnsigned(readWhile(text, pos, [](char c) { return isDigit(c); }), 0xFFFFFFFFu);
     if (!seconds)
-        return std::nullopt;
-    result.seconds = std::uint32_t(*seconds);
+        return false;
     skipWhitespace(text, pos);
+    std::string_view comment;
     if (pos < text.size() && text[pos] == '(') {
         int depth = 0;
         const std::size_t start = pos + 1;
@@ -421,13 +448,20 @@ std::optional<RetryAfter> RetryAfter::parse(std::string_view text)
                 break;
         }
         if (pos >= text.size())
-            return std::nullopt;
-        result.comment = text.substr(start, pos - start);
+            return false;
+        comment = text.substr(start, pos - start);
         ++pos;
     }
-    if (!parseHeaderParams(text, pos, result.params))
-        return std::nullopt;
-    return result;
+    if (out) {
+        out->seconds = std::uint32_t(*seconds);
+        out->comment = comment;
+    }
+    return parseHeaderParams(text, pos, out ? &out->params : nullptr);
+}
+
+std::optional<RetryAfter> RetryAfter::parse(std::string_view text)
+{
+    return detail::parseInto<RetryAfter>(text, detail::parseRetryAfter);
 }
 
 std::string RetryAfter::toString() const
@@ -452,7 +486,7 @@ std::optional<Replaces> Replaces::parse(std::string_view text)
         return std::nullopt;
     result.callId = callId;
     Parameters params;
-    if (!parseHeaderParams(text, pos, params))
+    if (!parseHeaderParams(text, pos, &params))
         return std::nullopt;
     const auto toTag = params.value("to-tag");
     const auto fromTag = params.value("from-tag");

@@ -1,6 +1,8 @@
 #include "libs/sip/message/sip_grammar.h"
 #include "libs/sip/message/sip_message.h"
+#include "libs/sip/message/value_parsers.h"
 
+#include <cstring>
 #include <string>
 
 namespace kivora::sip {
@@ -147,9 +149,9 @@ private:
         const std::string_view name = _in.substr(begin, nameEnd - begin);
         SipMessage::Field field{headerIdFromName(name), span(begin, nameEnd), {}};
         std::string_view value = _in.substr(pos + 1, end - pos - 1);
+        std::string unfolded;
         if (folded) {
-            // Unfold into the storage: each CRLF of a continuation goes, its whitespace stays.
-            std::string unfolded;
+            // Each CRLF of a continuation goes, its whitespace stays.
             unfolded.reserve(value.size());
             for (std::size_t i = 0; i < value.size(); ++i) {
                 if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
@@ -157,15 +159,17 @@ private:
                 else
                     unfolded.push_back(value[i]);
             }
-            field.value = _msg.storeHeaderValue(unfolded);
+            value = unfolded;
+        }
+        if (std::memchr(value.data(), '\r', value.size()) || std::memchr(value.data(), '\n', value.size()))
+            return "stray line break in " + std::string(name);
+        if (folded) {
+            field.value = _msg.storeHeaderValue(value);
         } else {
             const std::string_view trimmed = trim(value);
             const std::size_t offset = std::size_t(trimmed.data() - _in.data());
             field.value = span(offset, offset + trimmed.size());
         }
-        for (char c : _msg.view(field.value))
-            if (c == '\r' || c == '\n')
-                return "stray line break in " + std::string(name);
         _msg._fields.push_back(field);
         return {};
     }
@@ -209,15 +213,14 @@ private:
     }
 
     template <typename T>
-    static bool eachItem(std::string_view value)
+    static bool eachItem(std::string_view value, bool (*parse)(std::string_view, T*))
     {
         bool ok = true;
-        const bool balanced = forEachCommaItem(value, [&ok](std::string_view item) {
-            ok = ok && T::parse(item).has_value();
-        });
+        const bool balanced = forEachCommaItem(value, [&](std::string_view item) { ok = ok && parse(item, nullptr); });
         return ok && balanced;
     }
 
+    // Checks only: nothing is built here, the typed getters parse again when asked.
     bool isValid(const SipMessage::Field& f) const
     {
         const std::string_view v = _msg.view(f.value);
@@ -226,14 +229,14 @@ private:
         case HeaderId::To:
         case HeaderId::ReferTo:
         case HeaderId::ReferredBy:
-            return NameAddress::parse(v).has_value();
+            return detail::parseNameAddress(v, nullptr);
         case HeaderId::Contact:
-            return v == "*" || eachItem<NameAddress>(v);
+            return v == "*" || eachItem(v, detail::parseNameAddress);
         case HeaderId::Route:
         case HeaderId::RecordRoute:
-            return eachItem<NameAddress>(v);
+            return eachItem(v, detail::parseNameAddress);
         case HeaderId::Via:
-            return eachItem<Via>(v);
+            return eachItem(v, detail::parseVia);
         case HeaderId::CSeq:
             return CSeq::parse(v).has_value();
         case HeaderId::CallId:
@@ -244,18 +247,18 @@ private:
         case HeaderId::MinExpires:
             return parseDeltaSeconds(v).has_value();
         case HeaderId::RetryAfter:
-            return RetryAfter::parse(v).has_value();
+            return detail::parseRetryAfter(v, nullptr);
         case HeaderId::Date:
             return isValidSipDate(v);
         case HeaderId::ContentType:
         case HeaderId::Event:
         case HeaderId::SubscriptionState:
-            return ValueWithParams::parse(v).has_value();
+            return detail::parseValueWithParams(v, nullptr);
         case HeaderId::Authorization:
         case HeaderId::ProxyAuthorization:
         case HeaderId::WwwAuthenticate:
         case HeaderId::ProxyAuthenticate:
-            return AuthHeader::parse(v).has_value();
+            return detail::parseAuthHeader(v, nullptr);
         default:
             return true;
         }

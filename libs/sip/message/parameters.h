@@ -34,7 +34,12 @@ public:
 
     // Replaces the first parameter of that name (keeping its position) or appends one.
     void set(std::string_view name, std::optional<std::string_view> value = std::nullopt, bool quoted = false);
-    void append(Parameter p) { _items.push_back(std::move(p)); }
+    void append(Parameter p)
+    {
+        if (_items.empty())
+            _items.reserve(4); // most lists have a few entries; saves the regrowth steps
+        _items.push_back(std::move(p));
+    }
     void remove(std::string_view name);
     void clear() { _items.clear(); }
 

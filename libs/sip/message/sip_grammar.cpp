@@ -2,42 +2,6 @@
 
 namespace kivora::sip::grammar {
 
-bool isToken(std::string_view s)
-{
-    if (s.empty())
-        return false;
-    for (char c : s)
-        if (!isTokenChar(c))
-            return false;
-    return true;
-}
-
-std::string_view trim(std::string_view s)
-{
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && isWhitespace(s[b]))
-        ++b;
-    while (e > b && isWhitespace(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
-
-std::optional<std::uint64_t> parseUnsigned(std::string_view digits, std::uint64_t max)
-{
-    if (digits.empty())
-        return std::nullopt;
-    std::uint64_t v = 0;
-    for (char c : digits) {
-        if (!isDigit(c))
-            return std::nullopt;
-        v = v * 10 + std::uint64_t(c - '0');
-        if (v > max)
-            return std::nullopt;
-    }
-    return v;
-}
-
 static int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -70,6 +34,14 @@ std::optional<std::string> unescape(std::string_view s)
     return out;
 }
 
+bool hasValidEscapes(std::string_view s)
+{
+    for (std::size_t i = s.find('%'); i != std::string_view::npos; i = s.find('%', i + 3))
+        if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0)
+            return false;
+    return true;
+}
+
 void appendEscaped(std::string& out, std::string_view s, std::uint16_t allowedClasses)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -85,26 +57,33 @@ void appendEscaped(std::string& out, std::string_view s, std::uint16_t allowedCl
     }
 }
 
-std::optional<std::string> readQuoted(std::string_view s, std::size_t& pos)
+bool readQuoted(std::string_view s, std::size_t& pos, std::string* out)
 {
-    std::string out;
-    for (std::size_t i = pos + 1; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '"') {
-            pos = i + 1;
-            return out;
+    bool escaped = false;
+    std::size_t i = pos + 1;
+    for (; i < s.size() && s[i] != '"'; ++i) {
+        if (s[i] == '\\') {
+            if (++i >= s.size())
+                return false;
+            escaped = true;
         }
-        if (c == '\\') {
-            if (i + 1 >= s.size() || s[i + 1] == '\r' || s[i + 1] == '\n')
-                return std::nullopt;
-            out.push_back(s[++i]);
-        } else if (c == '\r' || c == '\n') {
-            return std::nullopt;
+        if (s[i] == '\r' || s[i] == '\n')
+            return false;
+    }
+    if (i >= s.size())
+        return false;
+    if (out) {
+        const std::string_view content = s.substr(pos + 1, i - pos - 1);
+        if (!escaped) {
+            out->assign(content);
         } else {
-            out.push_back(c);
+            out->clear();
+            for (std::size_t j = 0; j < content.size(); ++j)
+                out->push_back(content[j] == '\\' ? content[++j] : content[j]);
         }
     }
-    return std::nullopt;
+    pos = i + 1;
+    return true;
 }
 
 void appendQuoted(std::string& out, std::string_view content)
@@ -119,10 +98,5 @@ void appendQuoted(std::string& out, std::string_view content)
     out.push_back('"');
 }
 
-void skipWhitespace(std::string_view s, std::size_t& pos)
-{
-    while (pos < s.size() && isWhitespace(s[pos]))
-        ++pos;
-}
 
 } // namespace kivora::sip::grammar

@@ -76,23 +76,71 @@ constexpr bool iequals(std::string_view a, std::string_view b)
     return true;
 }
 
-bool isToken(std::string_view s);
-std::string_view trim(std::string_view s);
+// The helpers below run for every character of a message, so they live here to be inlined.
+
+inline bool isToken(std::string_view s)
+{
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (!isTokenChar(c))
+            return false;
+    return true;
+}
+
+inline std::string_view trim(std::string_view s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && isWhitespace(s[b]))
+        ++b;
+    while (e > b && isWhitespace(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+inline void skipWhitespace(std::string_view s, std::size_t& pos)
+{
+    while (pos < s.size() && isWhitespace(s[pos]))
+        ++pos;
+}
 
 // Digits only, no sign, no overflow past max.
-std::optional<std::uint64_t> parseUnsigned(std::string_view digits, std::uint64_t max);
+inline std::optional<std::uint64_t> parseUnsigned(std::string_view digits, std::uint64_t max)
+{
+    if (digits.empty())
+        return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : digits) {
+        if (!isDigit(c))
+            return std::nullopt;
+        v = v * 10 + std::uint64_t(c - '0');
+        if (v > max)
+            return std::nullopt;
+    }
+    return v;
+}
+
+// Upper bound of the comma-separated items in a value, to size result vectors once.
+inline std::size_t countItems(std::string_view value)
+{
+    std::size_t n = 1;
+    for (char c : value)
+        n += c == ',';
+    return n;
+}
 
 // Decodes %XX escapes; a '%' not followed by two hex digits fails.
 std::optional<std::string> unescape(std::string_view s);
+bool hasValidEscapes(std::string_view s);
 // Escapes every byte that is not allowed raw in the given classes (alnum and mark always are).
 void appendEscaped(std::string& out, std::string_view s, std::uint16_t allowedClasses);
 
-// Reads a quoted-string starting at s[pos] == '"'; returns the unescaped content and moves pos
-// past the closing quote, or nullopt when it never closes.
-std::optional<std::string> readQuoted(std::string_view s, std::size_t& pos);
+// Reads a quoted-string starting at s[pos] == '"' into out (when given, unescaped) and moves
+// pos past the closing quote; false when it never closes.
+bool readQuoted(std::string_view s, std::size_t& pos, std::string* out);
 void appendQuoted(std::string& out, std::string_view content);
 
-void skipWhitespace(std::string_view s, std::size_t& pos);
 
 // Splits a header value at top-level commas (outside quotes and angle brackets).
 // Calls f(item) for each trimmed item; returns false if quotes or brackets do not balance.

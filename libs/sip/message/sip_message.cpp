@@ -1,6 +1,7 @@
 #include "libs/sip/message/sip_message.h"
 
 #include "libs/sip/message/sip_grammar.h"
+#include "libs/sip/message/value_parsers.h"
 
 #include <algorithm>
 #include <utility>
@@ -34,12 +35,13 @@ SipMessage::Span SipMessage::store(std::string_view text)
 
 SipMessage::Span SipMessage::storeHeaderValue(std::string_view value)
 {
-    const Span s{std::uint32_t(_storage.size()), 0};
-    for (char c : trim(value))
+    const std::size_t start = _storage.size();
+    for (char c : value)
         _storage.push_back((c == '\r' || c == '\n') ? ' ' : c);
-    const std::string_view stored = trim(std::string_view(_storage).substr(s.offset));
-    _storage.resize(s.offset + stored.size());
-    return {s.offset, std::uint32_t(stored.size())};
+    const std::string_view stored = trim(std::string_view(_storage).substr(start));
+    const auto offset = std::size_t(stored.data() - _storage.data());
+    _storage.resize(offset + stored.size());
+    return {std::uint32_t(offset), std::uint32_t(stored.size())};
 }
 
 SipMessage::Field SipMessage::makeField(HeaderId id, std::string_view name, std::string_view value)
@@ -202,12 +204,34 @@ std::optional<CSeq> SipMessage::cseq() const
     return v ? CSeq::parse(*v) : std::nullopt;
 }
 
+std::size_t SipMessage::itemCountBound(HeaderId id) const
+{
+    std::size_t n = 0;
+    for (const auto& field : _fields)
+        if (field.id == id)
+            n += countItems(view(field.value));
+    return n;
+}
+
+template <typename F>
+void SipMessage::forEachItem(HeaderId id, F&& f) const
+{
+    for (const auto& field : _fields)
+        if (field.id == id)
+            forEachCommaItem(view(field.value), [&f](std::string_view item) {
+                if (!item.empty())
+                    f(item);
+            });
+}
+
 std::vector<Via> SipMessage::vias() const
 {
     std::vector<Via> out;
-    for (auto item : headerItems(HeaderId::Via))
-        if (auto via = Via::parse(item))
-            out.push_back(std::move(*via));
+    out.reserve(itemCountBound(HeaderId::Via));
+    forEachItem(HeaderId::Via, [&out](std::string_view item) {
+        if (!detail::parseVia(item, &out.emplace_back()))
+            out.pop_back();
+    });
     return out;
 }
 
@@ -230,9 +254,11 @@ std::optional<Via> SipMessage::topVia() const
 std::vector<NameAddress> SipMessage::nameAddresses(HeaderId id) const
 {
     std::vector<NameAddress> out;
-    for (auto item : headerItems(id))
-        if (auto a = NameAddress::parse(item))
-            out.push_back(std::move(*a));
+    out.reserve(itemCountBound(id));
+    forEachItem(id, [&out](std::string_view item) {
+        if (!detail::parseNameAddress(item, &out.emplace_back()))
+            out.pop_back();
+    });
     return out;
 }
 
@@ -269,9 +295,11 @@ std::optional<ValueWithParams> SipMessage::subscriptionState() const { return va
 std::vector<std::string> SipMessage::tokenList(HeaderId id) const
 {
     std::vector<std::string> out;
-    for (auto item : headerItems(id))
+    out.reserve(itemCountBound(id));
+    forEachItem(id, [&out](std::string_view item) {
         if (isToken(item))
             out.emplace_back(item);
+    });
     return out;
 }
 

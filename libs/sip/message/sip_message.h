@@ -134,6 +134,9 @@ private:
     std::optional<NameAddress> singleNameAddress(HeaderId id) const;
     std::optional<std::uint32_t> deltaSeconds(HeaderId id) const;
     std::optional<ValueWithParams> valueWithParams(HeaderId id) const;
+    template <typename F>
+    void forEachItem(HeaderId id, F&& f) const;
+    std::size_t itemCountBound(HeaderId id) const;
 
     friend class MessageParser;
 

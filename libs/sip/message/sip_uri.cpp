@@ -1,6 +1,7 @@
 #include "libs/sip/message/sip_uri.h"
 
 #include "libs/sip/message/sip_grammar.h"
+#include "libs/sip/message/value_parsers.h"
 
 namespace kivora::sip {
 
@@ -13,21 +14,28 @@ constexpr std::uint16_t PasswordChars = Alnum | Mark | PasswordExtra;
 constexpr std::uint16_t ParamChars = Alnum | Mark | ParamUnreserved;
 constexpr std::uint16_t HeaderChars = Alnum | Mark | HeaderUnreserved;
 
-bool allOf(std::string_view s, std::uint16_t classes)
+// Checks the characters and escapes of one part and, when out is given, decodes it there.
+bool decodePart(std::string_view s, std::uint16_t classes, std::string* out)
 {
-    for (char c : s)
-        if (c != '%' && !is(c, classes))
+    bool escaped = false;
+    for (char c : s) {
+        if (c == '%')
+            escaped = true;
+        else if (!is(c, classes))
             return false;
+    }
+    if (!escaped) {
+        if (out)
+            out->assign(s);
+        return true;
+    }
+    if (!out)
+        return hasValidEscapes(s);
+    auto decoded = unescape(s);
+    if (!decoded)
+        return false;
+    *out = std::move(*decoded);
     return true;
-}
-
-std::optional<std::string> decodePart(std::string_view s, std::uint16_t classes)
-{
-    if (!allOf(s, classes))
-        return std::nullopt;
-    if (s.find('%') == std::string_view::npos)
-        return std::string(s);
-    return unescape(s);
 }
 
 bool isTelChar(char c)
@@ -47,7 +55,7 @@ bool isValidIpv6(std::string_view s)
 }
 
 // ";name[=value]..." up to the end of s or a '?'; pos is at the ';'.
-bool parseUriParams(std::string_view s, std::size_t& pos, Parameters& out)
+bool parseUriParams(std::string_view s, std::size_t& pos, Parameters* out)
 {
     while (pos < s.size() && s[pos] == ';') {
         const std::size_t start = ++pos;
@@ -55,22 +63,23 @@ bool parseUriParams(std::string_view s, std::size_t& pos, Parameters& out)
             ++pos;
         const std::string_view item = s.substr(start, pos - start);
         const std::size_t eq = item.find('=');
-        const auto name = decodePart(item.substr(0, eq), ParamChars);
-        if (!name || name->empty())
+        const std::string_view name = item.substr(0, eq);
+        if (name.empty())
             return false;
-        Parameter p{std::move(*name), std::nullopt, false};
+        Parameter p;
+        if (!decodePart(name, ParamChars, out ? &p.name : nullptr))
+            return false;
         if (eq != std::string_view::npos) {
-            auto value = decodePart(item.substr(eq + 1), ParamChars);
-            if (!value)
+            if (!decodePart(item.substr(eq + 1), ParamChars, out ? &p.value.emplace() : nullptr))
                 return false;
-            p.value = std::move(*value);
         }
-        out.append(std::move(p));
+        if (out)
+            out->append(std::move(p));
     }
     return true;
 }
 
-bool parseUriHeaders(std::string_view s, std::vector<UriHeader>& out)
+bool parseUriHeaders(std::string_view s, std::vector<UriHeader>* out)
 {
     std::size_t pos = 0;
     while (pos <= s.size()) {
@@ -79,19 +88,20 @@ bool parseUriHeaders(std::string_view s, std::vector<UriHeader>& out)
             end = s.size();
         const std::string_view item = s.substr(pos, end - pos);
         const std::size_t eq = item.find('=');
-        if (eq == std::string_view::npos)
+        if (eq == 0 || eq == std::string_view::npos)
             return false;
-        auto name = decodePart(item.substr(0, eq), HeaderChars);
-        auto value = decodePart(item.substr(eq + 1), HeaderChars);
-        if (!name || name->empty() || !value)
+        UriHeader h;
+        if (!decodePart(item.substr(0, eq), HeaderChars, out ? &h.name : nullptr)
+            || !decodePart(item.substr(eq + 1), HeaderChars, out ? &h.value : nullptr))
             return false;
-        out.push_back({std::move(*name), std::move(*value)});
+        if (out)
+            out->push_back(std::move(h));
         pos = end + 1;
     }
     return true;
 }
 
-bool parseSipRest(std::string_view rest, Uri& uri)
+bool parseSipRest(std::string_view rest, Uri* uri)
 {
     std::string_view hostPart = rest;
     const std::size_t at = rest.find('@');
@@ -99,32 +109,31 @@ bool parseSipRest(std::string_view rest, Uri& uri)
         const std::string_view userInfo = rest.substr(0, at);
         hostPart = rest.substr(at + 1);
         const std::size_t colon = userInfo.find(':');
-        auto user = decodePart(userInfo.substr(0, colon), UserChars);
-        if (!user || user->empty())
+        const std::string_view user = userInfo.substr(0, colon);
+        if (user.empty() || !decodePart(user, UserChars, uri ? &uri->user : nullptr))
             return false;
-        uri.user = std::move(*user);
-        if (colon != std::string_view::npos) {
-            auto password = decodePart(userInfo.substr(colon + 1), PasswordChars);
-            if (!password)
-                return false;
-            uri.password = std::move(*password);
-        }
+        if (colon != std::string_view::npos
+            && !decodePart(userInfo.substr(colon + 1), PasswordChars, uri ? &uri->password.emplace() : nullptr))
+            return false;
     }
 
     std::size_t pos = 0;
+    std::string_view host;
     if (!hostPart.empty() && hostPart[0] == '[') {
         const std::size_t close = hostPart.find(']');
         if (close == std::string_view::npos || !isValidIpv6(hostPart.substr(1, close - 1)))
             return false;
-        uri.host = hostPart.substr(1, close - 1);
+        host = hostPart.substr(1, close - 1);
         pos = close + 1;
     } else {
         while (pos < hostPart.size() && is(hostPart[pos], HostChar))
             ++pos;
         if (pos == 0)
             return false;
-        uri.host = hostPart.substr(0, pos);
+        host = hostPart.substr(0, pos);
     }
+    if (uri)
+        uri->host = host;
     if (pos < hostPart.size() && hostPart[pos] == ':') {
         const std::size_t start = ++pos;
         while (pos < hostPart.size() && isDigit(hostPart[pos]))
@@ -132,66 +141,75 @@ bool parseSipRest(std::string_view rest, Uri& uri)
         const auto port = parseUnsigned(hostPart.substr(start, pos - start), 65535);
         if (!port)
             return false;
-        uri.port = std::uint16_t(*port);
+        if (uri)
+            uri->port = std::uint16_t(*port);
     }
-    if (!parseUriParams(hostPart, pos, uri.params))
+    if (!parseUriParams(hostPart, pos, uri ? &uri->params : nullptr))
         return false;
     if (pos < hostPart.size() && hostPart[pos] == '?') {
-        if (!parseUriHeaders(hostPart.substr(pos + 1), uri.headers))
+        if (!parseUriHeaders(hostPart.substr(pos + 1), uri ? &uri->headers : nullptr))
             return false;
         pos = hostPart.size();
     }
     return pos == hostPart.size();
 }
 
-bool parseTelRest(std::string_view rest, Uri& uri)
+bool parseTelRest(std::string_view rest, Uri* uri)
 {
     std::size_t pos = 0;
     while (pos < rest.size() && isTelChar(rest[pos]))
         ++pos;
     if (pos == 0)
         return false;
-    uri.user = rest.substr(0, pos);
-    if (!parseUriParams(rest, pos, uri.params))
+    if (uri)
+        uri->user = rest.substr(0, pos);
+    if (!parseUriParams(rest, pos, uri ? &uri->params : nullptr))
         return false;
     return pos == rest.size();
 }
 
 } // namespace
 
-std::optional<Uri> Uri::parse(std::string_view text)
+bool detail::parseUri(std::string_view text, Uri* out)
 {
     const std::size_t colon = text.find(':');
     if (colon == 0 || colon == std::string_view::npos || !is(text[0], Alnum) || isDigit(text[0]))
-        return std::nullopt;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7f || c == '<' || c == '>' || c == '"')
-            return std::nullopt;
-    }
+        return false;
     const std::string_view scheme = text.substr(0, colon);
     for (char c : scheme)
         if (!is(c, Alnum | SchemeExtra))
-            return std::nullopt;
+            return false;
     const std::string_view rest = text.substr(colon + 1);
 
-    Uri uri;
     if (iequals(scheme, "sip") || iequals(scheme, "sips")) {
-        uri.scheme = scheme.size() == 3 ? Scheme::Sip : Scheme::Sips;
-        if (!parseSipRest(rest, uri))
-            return std::nullopt;
-    } else if (iequals(scheme, "tel")) {
-        uri.scheme = Scheme::Tel;
-        if (!parseTelRest(rest, uri))
-            return std::nullopt;
-    } else {
-        if (rest.empty())
-            return std::nullopt;
-        uri.scheme = Scheme::Other;
-        uri.otherScheme = scheme;
-        uri.opaque = rest;
+        if (out)
+            out->scheme = scheme.size() == 3 ? Uri::Scheme::Sip : Uri::Scheme::Sips;
+        return parseSipRest(rest, out);
     }
-    return uri;
+    if (iequals(scheme, "tel")) {
+        if (out)
+            out->scheme = Uri::Scheme::Tel;
+        return parseTelRest(rest, out);
+    }
+    // Any other scheme is kept opaque; it only has to be one printable word.
+    if (rest.empty())
+        return false;
+    for (char c : rest) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f || c == '<' || c == '>' || c == '"')
+            return false;
+    }
+    if (out) {
+        out->scheme = Uri::Scheme::Other;
+        out->otherScheme = scheme;
+        out->opaque = rest;
+    }
+    return true;
+}
+
+std::optional<Uri> Uri::parse(std::string_view text)
+{
+    return detail::parseInto<Uri>(text, detail::parseUri);
 }
 
 Uri Uri::sip(std::string_view user, std::string_view host, std::optional<std::uint16_t> port)

@@ -146,6 +146,8 @@ private Q_SLOTS:
         // A value can never smuggle in a header of its own.
         m.setHeader(HeaderId::Subject, "hi\r\nVia: SIP/2.0/UDP evil");
         QCOMPARE(m.headerValue(HeaderId::Subject).value(), "hi  Via: SIP/2.0/UDP evil");
+        m.setHeader(HeaderId::Organization, "\r\n  Example Inc\n");
+        QCOMPARE(m.headerValue(HeaderId::Organization).value(), "Example Inc");
         const ParseResult written = parse(m.toString());
         QVERIFY(written);
         QCOMPARE(written.message->vias().size(), std::size_t(2));
@@ -184,6 +186,8 @@ private Q_SLOTS:
                                                      << "Request-URI carries headers";
         QTest::newRow("bare LF inside a field") << QByteArray::fromStdString(head + "Subject: a\nb\r\n\r\n")
                                                 << "stray line break in Subject";
+        QTest::newRow("bare CR inside a folded field") << QByteArray::fromStdString(head + "Subject: a\r\r\n b\r\n\r\n")
+                                                       << "stray line break in Subject";
     }
 
     void refusesMalformedInput()
