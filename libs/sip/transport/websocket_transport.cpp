@@ -62,7 +62,7 @@ void WebSocketTransport::stop()
     const bool wasActive = m_started || m_socket;
     m_started = false;
     m_reconnectTimer.stop();
-    dropSocket();
+    dropSocket(true);
     if (wasActive && m_state != TransportState::Disconnected && m_state != TransportState::None)
         setState(TransportState::Disconnected);
 }
@@ -183,7 +183,7 @@ void WebSocketTransport::sendKeepAlive()
     m_socket->ping();
 }
 
-void WebSocketTransport::dropSocket()
+void WebSocketTransport::dropSocket(bool graceful)
 {
     m_keepAliveTimer.stop();
     if (!m_socket)
@@ -191,6 +191,14 @@ void WebSocketTransport::dropSocket()
     QWebSocket *socket = m_socket;
     m_socket = nullptr;
     socket->disconnect(this);
+    if (graceful && socket->state() == QAbstractSocket::ConnectedState) {
+        // Deleted once the peer has closed too, or after a grace period.
+        socket->setParent(nullptr);
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(2000, socket, &QObject::deleteLater);
+        socket->close();
+        return;
+    }
     socket->abort();
     socket->deleteLater();
 }

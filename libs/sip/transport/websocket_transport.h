@@ -55,7 +55,8 @@ private:
     void scheduleReconnect();
     void setState(TransportState state, const QString &cause = {});
     void sendKeepAlive();
-    void dropSocket();
+    // Graceful: what was sent still goes out before the close frame.
+    void dropSocket(bool graceful = false);
 
     TransportOptions m_options;
     QPointer<QWebSocket> m_socket;

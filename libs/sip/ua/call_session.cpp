@@ -684,6 +684,8 @@ bool CallSession::sendDtmf(QChar digit, int durationMs)
 
 std::shared_ptr<ReferRequest> CallSession::refer(const QString &target)
 {
+    if (m_phase != Phase::Confirmed && m_phase != Phase::Accepted)
+        return nullptr;
     const auto uri = m_core.normalizeTarget(target);
     if (!uri)
         return nullptr;
@@ -692,6 +694,8 @@ std::shared_ptr<ReferRequest> CallSession::refer(const QString &target)
 
 std::shared_ptr<ReferRequest> CallSession::attendedRefer(const Call &consultation)
 {
+    if (m_phase != Phase::Confirmed && m_phase != Phase::Accepted)
+        return nullptr;
     if (consultation.fromTag().isEmpty() || consultation.toTag().isEmpty())
         return nullptr;
     const auto uri = m_core.normalizeTarget(consultation.remoteIdentity());
