@@ -16,9 +16,9 @@ using testing::encodedCall;
 
 namespace {
 
-// On the main thread the runtime hands an access violation to the SIGSEGV hook (128 + 11); on
-// another thread the last-chance filter ends the process with the exception code, of which
-// Wine's exit status keeps the low byte.
+// The runtime hands an access violation on the main thread to the SIGSEGV hook (128 + 11); the
+// last-chance filter ends the process with the exception code, of which Wine's exit status
+// keeps the low byte.
 constexpr int kMainThreadAccessViolationExitCode = 139;
 constexpr int kThreadAccessViolationExitStatus = 0xC0000005 & 0xFF;
 constexpr int kAbortExitCode = 150;
@@ -125,6 +125,20 @@ private Q_SLOTS:
         QCOMPARE(field(files, "audioOpCount"), QString("1"));
     }
 
+    // Without usable application-data folders the channel still names the folder the writer uses.
+    void channelAndWriterShareTheTemporaryFallback() {
+        WineSession session(WineSession::Options{});
+        QVERIFY2(session.problem().isEmpty(), qPrintable(session.problem()));
+        const HostRun run =
+            session.run({}, {"without-app-data", encodedCall("getCrashDumpDirectory"), "access-violation"});
+        QVERIFY(run.finished);
+
+        const CrashFiles files = crashFilesOf(session, run);
+        QVERIFY2(files.folder.endsWith("/ZambrelKivora_crashes"), qPrintable(files.folder));
+        QCOMPARE(QFileInfo(files.folder).dir(), QDir(session.unixPath(run.value("tempPath="))));
+        verifyOneSet(session, files);
+    }
+
     void abortEndsWith150() {
         WineSession session(WineSession::Options{});
         QVERIFY2(session.problem().isEmpty(), qPrintable(session.problem()));
@@ -146,7 +160,9 @@ private Q_SLOTS:
         QVERIFY2(session.problem().isEmpty(), qPrintable(session.problem()));
         const HostRun run = runScript(session, {"two-threads"});
         QVERIFY(run.finished);
-        QCOMPARE(run.exitCode, kThreadAccessViolationExitStatus);
+        // Whichever thread ends the process first sets the code: the SIGSEGV hook or the last-chance filter.
+        QVERIFY2(run.exitCode == kMainThreadAccessViolationExitCode || run.exitCode == kThreadAccessViolationExitStatus,
+                 qPrintable(QString::number(run.exitCode)));
 
         const CrashFiles files = crashFilesOf(session, run);
         verifyOneSet(session, files);

@@ -9,6 +9,7 @@
 //   registrars        log the engine's registrar names in order
 //   registry          log the error-reporting LocalDumps values
 //   call <hex>        send an encoded call on the audio channel, log the encoded answer
+//   without-app-data  point the application-data folders at paths too long for the crash folder
 //   caught            throw and catch a C++ exception, a foreign C++ exception and a breakpoint
 //   access-violation  write through a null pointer
 //   abort             std::abort()
@@ -155,6 +156,7 @@ private:
     bool logWindowWhenVisible();
     void logRegistry();
     void call(const std::string &hex);
+    void withoutApplicationDataFolders();
     void throwAndCatch();
     void faultOnTwoThreads();
 
@@ -208,6 +210,8 @@ bool ScriptRunner::run(const std::string &command, const std::string &argument) 
         logRegistry();
     } else if (command == "call") {
         call(argument);
+    } else if (command == "without-app-data") {
+        withoutApplicationDataFolders();
     } else if (command == "caught") {
         throwAndCatch();
     } else if (command == "access-violation") {
@@ -267,6 +271,17 @@ void ScriptRunner::call(const std::string &hex) {
         log_.line("answer " + toHex(reply, size));
         waitingForAnswer_ = false;
     });
+}
+
+void ScriptRunner::withoutApplicationDataFolders() {
+    // Short enough to be read back, too long for a crash folder inside it.
+    const std::wstring tooLong = L"C:\\" + std::wstring(240, L'x');
+    for (const wchar_t *key : {L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                               L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"})
+        for (const wchar_t *name : {L"AppData", L"Local AppData"})
+            RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_SZ, tooLong.c_str(),
+                            DWORD((tooLong.size() + 1) * sizeof(wchar_t)));
+    log_.line("without-app-data");
 }
 
 void ScriptRunner::throwAndCatch() {
