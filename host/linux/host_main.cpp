@@ -2,6 +2,7 @@
 
 #include "engine/engine_project.h"
 #include "engine/view_controller.h"
+#include "host/linux/crash_handler.h"
 #include "host/linux/main_window.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ std::filesystem::path currentExecutable(const char *argv0) {
 } // namespace
 
 int runHost(int argc, char **argv) {
+    installCrashHooks();
     engine::EngineProject project(dataFolderBeside(currentExecutable(argc > 0 ? argv[0] : nullptr)));
     project.setEntryArguments(entryArgumentsOf(argc, argv));
 

@@ -1,0 +1,268 @@
+#include "pulse_audio_server.h"
+
+#include "engine/method_channel.h"
+#include "engine/plugin_registrar.h"
+#include "host/common/audio_breadcrumbs.h"
+#include "host/common/audio_channel.h"
+#include "host/linux/windows_audio_plugin.h"
+
+#include <QtEndian>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace kivora;
+using engine::EncodableList;
+using engine::EncodableMap;
+using engine::EncodableValue;
+using engine::MethodResponse;
+
+namespace {
+
+// 44.1 kHz stereo 16-bit: a 440 Hz tone, or silence with amplitude 0.
+void writeWav(const QString &path, double seconds, int amplitude) {
+    const int frames = int(44100 * seconds);
+    QByteArray pcm;
+    for (int i = 0; i < frames; ++i) {
+        const auto sample = qToLittleEndian(qint16(amplitude * std::sin(2 * M_PI * 440 * i / 44100.0)));
+        for (int channel = 0; channel < 2; ++channel)
+            pcm.append(reinterpret_cast<const char *>(&sample), 2);
+    }
+    const auto u32 = [](quint32 v) { v = qToLittleEndian(v); return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+    const auto u16 = [](quint16 v) { v = qToLittleEndian(v); return QByteArray(reinterpret_cast<const char *>(&v), 2); };
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("RIFF" + u32(36 + quint32(pcm.size())) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(2) + u32(44100) +
+               u32(44100 * 4) + u16(4) + u16(16) + "data" + u32(quint32(pcm.size())) + pcm);
+}
+
+// What reaches an output, read from its monitor in blocks of 50 ms of sound (the sink's own
+// clock, so the measure does not depend on how busy the machine is).
+class MonitorRecorder {
+public:
+    static constexpr int kRate = 8000, kBlock = kRate / 20;
+
+    explicit MonitorRecorder(const QString &sink) {
+        parec_.start(QStringLiteral("parec"),
+                     {QStringLiteral("--device=%1.monitor").arg(sink), QStringLiteral("--raw"),
+                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(kRate),
+                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    }
+    ~MonitorRecorder() {
+        parec_.kill();
+        parec_.waitForFinished(3000);
+    }
+
+    // One flag per whole block received so far: true when it holds sound.
+    const QList<bool> &blocks() {
+        pending_ += parec_.readAllStandardOutput();
+        while (pending_.size() >= kBlock * 2) {
+            int peak = 0;
+            for (int i = 0; i < kBlock; ++i)
+                peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(pending_.constData() + 2 * i))));
+            blocks_.append(peak > 1000);
+            pending_.remove(0, kBlock * 2);
+        }
+        return blocks_;
+    }
+
+    int count() { return int(blocks().size()); }
+    // Blocks with sound since the first one, all of them in a row, up to the latest.
+    int soundingRun() {
+        const QList<bool> &all = blocks();
+        const qsizetype first = all.indexOf(true);
+        if (first < 0)
+            return 0;
+        const qsizetype gap = all.indexOf(false, first);
+        return gap < 0 ? int(all.size() - first) : -1; // -1: the sound broke off
+    }
+    bool lastBlocksSilent(int n) {
+        const QList<bool> &all = blocks();
+        return all.size() >= n && !all.mid(all.size() - n).contains(true);
+    }
+
+private:
+    QProcess parec_;
+    QByteArray pending_;
+    QList<bool> blocks_;
+};
+
+bool same(const MethodResponse &a, const MethodResponse &b) {
+    return a.kind == b.kind && a.value == b.value && a.errorCode == b.errorCode && a.errorMessage == b.errorMessage;
+}
+
+EncodableValue device(const char *id, const char *label, bool isDefault) {
+    return EncodableMap{{"deviceId", id}, {"label", label}, {"isDefault", isDefault}};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(EncodableValue)
+
+class PulseAudioTest : public QObject {
+    Q_OBJECT
+
+    PulseAudioServer server_;
+    engine::EventLoopMessenger messenger_;
+    std::unique_ptr<engine::PluginRegistrar> registrar_;
+    std::unique_ptr<engine::MethodChannel> channel_;
+    QTemporaryDir files_;
+
+    MethodResponse call(const std::string &method, EncodableValue arguments = {}) {
+        std::optional<MethodResponse> answer;
+        channel_->invokeMethod(method, std::move(arguments), [&answer](MethodResponse r) { answer = std::move(r); });
+        if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 5000))
+            return MethodResponse::error("NO_ANSWER", method);
+        return *answer;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(server_.start(), qPrintable(server_.error()));
+        registrar_ = std::make_unique<engine::PluginRegistrar>("WindowsAudioPlugin", &messenger_);
+        host::WindowsAudioPlugin::registerWithRegistrar(registrar_.get());
+        channel_ = std::make_unique<engine::MethodChannel>(&messenger_, host::audio_channel::kChannelName);
+    }
+
+    void cleanupTestCase() { registrar_.reset(); }
+
+    void init() {
+        server_.pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")});
+        server_.pactl({QStringLiteral("set-default-source"), QStringLiteral("microphone")});
+    }
+
+    void listsTheServersDevices_data() {
+        QTest::addColumn<EncodableValue>("arguments");
+        QTest::addColumn<EncodableValue>("expected");
+        const EncodableValue outputs = EncodableList{device("speakers", "Speakers", true),
+                                                     device("headset", "Headset", false)};
+        QTest::newRow("outputs") << EncodableValue(EncodableMap{{"isCapture", false}}) << outputs;
+        QTest::newRow("no arguments: outputs") << EncodableValue() << outputs;
+        QTest::newRow("inputs, without monitors")
+            << EncodableValue(EncodableMap{{"isCapture", true}})
+            << EncodableValue(EncodableList{device("microphone", "Microphone", true),
+                                            device("usbmic", "Webcam", false)});
+    }
+
+    void listsTheServersDevices() {
+        QFETCH(EncodableValue, arguments);
+        QFETCH(EncodableValue, expected);
+        const MethodResponse answer = call("getSystemAudioDevices", arguments);
+        QVERIFY2(answer.isSuccess(), answer.errorMessage.c_str());
+        QVERIFY(answer.value == expected);
+    }
+
+    void setsTheServersDefault_data() {
+        QTest::addColumn<QString>("deviceId");
+        QTest::addColumn<bool>("isCapture");
+        QTest::newRow("output") << "headset" << false;
+        QTest::newRow("input") << "usbmic" << true;
+    }
+
+    void setsTheServersDefault() {
+        QFETCH(QString, deviceId);
+        QFETCH(bool, isCapture);
+        const MethodResponse answer = call("setSystemDefaultAudioDevice",
+                                           EncodableMap{{"deviceId", deviceId.toStdString()}, {"isCapture", isCapture}});
+        QVERIFY2(same(answer, MethodResponse::success(true)), answer.errorMessage.c_str());
+        QCOMPARE(server_.pactl({isCapture ? QStringLiteral("get-default-source") : QStringLiteral("get-default-sink")}),
+                 deviceId);
+        const auto crumbs = host::readAudioBreadcrumbs();
+        QCOMPARE(crumbs.lastAudioOp, 6);
+        QCOMPARE(crumbs.lastSetEndpointResult, 0u);
+
+        const MethodResponse list = call("getSystemAudioDevices", EncodableMap{{"isCapture", isCapture}});
+        QStringList defaults;
+        for (const EncodableValue &entry : list.value.as<EncodableList>())
+            if (entry.find("isDefault")->as<bool>())
+                defaults << QString::fromStdString(entry.find("deviceId")->as<std::string>());
+        QCOMPARE(defaults, QStringList{deviceId});
+    }
+
+    void refusesWhatIsNotADeviceOfThatKind_data() {
+        QTest::addColumn<QString>("deviceId");
+        QTest::addColumn<bool>("isCapture");
+        QTest::newRow("an input as output") << "microphone" << false;
+        QTest::newRow("an output as input") << "headset" << true;
+        QTest::newRow("a monitor as input") << "headset.monitor" << true;
+        QTest::newRow("unknown") << "nothing" << false;
+    }
+
+    void refusesWhatIsNotADeviceOfThatKind() {
+        QFETCH(QString, deviceId);
+        QFETCH(bool, isCapture);
+        const MethodResponse answer = call("setSystemDefaultAudioDevice",
+                                           EncodableMap{{"deviceId", deviceId.toStdString()}, {"isCapture", isCapture}});
+        QVERIFY(same(answer, MethodResponse::error("INVALID_DEVICE",
+                                                   "Device does not exist, is not active, or has wrong type")));
+        QCOMPARE(server_.pactl({QStringLiteral("get-default-sink")}), QStringLiteral("speakers"));
+        QCOMPARE(server_.pactl({QStringLiteral("get-default-source")}), QStringLiteral("microphone"));
+    }
+
+    void theRingtoneLoopsUntilStopped() {
+        const QString tone = files_.filePath(QStringLiteral("tone.wav"));
+        writeWav(tone, 0.2, 8000);
+        MonitorRecorder monitor(QStringLiteral("speakers"));
+        QTRY_VERIFY(monitor.count() >= 2);
+        QVERIFY(!monitor.blocks().contains(true));
+
+        QVERIFY(same(call("playRingtone", EncodableMap{{"filePath", tone.toStdString()}}), MethodResponse::success(true)));
+        // Five times the file's length without a break: it loops.
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.soundingRun() >= 20 || monitor.soundingRun() < 0, 10000);
+        QVERIFY(monitor.soundingRun() >= 20);
+
+        const int stoppedAt = monitor.count();
+        QVERIFY(same(call("stopRingtone"), MethodResponse::success(true)));
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.count() >= stoppedAt + 20, 10000);
+        const QList<bool> after = monitor.blocks().mid(stoppedAt);
+        // Silent within a quarter of a second of the answer, and silent from then on.
+        QVERIFY2(!after.mid(5).contains(true), qPrintable(QString::number(after.lastIndexOf(true))));
+    }
+
+    void aNewRingtoneReplacesThePlayingOne() {
+        const QString tone = files_.filePath(QStringLiteral("tone.wav")), quiet = files_.filePath(QStringLiteral("quiet.wav"));
+        writeWav(tone, 0.2, 8000);
+        writeWav(quiet, 0.1, 0);
+        MonitorRecorder monitor(QStringLiteral("speakers"));
+        QVERIFY(same(call("playRingtone", EncodableMap{{"filePath", tone.toStdString()}}), MethodResponse::success(true)));
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.soundingRun() >= 4, 10000);
+        QVERIFY(same(call("playRingtone", EncodableMap{{"filePath", quiet.toStdString()}}), MethodResponse::success(true)));
+        const int switchedAt = monitor.count();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.count() >= switchedAt + 20, 10000);
+        QVERIFY(!monitor.blocks().mid(switchedAt + 5).contains(true));
+        QVERIFY(same(call("stopRingtone"), MethodResponse::success(true)));
+    }
+
+    void unplayableFilesFail_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << "missing.wav";
+        QTest::newRow("a folder") << "folder.wav";
+        QTest::newRow("not a WAV") << "text.wav";
+        QTest::newRow("no samples") << "empty.wav";
+    }
+
+    void unplayableFilesFail() {
+        QFETCH(QString, name);
+        QDir(files_.path()).mkdir(QStringLiteral("folder.wav"));
+        QFile text(files_.filePath(QStringLiteral("text.wav")));
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("RIFF, but not really") > 0);
+        text.close();
+        writeWav(files_.filePath(QStringLiteral("empty.wav")), 0, 0);
+        const MethodResponse answer =
+            call("playRingtone", EncodableMap{{"filePath", files_.filePath(name).toStdString()}});
+        QVERIFY(same(answer, MethodResponse::error("PLAY_FAILED", "Failed to start native MCI playback")));
+    }
+
+    void answersTheCrashFolderTheWriterUses() {
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        const MethodResponse answer = call("getCrashDumpDirectory");
+        qunsetenv("XDG_DATA_HOME");
+        const QString expected = data.filePath(QStringLiteral("com.mordavin/kivora/ZambrelKivora/crashes"));
+        QVERIFY(same(answer, MethodResponse::success(expected.toStdString())));
+        QVERIFY(QFileInfo(expected).isDir());
+    }
+};
+
+QTEST_GUILESS_MAIN(PulseAudioTest)
+#include "test_pulse_audio.moc"
