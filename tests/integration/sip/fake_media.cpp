@@ -1,5 +1,7 @@
 #include "fake_media.h"
 
+#include <QCoroTimer>
+
 namespace kivora::sip::testing {
 
 namespace {
@@ -64,18 +66,24 @@ QString staticSdp(MediaDirection direction)
 
 QCoro::Task<SdpResult> FakeMediaSession::createOffer(MediaDirection direction)
 {
+    if (m_delay.count() > 0)
+        co_await QCoro::sleepFor(m_delay);
     co_return SdpResult{staticSdp(direction), {}};
 }
 
 QCoro::Task<SdpResult> FakeMediaSession::createAnswer(QString remoteOffer, MediaDirection direction)
 {
     remoteSdps << remoteOffer;
+    if (m_delay.count() > 0)
+        co_await QCoro::sleepFor(m_delay);
     co_return SdpResult{staticSdp(answerDirection(offeredDirection(remoteOffer), direction)), {}};
 }
 
 QCoro::Task<QString> FakeMediaSession::applyAnswer(QString remoteAnswer)
 {
     remoteSdps << remoteAnswer;
+    if (m_delay.count() > 0)
+        co_await QCoro::sleepFor(m_delay);
     co_return QString();
 }
 
@@ -93,7 +101,7 @@ std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<Loc
         };
         return std::make_unique<FailingSession>(failOffersWith);
     }
-    return std::make_unique<FakeMediaSession>();
+    return std::make_unique<FakeMediaSession>(delay);
 }
 
 } // namespace kivora::sip::testing

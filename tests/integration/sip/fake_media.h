@@ -4,12 +4,16 @@
 
 #include <QStringList>
 
+#include <chrono>
+
 namespace kivora::sip::testing {
 
 // Media side for signalling tests: a valid static audio SDP whose direction follows the
 // request; records what the user agent asked of it. Nothing real can run media here.
 class FakeMediaSession : public MediaSession {
 public:
+    explicit FakeMediaSession(std::chrono::milliseconds delay = {}) : m_delay(delay) {}
+
     QCoro::Task<SdpResult> createOffer(MediaDirection direction) override;
     QCoro::Task<SdpResult> createAnswer(QString remoteOffer, MediaDirection direction) override;
     QCoro::Task<QString> applyAnswer(QString remoteAnswer) override;
@@ -19,6 +23,10 @@ public:
     QStringList remoteSdps;
     bool microphoneMuted = false;
     bool closed = false;
+
+private:
+    // Real media takes a while (ICE gathering): answers arrive on a later turn of the loop.
+    std::chrono::milliseconds m_delay;
 };
 
 class FakeMediaEngine : public MediaEngine {
@@ -26,6 +34,7 @@ public:
     std::unique_ptr<MediaSession> createSession(std::shared_ptr<LocalMediaStream> localStream,
                                                 const QList<IceServer> &iceServers) override;
     int sessionsCreated = 0;
+    std::chrono::milliseconds delay{0}; // how long each SDP step takes
     QString failOffersWith; // makes every offer fail with this error
 };
 

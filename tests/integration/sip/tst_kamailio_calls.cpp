@@ -38,15 +38,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("secure");
         QTest::addColumn<bool>("callerHangsUp");
-        QTest::newRow("ws, caller hangs up") << false << true;
-        QTest::newRow("wss, callee hangs up") << true << false;
+        QTest::addColumn<int>("mediaDelayMs");
+        QTest::newRow("ws, caller hangs up") << false << true << 0;
+        QTest::newRow("wss, callee hangs up, slow media") << true << false << 30;
     }
 
     void callGoesThroughHoldDtmfAndHangup()
     {
         QFETCH(bool, secure);
         QFETCH(bool, callerHangsUp);
+        QFETCH(int, mediaDelayMs);
         SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
+        a.media.delay = b.media.delay = std::chrono::milliseconds(mediaDelayMs);
         registerBoth(a, b, m_server, secure);
 
         auto [callA, callB] = ring(a, b);
@@ -152,6 +155,20 @@ private Q_SLOTS:
         QCOMPARE(b.events.lastEventOf(callB).statusCode, 487);
         QCOMPARE(b.events.lastEventOf(callB).originator, Originator::Remote);
         QVERIFY(!callB->answer(b.stream));
+    }
+
+    void hangupWhileMediaIsPreparedSendsNothing()
+    {
+        SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
+        registerBoth(a, b, m_server, false);
+        a.media.delay = std::chrono::milliseconds(50);
+        const CallPtr call = a.agent->call(b.user, a.stream);
+        QVERIFY(call);
+        QVERIFY(call->hangup());
+        QCOMPARE(a.events.statesOf(call), (QList<CallState>{CallState::CallInitiation, CallState::Failed}));
+        QTest::qWait(150); // the offer completes after the hang-up
+        QCOMPARE(a.events.statesOf(call).size(), 2);
+        QVERIFY(b.events.lastIncoming() == nullptr);
     }
 
     void callToAbsentUserFails()
