@@ -17,7 +17,8 @@ bool isGenValueChar(char c)
     return isTokenChar(c) || c == '[' || c == ']' || c == ':';
 }
 
-std::string_view readWhile(std::string_view s, std::size_t& pos, bool (*pred)(char))
+template <typename Predicate>
+std::string_view readWhile(std::string_view s, std::size_t& pos, Predicate pred)
 {
     const std::size_t start = pos;
     while (pos < s.size() && pred(s[pos]))
@@ -168,7 +169,7 @@ bool detail::parseNameAddress(std::string_view text, NameAddress* out)
             ++pos;
         uriEnd = pos;
         const std::string_view bare = text.substr(uriStart, uriEnd - uriStart);
-        if (bare.find_first_of("?,") != std::string_view::npos)
+        if (bare.find('?') != std::string_view::npos || bare.find(',') != std::string_view::npos)
             return false;
     }
 

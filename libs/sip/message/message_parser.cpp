@@ -198,10 +198,13 @@ private:
         return {};
     }
 
-    std::string validateHeaders() const
+    std::string validateHeaders()
     {
+        // From, To, Via and Contact are built here once, for the typed getters to hand out.
+        SipMessage::TypedHeaders typed;
+        bool wildcard = false;
         for (const auto& f : _msg._fields) {
-            if (!isValid(f))
+            if (!isValid(f, typed, wildcard))
                 return "malformed " + std::string(canonicalHeaderName(f.id)) + " header";
             if (f.id == HeaderId::CSeq && _msg.isRequest()) {
                 const auto cseq = CSeq::parse(_msg.view(f.value));
@@ -209,7 +212,28 @@ private:
                     return "CSeq method does not match the request method";
             }
         }
+        if (wildcard)
+            typed.contacts.clear();
+        _msg._typed = std::move(typed);
         return {};
+    }
+
+    template <typename T>
+    static bool buildItems(std::string_view value, std::vector<T>& out, bool (*parse)(std::string_view, T*))
+    {
+        bool ok = true;
+        const bool balanced = forEachCommaItem(value, [&](std::string_view item) {
+            ok = ok && parse(item, &out.emplace_back());
+        });
+        return ok && balanced;
+    }
+
+    static bool buildSingle(std::string_view value, std::optional<NameAddress>& out)
+    {
+        // Only the first of a repeated single-value header is kept; the others are checked.
+        if (out)
+            return detail::parseNameAddress(value, nullptr);
+        return detail::parseNameAddress(value, &out.emplace());
     }
 
     template <typename T>
@@ -220,23 +244,29 @@ private:
         return ok && balanced;
     }
 
-    // Checks only: nothing is built here, the typed getters parse again when asked.
-    bool isValid(const SipMessage::Field& f) const
+    // Apart from the typed headers only checks: nothing is built, getters parse when asked.
+    bool isValid(const SipMessage::Field& f, SipMessage::TypedHeaders& typed, bool& wildcard) const
     {
         const std::string_view v = _msg.view(f.value);
         switch (f.id) {
         case HeaderId::From:
+            return buildSingle(v, typed.from);
         case HeaderId::To:
+            return buildSingle(v, typed.to);
         case HeaderId::ReferTo:
         case HeaderId::ReferredBy:
             return detail::parseNameAddress(v, nullptr);
         case HeaderId::Contact:
-            return v == "*" || eachItem(v, detail::parseNameAddress);
+            if (v == "*") {
+                wildcard = true;
+                return true;
+            }
+            return buildItems(v, typed.contacts, detail::parseNameAddress);
         case HeaderId::Route:
         case HeaderId::RecordRoute:
             return eachItem(v, detail::parseNameAddress);
         case HeaderId::Via:
-            return eachItem(v, detail::parseVia);
+            return buildItems(v, typed.vias, detail::parseVia);
         case HeaderId::CSeq:
             return CSeq::parse(v).has_value();
         case HeaderId::CallId:

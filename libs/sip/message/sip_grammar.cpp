@@ -1,5 +1,7 @@
 #include "libs/sip/message/sip_grammar.h"
 
+#include <cstring>
+
 namespace kivora::sip::grammar {
 
 static int hexValue(char c)
@@ -59,21 +61,29 @@ void appendEscaped(std::string& out, std::string_view s, std::uint16_t allowedCl
 
 bool readQuoted(std::string_view s, std::size_t& pos, std::string* out)
 {
+    // Find the closing quote with memchr, stepping over backslash pairs.
+    const char* const begin = s.data() + pos + 1;
+    const char* const end = s.data() + s.size();
+    const char* p = begin;
     bool escaped = false;
-    std::size_t i = pos + 1;
-    for (; i < s.size() && s[i] != '"'; ++i) {
-        if (s[i] == '\\') {
-            if (++i >= s.size())
-                return false;
-            escaped = true;
-        }
-        if (s[i] == '\r' || s[i] == '\n')
+    for (;;) {
+        if (p >= end)
             return false;
+        const char* quote = static_cast<const char*>(std::memchr(p, '"', std::size_t(end - p)));
+        if (!quote)
+            return false;
+        const char* backslash = static_cast<const char*>(std::memchr(p, '\\', std::size_t(quote - p)));
+        if (!backslash) {
+            p = quote;
+            break;
+        }
+        escaped = true;
+        p = backslash + 2;
     }
-    if (i >= s.size())
+    const std::string_view content(begin, std::size_t(p - begin));
+    if (content.find('\r') != std::string_view::npos || content.find('\n') != std::string_view::npos)
         return false;
     if (out) {
-        const std::string_view content = s.substr(pos + 1, i - pos - 1);
         if (!escaped) {
             out->assign(content);
         } else {
@@ -82,7 +92,7 @@ bool readQuoted(std::string_view s, std::size_t& pos, std::string* out)
                 out->push_back(content[j] == '\\' ? content[++j] : content[j]);
         }
     }
-    pos = i + 1;
+    pos = std::size_t(p - s.data()) + 1;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // Character classes and small scanning helpers shared by the message parsers (RFC 3261 §25.1).
 // Internal to the message layer.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,7 @@ enum CharClass : std::uint16_t {
     HostChar = 1 << 9,        // alnum - . _
     Hex = 1 << 10,
     Digit = 1 << 11,
+    ListSpecial = 1 << 12,     // " < > : characters that make a comma not split a list
 };
 
 constexpr std::array<std::uint16_t, 256> makeCharTable()
@@ -49,6 +51,7 @@ constexpr std::array<std::uint16_t, 256> makeCharTable()
     add("[]/?:+$", HeaderUnreserved);
     add("+-.", SchemeExtra);
     add("-._", HostChar);
+    add("\"<>", ListSpecial);
     return t;
 }
 
@@ -121,14 +124,6 @@ inline std::optional<std::uint64_t> parseUnsigned(std::string_view digits, std::
     return v;
 }
 
-// Upper bound of the comma-separated items in a value, to size result vectors once.
-inline std::size_t countItems(std::string_view value)
-{
-    std::size_t n = 1;
-    for (char c : value)
-        n += c == ',';
-    return n;
-}
 
 // Decodes %XX escapes; a '%' not followed by two hex digits fails.
 std::optional<std::string> unescape(std::string_view s);
@@ -147,6 +142,16 @@ void appendQuoted(std::string& out, std::string_view content);
 template <typename F>
 bool forEachCommaItem(std::string_view value, F&& f)
 {
+    // Most values have neither quotes nor brackets: split them without the state machine.
+    if (std::none_of(value.begin(), value.end(), [](char c) { return is(c, ListSpecial); })) {
+        std::size_t start = 0;
+        for (std::size_t comma = value.find(','); comma != std::string_view::npos; comma = value.find(',', start)) {
+            f(trim(value.substr(start, comma - start)));
+            start = comma + 1;
+        }
+        f(trim(value.substr(start)));
+        return true;
+    }
     bool inQuotes = false;
     bool inAngle = false;
     std::size_t start = 0;

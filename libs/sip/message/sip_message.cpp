@@ -106,6 +106,7 @@ std::vector<std::string_view> SipMessage::headerItems(HeaderId id) const
 
 void SipMessage::addHeader(HeaderId id, std::string_view value)
 {
+    headersChanged();
     if (id == HeaderId::ContentLength || id == HeaderId::Other)
         return;
     _fields.push_back(makeField(id, {}, value));
@@ -116,12 +117,15 @@ void SipMessage::addHeader(std::string_view name, std::string_view value)
     const HeaderId id = headerIdFromName(name);
     if (id != HeaderId::Other)
         return addHeader(id, value);
-    if (isToken(name))
+    if (isToken(name)) {
+        headersChanged();
         _fields.push_back(makeField(id, name, value));
+    }
 }
 
 void SipMessage::prependHeader(HeaderId id, std::string_view value)
 {
+    headersChanged();
     if (id == HeaderId::ContentLength || id == HeaderId::Other)
         return;
     auto first = std::find_if(_fields.begin(), _fields.end(), [id](const Field& f) { return f.id == id; });
@@ -134,6 +138,7 @@ void SipMessage::prependHeader(HeaderId id, std::string_view value)
 
 void SipMessage::setHeader(HeaderId id, std::string_view value)
 {
+    headersChanged();
     if (id == HeaderId::ContentLength || id == HeaderId::Other)
         return;
     if (!hasHeader(id))
@@ -157,6 +162,7 @@ void SipMessage::setHeader(std::string_view name, std::string_view value)
 
 void SipMessage::removeHeader(HeaderId id)
 {
+    headersChanged();
     std::erase_if(_fields, [id](const Field& f) { return f.id == id; });
 }
 
@@ -165,6 +171,7 @@ void SipMessage::removeHeader(std::string_view name)
     const HeaderId id = headerIdFromName(name);
     if (id != HeaderId::Other)
         return removeHeader(id);
+    headersChanged();
     std::erase_if(_fields, [&](const Field& f) { return f.id == HeaderId::Other && iequals(view(f.name), name); });
 }
 
@@ -188,8 +195,23 @@ std::optional<ValueWithParams> SipMessage::valueWithParams(HeaderId id) const
     return v ? ValueWithParams::parse(*v) : std::nullopt;
 }
 
-std::optional<NameAddress> SipMessage::from() const { return singleNameAddress(HeaderId::From); }
-std::optional<NameAddress> SipMessage::to() const { return singleNameAddress(HeaderId::To); }
+const SipMessage::TypedHeaders& SipMessage::typed() const
+{
+    if (!_typed) {
+        TypedHeaders t;
+        t.from = singleNameAddress(HeaderId::From);
+        t.to = singleNameAddress(HeaderId::To);
+        forEachItem(HeaderId::Via, [&t](std::string_view item) {
+            if (!detail::parseVia(item, &t.vias.emplace_back()))
+                t.vias.pop_back();
+        });
+        if (!isContactWildcard())
+            t.contacts = nameAddresses(HeaderId::Contact);
+        _typed = std::move(t);
+    }
+    return *_typed;
+}
+
 std::optional<NameAddress> SipMessage::referTo() const { return singleNameAddress(HeaderId::ReferTo); }
 std::optional<NameAddress> SipMessage::referredBy() const { return singleNameAddress(HeaderId::ReferredBy); }
 
@@ -204,15 +226,6 @@ std::optional<CSeq> SipMessage::cseq() const
     return v ? CSeq::parse(*v) : std::nullopt;
 }
 
-std::size_t SipMessage::itemCountBound(HeaderId id) const
-{
-    std::size_t n = 0;
-    for (const auto& field : _fields)
-        if (field.id == id)
-            n += countItems(view(field.value));
-    return n;
-}
-
 template <typename F>
 void SipMessage::forEachItem(HeaderId id, F&& f) const
 {
@@ -224,37 +237,15 @@ void SipMessage::forEachItem(HeaderId id, F&& f) const
             });
 }
 
-std::vector<Via> SipMessage::vias() const
-{
-    std::vector<Via> out;
-    out.reserve(itemCountBound(HeaderId::Via));
-    forEachItem(HeaderId::Via, [&out](std::string_view item) {
-        if (!detail::parseVia(item, &out.emplace_back()))
-            out.pop_back();
-    });
-    return out;
-}
-
 std::optional<Via> SipMessage::topVia() const
 {
-    for (const auto& f : _fields) {
-        if (f.id != HeaderId::Via)
-            continue;
-        std::optional<Via> top;
-        bool first = true;
-        forEachCommaItem(view(f.value), [&](std::string_view item) {
-            if (std::exchange(first, false))
-                top = Via::parse(item);
-        });
-        return top;
-    }
-    return std::nullopt;
+    const auto& all = vias();
+    return all.empty() ? std::nullopt : std::optional<Via>(all.front());
 }
 
 std::vector<NameAddress> SipMessage::nameAddresses(HeaderId id) const
 {
     std::vector<NameAddress> out;
-    out.reserve(itemCountBound(id));
     forEachItem(id, [&out](std::string_view item) {
         if (!detail::parseNameAddress(item, &out.emplace_back()))
             out.pop_back();
@@ -262,7 +253,6 @@ std::vector<NameAddress> SipMessage::nameAddresses(HeaderId id) const
     return out;
 }
 
-std::vector<NameAddress> SipMessage::contacts() const { return nameAddresses(HeaderId::Contact); }
 std::vector<NameAddress> SipMessage::routes() const { return nameAddresses(HeaderId::Route); }
 std::vector<NameAddress> SipMessage::recordRoutes() const { return nameAddresses(HeaderId::RecordRoute); }
 
@@ -294,12 +284,27 @@ std::optional<ValueWithParams> SipMessage::subscriptionState() const { return va
 
 std::vector<std::string> SipMessage::tokenList(HeaderId id) const
 {
+    // One pass per field: split at commas, trim, keep the items that are tokens.
     std::vector<std::string> out;
-    out.reserve(itemCountBound(id));
-    forEachItem(id, [&out](std::string_view item) {
-        if (isToken(item))
-            out.emplace_back(item);
-    });
+    out.reserve(16); // method and option-tag lists are short but rarely single
+    for (const auto& field : _fields) {
+        if (field.id != id)
+            continue;
+        const std::string_view value = view(field.value);
+        std::size_t start = 0;
+        while (start <= value.size()) {
+            std::size_t end = start;
+            bool token = true;
+            while (end < value.size() && value[end] != ',') {
+                token = token && (isTokenChar(value[end]) || isWhitespace(value[end]));
+                ++end;
+            }
+            const std::string_view item = trim(value.substr(start, end - start));
+            if (token && !item.empty() && isToken(item))
+                out.emplace_back(item);
+            start = end + 1;
+        }
+    }
     return out;
 }
 

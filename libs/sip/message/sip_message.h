@@ -83,13 +83,16 @@ public:
     void removeHeader(std::string_view name);
 
     // Typed reading. nullopt / empty when the header is absent or malformed.
-    std::optional<NameAddress> from() const;
-    std::optional<NameAddress> to() const;
+    // From, To, Via and Contact, which every transaction reads, are built once (while parsing,
+    // or on first use for a message built here) and returned by reference; the reference
+    // stays valid until the message is edited.
+    const std::optional<NameAddress>& from() const { return typed().from; }
+    const std::optional<NameAddress>& to() const { return typed().to; }
+    const std::vector<Via>& vias() const { return typed().vias; }
+    std::optional<Via> topVia() const;
+    const std::vector<NameAddress>& contacts() const { return typed().contacts; }
     std::string_view callId() const;
     std::optional<CSeq> cseq() const;
-    std::vector<Via> vias() const;
-    std::optional<Via> topVia() const;
-    std::vector<NameAddress> contacts() const;
     bool isContactWildcard() const; // "Contact: *"
     std::vector<NameAddress> routes() const;
     std::vector<NameAddress> recordRoutes() const;
@@ -127,6 +130,15 @@ private:
         Span value;
     };
 
+    struct TypedHeaders {
+        std::optional<NameAddress> from;
+        std::optional<NameAddress> to;
+        std::vector<Via> vias;
+        std::vector<NameAddress> contacts;
+    };
+
+    const TypedHeaders& typed() const;
+    void headersChanged() { _typed.reset(); }
     std::string_view view(Span s) const { return std::string_view(_storage).substr(s.offset, s.length); }
     Span store(std::string_view text);
     Span storeHeaderValue(std::string_view value);
@@ -136,12 +148,12 @@ private:
     std::optional<ValueWithParams> valueWithParams(HeaderId id) const;
     template <typename F>
     void forEachItem(HeaderId id, F&& f) const;
-    std::size_t itemCountBound(HeaderId id) const;
 
     friend class MessageParser;
 
     std::string _storage; // received bytes, then any text added later
     std::vector<Field> _fields;
+    mutable std::optional<TypedHeaders> _typed; // filled lazily; single-threaded use like any value
     Span _method;
     Uri _requestUri;
     int _statusCode = 0;
