@@ -19,10 +19,11 @@ namespace ch = audio_channel;
 using engine::MethodResponse;
 
 constexpr CLSID kDeviceEnumeratorClass = {0xBCDE0395, 0xE52F, 0x467C, {0x8E, 0x3D, 0xC4, 0x57, 0x92, 0x91, 0x69, 0x2E}};
-constexpr IID kDeviceEnumeratorInterface = {0xA95664D2, 0x9614, 0x4F35, {0xA7, 0x46, 0xDE, 0x8D, 0xB6, 0x36, 0x17, 0xE6}};
+constexpr IID kDeviceEnumeratorInterface = {
+    0xA95664D2, 0x9614, 0x4F35, {0xA7, 0x46, 0xDE, 0x8D, 0xB6, 0x36, 0x17, 0xE6}};
 constexpr IID kEndpointInterface = {0x1BE09788, 0x6894, 0x4089, {0x85, 0x86, 0x9A, 0x2A, 0x6C, 0x26, 0x5A, 0xC5}};
-constexpr PROPERTYKEY kFriendlyNameKey = {{0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}},
-                                          14};
+constexpr PROPERTYKEY kFriendlyNameKey = {
+    {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
 constexpr ERole kRoles[] = {eConsole, eMultimedia, eCommunications};
 
 EDataFlow DataFlowOf(bool isCapture) { return isCapture ? eCapture : eRender; }
@@ -90,8 +91,8 @@ std::vector<AudioDevice> ReadDevices(IMMDeviceCollection *collection, const std:
 // The first policy-config form the system offers, with its SetDefaultEndpoint slot.
 bool CreatePolicyConfig(ComPtr<IUnknown> &policyConfig, size_t &slot) {
     for (const policy_config::Choice &choice : policy_config::kChoices) {
-        if (SUCCEEDED(CoCreateInstance(choice.classId, nullptr, CLSCTX_ALL, choice.interfaceId,
-                                       policyConfig.putVoid())) &&
+        if (SUCCEEDED(
+                CoCreateInstance(choice.classId, nullptr, CLSCTX_ALL, choice.interfaceId, policyConfig.putVoid())) &&
             policyConfig) {
             slot = choice.setDefaultEndpointSlot;
             return true;

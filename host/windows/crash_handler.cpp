@@ -13,9 +13,9 @@ namespace kivora::host {
 namespace {
 
 constexpr size_t kPathCapacity = MAX_PATH;
-constexpr MINIDUMP_TYPE kDumpType = static_cast<MINIDUMP_TYPE>(
-    MiniDumpWithDataSegs | MiniDumpWithHandleData | MiniDumpWithUnloadedModules |
-    MiniDumpWithIndirectlyReferencedMemory | MiniDumpWithThreadInfo);
+constexpr MINIDUMP_TYPE kDumpType =
+    static_cast<MINIDUMP_TYPE>(MiniDumpWithDataSegs | MiniDumpWithHandleData | MiniDumpWithUnloadedModules |
+                               MiniDumpWithIndirectlyReferencedMemory | MiniDumpWithThreadInfo);
 static_assert(kDumpType == 0x1065);
 constexpr int kRuntimeFaultExitCode = 3;
 
@@ -57,8 +57,8 @@ bool FormatDumpPath(wchar_t *buffer, const wchar_t *folder, const CrashTime &tim
     return path.ok();
 }
 
-void WriteReportFile(const wchar_t *folder, const char *reason, EXCEPTION_POINTERS *exception,
-                     const CrashTime &time, const wchar_t *dumpPath) {
+void WriteReportFile(const wchar_t *folder, const char *reason, EXCEPTION_POINTERS *exception, const CrashTime &time,
+                     const wchar_t *dumpPath) {
     wchar_t reportPath[kPathCapacity];
     FixedText<wchar_t> path(reportPath, kPathCapacity);
     path.appendNative(folder).appendChar(L'\\').append(kCrashReportFileName);

@@ -14,8 +14,8 @@ bool MainWindow::OnCreate() {
         return false;
 
     const RECT frame = GetClientArea();
-    viewController = std::make_unique<standin::ViewController>(frame.right - frame.left, frame.bottom - frame.top,
-                                                               project);
+    viewController =
+        std::make_unique<standin::ViewController>(frame.right - frame.left, frame.bottom - frame.top, project);
     standin::Engine *engine = viewController->engine();
     if (!engine || !viewController->view())
         return false;

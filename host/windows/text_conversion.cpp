@@ -32,13 +32,14 @@ std::string WideToUtf8(const wchar_t *text) {
     if (!text)
         return {};
     // Length with the terminator: 1 means empty input.
-    const int withTerminator = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
+    const int withTerminator =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
     if (withTerminator <= 1)
         return {};
     std::string result(withTerminator - 1, '\0');
     const int characters = static_cast<int>(wcslen(text));
-    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, characters, result.data(), withTerminator - 1,
-                            nullptr, nullptr) == 0)
+    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, characters, result.data(), withTerminator - 1, nullptr,
+                            nullptr) == 0)
         return {};
     return result;
 }

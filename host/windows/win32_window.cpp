@@ -74,9 +74,9 @@ bool Win32Window::Create(const std::wstring &title, const Point &origin, const S
     const double scale = standin::GetDpiForMonitor(monitor) / 96.0;
 
     // No WS_VISIBLE: the window shows once the engine has rendered its first frame.
-    const HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
-                                        Scale(origin.x, scale), Scale(origin.y, scale), Scale(size.width, scale),
-                                        Scale(size.height, scale), nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    const HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, Scale(origin.x, scale),
+                                        Scale(origin.y, scale), Scale(size.width, scale), Scale(size.height, scale),
+                                        nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!window)
         return false;
     ApplySystemTheme(window);

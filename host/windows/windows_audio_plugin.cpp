@@ -21,9 +21,8 @@ void WindowsAudioPlugin::RegisterWithRegistrar(standin::PluginRegistrar *registr
     const standin::MethodChannel channel(registrar->messenger(), audio_channel::kChannelName);
     auto plugin = std::make_unique<WindowsAudioPlugin>();
     WindowsAudioPlugin *handler = plugin.get();
-    channel.setMethodCallHandler([handler](const engine::MethodCall &call, auto result) {
-        handler->HandleMethodCall(call, std::move(result));
-    });
+    channel.setMethodCallHandler(
+        [handler](const engine::MethodCall &call, auto result) { handler->HandleMethodCall(call, std::move(result)); });
     registrar->addPlugin(std::move(plugin));
 }
 

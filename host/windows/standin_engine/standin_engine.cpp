@@ -191,8 +191,8 @@ ViewController::ViewController(int width, int height, const EngineProject &proje
     : engine_(std::make_unique<Engine>()) {
     registerClassOnce(kParkingClass, DefWindowProcW, nullptr);
     registerClassOnce(kViewClass, &ViewController::viewProcedure, CreateSolidBrush(RGB(0x5F, 0xB1, 0x41)));
-    parking_ = CreateWindowExW(0, kParkingClass, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, thisModule(),
-                               nullptr);
+    parking_ =
+        CreateWindowExW(0, kParkingClass, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, thisModule(), nullptr);
     view_ = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width, height, parking_,
                             nullptr, thisModule(), nullptr);
     if (!view_)
@@ -226,8 +226,8 @@ bool ViewController::startApplication(const EngineProject &project) {
     for (const std::string &argument : project.entryArguments())
         arguments.push_back(argument.c_str());
     const std::string assets = toUtf8(project.assetsPath());
-    const KivoraStandinAppContext context{arguments.data(), int(arguments.size()), assets.c_str(),
-                                          engine_->messenger(), engine_.get(), view_};
+    const KivoraStandinAppContext context{arguments.data(),     int(arguments.size()), assets.c_str(),
+                                          engine_->messenger(), engine_.get(),         view_};
     return entry(&context) == 0;
 }
 

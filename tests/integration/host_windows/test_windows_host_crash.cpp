@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QtTest>
 
+#include <map>
+
 using namespace kivora;
 using engine::EncodableMap;
-using testing::HostRun;
-using testing::WineSession;
 using testing::decodedAnswer;
 using testing::encodedCall;
+using testing::HostRun;
+using testing::WineSession;
 
 namespace {
 
@@ -39,7 +41,7 @@ QStringList dumpsIn(const QString &folder) {
 // application would look.
 CrashFiles crashFilesOf(const WineSession &session, const HostRun &run) {
     CrashFiles files;
-    const QStringList answers = run.log.filter(QRegularExpression("^answer "));
+    const QStringList answers = testing::answerLines(run);
     if (answers.isEmpty())
         return files;
     const auto folder = decodedAnswer(answers.first());
@@ -94,23 +96,42 @@ class WindowsHostCrashTest : public QObject {
         QCOMPARE(field(files, "lastMciError"), QString("0"));
     }
 
-    HostRun runScript(WineSession &session, const QStringList &commands) {
-        return session.run({}, QStringList{encodedCall("getCrashDumpDirectory")} + commands);
-    }
+    // One crashing process per case, all run side by side: each costs seconds of Wine start-up.
+    struct Crash {
+        std::unique_ptr<WineSession> session;
+        HostRun run;
+    };
+    std::map<QString, Crash> crashes;
 
 private Q_SLOTS:
     void initTestCase() {
         if (const QString missing = WineSession::missingTools(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
+        const QString crashFolder = encodedCall("getCrashDumpDirectory");
+        const std::map<QString, QStringList> scripts{
+            {"after caught",
+             {crashFolder, encodedCall("setVolume", EncodableMap{{"volume", 0.5}}), "caught", "access-violation"}},
+            // The folder is asked for after the application-data folders became unusable.
+            {"fallback", {"without-app-data", crashFolder, "access-violation"}},
+            {"abort", {crashFolder, "abort"}},
+            {"two threads", {crashFolder, "two-threads"}},
+        };
+        for (const auto &[name, script] : scripts) {
+            Crash &crash = crashes[name];
+            crash.session = std::make_unique<WineSession>(WineSession::Options{});
+            QVERIFY2(crash.session->problem().isEmpty(), qPrintable(crash.session->problem()));
+            crash.session->start({}, script);
+        }
+        for (auto &[name, crash] : crashes) {
+            crash.run = crash.session->finish();
+            QVERIFY2(crash.run.finished, qPrintable(name + " did not end"));
+        }
     }
 
     // Caught exceptions come first and must not use up the report the real crash needs.
     void accessViolationAfterCaughtExceptions() {
-        WineSession session(WineSession::Options{});
-        QVERIFY2(session.problem().isEmpty(), qPrintable(session.problem()));
-        const HostRun run =
-            runScript(session, {encodedCall("setVolume", EncodableMap{{"volume", 0.5}}), "caught", "access-violation"});
-        QVERIFY(run.finished);
+        const WineSession &session = *crashes.at("after caught").session;
+        const HostRun &run = crashes.at("after caught").run;
         QVERIFY2(run.log.contains("caught"), "the program went on after the caught exceptions");
         QCOMPARE(run.exitCode, kMainThreadAccessViolationExitCode);
 
@@ -127,11 +148,8 @@ private Q_SLOTS:
 
     // Without usable application-data folders the channel still names the folder the writer uses.
     void channelAndWriterShareTheTemporaryFallback() {
-        WineSession session(WineSession::Options{});
-        QVERIFY2(session.problem().isEmpty(), qPrintable(session.problem()));
-        const HostRun run =
-            session.run({}, {"without-app-data", encodedCall("getCrashDumpDirectory"), "access-violation"});
-        QVERIFY(run.finished);
+        const WineSession &session = *crashes.at("fallback").session;
+        const HostRun &run = crashes.at("fallback").run;
 
         const CrashFiles files = crashFilesOf(session, run);
         QVERIFY2(files.folder.endsWith("/ZambrelKivora_crashes"), qPrintable(files.folder));
@@ -140,10 +158,8 @@ private Q_SLOTS:
     }
 
     void abortEndsWith150() {
-        WineSession session(WineSession::Options{});
-        QVERIFY2(session.problem().isEmpty(), qPrintable(session.problem()));
-        const HostRun run = runScript(session, {"abort"});
-        QVERIFY(run.finished);
+        const WineSession &session = *crashes.at("abort").session;
+        const HostRun &run = crashes.at("abort").run;
         QCOMPARE(run.exitCode, kAbortExitCode);
 
         const CrashFiles files = crashFilesOf(session, run);
@@ -156,10 +172,8 @@ private Q_SLOTS:
     }
 
     void twoFaultingThreadsLeaveOneSet() {
-        WineSession session(WineSession::Options{});
-        QVERIFY2(session.problem().isEmpty(), qPrintable(session.problem()));
-        const HostRun run = runScript(session, {"two-threads"});
-        QVERIFY(run.finished);
+        const WineSession &session = *crashes.at("two threads").session;
+        const HostRun &run = crashes.at("two threads").run;
         // Whichever thread ends the process first sets the code: the SIGSEGV hook or the last-chance filter.
         QVERIFY2(run.exitCode == kMainThreadAccessViolationExitCode || run.exitCode == kThreadAccessViolationExitStatus,
                  qPrintable(QString::number(run.exitCode)));

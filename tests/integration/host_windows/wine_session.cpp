@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -61,7 +62,8 @@ QString WineSession::missingTools() {
     if (hostFolder().isEmpty() || prefixTemplate().isEmpty() || QStandardPaths::findExecutable("wine").isEmpty())
         return QStringLiteral("the MinGW cross build or Wine is missing (run scripts/bootstrap)");
     if (!QFileInfo::exists(prefixTemplate() + "/system.reg"))
-        return QStringLiteral("no Wine prefix at %1: the host_windows_prefix set-up test did not run").arg(prefixTemplate());
+        return QStringLiteral("no Wine prefix at %1: the host_windows_prefix set-up test did not run")
+            .arg(prefixTemplate());
     return {};
 }
 
@@ -74,6 +76,8 @@ WineSession::WineSession(Options options) : options_(options) {
         problem_ = QStringLiteral("cannot copy the Wine prefix");
     else if (!copyHost())
         problem_ = QStringLiteral("cannot copy the host");
+    else if (options_.dpi != 96 && !setDpi(options_.dpi))
+        problem_ = QStringLiteral("cannot set the prefix's DPI");
     else if (!startDisplay())
         problem_ = QStringLiteral("Xvfb did not start");
     else if (options_.withPulseAudio && !startPulseAudio())
@@ -81,6 +85,8 @@ WineSession::WineSession(Options options) : options_(options) {
 }
 
 WineSession::~WineSession() {
+    if (host_)
+        finish(0);
     stopWineServer();
     stop(pulse_);
     stop(xvfb_);
@@ -92,9 +98,26 @@ bool WineSession::copyHost() {
         return true;
     }
     hostFolder_ = dir_.filePath("host");
-    return QDir().mkpath(hostFolder_) &&
-           QFile::copy(hostFolder() + "/kivora.exe", hostFolder_ + "/kivora.exe") &&
+    return QDir().mkpath(hostFolder_) && QFile::copy(hostFolder() + "/kivora.exe", hostFolder_ + "/kivora.exe") &&
            QFile::copy(hostFolder() + "/kivora_engine.dll", hostFolder_ + "/kivora_engine.dll");
+}
+
+// Wine keeps the DPI as "LogPixels" in both registry files; the copy's wineserver is not running
+// yet, so the files can be edited in place.
+bool WineSession::setDpi(int dpi) {
+    const QByteArray standard = "\"LogPixels\"=dword:00000060";
+    const QByteArray wanted = "\"LogPixels\"=dword:" + QByteArray::number(dpi, 16).rightJustified(8, '0');
+    for (const char *name : {"system.reg", "user.reg"}) {
+        QFile file(prefix_ + '/' + name);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray text = file.readAll();
+        file.close();
+        if (!text.contains(standard) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        file.write(text.replace(standard, wanted));
+    }
+    return true;
 }
 
 bool WineSession::startDisplay() {
@@ -121,16 +144,16 @@ bool WineSession::startPulseAudio() {
     QFile script(runtime + "/session.pa");
     if (!script.open(QIODevice::WriteOnly))
         return false;
-    script.write(QStringLiteral(
-                     "load-module module-native-protocol-unix socket=%1 auth-anonymous=1\n"
-                     "load-module module-null-sink sink_name=speakers sink_properties=device.description=%2\n"
-                     "load-module module-null-sink sink_name=headset sink_properties=device.description=%3\n"
-                     "load-module module-remap-source master=speakers.monitor source_name=microphone "
-                     "source_properties=device.description=%4\n"
-                     "set-default-sink headset\n"
-                     "set-default-source microphone\n")
-                     .arg(pulseSocket_, kSpeakers, kHeadset, kMicrophone)
-                     .toUtf8());
+    script.write(
+        QStringLiteral("load-module module-native-protocol-unix socket=%1 auth-anonymous=1\n"
+                       "load-module module-null-sink sink_name=speakers sink_properties=device.description=%2\n"
+                       "load-module module-null-sink sink_name=headset sink_properties=device.description=%3\n"
+                       "load-module module-remap-source master=speakers.monitor source_name=microphone "
+                       "source_properties=device.description=%4\n"
+                       "set-default-sink headset\n"
+                       "set-default-source microphone\n")
+            .arg(pulseSocket_, kSpeakers, kHeadset, kMicrophone)
+            .toUtf8());
     script.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -139,20 +162,18 @@ bool WineSession::startPulseAudio() {
     pulse_ = std::make_unique<QProcess>();
     pulse_->setProcessEnvironment(environment);
     pulse_->setProcessChannelMode(QProcess::MergedChannels);
-    pulse_->start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                 "--disallow-exit", "-F", script.fileName()});
+    pulse_->start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit",
+                                 "-F", script.fileName()});
     return waitForFile(pulseSocket_, *pulse_);
 }
 
-HostRun WineSession::run(const QStringList &arguments, const QStringList &script, int timeoutMs) {
-    HostRun result;
-    result.prefix = prefix_;
+void WineSession::start(const QStringList &arguments, const QStringList &script) {
     const QString scriptPath = dir_.filePath("script.txt");
-    const QString logPath = dir_.filePath("log.txt");
-    QFile::remove(logPath);
+    logPath_ = dir_.filePath("log.txt");
+    QFile::remove(logPath_);
     QFile scriptFile(scriptPath);
     if (!scriptFile.open(QIODevice::WriteOnly))
-        return result;
+        return;
     scriptFile.write(script.join('\n').toUtf8() + '\n');
     scriptFile.close();
 
@@ -167,23 +188,36 @@ HostRun WineSession::run(const QStringList &arguments, const QStringList &script
     else
         environment.insert("PULSE_SERVER", "unix:" + pulseSocket_);
     environment.insert("KIVORA_TEST_SCRIPT", windowsPath(scriptPath));
-    environment.insert("KIVORA_TEST_LOG", windowsPath(logPath));
+    environment.insert("KIVORA_TEST_LOG", windowsPath(logPath_));
 
-    QProcess host;
-    host.setProcessEnvironment(environment);
-    host.setProcessChannelMode(QProcess::ForwardedChannels);
-    host.start("wine", QStringList{hostFolder_ + "/kivora.exe"} + arguments);
-    result.finished = host.waitForFinished(timeoutMs);
+    host_ = std::make_unique<QProcess>();
+    host_->setProcessEnvironment(environment);
+    host_->setProcessChannelMode(QProcess::ForwardedChannels);
+    host_->start("wine", QStringList{hostFolder_ + "/kivora.exe"} + arguments);
+}
+
+HostRun WineSession::finish(int timeoutMs) {
+    HostRun result;
+    result.prefix = prefix_;
+    if (!host_)
+        return result;
+    result.finished = host_->waitForFinished(timeoutMs);
     if (!result.finished) {
-        host.kill();
-        host.waitForFinished(5000);
+        host_->kill();
+        host_->waitForFinished(5000);
     }
-    result.exitCode = host.exitCode();
+    result.exitCode = host_->exitCode();
+    host_.reset();
 
-    QFile logFile(logPath);
+    QFile logFile(logPath_);
     if (logFile.open(QIODevice::ReadOnly))
         result.log = QString::fromUtf8(logFile.readAll()).split('\n', Qt::SkipEmptyParts);
     return result;
+}
+
+HostRun WineSession::run(const QStringList &arguments, const QStringList &script, int timeoutMs) {
+    start(arguments, script);
+    return finish(timeoutMs);
 }
 
 void WineSession::stopWineServer() {
@@ -210,13 +244,21 @@ QString WineSession::unixPath(const QString &windowsPath) const {
 QString encodedCall(const std::string &method, const engine::EncodableValue &arguments) {
     const auto bytes = engine::StandardMethodCodec::encodeMethodCall({method, arguments});
     return QStringLiteral("call ") +
-           QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())).toHex());
+           QString::fromLatin1(
+               QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())).toHex());
 }
 
 engine::MethodResponse decodedAnswer(const QString &logLine) {
     const QByteArray bytes = QByteArray::fromHex(logLine.section(' ', 1).toLatin1());
     return engine::StandardMethodCodec::decodeResponse(reinterpret_cast<const uint8_t *>(bytes.constData()),
                                                        size_t(bytes.size()));
+}
+
+QStringList answerLines(const HostRun &run) { return run.log.filter(QRegularExpression("^answer ")); }
+
+QByteArray describe(const engine::MethodResponse &response) {
+    return QByteArray::number(int(response.kind)) + ' ' + QByteArray::fromStdString(response.errorCode) + ' ' +
+           QByteArray::fromStdString(response.errorMessage);
 }
 
 } // namespace kivora::testing

@@ -15,8 +15,8 @@ namespace kivora::testing {
 struct HostRun {
     int exitCode = -1;
     bool finished = false;
-    QStringList log;                   // the test application's lines
-    QString prefix;                    // the run's Wine prefix (its drive_c holds the crash files)
+    QStringList log;                         // the test application's lines
+    QString prefix;                          // the run's Wine prefix (its drive_c holds the crash files)
     QString value(const QString &key) const; // the rest of the first line starting with key
 };
 
@@ -28,6 +28,7 @@ public:
     struct Options {
         bool withPulseAudio = false;
         bool withApplication = true; // false: the host finds no data/app.so and cannot start its engine
+        int dpi = 96;                // the display's DPI as Wine reports it
     };
 
     explicit WineSession(Options options);
@@ -41,6 +42,9 @@ public:
 
     // Runs kivora.exe with the arguments and the test application's script; waits for its end.
     HostRun run(const QStringList &arguments, const QStringList &script, int timeoutMs = 90000);
+    // The same in two halves, so several sessions can run side by side.
+    void start(const QStringList &arguments, const QStringList &script);
+    HostRun finish(int timeoutMs = 90000);
 
     // A file in the session's private folder.
     QString filePath(const QString &name) const { return dir_.filePath(name); }
@@ -56,6 +60,7 @@ private:
     bool startDisplay();
     bool startPulseAudio();
     bool copyHost();
+    bool setDpi(int dpi);
     void stopWineServer();
 
     Options options_;
@@ -67,6 +72,8 @@ private:
     QString pulseSocket_;
     std::unique_ptr<QProcess> xvfb_;
     std::unique_ptr<QProcess> pulse_;
+    std::unique_ptr<QProcess> host_;
+    QString logPath_;
 };
 
 // A path of this machine as Wine shows it to the host ("Z:\...").
@@ -76,5 +83,9 @@ QString windowsPath(const QString &unixPath);
 QString encodedCall(const std::string &method, const engine::EncodableValue &arguments = {});
 // The answer behind an "answer <hex>" log line.
 engine::MethodResponse decodedAnswer(const QString &logLine);
+// The run's "answer <hex>" lines, in order.
+QStringList answerLines(const HostRun &run);
+// Kind, code and message, for comparisons that print well.
+QByteArray describe(const engine::MethodResponse &response);
 
 } // namespace kivora::testing
