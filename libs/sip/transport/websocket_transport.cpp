@@ -40,6 +40,8 @@ WebSocketTransport::WebSocketTransport(QObject *parent)
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &WebSocketTransport::open);
     connect(&m_keepAliveTimer, &QTimer::timeout, this, &WebSocketTransport::sendKeepAlive);
+    m_connectTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, &WebSocketTransport::giveUpConnecting);
 }
 
 WebSocketTransport::~WebSocketTransport()
@@ -127,11 +129,23 @@ void WebSocketTransport::open()
 
     QWebSocketHandshakeOptions handshake;
     handshake.setSubprotocols({QStringLiteral("sip")});
+    m_connectTimer.start(m_options.connectTimeout);
     socket->open(request, handshake);
+}
+
+void WebSocketTransport::giveUpConnecting()
+{
+    if (!m_socket || m_state != TransportState::Connecting)
+        return;
+    m_lastError = QStringLiteral("Connection timed out");
+    dropSocket();
+    setState(TransportState::Disconnected, m_lastError);
+    scheduleReconnect();
 }
 
 void WebSocketTransport::onConnected()
 {
+    m_connectTimer.stop();
     if (m_socket->subprotocol() != QLatin1String("sip")) {
         m_lastError = QStringLiteral("Server did not accept the WebSocket subprotocol \"sip\"");
         m_socket->close(QWebSocketProtocol::CloseCodeProtocolError);
@@ -186,6 +200,7 @@ void WebSocketTransport::sendKeepAlive()
 void WebSocketTransport::dropSocket(bool graceful)
 {
     m_keepAliveTimer.stop();
+    m_connectTimer.stop();
     if (!m_socket)
         return;
     QWebSocket *socket = m_socket;

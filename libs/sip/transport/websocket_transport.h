@@ -22,6 +22,9 @@ struct TransportOptions {
     std::chrono::milliseconds reconnectInitialDelay = std::chrono::seconds(2);
     std::chrono::milliseconds reconnectMaximumDelay = std::chrono::seconds(30);
     std::chrono::milliseconds keepAliveInterval = std::chrono::seconds(25);
+    // Until the WebSocket handshake is done; a peer that accepts TCP but never answers is
+    // otherwise waited for forever.
+    std::chrono::milliseconds connectTimeout = std::chrono::seconds(10);
 };
 
 // SIP over one WebSocket (subprotocol "sip"): text frames in and out, reconnection with back-off
@@ -55,6 +58,7 @@ private:
     void scheduleReconnect();
     void setState(TransportState state, const QString &cause = {});
     void sendKeepAlive();
+    void giveUpConnecting();
     // Graceful: what was sent still goes out before the close frame.
     void dropSocket(bool graceful = false);
 
@@ -63,6 +67,7 @@ private:
     ReconnectBackoff m_backoff;
     QTimer m_reconnectTimer;
     QTimer m_keepAliveTimer;
+    QTimer m_connectTimer;
     bool m_started = false;
     bool m_awaitingPong = false;
     TransportState m_state = TransportState::None;

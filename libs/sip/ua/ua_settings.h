@@ -29,6 +29,7 @@ struct UaSettings {
     std::chrono::milliseconds reconnectInitialDelay = std::chrono::seconds(2);
     std::chrono::milliseconds reconnectMaximumDelay = std::chrono::seconds(30);
     std::chrono::milliseconds keepAliveInterval = std::chrono::seconds(25);
+    std::chrono::milliseconds connectTimeout = std::chrono::seconds(10);
     // RFC 3261 T1; tests shorten it to run timer-driven paths quickly.
     std::chrono::milliseconds timerT1 = std::chrono::milliseconds(500);
 };

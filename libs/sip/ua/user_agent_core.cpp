@@ -88,6 +88,7 @@ void UserAgentCore::start(const UaSettings &settings)
     options.reconnectInitialDelay = settings.reconnectInitialDelay;
     options.reconnectMaximumDelay = settings.reconnectMaximumDelay;
     options.keepAliveInterval = settings.keepAliveInterval;
+    options.connectTimeout = settings.connectTimeout;
     if (settings.registerOnStart)
         m_registration->registerNow();
     m_transport.start(options);

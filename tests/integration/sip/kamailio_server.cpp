@@ -1,6 +1,9 @@
 #include "kamailio_server.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+
+#include <signal.h>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -98,6 +101,27 @@ void KamailioServer::stop()
         m_process->waitForFinished(2000);
     }
     m_process.reset();
+}
+
+void KamailioServer::signalAll(int signal)
+{
+    if (!m_process)
+        return;
+    // Kamailio's main process and the workers it forked.
+    const qint64 main = m_process->processId();
+    QList<qint64> pids{main};
+    const auto entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const auto &entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const auto fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == main)
+            pids << entry.toLongLong();
+    }
+    for (const qint64 pid : pids)
+        ::kill(static_cast<pid_t>(pid), signal);
 }
 
 QUrl KamailioServer::wsUrl() const

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <csignal>
 #include <memory>
 
 namespace kivora::sip::testing {
@@ -22,6 +23,9 @@ public:
     void stop();
     // Starts again on the same ports.
     bool restart() { stop(); return launch(); }
+    // Freezes all Kamailio processes (a peer that stops answering) and lets them go on.
+    void pause() { signalAll(SIGSTOP); }
+    void resume() { signalAll(SIGCONT); }
 
     QUrl wsUrl() const;
     QUrl wssUrl() const;
@@ -33,6 +37,7 @@ public:
 
 private:
     bool launch();
+    void signalAll(int signal);
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;

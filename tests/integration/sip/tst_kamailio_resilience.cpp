@@ -35,6 +35,34 @@ private Q_SLOTS:
         QCOMPARE(phone.events.transport.last().state, TransportState::Connected);
     }
 
+    void silentServerIsNoticedByKeepAlive()
+    {
+        KamailioServer server;
+        QVERIFY(server.start());
+        SipPhone phone(QStringLiteral("1001"));
+        auto settings = phone.settings(server, false);
+        settings.keepAliveInterval = std::chrono::milliseconds(150);
+        settings.connectTimeout = std::chrono::milliseconds(300);
+        phone.agent->start(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(phone.events.registered(), 5000);
+
+        server.pause();
+        QTRY_COMPARE_WITH_TIMEOUT(phone.events.transport.last().state, TransportState::Disconnected, 3000);
+        QCOMPARE(phone.events.transport.last().cause, QStringLiteral("Keep-alive timed out"));
+        // Reconnecting to the frozen server: TCP is accepted, the handshake never answered.
+        QTRY_COMPARE_WITH_TIMEOUT(phone.events.transport.last().cause, QStringLiteral("Connection timed out"), 3000);
+        const int registrations = phone.events.registration.size();
+        server.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(phone.events.registration.size() > registrations && phone.events.registered(), 5000);
+
+        // The fresh registration is the one calls reach.
+        SipPhone caller(QStringLiteral("1002"));
+        caller.start(server);
+        QTRY_VERIFY_WITH_TIMEOUT(caller.events.registered(), 5000);
+        QVERIFY(caller.agent->call(QStringLiteral("1001"), caller.stream));
+        QTRY_VERIFY_WITH_TIMEOUT(phone.events.lastIncoming() != nullptr, 5000);
+    }
+
     void refusesUntrustedCertificates_data()
     {
         QTest::addColumn<KamailioServer::Certificate>("certificate");
