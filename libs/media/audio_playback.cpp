@@ -68,6 +68,9 @@ GstRef<GstElement> AudioPlayback::buildPipeline(QString *error)
             *error = QStringLiteral("no audio output available");
         return {};
     }
+    // The audio arrives paced by its source (a jitter buffer or a capture device), so the sink
+    // plays it as it comes instead of scheduling it against a clock.
+    g_object_set(sink, "sync", FALSE, nullptr);
     GstElement *volume = gst_bin_get_by_name(GST_BIN(pipeline.get()), "volume");
     gst_bin_add(GST_BIN(pipeline.get()), sink);
     const bool linked = gst_element_link(volume, sink);

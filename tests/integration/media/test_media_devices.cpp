@@ -1,0 +1,211 @@
+#include "media_test_support.h"
+#include "pulse_server.h"
+
+using namespace media_test;
+
+namespace {
+
+// A pipeline of the test's own, outside the engine under test.
+class TestPipeline {
+public:
+    explicit TestPipeline(const QByteArray &description) : pipeline_(gst_parse_launch(description.constData(), nullptr))
+    {
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    }
+    ~TestPipeline()
+    {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+    GstElement *get() const { return pipeline_; }
+
+private:
+    GstElement *pipeline_;
+};
+
+// Plays a tone into a PulseAudio sink, which the microphone remapped from its monitor hears.
+class ToneFeed : public TestPipeline {
+public:
+    ToneFeed(const char *sink, int hz)
+        : TestPipeline(QByteArray("audiotestsrc is-live=true volume=0.5 freq=") + QByteArray::number(hz)
+                       + " ! pulsesink device=" + sink)
+    {
+    }
+};
+
+// Listens to what a PulseAudio sink plays, through the "<sink>_listen" microphone.
+class SinkRecorder {
+public:
+    SinkRecorder(MediaEngine &engine, const QString &sink)
+    {
+        const QString previous = engine.inputDeviceId();
+        engine.setInputDevice(sink + "_listen");
+        stream_ = await(engine.getUserMedia());
+        engine.setInputDevice(previous);
+        stream_->getAudioTracks().constFirst()->addSink(&probe_);
+    }
+    ~SinkRecorder()
+    {
+        stream_->getAudioTracks().constFirst()->removeSink(&probe_);
+        stream_->dispose();
+    }
+    const ToneProbe &probe() const { return probe_; }
+
+private:
+    ToneProbe probe_;
+    MediaStreamPtr stream_;
+};
+
+QStringList ids(const QList<AudioDevice> &devices)
+{
+    QStringList result;
+    for (const AudioDevice &device : devices)
+        result << device.id;
+    result.sort();
+    return result;
+}
+
+} // namespace
+
+class MediaDevicesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        pulse_ = std::make_unique<PulseServer>();
+        QVERIFY2(pulse_->isReady(), "PulseAudio did not start");
+        engine_ = std::make_unique<MediaEngine>(isolatedOptions(true));
+        feed440_ = std::make_unique<ToneFeed>("mic440_feed", 440);
+        feed880_ = std::make_unique<ToneFeed>("mic880_feed", 880);
+        engine_->certificateReady().waitForFinished();
+    }
+
+    void cleanupTestCase()
+    {
+        engine_.reset();
+        feed440_.reset();
+        feed880_.reset();
+        pulse_.reset();
+    }
+
+    void init()
+    {
+        QVERIFY(engine_->setInputDevice({}));
+        QVERIFY(engine_->setOutputDevice({}));
+    }
+
+    void listsWhatPulseAudioHasWithoutMonitors()
+    {
+        QTRY_COMPARE(ids(engine_->inputDevices()), pulse_->names("sources"));
+        QCOMPARE(ids(engine_->outputDevices()), pulse_->names("sinks"));
+        const auto inputs = engine_->inputDevices();
+        const auto microphone = std::find_if(inputs.begin(), inputs.end(), [](const AudioDevice &d) {
+            return d.id == "microphone";
+        });
+        QVERIFY(microphone != inputs.end());
+        QCOMPARE(microphone->label, QStringLiteral("Microphone"));
+        QVERIFY(microphone->isDefault);
+        QVERIFY(!engine_->setInputDevice("speakers.monitor"));
+        QVERIFY(!engine_->setInputDevice("no-such-device"));
+    }
+
+    void reportsDevicesPluggedAndUnplugged()
+    {
+        QSignalSpy added(engine_.get(), &MediaEngine::deviceAdded);
+        QSignalSpy removed(engine_.get(), &MediaEngine::deviceRemoved);
+        const QString module =
+            pulse_->pactl({"load-module", "module-null-sink", "sink_name=usb_headset"}).trimmed();
+        QTRY_VERIFY(!added.isEmpty());
+        const auto device = added.constFirst().constFirst().value<AudioDevice>();
+        QCOMPARE(device.id, QStringLiteral("usb_headset"));
+        QCOMPARE(device.kind, AudioDeviceKind::Output);
+        QVERIFY(ids(engine_->outputDevices()).contains("usb_headset"));
+        QVERIFY(!ids(engine_->inputDevices()).contains("usb_headset.monitor"));
+
+        pulse_->pactl({"unload-module", module});
+        QTRY_VERIFY(!removed.isEmpty());
+        QCOMPARE(removed.constFirst().constFirst().value<AudioDevice>().id, QStringLiteral("usb_headset"));
+        QVERIFY(!ids(engine_->outputDevices()).contains("usb_headset"));
+    }
+
+    void microphoneLevelFollowsTheSignal()
+    {
+        QVERIFY(engine_->setInputDevice("mic440"));
+        MediaStreamPtr tone = await(engine_->getUserMedia());
+        const MediaStreamTrackPtr toneTrack = tone->getAudioTracks().constFirst();
+        QTRY_VERIFY(toneTrack->level() > 0.5);
+
+        QVERIFY(engine_->setInputDevice("microphone"));
+        MediaStreamPtr quiet = await(engine_->getUserMedia());
+        QSignalSpy levels(quiet->getAudioTracks().constFirst().get(), &MediaStreamTrack::levelChanged);
+        QTRY_VERIFY(levels.size() >= 5);
+        for (const QList<QVariant> &level : std::as_const(levels))
+            QCOMPARE(level.constFirst().toDouble(), 0.0);
+
+        tone->dispose();
+        quiet->dispose();
+        QCOMPARE(toneTrack->readyState(), MediaStreamTrack::ReadyState::Ended);
+        // Disposing released the devices: PulseAudio has no recording stream left.
+        QTRY_COMPARE(pulse_->clientStreams("source-outputs"), QStringList());
+    }
+
+    void switchingMicrophoneMidCallNeedsNoNewOffer()
+    {
+        QVERIFY(engine_->setInputDevice("mic440"));
+        MediaStreamPtr microphone = await(engine_->getUserMedia());
+        auto caller = engine_->createPeerConnection();
+        auto callee = engine_->createPeerConnection();
+        caller->setLocalStream(microphone);
+        ToneProbe calleeHears;
+        callee->remoteTrack()->addSink(&calleeHears);
+        await(negotiate(*caller, *callee));
+        QTRY_VERIFY_WITH_TIMEOUT(calleeHears.hears(440), 5000);
+        const QString offerBefore = caller->localDescription();
+
+        QVERIFY(engine_->setInputDevice("mic880"));
+        MediaStreamPtr next = await(engine_->getUserMedia());
+        caller->replaceTrack(next->getAudioTracks().constFirst());
+        microphone->dispose();
+
+        QTRY_VERIFY_WITH_TIMEOUT(calleeHears.hears(880), 5000);
+        QCOMPARE(caller->localDescription(), offerBefore);
+        callee->remoteTrack()->removeSink(&calleeHears);
+    }
+
+    void switchingOutputMovesCallAudio()
+    {
+        auto caller = engine_->createPeerConnection();
+        auto callee = engine_->createPeerConnection();
+        MediaStreamPtr tone = await(engine_->createToneStream(440));
+        caller->setLocalStream(tone);
+        await(negotiate(*caller, *callee));
+        SinkRecorder speakers(*engine_, "speakers");
+        SinkRecorder headphones(*engine_, "headphones");
+        QTRY_VERIFY_WITH_TIMEOUT(speakers.probe().hears(440), 5000);
+
+        QVERIFY(engine_->setOutputDevice("headphones"));
+        QTRY_VERIFY_WITH_TIMEOUT(headphones.probe().hears(440), 5000);
+        QTRY_VERIFY(pulse_->sinksInUse().contains("headphones") && !pulse_->sinksInUse().contains("speakers"));
+    }
+
+    void speakerTestToneIsPlayedOnTheChosenOutput()
+    {
+        QVERIFY(engine_->setOutputDevice("headphones"));
+        SinkRecorder headphones(*engine_, "headphones");
+        bool done = false;
+        QCoro::connect(engine_->playTestTone(std::chrono::milliseconds(800), 660.0), this, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(headphones.probe().hears(660), 3000);
+        QTRY_VERIFY(done);
+        QTRY_COMPARE(pulse_->clientStreams("sink-inputs").size(), 2); // only the two microphone feeds
+    }
+
+private:
+    std::unique_ptr<PulseServer> pulse_;
+    std::unique_ptr<ToneFeed> feed440_;
+    std::unique_ptr<ToneFeed> feed880_;
+    std::unique_ptr<MediaEngine> engine_;
+};
+
+QTEST_GUILESS_MAIN(MediaDevicesTest)
+#include "test_media_devices.moc"
