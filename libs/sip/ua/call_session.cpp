@@ -5,6 +5,7 @@
 #include "libs/sip/ua/sip_bodies.h"
 
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 
 namespace kivora::sip {
 
@@ -639,6 +640,17 @@ void CallSession::onReofferResponse(const SipMessage &response, const SipMessage
         return;
     m_offerPending = false;
     if (status >= 300) {
+        if (status == 491) {
+            // Both ends re-offered at once (RFC 3261 §14.1): try again after a random pause,
+            // longer for the caller so that the two ends do not collide again.
+            const auto self = shared_from_this();
+            const int t1 = static_cast<int>(m_core.transactions().timerT1().count());
+            const int pause = m_direction == CallDirection::Outgoing
+                ? QRandomGenerator::global()->bounded(t1 * 21 / 5, t1 * 8)
+                : QRandomGenerator::global()->bounded(0, t1 * 4);
+            QTimer::singleShot(pause, this, [self, hold] { self->changeHold(hold); });
+            return;
+        }
         if (status == 408 || status == 481) {
             // The far end no longer knows this dialog.
             sendBye();

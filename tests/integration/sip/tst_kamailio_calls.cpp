@@ -115,6 +115,25 @@ private Q_SLOTS:
         QVERIFY(!ender->hangup()); // ended calls do nothing
     }
 
+    void bothHoldAtOnce()
+    {
+        SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
+        registerBoth(a, b, m_server, false);
+        auto [callA, callB] = ring(a, b);
+        QVERIFY(callA && callB);
+        QVERIFY(callB->answer(b.stream));
+        QTRY_VERIFY_WITH_TIMEOUT(callA->isEstablished() && callB->isEstablished(), 5000);
+
+        // Crossing re-INVITEs: each end answers the other with 491 and tries again later.
+        QVERIFY(callA->hold());
+        QVERIFY(callB->hold());
+        QTRY_VERIFY_WITH_TIMEOUT(callA->isOnHold() && callB->isOnHold(), 8000);
+        QVERIFY(callA->isRemoteHold());
+        QVERIFY(callB->isRemoteHold());
+        QVERIFY(callA->isEstablished());
+        callA->hangup();
+    }
+
     void calleeRejects_data()
     {
         QTest::addColumn<int>("status");
