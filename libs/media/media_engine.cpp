@@ -118,7 +118,11 @@ QCoro::Task<MediaStreamPtr> MediaEngine::getUserMedia()
     GstElement *source = createSourceElement();
     if (!source)
         throw MediaError(QStringLiteral("no audio input available"));
-    const QString label = inputDeviceId_.isEmpty() ? QStringLiteral("Default") : inputDeviceId_;
+    QString label = QStringLiteral("Default");
+    for (const AudioDevice &device : inputDevices()) {
+        if (device.id == inputDeviceId_ || (inputDeviceId_.isEmpty() && device.isDefault))
+            label = device.label.isEmpty() ? device.id : device.label;
+    }
     co_return co_await openStream(source, label);
 }
 
@@ -176,7 +180,10 @@ std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(QList<AudioCod
 
 std::unique_ptr<AudioPlayback> MediaEngine::createPlayback()
 {
-    auto playback = std::make_unique<AudioPlayback>([this] { return createSinkElement(); });
+    // A playback may outlive the engine; it then has no output to open rather than a dangling one.
+    QPointer<MediaEngine> engine(this);
+    auto playback = std::make_unique<AudioPlayback>(
+        [engine]() -> GstElement * { return engine ? engine->createSinkElement() : nullptr; });
     playbacks_.removeAll(nullptr);
     playbacks_ << playback.get();
     return playback;
