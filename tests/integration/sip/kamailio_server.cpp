@@ -46,7 +46,7 @@ KamailioServer::~KamailioServer()
     stop();
 }
 
-bool KamailioServer::start(Certificate certificate)
+bool KamailioServer::start(Certificate certificate, const QString &digestAlgorithm)
 {
     m_wsPort = freePort();
     m_wssPort = freePort();
@@ -58,7 +58,7 @@ bool KamailioServer::start(Certificate certificate)
                        qEnvironmentVariable("KIVORA_BINARY_DIR", m_dir.path()) + QStringLiteral("/tests/kamailio-certs"));
     setup.setProcessEnvironment(environment);
     setup.start(prepare, {m_dir.path(), QString::number(m_wsPort), QString::number(m_wssPort),
-                          certificateName(certificate)});
+                          certificateName(certificate), digestAlgorithm});
     if (!setup.waitForFinished(20000) || setup.exitCode() != 0) {
         qWarning("prepare failed: %s", setup.readAllStandardError().constData());
         return false;

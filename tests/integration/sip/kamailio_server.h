@@ -19,7 +19,8 @@ public:
     ~KamailioServer();
 
     // Renders the configuration and starts Kamailio; waits until both ports accept.
-    bool start(Certificate certificate = Certificate::Valid);
+    // `digestAlgorithm` is what the server's challenges ask for: "MD5" or "SHA-256".
+    bool start(Certificate certificate = Certificate::Valid, const QString &digestAlgorithm = QStringLiteral("MD5"));
     void stop();
     // Starts again on the same ports.
     bool restart() { stop(); return launch(); }

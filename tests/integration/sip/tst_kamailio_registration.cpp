@@ -38,6 +38,20 @@ private Q_SLOTS:
         QVERIFY(phone.agent->isConnected()); // the transport stays up
     }
 
+    void registersWithSha256Digest()
+    {
+        KamailioServer sha256Server;
+        QVERIFY(sha256Server.start(KamailioServer::Certificate::Valid, QStringLiteral("SHA-256")));
+        SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
+        a.start(sha256Server);
+        b.start(sha256Server);
+        QTRY_VERIFY_WITH_TIMEOUT(a.events.registered() && b.events.registered(), 5000);
+        // INVITEs are challenged the same way (407).
+        const CallPtr call = a.agent->call(QStringLiteral("1002"), a.stream);
+        QVERIFY(call);
+        QTRY_VERIFY_WITH_TIMEOUT(b.events.lastIncoming() != nullptr, 5000);
+    }
+
     void refreshesBeforeExpiry()
     {
         SipPhone phone(QStringLiteral("1002"));
