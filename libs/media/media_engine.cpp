@@ -128,7 +128,7 @@ QCoro::Task<MediaStreamPtr> MediaEngine::getUserMedia()
 
 QCoro::Task<MediaStreamPtr> MediaEngine::createToneStream(double frequencyHz, double volume)
 {
-    GstElement *source = makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "sine"}, {"samplesperbuffer", "480"}});
+    GstElement *source = makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "sine"}, {"samplesperbuffer", "960"}});
     g_object_set(source, "freq", frequencyHz, "volume", volume, nullptr);
     co_return co_await openStream(source, QStringLiteral("Tone %1 Hz").arg(frequencyHz));
 }
@@ -192,12 +192,16 @@ std::unique_ptr<AudioPlayback> MediaEngine::createPlayback()
 GstElement *MediaEngine::createSourceElement() const
 {
     if (!options_.systemAudio)
-        return makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "silence"}, {"samplesperbuffer", "480"}});
-    if (!inputDeviceId_.isEmpty() && monitor_) {
-        if (GstElement *element = monitor_->createElement(inputDeviceId_, AudioDeviceKind::Input))
-            return element;
-    }
-    return makeElement("pulsesrc", {});
+        return makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "silence"}, {"samplesperbuffer", "960"}});
+    GstElement *element = nullptr;
+    if (!inputDeviceId_.isEmpty() && monitor_)
+        element = monitor_->createElement(inputDeviceId_, AudioDeviceKind::Input);
+    if (!element)
+        element = makeElement("pulsesrc", {});
+    // 20 ms capture buffers match the packet size and halve the thread wake-ups of 10 ms ones.
+    if (element && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "latency-time"))
+        g_object_set(element, "latency-time", gint64(20000), nullptr);
+    return element;
 }
 
 GstElement *MediaEngine::createSinkElement() const

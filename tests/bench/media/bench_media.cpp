@@ -80,7 +80,10 @@ int main(int argc, char **argv)
         const double cpuBefore = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        QTest::qWait(2000);
+        // A plain event loop: QTest::qWait polls, which would be counted as the call's cost.
+        QEventLoop idle;
+        QTimer::singleShot(2000, &idle, &QEventLoop::quit);
+        idle.exec();
         // Both legs of the call run in this process, so one leg costs half of what is measured.
         const double percent = (cpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9) * 100.0 / 2.0;
         printf("call_cpu_percent one_leg=%.1f\n", percent);
