@@ -15,18 +15,20 @@ class MessageParser {
 public:
     static ParseResult parse(std::string_view in, const ParseLimits& limits)
     {
-        MessageParser p(in, limits);
+        // The message is built in place in the result, so it is never moved.
         ParseResult result;
+        MessageParser p(in, limits, result.message.emplace());
         result.error = p.run();
-        if (result.error.empty())
-            result.message = std::move(p._msg);
+        if (!result.error.empty())
+            result.message.reset();
         return result;
     }
 
 private:
-    MessageParser(std::string_view in, const ParseLimits& limits)
+    MessageParser(std::string_view in, const ParseLimits& limits, SipMessage& msg)
         : _in(in)
         , _limits(limits)
+        , _msg(msg)
     {
     }
 
@@ -201,7 +203,7 @@ private:
     std::string validateHeaders()
     {
         // From, To, Via and Contact are built here once, for the typed getters to hand out.
-        SipMessage::TypedHeaders typed;
+        SipMessage::TypedHeaders& typed = _msg._typed.emplace();
         bool wildcard = false;
         for (const auto& f : _msg._fields) {
             if (!isValid(f, typed, wildcard))
@@ -214,7 +216,6 @@ private:
         }
         if (wildcard)
             typed.contacts.clear();
-        _msg._typed = std::move(typed);
         return {};
     }
 
@@ -296,7 +297,7 @@ private:
 
     std::string_view _in;
     const ParseLimits& _limits;
-    SipMessage _msg;
+    SipMessage& _msg;
 };
 
 ParseResult SipMessage::parse(std::string_view bytes, const ParseLimits& limits)

@@ -44,18 +44,22 @@ bool hasValidEscapes(std::string_view s)
     return true;
 }
 
-void appendEscaped(std::string& out, std::string_view s, std::uint16_t allowedClasses)
+void appendPercentEncoded(std::string& out, char c)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
+    const auto u = static_cast<unsigned char>(c);
+    out.push_back('%');
+    out.push_back(digits[u >> 4]);
+    out.push_back(digits[u & 15]);
+}
+
+void appendEscaped(std::string& out, std::string_view s, std::uint16_t allowedClasses)
+{
     for (char c : s) {
-        if (is(c, Alnum | Mark | allowedClasses)) {
+        if (is(c, Alnum | Mark | allowedClasses))
             out.push_back(c);
-        } else {
-            const auto u = static_cast<unsigned char>(c);
-            out.push_back('%');
-            out.push_back(digits[u >> 4]);
-            out.push_back(digits[u & 15]);
-        }
+        else
+            appendPercentEncoded(out, c);
     }
 }
 

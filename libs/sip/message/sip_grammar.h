@@ -130,6 +130,7 @@ std::optional<std::string> unescape(std::string_view s);
 bool hasValidEscapes(std::string_view s);
 // Escapes every byte that is not allowed raw in the given classes (alnum and mark always are).
 void appendEscaped(std::string& out, std::string_view s, std::uint16_t allowedClasses);
+void appendPercentEncoded(std::string& out, char c); // always "%XX"
 
 // Reads a quoted-string starting at s[pos] == '"' into out (when given, unescaped) and moves
 // pos past the closing quote; false when it never closes.

@@ -13,7 +13,7 @@ using namespace grammar;
 SipMessage SipMessage::makeRequest(std::string_view method, Uri requestUri)
 {
     SipMessage m;
-    m._method = m.store(method);
+    m._method = m.storeHeaderValue(method);
     m._requestUri = std::move(requestUri);
     return m;
 }

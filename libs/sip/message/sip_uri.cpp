@@ -156,16 +156,31 @@ bool parseSipRest(std::string_view rest, Uri* uri)
 
 bool parseTelRest(std::string_view rest, Uri* uri)
 {
+    // The number may carry escapes (a '#' travels as %23).
     std::size_t pos = 0;
-    while (pos < rest.size() && isTelChar(rest[pos]))
+    while (pos < rest.size() && (isTelChar(rest[pos]) || rest[pos] == '%'))
         ++pos;
-    if (pos == 0)
+    const std::string_view number = rest.substr(0, pos);
+    if (pos == 0 || !hasValidEscapes(number))
         return false;
     if (uri)
-        uri->user = rest.substr(0, pos);
+        uri->user = *unescape(number);
     if (!parseUriParams(rest, pos, uri ? &uri->params : nullptr))
         return false;
     return pos == rest.size();
+}
+
+// Writes an opaque URI body so that text set from outside can never leave the URI: the
+// bytes a parsed one cannot hold become %XX, everything else (escapes included) stays.
+void appendOpaque(std::string& out, std::string_view s)
+{
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7f || c == '<' || c == '>' || c == '"')
+            appendPercentEncoded(out, c);
+        else
+            out.push_back(c);
+    }
 }
 
 } // namespace
@@ -196,7 +211,7 @@ bool detail::parseUri(std::string_view text, Uri* out)
         return false;
     for (char c : rest) {
         const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7f || c == '<' || c == '>' || c == '"')
+        if (u <= 0x20 || u >= 0x7f || c == '<' || c == '>' || c == '"')
             return false;
     }
     if (out) {
@@ -239,13 +254,27 @@ std::string_view Uri::schemeName() const
 std::string Uri::hostPort() const
 {
     std::string out;
-    if (isIpv6Host())
-        out.append("[").append(host).append("]");
-    else
-        out.append(host);
+    appendHostPort(out);
+    return out;
+}
+
+void Uri::appendHostPort(std::string& out) const
+{
+    // A host set from outside is escaped rather than trusted to be a host name.
+    if (isIpv6Host()) {
+        out.push_back('[');
+        for (char c : host) {
+            if (is(c, Hex) || c == ':' || c == '.')
+                out.push_back(c);
+            else
+                appendPercentEncoded(out, c);
+        }
+        out.push_back(']');
+    } else {
+        appendEscaped(out, host, HostChar);
+    }
     if (port)
         out.append(":").append(std::to_string(*port));
-    return out;
 }
 
 std::optional<std::string_view> Uri::header(std::string_view name) const
@@ -260,11 +289,17 @@ void Uri::writeTo(std::string& out) const
 {
     out.append(schemeName()).push_back(':');
     if (scheme == Scheme::Other) {
-        out.append(opaque);
+        appendOpaque(out, opaque);
         return;
     }
     if (scheme == Scheme::Tel) {
-        out.append(user);
+        // '#' would start a fragment, so it travels escaped like anything outside the number.
+        for (char c : user) {
+            if (isTelChar(c) && c != '#')
+                out.push_back(c);
+            else
+                appendPercentEncoded(out, c);
+        }
     } else {
         if (!user.empty()) {
             appendEscaped(out, user, UserChars);
@@ -274,7 +309,7 @@ void Uri::writeTo(std::string& out) const
             }
             out.push_back('@');
         }
-        out.append(hostPort());
+        appendHostPort(out);
     }
     for (const auto& p : params) {
         out.push_back(';');

@@ -48,6 +48,9 @@ struct Uri {
     std::string toString() const;
 
     bool operator==(const Uri&) const = default;
+
+private:
+    void appendHostPort(std::string& out) const;
 };
 
 } // namespace kivora::sip

@@ -131,6 +131,15 @@ private Q_SLOTS:
         QCOMPARE(m.vias().size(), std::size_t(2));
         QCOMPARE(m.topVia()->host, "proxy.example.com");
 
+        // Typed values follow edits.
+        QCOMPARE(m.from()->tag().value(), "456248");
+        m.setHeader(HeaderId::From, "<sip:carol@example.com>;tag=99");
+        QCOMPARE(m.from()->tag().value(), "99");
+        m.removeHeader(HeaderId::Contact);
+        QVERIFY(m.contacts().empty());
+        m.addHeader(HeaderId::Contact, "<sip:carol@c.invalid;transport=ws>");
+        QCOMPARE(m.contacts().at(0).uri.host, "c.invalid");
+
         m.addHeader(HeaderId::Route, "<sip:p1.example.com;lr>");
         m.addHeader(HeaderId::Route, "<sip:p2.example.com;lr>");
         m.setHeader(HeaderId::Route, "<sip:only.example.com;lr>");

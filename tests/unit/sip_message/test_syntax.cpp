@@ -89,6 +89,27 @@ private Q_SLOTS:
         QVERIFY(Replaces::parse("cid;to-tag=1;from-tag=2;early-only")->earlyOnly);
     }
 
+    void outsideTextCannotLeaveTheUri()
+    {
+        // Dialled numbers and hosts from settings are written escaped, never raw.
+        Uri uri = Uri::sip("100\r\nVia: x", "pbx.example.com\r\nX y");
+        const std::string text = uri.toString();
+        QCOMPARE(text, "sip:100%0D%0AVia%3A%20x@pbx.example.com%0D%0AX%20y");
+        QVERIFY(text.find_first_of("\r\n ") == std::string::npos);
+
+        Uri tel;
+        tel.scheme = Uri::Scheme::Tel;
+        tel.user = "*21#\r\n";
+        QCOMPARE(tel.toString(), "tel:*21%23%0D%0A");
+        QCOMPARE(Uri::parse(tel.toString())->user, "*21#\r\n");
+
+        Uri other;
+        other.scheme = Uri::Scheme::Other;
+        other.otherScheme = "urn";
+        other.opaque = "a b\r\n";
+        QCOMPARE(other.toString(), "urn:a%20b%0D%0A");
+    }
+
     void badUrisAreRefused_data()
     {
         QTest::addColumn<QString>("text");
