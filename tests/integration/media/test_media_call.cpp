@@ -185,6 +185,16 @@ private Q_SLOTS:
         connection.reset();
     }
 
+    void microphoneThatCannotOpenFails()
+    {
+        // No sound server at all: what a blocked or missing microphone looks like to callers.
+        qputenv("PULSE_SERVER", "unix:/nonexistent/kivora-test/native");
+        MediaEngine engine(isolatedOptions(true));
+        QVERIFY(engine.inputDevices().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(MediaError, await(engine.getUserMedia()));
+        qunsetenv("PULSE_SERVER");
+    }
+
 private:
     std::unique_ptr<MediaEngine> engine_;
 };
