@@ -215,9 +215,10 @@ QCoro::Task<> CallSession::runOutgoing(Uri target, OutgoingCallOptions options)
     report(CallState::Connecting, Originator::Local);
     if (isEnded())
         co_return;
-    m_core.send(std::move(invite), [self](const SipMessage &response, const SipMessage &sent) {
-        self->onInviteResponse(response, sent);
-    });
+    m_core.send(
+        std::move(invite),
+        [self](const SipMessage &response, const SipMessage &sent) { self->onInviteResponse(response, sent); },
+        [self] { return !self->m_cancelRequested; });
 }
 
 void CallSession::onInviteResponse(const SipMessage &response, const SipMessage &sent)
@@ -228,14 +229,16 @@ void CallSession::onInviteResponse(const SipMessage &response, const SipMessage 
         completeOutgoing(response, sent);
         return;
     }
+    if (status < 200 && m_cancelRequested) {
+        // Hung up before anything was heard back: the INVITE can be cancelled only now.
+        m_provisionalSeen = true;
+        sendCancel();
+        return;
+    }
     if (m_phase == Phase::Terminated)
         return;
     if (status < 200) {
         m_provisionalSeen = true;
-        if (m_cancelRequested) {
-            sendCancel();
-            return;
-        }
         if (status > 100) {
             m_phase = Phase::Early;
             report(CallState::Progress, Originator::Remote, status, qs(response.reasonPhrase()));
@@ -298,10 +301,14 @@ QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent
 
 void CallSession::sendCancel()
 {
-    if (m_cancelSent || !m_lastInviteSent)
+    if (!m_lastInviteSent)
         return;
-    m_cancelSent = true;
     const SipMessage &invite = *m_lastInviteSent;
+    // Once per INVITE: after a digest challenge the INVITE that rings has a new branch.
+    const std::string branch(invite.topVia()->branch().value_or(std::string_view()));
+    if (branch == m_cancelledBranch)
+        return;
+    m_cancelledBranch = branch;
     SipMessage cancel = SipMessage::makeRequest("CANCEL", invite.requestUri());
     if (const auto via = invite.headerValue(HeaderId::Via))
         cancel.addHeader(HeaderId::Via, *via);

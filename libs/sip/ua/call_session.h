@@ -113,7 +113,7 @@ private:
     std::optional<SipMessage> m_lastInviteSent; // our INVITE as last sent (for CANCEL)
     std::uint32_t m_inviteCseq = 0;
     bool m_cancelRequested = false;
-    bool m_cancelSent = false;
+    std::string m_cancelledBranch;
     bool m_provisionalSeen = false;
 
     std::shared_ptr<LocalMediaStream> m_stream;

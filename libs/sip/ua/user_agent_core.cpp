@@ -164,28 +164,29 @@ std::optional<Uri> UserAgentCore::normalizeTarget(const QString &target) const
 
 // ---- sending ----------------------------------------------------------------------------
 
-void UserAgentCore::send(SipMessage request, ResponseHandler onResponse)
+void UserAgentCore::send(SipMessage request, ResponseHandler onResponse, std::function<bool()> stillWanted)
 {
     if (request.method() == "REGISTER" && m_wwwAuth && m_wwwAuth->hasChallenge()) {
         // Refreshes reuse the registrar's nonce (next nonce count) and save a round trip.
         const AuthHeader credentials = m_wwwAuth->authorize(request.method(), request.requestUri().toString());
         request.setHeader(HeaderId::Authorization, credentials.toString());
     }
-    sendAttempt(std::move(request), std::move(onResponse), 0);
+    sendAttempt(std::move(request), std::move(onResponse), std::move(stillWanted), 0);
 }
 
-void UserAgentCore::sendAttempt(SipMessage request, ResponseHandler onResponse, int attempt)
+void UserAgentCore::sendAttempt(SipMessage request, ResponseHandler onResponse, std::function<bool()> stillWanted,
+                                int attempt)
 {
     if (!m_transactions)
         return;
     const SipMessage unsent = request;
     const auto sent = std::make_shared<SipMessage>(std::move(request));
-    m_transactions->sendRequest(*sent, [this, unsent, sent, onResponse, attempt](const SipMessage &response) {
+    m_transactions->sendRequest(*sent, [this, unsent, sent, onResponse, stillWanted, attempt](const SipMessage &response) {
         const int status = response.statusCode();
-        if ((status == 401 || status == 407) && attempt < 2) {
+        if ((status == 401 || status == 407) && attempt < 2 && (!stillWanted || stillWanted())) {
             SipMessage retry = unsent;
             if (answerChallenge(retry, response, attempt)) {
-                sendAttempt(std::move(retry), onResponse, attempt + 1);
+                sendAttempt(std::move(retry), onResponse, stillWanted, attempt + 1);
                 return;
             }
         }

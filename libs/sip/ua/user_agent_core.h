@@ -56,9 +56,10 @@ public:
     void addCommonHeaders(SipMessage &message) const;
     std::optional<Uri> normalizeTarget(const QString &target) const;
 
-    // Sends a request, answering a digest challenge once (again only for a stale nonce).
-    // `onResponse` gets every response with the request it answers (its CSeq may have grown).
-    void send(SipMessage request, ResponseHandler onResponse);
+    // Sends a request, answering a digest challenge once (again only for a stale nonce) while
+    // `stillWanted` says so. `onResponse` gets every response with the request it answers
+    // (its CSeq may have grown).
+    void send(SipMessage request, ResponseHandler onResponse, std::function<bool()> stillWanted = {});
     void respond(const SipMessage &request, int statusCode, const std::string &toTag = {},
                  std::function<void(SipMessage &)> fill = {});
 
@@ -83,7 +84,7 @@ private:
     void handleRequest(const SipMessage &request);
     void handleNewInvite(const SipMessage &invite);
     void handleStrayResponse(const SipMessage &response);
-    void sendAttempt(SipMessage request, ResponseHandler onResponse, int attempt);
+    void sendAttempt(SipMessage request, ResponseHandler onResponse, std::function<bool()> stillWanted, int attempt);
     bool answerChallenge(SipMessage &request, const SipMessage &response, int attempt);
 
     MediaEngine &m_media;

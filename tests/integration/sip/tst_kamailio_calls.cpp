@@ -176,6 +176,21 @@ private Q_SLOTS:
         QVERIFY(!callB->answer(b.stream));
     }
 
+    void hangupBeforeAnyAnswerLeavesNothingRinging()
+    {
+        SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
+        registerBoth(a, b, m_server, false);
+        const CallPtr call = a.agent->call(b.user, a.stream);
+        QVERIFY(call);
+        QCOMPARE(call->state(), CallState::Connecting); // the INVITE is on its way
+        QVERIFY(call->hangup());
+        QCOMPARE(call->state(), CallState::Failed);
+        // Whatever reached B is cancelled: nothing is left ringing there.
+        QTest::qWait(400);
+        QVERIFY(b.agent->calls().isEmpty());
+        QVERIFY(a.agent->calls().isEmpty());
+    }
+
     void hangupWhileMediaIsPreparedSendsNothing()
     {
         SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
