@@ -3,9 +3,9 @@
 // One SIP request or response.
 //
 // Parsing copies the received bytes once into the message; header fields are offsets into
-// that copy and typed values (from(), vias(), ...) are parsed when asked for, so reading a
-// message costs only what the caller touches. Folded header lines are stored unfolded.
-// Returned string_views stay valid until the message is changed or destroyed.
+// that copy. From, To, Via and Contact are built while the message is checked; every other
+// typed value is parsed when asked for. Folded header lines are stored unfolded. Returned
+// string_views and references stay valid until the message is changed or destroyed.
 //
 // Writing (toString) is canonical: full header names, values as stored, Content-Length last
 // and always equal to the body size. Parsing the written text and writing again gives the

@@ -25,11 +25,10 @@ QByteArray readFixture(const QString& name)
 
 std::string_view bytes(const QByteArray& a) { return {a.constData(), std::size_t(a.size())}; }
 
+// The message keeps its own copy of the bytes, so the buffer may go right after.
 ParseResult parseFixture(const QString& name)
 {
-    static QByteArray keep; // the result's views never point here, but keep the bytes stable anyway
-    keep = readFixture(name);
-    return SipMessage::parse(bytes(keep));
+    return SipMessage::parse(bytes(readFixture(name)));
 }
 
 } // namespace
