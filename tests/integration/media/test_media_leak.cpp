@@ -39,6 +39,9 @@ private Q_SLOTS:
             QVERIFY2(placeCall(), qPrintable(QStringLiteral("call %1").arg(i)));
         const qint64 growth = residentBytes() - before;
         qInfo("resident memory growth over 100 calls: %.2f MB", growth / 1048576.0);
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("AddressSanitizer keeps freed memory in quarantine; its leak check judges this build");
+#endif
         QVERIFY2(growth < 5 * 1024 * 1024, qPrintable(QString::number(growth)));
     }
 
