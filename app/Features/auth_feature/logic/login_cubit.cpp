@@ -1,0 +1,325 @@
+#include "Features/auth_feature/logic/login_cubit.h"
+
+#include "Features/auth_feature/data/login_repo_imp.h"
+#include "Features/auth_feature/data/saved_users_service.h"
+#include "Features/auth_feature/logic/sign_in_context.h"
+#include "Features/settings_feature/data/settings_service.h"
+#include "core/networking/api_service.h"
+#include "core/networking/base_url.h"
+#include "core/networking/http_client_factory.h"
+#include "core/services/session_hooks.h"
+#include "core/services/shared_pref.h"
+#include "core/utils/print_line.h"
+
+namespace {
+
+namespace keys {
+const QString accessToken = QStringLiteral("accessToken");
+const QString rememberMe = QStringLiteral("rememberMe");
+const QString loginCompany = QStringLiteral("loginCompany");
+const QString loginEmail = QStringLiteral("loginEmail");
+const QString loginPassword = QStringLiteral("loginPassword");
+const QString serverMode = QStringLiteral("serverMode");
+const QString sipTransport = QStringLiteral("sipTransport");
+const QString pbxUrl = QStringLiteral("pbxUrl");
+} // namespace keys
+
+SharedPref &prefs() { return SharedPref::preferences(); }
+
+bool arabicActive() { return prefs().getString(QStringLiteral("LOCALE")).value_or(QString()).startsWith(QLatin1String("ar")); }
+
+QString text(const char *english, const char *arabic) {
+    return arabicActive() ? QString::fromUtf8(arabic) : QString::fromUtf8(english);
+}
+
+bool onScreen(const QPointer<SignInContext> &context) { return context && context->isOnScreen(); }
+
+QString sipTransportFor(const std::optional<QString> &communicationType) {
+    const QString type = communicationType.value_or(QString()).toLower();
+    if (type == QLatin1String("distributed") || type == QLatin1String("decentralized") || type == QLatin1String("udp"))
+        return QStringLiteral("udp");
+    return QStringLiteral("tls");
+}
+
+bool isBlank(const std::optional<QString> &value) { return !value || value->trimmed().isEmpty(); }
+
+// Storing is all-or-nothing: an answer without the token or the SIP account stores nothing.
+bool canBeStored(const LoginResponse &response) {
+    if (!response.data)
+        return false;
+    const LoginData &data = *response.data;
+    return !isBlank(data.accessToken) && data.sip && !isBlank(data.sip->extension) && data.sip->sipPassword &&
+           data.sip->registerUrl && data.sip->socketUrl;
+}
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+LoginCubit::LoginCubit(HttpClient &client, QObject *parent) : Cubit<LoginState>(LoginState{}, parent), client_(&client) {
+    rememberMe_ = prefs().getBool(keys::rememberMe);
+    if (rememberMe_) {
+        company_ = prefs().getString(keys::loginCompany).value_or(QString()).toLower();
+        email_ = prefs().getString(keys::loginEmail).value_or(QString()).toLower();
+        password_ = prefs().getString(keys::loginPassword).value_or(QString());
+    }
+    if (const auto mode = prefs().getString(keys::serverMode))
+        serverMode_ = *mode == QLatin1String("local") ? ServerMode::local : ServerMode::cloud;
+    savedUsers_ = SavedUsersService::instance().getSavedUsers();
+    emit(state().copyWith().withSavedUsers(savedUsers_));
+}
+
+QString LoginCubit::companyBaseUrl() const { return tenantBaseUrl(serverMode_ == ServerMode::local, company_); }
+
+QString LoginCubit::companyOriginUrl() const {
+    QString origin = companyBaseUrl();
+    origin.chop(4); // "/api"
+    return origin;
+}
+
+void LoginCubit::updateCompany(const QString &company) {
+    company_ = company.toLower();
+    if (rememberMe_)
+        prefs().setString(keys::loginCompany, company_);
+}
+
+void LoginCubit::updateEmail(const QString &email) {
+    email_ = email.toLower();
+    if (rememberMe_)
+        prefs().setString(keys::loginEmail, email_);
+}
+
+void LoginCubit::updatePassword(const QString &password) {
+    password_ = password;
+    if (rememberMe_)
+        prefs().setString(keys::loginPassword, password_);
+}
+
+void LoginCubit::updateRememberMe(bool remember) {
+    rememberMe_ = remember;
+    prefs().setBool(keys::rememberMe, remember);
+    if (remember) {
+        company_ = company_.toLower();
+        email_ = email_.toLower();
+        prefs().setString(keys::loginCompany, company_);
+        prefs().setString(keys::loginEmail, email_);
+        prefs().setString(keys::loginPassword, password_);
+    } else {
+        prefs().removePreference(keys::loginCompany);
+        prefs().removePreference(keys::loginEmail);
+        prefs().removePreference(keys::loginPassword);
+    }
+}
+
+void LoginCubit::togglePasswordVisibility() {
+    passwordVisibility_ = !passwordVisibility_;
+    emit(state().copyWith().withPasswordVisibility(passwordVisibility_));
+}
+
+void LoginCubit::updateServerMode(ServerMode mode) {
+    serverMode_ = mode;
+    prefs().setString(keys::serverMode, mode == ServerMode::local ? QStringLiteral("local") : QStringLiteral("cloud"));
+    emit(state().copyWith());
+}
+
+void LoginCubit::selectSavedUser(const SavedUser &user) {
+    company_ = user.company().toLower();
+    email_ = user.email().toLower();
+    password_ = user.password();
+    emit(state().copyWith().withSavedUsers(savedUsers_).withSelection(user));
+}
+
+QCoro::Task<void> LoginCubit::deleteSavedUser(SavedUser user) {
+    QCoro::Task<void> deleting = SavedUsersService::instance().deleteUser(std::move(user));
+    co_await std::move(deleting);
+    savedUsers_ = SavedUsersService::instance().getSavedUsers();
+    emit(state().copyWith().withSavedUsers(savedUsers_));
+}
+
+void LoginCubit::finishLoading() {
+    signingIn_ = false;
+    emit(state().copyWith().withLoading(false));
+}
+
+void LoginCubit::showError(QPointer<SignInContext> context, const QString &title, const QString &message) const {
+    if (onScreen(context))
+        context->showErrorDialog(title, message);
+}
+
+void LoginCubit::showSignInFailure(QPointer<SignInContext> context, const ApiErrorModel &error) const {
+    QString message = error.message.value_or(QString()).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed();
+    if (message.isEmpty())
+        message = text("Unable to sign in. Please check your credentials and try again.",
+                       "تعذر تسجيل الدخول. يرجى التحقق من بيانات الاعتماد والمحاولة مرة أخرى.");
+    showError(context, text("Sign In Failed", "فشل تسجيل الدخول"), message);
+}
+
+void LoginCubit::showUnexpectedFailure(QPointer<SignInContext> context) const {
+    showError(context, text("Oops! Something Went Wrong", "حدث خطأ غير متوقع"),
+              text("An unexpected error occurred. Please check your connection and try again.",
+                   "حدث خطأ غير متوقع. يرجى التحقق من الاتصال والمحاولة مرة أخرى."));
+}
+
+QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
+    if (signingIn_)
+        co_return;
+    signingIn_ = true;
+    QPointer<SignInContext> context(rawContext);
+    company_ = company_.toLower();
+    email_ = email_.toLower();
+    emit(state().copyWith().withLoading(true));
+
+    if (!company_.isEmpty() && !isValidTenantName(company_)) {
+        finishLoading();
+        showSignInFailure(context, ApiErrorModel{text("The company name may only contain letters, digits and hyphens.",
+                                                      "يجب أن يتكون اسم الشركة من أحرف وأرقام وشرطات فقط."),
+                                                 std::nullopt});
+        co_return;
+    }
+
+    std::optional<ApiResult<LoginResponse>> result;
+    bool unexpected = false;
+    try {
+        ApiService api(*client_, adjustUrl(companyBaseUrl()));
+        LoginRepoImp repository(api);
+        QCoro::Task<ApiResult<LoginResponse>> login = repository.login(LoginRequestBody{email_, password_, QString()});
+        result = co_await std::move(login);
+    } catch (...) {
+        printLine(QStringLiteral("[LoginCubit] Sign-in failed: ") + describe(std::current_exception()));
+        unexpected = true;
+    }
+    if (unexpected) {
+        finishLoading();
+        showUnexpectedFailure(context);
+        co_return;
+    }
+    if (!result->value()) {
+        finishLoading();
+        if (result->error())
+            showSignInFailure(context, *result->error());
+        co_return;
+    }
+    if (!canBeStored(*result->value())) {
+        finishLoading();
+        showSignInFailure(context, ApiErrorModel{text("Invalid response from server", "استجابة غير صالحة من الخادم"), std::nullopt});
+        co_return;
+    }
+
+    bool failed = false;
+    try {
+        QCoro::Task<void> steps = onSignedIn(*result->value(), context);
+        co_await std::move(steps);
+    } catch (...) {
+        printLine(QStringLiteral("[LoginCubit] Sign-in steps failed: ") + describe(std::current_exception()));
+        failed = true;
+    }
+    if (failed) {
+        finishLoading();
+        showUnexpectedFailure(context);
+    }
+}
+
+QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignInContext> context) {
+    const LoginData &data = *response.data;
+    co_await storeSignInData(data);
+
+    if (const auto &registerSip = SessionHooks::instance().registerSip) {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<void> registration = registerSip(*data.accessToken, companyOriginUrl());
+            co_await std::move(registration);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            printLine(QStringLiteral("[LoginCubit] SIP auto-registration failed: ") + describe(failure));
+    }
+
+    if (rememberMe_) {
+        prefs().setString(keys::loginCompany, company_);
+        prefs().setString(keys::loginEmail, email_);
+        prefs().setString(keys::loginPassword, password_);
+    }
+
+    const QString firstName = data.user ? data.user->firstName().value_or(QString()) : QString();
+    const QString lastName = data.user ? data.user->lastName().value_or(QString()) : QString();
+    const QString fullName = (firstName + QLatin1Char(' ') + lastName).trimmed();
+    std::optional<QString> displayName;
+    if (!fullName.isEmpty())
+        displayName = fullName;
+    QCoro::Task<void> saving = SavedUsersService::instance().saveUser(SavedUser(company_, email_, password_, displayName));
+    co_await std::move(saving);
+    savedUsers_ = SavedUsersService::instance().getSavedUsers();
+    signingIn_ = false;
+    emit(state().copyWith().withLoading(false).withSavedUsers(savedUsers_));
+
+    if (!onScreen(context))
+        co_return;
+    QCoro::Task<bool> dialog = context->showSuccessDialog(
+        text("Welcome Back", "مرحباً بعودتك"),
+        arabicActive() ? QStringLiteral("مرحباً %1، لقد سجلت الدخول بنجاح.").arg(firstName)
+                       : QStringLiteral("Hello %1, you have successfully signed in.").arg(firstName),
+        text("Continue", "متابعة"));
+    const bool continued = co_await std::move(dialog);
+    const QString screen = data.uiConstructor ? data.uiConstructor->screenAfterLogin.value_or(QString()) : QString();
+    if (continued && onScreen(context) && (screen == QLatin1String("phone") || screen == QLatin1String("home")))
+        context->replaceRoute(QStringLiteral("/home"));
+}
+
+QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data) {
+    SharedPref &store = prefs();
+    co_await store.setString(keys::accessToken, *data.accessToken);
+    // Set at once, so nothing in between goes out without the new token.
+    HttpClientFactory::setAuthorizationHeader(*data.accessToken);
+    store.setBool(QStringLiteral("isAuthenticated"), true);
+    store.setBool(keys::rememberMe, rememberMe_);
+
+    auto userText = [&](std::optional<QString> value) { return value.value_or(QString()); };
+    store.setString(QStringLiteral("firstName"), data.user ? userText(data.user->firstName()) : QString());
+    store.setString(QStringLiteral("lastName"), data.user ? userText(data.user->lastName()) : QString());
+    store.setString(QStringLiteral("email"), data.user ? userText(data.user->email()) : QString());
+
+    const SipInfo &sip = *data.sip;
+    store.setString(QStringLiteral("sipExtension"), sip.extension->trimmed());
+    store.setString(QStringLiteral("sipPassword"), *sip.sipPassword);
+    store.setString(QStringLiteral("registerUrl"), *sip.registerUrl);
+    store.setString(QStringLiteral("socketUrl"), *sip.socketUrl);
+    store.setString(QStringLiteral("myDomain"), company_);
+    const QString pbx = sip.pbxUrl.value_or(QString()).trimmed();
+    store.setString(keys::pbxUrl, pbx.isEmpty() ? company_ : pbx);
+    store.setString(keys::sipTransport, sipTransportFor(sip.sipCommunicationType));
+
+    const QString transport = store.getString(keys::sipTransport).value_or(QStringLiteral("tls"));
+    QString pbxUrl = store.getString(keys::pbxUrl).value_or(QString());
+    if (pbxUrl.trimmed().isEmpty()) {
+        pbxUrl = company_;
+        store.setString(keys::pbxUrl, pbxUrl);
+    }
+    printLine(QStringLiteral("[LoginCubit] SIP cache ready: transport=") + transport + QStringLiteral(", pbxUrl=") + pbxUrl);
+
+    const bool showCid = data.uiConstructor && data.uiConstructor->showCid.value_or(false);
+    store.setBool(QStringLiteral("showCid"), showCid);
+    co_await SettingsService::instance().setAutoAnswerForced(data.autoAnswerSetting() == true);
+
+    if (const auto &resetApiService = SessionHooks::instance().resetApiService)
+        resetApiService();
+    printLine(QStringLiteral("Show.Cid: ") + (store.getBool(QStringLiteral("showCid")) ? QStringLiteral("true") : QStringLiteral("false")));
+
+    Json statuses = nullptr;
+    if (data.statuses) {
+        statuses = Json::array();
+        for (const Status &status : *data.statuses)
+            statuses.push_back(status.toJson());
+    }
+    store.setString(QStringLiteral("statuses"), QString::fromStdString(statuses.dump()));
+    QCoro::Task<void> lastWrite = store.setInt(QStringLiteral("currentStatus"), 0);
+    co_await std::move(lastWrite);
+}

@@ -1,0 +1,137 @@
+#include "Features/settings_feature/data/settings_service.h"
+
+#include "core/services/shared_pref.h"
+#include "core/utils/json_utils.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+const QString autoAnswerKey = QStringLiteral("facility_auto_answer");
+const QString autoAnswerForcedKey = QStringLiteral("facility_auto_answer_forced");
+const QString autoCopyKey = QStringLiteral("facility_auto_copy_number");
+const QString deleteKeyClearKey = QStringLiteral("facility_delete_key_clear");
+const QString alwaysOnTopKey = QStringLiteral("facility_always_on_top");
+const QString shortcutsKey = QStringLiteral("facility_navigation_shortcuts");
+
+SharedPref &prefs() { return SharedPref::preferences(); }
+
+} // namespace
+
+SettingsService &SettingsService::instance() {
+    static SettingsService service;
+    return service;
+}
+
+bool SettingsService::autoAnswerEnabled() const { return autoAnswerForced() || prefs().getBool(autoAnswerKey); }
+
+bool SettingsService::autoAnswerForced() const { return prefs().getBool(autoAnswerForcedKey); }
+
+QCoro::Task<void> SettingsService::setAutoAnswerForced(bool forced) {
+    co_await prefs().setBool(autoAnswerForcedKey, forced);
+    if (forced)
+        co_await prefs().setBool(autoAnswerKey, true);
+}
+
+bool SettingsService::autoCopyNumberOnAccept() const { return prefs().getBool(autoCopyKey); }
+
+QCoro::Task<bool> SettingsService::autoCopyIfEnabled(QString number) {
+    if (!autoCopyNumberOnAccept() || number.isEmpty())
+        co_return false;
+    QGuiApplication::clipboard()->setText(number);
+    co_return true;
+}
+
+bool SettingsService::deleteKeyClearEnabled() const {
+    try {
+        return prefs().getBool(deleteKeyClearKey);
+    } catch (const PreferenceError &) {
+        return true;
+    }
+}
+
+bool SettingsService::alwaysOnTopEnabled() const {
+    try {
+        return prefs().containPreference(alwaysOnTopKey) && prefs().getBool(alwaysOnTopKey);
+    } catch (const PreferenceError &) {
+        return false;
+    }
+}
+
+QCoro::Task<void> SettingsService::setAlwaysOnTop(bool enabled) {
+    co_await prefs().setBool(alwaysOnTopKey, enabled);
+    co_await applyAlwaysOnTop(enabled);
+}
+
+QCoro::Task<void> SettingsService::applyAlwaysOnTop(bool enabled) {
+    try {
+        if (alwaysOnTopApplier_)
+            alwaysOnTopApplier_(enabled);
+    } catch (...) {
+        // A window control that is not ready leaves the window as it was.
+    }
+    co_return;
+}
+
+NavigationShortcuts SettingsService::defaultNavigationShortcuts() {
+    NavigationShortcuts shortcuts;
+    for (const char *page : {"leads", "contacts", "tickets", "answered", "outbound", "performance", "traffic"})
+        shortcuts.emplace_back(QString::fromLatin1(page), QString());
+    return shortcuts;
+}
+
+NavigationShortcuts SettingsService::getNavigationShortcuts() const {
+    NavigationShortcuts shortcuts = defaultNavigationShortcuts();
+    try {
+        const QString stored = prefs().getString(shortcutsKey).value_or(QString());
+        if (stored.isEmpty())
+            return shortcuts;
+        const Json object = json::parse(stored.toStdString());
+        if (!object.is_object())
+            return defaultNavigationShortcuts();
+        for (const auto &[page, key] : object.items()) {
+            if (!key.is_string())
+                return defaultNavigationShortcuts();
+            const QString pageId = QString::fromStdString(page);
+            const QString keyText = QString::fromStdString(key.get<std::string>());
+            auto entry = std::find_if(shortcuts.begin(), shortcuts.end(), [&](const auto &item) { return item.first == pageId; });
+            if (entry != shortcuts.end())
+                entry->second = keyText;
+            else
+                shortcuts.emplace_back(pageId, keyText);
+        }
+        return shortcuts;
+    } catch (const std::exception &) {
+        return defaultNavigationShortcuts();
+    }
+}
+
+QCoro::Task<void> SettingsService::setNavigationShortcuts(NavigationShortcuts shortcuts) {
+    Json object = Json::object();
+    for (const auto &[page, key] : shortcuts)
+        object[page.toStdString()] = key.toStdString();
+    QCoro::Task<void> write = prefs().setString(shortcutsKey, QString::fromStdString(object.dump()));
+    co_await std::move(write);
+}
+
+QCoro::Task<void> SettingsService::setNavigationShortcut(QString pageId, QString key) {
+    NavigationShortcuts shortcuts = getNavigationShortcuts();
+    auto entry = std::find_if(shortcuts.begin(), shortcuts.end(), [&](const auto &item) { return item.first == pageId; });
+    if (entry != shortcuts.end())
+        entry->second = key;
+    else
+        shortcuts.emplace_back(pageId, key);
+    QCoro::Task<void> write = setNavigationShortcuts(std::move(shortcuts));
+    co_await std::move(write);
+}
+
+std::optional<QString> SettingsService::getPageUsingKey(const QString &key) const {
+    if (key.isEmpty())
+        return std::nullopt;
+    for (const auto &[page, shortcut] : getNavigationShortcuts()) {
+        if (shortcut == key)
+            return page;
+    }
+    return std::nullopt;
+}

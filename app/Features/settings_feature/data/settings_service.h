@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Insertion-ordered page id → key text ("" for no key, else "F1" to "F12").
+using NavigationShortcuts = std::vector<std::pair<QString, QString>>;
+
+// The agent's facility preferences. Holds nothing itself: every call reads or writes the preference store
+// at once, so every caller sees the latest value. The audio-device operations belong to the audio service
+// and are added with it.
+class SettingsService {
+public:
+    static SettingsService &instance();
+
+    // Start-up hands over the window control; unset or failing, the stored flag still changes.
+    void setAlwaysOnTopApplier(std::function<void(bool)> applier) { alwaysOnTopApplier_ = std::move(applier); }
+
+    bool autoAnswerEnabled() const;
+    bool autoAnswerForced() const;
+    // Stores the company lock; a lock also switches the agent's own auto-answer on (lifting it does not
+    // switch it off).
+    QCoro::Task<void> setAutoAnswerForced(bool forced);
+
+    bool autoCopyNumberOnAccept() const;
+    // Puts the number on the clipboard when the facility is on and the number is not empty.
+    QCoro::Task<bool> autoCopyIfEnabled(QString number);
+
+    bool deleteKeyClearEnabled() const;
+    bool alwaysOnTopEnabled() const;
+    QCoro::Task<void> setAlwaysOnTop(bool enabled);
+    QCoro::Task<void> applyAlwaysOnTop(bool enabled);
+
+    static NavigationShortcuts defaultNavigationShortcuts();
+    // The defaults overlaid with the stored map; anything unreadable gives the defaults alone.
+    NavigationShortcuts getNavigationShortcuts() const;
+    QCoro::Task<void> setNavigationShortcuts(NavigationShortcuts shortcuts);
+    QCoro::Task<void> setNavigationShortcut(QString pageId, QString key);
+    std::optional<QString> getPageUsingKey(const QString &key) const;
+
+private:
+    SettingsService() = default;
+
+    std::function<void(bool)> alwaysOnTopApplier_;
+};

@@ -1,0 +1,25 @@
+#include "core/networking/error_hook.h"
+
+ErrorHook::ErrorHook(std::function<bool(const HttpRequest &)> isCurrentSession,
+                     std::function<void(const QString &reason)> startForcedSignOut)
+    : isCurrentSession_(std::move(isCurrentSession)), startForcedSignOut_(std::move(startForcedSignOut)) {}
+
+void ErrorHook::onError(HttpException &failure) {
+    const auto &response = failure.response();
+    if (response && response->statusCode == 401 && isCurrentSession_(failure.request()))
+        startForcedSignOut_(QStringLiteral("Received 401 from ") + failure.request().url.toString());
+    if (!response || response->body.isEmpty())
+        return;
+    const auto body = json::tryParse(response->body.toStdString());
+    if (!body || !body->is_object())
+        return;
+    const Json *message = json::field(*body, "message");
+    if (!message || !message->is_string())
+        return;
+    try {
+        failure = HttpException(failure.kind(), failure.request(), failure.response(), QString(),
+                                ApiErrorModel::fromJson(*body));
+    } catch (const json::JsonError &) {
+        // A "code" that is not a number: the client's own failure stays.
+    }
+}

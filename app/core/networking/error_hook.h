@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/networking/http_client.h"
+
+#include <QString>
+
+#include <functional>
+
+// The shared client's error hook: a 401 to a request of the current session starts the forced sign-out
+// (without waiting for it), and a JSON error body becomes the failure's ApiErrorModel.
+class ErrorHook : public HttpInterceptor {
+public:
+    // isCurrentSession tells whether a request carried the token that is still stored, so a late 401
+    // from an earlier session cannot end a new one.
+    ErrorHook(std::function<bool(const HttpRequest &)> isCurrentSession,
+              std::function<void(const QString &reason)> startForcedSignOut);
+
+    void onError(HttpException &failure) override;
+
+private:
+    std::function<bool(const HttpRequest &)> isCurrentSession_;
+    std::function<void(const QString &)> startForcedSignOut_;
+};

@@ -1,0 +1,182 @@
+#include "core/networking/http_client.h"
+
+#include <QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <algorithm>
+
+std::optional<QByteArray> findHeader(const HttpHeaders &headers, const QByteArray &name) {
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+void eraseHeader(HttpHeaders &headers, const QByteArray &name) {
+    std::erase_if(headers, [&](const auto &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+void putHeader(HttpHeaders &headers, const QByteArray &name, const QByteArray &value) {
+    eraseHeader(headers, name);
+    headers.emplace_back(name, value);
+}
+
+// Arms the connect time-out until the request is on the wire, then the receive time-out, restarted
+// whenever data arrives. On expiry it aborts the reply and remembers which one fired.
+class ReplyWatchdog : public QObject {
+public:
+    ReplyWatchdog(QNetworkReply *reply, const HttpClientOptions &options) : QObject(reply), options_(options) {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this, reply] {
+            fired_ = phase_;
+            reply->abort();
+        });
+        connect(reply, &QNetworkReply::requestSent, this, &ReplyWatchdog::enterReceivePhase);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatchdog::enterReceivePhase);
+        connect(reply, &QNetworkReply::downloadProgress, this, &ReplyWatchdog::enterReceivePhase);
+        arm(HttpFailureKind::connectionTimeout, options_.connectTimeout);
+    }
+
+    std::optional<HttpFailureKind> fired() const { return fired_; }
+
+private:
+    void enterReceivePhase() {
+        if (fired_)
+            return;
+        arm(HttpFailureKind::receiveTimeout, options_.receiveTimeout);
+    }
+
+    void arm(HttpFailureKind phase, std::optional<std::chrono::milliseconds> limit) {
+        phase_ = phase;
+        timer_.stop();
+        if (limit)
+            timer_.start(*limit);
+    }
+
+    HttpClientOptions options_;
+    QTimer timer_;
+    HttpFailureKind phase_ = HttpFailureKind::connectionTimeout;
+    std::optional<HttpFailureKind> fired_;
+};
+
+HttpFailureKind transportFailureKind(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+        return HttpFailureKind::cancel;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpFailureKind::badCertificate;
+    case QNetworkReply::TimeoutError:
+        return HttpFailureKind::receiveTimeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return HttpFailureKind::connectionError;
+    default:
+        return HttpFailureKind::other;
+    }
+}
+
+QString timeoutMessage(HttpFailureKind kind) {
+    return kind == HttpFailureKind::connectionTimeout ? QStringLiteral("Connection timed out")
+                                                      : QStringLiteral("Receiving the answer timed out");
+}
+
+} // namespace
+
+HttpException::HttpException(HttpFailureKind kind, HttpRequest request, std::optional<HttpResponse> response,
+                             QString message, std::optional<ApiErrorModel> error)
+    : kind_(kind), request_(std::move(request)), response_(std::move(response)), message_(std::move(message)),
+      error_(std::move(error)), what_(message_.toUtf8()) {}
+
+HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
+    : QObject(parent), options_(options), network_(new QNetworkAccessManager(this)) {}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::setDefaultHeader(const QByteArray &name, const QByteArray &value) {
+    putHeader(defaultHeaders_, name, value);
+}
+
+void HttpClient::removeDefaultHeader(const QByteArray &name) { eraseHeader(defaultHeaders_, name); }
+
+void HttpClient::addInterceptor(std::unique_ptr<HttpInterceptor> interceptor) {
+    interceptors_.push_back(std::move(interceptor));
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(const QUrl &url) { return send(HttpRequest{"GET", url, {}, std::nullopt}); }
+
+QCoro::Task<HttpResponse> HttpClient::post(const QUrl &url, const Json &body) {
+    return send(HttpRequest{"POST", url, {{"Content-Type", "application/json"}}, QByteArray::fromStdString(body.dump())});
+}
+
+QCoro::Task<HttpResponse> HttpClient::deleteResource(const QUrl &url) {
+    return send(HttpRequest{"DELETE", url, {}, std::nullopt});
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    HttpHeaders headers = defaultHeaders_;
+    if (!findHeader(headers, "Accept"))
+        headers.emplace_back("Accept", "application/json");
+    for (const auto &[name, value] : request.headers)
+        putHeader(headers, name, value);
+    request.headers = std::move(headers);
+    for (const auto &interceptor : interceptors_)
+        interceptor->onRequest(request);
+
+    std::optional<HttpException> failure;
+    std::optional<HttpResponse> response;
+    if (!request.url.isValid() || request.url.isRelative()) {
+        failure.emplace(HttpFailureKind::other, request, std::nullopt,
+                        QStringLiteral("Invalid address: ") + request.url.toDisplayString());
+    } else {
+        QNetworkRequest networkRequest(request.url);
+        for (const auto &[name, value] : request.headers)
+            networkRequest.setRawHeader(name, value);
+        QNetworkReply *reply = request.body ? network_->sendCustomRequest(networkRequest, request.method, *request.body)
+                                            : network_->sendCustomRequest(networkRequest, request.method);
+        auto *watchdog = new ReplyWatchdog(reply, options_);
+        if (!reply->isFinished())
+            co_await qCoro(reply, &QNetworkReply::finished);
+        reply->deleteLater();
+
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (watchdog->fired()) {
+            failure.emplace(*watchdog->fired(), request, std::nullopt, timeoutMessage(*watchdog->fired()));
+        } else if (status.isValid()) {
+            HttpResponse answer{request, status.toInt(),
+                                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(), {},
+                                reply->readAll()};
+            for (const auto &[name, value] : reply->rawHeaderPairs())
+                answer.headers.emplace_back(name, value);
+            if (answer.statusCode >= 200 && answer.statusCode <= 299)
+                response = std::move(answer);
+            else
+                failure.emplace(HttpFailureKind::badResponse, request, std::move(answer),
+                                QStringLiteral("Request failed with status: %1").arg(status.toInt()));
+        } else {
+            failure.emplace(transportFailureKind(reply->error()), request, std::nullopt, reply->errorString());
+        }
+    }
+
+    if (response) {
+        for (const auto &interceptor : interceptors_)
+            interceptor->onResponse(*response);
+        co_return std::move(*response);
+    }
+    for (const auto &interceptor : interceptors_)
+        interceptor->onError(*failure);
+    throw std::move(*failure);
+}

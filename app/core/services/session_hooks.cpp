@@ -1,0 +1,6 @@
+#include "core/services/session_hooks.h"
+
+SessionHooks &SessionHooks::instance() {
+    static SessionHooks hooks;
+    return hooks;
+}

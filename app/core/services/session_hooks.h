@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+
+// What the session needs from parts that start-up wires in later: the telephony facade, the service
+// registry and the navigator. An empty hook means the part is not there (yet).
+struct SessionHooks {
+    // Registers the SIP user agent after a sign-in (token, origin such as "https://acme.example.com").
+    std::function<QCoro::Task<void>(QString accessToken, QString origin)> registerSip;
+    // Stops (unregisters) the SIP user agent for the forced sign-out.
+    std::function<QCoro::Task<void>()> stopSip;
+    // Points the registry's shared ApiService at the stored tenant (resetApiService).
+    std::function<void()> resetApiService;
+    // Opens a route in place of every open route; false when the navigator is not ready.
+    std::function<bool(const QString &route)> replaceAllRoutes;
+
+    static SessionHooks &instance();
+};

@@ -1,0 +1,237 @@
+#include "core/services/shared_pref.h"
+
+#include "core/services/credential_store.h"
+#include "core/utils/print_line.h"
+
+#include <QCoroSignal>
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <array>
+
+namespace {
+
+const std::array<QString, 4> secretKeys{QStringLiteral("accessToken"), QStringLiteral("loginPassword"),
+                                        QStringLiteral("sipPassword"), QStringLiteral("savedUsers")};
+
+// One INI group per kind keeps the kind across restarts ("true" the text stays a text).
+const QString textGroup = QStringLiteral("text");
+const QString boolGroup = QStringLiteral("bool");
+const QString intGroup = QStringLiteral("int");
+
+const QString &groupOf(const QVariant &value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool: return boolGroup;
+    case QMetaType::LongLong: return intGroup;
+    default: return textGroup;
+    }
+}
+
+QVariant typed(const QString &group, const QVariant &stored) {
+    if (group == boolGroup)
+        return stored.toString() == QLatin1String("true");
+    if (group == intGroup)
+        return stored.toString().toLongLong();
+    return stored.toString();
+}
+
+QString defaultSettingsFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/kivora/preferences.ini");
+}
+
+} // namespace
+
+SharedPref::SharedPref() = default;
+SharedPref::~SharedPref() = default;
+
+SharedPref &SharedPref::preferences() {
+    // Lives until the process ends; pending secret writes may still be running at exit.
+    static auto *instance = new SharedPref;
+    return *instance;
+}
+
+bool SharedPref::isSecretKey(const QString &key) {
+    return std::find(secretKeys.begin(), secretKeys.end(), key) != secretKeys.end();
+}
+
+QCoro::Task<void> SharedPref::init(SharedPrefOptions options) {
+    QCoro::Task<void> opening = preferences().open(std::move(options));
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> SharedPref::open(SharedPrefOptions options) {
+    const QString file = options.settingsFile.isEmpty() ? defaultSettingsFile() : options.settingsFile;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    auto credentials = std::make_shared<CredentialStore>(
+        options.credentialService.isEmpty() ? QStringLiteral("com.mordavin.kivora") : options.credentialService);
+
+    std::map<QString, QVariant> values;
+    for (const QString &group : {textGroup, boolGroup, intGroup}) {
+        settings->beginGroup(group);
+        for (const QString &key : settings->childKeys()) {
+            if (!isSecretKey(key)) // never trust a secret that somehow reached the plain file
+                values[key] = typed(group, settings->value(key));
+        }
+        settings->endGroup();
+    }
+
+    credentialStoreAvailable_ = true;
+    credentialStoreProblem_.clear();
+    for (const QString &key : secretKeys) {
+        try {
+            QCoro::Task<std::optional<QString>> reading = credentials->read(key);
+            if (auto value = co_await std::move(reading))
+                values[key] = *value;
+        } catch (const CredentialStoreError &error) {
+            markCredentialStoreUnavailable(QString::fromStdString(error.what()));
+            break;
+        }
+    }
+
+    settings_ = std::move(settings);
+    credentials_ = std::move(credentials);
+    values_ = std::move(values);
+}
+
+QString SharedPref::settingsFile() const { return settings_ ? settings_->fileName() : QString(); }
+
+void SharedPref::requireOpen() const {
+    if (!settings_)
+        throw PreferenceError("the preference store is not open");
+}
+
+const QVariant *SharedPref::find(const QString &key) const {
+    requireOpen();
+    const auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second;
+}
+
+std::optional<QString> SharedPref::getString(const QString &key) const {
+    const QVariant *value = find(key);
+    if (!value)
+        return std::nullopt;
+    if (value->typeId() != QMetaType::QString)
+        throw PreferenceError("preference " + key.toStdString() + " does not hold text");
+    return value->toString();
+}
+
+bool SharedPref::getBool(const QString &key) const {
+    const QVariant *value = find(key);
+    if (!value)
+        return false;
+    if (value->typeId() != QMetaType::Bool)
+        throw PreferenceError("preference " + key.toStdString() + " does not hold a boolean");
+    return value->toBool();
+}
+
+std::optional<int64_t> SharedPref::getInt(const QString &key) const {
+    const QVariant *value = find(key);
+    if (!value)
+        return std::nullopt;
+    if (value->typeId() != QMetaType::LongLong)
+        throw PreferenceError("preference " + key.toStdString() + " does not hold an integer");
+    return value->toLongLong();
+}
+
+bool SharedPref::containPreference(const QString &key) const { return find(key) != nullptr; }
+
+QCoro::Task<void> SharedPref::setString(const QString &key, const QString &value) { return store(key, value); }
+
+QCoro::Task<void> SharedPref::setBool(const QString &key, bool value) { return store(key, value); }
+
+QCoro::Task<void> SharedPref::setInt(const QString &key, int64_t value) {
+    return store(key, QVariant::fromValue<qlonglong>(value));
+}
+
+QCoro::Task<void> SharedPref::store(QString key, QVariant value) {
+    requireOpen();
+    if (isSecretKey(key)) {
+        const QString text = value.toString();
+        values_[key] = text;
+        QCoro::Task<void> persisting = persistSecret(key, text);
+        co_await std::move(persisting);
+        co_return;
+    }
+    for (const QString &group : {textGroup, boolGroup, intGroup})
+        settings_->remove(group + QLatin1Char('/') + key);
+    const QString &group = groupOf(value);
+    settings_->setValue(group + QLatin1Char('/') + key,
+                        group == boolGroup ? QVariant(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                                           : value);
+    values_[key] = std::move(value);
+    settings_->sync();
+}
+
+QCoro::Task<void> SharedPref::removePreference(const QString &key) {
+    requireOpen();
+    values_.erase(key);
+    if (isSecretKey(key)) {
+        QCoro::Task<void> persisting = persistSecret(key, std::nullopt);
+        co_await std::move(persisting);
+        co_return;
+    }
+    for (const QString &group : {textGroup, boolGroup, intGroup})
+        settings_->remove(group + QLatin1Char('/') + key);
+    settings_->sync();
+}
+
+QCoro::Task<void> SharedPref::clearPreferences() {
+    requireOpen();
+    values_.clear();
+    settings_->clear();
+    settings_->sync();
+    for (const QString &key : secretKeys) {
+        QCoro::Task<void> persisting = persistSecret(key, std::nullopt);
+        co_await std::move(persisting);
+    }
+}
+
+QCoro::Task<void> SharedPref::flush() {
+    const quint64 awaited = secretWritesIssued_;
+    while (secretWritesFinished_ < awaited)
+        co_await qCoro(this, &SharedPref::secretWriteFinished);
+}
+
+QCoro::Task<void> SharedPref::persistSecret(QString key, std::optional<QString> value) {
+    // Secret writes reach the credential store one after another, in call order.
+    secretWrites_.push_back(SecretWrite{credentials_, std::move(key), std::move(value)});
+    const quint64 number = ++secretWritesIssued_;
+    if (!drainingSecretWrites_)
+        drainSecretWrites();
+    while (secretWritesFinished_ < number)
+        co_await qCoro(this, &SharedPref::secretWriteFinished);
+}
+
+QCoro::Task<void> SharedPref::drainSecretWrites() {
+    drainingSecretWrites_ = true;
+    while (!secretWrites_.empty()) {
+        const SecretWrite write = secretWrites_.front();
+        secretWrites_.pop_front();
+        std::optional<QString> failure;
+        if (credentialStoreAvailable_) {
+            try {
+                QCoro::Task<void> pending = write.value ? write.store->write(write.key, *write.value) : write.store->remove(write.key);
+                co_await std::move(pending);
+            } catch (const CredentialStoreError &error) {
+                failure = QString::fromStdString(error.what());
+            }
+        }
+        if (failure)
+            markCredentialStoreUnavailable(*failure);
+        Q_EMIT secretWriteFinished(++secretWritesFinished_);
+    }
+    drainingSecretWrites_ = false;
+}
+
+void SharedPref::markCredentialStoreUnavailable(const QString &reason) {
+    if (!credentialStoreAvailable_)
+        return;
+    credentialStoreAvailable_ = false;
+    credentialStoreProblem_ = reason;
+    printLine(QStringLiteral("[SharedPref] Credential store unavailable; secrets are kept for this run only: ") + reason);
+    Q_EMIT credentialStoreUnavailable(reason);
+}

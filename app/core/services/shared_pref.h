@@ -1,0 +1,98 @@
+#pragma once
+
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class CredentialStore;
+class QSettings;
+
+// Thrown by every operation other than init while the store is not open, and by a read that asks for
+// another kind than the key holds.
+class PreferenceError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+struct SharedPrefOptions {
+    // INI file of the plain keys; empty: "kivora/preferences.ini" in the user's config folder.
+    QString settingsFile;
+    // Service name of the secret keys in the credential store; empty: "com.mordavin.kivora".
+    QString credentialService;
+};
+
+// The process-wide preference store. Plain keys live in an INI file (grouped by kind, so a bool stays a
+// bool), the secret keys in the operating system's credential store. Every value is loaded into memory at
+// init, so reads answer at once and a write is visible to the very next read; persisting happens behind,
+// secret writes one after another in call order. Without a credential store the secrets are kept for
+// this run only (never in the clear on disk) and credentialStoreUnavailable is emitted once.
+class SharedPref : public QObject {
+    Q_OBJECT
+public:
+    static SharedPref &preferences();
+
+    // Opens (or, in tests, re-opens) both stores and loads their values.
+    static QCoro::Task<void> init(SharedPrefOptions options = {});
+    static bool isSecretKey(const QString &key);
+
+    bool isOpen() const { return settings_ != nullptr; }
+
+    std::optional<QString> getString(const QString &key) const;
+    bool getBool(const QString &key) const;
+    std::optional<int64_t> getInt(const QString &key) const;
+    bool containPreference(const QString &key) const;
+
+    QCoro::Task<void> setString(const QString &key, const QString &value);
+    QCoro::Task<void> setBool(const QString &key, bool value);
+    QCoro::Task<void> setInt(const QString &key, int64_t value);
+    QCoro::Task<void> removePreference(const QString &key);
+    QCoro::Task<void> clearPreferences();
+    // Completes when every secret write issued so far has reached the credential store.
+    QCoro::Task<void> flush();
+
+    bool credentialStoreAvailable() const { return credentialStoreAvailable_; }
+    // Why secrets are kept for this run only; empty while the credential store works.
+    const QString &credentialStoreProblem() const { return credentialStoreProblem_; }
+    QString settingsFile() const;
+
+Q_SIGNALS:
+    void credentialStoreUnavailable(const QString &reason);
+    // Internal: the secret write with this number (and every earlier one) has finished.
+    void secretWriteFinished(quint64 number);
+
+private:
+    SharedPref();
+    ~SharedPref() override;
+
+    QCoro::Task<void> open(SharedPrefOptions options);
+    void requireOpen() const;
+    const QVariant *find(const QString &key) const;
+    QCoro::Task<void> store(QString key, QVariant value);
+    QCoro::Task<void> persistSecret(QString key, std::optional<QString> value);
+    QCoro::Task<void> drainSecretWrites();
+    void markCredentialStoreUnavailable(const QString &reason);
+
+    std::unique_ptr<QSettings> settings_;
+    std::shared_ptr<CredentialStore> credentials_;
+    struct SecretWrite {
+        std::shared_ptr<CredentialStore> store;
+        QString key;
+        std::optional<QString> value; // none: remove
+    };
+    std::deque<SecretWrite> secretWrites_;
+    quint64 secretWritesIssued_ = 0;
+    quint64 secretWritesFinished_ = 0;
+    bool drainingSecretWrites_ = false;
+    std::map<QString, QVariant> values_;
+    bool credentialStoreAvailable_ = true;
+    QString credentialStoreProblem_;
+};

@@ -1,0 +1,106 @@
+#include "core/services/shared_pref.h"
+#include "unit/server/test_support.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+using server_test::await;
+
+namespace {
+
+const QString token = QStringLiteral("tok-7f3a-SECRET-token");
+const QString password = QStringLiteral("pw-S3cret!-login");
+const QString sipPassword = QStringLiteral("sip-S3cret-1001");
+
+QByteArray fileText(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Runs against a real gnome-keyring on a private session bus (see with_keyring.sh).
+class SharedPrefTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void freshStoreAnswersDefaults() {
+        QTemporaryDir dir;
+        server_test::openFreshPreferences(dir);
+        SharedPref &prefs = SharedPref::preferences();
+        QVERIFY(prefs.credentialStoreAvailable());
+        QCOMPARE(prefs.getBool(QStringLiteral("isAuthenticated")), false);
+        QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), std::nullopt);
+        QCOMPARE(prefs.getString(QStringLiteral("accessToken")), std::nullopt);
+
+        prefs.setBool(QStringLiteral("showCid"), false);
+        prefs.setString(QStringLiteral("firstName"), QString());
+        QVERIFY(prefs.containPreference(QStringLiteral("showCid")));
+        QVERIFY(prefs.containPreference(QStringLiteral("firstName")));
+        QVERIFY(!prefs.containPreference(QStringLiteral("lastName")));
+    }
+
+    void writeIsVisibleToTheNextRead() {
+        QTemporaryDir dir;
+        server_test::openFreshPreferences(dir);
+        SharedPref &prefs = SharedPref::preferences();
+        prefs.setString(QStringLiteral("sipTransport"), QStringLiteral("udp")); // not awaited
+        QCOMPARE(prefs.getString(QStringLiteral("sipTransport")), QStringLiteral("udp"));
+        prefs.setString(QStringLiteral("accessToken"), token); // a secret, not awaited either
+        QCOMPARE(prefs.getString(QStringLiteral("accessToken")), token);
+        await(prefs.flush());
+    }
+
+    void secretsLiveOnlyInTheCredentialStoreAndSurviveARestart() {
+        QTemporaryDir dir;
+        const QString file = server_test::openFreshPreferences(dir);
+        SharedPref &prefs = SharedPref::preferences();
+        const QString service = QStringLiteral("kivora-test-restart-") + QUuid::createUuid().toString(QUuid::Id128);
+        await(SharedPref::init({file, service}));
+        prefs.setString(QStringLiteral("accessToken"), token);
+        prefs.setString(QStringLiteral("loginPassword"), password);
+        prefs.setString(QStringLiteral("sipPassword"), sipPassword);
+        prefs.setString(QStringLiteral("savedUsers"), QStringLiteral("[{\"password\":\"%1\"}]").arg(password));
+        prefs.setString(QStringLiteral("myDomain"), QStringLiteral("acme"));
+        prefs.setString(QStringLiteral("loginCompany"), QStringLiteral("true")); // a text that looks like a bool
+        prefs.setBool(QStringLiteral("isAuthenticated"), true);
+        prefs.setInt(QStringLiteral("currentStatus"), 2);
+        await(prefs.flush());
+
+        const QByteArray plain = fileText(file);
+        QVERIFY(plain.contains("acme"));
+        for (const QString &secret : {token, password, sipPassword})
+            QVERIFY2(!plain.contains(secret.toUtf8()), plain.constData());
+
+        await(SharedPref::init({file, service})); // a new run
+        QCOMPARE(prefs.getString(QStringLiteral("accessToken")), token);
+        QCOMPARE(prefs.getString(QStringLiteral("sipPassword")), sipPassword);
+        QCOMPARE(prefs.getString(QStringLiteral("loginCompany")), QStringLiteral("true"));
+        QCOMPARE(prefs.getBool(QStringLiteral("isAuthenticated")), true);
+        QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), 2);
+        QVERIFY_THROWS_EXCEPTION(PreferenceError, prefs.getBool(QStringLiteral("loginCompany")));
+
+        await(prefs.clearPreferences());
+        QCOMPARE(prefs.getString(QStringLiteral("accessToken")), std::nullopt);
+        QCOMPARE(prefs.getString(QStringLiteral("savedUsers")), std::nullopt);
+        await(SharedPref::init({file, service}));
+        QCOMPARE(prefs.getString(QStringLiteral("accessToken")), std::nullopt);
+        QCOMPARE(prefs.getString(QStringLiteral("myDomain")), std::nullopt);
+    }
+
+    void removingASecretRemovesItFromTheCredentialStore() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("p.ini"));
+        const QString service = QStringLiteral("kivora-test-remove-") + QUuid::createUuid().toString(QUuid::Id128);
+        await(SharedPref::init({file, service}));
+        SharedPref &prefs = SharedPref::preferences();
+        prefs.setString(QStringLiteral("loginPassword"), password);
+        await(prefs.removePreference(QStringLiteral("loginPassword")));
+        await(SharedPref::init({file, service}));
+        QVERIFY(!prefs.containPreference(QStringLiteral("loginPassword")));
+    }
+};
+
+QTEST_GUILESS_MAIN(SharedPrefTest)
+#include "test_shared_pref.moc"

@@ -1,0 +1,257 @@
+#include "core/networking/api_result.h"
+#include "core/networking/api_service.h"
+#include "core/networking/base_url.h"
+#include "core/networking/error_handler.h"
+#include "core/networking/error_hook.h"
+#include "core/networking/http_client.h"
+#include "core/networking/log_redaction.h"
+#include "unit/server/recording_http_server.h"
+#include "unit/server/test_support.h"
+
+#include <QtTest>
+
+using server_test::await;
+
+namespace {
+
+std::exception_ptr failureOf(QCoro::Task<HttpResponse> task) {
+    try {
+        await(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class NetworkingTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        server_test::openFreshPreferences(dir_);
+        ServerConfig::setServiceDomain(QStringLiteral("svc.test"));
+        ServerConfig::setDefaultHost(QStringLiteral("portal.test"));
+    }
+
+    void baseUrlFollowsModeAndTenant_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("tenant"); // "<none>": not stored
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("origin");
+        QTest::newRow("local tenant") << "local" << "acme" << "http://acme.svc.test/api" << "http://acme.svc.test";
+        QTest::newRow("cloud tenant") << "cloud" << "acme" << "https://acme.svc.test/api" << "https://acme.svc.test";
+        QTest::newRow("no mode") << "<none>" << "acme" << "https://acme.svc.test/api" << "https://acme.svc.test";
+        QTest::newRow("empty tenant") << "cloud" << "" << "https://portal.test/api" << "https://portal.test";
+        QTest::newRow("missing tenant") << "local" << "<none>" << "http://portal.test/api" << "http://portal.test";
+        QTest::newRow("tenant that is no host label") << "cloud" << "evil.com/x" << "https://portal.test/api" << "https://portal.test";
+    }
+    void baseUrlFollowsModeAndTenant() {
+        QFETCH(QString, mode);
+        QFETCH(QString, tenant);
+        SharedPref &prefs = SharedPref::preferences();
+        await(prefs.clearPreferences());
+        if (mode != QLatin1String("<none>"))
+            await(prefs.setString(QStringLiteral("serverMode"), mode));
+        if (tenant != QLatin1String("<none>"))
+            await(prefs.setString(QStringLiteral("myDomain"), tenant));
+        QTEST(getBaseUrl(), "base");
+        QTEST(getBaseOriginUrl(), "origin");
+    }
+
+    void adjustUrlOnlyDowngradesTheFirstHttpsInLocalMode_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("adjusted");
+        QTest::newRow("local https") << "local" << "https://a.test/api" << "http://a.test/api";
+        QTest::newRow("local, two https") << "local" << "https://a.test/?next=https://b" << "http://a.test/?next=https://b";
+        QTest::newRow("local http") << "local" << "http://a.test" << "http://a.test";
+        QTest::newRow("cloud https") << "cloud" << "https://a.test" << "https://a.test";
+        QTest::newRow("cloud http") << "cloud" << "http://a.test" << "http://a.test";
+    }
+    void adjustUrlOnlyDowngradesTheFirstHttpsInLocalMode() {
+        QFETCH(QString, mode);
+        QFETCH(QString, url);
+        await(SharedPref::preferences().setString(QStringLiteral("serverMode"), mode));
+        QTEST(*adjustUrl(url), "adjusted");
+        QCOMPARE(adjustUrl(std::nullopt), std::nullopt);
+    }
+
+    void tenantNamesAreHostLabels_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("letters") << "acme" << true;
+        QTest::newRow("digits and hyphen") << "acme-2" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("dot") << "acme.evil" << false;
+        QTest::newRow("slash") << "a/b" << false;
+        QTest::newRow("at") << "user@evil" << false;
+        QTest::newRow("colon") << "evil:80" << false;
+        QTest::newRow("leading hyphen") << "-acme" << false;
+        QTest::newRow("upper case") << "Acme" << false;
+        QTest::newRow("64 characters") << QString(64, QLatin1Char('a')) << false;
+    }
+    void tenantNamesAreHostLabels() {
+        QFETCH(QString, name);
+        QTEST(isValidTenantName(name), "valid");
+    }
+
+    void endpointsRequestTheirExactUrls() {
+        RecordingHttpServer server;
+        HttpClient client;
+        ApiService api(client, server.baseUrl());
+        const QString range = QStringLiteral("2024-01-01 - 2024-01-31");
+        struct Case {
+            std::function<QCoro::Task<HttpResponse>()> call;
+            QByteArray requestLine;
+        };
+        const QList<Case> cases{
+            {[&] { return api.getContacts(); }, "GET /api/contacts?page=1&per_page=20"},
+            {[&] { return api.getContacts({1, 20, QStringLiteral("  Ann Lee "), QStringList{"3", "7"}, std::nullopt}); },
+             "GET /api/contacts?page=1&per_page=20&search=Ann+Lee&contact_status_id=3%2C7"},
+            {[&] { return api.getLeads({2, 5, std::nullopt, std::nullopt, QStringLiteral(" +966 50 ")}); },
+             "GET /api/leads?page=2&per_page=5&phone=%2B966+50"},
+            {[&] { return api.getCallLogs(2); }, "GET /api/calllogs?page=2&per_page=15"},
+            {[&] { return api.getCallHistory(); }, "GET /api/calllogs?per_page=200&page=1"},
+            {[&] { return api.getAnswered(QStringLiteral("null - null"), 3, QStringLiteral("  ")); }, "GET /api/reporting/inbound?page=3"},
+            {[&] { return api.getMissed(range, 1, QStringLiteral("a&b")); },
+             "GET /api/reporting/missed?daterange=2024-01-01%20-%202024-01-31&search=a%26b&page=1"},
+            {[&] { return api.getPerformance(range, QString(), QString()); },
+             "GET /api/reporting/performance?daterange=2024-01-01%20-%202024-01-31&user_ext=&group_ext=&page=1"},
+            {[&] { return api.getAttendanceSummary(std::nullopt, QString(), QString()); }, "GET /api/reporting/attendance/summary"},
+            {[&] { return api.getAttendanceLogsPaginated(range, QStringLiteral("7"), 2, QString()); },
+             "GET /api/reporting/attendance?page=2&per_page=15&daterange=2024-01-01+-+2024-01-31&group_ext=7"},
+            {[&] { return api.getTickets(1, QStringLiteral(" x "), QStringLiteral(" 4 ")); },
+             "GET /api/tickets?page=1&per_page=20&search=x&ticket_status_id=4"},
+            {[&] { return api.markMissedDone(QStringLiteral("a/b c")); }, "POST /api/reporting/missed-done/a%2Fb%20c"},
+            {[&] { return api.deleteLead(5); }, "DELETE /api/leads/delete/5"},
+            {[&] { return api.updateStatus(Json{{"name", "Break"}, {"command", "break"}}); }, "POST /api/operations/status/update"},
+            {[&] { return api.getPermissions(); }, "GET /api/permissions"},
+        };
+        for (const Case &item : cases) {
+            await(item.call());
+            QCOMPARE(server.requestLines.last(), item.requestLine + " HTTP/1.1");
+        }
+    }
+
+    void compactPayloadDropsNullsAndBlankTexts() {
+        const Json fields{{"name", "Ann"}, {"notes", "  "}, {"owner", nullptr}, {"count", 0}, {"tags", Json::array()}, {"title", " x "}};
+        QCOMPARE(QString::fromStdString(ApiService::_compactPayload(fields).dump()),
+                 QStringLiteral(R"({"name":"Ann","count":0,"tags":[],"title":" x "})"));
+    }
+
+    void failureTable_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no content") << int(DataSource::NO_CONTENT) << "noContent" << 201;
+        QTest::newRow("unauthorized") << int(DataSource::UNAUTHORIZED) << "unauthorizedError" << 401;
+        QTest::newRow("connect timeout") << int(DataSource::CONNECT_TIMEOUT) << "timeoutError" << -1;
+        QTest::newRow("cancel") << int(DataSource::CANCEL) << "defaultError" << -2;
+        QTest::newRow("receive timeout") << int(DataSource::RECIEVE_TIMEOUT) << "timeoutError" << -3;
+        QTest::newRow("no internet") << int(DataSource::NO_INTERNET_CONNECTION) << "noInternetError" << -6;
+        QTest::newRow("default") << int(DataSource::DEFAULT) << "defaultError" << -7;
+    }
+    void failureTable() {
+        QFETCH(int, kind);
+        const ApiErrorModel model = DataSourceExtension::getFailure(static_cast<DataSource>(kind));
+        QTEST(*model.message, "message");
+        QTEST(int(*model.code), "code");
+    }
+
+    void apiResultCallsExactlyOneHandler() {
+        int failures = 0, successes = 0;
+        auto failure = [&](const ApiErrorModel &) { ++failures; };
+        auto success = [&](const int &) { ++successes; };
+        ApiResult<int>::empty().when(failure, success);
+        QCOMPARE(failures + successes, 0);
+        ApiResult<int>::success(1).when(failure, success);
+        ApiResult<int>::failure(ApiErrorModel{}).when(failure, success);
+        QCOMPARE(successes, 1);
+        QCOMPARE(failures, 1);
+    }
+
+    void errorHookMapsAnswers() {
+        RecordingHttpServer server;
+        HttpClient client;
+        QStringList signOuts;
+        bool currentSession = true;
+        client.addInterceptor(std::make_unique<ErrorHook>([&](const HttpRequest &) { return currentSession; },
+                                                          [&](const QString &reason) { signOuts << reason; }));
+        const QUrl url(server.baseUrl() + QStringLiteral("/permissions"));
+
+        // A 401 with a JSON message: the sign-out starts and the caller gets the server's text without a code.
+        server.answerWith(401, R"({"message":"Token expired"})");
+        std::exception_ptr error = failureOf(client.get(url));
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException &failure) {
+            QCOMPARE(failure.kind(), HttpFailureKind::badResponse);
+            QCOMPARE(failure.error(), (ApiErrorModel{QStringLiteral("Token expired"), std::nullopt}));
+        }
+        QCOMPARE(signOuts, QStringList{QStringLiteral("Received 401 from ") + url.toString()});
+
+        // A 401 to a request of an earlier session signs nobody out.
+        currentSession = false;
+        failureOf(client.get(url));
+        QCOMPARE(signOuts.size(), 1);
+
+        // A 500 with an HTML body stays the client's own failure.
+        server.answerWith(500, "<html><body>Oops</body></html>", "text/html");
+        error = failureOf(client.get(url));
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException &failure) {
+            QCOMPARE(failure.kind(), HttpFailureKind::badResponse);
+            QCOMPARE(failure.response()->statusCode, 500);
+            QVERIFY(!failure.error());
+            QVERIFY_THROWS_EXCEPTION(json::JsonError, ErrorHandler::handle(error));
+        }
+
+        // No answer at all (nothing listens): passes through unchanged.
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = closed.serverPort();
+        closed.close();
+        error = failureOf(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/api/x").arg(port))));
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException &failure) {
+            QCOMPARE(failure.kind(), HttpFailureKind::connectionError);
+            QVERIFY(!failure.response());
+            QCOMPARE(*ErrorHandler::handle(error).apiErrorModel.message, QStringLiteral("defaultError"));
+        }
+    }
+
+    void silentServerHitsTheReceiveTimeout() {
+        RecordingHttpServer server;
+        server.neverAnswer();
+        HttpClient client(HttpClientOptions{std::chrono::milliseconds(2000), std::chrono::milliseconds(150)});
+        const std::exception_ptr error = failureOf(client.get(QUrl(server.baseUrl() + QStringLiteral("/slow"))));
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException &failure) {
+            QCOMPARE(failure.kind(), HttpFailureKind::receiveTimeout);
+        }
+        QCOMPARE(ErrorHandler::handle(error).apiErrorModel, (ApiErrorModel{QStringLiteral("timeoutError"), -3}));
+    }
+
+    void logRedactionMasksSecretsAtAnyDepth() {
+        const Json body{{"email", "a@b.test"},
+                        {"password", "pw"},
+                        {"data", {{"access_token", "tok"}, {"sip", {{"sip_password", "sp"}, {"extension", 1001}}},
+                                  {"user", {{"api_key", "k"}, {"first_name", "Amira"}}}}},
+                        {"list", Json::array({Json{{"loginPassword", "x"}}})}};
+        QCOMPARE(QString::fromStdString(redaction::redactSecrets(body).dump()),
+                 QStringLiteral(R"({"email":"a@b.test","password":"***","data":{"access_token":"***","sip":{"sip_password":"***",)"
+                                R"("extension":1001},"user":{"api_key":"***","first_name":"Amira"}},"list":[{"loginPassword":"***"}]})"));
+        QCOMPARE(redaction::headersForLog({{"Authorization", "Bearer tok"}, {"Accept", "application/json"}}),
+                 QStringLiteral("Authorization: ***, Accept: application/json"));
+    }
+};
+
+QTEST_MAIN(NetworkingTest)
+#include "test_networking.moc"

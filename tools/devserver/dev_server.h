@@ -1,0 +1,75 @@
+#pragma once
+
+#include "tenant_directory.h"
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+
+// An answer given in place of the normal one, for tests: an error status, an HTML body, a slow answer.
+struct DevFault {
+    QString tenant;   // empty: any tenant
+    QString path;     // such as "/api/permissions"; empty: any path
+    int status = 500;
+    QByteArray body;  // empty: {"message": "injected_fault"}
+    QByteArray contentType = "application/json";
+    std::chrono::milliseconds delay{0};
+    int count = 1;    // requests answered so; -1: until the faults are cleared
+};
+
+// The local contact-centre server: tenants are sub-domains of localhost ("acme.localhost:PORT"), the API
+// lives under "/api" and answers with the JSON shapes the client reads. The bare "localhost" host serves
+// the test controls: POST /__dev/faults (a DevFault as JSON), DELETE /__dev/faults, POST /__dev/revoke
+// {"tenant"}.
+class DevServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    explicit DevServer(QObject *parent = nullptr);
+
+    // Throws std::runtime_error when the fixtures cannot be read.
+    void loadFixtures(const QString &fixturesDir = QStringLiteral(KIVORA_DEVSERVER_FIXTURES));
+    // Listens on 127.0.0.1 and ::1 on the same port (a free one for 0); returns the port, 0 on failure.
+    quint16 start(quint16 port = 0);
+
+    void addFault(DevFault fault);
+    void clearFaults();
+    // Every token of the tenant stops working: later requests get 401.
+    void revokeTokens(const QString &tenant);
+    QStringList demoAccounts() const { return directory_.demoAccounts(); }
+
+    struct RecordedRequest {
+        QString tenant;
+        QByteArray method;
+        QString target;  // path and query as sent
+        QByteArray authorization;
+        QByteArray body;
+    };
+    const std::deque<RecordedRequest> &requests() const { return requests_; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        std::chrono::milliseconds delay{0};
+    };
+
+    Answer route(const QString &tenant, const QHttpServerRequest &request);
+    Answer control(const QString &path, const QHttpServerRequest &request);
+    Answer login(const QString &tenant, const QHttpServerRequest &request);
+    std::optional<Answer> takeFault(const QString &tenant, const QString &path);
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket, Answer answer);
+
+    TenantDirectory directory_;
+    std::deque<DevFault> faults_;
+    std::deque<RecordedRequest> requests_;
+};

@@ -1,0 +1,88 @@
+#include "tenant_directory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace {
+std::string lower(const QString &text) { return text.toLower().toStdString(); }
+}
+
+void TenantDirectory::load(const QString &fixturesDir) {
+    const QDir dir(fixturesDir);
+    for (const QString &name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + file.fileName().toStdString());
+        DevJson fixture = DevJson::parse(file.readAll().toStdString());
+        tenants_[QFileInfo(name).completeBaseName().toLower().toStdString()] = std::move(fixture);
+    }
+    if (tenants_.empty())
+        throw std::runtime_error("no tenant fixtures in " + fixturesDir.toStdString());
+}
+
+const DevJson *TenantDirectory::tenant(const QString &tenant) const {
+    const auto it = tenants_.find(tenant.toStdString());
+    return it == tenants_.end() ? nullptr : &it->second;
+}
+
+const DevJson *TenantDirectory::user(const QString &tenantName, const QString &email) const {
+    const DevJson *fixture = tenant(tenantName);
+    if (!fixture)
+        return nullptr;
+    const auto users = fixture->find("users");
+    if (users == fixture->end() || !users->is_array())
+        return nullptr;
+    for (const DevJson &candidate : *users) {
+        if (lower(QString::fromStdString(candidate.value("email", ""))) == lower(email))
+            return &candidate;
+    }
+    return nullptr;
+}
+
+QString TenantDirectory::issueToken(const QString &tenant, const QString &email) {
+    const QString token = QStringLiteral("dev-") + QUuid::createUuid().toString(QUuid::Id128);
+    sessions_[token] = Session{tenant, email.toLower()};
+    return token;
+}
+
+std::optional<TenantDirectory::Session> TenantDirectory::session(const QString &tenant, const QString &token) const {
+    const auto it = sessions_.find(token);
+    if (it == sessions_.end() || it->second.tenant != tenant)
+        return std::nullopt;
+    return it->second;
+}
+
+void TenantDirectory::revokeToken(const QString &token) { sessions_.erase(token); }
+
+void TenantDirectory::revokeTokens(const QString &tenant) {
+    std::erase_if(sessions_, [&](const auto &entry) { return entry.second.tenant == tenant; });
+}
+
+QString TenantDirectory::agentStatus(const QString &tenant, const QString &email) const {
+    const auto it = statuses_.find(tenant + QLatin1Char('|') + email.toLower());
+    if (it != statuses_.end())
+        return it->second;
+    const DevJson *fixture = this->tenant(tenant);
+    const DevJson statuses = fixture ? fixture->value("statuses", DevJson::array()) : DevJson::array();
+    return statuses.empty() ? QStringLiteral("offline") : QString::fromStdString(statuses.front().value("name", "offline"));
+}
+
+void TenantDirectory::setAgentStatus(const QString &tenant, const QString &email, const QString &status) {
+    statuses_[tenant + QLatin1Char('|') + email.toLower()] = status;
+}
+
+QStringList TenantDirectory::demoAccounts() const {
+    QStringList accounts;
+    for (const auto &[name, fixture] : tenants_) {
+        for (const DevJson &user : fixture.value("users", DevJson::array())) {
+            accounts << QStringLiteral("%1: %2 / %3")
+                            .arg(QString::fromStdString(name), QString::fromStdString(user.value("email", "")),
+                                 QString::fromStdString(user.value("password", "")));
+        }
+    }
+    return accounts;
+}

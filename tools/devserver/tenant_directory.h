@@ -1,0 +1,45 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <string>
+
+using DevJson = nlohmann::ordered_json;
+
+// The in-memory data of every tenant, seeded from one JSON fixture per tenant (<name>.json) and changed by
+// requests (issued tokens, agent statuses). Nothing is written back to the fixtures.
+class TenantDirectory {
+public:
+    struct Session {
+        QString tenant;
+        QString email;
+    };
+
+    // Throws std::runtime_error when the folder holds no readable tenant.
+    void load(const QString &fixturesDir);
+
+    bool hasTenant(const QString &tenant) const { return tenants_.count(tenant.toStdString()) > 0; }
+    const DevJson *tenant(const QString &tenant) const;
+    // The fixture user with this e-mail address (any letter case), or nullptr.
+    const DevJson *user(const QString &tenant, const QString &email) const;
+
+    QString issueToken(const QString &tenant, const QString &email);
+    std::optional<Session> session(const QString &tenant, const QString &token) const;
+    void revokeToken(const QString &token);
+    void revokeTokens(const QString &tenant);
+
+    QString agentStatus(const QString &tenant, const QString &email) const;
+    void setAgentStatus(const QString &tenant, const QString &email, const QString &status);
+
+    // "tenant: email / password" of every seeded account, for the console.
+    QStringList demoAccounts() const;
+
+private:
+    std::map<std::string, DevJson> tenants_;
+    std::map<QString, Session> sessions_;
+    std::map<QString, QString> statuses_; // "tenant|email" → status name
+};
