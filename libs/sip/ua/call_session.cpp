@@ -763,12 +763,7 @@ std::shared_ptr<ReferRequest> CallSession::sendRefer(const std::string &referTo)
 void CallSession::handleNotify(const SipMessage &notify)
 {
     m_core.respond(notify, 200);
-    NotifyEvent event;
-    if (const auto type = notify.event())
-        event.event = qs(type->value);
-    if (const auto type = notify.contentType())
-        event.contentType = qs(type->value);
-    event.body = QByteArray(notify.body().data(), static_cast<qsizetype>(notify.body().size()));
+    const NotifyEvent event = notifyEventOf(notify);
     const auto self = shared_from_this();
     m_core.notifyListeners([&](UserAgentListener &listener) { listener.onNewNotify(self, event); });
 

@@ -32,6 +32,17 @@ std::string derivedInstanceId(const std::string &account)
 
 } // namespace
 
+NotifyEvent notifyEventOf(const SipMessage &notify)
+{
+    NotifyEvent event;
+    if (const auto type = notify.event())
+        event.event = QString::fromStdString(type->value);
+    if (const auto type = notify.contentType())
+        event.contentType = QString::fromStdString(type->value);
+    event.body = QByteArray(notify.body().data(), static_cast<qsizetype>(notify.body().size()));
+    return event;
+}
+
 UserAgentCore::UserAgentCore(MediaEngine &media)
     : m_media(media)
     , m_registration(std::make_unique<Registration>(*this))
@@ -303,12 +314,7 @@ void UserAgentCore::handleRequest(const SipMessage &request)
         respond(request, 200);
     } else if (method == "NOTIFY") {
         respond(request, 200);
-        NotifyEvent event;
-        if (const auto type = request.event())
-            event.event = QString::fromStdString(type->value);
-        if (const auto type = request.contentType())
-            event.contentType = QString::fromStdString(type->value);
-        event.body = QByteArray(request.body().data(), static_cast<qsizetype>(request.body().size()));
+        const NotifyEvent event = notifyEventOf(request);
         notifyListeners([&](UserAgentListener &listener) { listener.onNewNotify(nullptr, event); });
     } else {
         respond(request, 405);

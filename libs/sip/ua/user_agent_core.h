@@ -26,6 +26,9 @@ struct OutgoingCallOptions {
     std::optional<std::string> referredBy;
 };
 
+// What listeners are told of a NOTIFY.
+NotifyEvent notifyEventOf(const SipMessage &notify);
+
 // The insides of UserAgent: owns the transport, transactions, registration and calls, and
 // gives calls what they need of the stack.
 class UserAgentCore : public QObject {

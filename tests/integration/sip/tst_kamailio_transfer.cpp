@@ -56,6 +56,10 @@ private Q_SLOTS:
         QVERIFY(callCA->answer(c.stream));
         QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 1, 5000);
         QCOMPARE(refer->outcome(), ReferRequest::Outcome::Accepted);
+        QVERIFY(!b.events.notifies.isEmpty());
+        QCOMPARE(b.events.notifies.last().event, QStringLiteral("refer"));
+        QCOMPARE(b.events.notifies.last().contentType, QStringLiteral("message/sipfrag"));
+        QVERIFY(b.events.notifies.last().body.startsWith("SIP/2.0 200"));
         // The transferor leaves once the transfer has succeeded.
         QTRY_COMPARE_WITH_TIMEOUT(callBA->state(), CallState::Ended, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(callAB->state(), CallState::Ended, 5000);
