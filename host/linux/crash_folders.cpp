@@ -9,6 +9,10 @@
 
 namespace kivora::host {
 
+namespace {
+
+bool makeFolder(const std::string &path) { return QDir().mkpath(QString::fromStdString(path)); }
+
 std::optional<std::string> supportCrashFolder() {
     // The same base QStandardPaths gives the application for its support folder.
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -19,9 +23,20 @@ std::optional<std::string> supportCrashFolder() {
         path.append("/").append(name);
     for (const char *name : crash_folder::kCrashFolder)
         path.append("/").append(name);
-    if (!QDir().mkpath(QString::fromStdString(path)))
+    if (!makeFolder(path))
         return std::nullopt;
     return path;
+}
+
+} // namespace
+
+std::optional<std::string> crashFolder() {
+    if (auto folder = supportCrashFolder())
+        return folder;
+    std::string fallback = temporaryFolder() + "/" + crash_folder::kTemporaryCrashFolder;
+    if (!makeFolder(fallback))
+        return std::nullopt;
+    return fallback;
 }
 
 std::string temporaryFolder() {

@@ -269,9 +269,8 @@ void copyInto(char (&target)[kPathCapacity], const std::string &text) {
 } // namespace
 
 void installCrashHooks() {
-    const std::string temporary = temporaryFolder();
-    copyInto(setup.crashFolder, supportCrashFolder().value_or(temporary + "/" + crash_folder::kTemporaryCrashFolder));
-    copyInto(setup.secondDumpFolder, temporary + "/" + crash_folder::kSecondDumpFolder);
+    copyInto(setup.crashFolder, crashFolder().value_or(""));
+    copyInto(setup.secondDumpFolder, temporaryFolder() + "/" + crash_folder::kSecondDumpFolder);
 
     const time_t now = ::time(nullptr);
     tm local{};

@@ -57,7 +57,7 @@ void WindowsAudioPlugin::setDefaultDevice(const std::string &deviceId, bool isCa
     devices_.setDefault(deviceId, isCapture, onOwnerThread(std::move(answer)));
 }
 
-std::optional<std::string> WindowsAudioPlugin::crashDumpDirectory() { return supportCrashFolder(); }
+std::optional<std::string> WindowsAudioPlugin::crashDumpDirectory() { return crashFolder(); }
 
 bool WindowsAudioPlugin::openFolder(const std::string &path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));

@@ -37,14 +37,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("exceptionCode");
         QTest::addColumn<QStringList>("breadcrumbs");
+        QTest::addColumn<bool>("withDataHome");
         const QStringList none{"0", "0x00000000", "0", "0"};
-        QTest::newRow("segfault") << "segv" << SIGSEGV << "signal" << "0x0000000B" << none;
-        QTest::newRow("abort after audio calls")
-            << "audio-abort" << SIGABRT << "sigabrt" << "0x00000000" << QStringList{"6", "0x00000016", "0", "2"};
+        QTest::newRow("segfault") << "segv" << SIGSEGV << "signal" << "0x0000000B" << none << true;
+        QTest::newRow("abort after audio calls") << "audio-abort" << SIGABRT << "sigabrt" << "0x00000000"
+                                                 << QStringList{"6", "0x00000016", "0", "2"} << true;
         // A caught C++ exception must not use up the report the later fault needs.
-        QTest::newRow("caught exception, then segfault") << "caught-then-segv" << SIGSEGV << "signal" << "0x0000000B"
-                                                         << none;
-        QTest::newRow("two threads fault together") << "two-threads" << SIGSEGV << "signal" << "0x0000000B" << none;
+        QTest::newRow("caught exception, then segfault")
+            << "caught-then-segv" << SIGSEGV << "signal" << "0x0000000B" << none << true;
+        QTest::newRow("two threads fault together")
+            << "two-threads" << SIGSEGV << "signal" << "0x0000000B" << none << true;
+        QTest::newRow("no data home: temporary folder") << "segv" << SIGSEGV << "signal" << "0x0000000B" << none << false;
     }
 
     void aFaultLeavesOneReportAndDump() {
@@ -53,13 +56,21 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QFETCH(QString, exceptionCode);
         QFETCH(QStringList, breadcrumbs);
+        QFETCH(bool, withDataHome);
 
         QTemporaryDir home, temporary;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("TMPDIR"), temporary.path());
-        const QString crashFolder = home.filePath(QStringLiteral("data/com.mordavin/kivora/ZambrelKivora/crashes"));
+        QString crashFolder;
+        if (withDataHome) {
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+            crashFolder = home.filePath(QStringLiteral("data/com.mordavin/kivora/ZambrelKivora/crashes"));
+        } else {
+            QVERIFY(QFile(home.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly));
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("file/data")));
+            crashFolder = temporary.filePath(QStringLiteral("ZambrelKivora_crashes"));
+        }
         const QString secondFolder = temporary.filePath(QStringLiteral("kivora_crashes"));
 
         QProcess child;

@@ -253,12 +253,26 @@ private Q_SLOTS:
         QVERIFY(same(answer, MethodResponse::error("PLAY_FAILED", "Failed to start native MCI playback")));
     }
 
+    // The same folders the crash writer uses (see host_crash_hooks).
+    void answersTheCrashFolderTheWriterUses_data() {
+        QTest::addColumn<bool>("withDataHome");
+        QTest::newRow("support folder") << true;
+        QTest::newRow("no data home: temporary folder") << false;
+    }
+
     void answersTheCrashFolderTheWriterUses() {
-        QTemporaryDir data;
-        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        QFETCH(bool, withDataHome);
+        QTemporaryDir data, temporary;
+        QVERIFY(QFile(data.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly));
+        qputenv("XDG_DATA_HOME", data.filePath(withDataHome ? QStringLiteral("data") : QStringLiteral("file/data")).toUtf8());
+        const QByteArray savedTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.path().toUtf8());
         const MethodResponse answer = call("getCrashDumpDirectory");
         qunsetenv("XDG_DATA_HOME");
-        const QString expected = data.filePath(QStringLiteral("com.mordavin/kivora/ZambrelKivora/crashes"));
+        savedTemporary.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", savedTemporary);
+        const QString expected = withDataHome
+                                     ? data.filePath(QStringLiteral("data/com.mordavin/kivora/ZambrelKivora/crashes"))
+                                     : temporary.filePath(QStringLiteral("ZambrelKivora_crashes"));
         QVERIFY(same(answer, MethodResponse::success(expected.toStdString())));
         QVERIFY(QFileInfo(expected).isDir());
     }
