@@ -1,7 +1,11 @@
 #include "core/app/app_environment.h"
+#include "core/app/app_startup.h"
+#include "core/platform/window_manager.h"
 #include "engine/app_entry.h"
-#include "zambrel_app.h"
 
+#include <QVBoxLayout>
+
+// The host embeds the returned view at once; start-up then fills it with the root view.
 extern "C" Q_DECL_EXPORT QWidget *kivora_app_main(const KivoraAppContext *context) {
     AppEnvironment environment;
     environment.assetsPath = QString::fromUtf8(context->assetsPath);
@@ -9,5 +13,17 @@ extern "C" Q_DECL_EXPORT QWidget *kivora_app_main(const KivoraAppContext *contex
         environment.entryArguments << QString::fromUtf8(context->arguments[i]);
     environment.messenger = context->messenger;
     AppEnvironment::set(std::move(environment));
-    return new ZambrelApp;
+
+    auto *hostView = new QWidget;
+    hostView->setObjectName(QStringLiteral("ApplicationView"));
+    auto *layout = new QVBoxLayout(hostView);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    if (auto *window = dynamic_cast<QtWindowManager *>(&WindowManager::instance()))
+        window->attach(hostView);
+
+    // Start-up and its registration timer live as long as the process, whatever happens to the view.
+    auto *startup = new AppStartup(hostView, StartupHooks::installed());
+    runDetached(startup->run());
+    return hostView;
 }

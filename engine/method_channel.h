@@ -5,7 +5,9 @@
 
 #include <QCoroTask>
 
+#ifndef Q_MOC_RUN // moc cannot parse the coroutine header
 #include <coroutine>
+#endif
 #include <functional>
 #include <memory>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "engine/view_controller.h"
 
 #include "engine/app_entry.h"
+#include "engine/engine_application.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -27,7 +28,7 @@ protected:
 QApplication *ViewController::ensureApplication(int &argc, char **argv) {
     if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
         return existing;
-    return new QApplication(argc, argv);
+    return new EngineApplication(argc, argv);
 }
 
 ViewController::ViewController(int width, int height, const EngineProject &project)

@@ -15,5 +15,7 @@ struct AppEnvironment {
     kivora::engine::BinaryMessenger *messenger = nullptr;
 
     static const AppEnvironment &current();
+    // The file of an asset, by its key ("assets/.env", "assets/sounds/ringtone.wav").
+    static QString assetPath(const QString &key);
     static void set(AppEnvironment environment);
 };

@@ -5,7 +5,9 @@
 #include <QObject>
 
 #include <chrono>
+#ifndef Q_MOC_RUN // moc cannot parse the coroutine header
 #include <coroutine>
+#endif
 #include <functional>
 
 // A timer made by a Clock. Owned by the object given at creation, so it dies with its owner.

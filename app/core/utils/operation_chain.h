@@ -3,7 +3,9 @@
 #include <QCoroTask>
 #include <QObject>
 
+#ifndef Q_MOC_RUN // moc cannot parse the coroutine header
 #include <coroutine>
+#endif
 #include <deque>
 #include <functional>
 

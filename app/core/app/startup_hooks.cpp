@@ -1,0 +1,6 @@
+#include "core/app/startup_hooks.h"
+
+StartupHooks &StartupHooks::installed() {
+    static StartupHooks hooks;
+    return hooks;
+}

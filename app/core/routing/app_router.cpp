@@ -1,0 +1,135 @@
+#include "core/routing/app_router.h"
+
+#include "Features/auth_feature/presentation/mobile/forget_password_screen.h"
+#include "Features/auth_feature/presentation/mobile/qr_code_scanner_screen.h"
+#include "Features/auth_feature/presentation/mobile/verification_view.h"
+#include "Features/auth_feature/presentation/windows/login_page.h"
+#include "Features/crm_features/answerd_features/presentation/mobile/mobile_answered_calls_view.h"
+#include "Features/crm_features/contacts_features/presentation/mobile/mobile_contacts_page.h"
+#include "Features/crm_features/leads_features/presentation/mobile/mobile_leads_page.h"
+#include "Features/crm_features/missed_display/presentation/mobile/mobile_missed_calls_view.h"
+#include "Features/crm_features/outbound_features/presentation/mobile/outbound_screen.h"
+#include "Features/crm_features/tickets_features/presentation/mobile/mobile_tickets_page.h"
+#include "Features/dashboard_feature/presentation/home_screen.h"
+#include "Features/dial_features/call_feature/presentation/mobile/call_screen.h"
+#include "Features/layout/presentation/layout_screen.h"
+#include "Features/profile_features/presentation/profile_screen.h"
+#include "Features/reporting_features/attendance_features/presentation/attendance_screen.h"
+#include "Features/reporting_features/performance_features/presentation/performance_screen.h"
+#include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
+#include "Features/splash_feature/presentation/splash_screen.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename T>
+std::optional<T> optionalArgument(const RouteArguments &arguments, const QString &key) {
+    const auto it = arguments.find(key);
+    if (it == arguments.end() || !it->second.has_value())
+        return std::nullopt;
+    if (const T *value = std::any_cast<T>(&it->second))
+        return *value;
+    throw RouteArgumentError(QStringLiteral("route argument \"%1\" has the wrong type").arg(key).toStdString());
+}
+
+bool initialOutbound(const RouteSettings &settings) {
+    if (!settings.arguments)
+        return false;
+    return optionalArgument<bool>(*settings.arguments, QStringLiteral("initialOutbound")).value_or(false);
+}
+
+CallScreenArguments callScreenArguments(const RouteSettings &settings) {
+    if (!settings.arguments)
+        throw RouteArgumentError("\"/callScreen\" needs an argument map");
+    const RouteArguments &args = *settings.arguments;
+    const auto call = args.find(QStringLiteral("call"));
+    if (call == args.end() || !call->second.has_value())
+        throw RouteArgumentError("\"/callScreen\" needs a call");
+    CallScreenArguments result;
+    result.call = call->second;
+    result.isActiveCall = optionalArgument<bool>(args, QStringLiteral("isActiveCall")).value_or(false);
+    result.isIncomingCall = optionalArgument<bool>(args, QStringLiteral("isIncomingCall")).value_or(false);
+    result.isOutgoingCall = optionalArgument<bool>(args, QStringLiteral("isOutgoingCall")).value_or(false);
+    result.callState = optionalArgument<QString>(args, QStringLiteral("callState"));
+    return result;
+}
+
+template <typename Page>
+RoutePtr pageRoute() {
+    return std::make_shared<Route>([] { return new Page; });
+}
+
+} // namespace
+
+RouteNotFoundPage::RouteNotFoundPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("RouteNotFoundPage"));
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(QStringLiteral("Error"), this);
+    title->setObjectName(QStringLiteral("appBarTitle"));
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    title->setFont(font);
+    layout->addWidget(title);
+    auto *message = new QLabel(QStringLiteral("Route not found!"), this);
+    message->setAlignment(Qt::AlignCenter);
+    layout->addWidget(message, 1);
+}
+
+const QStringList &AppRouter::routeNames() {
+    static const QStringList names = {
+        "/",           "/login",          "/forgetPassword", "/verification",     "/home",
+        "/callScreen", "/qrScanner",      "/dashboardHome",  "/displayLeads",     "/displayContacts",
+        "/displayTickets", "/answeredCalls", "/missedCalls", "/outboundCalls",    "/attendanceReport",
+        "/performanceReport", "/trafficReport", "/profile"};
+    return names;
+}
+
+RoutePtr AppRouter::generateRoute(const RouteSettings &settings) {
+    const QString &name = settings.name;
+    if (name == u"/")
+        return pageRoute<SplashScreen>();
+    if (name == u"/login")
+        return pageRoute<LoginPage>();
+    if (name == u"/forgetPassword")
+        return pageRoute<ForgetPasswordScreen>();
+    if (name == u"/verification")
+        return pageRoute<VerificationView>();
+    if (name == u"/home")
+        return pageRoute<LayoutScreen>();
+    if (name == u"/callScreen") {
+        auto arguments = callScreenArguments(settings);
+        return std::make_shared<Route>([arguments] { return new CallScreen(arguments); });
+    }
+    if (name == u"/qrScanner")
+        return pageRoute<QRCodeScannerScreen>();
+    if (name == u"/dashboardHome")
+        return pageRoute<HomeScreen>();
+    if (name == u"/displayLeads")
+        return pageRoute<MobileLeadsPage>();
+    if (name == u"/displayContacts")
+        return pageRoute<MobileContactsPage>();
+    if (name == u"/displayTickets")
+        return pageRoute<MobileTicketsPage>();
+    if (name == u"/answeredCalls")
+        return pageRoute<MobileAnsweredCallsView>();
+    if (name == u"/missedCalls")
+        return pageRoute<MobileMissedCallsView>();
+    if (name == u"/outboundCalls")
+        return pageRoute<OutboundScreen>();
+    if (name == u"/attendanceReport")
+        return pageRoute<AttendanceScreen>();
+    if (name == u"/performanceReport") {
+        const bool outbound = initialOutbound(settings);
+        return std::make_shared<Route>([outbound] { return new PerformanceScreen(outbound); });
+    }
+    if (name == u"/trafficReport") {
+        const bool outbound = initialOutbound(settings);
+        return std::make_shared<Route>([outbound] { return new TrafficScreen(outbound); });
+    }
+    if (name == u"/profile")
+        return pageRoute<ProfileScreen>();
+    return pageRoute<RouteNotFoundPage>();
+}

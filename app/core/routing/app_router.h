@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/routing/route.h"
+
+#include <QString>
+
+#include <any>
+#include <map>
+#include <optional>
+
+// Route arguments by key, as "/callScreen" and the report routes take them.
+using RouteArguments = std::map<QString, std::any>;
+
+struct RouteSettings {
+    QString name;
+    std::optional<RouteArguments> arguments;
+};
+
+class RouteArgumentError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Turns a route name and its arguments into a page route. Arguments are read at once; a wrong
+// argument type (or "/callScreen" without a call) throws RouteArgumentError to the caller.
+class AppRouter {
+public:
+    static RoutePtr generateRoute(const RouteSettings &settings);
+    static const QStringList &routeNames();
+};
+
+// The page shown for a name outside the route table.
+class RouteNotFoundPage : public QWidget {
+public:
+    explicit RouteNotFoundPage(QWidget *parent = nullptr);
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/routing/app_router.h"
+#include "core/routing/navigator.h"
+
+#include <QPointer>
+
+// Reaches the application's navigator from code that has no view of its own.
+class NavigationService {
+public:
+    static NavigationService &instance();
+
+    // The navigator key: the root view attaches its navigator here.
+    void attach(Navigator *navigator) { navigator_ = navigator; }
+    Navigator *navigator() const { return navigator_; }
+
+    // Pushes "/callScreen" with the arguments; nullopt (and nothing pushed) without a navigator.
+    std::optional<QCoro::Task<std::any>> pushNamed(RouteArguments arguments);
+
+private:
+    QPointer<Navigator> navigator_;
+};

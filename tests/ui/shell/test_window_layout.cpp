@@ -1,0 +1,79 @@
+#include "core/app/app_mode.h"
+#include "core/app/window_layout.h"
+#include "core/platform/window_manager.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(AppMode)
+
+// A real window on a real (virtual) X display: what the window system makes of each mode's layout.
+class WindowLayoutTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        window_.attach(&view_);
+        WindowManager::setInstance(&window_);
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1920, 1080));
+    }
+
+    void cleanupTestCase() { WindowManager::setInstance(nullptr); }
+
+    void eachModeGivesItsGeometry_data() {
+        QTest::addColumn<AppMode>("mode");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<bool>("maximizable");
+        QTest::newRow("phone only") << AppMode::phoneOnly << QRect(1320, 0, 600, 1026) << false;
+        QTest::newRow("phone and dashboard") << AppMode::phoneAndDashboard << QRect(96, 54, 1728, 972) << true;
+        QTest::newRow("no permission") << AppMode::noPermission << QRect(620, 80, 680, 920) << false;
+        QTest::newRow("dashboard only") << AppMode::dashboardOnly << QRect(96, 54, 1728, 972) << true;
+    }
+
+    void eachModeGivesItsGeometry() {
+        QFETCH(AppMode, mode);
+        QFETCH(QRect, geometry);
+        QFETCH(bool, maximizable);
+
+        bool applied = false;
+        [](AppMode m, bool &flag) -> QCoro::Task<void> {
+            co_await setCurrentAppMode(m);
+            flag = true;
+        }(mode, applied);
+        QTRY_VERIFY(applied);
+        if (!view_.isVisible()) {
+            view_.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view_));
+        }
+        // The window system settles the frame asynchronously; allow Qt's integer rounding.
+        QTRY_VERIFY2(qAbs(view_.geometry().x() - geometry.x()) <= 1 && qAbs(view_.geometry().y() - geometry.y()) <= 1 &&
+                         qAbs(view_.width() - geometry.width()) <= 1 && qAbs(view_.height() - geometry.height()) <= 1,
+                     qPrintable(QStringLiteral("got %1,%2 %3x%4")
+                                    .arg(view_.geometry().x())
+                                    .arg(view_.geometry().y())
+                                    .arg(view_.width())
+                                    .arg(view_.height())));
+        QCOMPARE(window_.isMaximizable(), maximizable);
+        QCOMPARE(toString(currentAppMode()), toString(mode));
+    }
+
+    void settingTheCurrentModeAppliesNothing() {
+        view_.resize(1300, 800);
+        bool applied = false;
+        [](bool &flag) -> QCoro::Task<void> {
+            co_await setCurrentAppMode(currentAppMode());
+            flag = true;
+        }(applied);
+        QTRY_VERIFY(applied);
+        QTest::qWait(50);
+        QCOMPARE(view_.size(), QSize(1300, 800));
+    }
+
+private:
+    QWidget view_;
+    QtWindowManager window_;
+};
+
+QTEST_MAIN(WindowLayoutTest)
+#include "test_window_layout.moc"
