@@ -103,8 +103,10 @@ struct PendingResponse {
     }
 };
 
+// A plain pointer keeps the awaiter trivially destructible (GCC 12 may destroy co_await
+// temporaries twice); the caller's local shared_ptr keeps the state alive.
 struct ResponseAwaiter {
-    std::shared_ptr<PendingResponse> pending;
+    PendingResponse *pending;
     bool await_ready() const noexcept { return pending->response.has_value(); }
     void await_suspend(std::coroutine_handle<> h) noexcept { pending->waiter = h; }
     MethodResponse await_resume() { return std::move(*pending->response); }
@@ -115,7 +117,9 @@ struct ResponseAwaiter {
 QCoro::Task<MethodResponse> MethodChannel::call(const std::string &method, EncodableValue arguments) const {
     auto pending = std::make_shared<PendingResponse>();
     invokeMethod(method, std::move(arguments), [pending](MethodResponse r) { pending->resolve(std::move(r)); });
-    co_return co_await ResponseAwaiter{pending};
+    ResponseAwaiter awaiter{pending.get()};
+    MethodResponse response = co_await awaiter;
+    co_return response;
 }
 
 } // namespace kivora::engine

@@ -189,7 +189,8 @@ QCoro::Task<void> AppStartup::initializeApp() {
     done(QStringLiteral("marker"));
 
     co_await CrashManager::initialize();
-    co_await logStartupAction("CrashManager initialized during startup", platformContext(), false);
+    const Json crashManagerContext = platformContext();
+    co_await logStartupAction("CrashManager initialized during startup", crashManagerContext, false);
     done(QStringLiteral("crashManager"));
 
     co_await setUpWindow();
@@ -228,7 +229,8 @@ QCoro::Task<void> AppStartup::initializeApp() {
     co_await runHook(hooks_.setupInjector);
     done(QStringLiteral("registry"));
 
-    co_await logStartupAction("Root view launch invoked", rootViewContext());
+    const Json rootContext = rootViewContext();
+    co_await logStartupAction("Root view launch invoked", rootContext);
     done(QStringLiteral("rootLaunchLog"));
 
     if (!hostView_)

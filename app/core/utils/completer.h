@@ -31,8 +31,10 @@ public:
         resume();
     }
 
+    // Holds a plain pointer: the awaited Completer keeps the state alive, and the awaiter stays
+    // trivially destructible (GCC 12 may destroy co_await temporaries twice).
     struct Awaiter {
-        std::shared_ptr<typename Completer::State> state;
+        typename Completer::State *state;
         bool await_ready() const noexcept { return state->value.has_value() || state->error; }
         void await_suspend(std::coroutine_handle<> h) noexcept { state->waiter = h; }
         T await_resume() {
@@ -42,7 +44,7 @@ public:
         }
     };
 
-    Awaiter operator co_await() const { return Awaiter{state_}; }
+    Awaiter operator co_await() const { return Awaiter{state_.get()}; }
 
 private:
     struct State {

@@ -18,9 +18,12 @@ public:
 
     template <typename T>
     QCoro::Task<T> run(std::function<QCoro::Task<T>()> operation) {
-        co_await Turn{this};
+        Turn turn{this};
+        co_await turn;
         TurnRelease release{this};
-        co_return co_await operation();
+        // The task is a named local: GCC 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<T> task = operation();
+        co_return co_await std::move(task);
     }
 
     bool isBusy() const { return busy_; }
