@@ -1,26 +1,11 @@
 #include "libs/media/audio_capture.h"
 
+#include "libs/media/appsink_track.h"
 #include "libs/media/gst_messages.h"
 
 #include <gst/app/gstappsink.h>
 
-
 namespace kivora::media {
-
-namespace {
-
-GstFlowReturn onNewSample(GstAppSink *sink, gpointer track)
-{
-    GstSample *sample = gst_app_sink_pull_sample(sink);
-    if (!sample)
-        return GST_FLOW_EOS;
-    if (GstBuffer *buffer = gst_sample_get_buffer(sample))
-        static_cast<MediaStreamTrack *>(track)->deliver(buffer);
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
-}
-
-} // namespace
 
 AudioCapture::AudioCapture(GstElement *source, MediaStreamTrack *track) : track_(track)
 {
@@ -37,7 +22,7 @@ AudioCapture::AudioCapture(GstElement *source, MediaStreamTrack *track) : track_
     g_object_set(level, "interval", guint64(100 * GST_MSECOND), "post-messages", TRUE, nullptr);
     g_object_set(sink, "sync", FALSE, "max-buffers", 5u, "drop", TRUE, nullptr);
     GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = onNewSample;
+    callbacks.new_sample = deliverSampleToTrack;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, track_, nullptr);
 
     gst_bin_add_many(GST_BIN(pipeline_.get()), source, convert, resample, caps, level, sink, nullptr);

@@ -1,6 +1,7 @@
 #include "libs/media/peer_connection.h"
 
 #include "libs/media/audio_playback.h"
+#include "libs/media/appsink_track.h"
 #include "libs/media/gst_messages.h"
 #include "libs/media/media_error.h"
 
@@ -63,17 +64,6 @@ const char *const kDecodedAudio =
     " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1"
     " ! level name=remote-level interval=100000000 post-messages=true"
     " ! appsink name=sink sync=false max-buffers=5 drop=true";
-
-GstFlowReturn onRemoteSample(GstAppSink *sink, gpointer track)
-{
-    GstSample *sample = gst_app_sink_pull_sample(sink);
-    if (!sample)
-        return GST_FLOW_EOS;
-    if (GstBuffer *buffer = gst_sample_get_buffer(sample))
-        static_cast<MediaStreamTrack *>(track)->deliver(buffer);
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
-}
 
 } // namespace
 
@@ -495,7 +485,7 @@ void PeerConnection::onPadAdded(GstElement *, GstPad *pad, gpointer data)
     }
     if (GstElement *sink = gst_bin_get_by_name(GST_BIN(bin), "sink")) {
         GstAppSinkCallbacks callbacks{};
-        callbacks.new_sample = onRemoteSample;
+        callbacks.new_sample = deliverSampleToTrack;
         gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, self->remoteTrack_.get(), nullptr);
         gst_object_unref(sink);
     }
