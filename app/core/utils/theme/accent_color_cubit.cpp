@@ -3,6 +3,8 @@
 #include "core/services/shared_pref.h"
 #include "core/utils/theme/accent_colors.h"
 
+#include <QPointer>
+
 AccentColorCubit::AccentColorCubit(QObject *parent) : AccentColorCubit(SharedPref::preferences(), parent) {}
 
 AccentColorCubit::AccentColorCubit(SharedPref &store, QObject *parent)
@@ -20,8 +22,11 @@ QColor AccentColorCubit::initialColor(const SharedPref &store) {
 
 QCoro::Task<void> AccentColorCubit::setAccentColorIndex(qint64 index) {
     if (store_.isOpen()) {
+        QPointer<AccentColorCubit> self(this);
         QCoro::Task<void> write = store_.setInt(accentKey, index);
         co_await write;
+        if (!self)
+            co_return; // the root view went away while the store wrote
     }
     emit(AccentColors::colorAt(index));
 }
