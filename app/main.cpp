@@ -1,6 +1,8 @@
 #include "core/app/app_environment.h"
 #include "core/app/app_startup.h"
+#include "core/app/app_wiring.h"
 #include "core/platform/window_manager.h"
+#include "core/services/session_hooks.h"
 #include "engine/app_entry.h"
 
 #include <QVBoxLayout>
@@ -21,6 +23,8 @@ extern "C" Q_DECL_EXPORT QWidget *kivora_app_main(const KivoraAppContext *contex
 
     if (auto *window = dynamic_cast<QtWindowManager *>(&WindowManager::instance()))
         window->attach(hostView);
+
+    installApplicationHooks(StartupHooks::installed(), SessionHooks::instance());
 
     // Start-up and its registration timer live as long as the process, whatever happens to the view.
     auto *startup = new AppStartup(hostView, StartupHooks::installed());

@@ -5,6 +5,7 @@
 #include "core/app/environment_file.h"
 #include "core/app/start_marker.h"
 #include "core/app/window_layout.h"
+#include "core/networking/base_url.h"
 #include "core/platform/window_manager.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
@@ -170,6 +171,7 @@ QCoro::Task<void> AppStartup::initializeApp() {
             !environment.load(AppEnvironment::assetPath(QStringLiteral(".env")), &error))
             printLine(QStringLiteral("environment file load notice: ") + error);
     }
+    ServerConfig::applyEnvironment(environment.values());
     done(QStringLiteral("environment"));
 
     co_await ErrorLogService::initialize();

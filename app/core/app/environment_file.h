@@ -12,6 +12,7 @@ public:
     bool load(const QString &path, QString *error = nullptr);
     bool isLoaded() const { return loaded_; }
     QString value(const QString &key, const QString &fallback = {}) const { return values_.value(key, fallback); }
+    const QHash<QString, QString> &values() const { return values_; }
 
     // KEY=VALUE lines; blank lines and # comments skipped; "export " prefixes and matching quotes removed.
     static QHash<QString, QString> parse(const QString &text);

@@ -26,10 +26,15 @@ void ServerConfig::setServiceDomain(const QString &domain) { serverSettings().se
 void ServerConfig::setDefaultHost(const QString &host) { serverSettings().defaultHost = host; }
 
 void ServerConfig::applyEnvironment(const QHash<QString, QString> &values) {
-    if (const auto it = values.find(QLatin1String(serviceDomainKey)); it != values.end() && !it->trimmed().isEmpty())
-        setServiceDomain(it->trimmed());
-    if (const auto it = values.find(QLatin1String(defaultHostKey)); it != values.end() && !it->trimmed().isEmpty())
-        setDefaultHost(it->trimmed());
+    // The process environment wins over the installation's file, so one build can be pointed elsewhere.
+    const auto apply = [&values](const char *key, void (*set)(const QString &)) {
+        if (qEnvironmentVariableIsSet(key))
+            return;
+        if (const auto it = values.find(QLatin1String(key)); it != values.end() && !it->trimmed().isEmpty())
+            set(it->trimmed());
+    };
+    apply(serviceDomainKey, &ServerConfig::setServiceDomain);
+    apply(defaultHostKey, &ServerConfig::setDefaultHost);
 }
 
 bool isValidTenantName(const QString &name) {

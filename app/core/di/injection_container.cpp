@@ -1,0 +1,44 @@
+#include "core/di/injection_container.h"
+
+#include "Features/auth_feature/logic/login_cubit.h"
+#include "core/di/service_locator.h"
+#include "core/networking/api_service.h"
+#include "core/networking/http_client.h"
+#include "core/networking/http_client_factory.h"
+#include "core/services/shared_pref.h"
+
+namespace {
+
+void initCoreServices() {
+    HttpClient &sharedClient = HttpClientFactory::getClient();
+    sl().registerLazySingleton<ApiService>([&sharedClient] { return std::make_shared<ApiService>(sharedClient); });
+}
+
+void initPreferences() {
+    // The store lives for the whole process; the registry only lends it out.
+    sl().registerSingleton<SharedPref>(std::shared_ptr<SharedPref>(&SharedPref::preferences(), [](SharedPref *) {}));
+}
+
+void initCubits() {
+    sl().registerFactory<LoginCubit>([] {
+        // Sign-in talks through a plain client of its own: no shared time-outs, no 401 hook.
+        auto *client = new HttpClient;
+        auto cubit = std::make_unique<LoginCubit>(*client);
+        client->setParent(cubit.get());
+        return cubit;
+    });
+}
+
+} // namespace
+
+QCoro::Task<void> setupInjector() {
+    initCoreServices();
+    initPreferences();
+    initCubits();
+    co_return;
+}
+
+void resetApiService() {
+    if (sl().isRegistered<ApiService>())
+        sl().get<ApiService>().refreshBaseUrl();
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QCoroTask>
+
+// Fills the registry once at start-up: core services, repositories, the preference store facade,
+// then the state-holder factories. Builds nothing but the shared HTTP client, which it takes at once.
+QCoro::Task<void> setupInjector();
+
+// Points the registry's ApiService (built now if nobody asked for it yet) at the stored tenant.
+void resetApiService();

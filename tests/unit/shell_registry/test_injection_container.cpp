@@ -1,0 +1,64 @@
+#include "../server/test_support.h"
+
+#include "Features/auth_feature/logic/login_cubit.h"
+#include "core/di/injection_container.h"
+#include "core/di/service_locator.h"
+#include "core/networking/api_service.h"
+#include "core/networking/base_url.h"
+#include "core/networking/http_client_factory.h"
+
+#include <QtTest>
+
+using server_test::await;
+
+class InjectionContainerTest : public QObject {
+    Q_OBJECT
+
+    void storeTenant(const QString &tenant) {
+        await(SharedPref::preferences().setString(QStringLiteral("serverMode"), QStringLiteral("local")));
+        await(SharedPref::preferences().setString(QStringLiteral("myDomain"), tenant));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        server_test::openFreshPreferences(dir_);
+        ServerConfig::setServiceDomain(QStringLiteral("localhost:8123"));
+    }
+
+    void init() { sl().reset(); }
+
+    void entriesKeepTheirKinds() {
+        await(setupInjector());
+        QCOMPARE(&sl().get<ApiService>(), &sl().get<ApiService>());
+        QCOMPARE(&sl().get<ApiService>().client(), &HttpClientFactory::getClient());
+        QCOMPARE(&sl().get<SharedPref>(), &SharedPref::preferences());
+
+        auto first = sl().make<LoginCubit>();
+        auto second = sl().make<LoginCubit>();
+        QVERIFY(first.get() != second.get());
+    }
+
+    void resetBuildsTheServiceAndFollowsTheTenant() {
+        storeTenant(QStringLiteral("acme"));
+        await(setupInjector());
+        resetApiService(); // first request: built, then refreshed
+        QCOMPARE(sl().get<ApiService>().baseUrl(), QStringLiteral("http://acme.localhost:8123/api"));
+
+        ApiService *shared = &sl().get<ApiService>();
+        storeTenant(QStringLiteral("globex"));
+        resetApiService();
+        QCOMPARE(&sl().get<ApiService>(), shared);
+        QCOMPARE(shared->baseUrl(), QStringLiteral("http://globex.localhost:8123/api"));
+    }
+
+    void resetWithoutRegistryDoesNothing() {
+        resetApiService();
+        QVERIFY(!sl().isRegistered<ApiService>());
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QTEST_GUILESS_MAIN(InjectionContainerTest)
+#include "test_injection_container.moc"
