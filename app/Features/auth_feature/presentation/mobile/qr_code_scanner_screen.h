@@ -1,9 +1,21 @@
 #pragma once
 
-#include "core/widgets/placeholder_page.h"
+#include <QWidget>
 
-// Stand-in page until this screen is built.
-class QRCodeScannerScreen : public PlaceholderPage {
+// The page of "/qrScanner": a camera view with a dimmed frame around a square scanning window. Where the
+// machine has no camera, or the camera cannot be used, the page says so instead. A scanned code is not
+// used for anything (no QR sign-in request exists).
+class QRCodeScannerScreen : public QWidget {
 public:
-    QRCodeScannerScreen() : PlaceholderPage(QStringLiteral("QRCodeScannerScreen")) {}
+    explicit QRCodeScannerScreen(QWidget *parent = nullptr);
+
+    bool hasCamera() const { return hasCamera_; }
+    // The scanning window: 80 % of the page's width (at most its height), centred.
+    static QRectF scanWindow(QSizeF page);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool hasCamera_ = false;
 };

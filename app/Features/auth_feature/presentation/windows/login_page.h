@@ -1,9 +1,26 @@
 #pragma once
 
-#include "core/widgets/placeholder_page.h"
+#include <QWidget>
 
-// Stand-in page until this screen is built.
-class LoginPage : public PlaceholderPage {
+#include <memory>
+
+class HttpClient;
+class LoginCubit;
+class WindowsLogin;
+
+// The page of "/login": owns a plain HTTP client and the sign-in state holder for as long as it lives, and
+// shows the desktop sign-in screen over them.
+class LoginPage : public QWidget {
+    Q_OBJECT
 public:
-    LoginPage() : PlaceholderPage(QStringLiteral("LoginPage")) {}
+    explicit LoginPage(QWidget *parent = nullptr);
+    ~LoginPage() override;
+
+    LoginCubit &cubit() const { return *cubit_; }
+    WindowsLogin *windowsLogin() const { return login_; }
+
+private:
+    std::unique_ptr<HttpClient> client_;
+    LoginCubit *cubit_;
+    WindowsLogin *login_;
 };

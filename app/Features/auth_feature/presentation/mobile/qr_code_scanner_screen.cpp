@@ -1,0 +1,53 @@
+#include "Features/auth_feature/presentation/mobile/qr_code_scanner_screen.h"
+
+#include "Features/auth_feature/presentation/widgets/sign_in_icons.h"
+#include "Features/auth_feature/presentation/widgets/sign_in_look.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+using namespace signin;
+
+QRCodeScannerScreen::QRCodeScannerScreen(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("QRCodeScannerScreen"));
+    // Camera capture is not part of this build: the page shows its no-camera state.
+    hasCamera_ = false;
+}
+
+QRectF QRCodeScannerScreen::scanWindow(QSizeF page) {
+    const qreal side = qMin(page.width() * 0.8, page.height() * 0.8);
+    return QRectF((page.width() - side) / 2, (page.height() - side) / 2, side, side);
+}
+
+void QRCodeScannerScreen::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), rgb(0x111111));
+    const QRectF window = scanWindow(size());
+    // The dimming overlay with the rounded window left open.
+    QPainterPath overlay;
+    overlay.addRect(rect());
+    QPainterPath hole;
+    hole.addRoundedRect(window, 10, 10);
+    painter.fillPath(overlay.subtracted(hole), black(0.55));
+    // Corner marks, 30 long, in the brand colour.
+    painter.setPen(QPen(brandGreen(), 6, Qt::SolidLine, Qt::RoundCap));
+    const qreal l = 30;
+    const QPointF corners[4] = {window.topLeft(), window.topRight(), window.bottomRight(), window.bottomLeft()};
+    const QPointF dirs[4][2] = {{{1, 0}, {0, 1}}, {{-1, 0}, {0, 1}}, {{-1, 0}, {0, -1}}, {{1, 0}, {0, -1}}};
+    for (int i = 0; i < 4; ++i) {
+        painter.drawLine(corners[i], corners[i] + dirs[i][0] * l);
+        painter.drawLine(corners[i], corners[i] + dirs[i][1] * l);
+    }
+    if (hasCamera_)
+        return;
+    const QRectF icon(window.center().x() - 32, window.center().y() - 52, 64, 64);
+    paintIcon(painter, icon, SignInIcon::cameraOff, white(0.8), 1.6);
+    painter.setPen(white(0.85));
+    painter.setFont(typeface(16, QFont::DemiBold));
+    painter.drawText(QRectF(window.left(), icon.bottom() + 12, window.width(), 24), Qt::AlignCenter, QStringLiteral("No camera found"));
+    painter.setPen(white(0.6));
+    painter.setFont(typeface(13));
+    painter.drawText(QRectF(window.left() + 16, icon.bottom() + 40, window.width() - 32, 44), Qt::AlignCenter | Qt::TextWordWrap,
+                     QStringLiteral("Connect a camera to scan a sign-in code."));
+}
