@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/platform/sip_state.h"
+
+#include <memory>
+
+namespace kivora::sip {
+class UserAgent;
+}
+class SipServiceInterface;
+class SipStateManager;
+class SipUaService;
+
+// Owns the process's one telephony facade and the one shared SIP user agent that it drives. The dial
+// panel, notifications and status selectors listen to that same user agent (sipUaHelper).
+class SipServiceFactory {
+public:
+    // Made on first use: the desktop service on the shared user agent.
+    static SipServiceInterface &instance();
+    // The desktop implementation behind instance(), for wiring its media signals.
+    static SipUaService &desktopService();
+    // The shared SIP user agent, made on first use.
+    static kivora::sip::UserAgent &sipUaHelper();
+    // A new user agent on the process's media engine, with the stack's own logging.
+    static std::unique_ptr<kivora::sip::UserAgent> buildHelperWithLogging();
+
+    // Disposes the facade and forgets it and the user agent, then resets the published state; the
+    // next use makes new ones. The old user agent is neither stopped nor unregistered here (the
+    // crash manager unregisters first), and both old objects stay alive, inert, so references
+    // that other parts still hold never dangle.
+    static void reset();
+
+    static const SipState &state();
+    static SipStateManager &stateStream();
+    static bool isConnected();
+    static bool hasActiveCall();
+};

@@ -1,0 +1,280 @@
+#include "core/platform/sip_ua_service.h"
+
+#include "core/app/environment_file.h"
+#include "core/platform/sip_registration_settings.h"
+#include "core/platform/sip_state_manager.h"
+#include "core/platform/sip_state_mapping.h"
+#include "core/platform/webrtc_local_stream.h"
+#include "core/platform/webrtc_sip_media_engine.h"
+#include "core/utils/clock.h"
+#include "core/utils/print_line.h"
+#include "services/wake_lock_service.h"
+
+#include <stdexcept>
+
+namespace sip = kivora::sip;
+namespace media = kivora::media;
+
+namespace {
+
+// The PEM file of a private PBX's certificate authority, trusted besides the system ones.
+const char *const extraCaFileKey = "KIVORA_SIP_CA_FILE";
+const char *const versionNameKey = "WINDOWS_VERSION_NAME";
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// The installation's environment file first, then the process environment.
+std::optional<QString> environmentValue(const char *key) {
+    const EnvironmentFile &file = EnvironmentFile::instance();
+    const QString name = QString::fromLatin1(key);
+    if (file.isLoaded() && !file.value(name).trimmed().isEmpty())
+        return file.value(name).trimmed();
+    const QString fromProcess = qEnvironmentVariable(key).trimmed();
+    return fromProcess.isEmpty() ? std::nullopt : std::optional<QString>(fromProcess);
+}
+
+bool hasUsableTrack(const media::MediaStreamPtr &stream) {
+    const auto tracks = stream->getAudioTracks();
+    return std::any_of(tracks.begin(), tracks.end(), [](const media::MediaStreamTrackPtr &track) {
+        return track->enabled() && track->readyState() == media::MediaStreamTrack::ReadyState::Live;
+    });
+}
+
+} // namespace
+
+SipUaService::SipUaService(sip::UserAgent &agent, WebRtcSipMediaEngine &media, QObject *parent)
+    : QObject(parent), agent_(&agent), media_(media) {
+    openMicrophone_ = [this] { return media_.mediaEngine().getUserMedia(); };
+    agent.addListener(this);
+    printLine(QStringLiteral("[SipUaService] SIP stack logging set to VERBOSE"));
+}
+
+SipUaService::~SipUaService() {
+    if (!disposed_ && agent_)
+        agent_->removeListener(this);
+}
+
+QCoro::Task<void> SipUaService::registerAccount(QString extension, QString password, std::optional<QString> socketUrl,
+                                                QString, QString registerUri, std::optional<QString>,
+                                                std::optional<QString>) {
+    std::exception_ptr failure;
+    try {
+        SipRegistrationSettings::Account account;
+        account.extension = extension.trimmed();
+        account.password = password;
+        account.socketUrl = socketUrl;
+        account.registerUri = registerUri;
+        setConnection(SipConnectionStatus::connecting);
+        printLine(QStringLiteral("[SipUaService] Registering SIP account"));
+        account.versionName = environmentValue(versionNameKey);
+        account.extraCaFile = environmentValue(extraCaFileKey).value_or(QString());
+        const SipRegistrationSettings settings = SipRegistrationSettings::build(account);
+        if (!agent_)
+            throw std::runtime_error("SIP user agent is gone");
+        agent_->start(settings.toUaSettings());
+        agent_->registerAccount();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const QString text = describe(failure);
+        printLine(QStringLiteral("Error registering SIP UA: ") + text);
+        setConnection(SipConnectionStatus::failed, text);
+        std::rethrow_exception(failure);
+    }
+
+    QString wakeLockFailure;
+    try {
+        QCoro::Task<void> enable = WakeLockService::instance().enable();
+        co_await std::move(enable);
+    } catch (const std::exception &e) {
+        wakeLockFailure = QString::fromUtf8(e.what());
+    }
+    if (!wakeLockFailure.isNull())
+        printLine(QStringLiteral("Error enabling wakelock: ") + wakeLockFailure);
+}
+
+QCoro::Task<void> SipUaService::unregister() {
+    std::exception_ptr failure;
+    try {
+        if (agent_)
+            agent_->unregisterAccount();
+        releaseLocalAudioStream();
+        setConnection(SipConnectionStatus::disconnected);
+        ++callActivity_;
+        setCall(UnifiedCallState::none, CallDirection::none);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        printLine(QStringLiteral("Error unregistering SIP UA: ") + describe(failure));
+
+    QString wakeLockFailure;
+    try {
+        QCoro::Task<void> disable = WakeLockService::instance().disable();
+        co_await std::move(disable);
+    } catch (const std::exception &e) {
+        wakeLockFailure = QString::fromUtf8(e.what());
+    }
+    if (!wakeLockFailure.isNull())
+        printLine(QStringLiteral("Error disabling wakelock: ") + wakeLockFailure);
+}
+
+QCoro::Task<void> SipUaService::makeCall(QString number, std::optional<QString>) {
+    ++callActivity_;
+    setCall(UnifiedCallState::outgoingRinging, CallDirection::outgoing);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<media::MediaStreamPtr> streamTask = localAudioStream();
+        const media::MediaStreamPtr stream = co_await std::move(streamTask);
+        if (!agent_)
+            throw std::runtime_error("SIP user agent is gone");
+        const std::shared_ptr<sip::LocalMediaStream> wrapped = WebRtcLocalStream::wrap(stream);
+        placedStream_ = wrapped;
+        const sip::CallPtr call = agent_->call(number, wrapped);
+        if (!call) {
+            // The stack places nothing while it is not connected; say why instead of ringing forever.
+            const QString reason = agent_->lastError();
+            throw std::runtime_error(
+                (reason.isEmpty() ? QStringLiteral("SIP user agent is not connected") : reason).toStdString());
+        }
+        placedCall_ = call;
+        publishPeerConnection(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        printLine(QStringLiteral("Error making call: ") + describe(failure));
+        ++callActivity_;
+        setCall(UnifiedCallState::failed, std::nullopt);
+        scheduleCallReset();
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> SipUaService::endCall() {
+    if (!currentCall_)
+        co_return;
+    const sip::CallPtr call = std::exchange(currentCall_, nullptr);
+    call->hangup();
+    currentCall_.reset();
+    releaseLocalAudioStream();
+    ++callActivity_;
+    setCall(UnifiedCallState::ended, std::nullopt);
+    scheduleCallReset();
+}
+
+void SipUaService::dispose() {
+    if (disposed_)
+        return;
+    disposed_ = true;
+    if (agent_)
+        agent_->removeListener(this);
+    releaseLocalAudioStream();
+}
+
+bool SipUaService::isRegistered() const { return agent_ && agent_->isRegistered(); }
+
+QString SipUaService::callState() const { return currentCall_ ? currentCall_->stateText() : QStringLiteral("none"); }
+
+void SipUaService::transportStateChanged(const sip::TransportStateEvent &event) {
+    if (const auto change = SipStateMapping::forTransport(event.state, state_.connectionStatus))
+        setConnection(change->status, change->error);
+}
+
+void SipUaService::registrationStateChanged(const sip::RegistrationStateEvent &event) {
+    if (const auto change = SipStateMapping::forRegistration(event))
+        setConnection(change->status, change->error);
+}
+
+void SipUaService::callStateChanged(const sip::CallPtr &call, const sip::CallStateEvent &event) {
+    ++callActivity_;
+    currentCall_ = call;
+    publishPeerConnection(call);
+    const bool incoming = call->direction() == sip::CallDirection::Incoming;
+    setCall(SipStateMapping::callStateOf(event.state, incoming),
+            incoming ? CallDirection::incoming : CallDirection::outgoing);
+    if (event.state == sip::CallState::Ended || event.state == sip::CallState::Failed) {
+        currentCall_.reset();
+        releaseLocalAudioStream();
+        scheduleCallReset();
+    }
+}
+
+void SipUaService::setConnection(SipConnectionStatus status, std::optional<QString> error) {
+    state_ = state_.withConnectionStatus(status, error);
+    SipStateManager::instance().updateConnectionStatus(status, std::move(error));
+}
+
+void SipUaService::setCall(UnifiedCallState state, std::optional<CallDirection> direction) {
+    state_ = state_.withCallState(state, direction);
+    SipStateManager::instance().updateCallState(state, direction);
+}
+
+void SipUaService::scheduleCallReset() {
+    const quint64 activity = callActivity_;
+    timers::singleShot(this, callResetDelay, [this, activity] {
+        if (activity == callActivity_)
+            setCall(UnifiedCallState::none, CallDirection::none);
+    });
+}
+
+void SipUaService::publishPeerConnection(const sip::CallPtr &call) {
+    media::PeerConnection *connection = nullptr;
+    const std::shared_ptr<sip::LocalMediaStream> placedStream = placedStream_.lock();
+    if (call && placedStream && call == placedCall_.lock())
+        connection = media_.peerConnectionFor(placedStream);
+    if (!connection)
+        connection = media_.newestOpenPeerConnection();
+    if (connection == livePeerConnection_)
+        return;
+    livePeerConnection_ = connection;
+    Q_EMIT livePeerConnectionChanged(connection);
+}
+
+QCoro::Task<media::MediaStreamPtr> SipUaService::localAudioStream() {
+    if (localStream_ && hasUsableTrack(localStream_)) {
+        // A named copy: GCC 12 moves a member named in co_return, which would empty the cache.
+        media::MediaStreamPtr cached = localStream_;
+        co_return cached;
+    }
+    releaseLocalAudioStream();
+    if (applyPreferredDevices_) {
+        QCoro::Task<void> apply = applyPreferredDevices_();
+        co_await std::move(apply);
+    }
+    QCoro::Task<media::MediaStreamPtr> open = openMicrophone_();
+    media::MediaStreamPtr stream = co_await std::move(open);
+    localStream_ = stream;
+    Q_EMIT liveLocalStreamChanged(stream);
+    co_return stream;
+}
+
+void SipUaService::releaseLocalAudioStream() {
+    if (!localStream_)
+        return;
+    const media::MediaStreamPtr stream = std::exchange(localStream_, nullptr);
+    for (const media::MediaStreamTrackPtr &track : stream->getAudioTracks()) {
+        try {
+            track->stop();
+        } catch (const std::exception &e) {
+            printLine(QStringLiteral("Error stopping local media track: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    try {
+        stream->dispose();
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Error disposing local media stream: ") + QString::fromUtf8(e.what()));
+    }
+    livePeerConnection_ = nullptr;
+    Q_EMIT liveLocalStreamChanged(nullptr);
+    Q_EMIT livePeerConnectionChanged(nullptr);
+}

@@ -1,0 +1,55 @@
+#include "core/platform/webrtc_sip_media_engine.h"
+
+#include "core/platform/peer_connection_media_session.h"
+#include "core/platform/webrtc_local_stream.h"
+
+#include "libs/media/audio_playback.h"
+
+namespace media = kivora::media;
+
+WebRtcSipMediaEngine::WebRtcSipMediaEngine(media::MediaEngine &engine, QObject *parent)
+    : QObject(parent), engine_(engine) {}
+
+std::unique_ptr<kivora::sip::MediaSession>
+WebRtcSipMediaEngine::createSession(std::shared_ptr<kivora::sip::LocalMediaStream> localStream,
+                                    const QList<kivora::sip::IceServer> &iceServers) {
+    media::PeerConnectionConfig config;
+    const media::MediaEngineOptions &options = engine_.options();
+    config.iceServers = options.iceServers;
+    // Servers named in the account's settings replace the engine's own.
+    if (!iceServers.isEmpty()) {
+        config.iceServers.clear();
+        for (const kivora::sip::IceServer &server : iceServers)
+            config.iceServers << media::IceServer{server.url, server.username, server.credential};
+    }
+    config.jitterBufferMs = options.jitterBufferMs;
+    config.iceGatheringTimeout = options.iceGatheringTimeout;
+    config.loopbackCandidatesOnly = options.loopbackCandidatesOnly;
+    auto connection = std::make_unique<media::PeerConnection>(std::move(config), engine_.createPlayback());
+    media::PeerConnection *created = connection.get();
+    legs_.removeIf([](const Leg &leg) { return leg.connection.isNull(); });
+    legs_ << Leg{localStream, created};
+    auto session =
+        std::make_unique<PeerConnectionMediaSession>(std::move(connection), WebRtcLocalStream::unwrap(localStream));
+    Q_EMIT peerConnectionCreated(created);
+    return session;
+}
+
+media::PeerConnection *WebRtcSipMediaEngine::newestOpenPeerConnection() const {
+    for (auto it = legs_.crbegin(); it != legs_.crend(); ++it) {
+        if (it->connection && !it->connection->isClosed())
+            return it->connection.data();
+    }
+    return nullptr;
+}
+
+media::PeerConnection *
+WebRtcSipMediaEngine::peerConnectionFor(const std::shared_ptr<kivora::sip::LocalMediaStream> &stream) const {
+    if (!stream)
+        return nullptr;
+    for (auto it = legs_.crbegin(); it != legs_.crend(); ++it) {
+        if (it->connection && it->stream.lock() == stream)
+            return it->connection.data();
+    }
+    return nullptr;
+}

@@ -1,0 +1,160 @@
+#include "services/sip_registration_starter.h"
+
+#include "core/networking/base_url.h"
+#include "core/platform/sip_address_text.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/platform/sip_service_interface.h"
+#include "core/services/shared_pref.h"
+#include "core/utils/clock.h"
+#include "core/utils/completer.h"
+#include "core/utils/print_line.h"
+#include "services/diagnostics/caught_error.h"
+
+
+namespace {
+
+// A stored text; blank counts as not stored.
+std::optional<QString> storedText(const QString &key) {
+    std::optional<QString> value = SharedPref::preferences().getString(key);
+    if (value && value->trimmed().isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+ValueNotifier<std::optional<QString>> &lastFirewallError() {
+    static auto *notifier = new ValueNotifier<std::optional<QString>>;
+    return *notifier;
+}
+
+SipRegistrationStarter::SipRegistrationStarter(FacadeSource facade, NetworkPreCheck *preCheck, QObject *parent)
+    : QObject(parent), facade_(std::move(facade)), preCheck_(preCheck) {}
+
+SipRegistrationStarter &SipRegistrationStarter::instance() {
+    static auto *starter = [] {
+        auto *check = new NetworkPreCheck(std::make_shared<SystemConnectivity>(), std::make_shared<SystemHostResolver>());
+        auto *created = new SipRegistrationStarter([]() -> SipServiceInterface & { return SipServiceFactory::instance(); },
+                                                   check);
+        check->setParent(created);
+        return created;
+    }();
+    return *starter;
+}
+
+QCoro::Task<void> SipRegistrationStarter::registerSipUA(std::optional<QString> loginToken,
+                                                        std::optional<QString> baseUrl) {
+    if (running_) {
+        Completer<bool> finished;
+        waiters_.push_back(finished);
+        co_await finished;
+        co_return;
+    }
+    running_ = true;
+    QCoro::Task<void> run = attempt(std::move(loginToken), std::move(baseUrl));
+    co_await std::move(run);
+    running_ = false;
+    for (Completer<bool> &waiter : std::exchange(waiters_, {}))
+        waiter.complete(true);
+    Q_EMIT attemptFinished();
+}
+
+QCoro::Task<void> SipRegistrationStarter::attempt(std::optional<QString> loginToken, std::optional<QString> baseUrl) {
+    std::exception_ptr failure;
+    QString stackTrace;
+    try {
+        const std::optional<QString> registerUrl = storedText(QStringLiteral("registerUrl"));
+        const std::optional<QString> socketUrl = storedText(QStringLiteral("socketUrl"));
+        const std::optional<QString> extension = SharedPref::preferences().getString(QStringLiteral("sipExtension"));
+        const std::optional<QString> password = SharedPref::preferences().getString(QStringLiteral("sipPassword"));
+        const std::optional<QString> transport = storedText(QStringLiteral("sipTransport"));
+        const std::optional<QString> pbxUrl = storedText(QStringLiteral("pbxUrl"));
+        // Not used by the desktop service; passed on for the facade's sake.
+        const std::optional<QString> token =
+            loginToken ? loginToken : SharedPref::preferences().getString(QStringLiteral("accessToken"));
+        const std::optional<QString> origin = baseUrl ? baseUrl : std::optional<QString>(getBaseOriginUrl());
+
+        if ((!registerUrl && !pbxUrl) || !extension || !password) {
+            printLine(QStringLiteral("========================= SIP credentials not found ========================="));
+            co_return;
+        }
+        const QStringList candidates = buildSipExtensionCandidates(*extension);
+        if (candidates.isEmpty()) {
+            printLine(QStringLiteral("SIP extension is empty, skipping registration"));
+            co_return;
+        }
+        printLine(QStringLiteral("Starting SIP registration"));
+
+        const QString registrationUrl = registerUrl ? *registerUrl : *pbxUrl;
+        QCoro::Task<NetworkCheckResult> check =
+            preCheck_->testRealNetworkConnectivity(extractHostFromRegisterUrl(registrationUrl));
+        const NetworkCheckResult network = co_await std::move(check);
+        if (network.reachable) {
+            lastFirewallError().setValue(std::nullopt);
+        } else {
+            if (network.blocked) {
+                printLine(QStringLiteral("⚠️ Network blocked by firewall: ") + network.message.value_or(QString()));
+                lastFirewallError().setValue(network.message);
+            } else {
+                printLine(QStringLiteral("No network connectivity detected before SIP registration"));
+            }
+            printLine(QStringLiteral("Proceeding with SIP registration despite connectivity pre-check failure"));
+        }
+
+        if (facade_().isRegistered()) {
+            printLine(QStringLiteral("========================= Already registered ========================="));
+            co_return;
+        }
+
+        std::exception_ptr registerFailure;
+        try {
+            QCoro::Task<void> registration =
+                facade_().registerAccount(candidates.constFirst(), *password, socketUrl,
+                                          transport.value_or(QStringLiteral("tls")), registrationUrl, token, origin);
+            co_await std::move(registration);
+        } catch (...) {
+            registerFailure = std::current_exception();
+        }
+        if (registerFailure) {
+            printLine(QStringLiteral("SIP registration call failed: ") + CaughtError::fromException(registerFailure).text);
+            co_return;
+        }
+
+        QCoro::Task<void> watch = watchRegistration();
+        co_await std::move(watch);
+    } catch (...) {
+        failure = std::current_exception();
+        stackTrace = currentStackTrace();
+    }
+    if (failure) {
+        printLine(QStringLiteral("Error in registerSipUA: ") + CaughtError::fromException(failure).text);
+        printLine(QStringLiteral("Stack trace: ") + stackTrace);
+    }
+}
+
+QCoro::Task<void> SipRegistrationStarter::watchRegistration() {
+    const QDateTime deadline = Clock::instance().now().addMSecs(std::chrono::milliseconds(watchTimeout).count());
+    while (Clock::instance().now() < deadline) {
+        // Asked each time: a crash clean-up may replace the facade meanwhile.
+        if (facade_().isRegistered()) {
+            printLine(QStringLiteral("SIP registered successfully"));
+            co_return;
+        }
+        co_await timers::delay(watchInterval);
+    }
+    printLine(QStringLiteral("SIP registration did not reach Ok within 10s — leaving native SDK to keep retrying"));
+}
+
+QString SipRegistrationStarter::extractHostFromRegisterUrl(const QString &url) {
+    return SipAddressText::registrationHost(url);
+}
+
+QStringList SipRegistrationStarter::buildSipExtensionCandidates(const QString &extension) {
+    const QString trimmed = extension.trimmed();
+    return trimmed.isEmpty() ? QStringList{} : QStringList{trimmed};
+}
+
+QCoro::Task<void> registerSipUA(std::optional<QString> loginToken, std::optional<QString> baseUrl) {
+    QCoro::Task<void> run = SipRegistrationStarter::instance().registerSipUA(std::move(loginToken), std::move(baseUrl));
+    co_await std::move(run);
+}

@@ -1,0 +1,235 @@
+#include "core/platform/sip_state_manager.h"
+#include "core/platform/sip_ua_service.h"
+#include "core/platform/webrtc_sip_media_engine.h"
+#include "support/fake_clock.h"
+#include "unit/server/test_support.h"
+#include "unit/telephony_sip/telephony_test_support.h"
+
+#include "libs/media/media_engine.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using server_test::await;
+namespace sip = kivora::sip;
+namespace media = kivora::media;
+
+namespace {
+
+// A call as listeners receive it; only its direction and state text matter to the service.
+class StubCall : public sip::Call {
+public:
+    explicit StubCall(sip::CallDirection direction) : direction_(direction) {}
+    QString id() const override { return QStringLiteral("stub"); }
+    QString callId() const override { return id(); }
+    QString fromTag() const override { return {}; }
+    QString toTag() const override { return {}; }
+    QString localTag() const override { return {}; }
+    QString remoteTag() const override { return {}; }
+    sip::CallDirection direction() const override { return direction_; }
+    sip::CallState state() const override { return state_; }
+    QString stateText() const override { return QStringLiteral("CallState.") + sip::callStateName(state_); }
+    QString remoteIdentity() const override { return QStringLiteral("1002"); }
+    QString remoteDisplayName() const override { return {}; }
+    QString remoteUri() const override { return {}; }
+    bool isEstablished() const override { return state_ == sip::CallState::Confirmed; }
+    bool isEnded() const override { return state_ == sip::CallState::Ended || state_ == sip::CallState::Failed; }
+    bool isOnHold() const override { return false; }
+    bool isRemoteHold() const override { return false; }
+    bool isMuted() const override { return false; }
+    QString endCause() const override { return {}; }
+    bool answer(std::shared_ptr<sip::LocalMediaStream>) override { return false; }
+    bool hangup(int) override {
+        ++hangups;
+        return true;
+    }
+    bool hold() override { return false; }
+    bool unhold() override { return false; }
+    bool mute() override { return false; }
+    bool unmute() override { return false; }
+    bool sendDtmf(QChar, int) override { return false; }
+    std::shared_ptr<sip::ReferRequest> refer(const QString &) override { return nullptr; }
+    std::shared_ptr<sip::ReferRequest> attendedRefer(const sip::Call &) override { return nullptr; }
+
+    sip::CallState state_ = sip::CallState::CallInitiation;
+    int hangups = 0;
+
+private:
+    sip::CallDirection direction_;
+};
+
+media::MediaStreamPtr fakeMicrophone() {
+    return std::make_shared<media::MediaStream>(
+        QList<media::MediaStreamTrackPtr>{std::make_shared<media::MediaStreamTrack>(QStringLiteral("fake microphone"))});
+}
+
+} // namespace
+
+// The desktop SIP service's own rules on a real user agent that has no server to talk to; calls are
+// reported by hand with a stand-in call, the microphone is a track without a device. The service
+// against a real Kamailio and real media is in the integration tests.
+class SipUaServiceTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<media::MediaEngine> engine_;
+    std::unique_ptr<WebRtcSipMediaEngine> adapter_;
+    std::unique_ptr<sip::UserAgent> agent_;
+    std::unique_ptr<SipUaService> service_;
+    telephony_test::FakeWakeLock *wakeLock_ = nullptr;
+    int microphonesOpened_ = 0;
+
+    void report(const std::shared_ptr<StubCall> &call, sip::CallState state) {
+        call->state_ = state;
+        service_->callStateChanged(call, sip::CallStateEvent{state, sip::Originator::Remote, 0, {}});
+    }
+    UnifiedCallState published() const { return sipStateManager().state().callState; }
+
+private Q_SLOTS:
+    void initTestCase() {
+        media::MediaEngineOptions options;
+        options.systemAudio = false;
+        engine_ = std::make_unique<media::MediaEngine>(options);
+        adapter_ = std::make_unique<WebRtcSipMediaEngine>(*engine_);
+        wakeLock_ = telephony_test::installFakeWakeLock();
+    }
+
+    void init() {
+        agent_ = std::make_unique<sip::UserAgent>(*adapter_);
+        service_ = std::make_unique<SipUaService>(*agent_, *adapter_);
+        microphonesOpened_ = 0;
+        service_->setMicrophoneOpener([this]() -> QCoro::Task<media::MediaStreamPtr> {
+            ++microphonesOpened_;
+            co_return fakeMicrophone();
+        });
+        sipStateManager().reset();
+    }
+
+    void cleanup() {
+        service_->dispose();
+        service_.reset();
+        agent_.reset();
+    }
+
+    void callWithoutConnectionFailsWithItsReason() {
+        FakeClock clock;
+        QSignalSpy states(&sipStateManager(), &SipStateManager::stateChanged);
+        QString error;
+        try {
+            await(service_->makeCall(QStringLiteral("1002")));
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(!error.isEmpty(), "makeCall must fail while the user agent is not connected");
+        QCOMPARE(states.first().first().value<SipState>().callState, UnifiedCallState::outgoingRinging);
+        QCOMPARE(published(), UnifiedCallState::failed);
+        QCOMPARE(sipStateManager().state().callDirection, CallDirection::outgoing);
+        clock.advance(std::chrono::seconds(1));
+        QCOMPARE(published(), UnifiedCallState::none);
+        QCOMPARE(sipStateManager().state().callDirection, CallDirection::none);
+    }
+
+    void callStatesFollowTheStack() {
+        auto outgoing = std::make_shared<StubCall>(sip::CallDirection::Outgoing);
+        report(outgoing, sip::CallState::CallInitiation);
+        QCOMPARE(published(), UnifiedCallState::outgoingRinging);
+        report(outgoing, sip::CallState::Progress);
+        QCOMPARE(published(), UnifiedCallState::connecting);
+        report(outgoing, sip::CallState::Confirmed);
+        QCOMPARE(published(), UnifiedCallState::active);
+        QVERIFY(service_->hasActiveCall());
+        QCOMPARE(service_->callState(), QStringLiteral("CallState.CONFIRMED"));
+
+        auto incoming = std::make_shared<StubCall>(sip::CallDirection::Incoming);
+        report(incoming, sip::CallState::Progress);
+        QCOMPARE(published(), UnifiedCallState::incomingRinging);
+        QCOMPARE(sipStateManager().state().callDirection, CallDirection::incoming);
+        report(incoming, sip::CallState::Failed);
+        QCOMPARE(published(), UnifiedCallState::failed);
+        QVERIFY(!service_->hasActiveCall());
+        QCOMPARE(service_->callState(), QStringLiteral("none"));
+    }
+
+    void resetAfterACallLeavesANewerCallAlone() {
+        FakeClock clock;
+        auto first = std::make_shared<StubCall>(sip::CallDirection::Outgoing);
+        report(first, sip::CallState::Confirmed);
+        report(first, sip::CallState::Ended);
+        QCOMPARE(published(), UnifiedCallState::ended);
+        clock.advance(std::chrono::milliseconds(400));
+        auto second = std::make_shared<StubCall>(sip::CallDirection::Incoming);
+        report(second, sip::CallState::Progress);
+        clock.advance(std::chrono::seconds(2));
+        QCOMPARE(published(), UnifiedCallState::incomingRinging);
+        QVERIFY(service_->hasActiveCall());
+
+        // The newer call's own end is reset as usual.
+        report(second, sip::CallState::Failed);
+        clock.advance(std::chrono::seconds(1));
+        QCOMPARE(published(), UnifiedCallState::none);
+    }
+
+    void endCallHangsUpAndResets() {
+        FakeClock clock;
+        QSignalSpy states(&sipStateManager(), &SipStateManager::stateChanged);
+        await(service_->endCall());
+        QCOMPARE(states.count(), 0); // nothing to end
+
+        auto call = std::make_shared<StubCall>(sip::CallDirection::Outgoing);
+        report(call, sip::CallState::Confirmed);
+        await(service_->endCall());
+        QCOMPARE(call->hangups, 1);
+        QCOMPARE(published(), UnifiedCallState::ended);
+        QVERIFY(!service_->hasActiveCall());
+        clock.advance(std::chrono::seconds(1));
+        QCOMPARE(published(), UnifiedCallState::none);
+    }
+
+    void microphoneStreamIsCachedWhileATrackIsEnabled() {
+        QSignalSpy streams(service_.get(), &SipUaService::liveLocalStreamChanged);
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(service_->makeCall(QStringLiteral("1002"))));
+        qWarning() << "after first" << bool(service_->liveLocalStream()) << streams.count();
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(service_->makeCall(QStringLiteral("1002"))));
+        QCOMPARE(microphonesOpened_, 1);
+        const media::MediaStreamPtr first = service_->liveLocalStream();
+        QVERIFY(first);
+        QCOMPARE(streams.count(), 1);
+
+        // A stream whose every track is disabled (muted) is replaced by a new one.
+        first->getAudioTracks().first()->setEnabled(false);
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(service_->makeCall(QStringLiteral("1002"))));
+        QCOMPARE(microphonesOpened_, 2);
+        QVERIFY(service_->liveLocalStream() != first);
+        QCOMPARE(first->getAudioTracks().first()->readyState(), media::MediaStreamTrack::ReadyState::Ended);
+
+        // A finished call releases it and tells the audio-device side.
+        auto call = std::make_shared<StubCall>(sip::CallDirection::Outgoing);
+        report(call, sip::CallState::Ended);
+        QVERIFY(!service_->liveLocalStream());
+        QVERIFY(!streams.last().first().value<media::MediaStreamPtr>());
+    }
+
+    void registrationSwitchesTheWakeLock() {
+        const int enables = wakeLock_->enables;
+        const int disables = wakeLock_->disables;
+        QSignalSpy states(&sipStateManager(), &SipStateManager::stateChanged);
+        // Nothing listens on this port: the registration itself will not complete.
+        await(service_->registerAccount(QStringLiteral("1001"), QStringLiteral("secret"),
+                                        QStringLiteral("ws://127.0.0.1:9/ws"), QStringLiteral("tls"),
+                                        QStringLiteral("sip:1001@127.0.0.1")));
+        QCOMPARE(states.first().first().value<SipState>().connectionStatus, SipConnectionStatus::connecting);
+        QCOMPARE(wakeLock_->enables, enables + 1);
+        QVERIFY(agent_->isStarted());
+        QCOMPARE(agent_->settings().userAgent, QStringLiteral("Kivora/Desktop"));
+        QVERIFY(!service_->isRegistered());
+
+        await(service_->unregister());
+        QCOMPARE(sipStateManager().state().connectionStatus, SipConnectionStatus::disconnected);
+        QCOMPARE(published(), UnifiedCallState::none);
+        QCOMPARE(wakeLock_->disables, disables + 1);
+        QVERIFY(!wakeLock_->enabled);
+    }
+};
+
+QTEST_GUILESS_MAIN(SipUaServiceTest)
+#include "test_sip_ua_service.moc"
