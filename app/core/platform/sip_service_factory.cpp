@@ -15,6 +15,7 @@ namespace {
 struct FactoryState {
     std::unique_ptr<kivora::sip::UserAgent> agent;
     std::unique_ptr<SipUaService> service;
+    std::function<void(SipUaService &)> configure;
     // Replaced objects: inert, kept so that nothing holding them dangles.
     std::vector<std::unique_ptr<QObject>> retired;
 };
@@ -35,8 +36,14 @@ SipUaService &SipServiceFactory::desktopService() {
         // The mobile service exists only on Android; this build always runs as the desktop.
         Q_ASSERT(!PlatformDetector::instance().isAndroid());
         state.service = std::make_unique<SipUaService>(sipUaHelper(), MediaEngineProvider::sipMediaEngine());
+        if (state.configure)
+            state.configure(*state.service);
     }
     return *state.service;
+}
+
+void SipServiceFactory::setServiceConfigurator(std::function<void(SipUaService &)> configure) {
+    factory().configure = std::move(configure);
 }
 
 kivora::sip::UserAgent &SipServiceFactory::sipUaHelper() {

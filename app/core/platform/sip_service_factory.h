@@ -2,6 +2,7 @@
 
 #include "core/platform/sip_state.h"
 
+#include <functional>
 #include <memory>
 
 namespace kivora::sip {
@@ -21,6 +22,9 @@ public:
     static SipUaService &desktopService();
     // The shared SIP user agent, made on first use.
     static kivora::sip::UserAgent &sipUaHelper();
+    // Runs on every desktop service made from now on (also after a reset): wiring to other services,
+    // such as the audio devices that follow its microphone stream and peer connection.
+    static void setServiceConfigurator(std::function<void(SipUaService &)> configure);
     // A new user agent on the process's media engine, with the stack's own logging.
     static std::unique_ptr<kivora::sip::UserAgent> buildHelperWithLogging();
 

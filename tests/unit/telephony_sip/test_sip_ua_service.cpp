@@ -1,3 +1,5 @@
+#include "core/platform/media_engine_provider.h"
+#include "core/platform/sip_service_factory.h"
 #include "core/platform/sip_state_manager.h"
 #include "core/platform/sip_ua_service.h"
 #include "core/platform/webrtc_sip_media_engine.h"
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void initTestCase() {
         media::MediaEngineOptions options;
         options.systemAudio = false;
+        MediaEngineProvider::configure(options);
         engine_ = std::make_unique<media::MediaEngine>(options);
         adapter_ = std::make_unique<WebRtcSipMediaEngine>(*engine_);
         wakeLock_ = telephony_test::installFakeWakeLock();
@@ -188,7 +191,6 @@ private Q_SLOTS:
     void microphoneStreamIsCachedWhileATrackIsEnabled() {
         QSignalSpy streams(service_.get(), &SipUaService::liveLocalStreamChanged);
         QVERIFY_THROWS_EXCEPTION(std::exception, await(service_->makeCall(QStringLiteral("1002"))));
-        qWarning() << "after first" << bool(service_->liveLocalStream()) << streams.count();
         QVERIFY_THROWS_EXCEPTION(std::exception, await(service_->makeCall(QStringLiteral("1002"))));
         QCOMPARE(microphonesOpened_, 1);
         const media::MediaStreamPtr first = service_->liveLocalStream();
@@ -207,6 +209,26 @@ private Q_SLOTS:
         report(call, sip::CallState::Ended);
         QVERIFY(!service_->liveLocalStream());
         QVERIFY(!streams.last().first().value<media::MediaStreamPtr>());
+    }
+
+    void factoryHandsOutOneServiceUntilReset() {
+        int configured = 0;
+        SipServiceFactory::setServiceConfigurator([&configured](SipUaService &) { ++configured; });
+        SipServiceInterface &first = SipServiceFactory::instance();
+        kivora::sip::UserAgent &firstAgent = SipServiceFactory::sipUaHelper();
+        QCOMPARE(&SipServiceFactory::instance(), &first);
+        QCOMPARE(configured, 1);
+
+        sipStateManager().updateConnectionStatus(SipConnectionStatus::connected);
+        QSignalSpy published(&sipStateManager(), &SipStateManager::stateChanged);
+        SipServiceFactory::reset();
+        QCOMPARE(published.count(), 1);
+        QCOMPARE(published.first().first().value<SipState>(), SipState{});
+
+        QVERIFY(&SipServiceFactory::instance() != &first);
+        QVERIFY(&SipServiceFactory::sipUaHelper() != &firstAgent);
+        QCOMPARE(configured, 2);
+        SipServiceFactory::setServiceConfigurator({});
     }
 
     void registrationSwitchesTheWakeLock() {
