@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -105,7 +106,8 @@ std::optional<DevServer::Answer> DevServer::takeFault(const QString &tenant, con
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if ((!it->tenant.isEmpty() && it->tenant != tenant) || (!it->path.isEmpty() && it->path != path))
             continue;
-        Answer answer{it->status, it->body.isEmpty() ? dump({{"message", "injected_fault"}}) : it->body, it->contentType, it->delay};
+        Answer answer{it->status, it->body.isEmpty() ? dump({{"message", "injected_fault"}}) : it->body, it->contentType, it->delay,
+                      it->location};
         if (it->count > 0 && --it->count == 0)
             faults_.erase(it);
         return answer;
@@ -128,6 +130,7 @@ DevServer::Answer DevServer::control(const QString &path, const QHttpServerReque
         fault.body = QByteArray::fromStdString(body.value("body", ""));
         fault.contentType = QByteArray::fromStdString(body.value("content_type", "application/json"));
         fault.delay = std::chrono::milliseconds(body.value("delay_ms", 0));
+        fault.location = QByteArray::fromStdString(body.value("location", ""));
         fault.count = body.value("count", 1);
         addFault(std::move(fault));
         return Answer{200, dump({{"status", true}})};
@@ -181,6 +184,12 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
     }
     if (path == QLatin1String("/api/ccDashboard") && !post)
         return Answer{200, dump({{"status", true}, {"data", fixture.value("dashboard", DevJson::object())}})};
+    if (path == QLatin1String("/api/calllogs") && !post)
+        return callLogs(fixture, request);
+    if (path.startsWith(QLatin1String("/api/reporting/listen/")) && !post)
+        return listen(fixture, request);
+    if (path.startsWith(QLatin1String("/recordings/")) && !post)
+        return recording(fixture, path);
     return Answer{404, dump({{"message", "not_found"}})};
 }
 
@@ -225,9 +234,85 @@ DevServer::Answer DevServer::login(const QString &tenant, const QHttpServerReque
     return Answer{200, dump({{"status", true}, {"data", data}, {"message", DevJson::array()}, {"errors", DevJson::array()}})};
 }
 
+DevServer::Answer DevServer::callLogs(const DevJson &fixture, const QHttpServerRequest &request) {
+    const QUrlQuery query(request.url());
+    const int perPage = std::max(1, query.queryItemValue(QStringLiteral("per_page")).toInt());
+    const int page = std::max(1, query.queryItemValue(QStringLiteral("page")).toInt());
+    const DevJson rows = fixture.value("call_logs", DevJson::array());
+    const int total = int(rows.size());
+    const int lastPage = std::max(1, (total + perPage - 1) / perPage);
+    const int first = (page - 1) * perPage;
+    DevJson pageRows = DevJson::array();
+    for (int i = first; i < std::min(total, first + perPage); ++i)
+        pageRows.push_back(rows[size_t(i)]);
+
+    const std::string path = "http://" + request.value("Host").toStdString() + "/api/calllogs";
+    auto pageUrl = [&](int number) { return path + "?page=" + std::to_string(number); };
+    const DevJson pageObject{{"current_page", page},
+                             {"data", pageRows},
+                             {"first_page_url", pageUrl(1)},
+                             {"from", pageRows.empty() ? DevJson() : DevJson(first + 1)},
+                             {"last_page", lastPage},
+                             {"last_page_url", pageUrl(lastPage)},
+                             {"next_page_url", page < lastPage ? DevJson(pageUrl(page + 1)) : DevJson()},
+                             {"path", path},
+                             {"per_page", perPage},
+                             {"prev_page_url", page > 1 ? DevJson(pageUrl(page - 1)) : DevJson()},
+                             {"to", pageRows.empty() ? DevJson() : DevJson(first + int(pageRows.size()))},
+                             {"total", total}};
+    return Answer{200, dump({{"status", true},
+                             {"data", DevJson::array({pageObject})},
+                             {"message", {{"message", "Call logs retrieved"}}},
+                             {"errors", DevJson::array()}})};
+}
+
+// The listen endpoint of a call, by its linked id as one path segment: the recording itself when the call
+// has one (a redirect on the same host), else a short stand-in sound.
+DevServer::Answer DevServer::listen(const DevJson &fixture, const QHttpServerRequest &request) {
+    const QString encoded = request.url().path(QUrl::FullyEncoded).mid(int(sizeof("/api/reporting/listen/") - 1));
+    const std::string linkedId = QUrl::fromPercentEncoding(encoded.toUtf8()).toStdString();
+    for (const DevJson &row : fixture.value("call_logs", DevJson::array())) {
+        const DevJson id = row.value("linkedid", DevJson());
+        if (!id.is_string() || QString::fromStdString(id.get<std::string>()).trimmed().toStdString() != linkedId)
+            continue;
+        const DevJson recordingPath = row.value("recording_path", DevJson());
+        if (recordingPath.is_string() && !recordingPath.get<std::string>().empty()) {
+            std::string location = recordingPath.get<std::string>();
+            if (location.front() != '/')
+                location.insert(0, "/");
+            return Answer{302, QByteArray(), "text/plain", std::chrono::milliseconds(0), QByteArray::fromStdString(location)};
+        }
+        return Answer{200, "RIFF-listen:" + QByteArray::fromStdString(linkedId), "audio/wav"};
+    }
+    return Answer{404, dump({{"message", "not_found"}})};
+}
+
+DevServer::Answer DevServer::recording(const DevJson &fixture, const QString &path) {
+    for (const DevJson &row : fixture.value("call_logs", DevJson::array())) {
+        const DevJson recordingPath = row.value("recording_path", DevJson());
+        if (!recordingPath.is_string())
+            continue;
+        QString stored = QString::fromStdString(recordingPath.get<std::string>());
+        if (!stored.startsWith(QLatin1Char('/')))
+            stored.prepend(QLatin1Char('/'));
+        if (!stored.isEmpty() && stored == path)
+            return Answer{200, "RIFF-recording:" + path.toUtf8(), "audio/wav"};
+    }
+    return Answer{404, dump({{"message", "not_found"}})};
+}
+
 void DevServer::respond(const QHttpServerRequest &request, QTcpSocket *socket, Answer answer) {
     auto send = [answer](QHttpServerResponder responder) {
-        responder.write(answer.body, answer.contentType, static_cast<QHttpServerResponder::StatusCode>(answer.status));
+        const auto status = static_cast<QHttpServerResponder::StatusCode>(answer.status);
+        if (answer.location.isEmpty()) {
+            responder.write(answer.body, answer.contentType, status);
+            return;
+        }
+        responder.writeStatusLine(status);
+        responder.writeHeader("Content-Type", answer.contentType);
+        responder.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+        responder.writeHeader("Location", answer.location);
+        responder.writeBody(answer.body);
     };
     if (answer.delay.count() <= 0) {
         send(makeResponder(request, socket));

@@ -19,13 +19,15 @@ struct DevFault {
     QByteArray body;  // empty: {"message": "injected_fault"}
     QByteArray contentType = "application/json";
     std::chrono::milliseconds delay{0};
+    QByteArray location{}; // a Location header, for redirects
     int count = 1;    // requests answered so; -1: until the faults are cleared
 };
 
 // The local contact-centre server: tenants are sub-domains of localhost ("acme.localhost:PORT"), the API
-// lives under "/api" and answers with the JSON shapes the client reads. The bare "localhost" host serves
+// lives under "/api" and answers with the JSON shapes the client reads; call recordings live under
+// "/recordings" of the tenant's host and need the tenant's token too. The bare "localhost" host serves
 // the test controls: POST /__dev/faults (a DevFault as JSON), DELETE /__dev/faults, POST /__dev/revoke
-// {"tenant"}.
+// {"tenant"}; any other path there answers 404 (and is recorded, like every request).
 class DevServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -61,11 +63,15 @@ private:
         QByteArray body;
         QByteArray contentType = "application/json";
         std::chrono::milliseconds delay{0};
+        QByteArray location{};
     };
 
     Answer route(const QString &tenant, const QHttpServerRequest &request);
     Answer control(const QString &path, const QHttpServerRequest &request);
     Answer login(const QString &tenant, const QHttpServerRequest &request);
+    Answer callLogs(const DevJson &fixture, const QHttpServerRequest &request);
+    Answer listen(const DevJson &fixture, const QHttpServerRequest &request);
+    Answer recording(const DevJson &fixture, const QString &path);
     std::optional<Answer> takeFault(const QString &tenant, const QString &path);
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, Answer answer);
 

@@ -1,0 +1,53 @@
+#include "core/widgets/message_bar_area.h"
+
+#include "core/utils/clock.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+MessageBarArea::MessageBarArea(QWidget *parent)
+    : QWidget(parent), label_(new QLabel(this)), action_(new QPushButton(this)) {
+    setObjectName(QStringLiteral("messageBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    label_->setWordWrap(true);
+    action_->setFlat(true);
+    action_->setCursor(Qt::PointingHandCursor);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 10, 8, 10);
+    layout->addWidget(label_, 1);
+    layout->addWidget(action_);
+    connect(action_, &QPushButton::clicked, this, [this] {
+        const auto action = onAction_;
+        dismiss();
+        if (action)
+            action();
+    });
+    hide();
+}
+
+QString MessageBarArea::text() const { return label_->text(); }
+
+void MessageBarArea::showMessageBar(const MessageBarRequest &request) {
+    if (hideTimer_)
+        hideTimer_->deleteLater();
+    label_->setText(request.text);
+    action_->setText(request.actionLabel);
+    action_->setVisible(!request.actionLabel.isEmpty());
+    onAction_ = request.action;
+    setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 6px; }"
+                                 "#messageBar QLabel { color: white; }"
+                                 "#messageBar QPushButton { color: %2; font-weight: bold; border: none; }")
+                      .arg(request.background.name(), request.actionColor.name()));
+    show();
+    raise();
+    if (!request.persistent)
+        hideTimer_ = timers::singleShot(this, request.duration, [this] { dismiss(); });
+}
+
+void MessageBarArea::dismiss() {
+    if (hideTimer_)
+        hideTimer_->deleteLater();
+    onAction_ = nullptr;
+    hide();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+class ClockTimer;
+class QLabel;
+class QPushButton;
+
+// One bar at the bottom of a view: a message, its colour and an optional action.
+struct MessageBarRequest {
+    QString text;
+    QColor background;
+    QString actionLabel; // empty: no action
+    QColor actionColor = Qt::white;
+    std::function<void()> action;
+    std::chrono::milliseconds duration{4000};
+    // A persistent bar stays until its action is used or another bar replaces it.
+    bool persistent = false;
+};
+
+// Where a view shows message bars. Views find the nearest host above them (findAbove).
+class MessageBarHost {
+public:
+    virtual ~MessageBarHost() = default;
+    virtual void showMessageBar(const MessageBarRequest &request) = 0;
+};
+
+// The message-bar host as a widget: shows one bar at a time, a newer one replacing the older.
+class MessageBarArea : public QWidget, public MessageBarHost {
+    Q_OBJECT
+public:
+    explicit MessageBarArea(QWidget *parent = nullptr);
+
+    void showMessageBar(const MessageBarRequest &request) override;
+    void dismiss();
+
+    bool isShowingBar() const { return !isHidden(); }
+    QString text() const;
+    QPushButton *actionButton() const { return action_; }
+
+private:
+    QLabel *label_;
+    QPushButton *action_;
+    std::function<void()> onAction_;
+    QPointer<ClockTimer> hideTimer_;
+};

@@ -1,0 +1,77 @@
+#include "services/ringtone_service.h"
+
+#include "core/app/app_startup.h"
+#include "core/utils/print_line.h"
+#include "services/error_log_service.h"
+#include "services/windows_audio_service.h"
+
+namespace {
+
+void logInfo(const QString &message, Json context = Json()) {
+    LogOptions options;
+    if (!context.is_null())
+        options = std::move(options).withContext(std::move(context));
+    runDetached(ErrorLogService::instance().log(message, LogSeverity::info, std::move(options)));
+}
+
+QString errorText(const std::exception_ptr &error) { return CaughtError::fromException(error).text; }
+
+} // namespace
+
+RingtoneService::RingtoneService(WindowsAudioService &engine) : engine_(engine) {}
+
+RingtoneService &RingtoneService::instance() {
+    static RingtoneService service(WindowsAudioService::instance());
+    return service;
+}
+
+QCoro::Task<void> RingtoneService::init() {
+    QCoro::Task<void> initializing = engine_.init();
+    co_await std::move(initializing);
+}
+
+QCoro::Task<void> RingtoneService::playRingtone() {
+#ifdef Q_OS_WIN
+    const char *platform = "windows";
+#else
+    const char *platform = "linux";
+#endif
+    logInfo(QStringLiteral("[RingtoneService] playRingtone() called"), Json{{"isPlaying", isPlaying_}, {"platform", platform}});
+    if (isPlaying_) {
+        logInfo(QStringLiteral("[RingtoneService] Already playing, skipping"));
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        isPlaying_ = true;
+        QCoro::Task<void> playing = engine_.playRingtone();
+        co_await std::move(playing);
+        logInfo(QStringLiteral("[RingtoneService] Ringtone started"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        printLine(QStringLiteral("RingtoneService: Error playing ringtone: ") + errorText(failure));
+        runDetached(ErrorLogService::instance().logCrash(CaughtError::fromException(failure),
+                                                         QStringLiteral("[RingtoneService] Error playing ringtone")));
+        isPlaying_ = false;
+    }
+}
+
+QCoro::Task<void> RingtoneService::stopRingtone() {
+    logInfo(QStringLiteral("[RingtoneService] stopRingtone() called"), Json{{"isPlaying", isPlaying_}});
+    std::exception_ptr failure;
+    try {
+        isPlaying_ = false;
+        QCoro::Task<void> stopping = engine_.stopRingtone();
+        co_await std::move(stopping);
+        logInfo(QStringLiteral("[RingtoneService] Ringtone stopped"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        printLine(QStringLiteral("RingtoneService: Error stopping ringtone: ") + errorText(failure));
+        runDetached(ErrorLogService::instance().logCrash(CaughtError::fromException(failure),
+                                                         QStringLiteral("[RingtoneService] Error stopping ringtone")));
+    }
+}

@@ -1,0 +1,221 @@
+#include "services/windows_audio_service.h"
+
+#include "core/app/app_environment.h"
+#include "core/app/app_paths.h"
+#include "core/app/app_startup.h"
+#include "core/services/native_audio_channel.h"
+#include "core/utils/clock.h"
+#include "core/utils/print_line.h"
+#include "services/error_log_service.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+using kivora::engine::EncodableMap;
+using kivora::engine::EncodableValue;
+
+namespace {
+
+void logInfo(const QString &message, Json context = Json()) {
+    LogOptions options;
+    if (!context.is_null())
+        options = std::move(options).withContext(std::move(context));
+    runDetached(ErrorLogService::instance().log(message, LogSeverity::info, std::move(options)));
+}
+
+void logCrash(const std::exception_ptr &error, const QString &message) {
+    runDetached(ErrorLogService::instance().logCrash(CaughtError::fromException(error), message));
+}
+
+QString errorText(const std::exception_ptr &error) { return CaughtError::fromException(error).text; }
+
+} // namespace
+
+void ApplicationAlertSound::play() { QApplication::beep(); }
+
+QString activeRingtoneEngineName(ActiveRingtoneEngine engine) {
+    switch (engine) {
+    case ActiveRingtoneEngine::mci: return QStringLiteral("mci");
+    case ActiveRingtoneEngine::beep: return QStringLiteral("beep");
+    case ActiveRingtoneEngine::none: break;
+    }
+    return QStringLiteral("none");
+}
+
+WindowsAudioService::WindowsAudioService(QObject *parent) : QObject(parent) {}
+WindowsAudioService::~WindowsAudioService() = default;
+
+WindowsAudioService &WindowsAudioService::instance() {
+    static auto *service = new WindowsAudioService; // lives until the process ends
+    return *service;
+}
+
+void WindowsAudioService::setAlertSound(AlertSound *sound) { alertSound_ = sound ? sound : &applicationAlertSound_; }
+
+QString WindowsAudioService::ringtoneFolder() {
+    QString folder = AppPaths::applicationSupportDirectory();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder;
+}
+
+QCoro::Task<void> WindowsAudioService::init() {
+    if (initialized_) {
+        printLine(QStringLiteral("WindowsAudioService: Already initialized"));
+        co_return;
+    }
+    try {
+        logInfo(QStringLiteral("[WindowsAudioService] Initializing native audio engine"));
+        extractRingtoneToFile();
+        initialized_ = true;
+        logInfo(QStringLiteral("[WindowsAudioService] Native audio engine initialized successfully"),
+                Json{{"ringtoneFile", ringtoneFilePath_ ? ringtoneFilePath_->toStdString() : std::string("null")}});
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        printLine(QStringLiteral("WindowsAudioService: Error initializing: ") + errorText(error));
+        logCrash(error, QStringLiteral("[WindowsAudioService] Failed to initialize native audio engine"));
+    }
+}
+
+bool WindowsAudioService::ringtoneFileUsable() const {
+    if (!ringtoneFilePath_)
+        return false;
+    const QFileInfo file(*ringtoneFilePath_);
+    return file.isFile() && file.size() >= 1;
+}
+
+void WindowsAudioService::extractRingtoneToFile(bool forceReextract) {
+    if (!forceReextract && ringtoneFileUsable())
+        return;
+    try {
+        logInfo(QStringLiteral("[WindowsAudioService] Extracting ringtone from assets"));
+        const QString folder = ringtoneFolder();
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error("cannot create the folder " + folder.toStdString());
+        const QString path = QDir(folder).filePath(QString::fromLatin1(ringtoneFileName));
+
+        QFile asset(AppEnvironment::assetPath(QString::fromLatin1(ringtoneAssetKey)));
+        if (!asset.open(QIODevice::ReadOnly)) {
+            runDetached(ErrorLogService::instance().log(
+                QStringLiteral("[WindowsAudioService] No ringtone.wav found in assets"), LogSeverity::warning,
+                LogOptions().withError(asset.errorString())));
+            return;
+        }
+        const QByteArray bytes = asset.readAll();
+        logInfo(QStringLiteral("[WindowsAudioService] Loaded ringtone.wav from assets"), Json{{"size", bytes.size()}});
+
+        // Written aside and renamed over the old file, so the host never plays half a file.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+        ringtoneFilePath_ = path;
+        logInfo(QStringLiteral("[WindowsAudioService] Ringtone extracted successfully"),
+                Json{{"path", path.toStdString()}, {"size", bytes.size()}});
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        printLine(QStringLiteral("WindowsAudioService: Error extracting ringtone: ") + errorText(error));
+        logCrash(error, QStringLiteral("[WindowsAudioService] Failed to extract ringtone"));
+    }
+}
+
+QCoro::Task<void> WindowsAudioService::playRingtone() {
+    return chain_.run<void>([this] { return playRingtoneImpl(); });
+}
+
+QCoro::Task<void> WindowsAudioService::stopRingtone() {
+    return chain_.run<void>([this] { return stopRingtoneImpl(); });
+}
+
+QCoro::Task<void> WindowsAudioService::playRingtoneImpl() {
+    // A beep that is still running stops at its next tick unless this playback turns it on again.
+    isPlaying_ = false;
+    if (!initialized_) {
+        QCoro::Task<void> initializing = init();
+        co_await std::move(initializing);
+    }
+    if (!ringtoneFileUsable())
+        extractRingtoneToFile(true);
+    QCoro::Task<void> playing = playWithNativeMci();
+    co_await std::move(playing);
+}
+
+QCoro::Task<void> WindowsAudioService::playWithNativeMci() {
+    if (!ringtoneFilePath_) {
+        playSystemBeep();
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        logInfo(QStringLiteral("[WindowsAudioService] Playing ringtone with native MCI engine"));
+        EncodableValue arguments = EncodableMap{{"filePath", ringtoneFilePath_->toStdString()}};
+        QCoro::Task<EncodableValue> call = NativeAudioChannel::invoke("playRingtone", std::move(arguments));
+        co_await std::move(call);
+        isPlaying_ = true;
+        engine_ = ActiveRingtoneEngine::mci;
+        logInfo(QStringLiteral("[WindowsAudioService] Native MCI ringtone started successfully"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        printLine(QStringLiteral("WindowsAudioService: Native MCI failed, trying system beep fallback: ") + errorText(failure));
+        logCrash(failure, QStringLiteral("[WindowsAudioService] Native MCI failed"));
+        engine_ = ActiveRingtoneEngine::none;
+        playSystemBeep();
+    }
+}
+
+void WindowsAudioService::beepOnce() {
+    try {
+        alertSound_->play();
+    } catch (...) {
+        printLine(QStringLiteral("Error playing system beep: ") + errorText(std::current_exception()));
+    }
+}
+
+void WindowsAudioService::playSystemBeep() {
+    isPlaying_ = true;
+    engine_ = ActiveRingtoneEngine::beep;
+    logInfo(QStringLiteral("[WindowsAudioService] Starting system beep fallback"));
+    beepOnce();
+    cancelBeepTimer();
+    beepTimer_ = timers::periodic(this, beepInterval, [this] {
+        if (isPlaying_)
+            beepOnce();
+        else
+            cancelBeepTimer();
+    });
+}
+
+void WindowsAudioService::cancelBeepTimer() {
+    if (!beepTimer_)
+        return;
+    beepTimer_->stop();
+    beepTimer_->deleteLater();
+    beepTimer_.clear();
+}
+
+QCoro::Task<void> WindowsAudioService::stopRingtoneImpl() {
+    logInfo(QStringLiteral("[WindowsAudioService] stopRingtone() called"),
+            Json{{"isPlaying", isPlaying_}, {"engine", activeRingtoneEngineName(engine_).toStdString()}});
+    isPlaying_ = false;
+    cancelBeepTimer();
+    engine_ = ActiveRingtoneEngine::none;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<EncodableValue> call = NativeAudioChannel::invoke("stopRingtone");
+        co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        printLine(QStringLiteral("WindowsAudioService: Error stopping MCI: ") + errorText(failure));
+    logInfo(QStringLiteral("[WindowsAudioService] Ringtone stopped"));
+}
