@@ -1,14 +1,25 @@
 #include "zambrel_app.h"
 
+#include "core/app/app_startup.h"
 #include "core/app/error_boundary.h"
+#include "core/localization/app_localizations_setup.h"
+#include "core/localization/locale_cubit.h"
+#include "core/localization/localizations_scope.h"
 #include "core/platform/system_tray_handle.h"
 #include "core/platform/window_manager.h"
 #include "core/routing/app_router.h"
 #include "core/routing/navigation_service.h"
 #include "core/routing/navigator.h"
 #include "core/utils/print_line.h"
+#include "core/utils/theme/accent_color_cubit.h"
+#include "core/utils/theme/system_color_scheme.h"
+#include "core/utils/theme/theme_applier.h"
+#include "core/utils/theme/theme_cross_fade.h"
+#include "core/utils/theme/theme_cubit.h"
+#include "core/utils/theme/theme_resolver.h"
 #include "services/error_log_service.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
@@ -26,8 +37,19 @@ QString lifecycleName(Qt::ApplicationState state) {
 
 } // namespace
 
-ZambrelApp::ZambrelApp(QWidget *parent) : QWidget(parent), navigator_(new Navigator(this)) {
+ZambrelApp::ZambrelApp(QWidget *parent)
+    : QWidget(parent), navigator_(new Navigator(this)), localeCubit_(new LocaleCubit(this)),
+      themeCubit_(new ThemeCubit(this)), accentColorCubit_(new AccentColorCubit(this)),
+      localizations_(new LocalizationsScope(this)) {
     setObjectName(QStringLiteral("ZambrelApp"));
+    setWindowTitle(QStringLiteral("Kivora"));
+    applyFrame(false);
+    connect(localeCubit_, &CubitBase::stateChanged, this, [this] { applyFrame(false); });
+    connect(themeCubit_, &CubitBase::stateChanged, this, [this] { applyFrame(true); });
+    connect(accentColorCubit_, &CubitBase::stateChanged, this, [this] { applyFrame(true); });
+    // Until the stored language has been read, the first frames are English.
+    runDetached(localeCubit_->getSavedLanguage());
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(navigator_);
@@ -53,6 +75,49 @@ ZambrelApp::~ZambrelApp() {
     WindowManager::instance().setPreventClose(false);
     if (NavigationService::instance().navigator() == navigator_)
         NavigationService::instance().attach(nullptr);
+}
+
+AppLocale ZambrelApp::resolvedLocale() const {
+    const std::optional<AppLocale> resolved = AppLocalizationsSetup::localeResolutionCallback(
+        localeCubit_->state().locale, AppLocalizationsSetup::supportedLocales());
+    return resolved.value_or(AppLocale{QStringLiteral("en"), {}});
+}
+
+bool ZambrelApp::systemPrefersDark() {
+    if (!systemScheme_) {
+        // Asked only once the user follows the system: the first read is a (short) D-Bus call.
+        systemScheme_ = new SystemColorScheme(QDBusConnection::sessionBus(), this);
+        connect(systemScheme_, &SystemColorScheme::changed, this, [this] { applyFrame(true); });
+    }
+    return systemScheme_->isDark();
+}
+
+void ZambrelApp::applyFrame(bool animate) {
+    const AppLocale locale = resolvedLocale();
+    const bool languageChanged = !localizations_->generated() || !(localizations_->locale() == locale);
+    localizations_->setLocale(locale);
+    const ThemeMode mode = themeCubit_->state();
+    const bool systemDark = mode == ThemeMode::system && systemPrefersDark();
+    const ThemeData theme =
+        ThemeResolver::resolve(mode, systemDark, accentColorCubit_->state(), locale.canonical().languageCode);
+    const Qt::LayoutDirection direction = localizations_->isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+
+    auto change = [theme, direction, languageChanged] {
+        ThemeApplier::apply(theme);
+        QGuiApplication::setLayoutDirection(direction);
+        if (!languageChanged)
+            return;
+        // Views that carry texts of both languages pick theirs again.
+        const QWidgetList widgets = QApplication::allWidgets();
+        for (QWidget *widget : widgets) {
+            QEvent languageChange(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(widget, &languageChange);
+        }
+    };
+    if (animate)
+        crossFade(this, themeChangeDuration, change);
+    else
+        change();
 }
 
 void ZambrelApp::onApplicationStateChanged(Qt::ApplicationState state) {

@@ -1,26 +1,54 @@
 #pragma once
 
+#include "core/localization/app_locale.h"
 #include "core/routing/app_navigator_observer.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
+#include <chrono>
+
+class AccentColorCubit;
+class LocaleCubit;
+class LocalizationsScope;
 class Navigator;
+class SystemColorScheme;
+class ThemeCubit;
 
 // The application's root view: the navigator with every page behind an error boundary, the
-// navigation log, lifecycle entries and the window's close request.
+// navigation log, lifecycle entries and the window's close request. It also holds the UI
+// language, theme mode and accent colour for the whole tree (views find them with findAbove)
+// and puts them into effect whenever one changes.
 class ZambrelApp : public QWidget {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds themeChangeDuration{200};
+
     explicit ZambrelApp(QWidget *parent = nullptr);
     ~ZambrelApp() override;
 
     Navigator *navigator() const { return navigator_; }
+    LocaleCubit *localeCubit() const { return localeCubit_; }
+    ThemeCubit *themeCubit() const { return themeCubit_; }
+    AccentColorCubit *accentColorCubit() const { return accentColorCubit_; }
+    LocalizationsScope *localizations() const { return localizations_; }
+
+    // The locale in effect: the chosen one when supported, else the first supported one.
+    AppLocale resolvedLocale() const;
 
 private:
     QCoro::Task<void> onCloseRequested();
     void onApplicationStateChanged(Qt::ApplicationState state);
+    // Language, direction, fonts and theme from the three holders' current states.
+    void applyFrame(bool animate);
+    bool systemPrefersDark();
 
     Navigator *navigator_;
     AppNavigatorObserver observer_;
+    LocaleCubit *localeCubit_;
+    ThemeCubit *themeCubit_;
+    AccentColorCubit *accentColorCubit_;
+    LocalizationsScope *localizations_;
+    QPointer<SystemColorScheme> systemScheme_;
 };
