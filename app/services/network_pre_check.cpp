@@ -29,9 +29,9 @@ void SystemHostResolver::lookup(const QString &host, QObject *context, std::func
 }
 
 QStringList SystemConnectivity::connectionKinds() {
-    QNetworkInformation *information = QNetworkInformation::instance();
-    if (!information && QNetworkInformation::loadDefaultBackend())
-        information = QNetworkInformation::instance();
+    // Loading scans the plug-ins: try once, and without a backend count the machine as online.
+    static const bool loaded = QNetworkInformation::instance() || QNetworkInformation::loadDefaultBackend();
+    QNetworkInformation *information = loaded ? QNetworkInformation::instance() : nullptr;
     if (!information)
         return {QStringLiteral("unknown")};
     if (information->reachability() == QNetworkInformation::Reachability::Disconnected)

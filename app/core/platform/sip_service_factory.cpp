@@ -30,6 +30,8 @@ FactoryState &factory() {
 
 SipServiceInterface &SipServiceFactory::instance() { return desktopService(); }
 
+bool SipServiceFactory::hasInstance() { return factory().service != nullptr; }
+
 SipUaService &SipServiceFactory::desktopService() {
     FactoryState &state = factory();
     if (!state.service) {

@@ -18,6 +18,8 @@ class SipServiceFactory {
 public:
     // Made on first use: the desktop service on the shared user agent.
     static SipServiceInterface &instance();
+    // Whether instance() has made the facade yet.
+    static bool hasInstance();
     // The desktop implementation behind instance(), for wiring its media signals.
     static SipUaService &desktopService();
     // The shared SIP user agent, made on first use.

@@ -2,13 +2,16 @@
 
 #include "core/platform/sip_service_factory.h"
 #include "core/platform/sip_service_interface.h"
+#include "core/platform/sip_state_manager.h"
 
 TelephonyDiagnostics &TelephonyDiagnostics::instance() {
     static TelephonyDiagnostics diagnostics;
     return diagnostics;
 }
 
-bool TelephonyDiagnostics::hasActiveCall() { return SipServiceFactory::instance().hasActiveCall(); }
+bool TelephonyDiagnostics::hasActiveCall() {
+    return SipServiceFactory::hasInstance() && SipServiceFactory::instance().hasActiveCall();
+}
 
 QCoro::Task<void> TelephonyDiagnostics::endCall() {
     QCoro::Task<void> task = SipServiceFactory::instance().endCall();
@@ -25,14 +28,20 @@ QCoro::Task<void> TelephonyDiagnostics::reset() {
     co_return;
 }
 
+// Log entries written before telephony started (or in a crash) do not start the SIP stack and the
+// media engine just to say that there is no call: the published state says it.
 CallStateSnapshot TelephonyDiagnostics::callState() const {
+    if (!SipServiceFactory::hasInstance())
+        return {QStringLiteral("none"), false, nameOf(SipStateManager::instance().state().callState)};
     const SipServiceInterface &facade = SipServiceFactory::instance();
     return {facade.callState(), facade.hasActiveCall(), nameOf(facade.unifiedCallState())};
 }
 
 SipStateSnapshot TelephonyDiagnostics::sipState() const {
-    const SipServiceInterface &facade = SipServiceFactory::instance();
-    const SipState state = facade.sipState();
-    return {nameOf(state.connectionStatus), nameOf(state.callState), nameOf(state.callDirection),
-            facade.isRegistered(), facade.hasActiveCall(), state.errorMessage.value_or(QString())};
+    const bool started = SipServiceFactory::hasInstance();
+    const SipState state = started ? SipServiceFactory::instance().sipState() : SipStateManager::instance().state();
+    const bool registered = started && SipServiceFactory::instance().isRegistered();
+    const bool activeCall = started && SipServiceFactory::instance().hasActiveCall();
+    return {nameOf(state.connectionStatus), nameOf(state.callState), nameOf(state.callDirection), registered,
+            activeCall, state.errorMessage.value_or(QString())};
 }
