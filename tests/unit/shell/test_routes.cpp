@@ -1,3 +1,5 @@
+#include "../server/test_support.h"
+
 #include "Features/dial_features/call_feature/presentation/mobile/call_screen.h"
 #include "Features/reporting_features/performance_features/presentation/performance_screen.h"
 #include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
@@ -34,6 +36,9 @@ class RoutesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Pages read the agent's preferences as they are built.
+    void initTestCase() { server_test::openFreshPreferences(preferencesDir_); }
+
     void everyNamedRouteOpensItsPage_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("page");
@@ -152,6 +157,9 @@ private Q_SLOTS:
         QVERIFY(NavigationService::instance().pushNamed({{"call", std::any(1)}}).has_value());
         QCOMPARE(navigator.currentWidget()->objectName(), QStringLiteral("CallScreen"));
     }
+
+private:
+    QTemporaryDir preferencesDir_;
 };
 
 QTEST_MAIN(RoutesTest)
