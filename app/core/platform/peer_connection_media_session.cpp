@@ -40,7 +40,8 @@ PeerConnectionMediaSession::~PeerConnectionMediaSession() { close(); }
 QCoro::Task<SdpResult> PeerConnectionMediaSession::createOffer(kivora::sip::MediaDirection direction) {
     const media::MediaDirection wanted = toMediaDirection(direction);
     QCoro::Task<SdpResult> step = steps_.run<SdpResult>([this, wanted] { return offerStep(wanted); });
-    co_return co_await std::move(step);
+    SdpResult result = co_await std::move(step);
+    co_return result;
 }
 
 // The peer connection answers with what the offer allows; a hold we keep ourselves is carried by
@@ -48,7 +49,8 @@ QCoro::Task<SdpResult> PeerConnectionMediaSession::createOffer(kivora::sip::Medi
 QCoro::Task<SdpResult> PeerConnectionMediaSession::createAnswer(QString remoteOffer, kivora::sip::MediaDirection) {
     QCoro::Task<SdpResult> step =
         steps_.run<SdpResult>([this, remoteOffer] { return answerStep(remoteOffer); });
-    co_return co_await std::move(step);
+    SdpResult result = co_await std::move(step);
+    co_return result;
 }
 
 QCoro::Task<QString> PeerConnectionMediaSession::applyAnswer(QString remoteAnswer) {

@@ -141,10 +141,11 @@ QCoro::Task<void> SipUaService::makeCall(QString number, std::optional<QString>)
         placedStream_ = wrapped;
         const sip::CallPtr call = agent_->call(number, wrapped);
         if (!call) {
-            // The stack places nothing while it is not connected; say why instead of ringing forever.
-            const QString reason = agent_->lastError();
-            throw std::runtime_error(
-                (reason.isEmpty() ? QStringLiteral("SIP user agent is not connected") : reason).toStdString());
+            // The stack places nothing while it is not connected; say why instead of ringing
+            // forever. The stack's text may quote the number, which may be one the agent must not see.
+            const bool connected = agent_->isConnected();
+            throw std::runtime_error(connected ? "the number is not a valid call target"
+                                               : "SIP user agent is not connected");
         }
         placedCall_ = call;
         publishPeerConnection(call);

@@ -123,7 +123,7 @@ private Q_SLOTS:
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
-        QVERIFY2(!error.isEmpty(), "makeCall must fail while the user agent is not connected");
+        QCOMPARE(error, QStringLiteral("SIP user agent is not connected"));
         QCOMPARE(states.first().first().value<SipState>().callState, UnifiedCallState::outgoingRinging);
         QCOMPARE(published(), UnifiedCallState::failed);
         QCOMPARE(sipStateManager().state().callDirection, CallDirection::outgoing);
