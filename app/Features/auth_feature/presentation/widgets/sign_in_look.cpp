@@ -4,6 +4,7 @@
 #include "core/utils/theme/t_helper_functions.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 
 namespace signin {
@@ -22,9 +23,16 @@ QFont typeface(qreal pixelSize, QFont::Weight weight, qreal letterSpacing) {
     QFont f = QApplication::font();
     f.setPixelSize(qMax(1, qRound(pixelSize)));
     f.setWeight(weight);
-    if (letterSpacing != 0)
+    // Spacing letters apart breaks the joining of Arabic script.
+    if (letterSpacing != 0 && isEnglish())
         f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return f;
+}
+
+void alignToStart(QLabel *label, Qt::Alignment vertical) {
+    // Latin text keeps to the start edge of a right-to-left screen too.
+    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | vertical);
 }
 
 bool isDarkMode(const QWidget *widget) { return THelperFunctions::isDarkMode(widget); }

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 // Colours, type and language of the sign-in screens, which draw in a palette of their own rather than
@@ -33,6 +34,9 @@ QString css(const QColor &color);
 
 // A font of the application's family at a logical pixel size, weight and letter spacing.
 QFont typeface(qreal pixelSize, QFont::Weight weight = QFont::Normal, qreal letterSpacing = 0);
+
+// Puts a label's text at the start edge of the screen's reading direction, whatever its script.
+void alignToStart(QLabel *label, Qt::Alignment vertical = Qt::AlignVCenter);
 
 // Whether the active theme is dark.
 bool isDarkMode(const QWidget *widget);

@@ -22,6 +22,7 @@ QLabel *brandText(const QString &text, const QFont &font, const QColor &color, Q
     label->setText(text);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    alignToStart(label);
     if (lineHeight > 0)
         label->setMinimumHeight(qRound(QFontMetricsF(font).height() * lineHeight));
     return label;
@@ -109,9 +110,11 @@ BrandingPanel::BrandingPanel(BackgroundAnimation &animation, QWidget *parent) : 
     column->addWidget(new LogoBox(72, 20, 24, BoxShadow{black(0.15), QPointF(0, 15), 30, 24}, this), 0, Qt::AlignLeading);
     column->addStretch(1);
 
-    column->addWidget(brandText(text("Welcome Back", "مرحباً بعودتك"), typeface(28, QFont::Light, 1.0), white(0.85), this));
+    column->addWidget(brandText(text("Welcome Back", "مرحباً بعودتك"), typeface(28, isEnglish() ? QFont::Light : QFont::Normal, 1.0), white(0.85), this));
     column->addSpacing(8);
-    QLabel *name = brandText(QStringLiteral("KIVORA"), typeface(64, QFont::ExtraBold, 6), Qt::white, this);
+    QFont nameFont = typeface(64, QFont::ExtraBold);
+    nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 6); // Latin in every language
+    QLabel *name = brandText(QStringLiteral("KIVORA"), nameFont, Qt::white, this);
     name->setObjectName(QStringLiteral("productName"));
     column->addWidget(name);
     column->addSpacing(20);
@@ -162,7 +165,9 @@ CompactBrandingSidebar::CompactBrandingSidebar(BackgroundAnimation &animation, Q
     column->setSpacing(0);
     column->addWidget(new LogoBox(48, 16, 20, BoxShadow{black(0.15), QPointF(0, 10), 20, 20}, this), 0, Qt::AlignLeading);
     column->addStretch(1);
-    column->addWidget(brandText(QStringLiteral("KIVORA"), typeface(36, QFont::ExtraBold, 4), Qt::white, this));
+    QFont nameFont = typeface(36, QFont::ExtraBold);
+    nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    column->addWidget(brandText(QStringLiteral("KIVORA"), nameFont, Qt::white, this));
     column->addSpacing(12);
     QLabel *tagline = brandText(text("Professional VoIP Solution", "حل VoIP احترافي"), typeface(13), white(0.85), this, 1.5);
     tagline->setWordWrap(true);

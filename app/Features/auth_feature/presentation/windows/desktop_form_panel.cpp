@@ -37,6 +37,7 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, 
     label->setText(text);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    alignToStart(label);
     return label;
 }
 
@@ -51,7 +52,8 @@ QWidget *domainChip(bool dark, QWidget *parent) {
     auto *holder = new QWidget(parent);
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 8, 0);
-    auto *chip = new QLabel(QLatin1Char('.') + ServerConfig::serviceDomain(), holder);
+    // A host name reads left to right in every language (U+200E sets the direction).
+    auto *chip = new QLabel(QChar(0x200E) + QLatin1Char('.') + ServerConfig::serviceDomain(), holder);
     chip->setObjectName(QStringLiteral("domainChip"));
     chip->setTextFormat(Qt::PlainText);
     chip->setFont(typeface(13, QFont::Medium));

@@ -100,7 +100,11 @@ std::optional<BoxShadow> WindowsSavedUserCard::boxShadow() const {
 
 QRectF WindowsSavedUserCard::shadowBox() const { return QRectF(rect()); }
 
-QRect WindowsSavedUserCard::deleteButtonRect() const { return QRect(width() - 4 - 32, 4, 32, 32); }
+QRect WindowsSavedUserCard::deleteButtonRect() const {
+    // In the top corner away from the avatar.
+    const int x = layoutDirection() == Qt::RightToLeft ? 4 : width() - 4 - 32;
+    return QRect(x, 4, 32, 32);
+}
 
 void WindowsSavedUserCard::paintAvatar(QPainter &painter, const QRectF &area) const {
     const QColor base = paletteColor(user_.email());
@@ -125,7 +129,8 @@ void WindowsSavedUserCard::paintFullContent(QPainter &painter, const QRectF &con
     const qreal textLeft = rtl ? content.left() + 16 : avatar.right() + 14;
     const qreal textWidth = content.width() - 48 - 14 - 16;
     const QFont nameFont = typeface(15, QFont::Bold);
-    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    // Mirrored by the painter in a right-to-left screen.
+    const Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     painter.setFont(nameFont);
     painter.setPen(selected_ ? brandGreen() : (dark_ ? QColor(Qt::white) : rgb(0x1F2937)));
     painter.drawText(QRectF(textLeft, content.top() + 2, textWidth, 22), align, elided(nameFont, shownName(), textWidth));
@@ -172,7 +177,8 @@ void WindowsSavedUserCard::paintCompactContent(QPainter &painter, const QRectF &
     paintAvatar(painter, avatar);
     const qreal textLeft = rtl ? content.left() + 12 : avatar.right() + 12;
     const qreal textWidth = content.width() - 42 - 12 - 12;
-    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    // Mirrored by the painter in a right-to-left screen.
+    const Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     const QFont nameFont = typeface(14, QFont::DemiBold);
     painter.setFont(nameFont);
     painter.setPen(selected_ ? brandGreen() : (dark_ ? QColor(Qt::white) : rgb(0x1F2937)));

@@ -140,6 +140,8 @@ WindowsSavedUsersWidget::WindowsSavedUsersWidget(Inputs inputs, Handler onSelect
     countLabel_->setObjectName(QStringLiteral("savedCount"));
     countLabel_->setFont(typeface(12));
     countLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("rgba(255,255,255,0.5)") : QStringLiteral("#6B7280")));
+    alignToStart(title);
+    alignToStart(countLabel_);
     titles->addWidget(title);
     titles->addWidget(countLabel_);
     header->addLayout(titles, 1);
@@ -163,7 +165,7 @@ WindowsSavedUsersWidget::WindowsSavedUsersWidget(Inputs inputs, Handler onSelect
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
+        "QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"
         "QScrollBar:horizontal { height: 6px; background: %1; border-radius: 3px; margin: 0; }"
         "QScrollBar::handle:horizontal { background: %2; border-radius: 3px; min-width: 30px; }"
         "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"

@@ -1,0 +1,403 @@
+#include "Features/auth_feature/data/saved_users_service.h"
+#include "Features/auth_feature/logic/login_cubit.h"
+#include "Features/auth_feature/presentation/widgets/overlay_panel.h"
+#include "Features/auth_feature/presentation/windows/background_animation.h"
+#include "Features/auth_feature/presentation/windows/desktop_form_panel.h"
+#include "Features/auth_feature/presentation/windows/login_page.h"
+#include "Features/auth_feature/presentation/windows/password_toggle_button.h"
+#include "Features/auth_feature/presentation/windows/windows_checkbox.h"
+#include "Features/auth_feature/presentation/windows/windows_login.h"
+#include "Features/auth_feature/presentation/windows/windows_saved_user_card.h"
+#include "Features/auth_feature/presentation/windows/windows_saved_users_widget.h"
+#include "Features/auth_feature/presentation/windows/windows_server_mode_toggle.h"
+#include "Features/auth_feature/presentation/windows/windows_sign_in_button.h"
+#include "Features/auth_feature/presentation/windows/windows_text_field.h"
+#include "Features/layout/presentation/layout_screen.h"
+#include "core/app/app_environment.h"
+#include "core/localization/localizations_scope.h"
+#include "core/networking/base_url.h"
+#include "core/networking/http_client_factory.h"
+#include "core/routing/navigation_service.h"
+#include "core/services/shared_pref.h"
+#include "core/utils/theme/app_fonts.h"
+#include "core/utils/theme/t_app_theme.h"
+#include "core/utils/theme/theme_applier.h"
+#include "dev_server.h"
+#include "unit/server/test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using server_test::await;
+
+namespace {
+
+// The application's window with its navigator, showing "/login".
+struct Screen {
+    QWidget window;
+    Navigator *navigator = new Navigator(&window);
+
+    explicit Screen(QSize size, const QString &language = QStringLiteral("en")) {
+        // The translations the root view would provide.
+        (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(language));
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        window.layout()->addWidget(navigator);
+        NavigationService::instance().attach(navigator);
+        navigator->pushReplacement(AppRouter::generateRoute(RouteSettings{QStringLiteral("/login"), std::nullopt}));
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+    }
+
+    LoginPage *page() const { return qobject_cast<LoginPage *>(navigator->topPage()); }
+    WindowsLogin *login() const { return page()->windowsLogin(); }
+    DesktopFormPanel *panel() const { return login()->formPanel(); }
+    LoginCubit &cubit() const { return page()->cubit(); }
+
+    void click(QWidget *widget, QPoint at = {}) {
+        const QPoint point = at.isNull() ? widget->rect().center() : at;
+        QTest::mousePress(widget, Qt::LeftButton, {}, point);
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, point);
+    }
+    void type(WindowsTextField *field, const QString &text) {
+        field->lineEdit()->setFocus();
+        QTest::keyClicks(field->lineEdit(), text);
+    }
+    void resizeTo(int width) {
+        window.resize(width, window.height());
+        QApplication::processEvents();
+    }
+};
+
+OverlayPanel *waitForDialog(const QWidget *anyWidget, int timeoutMs = 8000) {
+    OverlayPanel *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        const QList<OverlayPanel *> panels = OverlayPanel::openPanels(anyWidget);
+        found = panels.isEmpty() ? nullptr : panels.last();
+        return found != nullptr;
+    }, timeoutMs);
+    return found;
+}
+
+QString labelText(const QWidget *root, const char *name) {
+    const auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+// The desktop sign-in screen driven like an agent would, against the local contact-centre server.
+class SignInScreenTest : public QObject {
+    Q_OBJECT
+
+private:
+    DevServer server_;
+    std::unique_ptr<QTemporaryDir> dir_;
+
+    qsizetype loginRequests() const {
+        return std::count_if(server_.requests().begin(), server_.requests().end(),
+                             [](const DevServer::RecordedRequest &r) { return r.target.endsWith(QLatin1String("/login")); });
+    }
+
+    void saveAccounts(int count) {
+        for (int i = count; i >= 1; --i) {
+            QCoro::Task<void> saving = SavedUsersService::instance().saveUser(
+                SavedUser(QStringLiteral("acme"), QStringLiteral("user%1@acme.test").arg(i), QStringLiteral("Pass#%1").arg(i),
+                          i == 1 ? std::optional<QString>(QStringLiteral("Amira Haddad")) : std::nullopt));
+            await(std::move(saving));
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        server_.loadFixtures();
+        const quint16 port = server_.start();
+        QVERIFY(port != 0);
+        ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port));
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        server_test::openFreshPreferences(*dir_);
+        await(SharedPref::preferences().setString(QStringLiteral("serverMode"), QStringLiteral("local")));
+        HttpClientFactory::clearAuthorizationHeader();
+        server_.clearFaults();
+    }
+
+    void emptyFieldsAreReportedAndNothingIsSent_data() {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("messages"); // company, e-mail, password; "" = none
+        QTest::newRow("all empty") << "" << "" << "" << QStringList{"Company name is required", "Email is required", "Password is required"};
+        QTest::newRow("blank password") << "acme" << "not an address" << "   " << QStringList{"", "", "Password is required"};
+        QTest::newRow("blank company") << " " << "agent@acme.test" << "x" << QStringList{"Company name is required", "", ""};
+    }
+
+    void emptyFieldsAreReportedAndNothingIsSent() {
+        QFETCH(QString, company);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QStringList, messages);
+        Screen screen({1400, 900});
+        DesktopFormPanel *panel = screen.panel();
+        screen.type(panel->companyField(), company);
+        screen.type(panel->emailField(), email);
+        screen.type(panel->passwordField(), password);
+        // Enter never signs in.
+        QTest::keyClick(panel->passwordField()->lineEdit(), Qt::Key_Return);
+        const qsizetype before = loginRequests();
+        screen.click(panel->signInButton());
+        const QList<WindowsTextField *> fields{panel->companyField(), panel->emailField(), panel->passwordField()};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(fields[i]->hasError(), !messages[i].isEmpty());
+            if (!messages[i].isEmpty())
+                QCOMPARE(labelText(fields[i], "errorText"), messages[i]);
+        }
+        QTest::qWait(50);
+        QCOMPARE(loginRequests(), before);
+        QVERIFY(OverlayPanel::openPanels(panel).isEmpty());
+
+        // Typing into a field with a message clears that message only.
+        if (messages[0].isEmpty())
+            return;
+        screen.type(panel->companyField(), QStringLiteral("a"));
+        QVERIFY(!panel->companyField()->hasError());
+        QCOMPARE(panel->passwordField()->hasError(), !messages[2].isEmpty());
+    }
+
+    void typedAndPastedTextIsLowerCased() {
+        Screen screen({1400, 900});
+        DesktopFormPanel *panel = screen.panel();
+        screen.type(panel->companyField(), QStringLiteral("ACME"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("Agent@ACME.Test"));
+        panel->emailField()->lineEdit()->setFocus();
+        panel->emailField()->lineEdit()->paste();
+        screen.type(panel->passwordField(), QStringLiteral("Agent#1001"));
+        QCOMPARE(panel->companyField()->text(), QStringLiteral("acme"));
+        QCOMPARE(panel->emailField()->text(), QStringLiteral("agent@acme.test"));
+        QCOMPARE(screen.cubit().company(), QStringLiteral("acme"));
+        QCOMPARE(screen.cubit().email(), QStringLiteral("agent@acme.test"));
+        QCOMPARE(screen.cubit().password(), QStringLiteral("Agent#1001"));
+
+        // The eye shows and hides the password; the server-mode toggle and remember-me reach the holder.
+        QCOMPARE(panel->passwordField()->lineEdit()->echoMode(), QLineEdit::Password);
+        screen.click(panel->passwordToggle());
+        QCOMPARE(panel->passwordField()->lineEdit()->echoMode(), QLineEdit::Normal);
+        screen.click(panel->serverModeToggle()->cloudOption());
+        QCOMPARE(screen.cubit().serverMode(), ServerMode::cloud);
+        QVERIFY(panel->serverModeToggle()->cloudOption()->isSelected());
+        screen.click(panel->serverModeToggle()->localOption());
+        QCOMPARE(SharedPref::preferences().getString(QStringLiteral("serverMode")), QStringLiteral("local"));
+        screen.click(panel->rememberMeBox()->findChild<QLabel *>(QStringLiteral("checkboxLabel")));
+        QVERIFY(screen.cubit().rememberMe());
+        QVERIFY(panel->rememberMeBox()->value());
+        QCOMPARE(SharedPref::preferences().getString(QStringLiteral("loginCompany")), QStringLiteral("acme"));
+    }
+
+    void refusedSignInShowsTheServersMessage() {
+        Screen screen({1400, 900});
+        DesktopFormPanel *panel = screen.panel();
+        screen.type(panel->companyField(), QStringLiteral("acme"));
+        screen.type(panel->emailField(), QStringLiteral("agent@acme.test"));
+        screen.type(panel->passwordField(), QStringLiteral("wrong-password"));
+        const qsizetype before = loginRequests();
+        screen.click(panel->signInButton());
+        QVERIFY(panel->signInButton()->isLoading());
+        screen.click(panel->signInButton()); // ignored while the request runs
+
+        OverlayPanel *dialog = waitForDialog(panel);
+        QVERIFY(dialog);
+        QCOMPARE(labelText(dialog, "dialogTitle"), QStringLiteral("Sign In Failed"));
+        QCOMPARE(labelText(dialog, "dialogMessage"), QStringLiteral("invalid email or password"));
+        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("dialogButton"))->text(), QStringLiteral("Got it"));
+        QCOMPARE(loginRequests(), before + 1);
+        QVERIFY(!panel->signInButton()->isLoading());
+        dialog->findChild<QPushButton *>(QStringLiteral("dialogButton"))->click();
+        QTRY_VERIFY(OverlayPanel::openPanels(panel).isEmpty());
+        // The form keeps its contents.
+        QCOMPARE(panel->passwordField()->text(), QStringLiteral("wrong-password"));
+    }
+
+    void goodSignInWelcomesAndOpensTheWorkspace() {
+        Screen screen({1400, 900});
+        DesktopFormPanel *panel = screen.panel();
+        screen.type(panel->companyField(), QStringLiteral("Acme"));
+        screen.type(panel->emailField(), QStringLiteral("Agent@Acme.test"));
+        screen.type(panel->passwordField(), QStringLiteral("Agent#1001"));
+        screen.click(panel->signInButton());
+
+        OverlayPanel *dialog = waitForDialog(panel);
+        QVERIFY(dialog);
+        QCOMPARE(labelText(dialog, "dialogTitle"), QStringLiteral("Welcome Back"));
+        QCOMPARE(labelText(dialog, "dialogMessage"), QStringLiteral("Hello Amira, you have successfully signed in."));
+        QVERIFY(SharedPref::preferences().getBool(QStringLiteral("isAuthenticated")));
+        const QList<SavedUser> saved = SavedUsersService::instance().getSavedUsers();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().uniqueId(), QStringLiteral("acme|agent@acme.test"));
+        // The saved account appears in the strip at once.
+        QCOMPARE(panel->savedUsersStrip()->cards().size(), 1);
+
+        auto *button = dialog->findChild<QPushButton *>(QStringLiteral("dialogButton"));
+        QCOMPARE(button->text(), QStringLiteral("Continue"));
+        button->click();
+        QTRY_VERIFY(dynamic_cast<LayoutScreen *>(screen.navigator->topPage()) != nullptr);
+    }
+
+    void pickingASavedAccountFillsTheFormWithoutSigningIn() {
+        saveAccounts(3);
+        const qsizetype before = loginRequests();
+        Screen screen({1400, 900});
+        DesktopFormPanel *panel = screen.panel();
+        WindowsSavedUsersWidget *strip = panel->savedUsersStrip();
+        QVERIFY(strip->isVisible());
+        QCOMPARE(labelText(strip, "savedCount"), QStringLiteral("3 accounts saved"));
+        QList<WindowsSavedUserCard *> cards = strip->cards();
+        QCOMPARE(cards.size(), 3);
+        QCOMPARE(cards[0]->shownName(), QStringLiteral("Amira Haddad"));
+        QCOMPARE(cards[1]->shownName(), QStringLiteral("user2"));
+
+        // A message from an earlier press goes away with the pick.
+        screen.click(panel->signInButton());
+        QVERIFY(panel->companyField()->hasError());
+        screen.click(cards[1]);
+        QCOMPARE(panel->companyField()->text(), QStringLiteral("acme"));
+        QCOMPARE(panel->emailField()->text(), QStringLiteral("user2@acme.test"));
+        QCOMPARE(panel->passwordField()->text(), QStringLiteral("Pass#2"));
+        QVERIFY(!panel->companyField()->hasError());
+        QCOMPARE(screen.cubit().email(), QStringLiteral("user2@acme.test"));
+        QCOMPARE(screen.cubit().state().selectedSavedUser->uniqueId(), QStringLiteral("acme|user2@acme.test"));
+        QVERIFY(strip->cards()[1]->isSelected());
+        QTest::qWait(50);
+        QCOMPARE(loginRequests(), before);
+
+        // Removing another account asks first; Cancel keeps it.
+        screen.click(strip->cards()[2], strip->cards()[2]->deleteButtonRect().center());
+        OverlayPanel *dialog = waitForDialog(panel);
+        QVERIFY(dialog);
+        QCOMPARE(labelText(dialog, "removeMessage"), QStringLiteral("This will remove user3@acme.test from saved accounts."));
+        dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(OverlayPanel::openPanels(panel).isEmpty());
+        QCOMPARE(SavedUsersService::instance().getSavedUsers().size(), 3);
+
+        // Removing the picked one clears the mark, not the fields.
+        screen.click(strip->cards()[1], strip->cards()[1]->deleteButtonRect().center());
+        dialog = waitForDialog(panel);
+        QVERIFY(dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("removeButton"))->click();
+        QTRY_COMPARE(strip->cards().size(), 2);
+        QVERIFY(!panel->selectedSavedUser());
+        for (WindowsSavedUserCard *card : strip->cards())
+            QVERIFY(!card->isSelected());
+        QCOMPARE(panel->emailField()->text(), QStringLiteral("user2@acme.test"));
+        QCOMPARE(labelText(strip, "savedCount"), QStringLiteral("2 accounts saved"));
+    }
+
+    void wheelAndChevronsScrollTheStripWithinItsEnds() {
+        saveAccounts(10);
+        Screen screen({900, 900});
+        WindowsSavedUsersWidget *strip = screen.panel()->savedUsersStrip();
+        QScrollBar *bar = strip->scrollArea()->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        strip->scrollLeft();
+        QTest::qWait(350);
+        QCOMPARE(bar->value(), 0);
+
+        // A plain wheel notch (vertical only) moves the row sideways.
+        QWheelEvent wheel(QPointF(20, 20), strip->scrollArea()->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip->scrollArea()->viewport(), &wheel);
+        QTRY_COMPARE(bar->value(), 100);
+        // Equal magnitudes take the vertical delta.
+        strip->handlePointerScroll(QPointF(-50, 50));
+        QTRY_COMPARE(bar->value(), 150);
+
+        for (int i = 0; i < 12; ++i)
+            strip->scrollRight();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+    }
+
+    void crossingAWidthThresholdKeepsTheTextAndHidesThePassword_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("fromMode");
+        QTest::addColumn<int>("toMode");
+        QTest::newRow("1201 to 1200") << 1201 << 1200 << int(LayoutMode::wide) << int(LayoutMode::medium);
+        QTest::newRow("801 to 800") << 801 << 800 << int(LayoutMode::medium) << int(LayoutMode::compact);
+        QTest::newRow("800 to 1201") << 800 << 1201 << int(LayoutMode::compact) << int(LayoutMode::wide);
+    }
+
+    void crossingAWidthThresholdKeepsTheTextAndHidesThePassword() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, fromMode);
+        QFETCH(int, toMode);
+        Screen screen({from, 900});
+        QCOMPARE(int(screen.login()->layoutMode()), fromMode);
+        DesktopFormPanel *panel = screen.panel();
+        const QPointer<DesktopFormPanel> first = panel;
+        QCOMPARE(int(panel->mode()), fromMode);
+        screen.type(panel->companyField(), QStringLiteral("acme"));
+        screen.type(panel->emailField(), QStringLiteral("agent@acme.test"));
+        screen.type(panel->passwordField(), QStringLiteral("Secret#1"));
+        screen.click(panel->passwordToggle());
+        QVERIFY(panel->passwordVisible());
+        screen.click(panel->signInButton()); // passes validation; the request may run on
+        panel->companyField()->setErrorText(QStringLiteral("left over"));
+
+        screen.resizeTo(to);
+        QCOMPARE(int(screen.login()->layoutMode()), toMode);
+        DesktopFormPanel *rebuilt = screen.panel();
+        QVERIFY(first.isNull()); // a new panel in the new arrangement
+        QCOMPARE(int(rebuilt->mode()), toMode);
+        QCOMPARE(rebuilt->companyField()->text(), QStringLiteral("acme"));
+        QCOMPARE(rebuilt->emailField()->text(), QStringLiteral("agent@acme.test"));
+        QCOMPARE(rebuilt->passwordField()->text(), QStringLiteral("Secret#1"));
+        QVERIFY(!rebuilt->passwordVisible());
+        QCOMPARE(rebuilt->passwordField()->lineEdit()->echoMode(), QLineEdit::Password);
+        QVERIFY(!rebuilt->companyField()->hasError());
+        // The title sits in the card, or in the header above everything in the compact layout.
+        const bool compact = toMode == int(LayoutMode::compact);
+        QCOMPARE(rebuilt->findChild<QLabel *>(QStringLiteral("cardTitle")) != nullptr, !compact);
+        QCOMPARE(rebuilt->findChild<QLabel *>(QStringLiteral("headerTitle")) != nullptr, compact);
+        waitForDialog(rebuilt, 3000); // let a running sign-in end before the page goes
+    }
+
+    // Screenshots for a person to look at: KIVORA_SIGNIN_SHOTS=folder, under Xvfb.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("KIVORA_SIGNIN_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("set KIVORA_SIGNIN_SHOTS to a folder to take screenshots");
+        saveAccounts(3);
+        for (const bool dark : {false, true}) {
+            for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+                await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), language));
+                QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+                ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+                for (const int width : {1440, 1024, 760}) {
+                    Screen screen({width, 900}, language);
+                    screen.login()->backgroundAnimation().stopAt(0.3);
+                    QTest::qWait(1200);
+                    const QString name = QStringLiteral("%1/signin_%2_%3_%4.png").arg(folder).arg(width).arg(dark ? "dark" : "light", language);
+                    QVERIFY(screen.window.grab().save(name));
+                }
+            }
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+};
+
+QTEST_MAIN(SignInScreenTest)
+#include "test_sign_in_screen.moc"
