@@ -18,14 +18,16 @@ struct CodecInfo {
     const char *decoder;
 };
 
-// Packets of 20 ms keep latency low and match what SIP peers expect by default.
+// Packets of 20 ms keep latency low and match what SIP peers expect by default. Opus at
+// complexity 5 costs about half of the default 10 and still sounds clean for speech at 32 kbit/s.
+// The far end may send stereo Opus; decoding straight to mono skips a second channel and a downmix.
 constexpr CodecInfo kCodecs[] = {
     {AudioCodec::Opus, "OPUS", 111, 48000, "2",
-     "opusenc bitrate=32000 frame-size=20 audio-type=voice ! rtpopuspay pt=%1",
-     "rtpopusdepay ! opusdec plc=true"},
+     "opusenc bitrate=32000 frame-size=20 audio-type=voice complexity=5 ! rtpopuspay pt=%1",
+     "rtpopusdepay ! opusdec plc=true ! audio/x-raw,rate=48000,channels=1"},
     {AudioCodec::Pcmu, "PCMU", 0, 8000, nullptr,
      "audioresample ! audio/x-raw,rate=8000 ! mulawenc ! rtppcmupay pt=%1 min-ptime=20000000 max-ptime=20000000",
-     "rtppcmudepay ! mulawdec"},
+     "rtppcmudepay ! mulawdec ! audioresample ! audio/x-raw,rate=48000"},
 };
 
 const CodecInfo &infoOf(AudioCodec codec)

@@ -25,7 +25,8 @@ QString codecPreferenceCaps(const QList<AudioCodec> &codecs, const QMap<AudioCod
 QMap<AudioCodec, int> payloadTypesOffered(const QString &offerSdp);
 // gst-launch text of the chain from raw 48 kHz mono audio to RTP of the codec.
 QString encoderChain(NegotiatedCodec codec);
-// gst-launch text of the chain from RTP of the codec to raw audio; nothing for an unknown codec.
+// gst-launch text of the chain from RTP of the codec to raw 48 kHz mono audio; nothing for an
+// unknown codec.
 std::optional<QString> decoderChain(const QString &encodingName);
 // The codec of the first format of the first audio section of an answer, when this engine knows it.
 std::optional<NegotiatedCodec> codecFromAnswer(const QString &answerSdp);

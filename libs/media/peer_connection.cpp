@@ -60,8 +60,9 @@ QString promiseError(GstPromise *promise)
     return {};
 }
 
+// The decoders already give 48 kHz mono; the converter only settles the sample format.
 const char *const kDecodedAudio =
-    " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1"
+    " ! audioconvert ! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1"
     " ! level name=remote-level interval=100000000 post-messages=true"
     " ! appsink name=sink sync=false max-buffers=5 drop=true";
 
@@ -333,8 +334,8 @@ void PeerConnection::rebuildSender(NegotiatedCodec codec)
         senderBin_ = nullptr;
         senderSource_ = nullptr;
     }
-    const QByteArray description = QByteArray(kTrackAppSrc) + " ! audioconvert ! audioresample ! "
-                                   + encoderChain(codec).toUtf8();
+    // Tracks carry 48 kHz mono S16, which every encoder chain takes as it is.
+    const QByteArray description = QByteArray(kTrackAppSrc) + " ! " + encoderChain(codec).toUtf8();
     GError *error = nullptr;
     GstElement *bin = gst_parse_bin_from_description(description.constData(), TRUE, &error);
     if (!bin) {
