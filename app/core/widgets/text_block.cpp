@@ -15,7 +15,13 @@ qreal TextBlock::layOut(qreal width, LineVisitor &&visit) const {
     if (text_.isEmpty())
         return 0;
     QTextLayout layout(text_, font_);
-    QTextOption option(alignment_);
+    // Resolve the reading-order alignments here: the text engine reads AlignLeading as AlignLeft.
+    Qt::Alignment horizontal = alignment_ & (Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute);
+    if (!(alignment_ & Qt::AlignAbsolute) && (horizontal == Qt::AlignLeading || horizontal == Qt::AlignTrailing)) {
+        const bool toRight = (horizontal == Qt::AlignLeading) == (direction_ == Qt::RightToLeft);
+        horizontal = (toRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    }
+    QTextOption option(horizontal | (alignment_ & Qt::AlignVertical_Mask));
     option.setTextDirection(direction_);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);

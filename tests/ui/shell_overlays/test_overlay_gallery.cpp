@@ -137,7 +137,7 @@ private Q_SLOTS:
             splashWindow.layout()->setContentsMargins(0, 0, 0, 0);
             splashWindow.show();
             QVERIFY(QTest::qWaitForWindowExposed(&splashWindow));
-            QTest::qWait(2300);
+            settle(2300);
             save(splashWindow, QStringLiteral("splash_") + variant);
         }
 
@@ -147,7 +147,8 @@ private Q_SLOTS:
                                             : QStringLiteral("The e-mail address or password is not correct. Please check them and try again.");
         runDetached(AppDialog::showError(&window, errorMessage, errorTitle));
         auto *errorDialog = window.findChild<AppDialogView *>();
-        QTest::qWait(900);
+        QTRY_COMPARE(errorDialog->transition()->status(), ProgressAnimation::Status::completed);
+        settle(700);
         QCOMPARE(errorDialog->grab().toImage().pixelColor(errorDialog->cardRect().bottomLeft().toPoint() +
                                                            QPoint(12, -8)),
                  dark ? QColor(0x1E, 0x1E, 0x2E) : QColor(Qt::white));
@@ -160,7 +161,7 @@ private Q_SLOTS:
                                                   : QStringLiteral("You are signed in. Your workspace is ready."),
                                            arabic ? QStringLiteral("متابعة") : QStringLiteral("Continue")));
         auto *successDialog = window.findChild<AppDialogView *>();
-        QTest::qWait(900);
+        settle(900);
         save(window, QStringLiteral("dialog_success_") + variant);
         successDialog->dismiss();
         QTRY_VERIFY(!window.findChild<AppDialogView *>());
@@ -174,7 +175,7 @@ private Q_SLOTS:
                        arabic ? QStringLiteral("فشل الحفظ") : QStringLiteral("Save failed"), AppToastType::error);
         AppToast::show(&window, 4s, QStringLiteral("/home/agent/Recordings/2026-01-05/inbound-1001-to-support-queue.wav"),
                        arabic ? QStringLiteral("تم حفظ التسجيل") : QStringLiteral("Recording saved"), AppToastType::success);
-        QTest::qWait(700);
+        settle(700);
         save(window, QStringLiteral("toasts_") + variant);
         for (const auto &entry : AppToast::entries())
             entry->layer->dismiss();
@@ -184,7 +185,7 @@ private Q_SLOTS:
         runDetached(overlay_test::ignoreResult(showWindowsSidePanelDialog(contactForm(arabic), &window, 700)));
         auto *panel = window.findChild<WindowsSidePanelDialog *>();
         QTRY_COMPARE(panel->transition()->status(), ProgressAnimation::Status::completed);
-        QTest::qWait(100);
+        settle(100);
         QCOMPARE(window.grab().toImage().pixelColor(panel->panelGeometry().center().x(), 790),
                  dark ? QColor(0x0F, 0x17, 0x2A) : QColor(Qt::white));
         save(window, QStringLiteral("side_panel_") + variant);
@@ -195,13 +196,16 @@ private Q_SLOTS:
         window.resize(700, 800);
         QTest::qWait(50);
         AppToast::success(&window, QStringLiteral("/home/agent/Recordings/call-1001.wav"));
-        QTest::qWait(700);
+        settle(700);
         save(window, QStringLiteral("toast_narrow_") + variant);
         AppToast::entries().front()->layer->dismiss();
         QTRY_VERIFY(AppToast::entries().empty());
     }
 
 private:
+    // Pictures want the animations to have settled; without them a short wait shows enough.
+    void settle(int ms) { QTest::qWait(saveDir_.isEmpty() ? std::min(ms, 60) : ms); }
+
     void save(QWidget &window, const QString &name) {
         const QImage picture = window.grab().toImage();
         QVERIFY(!picture.isNull());
