@@ -110,6 +110,7 @@ PeerConnection::PeerConnection(PeerConnectionConfig config, std::unique_ptr<Audi
     g_signal_connect(webrtc_, "notify::ice-gathering-state", G_CALLBACK(&PeerConnection::onIceGatheringState), this);
     g_signal_connect(webrtc_, "notify::connection-state", G_CALLBACK(&PeerConnection::onConnectionState), this);
     g_signal_connect(webrtc_, "pad-added", G_CALLBACK(&PeerConnection::onPadAdded), this);
+    g_signal_connect(pipeline_.get(), "deep-element-added", G_CALLBACK(&PeerConnection::onElementAdded), nullptr);
     GstBus *bus = gst_element_get_bus(pipeline_.get());
     gst_bus_set_sync_handler(bus, &PeerConnection::onBusMessage, this, nullptr);
     gst_object_unref(bus);
@@ -497,6 +498,16 @@ void PeerConnection::onPadAdded(GstElement *, GstPad *pad, gpointer data)
     gst_object_unref(sinkPad);
     if (!decoder)
         self->post([encoding] { qWarning("[PeerConnection] Cannot decode %s audio", qPrintable(encoding)); });
+}
+
+void PeerConnection::onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer)
+{
+    // webrtcbin holds every outgoing packet on a clocksync until its timestamp plus the encoder's
+    // latency has passed on the clock. The audio already comes paced by its capture, so that
+    // only adds a frame of delay and a timed wait per packet.
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "clocksync") == 0)
+        g_object_set(element, "sync", FALSE, nullptr);
 }
 
 GstBusSyncReply PeerConnection::onBusMessage(GstBus *, GstMessage *message, gpointer data)

@@ -99,6 +99,7 @@ private:
     static void onIceGatheringState(GObject *webrtc, GParamSpec *, gpointer self);
     static void onConnectionState(GObject *webrtc, GParamSpec *, gpointer self);
     static void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer self);
+    static void onElementAdded(GstBin *pipeline, GstBin *bin, GstElement *element, gpointer);
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
 
     PeerConnectionConfig config_;
