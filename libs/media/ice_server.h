@@ -14,6 +14,10 @@ struct IceServer {
     QString credential;
 };
 
+// Which candidates a connection may use, as RTCIceTransportPolicy: Relay sends all media through
+// the TURN servers, hiding the agent's own addresses from the far end.
+enum class IceTransportPolicy { All, Relay };
+
 // The same server written the way webrtcbin takes it ("stun://host:port",
 // "turn://user:password@host:port"); nothing when the URL is not a STUN or TURN address.
 std::optional<QString> toWebRtcBinUri(const IceServer &server);

@@ -171,6 +171,7 @@ std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(QList<AudioCod
 {
     PeerConnectionConfig config;
     config.iceServers = options_.iceServers;
+    config.iceTransportPolicy = options_.iceTransportPolicy;
     config.jitterBufferMs = options_.jitterBufferMs;
     config.iceGatheringTimeout = options_.iceGatheringTimeout;
     config.loopbackCandidatesOnly = options_.loopbackCandidatesOnly;

@@ -24,6 +24,7 @@ class PeerConnection;
 
 struct MediaEngineOptions {
     QList<IceServer> iceServers;
+    IceTransportPolicy iceTransportPolicy = IceTransportPolicy::All;
     // Jitter-buffer depth of received audio; webrtcbin's 200 ms default is far too much for a call.
     int jitterBufferMs = 40;
     // How long an offer or answer waits for ICE gathering before it is handed over as it is.
@@ -48,6 +49,8 @@ public:
 
     const MediaEngineOptions &options() const { return options_; }
     void setIceServers(QList<IceServer> servers) { options_.iceServers = std::move(servers); }
+    // For connections created from now on.
+    void setIceTransportPolicy(IceTransportPolicy policy) { options_.iceTransportPolicy = policy; }
 
     // Resolves when the DTLS certificate, made on a worker thread at start-up, is ready.
     QFuture<void> certificateReady() const { return certificate_; }

@@ -11,6 +11,8 @@
 #include <gst/webrtc/webrtc.h>
 #include <nice/agent.h>
 
+#include <QUrl>
+
 namespace kivora::media {
 
 namespace {
@@ -159,6 +161,9 @@ void PeerConnection::configureIce()
         g_object_unref(ice);
     }
 
+    if (config_.iceTransportPolicy == IceTransportPolicy::Relay)
+        g_object_set(webrtc_, "ice-transport-policy", GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY, nullptr);
+
     bool stunSet = false;
     for (const IceServer &server : std::as_const(config_.iceServers)) {
         const auto uri = toWebRtcBinUri(server);
@@ -174,6 +179,9 @@ void PeerConnection::configureIce()
         } else {
             gboolean added = FALSE;
             g_signal_emit_by_name(webrtc_, "add-turn-server", uri->toUtf8().constData(), &added);
+            // The address carries the credentials; only the host is worth telling.
+            if (!added)
+                qWarning("[PeerConnection] The TURN server %s was refused", qPrintable(QUrl(*uri).host()));
         }
     }
 }

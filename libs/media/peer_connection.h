@@ -28,6 +28,7 @@ enum class PeerConnectionState { New, Connecting, Connected, Disconnected, Faile
 
 struct PeerConnectionConfig {
     QList<IceServer> iceServers;
+    IceTransportPolicy iceTransportPolicy = IceTransportPolicy::All;
     int jitterBufferMs = 40;
     std::chrono::milliseconds iceGatheringTimeout{3000};
     bool loopbackCandidatesOnly = false;
