@@ -5,13 +5,19 @@
 #include "core/networking/api_service.h"
 #include "core/networking/http_client.h"
 #include "core/networking/http_client_factory.h"
+#include "core/platform/sip_service_factory.h"
 #include "core/services/shared_pref.h"
+
+#include "libs/sip/ua/user_agent.h"
 
 namespace {
 
 void initCoreServices() {
     HttpClient &sharedClient = HttpClientFactory::getClient();
     sl().registerLazySingleton<ApiService>([&sharedClient] { return std::make_shared<ApiService>(sharedClient); });
+    // A second user agent beside the shared one of SipServiceFactory; nothing asks for it yet.
+    sl().registerLazySingleton<kivora::sip::UserAgent>(
+        [] { return std::shared_ptr<kivora::sip::UserAgent>(SipServiceFactory::buildHelperWithLogging()); });
 }
 
 void initPreferences() {

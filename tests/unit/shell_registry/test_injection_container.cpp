@@ -7,6 +7,8 @@
 #include "core/networking/base_url.h"
 #include "core/networking/http_client_factory.h"
 
+#include "libs/sip/ua/user_agent.h"
+
 #include <QtTest>
 
 using server_test::await;
@@ -32,6 +34,7 @@ private Q_SLOTS:
         QCOMPARE(&sl().get<ApiService>(), &sl().get<ApiService>());
         QCOMPARE(&sl().get<ApiService>().client(), &HttpClientFactory::getClient());
         QCOMPARE(&sl().get<SharedPref>(), &SharedPref::preferences());
+        QVERIFY(sl().isRegistered<kivora::sip::UserAgent>());
 
         auto first = sl().make<LoginCubit>();
         auto second = sl().make<LoginCubit>();
