@@ -132,7 +132,7 @@ private Q_SLOTS:
     }
 
     void aNewerForcedFetchIsNotOverwrittenByAnOlderOne() {
-        setFault(historyAnswer(Json::array({row("111", "inbound", "ANSWERED")})), 200, 400);
+        setFault(historyAnswer(Json::array({row("111", "inbound", "ANSWERED")})), 200, 800);
         QCoro::Task<void> older = repository_->fetchOnce(true);
         QCoro::Task<void> newer = repository_->fetchOnce(true);
         await(std::move(newer));

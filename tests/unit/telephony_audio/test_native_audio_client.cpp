@@ -1,4 +1,5 @@
 #include "core/app/app_environment.h"
+#include "core/services/audio_device_service.h"
 #include "core/services/native_audio_channel.h"
 #include "core/services/system_audio_service.h"
 #include "engine/binary_messenger.h"
@@ -198,6 +199,14 @@ private Q_SLOTS:
             got << d.deviceId;
         QCOMPARE(got, ids);
         QCOMPARE(host_->arguments.constFirst(), EncodableValue(EncodableMap{{"isCapture", true}}));
+    }
+
+    void engineDevicesAsTheSettingsListThem() {
+        using kivora::media::AudioDevice;
+        const AudioDeviceOption unnamed = AudioDeviceOption::fromDevice(AudioDevice{QStringLiteral("usb"), QString(), {}, {}});
+        QCOMPARE(unnamed.label, QStringLiteral("Unknown device"));
+        QVERIFY(unnamed == (AudioDeviceOption{QStringLiteral("usb"), QStringLiteral("USB Headset")}));
+        QCOMPARE(qHash(unnamed), qHash(QStringLiteral("usb")));
     }
 
     void settingTheSystemDefault_data() {

@@ -1,0 +1,233 @@
+#include "core/services/audio_device_service.h"
+
+#include "core/platform/media_engine_provider.h"
+#include "core/services/desktop_permission_service.h"
+#include "core/services/shared_pref.h"
+#include "core/services/system_audio_service.h"
+#include "core/utils/print_line.h"
+#include "libs/media/media_engine.h"
+#include "libs/media/peer_connection.h"
+#include "services/diagnostics/caught_error.h"
+
+#include <QHash>
+
+using kivora::media::AudioDevice;
+using kivora::media::AudioDeviceKind;
+using kivora::media::MediaStreamPtr;
+using kivora::media::PeerConnection;
+
+namespace {
+
+QString errorText(const std::exception_ptr &error) { return CaughtError::fromException(error).text; }
+
+QString kindName(AudioDeviceKind kind) {
+    return kind == AudioDeviceKind::Input ? QStringLiteral("audioinput") : QStringLiteral("audiooutput");
+}
+
+void stopAndRelease(const MediaStreamPtr &stream) {
+    for (const kivora::media::MediaStreamTrackPtr &track : stream->getAudioTracks()) {
+        try {
+            track->stop();
+        } catch (...) {
+        }
+    }
+    try {
+        stream->dispose();
+    } catch (...) {
+    }
+}
+
+QString storedId(const char *key) {
+    try {
+        return SharedPref::preferences().getString(QString::fromLatin1(key)).value_or(QString());
+    } catch (const std::exception &error) {
+        printLine(QStringLiteral("[AudioDeviceService] Failed to read ") + QString::fromLatin1(key) + QStringLiteral(": ") +
+                  QString::fromUtf8(error.what()));
+        return {};
+    }
+}
+
+} // namespace
+
+AudioDeviceOption AudioDeviceOption::fromDevice(const AudioDevice &device) {
+    return AudioDeviceOption{device.id, device.label.isEmpty() ? QStringLiteral("Unknown device") : device.label};
+}
+
+size_t qHash(const AudioDeviceOption &option, size_t seed) { return qHash(option.deviceId, seed); }
+
+AudioDeviceService::AudioDeviceService(kivora::media::MediaEngine &engine, DesktopPermissionService &permission,
+                                       SystemAudioService &systemAudio, QObject *parent)
+    : QObject(parent), engine_(engine), permission_(permission), systemAudio_(systemAudio) {}
+
+AudioDeviceService::~AudioDeviceService() { releaseSwitchedStream(); }
+
+AudioDeviceService &AudioDeviceService::instance() {
+    // Lives until the process ends, like the engine it uses.
+    static auto *service = new AudioDeviceService(MediaEngineProvider::engine(), DesktopPermissionService::instance(),
+                                                  SystemAudioService::instance());
+    return *service;
+}
+
+void AudioDeviceService::startMonitoringDeviceChanges() {
+    if (monitoring_)
+        return;
+    try {
+        connect(&engine_, &kivora::media::MediaEngine::devicesChanged, this, &AudioDeviceService::devicesChanged);
+        monitoring_ = true;
+    } catch (...) {
+        printLine(QStringLiteral("[AudioDeviceService] Unable to listen for device changes: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> AudioDeviceService::ensureMicrophonePermission() {
+    if (permissionGranted_)
+        co_return;
+    QCoro::Task<DesktopPermissionStatus> request = permission_.requestMicrophonePermission();
+    const DesktopPermissionStatus status = co_await std::move(request);
+    permissionGranted_ = status == DesktopPermissionStatus::granted;
+}
+
+QCoro::Task<QList<AudioDeviceOption>> AudioDeviceService::getOutputDevices() { return listDevices(AudioDeviceKind::Output); }
+QCoro::Task<QList<AudioDeviceOption>> AudioDeviceService::getInputDevices() { return listDevices(AudioDeviceKind::Input); }
+
+QCoro::Task<QList<AudioDeviceOption>> AudioDeviceService::listDevices(AudioDeviceKind kind) {
+    QList<AudioDeviceOption> options;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> permission = ensureMicrophonePermission();
+        co_await std::move(permission);
+        const QList<AudioDevice> devices = kind == AudioDeviceKind::Input ? engine_.inputDevices() : engine_.outputDevices();
+        QStringList raw;
+        for (const AudioDevice &device : devices) {
+            raw << device.id + QLatin1Char(':') + device.label + QLatin1Char(':') + kindName(kind);
+            options << AudioDeviceOption::fromDevice(device);
+        }
+        printLine(QStringLiteral("[AudioDeviceService] Raw %1 devices: [%2]").arg(kindName(kind), raw.join(QStringLiteral(", "))));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const CaughtError error = CaughtError::fromException(failure);
+        printLine(QStringLiteral("[AudioDeviceService] Failed to enumerate %1 devices: %2\n%3")
+                      .arg(kind == AudioDeviceKind::Input ? QStringLiteral("input") : QStringLiteral("output"), error.text,
+                           error.stackTrace));
+        options.clear();
+    }
+    co_return options;
+}
+
+QString AudioDeviceService::preferredOutputDeviceId() const { return storedId(preferredOutputKey); }
+QString AudioDeviceService::preferredInputDeviceId() const { return storedId(preferredInputKey); }
+
+QCoro::Task<void> AudioDeviceService::setPreferredOutputDevice(QString deviceId) {
+    QCoro::Task<void> store = SharedPref::preferences().setString(QString::fromLatin1(preferredOutputKey), deviceId);
+    co_await std::move(store);
+    QCoro::Task<void> apply = applyOutputDevice(deviceId);
+    co_await std::move(apply);
+}
+
+QCoro::Task<void> AudioDeviceService::setPreferredInputDevice(QString deviceId) {
+    QCoro::Task<void> store = SharedPref::preferences().setString(QString::fromLatin1(preferredInputKey), deviceId);
+    co_await std::move(store);
+    QCoro::Task<void> apply = applyInputDevice(deviceId);
+    co_await std::move(apply);
+}
+
+QCoro::Task<void> AudioDeviceService::applyOutputDevice(QString deviceId) {
+    if (engine_.setOutputDevice(deviceId))
+        printLine(QStringLiteral("[AudioDeviceService] Selected audio output: ") + deviceId);
+    else
+        printLine(QStringLiteral("[AudioDeviceService] Failed to select audio output: unknown device ") + deviceId);
+    QCoro::Task<void> system = applySystemDefault(deviceId, false);
+    co_await std::move(system);
+}
+
+QCoro::Task<void> AudioDeviceService::applyInputDevice(QString deviceId) {
+    if (engine_.setInputDevice(deviceId))
+        printLine(QStringLiteral("[AudioDeviceService] Selected audio input: ") + deviceId);
+    else
+        printLine(QStringLiteral("[AudioDeviceService] Failed to select audio input: unknown device ") + deviceId);
+    QCoro::Task<void> live = forceSwitchLiveInputTrack(deviceId);
+    co_await std::move(live);
+    QCoro::Task<void> system = applySystemDefault(deviceId, true);
+    co_await std::move(system);
+}
+
+QCoro::Task<void> AudioDeviceService::applySystemDefault(QString deviceId, bool isCapture) {
+    // "" is the system default: the system keeps whichever device it has chosen.
+    if (deviceId.isEmpty())
+        co_return;
+    QCoro::Task<bool> setting = isCapture ? systemAudio_.setDefaultInputDevice(deviceId)
+                                          : systemAudio_.setDefaultOutputDevice(deviceId);
+    co_await std::move(setting);
+}
+
+QCoro::Task<void> AudioDeviceService::applyPreferredDevices() {
+    const QString input = preferredInputDeviceId();
+    const QString output = preferredOutputDeviceId();
+    if (!input.isEmpty()) {
+        if (engine_.setInputDevice(input))
+            printLine(QStringLiteral("[AudioDeviceService] Pre-applied audio input: ") + input);
+        else
+            printLine(QStringLiteral("[AudioDeviceService] Failed to pre-apply audio input: unknown device ") + input);
+    }
+    if (!output.isEmpty()) {
+        if (engine_.setOutputDevice(output))
+            printLine(QStringLiteral("[AudioDeviceService] Pre-applied audio output: ") + output);
+        else
+            printLine(QStringLiteral("[AudioDeviceService] Failed to pre-apply audio output: unknown device ") + output);
+    }
+    co_return;
+}
+
+QCoro::Task<void> AudioDeviceService::forceSwitchLiveInputTrack(QString deviceId) {
+    const QPointer<PeerConnection> connection = livePeerConnection_;
+    // A finished call's connection is closed (or gone): there is nothing to switch.
+    if (!connection || connection->isClosed())
+        co_return;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<MediaStreamPtr> opening = engine_.getUserMedia();
+        MediaStreamPtr stream = co_await std::move(opening);
+        const auto tracks = stream->getAudioTracks();
+        if (tracks.isEmpty() || !connection || connection->isClosed() || !connection->senderTrack()) {
+            // The call ended while the microphone opened, or sends nothing to replace.
+            stopAndRelease(stream);
+            co_return;
+        }
+        connection->replaceTrack(tracks.constFirst());
+        printLine(QStringLiteral("[AudioDeviceService] Live-replaced outgoing audio track with new mic (%1)").arg(deviceId));
+        const MediaStreamPtr previous = std::exchange(liveLocalStream_, stream);
+        if (previous && previous != switchedStream_)
+            stopAndRelease(previous); // the SIP service's stream: it sees the tracks ended and opens anew next call
+        releaseSwitchedStream();
+        switchedStream_ = stream;
+        switchedConnection_ = connection;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        printLine(QStringLiteral("[AudioDeviceService] Failed to hot-swap live input track: ") + errorText(failure));
+}
+
+void AudioDeviceService::releaseSwitchedStream() {
+    if (const MediaStreamPtr stream = std::exchange(switchedStream_, nullptr))
+        stopAndRelease(stream);
+    switchedConnection_.clear();
+}
+
+void AudioDeviceService::setLiveLocalStream(MediaStreamPtr stream) {
+    if (stream == liveLocalStream_)
+        return;
+    // The SIP service released its stream (the call is over) or opened one for a new call: a stream
+    // switched to during the earlier call belongs to nobody else and ends here.
+    releaseSwitchedStream();
+    liveLocalStream_ = std::move(stream);
+}
+
+void AudioDeviceService::setLivePeerConnection(PeerConnection *connection) {
+    livePeerConnection_ = connection;
+    // A switched stream lives as long as the connection it was switched into.
+    if (switchedStream_ && (!switchedConnection_ || switchedConnection_->isClosed()))
+        releaseSwitchedStream();
+}

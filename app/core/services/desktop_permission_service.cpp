@@ -1,0 +1,163 @@
+#include "core/services/desktop_permission_service.h"
+
+#include "core/platform/media_engine_provider.h"
+#include "core/utils/find_above.h"
+#include "core/utils/print_line.h"
+#include "core/widgets/message_bar_area.h"
+#include "libs/media/media_engine.h"
+#include "services/diagnostics/caught_error.h"
+
+namespace {
+
+QString errorText(const std::exception_ptr &error) { return CaughtError::fromException(error).text; }
+
+void releaseQuietly(const kivora::media::MediaStreamPtr &stream) {
+    try {
+        stream->dispose();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QString desktopPermissionStatusName(DesktopPermissionStatus status) {
+    switch (status) {
+    case DesktopPermissionStatus::granted: return QStringLiteral("granted");
+    case DesktopPermissionStatus::denied: return QStringLiteral("denied");
+    case DesktopPermissionStatus::permanentlyDenied: return QStringLiteral("permanentlyDenied");
+    case DesktopPermissionStatus::systemBlocked: return QStringLiteral("systemBlocked");
+    case DesktopPermissionStatus::unknown: break;
+    }
+    return QStringLiteral("unknown");
+}
+
+DesktopPermissionService::DesktopPermissionService(kivora::media::MediaEngine &engine, QObject *parent)
+    : QObject(parent), engine_(engine) {}
+
+DesktopPermissionService &DesktopPermissionService::instance() {
+    static auto *service = new DesktopPermissionService(MediaEngineProvider::engine()); // lives until the process ends
+    return *service;
+}
+
+void DesktopPermissionService::setSettingsLauncher(SoundSettingsLauncher *launcher) {
+    launcher_ = launcher ? launcher : &desktopLauncher_;
+}
+
+QCoro::Task<void> DesktopPermissionService::probeMicrophone() {
+    QCoro::Task<kivora::media::MediaStreamPtr> opening = engine_.getUserMedia();
+    const kivora::media::MediaStreamPtr stream = co_await std::move(opening);
+    releaseQuietly(stream);
+}
+
+QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::requestMicrophonePermission() {
+    return chain_.run<DesktopPermissionStatus>([this] { return requestImpl(); });
+}
+
+QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::requestImpl() {
+    // The desktop has no runtime-permission prompt to ask first: opening the device is the request.
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> probe = probeMicrophone();
+        co_await std::move(probe);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return DesktopPermissionStatus::granted;
+    printLine(QStringLiteral("[DesktopPermissionService] getUserMedia failed: ") + errorText(failure));
+    co_return DesktopPermissionStatus::systemBlocked;
+}
+
+QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::checkMicrophonePermission() {
+    return chain_.run<DesktopPermissionStatus>([this] { return checkImpl(); });
+}
+
+QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::checkImpl() {
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> probe = probeMicrophone();
+        co_await std::move(probe);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return DesktopPermissionStatus::granted;
+    printLine(QStringLiteral("[DesktopPermissionService] Mic stream access error: ") + errorText(failure));
+    // No runtime-permission facility here can report a permanent denial.
+    co_return DesktopPermissionStatus::systemBlocked;
+}
+
+QCoro::Task<bool> DesktopPermissionService::startMicTest(std::function<void(double)> onLevel) {
+    return chain_.run<bool>([this, onLevel = std::move(onLevel)] { return startMicTestImpl(onLevel); });
+}
+
+QCoro::Task<bool> DesktopPermissionService::startMicTestImpl(std::function<void(double)> onLevel) {
+    micTest_.stop();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<kivora::media::MediaStreamPtr> opening = engine_.getUserMedia();
+        kivora::media::MediaStreamPtr stream = co_await std::move(opening);
+        micTest_.start(std::move(stream), onLevel);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    printLine(QStringLiteral("[DesktopPermissionService] Start mic test error: ") + errorText(failure));
+    if (onLevel)
+        onLevel(0.0);
+    co_return false;
+}
+
+QCoro::Task<void> DesktopPermissionService::stopMicTest() {
+    return chain_.run<void>([this]() -> QCoro::Task<void> {
+        micTest_.stop();
+        co_return;
+    });
+}
+
+QCoro::Task<void> DesktopPermissionService::playSpeakerTestTone(std::function<void()> onDone) {
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> tone = engine_.playTestTone(speakerTestDuration, speakerTestFrequencyHz);
+        co_await std::move(tone);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        printLine(QStringLiteral("[DesktopPermissionService] Play test tone error: ") + errorText(failure));
+    if (onDone)
+        onDone();
+}
+
+QCoro::Task<void> DesktopPermissionService::stopSpeakerTest() { co_return; }
+
+bool DesktopPermissionService::openSystemPrivacySettings() {
+    try {
+        return launcher_->open();
+    } catch (...) {
+        printLine(QStringLiteral("[DesktopPermissionService] Error opening privacy settings: ") +
+                  errorText(std::current_exception()));
+    }
+    return false;
+}
+
+void DesktopPermissionService::showPermissionPromptSnackBar(QWidget *context, const QString &message) {
+    try {
+        MessageBarHost *host = context ? findAbove<MessageBarHost>(context) : nullptr;
+        if (!host)
+            return;
+        MessageBarRequest bar;
+        bar.text = message;
+        bar.background = QColor(QString::fromLatin1(promptBarColor));
+        bar.actionLabel = QStringLiteral("Settings");
+        bar.actionColor = Qt::white;
+        bar.action = [this] { openSystemPrivacySettings(); };
+        bar.duration = promptBarDuration;
+        bar.persistent = true;
+        host->showMessageBar(bar);
+    } catch (...) {
+        printLine(QStringLiteral("[DesktopPermissionService] Could not show permission SnackBar: ") +
+                  errorText(std::current_exception()));
+    }
+}
