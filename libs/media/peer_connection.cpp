@@ -21,6 +21,7 @@ const QString kClosed = QStringLiteral("the peer connection is closed");
 constexpr int kGatheringComplete = 1;
 constexpr int kGatheringTimedOut = 0;
 constexpr int kGatheringAborted = -1;
+constexpr int kIceCheckPacingMs = 5;
 
 PeerConnectionState fromGst(GstWebRTCPeerConnectionState state)
 {
@@ -150,6 +151,10 @@ void PeerConnection::configureIce()
                 g_object_set(agent, "upnp", FALSE, nullptr);
             if (hasProperty(agent, "ice-tcp"))
                 g_object_set(agent, "ice-tcp", FALSE, nullptr);
+            // libnice paces its checks at 20 ms, and regular nomination needs two of those beats
+            // after the first answer: 40 ms of every call set-up. RFC 8445 allows a Ta of 5 ms.
+            if (hasProperty(agent, "stun-pacing-timer"))
+                g_object_set(agent, "stun-pacing-timer", guint(kIceCheckPacingMs), nullptr);
             if (config_.loopbackCandidatesOnly) {
                 NiceAddress address;
                 nice_address_init(&address);

@@ -96,17 +96,42 @@ struct Call {
     }
 
     // Milliseconds from createOffer to the callee's first decoded buffer; -1 when audio never came.
-    double setUp()
+    // phases, when given, gets when each step of the set-up ended.
+    double setUp(std::map<QString, double> *phases = nullptr)
     {
         QSignalSpy calleeHeard(callee.get(), &PeerConnection::remoteAudioStarted);
         QElapsedTimer timer;
         timer.start();
-        await(negotiate(*caller, *callee));
+        const auto mark = [&](const char *phase) {
+            if (phases)
+                (*phases)[QString::fromLatin1(phase)] = timer.nsecsElapsed() / 1e6;
+        };
+        if (phases) {
+            QObject::connect(callee.get(), &PeerConnection::connectionStateChanged, [&](PeerConnectionState state) {
+                if (state == PeerConnectionState::Connected)
+                    mark("4_callee_connected");
+            });
+        }
+        const QString offer = await(caller->createOffer());
+        mark("1_offer");
+        await(callee->setRemoteDescription(SdpType::Offer, offer));
+        const QString answer = await(callee->createAnswer());
+        mark("2_answer");
+        await(caller->setRemoteDescription(SdpType::Answer, answer));
+        mark("3_answer_applied");
         if (!QTest::qWaitFor([&] { return !calleeHeard.isEmpty(); }, 5000))
             return -1;
+        mark("5_first_audio");
         return timer.nsecsElapsed() / 1e6;
     }
 };
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
 
 struct LegCost {
     double cpuPercent;
@@ -161,14 +186,23 @@ int main(int argc, char **argv)
         Call(engine).setUp();
 
     std::vector<double> times;
+    std::map<QString, std::vector<double>> phaseTimes;
     for (int i = 0; i < runs; ++i) {
-        const double ms = Call(engine).setUp();
+        std::map<QString, double> phases;
+        const double ms = Call(engine).setUp(&phases);
         if (ms < 0) {
             fprintf(stderr, "bench_media: no audio in run %d\n", i);
             return 1;
         }
         times.push_back(ms);
+        for (const auto &[phase, at] : phases)
+            phaseTimes[phase].push_back(at);
     }
+    // Where the set-up time goes: the median time at which each step ended.
+    printf("call_setup_phases_ms");
+    for (const auto &[phase, at] : phaseTimes)
+        printf(" %s=%.1f", qPrintable(phase.mid(2)), median(at));
+    printf("\n");
 
     // KIVORA_BENCH_SIGNAL=tone measures with the set-up runs' sine tones instead.
     const bool tone = qEnvironmentVariable("KIVORA_BENCH_SIGNAL") == u"tone";
@@ -177,9 +211,7 @@ int main(int argc, char **argv)
     printf("call_cpu_percent one_leg=%.1f wakeups_per_s=%.0f signal=%s window_ms=%lld\n", cost.cpuPercent,
            cost.wakeupsPerSecond, tone ? "tone" : "noise", static_cast<long long>(cpuWindow.count()));
 
-    std::sort(times.begin(), times.end());
-    const double median = times.size() % 2 ? times[times.size() / 2]
-                                           : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2.0;
-    printf("call_setup_ms median=%.1f min=%.1f max=%.1f runs=%zu\n", median, times.front(), times.back(), times.size());
+    const auto [fastest, slowest] = std::minmax_element(times.begin(), times.end());
+    printf("call_setup_ms median=%.1f min=%.1f max=%.1f runs=%zu\n", median(times), *fastest, *slowest, times.size());
     return 0;
 }
