@@ -14,6 +14,7 @@
 #include "Features/auth_feature/presentation/windows/windows_text_field.h"
 #include "Features/layout/presentation/layout_screen.h"
 #include "core/app/app_environment.h"
+#include "core/localization/app_localizations_setup.h"
 #include "core/localization/localizations_scope.h"
 #include "core/networking/base_url.h"
 #include "core/networking/http_client_factory.h"
@@ -22,6 +23,7 @@
 #include "core/utils/theme/app_fonts.h"
 #include "core/utils/theme/t_app_theme.h"
 #include "core/utils/theme/theme_applier.h"
+#include "core/widgets/app_dialog_view.h"
 #include "dev_server.h"
 #include "unit/server/test_support.h"
 
@@ -84,6 +86,27 @@ OverlayPanel *waitForDialog(const QWidget *anyWidget, int timeoutMs = 8000) {
         return found != nullptr;
     }, timeoutMs);
     return found;
+}
+
+// The application's message dialog open over the window of anyWidget.
+AppDialogView *waitForMessageDialog(const QWidget *anyWidget, int timeoutMs = 8000) {
+    AppDialogView *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        const auto open = anyWidget->window()->findChildren<AppDialogView *>(Qt::FindDirectChildrenOnly);
+        found = nullptr;
+        for (AppDialogView *view : open)
+            if (!view->isClosing())
+                found = view;
+        return found != nullptr;
+    }, timeoutMs);
+    return found;
+}
+
+// Title and message, as the dialog offers them to assistive technology.
+QString dialogText(const AppDialogView *dialog) { return dialog->accessibleDescription(); }
+
+void pressDialogButton(AppDialogView *dialog) {
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, dialog->buttonRect().center().toPoint());
 }
 
 QString labelText(const QWidget *root, const char *name) {
@@ -205,8 +228,21 @@ private Q_SLOTS:
         QCOMPARE(SharedPref::preferences().getString(QStringLiteral("loginCompany")), QStringLiteral("acme"));
     }
 
+    void refusedSignInShowsTheServersMessage_data() {
+        QTest::addColumn<QString>("storedLanguage");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("english") << "en" << "Sign In Failed";
+        // Not offered by the settings: resolves to Arabic, for the screen and its dialogs alike.
+        QTest::newRow("unsupported language") << "fr" << "فشل تسجيل الدخول";
+    }
+
     void refusedSignInShowsTheServersMessage() {
-        Screen screen({1400, 900});
+        QFETCH(QString, storedLanguage);
+        QFETCH(QString, title);
+        await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), storedLanguage));
+        const std::optional<AppLocale> resolved = AppLocalizationsSetup::localeResolutionCallback(
+            AppLocale::fromName(storedLanguage), AppLocalizationsSetup::supportedLocales());
+        Screen screen({1400, 900}, resolved->name());
         DesktopFormPanel *panel = screen.panel();
         screen.type(panel->companyField(), QStringLiteral("acme"));
         screen.type(panel->emailField(), QStringLiteral("agent@acme.test"));
@@ -216,15 +252,13 @@ private Q_SLOTS:
         QVERIFY(panel->signInButton()->isLoading());
         screen.click(panel->signInButton()); // ignored while the request runs
 
-        OverlayPanel *dialog = waitForDialog(panel);
+        QPointer<AppDialogView> dialog = waitForMessageDialog(panel);
         QVERIFY(dialog);
-        QCOMPARE(labelText(dialog, "dialogTitle"), QStringLiteral("Sign In Failed"));
-        QCOMPARE(labelText(dialog, "dialogMessage"), QStringLiteral("invalid email or password"));
-        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("dialogButton"))->text(), QStringLiteral("Got it"));
+        QCOMPARE(dialogText(dialog), title + QStringLiteral("\ninvalid email or password"));
         QCOMPARE(loginRequests(), before + 1);
         QVERIFY(!panel->signInButton()->isLoading());
-        dialog->findChild<QPushButton *>(QStringLiteral("dialogButton"))->click();
-        QTRY_VERIFY(OverlayPanel::openPanels(panel).isEmpty());
+        pressDialogButton(dialog);
+        QTRY_VERIFY(dialog.isNull());
         // The form keeps its contents.
         QCOMPARE(panel->passwordField()->text(), QStringLiteral("wrong-password"));
     }
@@ -237,10 +271,9 @@ private Q_SLOTS:
         screen.type(panel->passwordField(), QStringLiteral("Agent#1001"));
         screen.click(panel->signInButton());
 
-        OverlayPanel *dialog = waitForDialog(panel);
+        AppDialogView *dialog = waitForMessageDialog(panel);
         QVERIFY(dialog);
-        QCOMPARE(labelText(dialog, "dialogTitle"), QStringLiteral("Welcome Back"));
-        QCOMPARE(labelText(dialog, "dialogMessage"), QStringLiteral("Hello Amira, you have successfully signed in."));
+        QCOMPARE(dialogText(dialog), QStringLiteral("Welcome Back\nHello Amira, you have successfully signed in."));
         QVERIFY(SharedPref::preferences().getBool(QStringLiteral("isAuthenticated")));
         const QList<SavedUser> saved = SavedUsersService::instance().getSavedUsers();
         QCOMPARE(saved.size(), 1);
@@ -248,9 +281,7 @@ private Q_SLOTS:
         // The saved account appears in the strip at once.
         QCOMPARE(panel->savedUsersStrip()->cards().size(), 1);
 
-        auto *button = dialog->findChild<QPushButton *>(QStringLiteral("dialogButton"));
-        QCOMPARE(button->text(), QStringLiteral("Continue"));
-        button->click();
+        pressDialogButton(dialog);
         QTRY_VERIFY(dynamic_cast<LayoutScreen *>(screen.navigator->topPage()) != nullptr);
     }
 
@@ -371,7 +402,7 @@ private Q_SLOTS:
         const bool compact = toMode == int(LayoutMode::compact);
         QCOMPARE(rebuilt->findChild<QLabel *>(QStringLiteral("cardTitle")) != nullptr, !compact);
         QCOMPARE(rebuilt->findChild<QLabel *>(QStringLiteral("headerTitle")) != nullptr, compact);
-        waitForDialog(rebuilt, 3000); // let a running sign-in end before the page goes
+        waitForMessageDialog(rebuilt, 3000); // let a running sign-in end before the page goes
     }
 
     // Screenshots for a person to look at: KIVORA_SIGNIN_SHOTS=folder, under Xvfb.

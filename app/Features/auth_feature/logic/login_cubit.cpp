@@ -4,6 +4,8 @@
 #include "Features/auth_feature/data/saved_users_service.h"
 #include "Features/auth_feature/logic/sign_in_context.h"
 #include "Features/settings_feature/data/settings_service.h"
+#include "core/localization/app_localizations_setup.h"
+#include "core/localization/language_cache_helper.h"
 #include "core/networking/api_service.h"
 #include "core/networking/base_url.h"
 #include "core/networking/http_client_factory.h"
@@ -26,7 +28,14 @@ const QString pbxUrl = QStringLiteral("pbxUrl");
 
 SharedPref &prefs() { return SharedPref::preferences(); }
 
-bool arabicActive() { return prefs().getString(QStringLiteral("LOCALE")).value_or(QString()).startsWith(QLatin1String("ar")); }
+// The dialogs speak the language the screens show: the stored code resolved against the supported
+// locales, where anything other than English counts as Arabic (an unsupported code resolves to Arabic).
+bool arabicActive() {
+    const QString stored = prefs().getString(LanguageCacheHelper::localeKey).value_or(QStringLiteral("en"));
+    const std::optional<AppLocale> resolved =
+        AppLocalizationsSetup::localeResolutionCallback(AppLocale::fromName(stored), AppLocalizationsSetup::supportedLocales());
+    return resolved && resolved->languageCode != QLatin1String("en");
+}
 
 QString text(const char *english, const char *arabic) {
     return arabicActive() ? QString::fromUtf8(arabic) : QString::fromUtf8(english);

@@ -1,8 +1,10 @@
 #include "Features/auth_feature/presentation/windows/screen_sign_in_context.h"
 
-#include "Features/auth_feature/presentation/widgets/sign_in_look.h"
-#include "Features/auth_feature/presentation/widgets/sign_in_message_dialog.h"
+#include "core/app/app_startup.h"
 #include "core/routing/navigation_service.h"
+#include "core/widgets/app_dialog.h"
+
+#include <memory>
 
 ScreenSignInContext::ScreenSignInContext(QWidget *view) : SignInContext(view), view_(view) {}
 
@@ -11,16 +13,18 @@ bool ScreenSignInContext::isOnScreen() const { return view_ && view_->isVisible(
 void ScreenSignInContext::showErrorDialog(const QString &title, const QString &message) {
     if (!view_)
         return;
-    const QString button = QStringLiteral("Got it");
-    SignInMessageDialog::show(view_, SignInMessageDialog::Kind::error, title, message, button);
+    runDetached(AppDialog::showError(view_, message, title));
 }
 
 QCoro::Task<bool> ScreenSignInContext::showSuccessDialog(const QString &title, const QString &message, const QString &button) {
     if (!view_)
         co_return false;
-    Completer<bool> closed = SignInMessageDialog::show(view_, SignInMessageDialog::Kind::success, title, message, button);
-    const bool byButton = co_await closed;
-    co_return byButton;
+    // Only the button runs the confirm action; other ways of closing leave the flag off.
+    auto confirmed = std::make_shared<bool>(false);
+    std::function<void()> onConfirm = [confirmed] { *confirmed = true; };
+    QCoro::Task<void> shown = AppDialog::showSuccess(view_, title, message, button, std::move(onConfirm));
+    co_await shown;
+    co_return *confirmed;
 }
 
 void ScreenSignInContext::replaceRoute(const QString &route) {
