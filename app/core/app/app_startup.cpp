@@ -1,5 +1,7 @@
 #include "core/app/app_startup.h"
 
+#include "core/utils/error_text.h"
+
 #include "core/app/app_environment.h"
 #include "core/app/app_mode.h"
 #include "core/app/environment_file.h"
@@ -28,16 +30,6 @@ const Json startupContext{{"platform", "windows"}, {"mode", "RELEASE"}};
 
 Json platformContext() { return Json{{"platform", "windows"}}; }
 Json rootViewContext() { return Json{{"rootView", "ZambrelApp"}}; }
-
-QString textOf(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // Framework messages at critical level and above are failures of the toolkit; the rest is
 // printed as Qt always prints it.
@@ -126,7 +118,7 @@ QCoro::Task<void> AppStartup::run() {
     if (failure) {
         co_await handleUncaughtError(failure);
         if (windowReady_)
-            showStartupFailure(textOf(failure));
+            showStartupFailure(errorText(failure));
     }
     Q_EMIT finished(!failure);
 }

@@ -1,23 +1,11 @@
 #include "core/platform/peer_connection_media_session.h"
 
+#include "core/utils/error_text.h"
+
 #include "libs/media/media_error.h"
 
 using kivora::sip::SdpResult;
 namespace media = kivora::media;
-
-namespace {
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown media error");
-    }
-}
-
-} // namespace
 
 media::MediaDirection toMediaDirection(kivora::sip::MediaDirection direction) {
     switch (direction) {
@@ -66,7 +54,7 @@ QCoro::Task<SdpResult> PeerConnectionMediaSession::offerStep(media::MediaDirecti
         QCoro::Task<QString> offer = connection_->createOffer(direction);
         result.sdp = co_await std::move(offer);
     } catch (...) {
-        result.error = describe(std::current_exception());
+        result.error = errorText(std::current_exception(), QStringLiteral("unknown media error"));
     }
     co_return result;
 }
@@ -79,7 +67,7 @@ QCoro::Task<SdpResult> PeerConnectionMediaSession::answerStep(QString remoteOffe
         QCoro::Task<QString> answer = connection_->createAnswer();
         result.sdp = co_await std::move(answer);
     } catch (...) {
-        result.error = describe(std::current_exception());
+        result.error = errorText(std::current_exception(), QStringLiteral("unknown media error"));
     }
     co_return result;
 }
@@ -90,7 +78,7 @@ QCoro::Task<SdpResult> PeerConnectionMediaSession::applyAnswerStep(QString remot
         QCoro::Task<void> apply = connection_->setRemoteDescription(media::SdpType::Answer, remoteAnswer);
         co_await std::move(apply);
     } catch (...) {
-        result.error = describe(std::current_exception());
+        result.error = errorText(std::current_exception(), QStringLiteral("unknown media error"));
     }
     co_return result;
 }

@@ -1,5 +1,7 @@
 #include "core/platform/sip_ua_service.h"
 
+#include "core/utils/error_text.h"
+
 #include "core/app/environment_file.h"
 #include "core/platform/sip_registration_settings.h"
 #include "core/platform/sip_state_manager.h"
@@ -20,16 +22,6 @@ namespace {
 // The PEM file of a private PBX's certificate authority, trusted besides the system ones.
 const char *const extraCaFileKey = "KIVORA_SIP_CA_FILE";
 const char *const versionNameKey = "WINDOWS_VERSION_NAME";
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // The installation's environment file first, then the process environment.
 std::optional<QString> environmentValue(const char *key) {
@@ -85,7 +77,7 @@ QCoro::Task<void> SipUaService::registerAccount(QString extension, QString passw
         failure = std::current_exception();
     }
     if (failure) {
-        const QString text = describe(failure);
+        const QString text = errorText(failure);
         printLine(QStringLiteral("Error registering SIP UA: ") + text);
         setConnection(SipConnectionStatus::failed, text);
         std::rethrow_exception(failure);
@@ -115,7 +107,7 @@ QCoro::Task<void> SipUaService::unregister() {
         failure = std::current_exception();
     }
     if (failure)
-        printLine(QStringLiteral("Error unregistering SIP UA: ") + describe(failure));
+        printLine(QStringLiteral("Error unregistering SIP UA: ") + errorText(failure));
 
     QString wakeLockFailure;
     try {
@@ -153,7 +145,7 @@ QCoro::Task<void> SipUaService::makeCall(QString number, std::optional<QString>)
         failure = std::current_exception();
     }
     if (failure) {
-        printLine(QStringLiteral("Error making call: ") + describe(failure));
+        printLine(QStringLiteral("Error making call: ") + errorText(failure));
         ++callActivity_;
         setCall(UnifiedCallState::failed, std::nullopt);
         scheduleCallReset();

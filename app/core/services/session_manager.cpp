@@ -1,5 +1,7 @@
 #include "core/services/session_manager.h"
 
+#include "core/utils/error_text.h"
+
 #include "core/networking/http_client_factory.h"
 #include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
@@ -10,16 +12,6 @@
 namespace {
 
 const QString prefix = QStringLiteral("🔒 SessionManager: ");
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 } // namespace
 
@@ -39,7 +31,7 @@ QCoro::Task<void> SessionManager::forceLogout(QString reason) {
         returnToSplash();
         printLine(prefix + QStringLiteral("Force logout completed"));
     } catch (...) {
-        printLine(prefix + QStringLiteral("Error during force logout: ") + describe(std::current_exception()));
+        printLine(prefix + QStringLiteral("Error during force logout: ") + errorText(std::current_exception()));
     }
     running_ = false;
     Q_EMIT forcedLogoutFinished();
@@ -57,7 +49,7 @@ QCoro::Task<void> SessionManager::stopSip() {
         failure = std::current_exception();
     }
     if (failure)
-        printLine(prefix + QStringLiteral("Error unregistering SIP: ") + describe(failure));
+        printLine(prefix + QStringLiteral("Error unregistering SIP: ") + errorText(failure));
 }
 
 QCoro::Task<void> SessionManager::clearStoredSession() {
@@ -81,7 +73,7 @@ QCoro::Task<void> SessionManager::clearStoredSession() {
         failure = std::current_exception();
     }
     if (failure)
-        printLine(prefix + QStringLiteral("Error clearing Preferences: ") + describe(failure));
+        printLine(prefix + QStringLiteral("Error clearing Preferences: ") + errorText(failure));
 }
 
 void SessionManager::returnToSplash() {

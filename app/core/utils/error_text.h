@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// The message of a caught error for a console line; fallback when it carries none.
+QString errorText(std::exception_ptr error, const QString &fallback = QStringLiteral("unknown error"));
