@@ -21,7 +21,10 @@ const QString kClosed = QStringLiteral("the peer connection is closed");
 constexpr int kGatheringComplete = 1;
 constexpr int kGatheringTimedOut = 0;
 constexpr int kGatheringAborted = -1;
-constexpr int kIceCheckPacingMs = 5;
+// ICE check pacing (Ta): fast while connecting; RFC 8445's 50 ms once connected, where
+// libnice's timer keeps beating at it for the whole call.
+constexpr int kIceCheckPacingConnectingMs = 5;
+constexpr int kIceCheckPacingConnectedMs = 50;
 
 PeerConnectionState fromGst(GstWebRTCPeerConnectionState state)
 {
@@ -153,8 +156,10 @@ void PeerConnection::configureIce()
                 g_object_set(agent, "ice-tcp", FALSE, nullptr);
             // libnice paces its checks at 20 ms, and regular nomination needs two of those beats
             // after the first answer: 40 ms of every call set-up. RFC 8445 allows a Ta of 5 ms.
-            if (hasProperty(agent, "stun-pacing-timer"))
-                g_object_set(agent, "stun-pacing-timer", guint(kIceCheckPacingMs), nullptr);
+            if (hasProperty(agent, "stun-pacing-timer")) {
+                g_object_set(agent, "stun-pacing-timer", guint(kIceCheckPacingConnectingMs), nullptr);
+                iceAgent_ = GstRef<GObject>::share(G_OBJECT(agent));
+            }
             if (config_.loopbackCandidatesOnly) {
                 NiceAddress address;
                 nice_address_init(&address);
@@ -474,6 +479,8 @@ void PeerConnection::onConnectionState(GObject *webrtc, GParamSpec *, gpointer d
     GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "connection-state", &state, nullptr);
     const PeerConnectionState mapped = fromGst(state);
+    if (mapped == PeerConnectionState::Connected && self->iceAgent_)
+        g_object_set(self->iceAgent_.get(), "stun-pacing-timer", guint(kIceCheckPacingConnectedMs), nullptr);
     self->post([self, mapped] { self->setState(mapped); });
 }
 

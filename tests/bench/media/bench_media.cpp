@@ -106,8 +106,10 @@ struct Call {
             if (phases)
                 (*phases)[QString::fromLatin1(phase)] = timer.nsecsElapsed() / 1e6;
         };
+        // Scoped to this set-up: closing the call later reports a state too.
+        QObject scope;
         if (phases) {
-            QObject::connect(callee.get(), &PeerConnection::connectionStateChanged, [&](PeerConnectionState state) {
+            QObject::connect(callee.get(), &PeerConnection::connectionStateChanged, &scope, [&](PeerConnectionState state) {
                 if (state == PeerConnectionState::Connected)
                     mark("4_callee_connected");
             });
