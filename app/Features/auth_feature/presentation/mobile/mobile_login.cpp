@@ -1,0 +1,97 @@
+#include "Features/auth_feature/presentation/mobile/mobile_login.h"
+
+#include "Features/auth_feature/logic/login_cubit.h"
+#include "Features/auth_feature/presentation/mobile/login_form.h"
+#include "Features/auth_feature/presentation/mobile/mobile_saved_users_widget.h"
+#include "Features/auth_feature/presentation/windows/screen_sign_in_context.h"
+#include "core/app/app_environment.h"
+#include "core/app/app_startup.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// The logo, 40 % of the screen's width wide.
+class LoginHeader : public QLabel {
+public:
+    explicit LoginHeader(QWidget *parent) : QLabel(parent), logo_(AppEnvironment::assetPath(QStringLiteral("assets/logos/logo.png"))) {
+        setObjectName(QStringLiteral("loginHeader"));
+        setAlignment(Qt::AlignCenter);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QLabel::resizeEvent(event);
+        if (logo_.isNull())
+            return;
+        const int side = qMax(1, int(window()->width() * 0.4));
+        const QPixmap scaled = logo_.scaledToWidth(side, Qt::SmoothTransformation);
+        setMinimumHeight(scaled.height());
+        setPixmap(scaled);
+    }
+
+private:
+    QPixmap logo_;
+};
+
+QString formKeyOf(const LoginState &state) {
+    return state.selectedSavedUser ? state.selectedSavedUser->uniqueId() : QString();
+}
+
+} // namespace
+
+MobileLogin::MobileLogin(LoginCubit &cubit, bool dark, QWidget *parent) : QScrollArea(parent), cubit_(cubit), dark_(dark), context_(new ScreenSignInContext(this)) {
+    setObjectName(QStringLiteral("MobileLogin"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 24, 20, 0);
+    column->setSpacing(0);
+    column->addWidget(new LoginHeader(content));
+    // The quick sign-in list with a gap above and a small one below, only while accounts are saved.
+    savedSlot_ = new QVBoxLayout;
+    savedSlot_->setContentsMargins(0, 24, 0, 8);
+    column->addLayout(savedSlot_);
+    formSlot_ = new QVBoxLayout;
+    formSlot_->setContentsMargins(0, 32, 0, 32);
+    column->addLayout(formSlot_);
+    column->addStretch(1);
+    setWidget(content);
+    render();
+    connect(&cubit_, &CubitBase::stateChanged, this, &MobileLogin::render);
+}
+
+void MobileLogin::retire(QWidget *widget) {
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+void MobileLogin::render() {
+    const LoginState &state = cubit_.state();
+    QWidget *content = widget();
+
+    retire(savedUsers_);
+    savedSlot_->setContentsMargins(0, state.savedUsers.isEmpty() ? 0 : 24, 0, state.savedUsers.isEmpty() ? 0 : 8);
+    if (!state.savedUsers.isEmpty()) {
+        LoginCubit *cubit = &cubit_;
+        savedUsers_ = new MobileSavedUsersWidget(
+            state.savedUsers, state.selectedSavedUser, dark_, [cubit](const SavedUser &user) { cubit->selectSavedUser(user); },
+            [cubit](const SavedUser &user) { runDetached(cubit->deleteSavedUser(user)); }, content);
+        savedSlot_->addWidget(savedUsers_);
+    }
+
+    // A new selection builds fresh fields from the values the holder has just taken.
+    const QString key = formKeyOf(state);
+    if (form_ && key == formKey_)
+        return;
+    formKey_ = key;
+    retire(form_);
+    form_ = new LoginForm(cubit_, context_, content);
+    formSlot_->addWidget(form_);
+}

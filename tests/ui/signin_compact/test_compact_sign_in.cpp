@@ -1,0 +1,224 @@
+#include "Features/auth_feature/data/saved_users_service.h"
+#include "Features/auth_feature/logic/c_validator.h"
+#include "Features/auth_feature/logic/login_cubit.h"
+#include "Features/auth_feature/presentation/mobile/login_form.h"
+#include "Features/auth_feature/presentation/mobile/mobile_login.h"
+#include "Features/auth_feature/presentation/mobile/mobile_saved_users_widget.h"
+#include "Features/auth_feature/presentation/widgets/overlay_panel.h"
+#include "core/app/app_environment.h"
+#include "core/localization/localizations_scope.h"
+#include "core/networking/http_client.h"
+#include "unit/server/test_support.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using server_test::await;
+
+namespace {
+
+// A phone-sized window with the translations the root view would provide, showing the compact screen.
+struct CompactScreen {
+    QWidget window;
+    HttpClient client;
+    LoginCubit cubit{client};
+    MobileLogin *login = nullptr;
+
+    CompactScreen() {
+        (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(QStringLiteral("en")));
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        login = new MobileLogin(cubit, false, &window);
+        layout->addWidget(login);
+        window.resize(420, 1400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    ~CompactScreen() { cubit.close(); }
+
+    LoginForm *form() const { return login->form(); }
+    QList<MobileSavedUserTile *> tiles() const { return login->savedUsers() ? login->savedUsers()->tiles() : QList<MobileSavedUserTile *>{}; }
+};
+
+void tap(QWidget *widget) {
+    QTest::mousePress(widget, Qt::LeftButton, {}, widget->rect().center());
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// A drag from the end edge towards the start edge across most of the tile.
+void swipe(QWidget *tile) {
+    const int y = tile->height() / 2;
+    const QPoint from(tile->width() - 10, y);
+    QTest::mousePress(tile, Qt::LeftButton, {}, from);
+    for (int x = from.x(); x > 20; x -= 30)
+        QTest::mouseMove(tile, QPoint(x, y));
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(20, y));
+}
+
+OverlayPanel *openSheet(const QWidget *anyWidget) {
+    OverlayPanel *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        const auto panels = OverlayPanel::openPanels(anyWidget);
+        found = panels.isEmpty() ? nullptr : panels.last();
+        return found != nullptr;
+    }, 3000);
+    return found;
+}
+
+} // namespace
+
+class CompactSignInTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+
+    void saveAccounts(int count) {
+        for (int i = count; i >= 1; --i) {
+            QCoro::Task<void> saving = SavedUsersService::instance().saveUser(
+                SavedUser(QStringLiteral("acme"), QStringLiteral("user%1@acme.test").arg(i), QStringLiteral("Pass#%1").arg(i),
+                          i == 1 ? std::optional<QString>(QStringLiteral("Amira Haddad")) : std::nullopt));
+            await(std::move(saving));
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() { AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr}); }
+
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        server_test::openFreshPreferences(*dir_);
+    }
+
+    void passwordRule_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message"); // "" = passes
+        QTest::newRow("empty") << "" << "Password is required.";
+        QTest::newRow("short with a blank") << "a 1" << "Password cannot contain spaces.";
+        QTest::newRow("tab") << "abc\t12345" << "Password cannot contain spaces.";
+        QTest::newRow("five with a digit") << "abcd1" << "Password must be at least 6 characters.";
+        QTest::newRow("seven letters") << "abcdefg" << "Password must contain at least one number.";
+        QTest::newRow("six with a digit") << "abcde1" << "";
+    }
+
+    void passwordRule() {
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QCOMPARE(CValidator::validatePassword(password).value_or(QString()), message);
+        QCOMPARE(CValidator::validatePassword(std::nullopt), std::optional<QString>(QStringLiteral("Password is required.")));
+    }
+
+    void withoutSavedAccountsTheFormFollowsTheLogo() {
+        CompactScreen screen;
+        QVERIFY(!screen.login->savedUsers());
+        LoginForm *form = screen.form();
+        QVERIFY(form);
+        // Texts from the English key table.
+        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("companyLabel"))->text(), QStringLiteral("Company"));
+        QCOMPARE(form->qrButton()->text(), QStringLiteral("Sign in with QR code"));
+        QCOMPARE(form->rememberMeBox()->text(), QStringLiteral("Remember me"));
+    }
+
+    void typedValuesReachTheHolder() {
+        CompactScreen screen;
+        LoginForm *form = screen.form();
+        QTest::keyClicks(form->companyField(), QStringLiteral("AcMe"));
+        QTest::keyClicks(form->emailField(), QStringLiteral("Agent@Acme.TEST"));
+        QTest::keyClicks(form->passwordField(), QStringLiteral("Se cret#1"));
+        QCOMPARE(form->companyField()->text(), QStringLiteral("acme"));
+        QCOMPARE(screen.cubit.company(), QStringLiteral("acme"));
+        QCOMPARE(screen.cubit.email(), QStringLiteral("agent@acme.test"));
+        QCOMPARE(screen.cubit.password(), QStringLiteral("Se cret#1"));
+
+        // The eye shows the password in clear and hides it again; the new form keeps the typed values.
+        QCOMPARE(form->passwordField()->echoMode(), QLineEdit::Password);
+        form->visibilityButton()->click();
+        QCOMPARE(screen.form()->passwordField()->echoMode(), QLineEdit::Normal);
+        QCOMPARE(screen.form()->passwordField()->text(), QStringLiteral("Se cret#1"));
+        screen.form()->visibilityButton()->click();
+        QCOMPARE(screen.form()->passwordField()->echoMode(), QLineEdit::Password);
+    }
+
+    void headerAndColoursFollowTheList_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("circles");
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("three") << 3 << 3;
+        QTest::newRow("seven") << 7 << 3;
+        QTest::newRow("ten") << 10 << 3;
+    }
+
+    void headerAndColoursFollowTheList() {
+        QFETCH(int, count);
+        QFETCH(int, circles);
+        saveAccounts(count);
+        CompactScreen screen;
+        MobileSavedUsersWidget *list = screen.login->savedUsers();
+        QVERIFY(list);
+        QCOMPARE(list->headerInitials().size(), circles);
+        QCOMPARE(list->headerInitials().first(), QStringLiteral("A")); // Amira Haddad
+        QCOMPARE(list->countText(), QString::number(count));
+        QCOMPARE(screen.tiles().size(), count);
+        if (count >= 7)
+            QCOMPARE(MobileSavedUserTile::colourPair(6), MobileSavedUserTile::colourPair(0));
+    }
+
+    void tappingATileFillsTheForm() {
+        saveAccounts(3);
+        CompactScreen screen;
+        tap(screen.tiles().at(1));
+        QTRY_VERIFY(screen.tiles().size() == 3 && screen.tiles().at(1)->isSelected());
+        QCOMPARE(screen.form()->emailField()->text(), QStringLiteral("user2@acme.test"));
+        QCOMPARE(screen.form()->passwordField()->text(), QStringLiteral("Pass#2"));
+        QCOMPARE(screen.cubit.email(), QStringLiteral("user2@acme.test"));
+        // Tapping the selected tile selects it again.
+        tap(screen.tiles().at(1));
+        QTRY_VERIFY(screen.tiles().at(1)->isSelected());
+    }
+
+    void swipeAsksBeforeRemoving() {
+        saveAccounts(3);
+        CompactScreen screen;
+        tap(screen.tiles().at(2));
+        QTRY_VERIFY(screen.tiles().at(2)->isSelected());
+
+        QPointer<MobileSavedUserTile> tile = screen.tiles().at(2);
+        swipe(tile);
+        OverlayPanel *sheet = openSheet(&screen.window);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheetMessage"))->text(),
+                 QStringLiteral("Remove user3@acme.test from your saved accounts. You can always sign in again."));
+        sheet->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(OverlayPanel::openPanels(&screen.window).isEmpty());
+        QVERIFY(tile);
+        QCOMPARE(tile->swipeOffset(), 0.0);
+        QCOMPARE(SavedUsersService::instance().getSavedUsers().size(), 3);
+
+        // A swipe towards the end edge does nothing, and is no tap either.
+        QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(20, 30));
+        QTest::mouseMove(tile, QPoint(tile->width() - 10, 30));
+        QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(tile->width() - 10, 30));
+        QTest::qWait(50);
+        QVERIFY(OverlayPanel::openPanels(&screen.window).isEmpty());
+        QVERIFY(tile && tile->isSelected());
+
+        swipe(tile);
+        sheet = openSheet(&screen.window);
+        QVERIFY(sheet);
+        sheet->findChild<QPushButton *>(QStringLiteral("removeButton"))->click();
+        QTRY_COMPARE(screen.tiles().size(), 2);
+        QCOMPARE(SavedUsersService::instance().getSavedUsers().size(), 2);
+        for (MobileSavedUserTile *left : screen.tiles()) {
+            QVERIFY(left->user().email() != QStringLiteral("user3@acme.test"));
+            QVERIFY(!left->isSelected());
+        }
+    }
+};
+
+QTEST_MAIN(CompactSignInTest)
+#include "test_compact_sign_in.moc"
