@@ -1,17 +1,76 @@
 #include "Features/auth_feature/presentation/mobile/qr_code_scanner_screen.h"
 
+#include "Features/auth_feature/presentation/mobile/qr_code_decoder.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_icons.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 
+#include <QCamera>
+#include <QCameraDevice>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 using namespace signin;
 
+namespace {
+
+// Reading every frame would load the processor for nothing: one frame in this many is read.
+constexpr int framesPerRead = 5;
+
+} // namespace
+
 QRCodeScannerScreen::QRCodeScannerScreen(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("QRCodeScannerScreen"));
-    // Camera capture is not part of this build: the page shows its no-camera state.
+    startCamera();
+}
+
+QRCodeScannerScreen::~QRCodeScannerScreen() {
+    if (camera_)
+        camera_->stop();
+}
+
+void QRCodeScannerScreen::startCamera() {
+    const QCameraDevice device = QMediaDevices::defaultVideoInput();
+    if (device.isNull())
+        return; // no camera: the page shows its no-camera state
+    camera_ = new QCamera(device, this);
+    session_ = new QMediaCaptureSession(this);
+    sink_ = new QVideoSink(this);
+    session_->setCamera(camera_);
+    session_->setVideoSink(sink_);
+    connect(sink_, &QVideoSink::videoFrameChanged, this, &QRCodeScannerScreen::onFrame);
+    connect(camera_, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &) {
+        if (error != QCamera::NoError)
+            showNoCamera();
+    });
+    hasCamera_ = true;
+    camera_->start();
+}
+
+void QRCodeScannerScreen::showNoCamera() {
     hasCamera_ = false;
+    picture_ = QImage();
+    if (camera_)
+        camera_->stop();
+    update();
+}
+
+void QRCodeScannerScreen::onFrame(const QVideoFrame &frame) {
+    if (!hasCamera_ || !frame.isValid())
+        return;
+    picture_ = frame.toImage();
+    update();
+    if (++framesSinceRead_ < framesPerRead)
+        return;
+    framesSinceRead_ = 0;
+    const std::optional<QString> code = QrCodeDecoder::decode(picture_);
+    if (!code || code == lastCode_)
+        return;
+    lastCode_ = code;
+    Q_EMIT codeScanned(*code);
 }
 
 QRectF QRCodeScannerScreen::scanWindow(QSizeF page) {
@@ -23,6 +82,12 @@ void QRCodeScannerScreen::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), rgb(0x111111));
+    if (hasCamera_ && !picture_.isNull()) {
+        // The picture fills the page, cropped rather than stretched.
+        const QSizeF scaled = QSizeF(picture_.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
+        painter.drawImage(target, picture_);
+    }
     const QRectF window = scanWindow(size());
     // The dimming overlay with the rounded window left open.
     QPainterPath overlay;
