@@ -5,10 +5,14 @@
 #include "core/app/startup_hooks.h"
 #include "core/di/injection_container.h"
 #include "core/notification/local_notification_service.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/platform/sip_ua_service.h"
 #include "core/platform/telephony_hooks.h"
 #include "core/platform/window_manager.h"
 #include "core/routing/app_router.h"
 #include "core/routing/navigation_service.h"
+#include "core/services/audio_device_service.h"
+#include "core/services/desktop_permission_service.h"
 #include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
 #include "services/windows_tray_service.h"
@@ -24,12 +28,32 @@ bool replaceAllRoutes(const QString &name) {
     return true;
 }
 
+QCoro::Task<void> requestMicrophonePermission() {
+    QCoro::Task<DesktopPermissionStatus> request = DesktopPermissionService::instance().requestMicrophonePermission();
+    co_await std::move(request); // the answer is not used at start-up
+}
+
+QCoro::Task<void> startDeviceMonitoring() {
+    AudioDeviceService::instance().startMonitoringDeviceChanges();
+    co_return;
+}
+
+// The chosen devices apply before a call opens its microphone, and a device switch reaches the running call.
+void followCallsWithAudioDevices(SipUaService &sip) {
+    AudioDeviceService &audio = AudioDeviceService::instance();
+    sip.setPreferredDevicesApplier([&audio] { return audio.applyPreferredDevices(); });
+    QObject::connect(&sip, &SipUaService::liveLocalStreamChanged, &audio, &AudioDeviceService::setLiveLocalStream);
+    QObject::connect(&sip, &SipUaService::livePeerConnectionChanged, &audio, &AudioDeviceService::setLivePeerConnection);
+}
+
 } // namespace
 
 void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     startup.openPreferences = [] { return SharedPref::init(); };
     startup.forcePhoneOnlyMode = [] { return SharedPref::preferences().getBool(QStringLiteral("force_phone_only_mode")); };
     startup.initializeTray = [] { return WindowsTrayService::instance().initialize(); };
+    startup.requestPermissions = requestMicrophonePermission;
+    startup.startDeviceMonitoring = startDeviceMonitoring;
     startup.initializeNotifications = [] { return LocalNotificationService::initialize(); };
     startup.setupInjector = [] { return setupInjector(); };
 
@@ -37,6 +61,7 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     session.replaceAllRoutes = replaceAllRoutes;
 
     installTelephonyHooks(startup, session);
+    SipServiceFactory::setServiceConfigurator(followCallsWithAudioDevices);
 
     SettingsService::instance().setAlwaysOnTopApplier(
         [](bool enabled) { runDetached(WindowManager::instance().setAlwaysOnTop(enabled)); });

@@ -1,5 +1,6 @@
 #include "Features/settings_feature/data/settings_service.h"
 
+#include "core/services/audio_device_service.h"
 #include "core/services/shared_pref.h"
 #include "core/utils/json_utils.h"
 
@@ -134,4 +135,40 @@ std::optional<QString> SettingsService::getPageUsingKey(const QString &key) cons
             return page;
     }
     return std::nullopt;
+}
+
+QString SettingsService::preferredMicrophoneDeviceId() const { return AudioDeviceService::instance().preferredInputDeviceId(); }
+
+QString SettingsService::preferredSpeakerDeviceId() const { return AudioDeviceService::instance().preferredOutputDeviceId(); }
+
+QCoro::Task<void> SettingsService::setPreferredMicrophone(QString deviceId) {
+    QCoro::Task<void> applying = AudioDeviceService::instance().setPreferredInputDevice(std::move(deviceId));
+    co_await std::move(applying);
+}
+
+QCoro::Task<void> SettingsService::setPreferredSpeaker(QString deviceId) {
+    QCoro::Task<void> applying = AudioDeviceService::instance().setPreferredOutputDevice(std::move(deviceId));
+    co_await std::move(applying);
+}
+
+namespace {
+
+QCoro::Task<QList<AudioDeviceOption>> listOrEmpty(QCoro::Task<QList<AudioDeviceOption>> listing) {
+    QList<AudioDeviceOption> devices;
+    try {
+        devices = co_await std::move(listing);
+    } catch (...) {
+        devices.clear();
+    }
+    co_return devices;
+}
+
+} // namespace
+
+QCoro::Task<QList<AudioDeviceOption>> SettingsService::getAvailableMicrophones() {
+    return listOrEmpty(AudioDeviceService::instance().getInputDevices());
+}
+
+QCoro::Task<QList<AudioDeviceOption>> SettingsService::getAvailableSpeakers() {
+    return listOrEmpty(AudioDeviceService::instance().getOutputDevices());
 }

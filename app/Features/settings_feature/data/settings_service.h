@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -12,8 +13,10 @@
 using NavigationShortcuts = std::vector<std::pair<QString, QString>>;
 
 // The agent's facility preferences. Holds nothing itself: every call reads or writes the preference store
-// at once, so every caller sees the latest value. The audio-device operations belong to the audio service
-// and are added with it.
+// at once, so every caller sees the latest value. The audio-device operations pass through to the audio
+// device service, which owns those keys.
+struct AudioDeviceOption;
+
 class SettingsService {
 public:
     static SettingsService &instance();
@@ -42,6 +45,15 @@ public:
     QCoro::Task<void> setNavigationShortcuts(NavigationShortcuts shortcuts);
     QCoro::Task<void> setNavigationShortcut(QString pageId, QString key);
     std::optional<QString> getPageUsingKey(const QString &key) const;
+
+    QString preferredMicrophoneDeviceId() const;
+    QString preferredSpeakerDeviceId() const;
+    // "" is the system default.
+    QCoro::Task<void> setPreferredMicrophone(QString deviceId);
+    QCoro::Task<void> setPreferredSpeaker(QString deviceId);
+    // Empty when the devices cannot be listed.
+    QCoro::Task<QList<AudioDeviceOption>> getAvailableMicrophones();
+    QCoro::Task<QList<AudioDeviceOption>> getAvailableSpeakers();
 
 private:
     SettingsService() = default;
