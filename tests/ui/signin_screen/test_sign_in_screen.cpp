@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 #include <QtTest>
 
 using server_test::await;
@@ -357,6 +358,34 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i)
             strip->scrollRight();
         QTRY_COMPARE(bar->value(), bar->maximum());
+    }
+
+    void draggingTheStripMovesTheRowAndSpringsBackAtItsEnds() {
+        saveAccounts(10);
+        Screen screen({900, 900});
+        WindowsSavedUsersWidget *strip = screen.panel()->savedUsersStrip();
+        QWidget *viewport = strip->scrollArea()->viewport();
+        QScrollBar *bar = strip->scrollArea()->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QScroller *scroller = QScroller::scroller(viewport);
+        // Dragged towards the start past the beginning: the row follows, then returns to its start.
+        scroller->handleInput(QScroller::InputPress, QPointF(300, 40), 0);
+        for (int i = 1; i <= 6; ++i)
+            scroller->handleInput(QScroller::InputMove, QPointF(300 + 30 * i, 40), 20 * i);
+        QTRY_VERIFY(scroller->state() != QScroller::Inactive);
+        scroller->handleInput(QScroller::InputRelease, QPointF(480, 40), 140);
+        QTRY_COMPARE_WITH_TIMEOUT(scroller->state(), QScroller::Inactive, 5000);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(strip->scrollArea()->widget()->x(), 0);
+
+        // Dragged towards the end: the row moves.
+        scroller->handleInput(QScroller::InputPress, QPointF(500, 40), 1000);
+        for (int i = 1; i <= 6; ++i)
+            scroller->handleInput(QScroller::InputMove, QPointF(500 - 40 * i, 40), 1000 + 20 * i);
+        scroller->handleInput(QScroller::InputRelease, QPointF(260, 40), 1140);
+        QTRY_COMPARE_WITH_TIMEOUT(scroller->state(), QScroller::Inactive, 5000);
+        QVERIFY(bar->value() > 0);
+        QVERIFY(bar->value() <= bar->maximum());
     }
 
     void crossingAWidthThresholdKeepsTheTextAndHidesThePassword_data() {

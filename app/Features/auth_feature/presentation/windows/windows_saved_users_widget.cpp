@@ -14,6 +14,8 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
+#include <QScrollerProperties>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -173,6 +175,13 @@ WindowsSavedUsersWidget::WindowsSavedUsersWidget(Inputs inputs, Handler onSelect
                                .arg(dark ? QStringLiteral("rgba(255,255,255,0.06)") : QStringLiteral("#F1F3F5"),
                                     dark ? QStringLiteral("rgba(255,255,255,0.25)") : QStringLiteral("#C7CDD4")));
     scroll_->viewport()->installEventFilter(this);
+    // A drag moves the row, with the mouse too; past either end it overshoots and springs back.
+    QScroller::grabGesture(scroll_->viewport(), QScroller::LeftMouseButtonGesture);
+    QScroller *scroller = QScroller::scroller(scroll_->viewport());
+    QScrollerProperties drag = scroller->scrollerProperties();
+    drag.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn));
+    drag.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    scroller->setScrollerProperties(drag);
     scroll_->setFixedHeight(rowHeight() + 6);
     scrollAnimation_ = new QPropertyAnimation(scroll_->horizontalScrollBar(), "value", this);
 
