@@ -171,8 +171,11 @@ private Q_SLOTS:
     void tappingATileFillsTheForm() {
         saveAccounts(3);
         CompactScreen screen;
-        tap(screen.tiles().at(1));
-        QTRY_VERIFY(screen.tiles().size() == 3 && screen.tiles().at(1)->isSelected());
+        QPointer<MobileSavedUserTile> second = screen.tiles().at(1);
+        QTRY_COMPARE(second->entrance(), 1.0);
+        tap(second);
+        QTRY_VERIFY(second && second->isSelected());
+        QCOMPARE(screen.tiles().at(1), second.data()); // the tile stays while its account does
         QCOMPARE(screen.form()->emailField()->text(), QStringLiteral("user2@acme.test"));
         QCOMPARE(screen.form()->passwordField()->text(), QStringLiteral("Pass#2"));
         QCOMPARE(screen.cubit.email(), QStringLiteral("user2@acme.test"));

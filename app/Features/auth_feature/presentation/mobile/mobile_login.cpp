@@ -8,6 +8,8 @@
 #include "core/app/app_startup.h"
 
 #include <QLabel>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,6 +36,12 @@ protected:
 private:
     QPixmap logo_;
 };
+
+bool sameAccounts(const QList<SavedUser> &a, const QList<SavedUser> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SavedUser &x, const SavedUser &y) {
+        return x.uniqueId() == y.uniqueId() && x.displayName() == y.displayName() && x.password() == y.password();
+    });
+}
 
 QString formKeyOf(const LoginState &state) {
     return state.selectedSavedUser ? state.selectedSavedUser->uniqueId() : QString();
@@ -76,14 +84,22 @@ void MobileLogin::render() {
     const LoginState &state = cubit_.state();
     QWidget *content = widget();
 
-    retire(savedUsers_);
-    savedSlot_->setContentsMargins(0, state.savedUsers.isEmpty() ? 0 : 24, 0, state.savedUsers.isEmpty() ? 0 : 8);
-    if (!state.savedUsers.isEmpty()) {
-        LoginCubit *cubit = &cubit_;
-        savedUsers_ = new MobileSavedUsersWidget(
-            state.savedUsers, state.selectedSavedUser, dark_, [cubit](const SavedUser &user) { cubit->selectSavedUser(user); },
-            [cubit](const SavedUser &user) { runDetached(cubit->deleteSavedUser(user)); }, content);
-        savedSlot_->addWidget(savedUsers_);
+    // The same accounts keep their tiles (and whatever those are doing); another list builds new ones.
+    if (savedUsers_ && sameAccounts(savedUsers_->users(), state.savedUsers)) {
+        savedUsers_->setSelected(state.selectedSavedUser);
+    } else {
+        const bool firstShow = !savedUsers_;
+        retire(savedUsers_);
+        savedUsers_ = nullptr;
+        savedSlot_->setContentsMargins(0, state.savedUsers.isEmpty() ? 0 : 24, 0, state.savedUsers.isEmpty() ? 0 : 8);
+        if (!state.savedUsers.isEmpty()) {
+            LoginCubit *cubit = &cubit_;
+            savedUsers_ = new MobileSavedUsersWidget(
+                state.savedUsers, state.selectedSavedUser, dark_,
+                [cubit](const SavedUser &user) { cubit->selectSavedUser(user); },
+                [cubit](const SavedUser &user) { runDetached(cubit->deleteSavedUser(user)); }, content, firstShow);
+            savedSlot_->addWidget(savedUsers_);
+        }
     }
 
     // A new selection builds fresh fields from the values the holder has just taken.

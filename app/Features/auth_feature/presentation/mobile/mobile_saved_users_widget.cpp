@@ -3,7 +3,11 @@
 #include "Features/auth_feature/presentation/mobile/delete_confirm_sheet.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_icons.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
+#include "core/utils/clock.h"
+#include "core/widgets/animation_curves.h"
+#include "core/widgets/progress_animation.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -12,6 +16,7 @@
 #include <QVBoxLayout>
 
 using namespace signin;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -60,8 +65,18 @@ private:
 MobileSavedUserTile::MobileSavedUserTile(SavedUser user, int index, bool selected, bool dark, SavedUserAction onTap,
                                          SavedUserAction onSwipe, QWidget *parent)
     : QWidget(parent), user_(std::move(user)), index_(index), selected_(selected), dark_(dark), onTap_(std::move(onTap)),
-      onSwipe_(std::move(onSwipe)) {
+      onSwipe_(std::move(onSwipe)), entry_(new ProgressAnimation(std::chrono::milliseconds(400 + 60 * index), this)),
+      press_(new ProgressAnimation(120ms, this)) {
     setObjectName(QStringLiteral("savedUserTile"));
+    connect(entry_, &ProgressAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(press_, &ProgressAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    // Tiles arrive one after another; one no longer shown by its turn simply appears.
+    timers::singleShot(this, std::chrono::milliseconds(80 * index), [this] {
+        if (isVisible())
+            entry_->forward();
+        else
+            entry_->setValue(1);
+    });
     setAccessibleName(shownName(user_));
     setMinimumHeight(72);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -80,6 +95,15 @@ QString MobileSavedUserTile::shownName(const SavedUser &user) {
     return name.isEmpty() ? user.email().section(QLatin1Char('@'), 0, 0) : name;
 }
 
+qreal MobileSavedUserTile::entrance() const { return entry_->value(); }
+
+void MobileSavedUserTile::setSelected(bool selected) {
+    if (selected_ == selected)
+        return;
+    selected_ = selected;
+    update();
+}
+
 void MobileSavedUserTile::restore() {
     swiped_ = false;
     offset_ = 0;
@@ -92,7 +116,7 @@ void MobileSavedUserTile::mousePressEvent(QMouseEvent *event) {
     pressed_ = true;
     dragging_ = false;
     pressX_ = event->position().x();
-    update();
+    press_->forward();
 }
 
 void MobileSavedUserTile::mouseMoveEvent(QMouseEvent *event) {
@@ -103,10 +127,11 @@ void MobileSavedUserTile::mouseMoveEvent(QMouseEvent *event) {
     if (!dragging_ && drag > dragSlop) {
         dragging_ = true;
         pressed_ = false;
+        press_->reverse();
     } else if (!dragging_ && qAbs(dx) > dragSlop) {
         // A drag the other way is neither a tap nor a swipe.
         pressed_ = false;
-        update();
+        press_->reverse();
         return;
     }
     if (dragging_) {
@@ -135,7 +160,7 @@ void MobileSavedUserTile::mouseReleaseEvent(QMouseEvent *event) {
     if (!pressed_)
         return;
     pressed_ = false;
-    update();
+    press_->reverse();
     if (rect().contains(event->position().toPoint()) && onTap_)
         onTap_(user_);
 }
@@ -159,13 +184,15 @@ void MobileSavedUserTile::paintEvent(QPaintEvent *) {
         painter.drawText(QRectF(mark.left(), mark.center().y() + 4, mark.width(), 18), Qt::AlignCenter, QStringLiteral("Remove"));
     }
 
+    // Arriving: fading in while sliding in from 12 % of the width to the right.
+    painter.setOpacity(curves::easeOut().valueForProgress(entry_->value()));
+    painter.translate(width() * 0.12 * (1 - curves::easeOutCubic().valueForProgress(entry_->value())), 0);
     painter.translate(rtl ? offset_ : -offset_, 0);
     // Pressed tiles shrink a little around their centre.
-    if (pressed_) {
-        painter.translate(box.center());
-        painter.scale(0.97, 0.97);
-        painter.translate(-box.center());
-    }
+    const qreal scale = 1 - 0.03 * press_->value();
+    painter.translate(box.center());
+    painter.scale(scale, scale);
+    painter.translate(-box.center());
     const QColor fill = selected_ ? brandGreen(dark_ ? 0.12 : 0.06) : (dark_ ? white(0.05) : QColor(Qt::white));
     const QColor border = selected_ ? brandGreen(0.6) : (dark_ ? white(0.08) : rgb(0xF0F0F0));
     painter.setPen(QPen(border, selected_ ? 1.5 : 1));
@@ -216,7 +243,8 @@ void MobileSavedUserTile::paintEvent(QPaintEvent *) {
 }
 
 MobileSavedUsersWidget::MobileSavedUsersWidget(QList<SavedUser> users, std::optional<SavedUser> selected, bool dark,
-                                               SavedUserAction onSelect, SavedUserAction onDelete, QWidget *parent)
+                                               SavedUserAction onSelect, SavedUserAction onDelete, QWidget *parent,
+                                               bool animateEntry)
     : QWidget(parent), users_(std::move(users)), dark_(dark), onDelete_(std::move(onDelete)) {
     setObjectName(QStringLiteral("mobileSavedUsers"));
     auto *column = new QVBoxLayout(this);
@@ -239,6 +267,23 @@ MobileSavedUsersWidget::MobileSavedUsersWidget(QList<SavedUser> users, std::opti
     }
     column->addSpacing(20);
     column->addWidget(buildDivider());
+    if (!animateEntry)
+        return;
+    auto *fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(0);
+    setGraphicsEffect(fade);
+    auto *entry = new ProgressAnimation(500ms, this);
+    connect(entry, &ProgressAnimation::valueChanged, this, [this, fade, entry] {
+        fade->setOpacity(curves::easeOut().valueForProgress(entry->value()));
+        if (entry->value() >= 1)
+            setGraphicsEffect(nullptr); // done: paint directly again
+    });
+    entry->forward();
+}
+
+void MobileSavedUsersWidget::setSelected(const std::optional<SavedUser> &selected) {
+    for (MobileSavedUserTile *tile : std::as_const(tiles_))
+        tile->setSelected(selected && *selected == tile->user());
 }
 
 QString MobileSavedUsersWidget::countText() const { return count_ ? count_->text() : QString(); }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class ProgressAnimation;
 class QLabel;
 
 using SavedUserAction = std::function<void(const SavedUser &)>;
@@ -29,6 +30,9 @@ public:
     qreal swipeOffset() const { return offset_; }
     // Puts a swiped tile back in its place (the removal was not confirmed).
     void restore();
+    void setSelected(bool selected);
+    // 0 before the tile's entrance, 1 once it has arrived.
+    qreal entrance() const;
     QSize sizeHint() const override { return {320, 72}; }
 
     // The two colours of a position: pair i mod 6.
@@ -57,6 +61,8 @@ private:
     bool swiped_ = false;
     qreal pressX_ = 0;
     qreal offset_ = 0;
+    ProgressAnimation *entry_;
+    ProgressAnimation *press_;
 };
 
 // The "Quick Sign In" block of the compact sign-in screen: a header with the first accounts' initials and
@@ -64,8 +70,13 @@ private:
 class MobileSavedUsersWidget : public QWidget {
     Q_OBJECT
 public:
+    // animateEntry: fade the block in (the first time the list shows).
     MobileSavedUsersWidget(QList<SavedUser> users, std::optional<SavedUser> selected, bool dark, SavedUserAction onSelect,
-                           SavedUserAction onDelete, QWidget *parent = nullptr);
+                           SavedUserAction onDelete, QWidget *parent = nullptr, bool animateEntry = true);
+
+    const QList<SavedUser> &users() const { return users_; }
+    // Marks the selected account's tile; the tiles stay as they are otherwise.
+    void setSelected(const std::optional<SavedUser> &selected);
 
     QList<MobileSavedUserTile *> tiles() const { return tiles_; }
     // The initials shown in the header's circles, first account first.
