@@ -19,6 +19,7 @@ namespace {
 
 // Reading every frame would load the processor for nothing: one frame in this many is read.
 constexpr int framesPerRead = 5;
+constexpr int maxReadWidth = 960;
 
 } // namespace
 
@@ -66,7 +67,9 @@ void QRCodeScannerScreen::onFrame(const QVideoFrame &frame) {
     if (++framesSinceRead_ < framesPerRead)
         return;
     framesSinceRead_ = 0;
-    const std::optional<QString> code = QrCodeDecoder::decode(picture_);
+    // Reading runs on the interface's thread: a large frame is read at a size that keeps it brief.
+    const QImage readable = picture_.width() > maxReadWidth ? picture_.scaledToWidth(maxReadWidth) : picture_;
+    const std::optional<QString> code = QrCodeDecoder::decode(readable);
     if (!code || code == lastCode_)
         return;
     lastCode_ = code;
