@@ -145,6 +145,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
         QNetworkRequest networkRequest(request.url);
         for (const auto &[name, value] : request.headers)
             networkRequest.setRawHeader(name, value);
+        // Qt would carry the bearer token along to whatever host a redirect names.
+        if (request.header("Authorization"))
+            networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         QNetworkReply *reply = request.body ? network_->sendCustomRequest(networkRequest, request.method, *request.body)
                                             : network_->sendCustomRequest(networkRequest, request.method);
         auto *watchdog = new ReplyWatchdog(reply, options_);
