@@ -1,7 +1,5 @@
 #include "core/app/app_startup.h"
 
-#include "core/utils/error_text.h"
-
 #include "core/app/app_environment.h"
 #include "core/app/app_mode.h"
 #include "core/app/environment_file.h"
@@ -10,6 +8,7 @@
 #include "core/networking/base_url.h"
 #include "core/platform/window_manager.h"
 #include "core/utils/clock.h"
+#include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
 #include "engine/engine_application.h"
 #include "services/crash_manager.h"

@@ -1,7 +1,5 @@
 #include "core/platform/sip_ua_service.h"
 
-#include "core/utils/error_text.h"
-
 #include "core/app/environment_file.h"
 #include "core/platform/sip_registration_settings.h"
 #include "core/platform/sip_state_manager.h"
@@ -9,6 +7,7 @@
 #include "core/platform/webrtc_local_stream.h"
 #include "core/platform/webrtc_sip_media_engine.h"
 #include "core/utils/clock.h"
+#include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
 #include "services/wake_lock_service.h"
 

@@ -1,10 +1,9 @@
 #include "core/services/session_manager.h"
 
-#include "core/utils/error_text.h"
-
 #include "core/networking/http_client_factory.h"
 #include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
+#include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
 
 #include <array>

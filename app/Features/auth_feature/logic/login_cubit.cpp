@@ -11,6 +11,7 @@
 #include "core/networking/http_client_factory.h"
 #include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
+#include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
 
 namespace {
@@ -59,16 +60,6 @@ bool canBeStored(const LoginResponse &response) {
     const LoginData &data = *response.data;
     return !isBlank(data.accessToken) && data.sip && !isBlank(data.sip->extension) && data.sip->sipPassword &&
            data.sip->registerUrl && data.sip->socketUrl;
-}
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -202,7 +193,7 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
         QCoro::Task<ApiResult<LoginResponse>> login = repository.login(LoginRequestBody{email_, password_, QString()});
         result = co_await std::move(login);
     } catch (...) {
-        printLine(QStringLiteral("[LoginCubit] Sign-in failed: ") + describe(std::current_exception()));
+        printLine(QStringLiteral("[LoginCubit] Sign-in failed: ") + errorText(std::current_exception()));
         unexpected = true;
     }
     if (unexpected) {
@@ -227,7 +218,7 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
         QCoro::Task<void> steps = onSignedIn(*result->value(), context);
         co_await std::move(steps);
     } catch (...) {
-        printLine(QStringLiteral("[LoginCubit] Sign-in steps failed: ") + describe(std::current_exception()));
+        printLine(QStringLiteral("[LoginCubit] Sign-in steps failed: ") + errorText(std::current_exception()));
         failed = true;
     }
     if (failed) {
@@ -249,7 +240,7 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
             failure = std::current_exception();
         }
         if (failure)
-            printLine(QStringLiteral("[LoginCubit] SIP auto-registration failed: ") + describe(failure));
+            printLine(QStringLiteral("[LoginCubit] SIP auto-registration failed: ") + errorText(failure));
     }
 
     if (rememberMe_) {
