@@ -50,29 +50,17 @@ QCoro::Task<void> DesktopPermissionService::probeMicrophone() {
 }
 
 QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::requestMicrophonePermission() {
-    return chain_.run<DesktopPermissionStatus>([this] { return requestImpl(); });
-}
-
-QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::requestImpl() {
     // The desktop has no runtime-permission prompt to ask first: opening the device is the request.
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> probe = probeMicrophone();
-        co_await std::move(probe);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return DesktopPermissionStatus::granted;
-    printLine(QStringLiteral("[DesktopPermissionService] getUserMedia failed: ") + errorText(failure));
-    co_return DesktopPermissionStatus::systemBlocked;
+    return chain_.run<DesktopPermissionStatus>(
+        [this] { return probeStatus(QStringLiteral("[DesktopPermissionService] getUserMedia failed: ")); });
 }
 
 QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::checkMicrophonePermission() {
-    return chain_.run<DesktopPermissionStatus>([this] { return checkImpl(); });
+    return chain_.run<DesktopPermissionStatus>(
+        [this] { return probeStatus(QStringLiteral("[DesktopPermissionService] Mic stream access error: ")); });
 }
 
-QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::checkImpl() {
+QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::probeStatus(QString failureLine) {
     std::exception_ptr failure;
     try {
         QCoro::Task<void> probe = probeMicrophone();
@@ -82,7 +70,7 @@ QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::checkImpl() {
     }
     if (!failure)
         co_return DesktopPermissionStatus::granted;
-    printLine(QStringLiteral("[DesktopPermissionService] Mic stream access error: ") + errorText(failure));
+    printLine(failureLine + errorText(failure));
     // No runtime-permission facility here can report a permanent denial.
     co_return DesktopPermissionStatus::systemBlocked;
 }

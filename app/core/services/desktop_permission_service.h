@@ -59,8 +59,8 @@ public:
     void showPermissionPromptSnackBar(QWidget *context, const QString &message);
 
 private:
-    QCoro::Task<DesktopPermissionStatus> requestImpl();
-    QCoro::Task<DesktopPermissionStatus> checkImpl();
+    // Opens and closes a capture stream; a failure prints failureLine and the reason.
+    QCoro::Task<DesktopPermissionStatus> probeStatus(QString failureLine);
     QCoro::Task<bool> startMicTestImpl(std::function<void(double)> onLevel);
     // Opens a stream and releases it at once; throws when no stream can be had.
     QCoro::Task<void> probeMicrophone();
