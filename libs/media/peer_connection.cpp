@@ -225,16 +225,17 @@ QCoro::Task<QString> PeerConnection::createOffer(MediaDirection direction)
     co_return offer;
 }
 
-QCoro::Task<QString> PeerConnection::createAnswer()
+QCoro::Task<QString> PeerConnection::createAnswer(MediaDirection direction)
 {
     if (closed_)
         throw MediaError(kClosed);
     if (*stepRunning_)
         throw MediaError(QStringLiteral("another negotiation step is still running"));
     StepGuard guard(stepRunning_);
-    const QString answer = withAudioDirection(co_await createLocalDescription(false), answerDirection_);
+    const MediaDirection agreed = common(direction, answerDirection_);
+    const QString answer = withAudioDirection(co_await createLocalDescription(false), agreed);
     localSdp_ = answer;
-    applyAnswer(answer, answerDirection_);
+    applyAnswer(answer, agreed);
     co_return answer;
 }
 

@@ -57,9 +57,11 @@ public:
     MediaStreamTrackPtr remoteTrack() const { return remoteTrack_; }
 
     // Each throws MediaError on failure, or when closed or another step is still running.
-    // direction is this side's wish: SendOnly or Inactive for hold, SendRecv to resume.
+    // direction is this side's wish: SendOnly or Inactive for hold, SendRecv to resume. An answer
+    // takes what both the offer and the wish allow, so a call we hold stays held when the far
+    // end re-offers sendrecv.
     QCoro::Task<QString> createOffer(MediaDirection direction = MediaDirection::SendRecv);
-    QCoro::Task<QString> createAnswer();
+    QCoro::Task<QString> createAnswer(MediaDirection direction = MediaDirection::SendRecv);
     QCoro::Task<void> setRemoteDescription(SdpType type, QString sdp);
 
     QString localDescription() const { return localSdp_; }

@@ -32,11 +32,13 @@ QCoro::Task<SdpResult> PeerConnectionMediaSession::createOffer(kivora::sip::Medi
     co_return result;
 }
 
-// The peer connection answers with what the offer allows; a hold we keep ourselves is carried by
-// the offers we send, so the wished direction is not applied to answers.
-QCoro::Task<SdpResult> PeerConnectionMediaSession::createAnswer(QString remoteOffer, kivora::sip::MediaDirection) {
+// The answer takes what both the offer and our wish allow: a call we hold stays held when the
+// far end re-offers sendrecv.
+QCoro::Task<SdpResult> PeerConnectionMediaSession::createAnswer(QString remoteOffer,
+                                                                kivora::sip::MediaDirection direction) {
+    const media::MediaDirection wanted = toMediaDirection(direction);
     QCoro::Task<SdpResult> step =
-        steps_.run<SdpResult>([this, remoteOffer] { return answerStep(remoteOffer); });
+        steps_.run<SdpResult>([this, remoteOffer, wanted] { return answerStep(remoteOffer, wanted); });
     SdpResult result = co_await std::move(step);
     co_return result;
 }
@@ -59,12 +61,12 @@ QCoro::Task<SdpResult> PeerConnectionMediaSession::offerStep(media::MediaDirecti
     co_return result;
 }
 
-QCoro::Task<SdpResult> PeerConnectionMediaSession::answerStep(QString remoteOffer) {
+QCoro::Task<SdpResult> PeerConnectionMediaSession::answerStep(QString remoteOffer, media::MediaDirection direction) {
     SdpResult result;
     try {
         QCoro::Task<void> apply = connection_->setRemoteDescription(media::SdpType::Offer, remoteOffer);
         co_await std::move(apply);
-        QCoro::Task<QString> answer = connection_->createAnswer();
+        QCoro::Task<QString> answer = connection_->createAnswer(direction);
         result.sdp = co_await std::move(answer);
     } catch (...) {
         result.error = errorText(std::current_exception(), QStringLiteral("unknown media error"));

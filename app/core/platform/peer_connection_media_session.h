@@ -30,7 +30,7 @@ public:
 
 private:
     QCoro::Task<kivora::sip::SdpResult> offerStep(kivora::media::MediaDirection direction);
-    QCoro::Task<kivora::sip::SdpResult> answerStep(QString remoteOffer);
+    QCoro::Task<kivora::sip::SdpResult> answerStep(QString remoteOffer, kivora::media::MediaDirection direction);
     QCoro::Task<kivora::sip::SdpResult> applyAnswerStep(QString remoteAnswer);
 
     std::unique_ptr<kivora::media::PeerConnection> connection_;

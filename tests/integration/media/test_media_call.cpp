@@ -120,6 +120,44 @@ private Q_SLOTS:
         QCOMPARE(call.caller->connectionState(), PeerConnectionState::Connected);
     }
 
+    // The far end re-offers (a session refresh, or its own hold) while we hold the call: our answer
+    // keeps our hold, as RFC 3264 asks of an answer.
+    void heldSideKeepsHoldWhenAnswering_data()
+    {
+        QTest::addColumn<MediaDirection>("farEndOffers");
+        QTest::addColumn<QString>("answered");
+        QTest::addColumn<MediaDirection>("heldSide");
+        QTest::newRow("sendrecv refresh") << MediaDirection::SendRecv << "a=sendonly" << MediaDirection::SendOnly;
+        QTest::newRow("far end holds too") << MediaDirection::SendOnly << "a=inactive" << MediaDirection::Inactive;
+    }
+
+    void heldSideKeepsHoldWhenAnswering()
+    {
+        QFETCH(MediaDirection, farEndOffers);
+        QFETCH(QString, answered);
+        QFETCH(MediaDirection, heldSide);
+        TonePair call(*engine_);
+        await(negotiate(*call.caller, *call.callee));
+        await(negotiate(*call.caller, *call.callee, MediaDirection::SendOnly));
+        QCOMPARE(call.caller->currentDirection(), MediaDirection::SendOnly);
+
+        const QString reoffer = await(call.callee->createOffer(farEndOffers));
+        await(call.caller->setRemoteDescription(SdpType::Offer, reoffer));
+        const QString answer = await(call.caller->createAnswer(MediaDirection::SendOnly));
+        QVERIFY2(answer.contains(answered), qPrintable(answer));
+        await(call.callee->setRemoteDescription(SdpType::Answer, answer));
+        QCOMPARE(call.caller->currentDirection(), heldSide);
+        QCOMPARE(call.callee->currentDirection(), reversed(heldSide));
+
+        // The held side hears nothing; the far end hears our audio only while we may send.
+        QTest::qWait(150);
+        call.callerHears.clear();
+        call.calleeHears.clear();
+        QTest::qWait(300);
+        QCOMPARE(call.callerHears.rms(), 0.0);
+        QCOMPARE(call.calleeHears.hears(440), sends(heldSide));
+    }
+
     void replacedTrackIsHeardWithoutRenegotiation()
     {
         TonePair call(*engine_);
