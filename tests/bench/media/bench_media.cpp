@@ -2,6 +2,7 @@
 // the far end, after start-up warm-up. Also the CPU one leg of a running call costs.
 #include "integration/media/media_test_support.h"
 #include "libs/media/audio_capture.h"
+#include "libs/media/audio_codec.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -87,7 +88,8 @@ struct Call {
         : Call(engine, await(engine.createToneStream(440)), await(engine.createToneStream(880)))
     {
     }
-    ~Call()
+    ~Call() { close(); }
+    void close()
     {
         caller->close();
         callee->close();
@@ -140,11 +142,10 @@ struct LegCost {
     double wakeupsPerSecond;
 };
 
-// What one leg of a running call costs over window: its share of one core and its thread wake-ups.
-LegCost costOfOneLeg(Call &call, std::chrono::milliseconds window, bool perThread)
+// What one leg costs over window, with `legs` running in this process: its share of one core
+// and its thread wake-ups.
+LegCost costOfOneLeg(std::chrono::milliseconds window, int legs, bool perThread)
 {
-    if (call.setUp() < 0)
-        qFatal("bench_media: no audio in the CPU run");
     const auto threadsBefore = perThread ? cpuByThread() : std::map<QString, double>{};
     const ProcessUsage before = processUsage();
     QElapsedTimer wall;
@@ -163,9 +164,62 @@ LegCost costOfOneLeg(Call &call, std::chrono::milliseconds window, bool perThrea
                 printf("  thread %-20s %5.2f %%\n", qPrintable(name), used / seconds * 100.0);
         }
     }
-    // Both legs of the call run in this process, so one leg costs half of what is measured.
-    return {(after.cpuSeconds - before.cpuSeconds) / seconds * 100.0 / 2.0,
-            (after.contextSwitches - before.contextSwitches) / seconds / 2.0};
+    return {(after.cpuSeconds - before.cpuSeconds) / seconds * 100.0 / legs,
+            (after.contextSwitches - before.contextSwitches) / seconds / legs};
+}
+
+struct CostFigures {
+    double median;
+    double lowest;
+    double highest;
+    double wakeupsPerSecond;
+};
+
+// The median of several windows: on a shared virtual machine, the host's bursts land in a few
+// windows and would otherwise swing a single figure by a third.
+CostFigures measureLeg(int windows, std::chrono::milliseconds window, int legs, bool perThread)
+{
+    std::vector<double> cpu, wakeups;
+    for (int i = 0; i < windows; ++i) {
+        const LegCost cost = costOfOneLeg(window, legs, perThread);
+        cpu.push_back(cost.cpuPercent);
+        wakeups.push_back(cost.wakeupsPerSecond);
+    }
+    const auto [lowest, highest] = std::minmax_element(cpu.begin(), cpu.end());
+    return {median(cpu), *lowest, *highest, median(wakeups)};
+}
+
+// The same audio through the least GStreamer needs for it: capture, Opus, plain RTP over loopback
+// UDP, jitter buffer, decoder, sink; no ICE, DTLS, SRTP or webrtcbin. What one leg costs beside
+// this tells what the engine adds, whatever the machine's own cost of a live audio path.
+GstElement *startPlainRtpLoop(int jitterBufferMs)
+{
+    const QString description =
+        QStringLiteral("audiotestsrc is-live=true wave=pink-noise volume=0.2 samplesperbuffer=960"
+                       " ! audioconvert ! audioresample ! %1 ! level ! %2"
+                       " ! udpsink name=out host=127.0.0.1 sync=false async=false"
+                       " udpsrc name=in address=127.0.0.1 port=0 caps=application/x-rtp,media=audio,clock-rate=48000,"
+                       "encoding-name=OPUS,payload=111 ! rtpjitterbuffer latency=%3 ! %4 ! audioconvert ! %1"
+                       " ! level ! fakesink name=heard sync=false async=false")
+            .arg(QStringLiteral("audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1"),
+                 encoderChain({AudioCodec::Opus, 111}))
+            .arg(jitterBufferMs)
+            .arg(*decoderChain(QStringLiteral("OPUS")));
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    if (!pipeline)
+        qFatal("bench_media: the plain RTP loop cannot be built: %s", error ? error->message : "unknown");
+    GstElement *in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
+    GstElement *out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    gst_element_set_state(in, GST_STATE_READY); // binds, so the port it got can be read
+    int port = 0;
+    g_object_get(in, "port", &port, nullptr);
+    g_object_set(out, "port", port, nullptr);
+    gst_object_unref(in);
+    gst_object_unref(out);
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        qFatal("bench_media: the plain RTP loop does not start");
+    return pipeline;
 }
 
 int envInt(const char *name, int fallback)
@@ -180,7 +234,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = envInt("KIVORA_BENCH_RUNS", 20);
-    const std::chrono::milliseconds cpuWindow(envInt("KIVORA_BENCH_CPU_MS", 3000));
+    const std::chrono::milliseconds cpuWindow(envInt("KIVORA_BENCH_CPU_MS", 1500));
+    const int cpuWindows = envInt("KIVORA_BENCH_CPU_WINDOWS", 5);
     const bool perThread = qEnvironmentVariableIsSet("KIVORA_BENCH_THREADS");
     MediaEngine engine(isolatedOptions(false));
     engine.certificateReady().waitForFinished();
@@ -209,9 +264,29 @@ int main(int argc, char **argv)
     // KIVORA_BENCH_SIGNAL=tone measures with the set-up runs' sine tones instead.
     const bool tone = qEnvironmentVariable("KIVORA_BENCH_SIGNAL") == u"tone";
     Call cpuCall = tone ? Call(engine) : Call(engine, noiseStream(), noiseStream());
-    const LegCost cost = costOfOneLeg(cpuCall, cpuWindow, perThread);
-    printf("call_cpu_percent one_leg=%.1f wakeups_per_s=%.0f signal=%s window_ms=%lld\n", cost.cpuPercent,
-           cost.wakeupsPerSecond, tone ? "tone" : "noise", static_cast<long long>(cpuWindow.count()));
+    if (cpuCall.setUp() < 0)
+        qFatal("bench_media: no audio in the CPU run");
+    // Both legs of the call run in this process.
+    const CostFigures call = measureLeg(cpuWindows, cpuWindow, 2, perThread);
+    cpuCall.close();
+
+    GstElement *plainRtp = startPlainRtpLoop(engine.options().jitterBufferMs);
+    QTest::qWait(300);
+    GstElement *heard = gst_bin_get_by_name(GST_BIN(plainRtp), "heard");
+    GstSample *decoded = nullptr;
+    g_object_get(heard, "last-sample", &decoded, nullptr);
+    gst_object_unref(heard);
+    if (!decoded)
+        qFatal("bench_media: no audio through the plain RTP loop");
+    gst_sample_unref(decoded);
+    const CostFigures reference = measureLeg(cpuWindows, cpuWindow, 1, false);
+    gst_element_set_state(plainRtp, GST_STATE_NULL);
+    gst_object_unref(plainRtp);
+
+    printf("call_cpu_percent one_leg=%.1f min=%.1f max=%.1f wakeups_per_s=%.0f plain_rtp_leg=%.1f "
+           "signal=%s windows=%d window_ms=%lld\n",
+           call.median, call.lowest, call.highest, call.wakeupsPerSecond, reference.median, tone ? "tone" : "noise",
+           cpuWindows, static_cast<long long>(cpuWindow.count()));
 
     const auto [fastest, slowest] = std::minmax_element(times.begin(), times.end());
     printf("call_setup_ms median=%.1f min=%.1f max=%.1f runs=%zu\n", median(times), *fastest, *slowest, times.size());
