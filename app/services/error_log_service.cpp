@@ -238,24 +238,31 @@ QString ErrorLogService::computeDeviceInfo() const {
     return info;
 }
 
-QString ErrorLogService::callStateText() const {
-    if (!telephony_)
-        return QStringLiteral("Unable to get call state: telephony service not started");
+namespace {
+
+// What describe makes of the telephony service, or why it could not be read.
+template<typename Describe>
+QString telephonyText(const TelephonyStateSource *telephony, const QString &what, Describe describe) {
+    const QString unable = QStringLiteral("Unable to get %1: ").arg(what);
+    if (!telephony)
+        return unable + QStringLiteral("telephony service not started");
     try {
-        return formatCallState(telephony_->callState());
+        return describe(*telephony);
     } catch (const std::exception &e) {
-        return QStringLiteral("Unable to get call state: ") + QString::fromUtf8(e.what());
+        return unable + QString::fromUtf8(e.what());
     }
 }
 
+} // namespace
+
+QString ErrorLogService::callStateText() const {
+    return telephonyText(telephony_, QStringLiteral("call state"),
+                         [](const TelephonyStateSource &source) { return formatCallState(source.callState()); });
+}
+
 QString ErrorLogService::sipStateText() const {
-    if (!telephony_)
-        return QStringLiteral("Unable to get SIP state: telephony service not started");
-    try {
-        return formatSipState(telephony_->sipState());
-    } catch (const std::exception &e) {
-        return QStringLiteral("Unable to get SIP state: ") + QString::fromUtf8(e.what());
-    }
+    return telephonyText(telephony_, QStringLiteral("SIP state"),
+                         [](const TelephonyStateSource &source) { return formatSipState(source.sipState()); });
 }
 
 std::shared_ptr<const LogEntry> ErrorLogService::makeEntry(const QString &message, LogSeverity severity,

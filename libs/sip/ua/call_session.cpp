@@ -325,7 +325,8 @@ void CallSession::sendCancel()
 
 // ---- incoming ---------------------------------------------------------------------------
 
-void CallSession::startIncoming(const SipMessage &invite)
+// Takes the dialog the INVITE opens and tells the caller it arrived.
+void CallSession::receiveInvite(const SipMessage &invite)
 {
     m_invite = invite;
     m_callId = std::string(invite.callId());
@@ -337,6 +338,11 @@ void CallSession::startIncoming(const SipMessage &invite)
     m_inviteCseq = invite.cseq()->number;
     m_phase = Phase::Ringing;
     m_core.respond(invite, 100);
+}
+
+void CallSession::startIncoming(const SipMessage &invite)
+{
+    receiveInvite(invite);
     report(CallState::CallInitiation, Originator::Remote);
     if (isEnded() || m_phase != Phase::Ringing)
         return;
@@ -346,16 +352,7 @@ void CallSession::startIncoming(const SipMessage &invite)
 
 void CallSession::startReplacing(const SipMessage &invite, const std::shared_ptr<CallSession> &replaced)
 {
-    m_invite = invite;
-    m_callId = std::string(invite.callId());
-    m_localTag = ids::newTag();
-    if (const auto from = invite.from())
-        m_remote = *from;
-    m_remote.params.clear();
-    m_dialog = Dialog::asServer(invite, m_localTag);
-    m_inviteCseq = invite.cseq()->number;
-    m_phase = Phase::Ringing;
-    m_core.respond(invite, 100);
+    receiveInvite(invite);
     const auto stream = replaced->localStream();
     replaced->sendBye();
     replaced->terminate(CallState::Ended, Originator::Remote, 0, QStringLiteral("Replaced"));

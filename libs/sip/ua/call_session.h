@@ -73,6 +73,8 @@ public:
 private:
     enum class Phase { Initial, Calling, Early, Ringing, Answering, Accepted, Confirmed, Terminated };
 
+    void receiveInvite(const SipMessage &invite);
+
     QCoro::Task<> runOutgoing(Uri target, OutgoingCallOptions options);
     void onInviteResponse(const SipMessage &response, const SipMessage &sent);
     QCoro::Task<> completeOutgoing(SipMessage response, SipMessage sent);

@@ -9,13 +9,13 @@
 #include "core/services/session_manager.h"
 #include "core/services/shared_pref.h"
 #include "dev_server.h"
+#include "support/stdout_capture.h"
 #include "unit/server/test_support.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <unistd.h>
 
 using server_test::await;
 
@@ -35,35 +35,6 @@ public:
     QStringList errors;
     QStringList successes;
     QStringList routes;
-};
-
-// Captures what the process writes to standard output while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        file_.open();
-        dup2(file_.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-    QByteArray finish() {
-        restore();
-        file_.seek(0);
-        return file_.readAll();
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0)
-            return;
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-    QTemporaryFile file_;
-    int saved_ = -1;
 };
 
 QByteArray fileText(const QString &path) {
@@ -163,7 +134,7 @@ private Q_SLOTS:
         RecordingSignInContext context;
         StdoutCapture output;
         signIn(cubit, context, company, email, password);
-        const QByteArray printed = output.finish();
+        const QString printed = output.finish();
 
         QCOMPARE(context.errors, QStringList());
         QCOMPARE(context.successes.size(), 1);
@@ -197,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(plain.contains(company.toLower().toUtf8()));
         for (const QString &secret : {token, password, pref("sipPassword")}) {
             QVERIFY2(!plain.contains(secret.toUtf8()), qPrintable(secret));
-            QVERIFY2(!printed.contains(secret.toUtf8()), printed.constData());
+            QVERIFY2(!printed.contains(secret), qPrintable(printed));
         }
         QVERIFY(printed.contains("Making POST request to: http://"));
     }

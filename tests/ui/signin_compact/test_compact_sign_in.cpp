@@ -9,6 +9,7 @@
 #include "core/localization/localizations_scope.h"
 #include "core/networking/http_client.h"
 #include "unit/server/test_support.h"
+#include "ui/signin_saved_accounts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -77,15 +78,6 @@ class CompactSignInTest : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
-
-    void saveAccounts(int count) {
-        for (int i = count; i >= 1; --i) {
-            QCoro::Task<void> saving = SavedUsersService::instance().saveUser(
-                SavedUser(QStringLiteral("acme"), QStringLiteral("user%1@acme.test").arg(i), QStringLiteral("Pass#%1").arg(i),
-                          i == 1 ? std::optional<QString>(QStringLiteral("Amira Haddad")) : std::nullopt));
-            await(std::move(saving));
-        }
-    }
 
 private Q_SLOTS:
     void initTestCase() { AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr}); }
@@ -156,7 +148,7 @@ private Q_SLOTS:
     void headerAndColoursFollowTheList() {
         QFETCH(int, count);
         QFETCH(int, circles);
-        saveAccounts(count);
+        saveSampleAccounts(count);
         CompactScreen screen;
         MobileSavedUsersWidget *list = screen.login->savedUsers();
         QVERIFY(list);
@@ -169,7 +161,7 @@ private Q_SLOTS:
     }
 
     void tappingATileFillsTheForm() {
-        saveAccounts(3);
+        saveSampleAccounts(3);
         CompactScreen screen;
         QPointer<MobileSavedUserTile> second = screen.tiles().at(1);
         QTRY_COMPARE(second->entrance(), 1.0);
@@ -185,7 +177,7 @@ private Q_SLOTS:
     }
 
     void swipeAsksBeforeRemoving() {
-        saveAccounts(3);
+        saveSampleAccounts(3);
         CompactScreen screen;
         tap(screen.tiles().at(2));
         QTRY_VERIFY(screen.tiles().at(2)->isSelected());

@@ -26,6 +26,7 @@
 #include "core/widgets/app_dialog_view.h"
 #include "dev_server.h"
 #include "unit/server/test_support.h"
+#include "ui/signin_saved_accounts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -128,15 +129,6 @@ private:
     qsizetype loginRequests() const {
         return std::count_if(server_.requests().begin(), server_.requests().end(),
                              [](const DevServer::RecordedRequest &r) { return r.target.endsWith(QLatin1String("/login")); });
-    }
-
-    void saveAccounts(int count) {
-        for (int i = count; i >= 1; --i) {
-            QCoro::Task<void> saving = SavedUsersService::instance().saveUser(
-                SavedUser(QStringLiteral("acme"), QStringLiteral("user%1@acme.test").arg(i), QStringLiteral("Pass#%1").arg(i),
-                          i == 1 ? std::optional<QString>(QStringLiteral("Amira Haddad")) : std::nullopt));
-            await(std::move(saving));
-        }
     }
 
 private Q_SLOTS:
@@ -287,7 +279,7 @@ private Q_SLOTS:
     }
 
     void pickingASavedAccountFillsTheFormWithoutSigningIn() {
-        saveAccounts(3);
+        saveSampleAccounts(3);
         const qsizetype before = loginRequests();
         Screen screen({1400, 900});
         DesktopFormPanel *panel = screen.panel();
@@ -336,7 +328,7 @@ private Q_SLOTS:
     }
 
     void wheelAndChevronsScrollTheStripWithinItsEnds() {
-        saveAccounts(10);
+        saveSampleAccounts(10);
         Screen screen({900, 900});
         WindowsSavedUsersWidget *strip = screen.panel()->savedUsersStrip();
         QScrollBar *bar = strip->scrollArea()->horizontalScrollBar();
@@ -361,7 +353,7 @@ private Q_SLOTS:
     }
 
     void draggingTheStripMovesTheRowAndSpringsBackAtItsEnds() {
-        saveAccounts(10);
+        saveSampleAccounts(10);
         Screen screen({900, 900});
         WindowsSavedUsersWidget *strip = screen.panel()->savedUsersStrip();
         QWidget *viewport = strip->scrollArea()->viewport();
@@ -439,7 +431,7 @@ private Q_SLOTS:
         const QString folder = qEnvironmentVariable("KIVORA_SIGNIN_SHOTS");
         if (folder.isEmpty())
             QSKIP("set KIVORA_SIGNIN_SHOTS to a folder to take screenshots");
-        saveAccounts(3);
+        saveSampleAccounts(3);
         for (const bool dark : {false, true}) {
             for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
                 await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), language));

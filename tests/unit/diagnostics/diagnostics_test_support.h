@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/app_paths.h"
+#include "support/stdout_capture.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -56,36 +57,6 @@ public:
 
 private:
     QTemporaryDir dir_;
-};
-
-// Collects what is written to standard output while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture() {
-        file_.open();
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        ::dup2(file_.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-    QString text() {
-        std::fflush(stdout);
-        QFile reader(file_.fileName());
-        reader.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(reader.readAll());
-    }
-    void restore() {
-        if (saved_ < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-
-private:
-    QTemporaryFile file_;
-    int saved_ = -1;
 };
 
 inline QByteArray readAll(const QString &path) {

@@ -1,18 +1,12 @@
 #include "libs/sip/dialog/dialog.h"
+#include "parse_message.h"
 
 #include <QTest>
 
 using namespace kivora::sip;
+using kivora::sip::testing::parseMessage;
 
 namespace {
-
-SipMessage parse(const std::string &text)
-{
-    auto result = SipMessage::parse(text);
-    if (!result)
-        qFatal("test message does not parse: %s", result.error.c_str());
-    return *result.message;
-}
 
 const std::string ourInvite = "INVITE sip:1002@example.com SIP/2.0\r\n"
                               "Via: SIP/2.0/WSS abc.invalid;branch=z9hG4bK1\r\n"
@@ -25,15 +19,15 @@ const std::string ourInvite = "INVITE sip:1002@example.com SIP/2.0\r\n"
 
 SipMessage okWithRoutes(const std::string &recordRoute)
 {
-    return parse("SIP/2.0 200 OK\r\n"
-                 "Via: SIP/2.0/WSS abc.invalid;branch=z9hG4bK1\r\n"
-                 "Record-Route: " + recordRoute + "\r\n"
-                 "From: \"A\" <sip:1001@example.com>;tag=local1\r\n"
-                 "To: <sip:1002@example.com>;tag=remote1\r\n"
-                 "Call-ID: c1\r\n"
-                 "CSeq: 2 INVITE\r\n"
-                 "Contact: <sip:1002@def.invalid;alias=10.0.0.1~5060~5;transport=ws>\r\n"
-                 "Content-Length: 0\r\n\r\n");
+    return parseMessage("SIP/2.0 200 OK\r\n"
+                        "Via: SIP/2.0/WSS abc.invalid;branch=z9hG4bK1\r\n"
+                        "Record-Route: " + recordRoute + "\r\n"
+                        "From: \"A\" <sip:1001@example.com>;tag=local1\r\n"
+                        "To: <sip:1002@example.com>;tag=remote1\r\n"
+                        "Call-ID: c1\r\n"
+                        "CSeq: 2 INVITE\r\n"
+                        "Contact: <sip:1002@def.invalid;alias=10.0.0.1~5060~5;transport=ws>\r\n"
+                        "Content-Length: 0\r\n\r\n");
 }
 
 std::vector<std::string> routeUris(const SipMessage &message)
@@ -51,7 +45,7 @@ class DialogTest : public QObject {
 private Q_SLOTS:
     void callerDialogRoutesRequestsThroughTheRecordRoute()
     {
-        auto dialog = Dialog::asClient(parse(ourInvite), okWithRoutes("<sip:p1.example.com;lr>, <sip:p2.example.com;lr>"));
+        auto dialog = Dialog::asClient(parseMessage(ourInvite), okWithRoutes("<sip:p1.example.com;lr>, <sip:p2.example.com;lr>"));
         QVERIFY(dialog);
         QCOMPARE(dialog->callId(), std::string("c1"));
         QCOMPARE(dialog->localTag(), std::string("local1"));
@@ -79,7 +73,7 @@ private Q_SLOTS:
 
     void strictRouterBecomesTheRequestUri()
     {
-        auto dialog = Dialog::asClient(parse(ourInvite), okWithRoutes("<sip:strict.example.com>"));
+        auto dialog = Dialog::asClient(parseMessage(ourInvite), okWithRoutes("<sip:strict.example.com>"));
         QVERIFY(dialog);
         const SipMessage bye = dialog->createRequest("BYE");
         QCOMPARE(bye.requestUri().host, std::string("strict.example.com"));
@@ -90,16 +84,16 @@ private Q_SLOTS:
 
     void calleeDialogKeepsRouteOrderAndChecksCseq()
     {
-        const SipMessage invite = parse("INVITE sip:1002@def.invalid;transport=ws SIP/2.0\r\n"
-                                        "Via: SIP/2.0/WSS p1.example.com;branch=z9hG4bK9\r\n"
-                                        "Record-Route: <sip:p1.example.com;lr>\r\n"
-                                        "Record-Route: <sip:p2.example.com;lr>\r\n"
-                                        "From: <sip:1001@example.com>;tag=caller\r\n"
-                                        "To: <sip:1002@example.com>\r\n"
-                                        "Call-ID: c2\r\n"
-                                        "CSeq: 10 INVITE\r\n"
-                                        "Contact: <sip:1001@abc.invalid;transport=ws>\r\n"
-                                        "Content-Length: 0\r\n\r\n");
+        const SipMessage invite = parseMessage("INVITE sip:1002@def.invalid;transport=ws SIP/2.0\r\n"
+                                               "Via: SIP/2.0/WSS p1.example.com;branch=z9hG4bK9\r\n"
+                                               "Record-Route: <sip:p1.example.com;lr>\r\n"
+                                               "Record-Route: <sip:p2.example.com;lr>\r\n"
+                                               "From: <sip:1001@example.com>;tag=caller\r\n"
+                                               "To: <sip:1002@example.com>\r\n"
+                                               "Call-ID: c2\r\n"
+                                               "CSeq: 10 INVITE\r\n"
+                                               "Contact: <sip:1001@abc.invalid;transport=ws>\r\n"
+                                               "Content-Length: 0\r\n\r\n");
         auto dialog = Dialog::asServer(invite, "callee");
         QVERIFY(dialog);
         QCOMPARE(dialog->fromTag(), std::string("caller"));
@@ -122,16 +116,16 @@ private Q_SLOTS:
 
     void targetRefreshAndCseqAfterChallenge()
     {
-        auto dialog = Dialog::asClient(parse(ourInvite), okWithRoutes("<sip:p1.example.com;lr>"));
+        auto dialog = Dialog::asClient(parseMessage(ourInvite), okWithRoutes("<sip:p1.example.com;lr>"));
         QVERIFY(dialog);
-        dialog->refreshRemoteTarget(parse("INVITE sip:1001@abc.invalid SIP/2.0\r\n"
-                                          "Via: SIP/2.0/WSS p1.example.com;branch=z9hG4bK3\r\n"
-                                          "From: <sip:1002@example.com>;tag=remote1\r\n"
-                                          "To: <sip:1001@example.com>;tag=local1\r\n"
-                                          "Call-ID: c1\r\n"
-                                          "CSeq: 1 INVITE\r\n"
-                                          "Contact: <sip:1002@moved.invalid;transport=ws>\r\n"
-                                          "Content-Length: 0\r\n\r\n"));
+        dialog->refreshRemoteTarget(parseMessage("INVITE sip:1001@abc.invalid SIP/2.0\r\n"
+                                                 "Via: SIP/2.0/WSS p1.example.com;branch=z9hG4bK3\r\n"
+                                                 "From: <sip:1002@example.com>;tag=remote1\r\n"
+                                                 "To: <sip:1001@example.com>;tag=local1\r\n"
+                                                 "Call-ID: c1\r\n"
+                                                 "CSeq: 1 INVITE\r\n"
+                                                 "Contact: <sip:1002@moved.invalid;transport=ws>\r\n"
+                                                 "Content-Length: 0\r\n\r\n"));
         QCOMPARE(dialog->createRequest("INFO").requestUri().host, std::string("moved.invalid"));
         dialog->noteLocalCseq(9);
         QCOMPARE(dialog->createRequest("INFO").cseq()->number, 10u);
@@ -143,11 +137,11 @@ private Q_SLOTS:
         const std::string noTag = "SIP/2.0 200 OK\r\nVia: SIP/2.0/WSS abc.invalid;branch=z9hG4bK1\r\n"
                                   "From: <sip:1001@example.com>;tag=local1\r\nTo: <sip:1002@example.com>\r\n"
                                   "Call-ID: c1\r\nCSeq: 2 INVITE\r\nContact: <sip:1002@def.invalid>\r\nContent-Length: 0\r\n\r\n";
-        QVERIFY(!Dialog::asClient(parse(ourInvite), parse(noTag)));
+        QVERIFY(!Dialog::asClient(parseMessage(ourInvite), parseMessage(noTag)));
         const std::string noContact = "SIP/2.0 200 OK\r\nVia: SIP/2.0/WSS abc.invalid;branch=z9hG4bK1\r\n"
                                       "From: <sip:1001@example.com>;tag=local1\r\nTo: <sip:1002@example.com>;tag=r\r\n"
                                       "Call-ID: c1\r\nCSeq: 2 INVITE\r\nContent-Length: 0\r\n\r\n";
-        QVERIFY(!Dialog::asClient(parse(ourInvite), parse(noContact)));
+        QVERIFY(!Dialog::asClient(parseMessage(ourInvite), parseMessage(noContact)));
     }
 };
 

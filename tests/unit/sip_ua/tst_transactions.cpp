@@ -1,19 +1,13 @@
 #include "libs/sip/message/message_factory.h"
 #include "libs/sip/transaction/transaction_layer.h"
+#include "parse_message.h"
 
 #include <QTest>
 
 using namespace kivora::sip;
+using kivora::sip::testing::parseMessage;
 
 namespace {
-
-SipMessage parse(const std::string &text)
-{
-    auto result = SipMessage::parse(text);
-    if (!result)
-        qFatal("test message does not parse: %s", result.error.c_str());
-    return *result.message;
-}
 
 SipMessage request(std::string_view method, std::uint32_t cseq = 1)
 {
@@ -30,13 +24,13 @@ SipMessage request(std::string_view method, std::uint32_t cseq = 1)
 // An incoming request as a proxy would relay it.
 SipMessage incoming(std::string_view method, std::string_view branch)
 {
-    return parse(std::string(method) + " sip:1001@abc.invalid;transport=ws SIP/2.0\r\n"
-                 "Via: SIP/2.0/WSS proxy.example.com;branch=" + std::string(branch) + "\r\n"
-                 "From: <sip:1002@example.com>;tag=r1\r\n"
-                 "To: <sip:1001@example.com>\r\n"
-                 "Call-ID: call-2\r\n"
-                 "CSeq: 7 " + std::string(method) + "\r\n"
-                 "Content-Length: 0\r\n\r\n");
+    return parseMessage(std::string(method) + " sip:1001@abc.invalid;transport=ws SIP/2.0\r\n"
+                        "Via: SIP/2.0/WSS proxy.example.com;branch=" + std::string(branch) + "\r\n"
+                        "From: <sip:1002@example.com>;tag=r1\r\n"
+                        "To: <sip:1001@example.com>\r\n"
+                        "Call-ID: call-2\r\n"
+                        "CSeq: 7 " + std::string(method) + "\r\n"
+                        "Content-Length: 0\r\n\r\n");
 }
 
 } // namespace
@@ -51,7 +45,7 @@ private:
 
     SipMessage answer(const SipMessage &sent, int status, std::string_view toTag = "b2")
     {
-        return parse(makeResponse(sent, status, toTag).toString());
+        return parseMessage(makeResponse(sent, status, toTag).toString());
     }
 
 private Q_SLOTS:
@@ -62,7 +56,7 @@ private Q_SLOTS:
         m_layer = std::make_unique<TransactionLayer>(
             [this](const std::string &bytes) {
                 if (m_transportUp)
-                    m_wire.push_back(parse(bytes));
+                    m_wire.push_back(parseMessage(bytes));
                 return m_transportUp;
             },
             "abc.invalid");

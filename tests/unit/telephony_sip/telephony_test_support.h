@@ -1,43 +1,9 @@
 #pragma once
 
 #include "services/wake_lock_service.h"
-
-#include <QByteArray>
-#include <QTemporaryFile>
-
-#include <cstdio>
-#include <unistd.h>
+#include "support/stdout_capture.h"
 
 namespace telephony_test {
-
-// Captures what the process writes to standard output while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        file_.open();
-        dup2(file_.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-    QString finish() {
-        restore();
-        file_.seek(0);
-        return QString::fromUtf8(file_.readAll());
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0)
-            return;
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
 
 // Stands in for the desktop's screen-saver inhibition, which needs a desktop session.
 class FakeWakeLock : public SystemWakeLock {

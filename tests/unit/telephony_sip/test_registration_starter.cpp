@@ -8,7 +8,6 @@
 #include <QtTest>
 
 using server_test::await;
-using telephony_test::StdoutCapture;
 using OptionalText = std::optional<QString>;
 
 Q_DECLARE_METATYPE(OptionalText)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "libs/sip/message/sip_message.h"
+
+#include <QtGlobal>
+
+#include <string>
+
+namespace kivora::sip::testing {
+
+// A test's own message text, which must parse.
+inline SipMessage parseMessage(const std::string &text)
+{
+    auto result = SipMessage::parse(text);
+    if (!result)
+        qFatal("test message does not parse: %s", result.error.c_str());
+    return *result.message;
+}
+
+} // namespace kivora::sip::testing
