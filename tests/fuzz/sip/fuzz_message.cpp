@@ -43,6 +43,17 @@ void readEverything(const SipMessage& m)
     require(sink != std::size_t(-1));
 }
 
+// Writing spells compact names out and adds a Content-Length field, so a message accepted right
+// at the limits can come out a little over them; its second reading allows for that.
+ParseLimits roomForWriting()
+{
+    ParseLimits limits;
+    limits.maxMessageBytes *= 2;
+    limits.maxHeaderCount += 1;
+    limits.maxHeaderBytes *= 2;
+    return limits;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -53,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result) {
         readEverything(*result.message);
         const std::string written = result.message->toString();
-        const ParseResult again = SipMessage::parse(written);
+        const ParseResult again = SipMessage::parse(written, roomForWriting());
         require(again.message.has_value());
         require(again.message->toString() == written);
     } else {
