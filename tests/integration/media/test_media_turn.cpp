@@ -47,6 +47,8 @@ private Q_SLOTS:
         MediaEngineOptions options = isolatedOptions(false);
         options.iceServers = {IceServer{turn_->url(), turn_->username(), turn_->password()}};
         options.iceTransportPolicy = IceTransportPolicy::Relay;
+        // An allocation takes two round trips to the relay, which a busy machine can stretch.
+        options.iceGatheringTimeout = std::chrono::milliseconds(5000);
         MediaEngine engine(options);
         engine.certificateReady().waitForFinished();
         auto caller = engine.createPeerConnection();

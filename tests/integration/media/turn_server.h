@@ -43,7 +43,7 @@ public:
         // The relay goes with the test even when the test is killed by a time-out.
         server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         server_.start(program, {QStringLiteral("-c"), config.fileName()});
-        ready_ = server_.waitForStarted() && answersStun();
+        ready_ = server_.waitForStarted() && answersAllocate();
     }
 
     ~TurnServer()
@@ -67,20 +67,25 @@ private:
         return probe.bind(QHostAddress::LocalHost, 0) ? probe.localPort() : 0;
     }
 
-    // Ready once a STUN binding request (RFC 5389) gets its answer; coturn prints no ready line.
-    bool answersStun()
+    // Ready once an Allocate request (RFC 5766) without credentials gets its 401 answer: coturn
+    // prints no ready line, and it answers a plain binding request before its relay threads run.
+    bool answersAllocate()
     {
         QUdpSocket socket;
-        QByteArray request(20, '\0');
-        qToBigEndian<quint16>(0x0001, request.data());
+        QByteArray request(28, '\0');
+        qToBigEndian<quint16>(0x0003, request.data());     // Allocate request
+        qToBigEndian<quint16>(8, request.data() + 2);      // one attribute of 4 + 4 bytes
         qToBigEndian<quint32>(0x2112A442, request.data() + 4);
         request.replace(8, 12, QByteArray("kivora-turn!"));
+        qToBigEndian<quint16>(0x0019, request.data() + 20); // REQUESTED-TRANSPORT
+        qToBigEndian<quint16>(4, request.data() + 22);
+        request[24] = 17;                                   // UDP
         for (int attempt = 0; attempt < 100; ++attempt) {
             if (server_.state() != QProcess::Running)
                 return false;
             socket.writeDatagram(request, QHostAddress::LocalHost, port_);
             if (socket.waitForReadyRead(50))
-                return socket.receiveDatagram().data().startsWith(QByteArray::fromHex("0101"));
+                return socket.receiveDatagram().data().startsWith(QByteArray::fromHex("0113"));
         }
         return false;
     }
