@@ -35,6 +35,16 @@ void alignToStart(QLabel *label, Qt::Alignment vertical) {
     label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | vertical);
 }
 
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    alignToStart(label);
+    return label;
+}
+
 bool isDarkMode(const QWidget *widget) { return THelperFunctions::isDarkMode(widget); }
 
 namespace {

@@ -37,6 +37,8 @@ QFont typeface(qreal pixelSize, QFont::Weight weight = QFont::Normal, qreal lett
 
 // Puts a label's text at the start edge of the screen's reading direction, whatever its script.
 void alignToStart(QLabel *label, Qt::Alignment vertical = Qt::AlignVCenter);
+// A label of plain text in font and colour, on no background, aligned to the start edge.
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
 
 // Whether the active theme is dark.
 bool isDarkMode(const QWidget *widget);

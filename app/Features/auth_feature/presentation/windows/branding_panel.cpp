@@ -17,12 +17,7 @@ using namespace signin;
 namespace {
 
 QLabel *brandText(const QString &text, const QFont &font, const QColor &color, QWidget *parent, qreal lineHeight = 0) {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
-    alignToStart(label);
+    QLabel *label = plainLabel(text, font, color, parent);
     if (lineHeight > 0)
         label->setMinimumHeight(qRound(QFontMetricsF(font).height() * lineHeight));
     return label;

@@ -31,16 +31,6 @@ using namespace signin;
 
 namespace {
 
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
-    alignToStart(label);
-    return label;
-}
-
 QWidget *gap(int height, QWidget *parent) {
     auto *spacer = new QWidget(parent);
     spacer->setFixedHeight(height);
