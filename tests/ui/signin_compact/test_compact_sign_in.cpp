@@ -176,6 +176,32 @@ private Q_SLOTS:
         QTRY_VERIFY(screen.tiles().at(1)->isSelected());
     }
 
+    // The block rises into place as it fades in; a tile's selection look changes over 250 ms and
+    // brings a soft green shadow, which a swipe takes away.
+    void blockArrivesAndSelectionChangesSmoothly() {
+        saveSampleAccounts(2);
+        CompactScreen screen;
+        MobileSavedUsersWidget *list = screen.login->savedUsers();
+        QVERIFY(list->graphicsEffect());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->graphicsEffect(), 2000);
+
+        MobileSavedUserTile *tile = screen.tiles().at(1);
+        QTRY_COMPARE(tile->entrance(), 1.0);
+        QVERIFY(!tile->isSelected() && !tile->boxShadow());
+        tile->setSelected(true);
+        QCOMPARE(tile->look().borderWidth, 1.0); // it starts from the old look, not at the new one
+        QTRY_COMPARE(tile->look().borderWidth, 1.5);
+        const std::optional<BoxShadow> shadow = tile->boxShadow();
+        QVERIFY(shadow && shadow->color.alpha() > 0 && shadow->color.green() > shadow->color.red());
+
+        QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(tile->width() - 20, 30));
+        QTest::mouseMove(tile, QPoint(tile->width() - 80, 30));
+        QVERIFY(tile->swipeOffset() > 0 && !tile->boxShadow());
+        QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(tile->width() - 80, 30));
+        QTRY_COMPARE(tile->swipeOffset(), 0.0);
+        QVERIFY(tile->boxShadow());
+    }
+
     void swipeAsksBeforeRemoving() {
         saveSampleAccounts(3);
         CompactScreen screen;

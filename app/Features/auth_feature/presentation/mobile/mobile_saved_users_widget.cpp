@@ -7,7 +7,7 @@
 #include "core/widgets/animation_curves.h"
 #include "core/widgets/progress_animation.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -60,15 +60,46 @@ private:
     bool dark_;
 };
 
+// Draws the block faded and lowered while it arrives.
+class ArrivalEffect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void show(qreal opacity, qreal drop) {
+        opacity_ = opacity;
+        drop_ = drop;
+        updateBoundingRect();
+        update();
+    }
+    QRectF boundingRectFor(const QRectF &rect) const override { return rect.adjusted(0, 0, 0, drop_); }
+
+protected:
+    void draw(QPainter *painter) override {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->setOpacity(opacity_);
+        painter->drawPixmap(QPointF(offset) + QPointF(0, drop_), pixmap);
+    }
+
+private:
+    qreal opacity_ = 0;
+    qreal drop_ = 0;
+};
+
 } // namespace
 
 MobileSavedUserTile::MobileSavedUserTile(SavedUser user, int index, bool selected, bool dark, SavedUserAction onTap,
                                          SavedUserAction onSwipe, QWidget *parent)
     : QWidget(parent), user_(std::move(user)), index_(index), selected_(selected), dark_(dark), onTap_(std::move(onTap)),
       onSwipe_(std::move(onSwipe)), entry_(new ProgressAnimation(std::chrono::milliseconds(400 + 60 * index), this)),
-      press_(new ProgressAnimation(120ms, this)) {
+      press_(new ProgressAnimation(120ms, this)), look_(this, lookFor(selected), 250) {
     setObjectName(QStringLiteral("savedUserTile"));
-    connect(entry_, &ProgressAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    look_.onStep([this] { shadowChanged(); });
+    connect(entry_, &ProgressAnimation::valueChanged, this, [this] {
+        update();
+        if (entry_->value() >= 1)
+            shadowChanged();
+    });
     connect(press_, &ProgressAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     // Tiles arrive one after another; one no longer shown by its turn simply appears.
     timers::singleShot(this, std::chrono::milliseconds(80 * index), [this] {
@@ -97,17 +128,41 @@ QString MobileSavedUserTile::shownName(const SavedUser &user) {
 
 qreal MobileSavedUserTile::entrance() const { return entry_->value(); }
 
+MobileSavedUserTile::Look MobileSavedUserTile::Look::lerp(const Look &a, const Look &b, double t) {
+    return {mix(a.fill, b.fill, t), mix(a.border, b.border, t), a.borderWidth + (b.borderWidth - a.borderWidth) * t,
+            mix(a.shadow, b.shadow, t)};
+}
+
+MobileSavedUserTile::Look MobileSavedUserTile::lookFor(bool selected) const {
+    if (selected)
+        return {brandGreen(dark_ ? 0.12 : 0.06), brandGreen(0.6), 1.5, brandGreen(0.12)};
+    return {dark_ ? white(0.05) : QColor(Qt::white), dark_ ? white(0.08) : rgb(0xF0F0F0), 1, brandGreen(0)};
+}
+
+std::optional<BoxShadow> MobileSavedUserTile::boxShadow() const {
+    const QColor shadow = look_.current().shadow;
+    if (shadow.alpha() == 0 || offset_ > 0 || entry_->value() < 1)
+        return std::nullopt;
+    return BoxShadow{shadow, QPointF(0, 4), 12, 16};
+}
+
 void MobileSavedUserTile::setSelected(bool selected) {
     if (selected_ == selected)
         return;
     selected_ = selected;
+    look_.setTarget(lookFor(selected));
     update();
+}
+
+void MobileSavedUserTile::setOffset(qreal offset) {
+    offset_ = offset;
+    update();
+    shadowChanged();
 }
 
 void MobileSavedUserTile::restore() {
     swiped_ = false;
-    offset_ = 0;
-    update();
+    setOffset(0);
 }
 
 void MobileSavedUserTile::mousePressEvent(QMouseEvent *event) {
@@ -134,10 +189,8 @@ void MobileSavedUserTile::mouseMoveEvent(QMouseEvent *event) {
         press_->reverse();
         return;
     }
-    if (dragging_) {
-        offset_ = qMax<qreal>(0, drag);
-        update();
-    }
+    if (dragging_)
+        setOffset(qMax<qreal>(0, drag));
 }
 
 void MobileSavedUserTile::mouseReleaseEvent(QMouseEvent *event) {
@@ -148,8 +201,7 @@ void MobileSavedUserTile::mouseReleaseEvent(QMouseEvent *event) {
         if (offset_ >= width() * swipeShare) {
             // Out of the way until the sheet answers.
             swiped_ = true;
-            offset_ = width();
-            update();
+            setOffset(width());
             if (onSwipe_)
                 onSwipe_(user_);
         } else {
@@ -193,10 +245,9 @@ void MobileSavedUserTile::paintEvent(QPaintEvent *) {
     painter.translate(box.center());
     painter.scale(scale, scale);
     painter.translate(-box.center());
-    const QColor fill = selected_ ? brandGreen(dark_ ? 0.12 : 0.06) : (dark_ ? white(0.05) : QColor(Qt::white));
-    const QColor border = selected_ ? brandGreen(0.6) : (dark_ ? white(0.08) : rgb(0xF0F0F0));
-    painter.setPen(QPen(border, selected_ ? 1.5 : 1));
-    painter.setBrush(offset_ > 0 && !selected_ && dark_ ? rgb(0x1E293B) : fill);
+    const Look &look = look_.current();
+    painter.setPen(QPen(look.border, look.borderWidth));
+    painter.setBrush(offset_ > 0 && !selected_ && dark_ ? rgb(0x1E293B) : look.fill);
     painter.drawRoundedRect(box, 16, 16);
 
     const QRectF avatar = rtl ? QRectF(box.right() - 12 - 48, box.center().y() - 24, 48, 48)
@@ -245,7 +296,7 @@ void MobileSavedUserTile::paintEvent(QPaintEvent *) {
 MobileSavedUsersWidget::MobileSavedUsersWidget(QList<SavedUser> users, std::optional<SavedUser> selected, bool dark,
                                                SavedUserAction onSelect, SavedUserAction onDelete, QWidget *parent,
                                                bool animateEntry)
-    : QWidget(parent), users_(std::move(users)), dark_(dark), onDelete_(std::move(onDelete)) {
+    : ShadowHost(parent), users_(std::move(users)), dark_(dark), onDelete_(std::move(onDelete)) {
     setObjectName(QStringLiteral("mobileSavedUsers"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -269,13 +320,14 @@ MobileSavedUsersWidget::MobileSavedUsersWidget(QList<SavedUser> users, std::opti
     column->addWidget(buildDivider());
     if (!animateEntry)
         return;
-    auto *fade = new QGraphicsOpacityEffect(this);
-    fade->setOpacity(0);
-    setGraphicsEffect(fade);
+    auto *arrival = new ArrivalEffect(this);
+    setGraphicsEffect(arrival);
     auto *entry = new ProgressAnimation(500ms, this);
-    connect(entry, &ProgressAnimation::valueChanged, this, [this, fade, entry] {
-        fade->setOpacity(curves::easeOut().valueForProgress(entry->value()));
-        if (entry->value() >= 1)
+    connect(entry, &ProgressAnimation::valueChanged, this, [this, arrival, entry] {
+        const qreal progress = entry->value();
+        arrival->show(curves::easeOut().valueForProgress(progress),
+                      height() * 0.08 * (1 - curves::easeOutCubic().valueForProgress(progress)));
+        if (progress >= 1)
             setGraphicsEffect(nullptr); // done: paint directly again
     });
     entry->forward();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Features/auth_feature/data/models/saved_user.h"
+#include "Features/auth_feature/presentation/widgets/box_shadow.h"
+#include "Features/auth_feature/presentation/widgets/style_transition.h"
 
 #include <QColor>
 #include <QList>
@@ -17,7 +19,7 @@ using SavedUserAction = std::function<void(const SavedUser &)>;
 
 // One saved account in the compact list: avatar, name, company and e-mail, and a check mark when it is
 // the selected account. A tap selects it; a swipe from the end edge towards the start asks to remove it.
-class MobileSavedUserTile : public QWidget {
+class MobileSavedUserTile : public QWidget, public BoxShadowSource {
     Q_OBJECT
 public:
     MobileSavedUserTile(SavedUser user, int index, bool selected, bool dark, SavedUserAction onTap,
@@ -35,12 +37,26 @@ public:
     qreal entrance() const;
     QSize sizeHint() const override { return {320, 72}; }
 
+    // The card's colours, which change over 250 ms when the tile is selected or let go.
+    struct Look {
+        QColor fill;
+        QColor border;
+        qreal borderWidth = 1;
+        QColor shadow;
+        bool operator==(const Look &) const = default;
+        static Look lerp(const Look &a, const Look &b, double t);
+    };
+    const Look &look() const { return look_.current(); }
+    // The soft green shadow of the selected tile, while it rests in its place.
+    std::optional<BoxShadow> boxShadow() const override;
+
     // The two colours of a position: pair i mod 6.
     static std::pair<QColor, QColor> colourPair(int index);
     // The name a tile shows: the display name, else the e-mail up to its first "@".
     static QString shownName(const SavedUser &user);
 
 protected:
+    const QWidget *shadowWidget() const override { return this; }
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -49,6 +65,8 @@ protected:
 private:
     // The drag towards the start edge: positive, whatever the reading direction.
     qreal towardsStart(qreal dx) const { return isRightToLeft() ? dx : -dx; }
+    Look lookFor(bool selected) const;
+    void setOffset(qreal offset);
 
     SavedUser user_;
     int index_;
@@ -63,14 +81,16 @@ private:
     qreal offset_ = 0;
     ProgressAnimation *entry_;
     ProgressAnimation *press_;
+    StyleTransition<Look> look_;
 };
 
 // The "Quick Sign In" block of the compact sign-in screen: a header with the first accounts' initials and
 // the count, one tile per account, and the "or sign in manually" divider. Shows nothing for no accounts.
-class MobileSavedUsersWidget : public QWidget {
+class MobileSavedUsersWidget : public ShadowHost {
     Q_OBJECT
 public:
-    // animateEntry: fade the block in (the first time the list shows).
+    // animateEntry: the block fades in while rising from 8 % of its height below (the first time
+    // the list shows).
     MobileSavedUsersWidget(QList<SavedUser> users, std::optional<SavedUser> selected, bool dark, SavedUserAction onSelect,
                            SavedUserAction onDelete, QWidget *parent = nullptr, bool animateEntry = true);
 
