@@ -136,6 +136,43 @@ private Q_SLOTS:
         QCOMPARE(screen.form()->passwordField()->echoMode(), QLineEdit::Password);
     }
 
+    // Remember-me and the recovery link sit at the two ends of one row while they fit, and the
+    // link moves to a second line, 8 below, when the form is narrow.
+    void optionsRowWrapsWhenNarrow_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<bool>("wrapped");
+        QTest::newRow("wide") << 420 << false << false;
+        QTest::newRow("wide, right to left") << 420 << true << false;
+        QTest::newRow("narrow") << 200 << false << true;
+        QTest::newRow("narrow, right to left") << 200 << true << true;
+    }
+
+    void optionsRowWrapsWhenNarrow() {
+        QFETCH(int, windowWidth);
+        QFETCH(bool, rightToLeft);
+        QFETCH(bool, wrapped);
+        CompactScreen screen;
+        screen.window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        screen.window.resize(windowWidth, 1400);
+        auto *remember = screen.form()->findChild<QCheckBox *>(QStringLiteral("rememberMeCheckBox"));
+        auto *forgot = screen.form()->findChild<QPushButton *>(QStringLiteral("forgotPasswordLink"));
+        QWidget *row = remember->parentWidget();
+        QTRY_COMPARE(row->width(), screen.form()->companyField()->parentWidget()->width());
+        QTRY_VERIFY(row->height() >= remember->height() + (wrapped ? forgot->height() + 8 : 0));
+        const int start = rightToLeft ? row->width() - 1 : 0;
+        QTRY_COMPARE(rightToLeft ? remember->geometry().right() : remember->geometry().left(), start);
+        const QRect r = remember->geometry();
+        const QRect f = forgot->geometry();
+        if (wrapped) {
+            QCOMPARE(f.top(), r.bottom() + 1 + 8);
+            QCOMPARE(rightToLeft ? f.right() : f.left(), start);
+        } else {
+            QCOMPARE(f.center().y(), r.center().y());
+            QCOMPARE(rightToLeft ? f.left() : f.right(), rightToLeft ? 0 : row->width() - 1);
+        }
+    }
+
     void headerAndColoursFollowTheList_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("circles");

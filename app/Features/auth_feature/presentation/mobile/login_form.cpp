@@ -11,6 +11,7 @@
 #include "core/networking/base_url.h"
 #include "core/routing/navigation_service.h"
 #include "core/services/shared_pref.h"
+#include "core/widgets/wrap_layout.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -103,21 +104,21 @@ LoginForm::LoginForm(LoginCubit &cubit, SignInContext *context, QWidget *parent)
     showPasswordVisibility();
     connect(&cubit_, &CubitBase::stateChanged, this, &LoginForm::showPasswordVisibility);
 
-    auto *options = new QHBoxLayout;
-    options->setSpacing(12);
+    // Remember-me and the recovery link share a row, which wraps when the form is narrow.
+    auto *optionsRow = new QWidget(this);
+    auto *options = new WrapLayout(12, 8, optionsRow);
     rememberMe_ = new QCheckBox(translate("rememberme"), this);
     rememberMe_->setObjectName(QStringLiteral("rememberMeCheckBox"));
     rememberMe_->setChecked(cubit_.rememberMe());
     connect(rememberMe_, &QCheckBox::toggled, this, [this](bool on) { cubit_.updateRememberMe(on); });
     options->addWidget(rememberMe_);
-    options->addStretch(1);
     forgot_ = new QPushButton(translate("forgotpassword"), this);
     forgot_->setObjectName(QStringLiteral("forgotPasswordLink"));
     forgot_->setFlat(true);
     forgot_->setCursor(Qt::PointingHandCursor);
     forgot_->setStyleSheet(QStringLiteral("QPushButton { color: #5FB141; border: none; background: transparent; }"));
     options->addWidget(forgot_);
-    column->addLayout(options);
+    column->addWidget(optionsRow);
 
     signIn_ = fullWidthButton(QStringLiteral("signInMaterialButton"), translate("signin"), this);
     connect(signIn_, &QPushButton::clicked, this, &LoginForm::signIn);
