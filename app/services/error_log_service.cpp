@@ -1,6 +1,7 @@
 #include "services/error_log_service.h"
 
 #include "core/app/app_paths.h"
+#include "core/app/app_startup.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
 #include "services/diagnostics/local_time.h"
@@ -529,4 +530,11 @@ QString ErrorLogService::formatBytes(qint64 bytes) {
     if (bytes >= 1024 * 1024)
         return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 2) + QStringLiteral(" MB");
     return QString::number(static_cast<double>(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+}
+
+void logInfoInBackground(const QString &message, Json context) {
+    LogOptions options;
+    if (!context.is_null())
+        options = std::move(options).withContext(std::move(context));
+    runDetached(ErrorLogService::instance().log(message, LogSeverity::info, std::move(options)));
 }

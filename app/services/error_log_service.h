@@ -200,3 +200,6 @@ private:
     const TelephonyStateSource *telephony_ = nullptr;
     std::function<std::optional<QString>(const QString &)> readPreference_;
 };
+
+// An info entry, with context when given, recorded without waiting for the file.
+void logInfoInBackground(const QString &message, Json context = Json());

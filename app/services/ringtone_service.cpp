@@ -7,13 +7,6 @@
 
 namespace {
 
-void logInfo(const QString &message, Json context = Json()) {
-    LogOptions options;
-    if (!context.is_null())
-        options = std::move(options).withContext(std::move(context));
-    runDetached(ErrorLogService::instance().log(message, LogSeverity::info, std::move(options)));
-}
-
 QString errorText(const std::exception_ptr &error) { return CaughtError::fromException(error).text; }
 
 } // namespace
@@ -36,9 +29,9 @@ QCoro::Task<void> RingtoneService::playRingtone() {
 #else
     const char *platform = "linux";
 #endif
-    logInfo(QStringLiteral("[RingtoneService] playRingtone() called"), Json{{"isPlaying", isPlaying_}, {"platform", platform}});
+    logInfoInBackground(QStringLiteral("[RingtoneService] playRingtone() called"), Json{{"isPlaying", isPlaying_}, {"platform", platform}});
     if (isPlaying_) {
-        logInfo(QStringLiteral("[RingtoneService] Already playing, skipping"));
+        logInfoInBackground(QStringLiteral("[RingtoneService] Already playing, skipping"));
         co_return;
     }
     std::exception_ptr failure;
@@ -46,7 +39,7 @@ QCoro::Task<void> RingtoneService::playRingtone() {
         isPlaying_ = true;
         QCoro::Task<void> playing = engine_.playRingtone();
         co_await std::move(playing);
-        logInfo(QStringLiteral("[RingtoneService] Ringtone started"));
+        logInfoInBackground(QStringLiteral("[RingtoneService] Ringtone started"));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -59,13 +52,13 @@ QCoro::Task<void> RingtoneService::playRingtone() {
 }
 
 QCoro::Task<void> RingtoneService::stopRingtone() {
-    logInfo(QStringLiteral("[RingtoneService] stopRingtone() called"), Json{{"isPlaying", isPlaying_}});
+    logInfoInBackground(QStringLiteral("[RingtoneService] stopRingtone() called"), Json{{"isPlaying", isPlaying_}});
     std::exception_ptr failure;
     try {
         isPlaying_ = false;
         QCoro::Task<void> stopping = engine_.stopRingtone();
         co_await std::move(stopping);
-        logInfo(QStringLiteral("[RingtoneService] Ringtone stopped"));
+        logInfoInBackground(QStringLiteral("[RingtoneService] Ringtone stopped"));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -22,13 +22,6 @@ using kivora::engine::EncodableValue;
 
 namespace {
 
-void logInfo(const QString &message, Json context = Json()) {
-    LogOptions options;
-    if (!context.is_null())
-        options = std::move(options).withContext(std::move(context));
-    runDetached(ErrorLogService::instance().log(message, LogSeverity::info, std::move(options)));
-}
-
 void logCrash(const std::exception_ptr &error, const QString &message) {
     runDetached(ErrorLogService::instance().logCrash(CaughtError::fromException(error), message));
 }
@@ -73,10 +66,10 @@ QCoro::Task<void> WindowsAudioService::init() {
         co_return;
     }
     try {
-        logInfo(QStringLiteral("[WindowsAudioService] Initializing native audio engine"));
+        logInfoInBackground(QStringLiteral("[WindowsAudioService] Initializing native audio engine"));
         extractRingtoneToFile();
         initialized_ = true;
-        logInfo(QStringLiteral("[WindowsAudioService] Native audio engine initialized successfully"),
+        logInfoInBackground(QStringLiteral("[WindowsAudioService] Native audio engine initialized successfully"),
                 Json{{"ringtoneFile", ringtoneFilePath_ ? ringtoneFilePath_->toStdString() : std::string("null")}});
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -96,7 +89,7 @@ void WindowsAudioService::extractRingtoneToFile(bool forceReextract) {
     if (!forceReextract && ringtoneFileUsable())
         return;
     try {
-        logInfo(QStringLiteral("[WindowsAudioService] Extracting ringtone from assets"));
+        logInfoInBackground(QStringLiteral("[WindowsAudioService] Extracting ringtone from assets"));
         const QString folder = ringtoneFolder();
         if (!QDir().mkpath(folder))
             throw std::runtime_error("cannot create the folder " + folder.toStdString());
@@ -110,14 +103,14 @@ void WindowsAudioService::extractRingtoneToFile(bool forceReextract) {
             return;
         }
         const QByteArray bytes = asset.readAll();
-        logInfo(QStringLiteral("[WindowsAudioService] Loaded ringtone.wav from assets"), Json{{"size", bytes.size()}});
+        logInfoInBackground(QStringLiteral("[WindowsAudioService] Loaded ringtone.wav from assets"), Json{{"size", bytes.size()}});
 
         // Written aside and renamed over the old file, so the host never plays half a file.
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
         ringtoneFilePath_ = path;
-        logInfo(QStringLiteral("[WindowsAudioService] Ringtone extracted successfully"),
+        logInfoInBackground(QStringLiteral("[WindowsAudioService] Ringtone extracted successfully"),
                 Json{{"path", path.toStdString()}, {"size", bytes.size()}});
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -154,13 +147,13 @@ QCoro::Task<void> WindowsAudioService::playWithNativeMci() {
     }
     std::exception_ptr failure;
     try {
-        logInfo(QStringLiteral("[WindowsAudioService] Playing ringtone with native MCI engine"));
+        logInfoInBackground(QStringLiteral("[WindowsAudioService] Playing ringtone with native MCI engine"));
         EncodableValue arguments = EncodableMap{{"filePath", ringtoneFilePath_->toStdString()}};
         QCoro::Task<EncodableValue> call = NativeAudioChannel::invoke("playRingtone", std::move(arguments));
         co_await std::move(call);
         isPlaying_ = true;
         engine_ = ActiveRingtoneEngine::mci;
-        logInfo(QStringLiteral("[WindowsAudioService] Native MCI ringtone started successfully"));
+        logInfoInBackground(QStringLiteral("[WindowsAudioService] Native MCI ringtone started successfully"));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -183,7 +176,7 @@ void WindowsAudioService::beepOnce() {
 void WindowsAudioService::playSystemBeep() {
     isPlaying_ = true;
     engine_ = ActiveRingtoneEngine::beep;
-    logInfo(QStringLiteral("[WindowsAudioService] Starting system beep fallback"));
+    logInfoInBackground(QStringLiteral("[WindowsAudioService] Starting system beep fallback"));
     beepOnce();
     cancelBeepTimer();
     beepTimer_ = timers::periodic(this, beepInterval, [this] {
@@ -203,7 +196,7 @@ void WindowsAudioService::cancelBeepTimer() {
 }
 
 QCoro::Task<void> WindowsAudioService::stopRingtoneImpl() {
-    logInfo(QStringLiteral("[WindowsAudioService] stopRingtone() called"),
+    logInfoInBackground(QStringLiteral("[WindowsAudioService] stopRingtone() called"),
             Json{{"isPlaying", isPlaying_}, {"engine", activeRingtoneEngineName(engine_).toStdString()}});
     isPlaying_ = false;
     cancelBeepTimer();
@@ -217,5 +210,5 @@ QCoro::Task<void> WindowsAudioService::stopRingtoneImpl() {
     }
     if (failure)
         printLine(QStringLiteral("WindowsAudioService: Error stopping MCI: ") + errorText(failure));
-    logInfo(QStringLiteral("[WindowsAudioService] Ringtone stopped"));
+    logInfoInBackground(QStringLiteral("[WindowsAudioService] Ringtone stopped"));
 }
