@@ -26,9 +26,10 @@ QtTrayFacility::QtTrayFacility(QObject *parent) : TrayFacility(parent) {}
 QtTrayFacility::~QtTrayFacility() = default;
 
 QSystemTrayIcon &QtTrayFacility::ensureIcon() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        throw std::runtime_error("no system tray is available on this desktop");
     if (!icon_) {
+        // Asked once, on creation: the question can be a blocking D-Bus round trip on the UI thread.
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            throw std::runtime_error("no system tray is available on this desktop");
         icon_ = std::make_unique<QSystemTrayIcon>();
         connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             switch (reason) {

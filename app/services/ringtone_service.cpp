@@ -1,13 +1,15 @@
 #include "services/ringtone_service.h"
 
 #include "core/app/app_startup.h"
+#include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
 #include "services/error_log_service.h"
 #include "services/windows_audio_service.h"
 
 namespace {
 
-QString errorText(const std::exception_ptr &error) { return CaughtError::fromException(error).text; }
+// What a thrown value that is no std::exception reads as on the console.
+const QString nonStandardError = QStringLiteral("non-standard exception");
 
 } // namespace
 
@@ -44,7 +46,7 @@ QCoro::Task<void> RingtoneService::playRingtone() {
         failure = std::current_exception();
     }
     if (failure) {
-        printLine(QStringLiteral("RingtoneService: Error playing ringtone: ") + errorText(failure));
+        printLine(QStringLiteral("RingtoneService: Error playing ringtone: ") + errorText(failure, nonStandardError));
         runDetached(ErrorLogService::instance().logCrash(CaughtError::fromException(failure),
                                                          QStringLiteral("[RingtoneService] Error playing ringtone")));
         isPlaying_ = false;
@@ -63,7 +65,7 @@ QCoro::Task<void> RingtoneService::stopRingtone() {
         failure = std::current_exception();
     }
     if (failure) {
-        printLine(QStringLiteral("RingtoneService: Error stopping ringtone: ") + errorText(failure));
+        printLine(QStringLiteral("RingtoneService: Error stopping ringtone: ") + errorText(failure, nonStandardError));
         runDetached(ErrorLogService::instance().logCrash(CaughtError::fromException(failure),
                                                          QStringLiteral("[RingtoneService] Error stopping ringtone")));
     }

@@ -5,6 +5,7 @@
 #include "core/app/app_startup.h"
 #include "core/services/native_audio_channel.h"
 #include "core/utils/clock.h"
+#include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
 #include "services/error_log_service.h"
 
@@ -26,7 +27,8 @@ void logCrash(const std::exception_ptr &error, const QString &message) {
     runDetached(ErrorLogService::instance().logCrash(CaughtError::fromException(error), message));
 }
 
-QString errorText(const std::exception_ptr &error) { return CaughtError::fromException(error).text; }
+// What a thrown value that is no std::exception reads as on the console.
+const QString nonStandardError = QStringLiteral("non-standard exception");
 
 } // namespace
 
@@ -73,7 +75,7 @@ QCoro::Task<void> WindowsAudioService::init() {
                 Json{{"ringtoneFile", ringtoneFilePath_ ? ringtoneFilePath_->toStdString() : std::string("null")}});
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        printLine(QStringLiteral("WindowsAudioService: Error initializing: ") + errorText(error));
+        printLine(QStringLiteral("WindowsAudioService: Error initializing: ") + errorText(error, nonStandardError));
         logCrash(error, QStringLiteral("[WindowsAudioService] Failed to initialize native audio engine"));
     }
 }
@@ -114,7 +116,7 @@ void WindowsAudioService::extractRingtoneToFile(bool forceReextract) {
                 Json{{"path", path.toStdString()}, {"size", bytes.size()}});
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        printLine(QStringLiteral("WindowsAudioService: Error extracting ringtone: ") + errorText(error));
+        printLine(QStringLiteral("WindowsAudioService: Error extracting ringtone: ") + errorText(error, nonStandardError));
         logCrash(error, QStringLiteral("[WindowsAudioService] Failed to extract ringtone"));
     }
 }
@@ -158,7 +160,8 @@ QCoro::Task<void> WindowsAudioService::playWithNativeMci() {
         failure = std::current_exception();
     }
     if (failure) {
-        printLine(QStringLiteral("WindowsAudioService: Native MCI failed, trying system beep fallback: ") + errorText(failure));
+        printLine(QStringLiteral("WindowsAudioService: Native MCI failed, trying system beep fallback: ") +
+                  errorText(failure, nonStandardError));
         logCrash(failure, QStringLiteral("[WindowsAudioService] Native MCI failed"));
         engine_ = ActiveRingtoneEngine::none;
         playSystemBeep();
@@ -169,7 +172,7 @@ void WindowsAudioService::beepOnce() {
     try {
         alertSound_->play();
     } catch (...) {
-        printLine(QStringLiteral("Error playing system beep: ") + errorText(std::current_exception()));
+        printLine(QStringLiteral("Error playing system beep: ") + errorText(std::current_exception(), nonStandardError));
     }
 }
 
@@ -209,6 +212,6 @@ QCoro::Task<void> WindowsAudioService::stopRingtoneImpl() {
         failure = std::current_exception();
     }
     if (failure)
-        printLine(QStringLiteral("WindowsAudioService: Error stopping MCI: ") + errorText(failure));
+        printLine(QStringLiteral("WindowsAudioService: Error stopping MCI: ") + errorText(failure, nonStandardError));
     logInfoInBackground(QStringLiteral("[WindowsAudioService] Ringtone stopped"));
 }

@@ -4,6 +4,7 @@
 #include "core/services/desktop_permission_service.h"
 #include "core/services/shared_pref.h"
 #include "core/services/system_audio_service.h"
+#include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
 #include "libs/media/media_engine.h"
 #include "libs/media/peer_connection.h"
@@ -18,23 +19,11 @@ using kivora::media::PeerConnection;
 
 namespace {
 
-QString errorText(const std::exception_ptr &error) { return CaughtError::fromException(error).text; }
+// What a thrown value that is no std::exception reads as on the console.
+const QString nonStandardError = QStringLiteral("non-standard exception");
 
 QString kindName(AudioDeviceKind kind) {
     return kind == AudioDeviceKind::Input ? QStringLiteral("audioinput") : QStringLiteral("audiooutput");
-}
-
-void stopAndRelease(const MediaStreamPtr &stream) {
-    for (const kivora::media::MediaStreamTrackPtr &track : stream->getAudioTracks()) {
-        try {
-            track->stop();
-        } catch (...) {
-        }
-    }
-    try {
-        stream->dispose();
-    } catch (...) {
-    }
 }
 
 QString storedId(const char *key) {
@@ -75,7 +64,8 @@ void AudioDeviceService::startMonitoringDeviceChanges() {
         connect(&engine_, &kivora::media::MediaEngine::devicesChanged, this, &AudioDeviceService::devicesChanged);
         monitoring_ = true;
     } catch (...) {
-        printLine(QStringLiteral("[AudioDeviceService] Unable to listen for device changes: ") + errorText(std::current_exception()));
+        printLine(QStringLiteral("[AudioDeviceService] Unable to listen for device changes: ") +
+                  errorText(std::current_exception(), nonStandardError));
     }
 }
 
@@ -134,19 +124,13 @@ QCoro::Task<void> AudioDeviceService::setPreferredInputDevice(QString deviceId) 
 }
 
 QCoro::Task<void> AudioDeviceService::applyOutputDevice(QString deviceId) {
-    if (engine_.setOutputDevice(deviceId))
-        printLine(QStringLiteral("[AudioDeviceService] Selected audio output: ") + deviceId);
-    else
-        printLine(QStringLiteral("[AudioDeviceService] Failed to select audio output: unknown device ") + deviceId);
+    selectOnEngine(AudioDeviceKind::Output, deviceId, EngineSelection::Selected);
     QCoro::Task<void> system = applySystemDefault(deviceId, false);
     co_await std::move(system);
 }
 
 QCoro::Task<void> AudioDeviceService::applyInputDevice(QString deviceId) {
-    if (engine_.setInputDevice(deviceId))
-        printLine(QStringLiteral("[AudioDeviceService] Selected audio input: ") + deviceId);
-    else
-        printLine(QStringLiteral("[AudioDeviceService] Failed to select audio input: unknown device ") + deviceId);
+    selectOnEngine(AudioDeviceKind::Input, deviceId, EngineSelection::Selected);
     QCoro::Task<void> live = forceSwitchLiveInputTrack(deviceId);
     co_await std::move(live);
     QCoro::Task<void> system = applySystemDefault(deviceId, true);
@@ -165,19 +149,24 @@ QCoro::Task<void> AudioDeviceService::applySystemDefault(QString deviceId, bool 
 QCoro::Task<void> AudioDeviceService::applyPreferredDevices() {
     const QString input = preferredInputDeviceId();
     const QString output = preferredOutputDeviceId();
-    if (!input.isEmpty()) {
-        if (engine_.setInputDevice(input))
-            printLine(QStringLiteral("[AudioDeviceService] Pre-applied audio input: ") + input);
-        else
-            printLine(QStringLiteral("[AudioDeviceService] Failed to pre-apply audio input: unknown device ") + input);
-    }
-    if (!output.isEmpty()) {
-        if (engine_.setOutputDevice(output))
-            printLine(QStringLiteral("[AudioDeviceService] Pre-applied audio output: ") + output);
-        else
-            printLine(QStringLiteral("[AudioDeviceService] Failed to pre-apply audio output: unknown device ") + output);
-    }
+    if (!input.isEmpty())
+        selectOnEngine(AudioDeviceKind::Input, input, EngineSelection::PreApplied);
+    if (!output.isEmpty())
+        selectOnEngine(AudioDeviceKind::Output, output, EngineSelection::PreApplied);
     co_return;
+}
+
+void AudioDeviceService::selectOnEngine(AudioDeviceKind kind, const QString &deviceId, EngineSelection selection) {
+    const bool input = kind == AudioDeviceKind::Input;
+    const bool selected = input ? engine_.setInputDevice(deviceId) : engine_.setOutputDevice(deviceId);
+    const QString device = input ? QStringLiteral("audio input") : QStringLiteral("audio output");
+    const bool preApplied = selection == EngineSelection::PreApplied;
+    if (selected)
+        printLine(QStringLiteral("[AudioDeviceService] %1 %2: %3")
+                      .arg(preApplied ? QStringLiteral("Pre-applied") : QStringLiteral("Selected"), device, deviceId));
+    else
+        printLine(QStringLiteral("[AudioDeviceService] Failed to %1 %2: unknown device %3")
+                      .arg(preApplied ? QStringLiteral("pre-apply") : QStringLiteral("select"), device, deviceId));
 }
 
 QCoro::Task<void> AudioDeviceService::forceSwitchLiveInputTrack(QString deviceId) {
@@ -192,14 +181,14 @@ QCoro::Task<void> AudioDeviceService::forceSwitchLiveInputTrack(QString deviceId
         const auto tracks = stream->getAudioTracks();
         if (tracks.isEmpty() || !connection || connection->isClosed() || !connection->senderTrack()) {
             // The call ended while the microphone opened, or sends nothing to replace.
-            stopAndRelease(stream);
+            stream->dispose();
             co_return;
         }
         connection->replaceTrack(tracks.constFirst());
         printLine(QStringLiteral("[AudioDeviceService] Live-replaced outgoing audio track with new mic (%1)").arg(deviceId));
         const MediaStreamPtr previous = std::exchange(liveLocalStream_, stream);
         if (previous && previous != switchedStream_)
-            stopAndRelease(previous); // the SIP service's stream: it sees the tracks ended and opens anew next call
+            previous->dispose(); // the SIP service's stream: it sees the tracks ended and opens anew next call
         releaseSwitchedStream();
         switchedStream_ = stream;
         switchedConnection_ = connection;
@@ -207,12 +196,13 @@ QCoro::Task<void> AudioDeviceService::forceSwitchLiveInputTrack(QString deviceId
         failure = std::current_exception();
     }
     if (failure)
-        printLine(QStringLiteral("[AudioDeviceService] Failed to hot-swap live input track: ") + errorText(failure));
+        printLine(QStringLiteral("[AudioDeviceService] Failed to hot-swap live input track: ") +
+                  errorText(failure, nonStandardError));
 }
 
 void AudioDeviceService::releaseSwitchedStream() {
     if (const MediaStreamPtr stream = std::exchange(switchedStream_, nullptr))
-        stopAndRelease(stream);
+        stream->dispose();
     switchedConnection_.clear();
 }
 

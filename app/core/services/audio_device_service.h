@@ -74,6 +74,12 @@ Q_SIGNALS:
     void devicesChanged();
 
 private:
+    // Which step chose the device, for the console line: a choice being applied, or the stored one
+    // handed to the engine before a microphone opens.
+    enum class EngineSelection { Selected, PreApplied };
+
+    // Selects the device on the media engine and prints whether the engine knew it.
+    void selectOnEngine(kivora::media::AudioDeviceKind kind, const QString &deviceId, EngineSelection selection);
     QCoro::Task<QList<AudioDeviceOption>> listDevices(kivora::media::AudioDeviceKind kind);
     QCoro::Task<void> ensureMicrophonePermission();
     QCoro::Task<void> forceSwitchLiveInputTrack(QString deviceId);

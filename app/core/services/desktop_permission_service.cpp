@@ -1,22 +1,16 @@
 #include "core/services/desktop_permission_service.h"
 
 #include "core/platform/media_engine_provider.h"
+#include "core/utils/error_text.h"
 #include "core/utils/find_above.h"
 #include "core/utils/print_line.h"
 #include "core/widgets/message_bar_area.h"
 #include "libs/media/media_engine.h"
-#include "services/diagnostics/caught_error.h"
 
 namespace {
 
-QString errorText(const std::exception_ptr &error) { return CaughtError::fromException(error).text; }
-
-void releaseQuietly(const kivora::media::MediaStreamPtr &stream) {
-    try {
-        stream->dispose();
-    } catch (...) {
-    }
-}
+// What a thrown value that is no std::exception reads as on the console.
+const QString nonStandardError = QStringLiteral("non-standard exception");
 
 } // namespace
 
@@ -46,7 +40,8 @@ void DesktopPermissionService::setSettingsLauncher(SoundSettingsLauncher *launch
 QCoro::Task<void> DesktopPermissionService::probeMicrophone() {
     QCoro::Task<kivora::media::MediaStreamPtr> opening = engine_.getUserMedia();
     const kivora::media::MediaStreamPtr stream = co_await std::move(opening);
-    releaseQuietly(stream);
+    if (stream)
+        stream->dispose();
 }
 
 QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::requestMicrophonePermission() {
@@ -70,7 +65,7 @@ QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::probeStatus(QStri
     }
     if (!failure)
         co_return DesktopPermissionStatus::granted;
-    printLine(failureLine + errorText(failure));
+    printLine(failureLine + errorText(failure, nonStandardError));
     // No runtime-permission facility here can report a permanent denial.
     co_return DesktopPermissionStatus::systemBlocked;
 }
@@ -91,7 +86,7 @@ QCoro::Task<bool> DesktopPermissionService::startMicTestImpl(std::function<void(
     }
     if (!failure)
         co_return true;
-    printLine(QStringLiteral("[DesktopPermissionService] Start mic test error: ") + errorText(failure));
+    printLine(QStringLiteral("[DesktopPermissionService] Start mic test error: ") + errorText(failure, nonStandardError));
     if (onLevel)
         onLevel(0.0);
     co_return false;
@@ -113,7 +108,7 @@ QCoro::Task<void> DesktopPermissionService::playSpeakerTestTone(std::function<vo
         failure = std::current_exception();
     }
     if (failure)
-        printLine(QStringLiteral("[DesktopPermissionService] Play test tone error: ") + errorText(failure));
+        printLine(QStringLiteral("[DesktopPermissionService] Play test tone error: ") + errorText(failure, nonStandardError));
     if (onDone)
         onDone();
 }
@@ -125,7 +120,7 @@ bool DesktopPermissionService::openSystemPrivacySettings() {
         return launcher_->open();
     } catch (...) {
         printLine(QStringLiteral("[DesktopPermissionService] Error opening privacy settings: ") +
-                  errorText(std::current_exception()));
+                  errorText(std::current_exception(), nonStandardError));
     }
     return false;
 }
@@ -146,6 +141,6 @@ void DesktopPermissionService::showPermissionPromptSnackBar(QWidget *context, co
         host->showMessageBar(bar);
     } catch (...) {
         printLine(QStringLiteral("[DesktopPermissionService] Could not show permission SnackBar: ") +
-                  errorText(std::current_exception()));
+                  errorText(std::current_exception(), nonStandardError));
     }
 }

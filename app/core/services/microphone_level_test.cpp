@@ -45,9 +45,6 @@ void MicrophoneLevelTest::stop() {
         timer_.clear();
     }
     onLevel_ = nullptr;
-    if (const kivora::media::MediaStreamPtr stream = std::exchange(stream_, nullptr)) {
-        for (const kivora::media::MediaStreamTrackPtr &track : stream->getTracks())
-            track->stop();
+    if (const kivora::media::MediaStreamPtr stream = std::exchange(stream_, nullptr))
         stream->dispose();
-    }
 }

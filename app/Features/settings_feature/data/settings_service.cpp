@@ -142,33 +142,18 @@ QString SettingsService::preferredMicrophoneDeviceId() const { return AudioDevic
 QString SettingsService::preferredSpeakerDeviceId() const { return AudioDeviceService::instance().preferredOutputDeviceId(); }
 
 QCoro::Task<void> SettingsService::setPreferredMicrophone(QString deviceId) {
-    QCoro::Task<void> applying = AudioDeviceService::instance().setPreferredInputDevice(std::move(deviceId));
-    co_await std::move(applying);
+    return AudioDeviceService::instance().setPreferredInputDevice(std::move(deviceId));
 }
 
 QCoro::Task<void> SettingsService::setPreferredSpeaker(QString deviceId) {
-    QCoro::Task<void> applying = AudioDeviceService::instance().setPreferredOutputDevice(std::move(deviceId));
-    co_await std::move(applying);
+    return AudioDeviceService::instance().setPreferredOutputDevice(std::move(deviceId));
 }
 
-namespace {
-
-QCoro::Task<QList<AudioDeviceOption>> listOrEmpty(QCoro::Task<QList<AudioDeviceOption>> listing) {
-    QList<AudioDeviceOption> devices;
-    try {
-        devices = co_await std::move(listing);
-    } catch (...) {
-        devices.clear();
-    }
-    co_return devices;
-}
-
-} // namespace
-
+// The audio device service prints a listing failure and gives an empty list; it never throws.
 QCoro::Task<QList<AudioDeviceOption>> SettingsService::getAvailableMicrophones() {
-    return listOrEmpty(AudioDeviceService::instance().getInputDevices());
+    return AudioDeviceService::instance().getInputDevices();
 }
 
 QCoro::Task<QList<AudioDeviceOption>> SettingsService::getAvailableSpeakers() {
-    return listOrEmpty(AudioDeviceService::instance().getOutputDevices());
+    return AudioDeviceService::instance().getOutputDevices();
 }
