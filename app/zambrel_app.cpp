@@ -107,11 +107,14 @@ void ZambrelApp::applyFrame(bool animate) {
         QGuiApplication::setLayoutDirection(direction);
         if (!languageChanged)
             return;
-        // Views that carry texts of both languages pick theirs again.
-        const QWidgetList widgets = QApplication::allWidgets();
-        for (QWidget *widget : widgets) {
+        // Views that carry texts of both languages pick theirs again. A widget hands the event on
+        // to its children, so only the roots of the widget trees get it.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            if (window->parentWidget())
+                continue;
             QEvent languageChange(QEvent::LanguageChange);
-            QCoreApplication::sendEvent(widget, &languageChange);
+            QCoreApplication::sendEvent(window, &languageChange);
         }
     };
     if (animate)

@@ -14,17 +14,38 @@ QEasingCurve cubic(qreal x1, qreal y1, qreal x2, qreal y2) {
 
 } // namespace
 
-QEasingCurve easeIn() { return cubic(0.42, 0.0, 1.0, 1.0); }
-QEasingCurve easeOut() { return cubic(0.0, 0.0, 0.58, 1.0); }
-QEasingCurve easeInOut() { return cubic(0.42, 0.0, 0.58, 1.0); }
-QEasingCurve easeInCubic() { return cubic(0.55, 0.055, 0.675, 0.19); }
-QEasingCurve easeOutCubic() { return cubic(0.215, 0.61, 0.355, 1.0); }
-QEasingCurve easeOutBack() { return cubic(0.175, 0.885, 0.32, 1.275); }
+const QEasingCurve &easeIn() {
+    static const QEasingCurve curve = cubic(0.42, 0.0, 1.0, 1.0);
+    return curve;
+}
+const QEasingCurve &easeOut() {
+    static const QEasingCurve curve = cubic(0.0, 0.0, 0.58, 1.0);
+    return curve;
+}
+const QEasingCurve &easeInOut() {
+    static const QEasingCurve curve = cubic(0.42, 0.0, 0.58, 1.0);
+    return curve;
+}
+const QEasingCurve &easeInCubic() {
+    static const QEasingCurve curve = cubic(0.55, 0.055, 0.675, 0.19);
+    return curve;
+}
+const QEasingCurve &easeOutCubic() {
+    static const QEasingCurve curve = cubic(0.215, 0.61, 0.355, 1.0);
+    return curve;
+}
+const QEasingCurve &easeOutBack() {
+    static const QEasingCurve curve = cubic(0.175, 0.885, 0.32, 1.275);
+    return curve;
+}
 
-QEasingCurve elasticOut() {
-    QEasingCurve curve(QEasingCurve::OutElastic);
-    curve.setAmplitude(1.0);
-    curve.setPeriod(0.4);
+const QEasingCurve &elasticOut() {
+    static const QEasingCurve curve = [] {
+        QEasingCurve elastic(QEasingCurve::OutElastic);
+        elastic.setAmplitude(1.0);
+        elastic.setPeriod(0.4);
+        return elastic;
+    }();
     return curve;
 }
 

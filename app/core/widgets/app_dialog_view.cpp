@@ -1,6 +1,7 @@
 #include "core/widgets/app_dialog_view.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/theme/c_colors.h"
 #include "core/widgets/animation_curves.h"
 #include "core/widgets/overlay_theme.h"
 #include "core/widgets/progress_animation.h"
@@ -27,13 +28,6 @@ constexpr qreal padding = 32;
 constexpr qreal iconSize = 80;
 constexpr qreal buttonHeight = 52;
 
-qreal lerp(qreal a, qreal b, qreal t) { return a + (b - a) * t; }
-
-QColor withAlpha(QColor color, qreal opacity) {
-    color.setAlphaF(opacity);
-    return color;
-}
-
 struct DialogColors {
     QColor card;
     QColor title;
@@ -43,8 +37,8 @@ struct DialogColors {
 
 DialogColors colorsFor(bool dark) {
     if (dark)
-        return {QColor(0x1E, 0x1E, 0x2E), Qt::white, withAlpha(Qt::white, 0.7), withAlpha(Qt::black, 0.4)};
-    return {Qt::white, QColor(0x1A, 0x1A, 0x2E), QColor(0x6B, 0x72, 0x80), withAlpha(Qt::black, 0.1)};
+        return {QColor(0x1E, 0x1E, 0x2E), Qt::white, CColors::withOpacity(Qt::white, 0.7), CColors::withOpacity(Qt::black, 0.4)};
+    return {Qt::white, QColor(0x1A, 0x1A, 0x2E), QColor(0x6B, 0x72, 0x80), CColors::withOpacity(Qt::black, 0.1)};
 }
 
 } // namespace
@@ -74,9 +68,9 @@ void DialogButtonLook::paint(QPainter &painter, const QRectF &rect, const QStrin
     const qreal hover = hover_->value();
     const qreal press = press_->value();
     const QRectF face = rect.translated(0, 2 * press);
-    const qreal shadowOffset = lerp(lerp(4, 6, hover), 2, press);
-    paintSoftShadow(painter, face, 14, withAlpha(accent, lerp(0.25, 0.40, hover)), QPointF(0, shadowOffset),
-                    lerp(10, 16, hover));
+    const qreal shadowOffset = curves::lerp(curves::lerp(4, 6, hover), 2, press);
+    paintSoftShadow(painter, face, 14, CColors::withOpacity(accent, curves::lerp(0.25, 0.40, hover)), QPointF(0, shadowOffset),
+                    curves::lerp(10, 16, hover));
     QLinearGradient fill(face.topLeft(), face.bottomRight());
     fill.setColorAt(0, accent.lighter(108));
     fill.setColorAt(1, accent.darker(118));
@@ -186,12 +180,12 @@ void AppDialogView::paintIcon(QPainter &painter, const QRectF &box) const {
     painter.scale(scale, scale);
     const QColor accent = config_.accent;
     QRadialGradient halo(QPointF(0, 0), iconSize / 2);
-    halo.setColorAt(0, withAlpha(accent, 0.20));
-    halo.setColorAt(1, withAlpha(accent, 0.05));
+    halo.setColorAt(0, CColors::withOpacity(accent, 0.20));
+    halo.setColorAt(1, CColors::withOpacity(accent, 0.05));
     painter.setPen(Qt::NoPen);
     painter.setBrush(halo);
     painter.drawEllipse(QPointF(0, 0), iconSize / 2, iconSize / 2);
-    painter.setBrush(withAlpha(accent, 0.15));
+    painter.setBrush(CColors::withOpacity(accent, 0.15));
     painter.drawEllipse(QPointF(0, 0), 30, 30);
     paintStatusGlyph(painter, QRectF(-21, -21, 42, 42), config_.icon, accent);
     painter.restore();
@@ -208,7 +202,7 @@ void AppDialogView::paintEvent(QPaintEvent *) {
     painter.setOpacity(p);
     painter.drawImage(QPointF(0, 0), blurredBackdrop(5));
     painter.setOpacity(1);
-    painter.fillRect(rect(), withAlpha(Qt::black, 0.5 * p));
+    painter.fillRect(rect(), CColors::withOpacity(Qt::black, 0.5 * p));
 
     const bool dark = overlay_theme::isDark(this);
     const DialogColors colors = colorsFor(dark);
@@ -216,12 +210,12 @@ void AppDialogView::paintEvent(QPaintEvent *) {
     const QColor accent = config_.accent;
 
     painter.setOpacity(p);
-    const qreal scale = lerp(0.8, 1.0, curves::easeOutBack().valueForProgress(p));
+    const qreal scale = curves::lerp(0.8, 1.0, curves::easeOutBack().valueForProgress(p));
     painter.translate(layout.card.center());
     painter.scale(scale, scale);
     painter.translate(-layout.card.center());
 
-    paintSoftShadow(painter, layout.card, cardRadius, withAlpha(accent, 0.15), QPointF(0, 20), 40);
+    paintSoftShadow(painter, layout.card, cardRadius, CColors::withOpacity(accent, 0.15), QPointF(0, 20), 40);
     paintSoftShadow(painter, layout.card, cardRadius, colors.shadow, QPointF(0, 30), 60);
     QPainterPath cardShape;
     cardShape.addRoundedRect(layout.card, cardRadius, cardRadius);
@@ -231,7 +225,7 @@ void AppDialogView::paintEvent(QPaintEvent *) {
     painter.setClipPath(cardShape);
     QLinearGradient stripe(layout.card.topLeft(), layout.card.topRight());
     stripe.setColorAt(0, accent);
-    stripe.setColorAt(1, withAlpha(accent, 0.7));
+    stripe.setColorAt(1, CColors::withOpacity(accent, 0.7));
     painter.fillRect(QRectF(layout.card.topLeft(), QSizeF(layout.card.width(), stripeHeight)), stripe);
     painter.restore();
 

@@ -2,6 +2,7 @@
 
 #include "core/utils/find_above.h"
 #include "core/utils/theme/active_theme.h"
+#include "core/utils/theme/c_colors.h"
 #include "core/widgets/animation_curves.h"
 #include "core/widgets/overlay_theme.h"
 #include "core/widgets/progress_animation.h"
@@ -20,11 +21,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qreal panelRadius = 24;
-
-QColor withAlpha(QColor color, qreal opacity) {
-    color.setAlphaF(opacity);
-    return color;
-}
 
 QPainterPath panelShape(const QRectF &rect) {
     // Rounded on the left, square on the right, whatever the reading direction.
@@ -187,7 +183,7 @@ void WindowsSidePanelDialog::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (!slides_) {
         // A plain modal barrier behind the full-window screen, seen only while it fades.
-        painter.fillRect(rect(), withAlpha(Qt::black, 0.54 * transition_->value()));
+        painter.fillRect(rect(), CColors::withOpacity(Qt::black, 0.54 * transition_->value()));
         return;
     }
     const qreal slide = curves::easeOutCubic().valueForProgress(transition_->value());
@@ -198,12 +194,12 @@ void WindowsSidePanelDialog::paintEvent(QPaintEvent *) {
     painter.save();
     painter.setClipRect(page);
     painter.drawImage(QPointF(0, 0), blurredBackdrop(3));
-    painter.fillRect(page, withAlpha(Qt::black, 0.4));
+    painter.fillRect(page, CColors::withOpacity(Qt::black, 0.4));
     painter.restore();
     if (isSidePanel()) {
         const QRectF panel = QRectF(panelGeometry()).translated(offset, 0);
-        paintSoftShadow(painter, panel, panelRadius, withAlpha(Qt::black, 0.3), QPointF(0, 12), 38);
-        paintSoftShadow(painter, panel, panelRadius, withAlpha(Qt::black, 0.2), QPointF(-8, 0), 32);
+        paintSoftShadow(painter, panel, panelRadius, CColors::withOpacity(Qt::black, 0.3), QPointF(0, 12), 38);
+        paintSoftShadow(painter, panel, panelRadius, CColors::withOpacity(Qt::black, 0.2), QPointF(-8, 0), 32);
     }
 }
 

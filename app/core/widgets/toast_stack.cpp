@@ -1,6 +1,7 @@
 #include "core/widgets/toast_stack.h"
 
 #include "core/utils/theme/active_theme.h"
+#include "core/utils/theme/c_colors.h"
 #include "core/widgets/animation_curves.h"
 #include "core/widgets/image_blur.h"
 #include "core/widgets/overlay_layer.h"
@@ -32,13 +33,6 @@ constexpr qreal blurSigma = 18;
 // Room around the card for its shadow (12 down, blur up to 30).
 constexpr int shadowMargin = 44;
 
-QColor withAlpha(QColor color, qreal opacity) {
-    color.setAlphaF(opacity);
-    return color;
-}
-
-qreal lerp(qreal a, qreal b, qreal t) { return a + (b - a) * t; }
-
 } // namespace
 
 // The card's shadow, painted beside the card so clicks around the card reach what lies beneath.
@@ -64,8 +58,8 @@ protected:
         QPainter painter(this);
         painter.setOpacity(opacity_);
         const QRectF card = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
-        paintSoftShadow(painter, card, cornerRadius, withAlpha(Qt::black, dark_ ? 0.45 : 0.12), QPointF(0, 12),
-                        lerp(24, 30, hover_));
+        paintSoftShadow(painter, card, cornerRadius, CColors::withOpacity(Qt::black, dark_ ? 0.45 : 0.12), QPointF(0, 12),
+                        curves::lerp(24, 30, hover_));
     }
 
 private:
@@ -264,27 +258,27 @@ void ToastStack::paintCard(QPainter &painter, bool dark) {
     if (!backdrop_.isNull())
         painter.drawImage(QPointF(backdropOrigin_ - pos()), backdrop_);
     QColor fill = dark ? QColor(0x1F, 0x22, 0x30) : QColor(Qt::white);
-    painter.fillRect(card, withAlpha(fill, lerp(0.92, 0.98, hover)));
+    painter.fillRect(card, CColors::withOpacity(fill, curves::lerp(0.92, 0.98, hover)));
     // The accent stripe runs along the leading edge.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRectF stripe(rtl ? card.right() - stripeWidth : 0, 0, stripeWidth, card.height());
     QLinearGradient stripeFill(stripe.topLeft(), stripe.bottomLeft());
     stripeFill.setColorAt(0, accent);
-    stripeFill.setColorAt(1, withAlpha(accent, 0.6));
+    stripeFill.setColorAt(1, CColors::withOpacity(accent, 0.6));
     painter.fillRect(stripe, stripeFill);
     painter.restore();
 
-    painter.setPen(QPen(withAlpha(accent, dark ? 0.35 : 0.18), 1));
+    painter.setPen(QPen(CColors::withOpacity(accent, dark ? 0.35 : 0.18), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
 
     // Icon: a tinted disc that springs to full size once.
-    const qreal iconScale = lerp(0.4, 1.0, curves::elasticOut().valueForProgress(icon_->value()));
+    const qreal iconScale = curves::lerp(0.4, 1.0, curves::elasticOut().valueForProgress(icon_->value()));
     painter.save();
     painter.translate(layout.icon.center());
     painter.scale(iconScale, iconScale);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dark ? withAlpha(accent, 0.22) : palette_.tint);
+    painter.setBrush(dark ? CColors::withOpacity(accent, 0.22) : palette_.tint);
     painter.drawEllipse(QPointF(0, 0), iconSize / 2, iconSize / 2);
     paintStatusGlyph(painter, QRectF(-10, -10, 20, 20), palette_.icon, accent);
     painter.restore();
@@ -295,18 +289,18 @@ void ToastStack::paintCard(QPainter &painter, bool dark) {
         TextBlock(entry_.title, sizedFont(base, 16, 700, -0.1), 0, Qt::AlignLeading, layoutDirection())
             .paint(painter, layout.title.topLeft(), layout.title.width(), text);
     TextBlock(entry_.message, sizedFont(base, 12, 500), 1.35, Qt::AlignLeading, layoutDirection())
-        .paint(painter, layout.message.topLeft(), layout.message.width(), withAlpha(text, 0.78));
+        .paint(painter, layout.message.topLeft(), layout.message.width(), CColors::withOpacity(text, 0.78));
 
     // Close button.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(text, 0.08 * closeHover_->value()));
+    painter.setBrush(CColors::withOpacity(text, 0.08 * closeHover_->value()));
     painter.drawRoundedRect(layout.close, 6, 6);
     paintStatusGlyph(painter, QRectF(layout.close.center() - QPointF(8, 8), QSizeF(16, 16)), StatusGlyph::close,
-                     withAlpha(text, 0.55));
+                     CColors::withOpacity(text, 0.55));
 
     // Countdown bar: the fill shrinks from both ends towards the middle.
     const QRectF track = layout.progress;
-    painter.setBrush(withAlpha(accent, 0.12));
+    painter.setBrush(CColors::withOpacity(accent, 0.12));
     painter.drawRoundedRect(track, barHeight / 2, barHeight / 2);
     const qreal remaining = std::clamp(1.0 - countdown_->progress(), 0.0, 1.0);
     const qreal fillWidth = track.width() * remaining;

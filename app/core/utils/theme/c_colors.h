@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include <QColor>
 
 // The application's named colours. Both themes and every screen take their fixed colours from here.
@@ -19,9 +21,9 @@ struct CColors {
     // White at 10 % opacity: containers drawn over the dark page.
     static inline const QColor darkContainer{0xFF, 0xFF, 0xFF, 0x1A};
 
-    // color at the given opacity (0..1).
+    // color at the given opacity, kept within 0..1 (animated opacities may overshoot).
     static QColor withOpacity(QColor color, qreal opacity) {
-        color.setAlphaF(opacity);
+        color.setAlphaF(std::clamp<qreal>(opacity, 0.0, 1.0));
         return color;
     }
 };

@@ -1,5 +1,7 @@
 #include "Features/auth_feature/presentation/widgets/entrance_slot.h"
 
+#include "core/widgets/animation_curves.h"
+
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -12,12 +14,8 @@ EntranceSlot::EntranceSlot(QWidget *part, double slideFrom, Interval slide, Inte
 }
 
 double EntranceSlot::easeOutWithin(double progress, Interval interval) {
-    if (progress <= interval.begin)
-        return 0.0;
-    if (progress >= interval.end)
-        return 1.0;
     static const QEasingCurve curve(QEasingCurve::OutQuad);
-    return curve.valueForProgress((progress - interval.begin) / (interval.end - interval.begin));
+    return curves::interval(curve, interval.begin, interval.end, progress);
 }
 
 void EntranceSlot::setProgress(double progress) {

@@ -5,7 +5,9 @@
 #include "core/utils/theme/c_colors.h"
 #include "core/utils/theme/t_helper_functions.h"
 #include "core/widgets/animation_curves.h"
+#include "core/widgets/overlay_theme.h"
 #include "core/widgets/soft_shadow.h"
+#include "core/widgets/text_block.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -20,16 +22,7 @@ namespace {
 const QColor brandGreen = CColors::primary;
 const QColor lightGreen(0x9B, 0xDB, 0x7E);
 
-QColor green(qreal opacity) {
-    QColor color = brandGreen;
-    color.setAlphaF(std::clamp(opacity, 0.0, 1.0));
-    return color;
-}
-
-QColor withAlpha(QColor color, qreal opacity) {
-    color.setAlphaF(std::clamp(opacity, 0.0, 1.0));
-    return color;
-}
+QColor green(qreal opacity) { return CColors::withOpacity(brandGreen, opacity); }
 
 QVariantAnimation *makeAnimation(QObject *owner, int durationMs, int loops) {
     auto *animation = new QVariantAnimation(owner);
@@ -47,12 +40,7 @@ qreal valueOf(const QVariantAnimation *animation) {
 }
 
 QFont splashFont(const QWidget *view, qreal pixelSize, int weight, qreal letterSpacing) {
-    QFont font;
-    font.setFamily(ActiveTheme::of(view).fontFamily);
-    font.setPixelSize(int(std::lround(pixelSize)));
-    font.setWeight(QFont::Weight(weight));
-    font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
-    return font;
+    return sizedFont(overlay_theme::baseFont(view), pixelSize, weight, letterSpacing);
 }
 
 // Text with letter spacing carries the spacing after its last letter too; centre the letters.
@@ -153,7 +141,7 @@ void WindowsSplashView::paintEvent(QPaintEvent *) {
     titleFill.setColorAt(1, lightGreen);
     painter.setPen(QPen(QBrush(titleFill), 1));
     drawCentred(painter, cx, y, QStringLiteral("KIVORA"), titleFont);
-    painter.setPen(dark ? withAlpha(Qt::white, 0.62) : QColor(0x5B, 0x63, 0x6E));
+    painter.setPen(dark ? CColors::withOpacity(Qt::white, 0.62) : QColor(0x5B, 0x63, 0x6E));
     drawCentred(painter, cx, y + titleHeight + 0.012 * h, QStringLiteral("Unified Communications Platform"),
                 subtitleFont);
     painter.restore();
@@ -234,7 +222,7 @@ void WindowsSplashView::paintLogo(QPainter &painter, const QRectF &box, bool dar
     painter.setPen(Qt::NoPen);
     painter.setBrush(halo);
     painter.drawEllipse(box.center(), radius * 1.6, radius * 1.6);
-    paintSoftShadow(painter, box, radius, withAlpha(Qt::black, dark ? 0.45 : 0.12), QPointF(0, 10), 30);
+    paintSoftShadow(painter, box, radius, CColors::withOpacity(Qt::black, dark ? 0.45 : 0.12), QPointF(0, 10), 30);
 
     painter.setBrush(dark ? QColor(0x2A, 0x2C, 0x2B) : QColor(Qt::white));
     painter.setPen(QPen(green(0.45), 2));
@@ -263,7 +251,7 @@ void WindowsSplashView::paintLoading(QPainter &painter, QPointF topCentre, bool 
     const QRectF track(topCentre.x() - 110, topCentre.y(), 220, 5);
     const qreal fill = valueOf(loadingAnimation_);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dark ? withAlpha(Qt::white, 0.10) : green(0.14));
+    painter.setBrush(dark ? CColors::withOpacity(Qt::white, 0.10) : green(0.14));
     painter.drawRoundedRect(track, 2.5, 2.5);
     if (fill > 0) {
         const QRectF done(track.left(), track.top(), track.width() * fill, track.height());
@@ -277,13 +265,13 @@ void WindowsSplashView::paintLoading(QPainter &painter, QPointF topCentre, bool 
             const QRectF sheen(std::max(track.left(), done.right() - 30), track.top(),
                                std::min<qreal>(30, done.width()), track.height());
             QLinearGradient shine(sheen.topLeft(), sheen.topRight());
-            shine.setColorAt(0, withAlpha(Qt::white, 0));
-            shine.setColorAt(1, withAlpha(Qt::white, 0.65));
+            shine.setColorAt(0, CColors::withOpacity(Qt::white, 0));
+            shine.setColorAt(1, CColors::withOpacity(Qt::white, 0.65));
             painter.setBrush(shine);
             painter.drawRoundedRect(sheen, 2.5, 2.5);
         }
     }
-    painter.setPen(dark ? withAlpha(Qt::white, 0.55) : QColor(0x6B, 0x72, 0x80));
+    painter.setPen(dark ? CColors::withOpacity(Qt::white, 0.55) : QColor(0x6B, 0x72, 0x80));
     drawCentred(painter, topCentre.x(), track.bottom() + 14, QStringLiteral("Preparing your workspace..."),
                 splashFont(this, 12, 400, 0.2));
 }
@@ -298,7 +286,7 @@ void WindowsSplashView::paintFooter(QPainter &painter, bool dark) const {
     const qreal versionTop = height() - 30 - versionHeight;
     const qreal creditTop = versionTop - 8 - creditHeight;
     const qreal cx = width() / 2.0;
-    const QColor textColor = dark ? withAlpha(Qt::white, 0.5) : QColor(0x80, 0x86, 0x8F);
+    const QColor textColor = dark ? CColors::withOpacity(Qt::white, 0.5) : QColor(0x80, 0x86, 0x8F);
 
     const qreal creditWidth = QFontMetricsF(creditFont).horizontalAdvance(credit) - creditFont.letterSpacing();
     painter.setPen(Qt::NoPen);
@@ -308,6 +296,6 @@ void WindowsSplashView::paintFooter(QPainter &painter, bool dark) const {
     painter.drawEllipse(QPointF(cx + creditWidth / 2 + 12, dotY), 3, 3);
     painter.setPen(textColor);
     drawCentred(painter, cx, creditTop, credit, creditFont);
-    painter.setPen(withAlpha(textColor, textColor.alphaF() * 0.85));
+    painter.setPen(CColors::withOpacity(textColor, textColor.alphaF() * 0.85));
     drawCentred(painter, cx, versionTop, version, versionFont);
 }
