@@ -7,18 +7,19 @@
 #include <QCamera>
 #include <QCameraDevice>
 #include <QMediaCaptureSession>
+#include <QCoreApplication>
 #include <QMediaDevices>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVideoFrame>
+#include <QPointer>
+#include <QThreadPool>
 #include <QVideoSink>
 
 using namespace signin;
 
 namespace {
 
-// Reading every frame would load the processor for nothing: one frame in this many is read.
-constexpr int framesPerRead = 5;
+// A large frame is read at this width: enough for a code held up to the camera, and quicker to read.
 constexpr int maxReadWidth = 960;
 
 } // namespace
@@ -53,7 +54,9 @@ void QRCodeScannerScreen::startCamera() {
 
 void QRCodeScannerScreen::showNoCamera() {
     hasCamera_ = false;
+    frame_ = QVideoFrame();
     picture_ = QImage();
+    pictureStale_ = false;
     if (camera_)
         camera_->stop();
     update();
@@ -62,15 +65,46 @@ void QRCodeScannerScreen::showNoCamera() {
 void QRCodeScannerScreen::onFrame(const QVideoFrame &frame) {
     if (!hasCamera_ || !frame.isValid())
         return;
-    picture_ = frame.toImage();
+    // Only the frame is kept here; it becomes a picture when painted or read, so skipped frames cost nothing.
+    frame_ = frame;
+    pictureStale_ = true;
     update();
-    if (++framesSinceRead_ < framesPerRead)
+    if (!reading_)
+        startRead();
+}
+
+const QImage &QRCodeScannerScreen::currentPicture() {
+    if (pictureStale_) {
+        picture_ = frame_.toImage();
+        pictureStale_ = false;
+    }
+    return picture_;
+}
+
+void QRCodeScannerScreen::startRead() {
+    const QImage &picture = currentPicture();
+    if (picture.isNull())
         return;
-    framesSinceRead_ = 0;
-    // Reading runs on the interface's thread: a large frame is read at a size that keeps it brief.
-    const QImage readable = picture_.width() > maxReadWidth ? picture_.scaledToWidth(maxReadWidth) : picture_;
-    const std::optional<QString> code = QrCodeDecoder::decode(readable);
-    if (!code || code == lastCode_)
+    const QImage readable = picture.width() > maxReadWidth ? picture.scaledToWidth(maxReadWidth) : picture;
+    reading_ = true;
+    // The reader works on its own copy of the picture (the decoder keeps no state); the page may be closed meanwhile,
+    // so the answer comes back through the event loop and is dropped when the page is gone.
+    const QPointer<QRCodeScannerScreen> screen(this);
+    QThreadPool::globalInstance()->start([screen, readable] {
+        const std::optional<QString> code = QrCodeDecoder::decode(readable);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [screen, code] {
+                if (screen)
+                    screen->finishRead(code);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QRCodeScannerScreen::finishRead(const std::optional<QString> &code) {
+    reading_ = false;
+    if (!hasCamera_ || !code || code == lastCode_)
         return;
     lastCode_ = code;
     Q_EMIT codeScanned(*code);
@@ -85,11 +119,12 @@ void QRCodeScannerScreen::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), rgb(0x111111));
-    if (hasCamera_ && !picture_.isNull()) {
+    const QImage &picture = currentPicture();
+    if (hasCamera_ && !picture.isNull()) {
         // The picture fills the page, cropped rather than stretched.
-        const QSizeF scaled = QSizeF(picture_.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+        const QSizeF scaled = QSizeF(picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
-        painter.drawImage(target, picture_);
+        painter.drawImage(target, picture);
     }
     const QRectF window = scanWindow(size());
     // The dimming overlay with the rounded window left open.

@@ -1,18 +1,19 @@
 #pragma once
 
 #include <QImage>
+#include <QVideoFrame>
 #include <QWidget>
 
 #include <optional>
 
 class QCamera;
 class QMediaCaptureSession;
-class QVideoFrame;
 class QVideoSink;
 
 // The page of "/qrScanner": the camera picture with a dimmed frame around a square scanning window, each
-// frame read for a QR code. Where the machine has no camera, or the camera fails, the page says so
-// instead. A scanned code is kept and announced, but nothing signs in with it (no QR sign-in request exists).
+// frame read for a QR code away from the interface's thread, one read at a time. Where the machine has no
+// camera, or the camera fails, the page says so instead. A scanned code is kept and announced, but nothing
+// signs in with it (no QR sign-in request exists).
 class QRCodeScannerScreen : public QWidget {
     Q_OBJECT
 public:
@@ -34,12 +35,18 @@ private:
     void startCamera();
     void showNoCamera();
     void onFrame(const QVideoFrame &frame);
+    // The latest frame as a picture, converted once per frame and only when needed.
+    const QImage &currentPicture();
+    void startRead();
+    void finishRead(const std::optional<QString> &code);
 
     bool hasCamera_ = false;
     QCamera *camera_ = nullptr;
     QMediaCaptureSession *session_ = nullptr;
     QVideoSink *sink_ = nullptr;
+    QVideoFrame frame_;
     QImage picture_;
-    int framesSinceRead_ = 0;
+    bool pictureStale_ = false;
+    bool reading_ = false;
     std::optional<QString> lastCode_;
 };
