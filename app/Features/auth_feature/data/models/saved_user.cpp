@@ -2,6 +2,8 @@
 
 #include "core/utils/clock.h"
 
+#include <algorithm>
+
 SavedUser::SavedUser(QString company, QString email, QString password, std::optional<QString> displayName,
                      std::optional<QDateTime> savedAt)
     : company_(std::move(company)), email_(std::move(email)), password_(std::move(password)),
@@ -18,6 +20,16 @@ QString SavedUser::initials() const {
     const qsizetype at = email_.indexOf(QLatin1Char('@'));
     const QString local = at < 0 ? email_ : email_.left(at);
     return local.left(2).toUpper();
+}
+
+QString SavedUser::shownName() const {
+    const QString name = displayName_.value_or(QString());
+    return name.isEmpty() ? email_.section(QLatin1Char('@'), 0, 0) : name;
+}
+
+QString SavedUser::nameOrEmail() const {
+    const QString name = displayName_.value_or(QString());
+    return name.isEmpty() ? email_ : name;
 }
 
 Json SavedUser::toJson() const {
@@ -68,4 +80,10 @@ QList<SavedUser> SavedUser::decodeList(const std::optional<QString> &text) {
         return {};
     }
     return users;
+}
+
+bool sameSavedAccounts(const QList<SavedUser> &a, const QList<SavedUser> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SavedUser &x, const SavedUser &y) {
+        return x.uniqueId() == y.uniqueId() && x.displayName() == y.displayName() && x.password() == y.password();
+    });
 }

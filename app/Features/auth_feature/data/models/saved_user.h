@@ -24,6 +24,10 @@ public:
     QString uniqueId() const { return company_ + QLatin1Char('|') + email_; }
     // Two letters for an avatar, from the display name or else the e-mail address.
     QString initials() const;
+    // The name the account goes by: the display name, else the e-mail up to its first "@".
+    QString shownName() const;
+    // The display name, else the whole e-mail address.
+    QString nameOrEmail() const;
 
     bool operator==(const SavedUser &other) const { return uniqueId() == other.uniqueId(); }
 
@@ -43,5 +47,9 @@ private:
     std::optional<QString> displayName_;
     QDateTime savedAt_;
 };
+
+// Whether two lists hold the same accounts in the same order with the same display names and passwords:
+// everything a view of the list shows or signs in with.
+bool sameSavedAccounts(const QList<SavedUser> &a, const QList<SavedUser> &b);
 
 inline size_t qHash(const SavedUser &user, size_t seed = 0) { return qHash(user.uniqueId(), seed); }

@@ -40,8 +40,7 @@ OverlayPanel *DeleteConfirmSheet::ask(QWidget *anchor, const SavedUser &user, bo
     title->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("white") : QStringLiteral("#1A1A2E")));
     column->addWidget(title);
 
-    const QString who = user.displayName().value_or(QString()).isEmpty() ? user.email() : *user.displayName();
-    auto *message = new QLabel(QStringLiteral("Remove ") + who +
+    auto *message = new QLabel(QStringLiteral("Remove ") + user.nameOrEmail() +
                                    QStringLiteral(" from your saved accounts. You can always sign in again."),
                                sheet);
     message->setObjectName(QStringLiteral("sheetMessage"));

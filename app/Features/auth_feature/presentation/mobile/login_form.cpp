@@ -10,7 +10,6 @@
 #include "core/localization/localizations_scope.h"
 #include "core/networking/base_url.h"
 #include "core/routing/navigation_service.h"
-#include "core/services/shared_pref.h"
 #include "core/widgets/wrap_layout.h"
 
 #include <QCheckBox>
@@ -124,22 +123,10 @@ LoginForm::LoginForm(LoginCubit &cubit, SignInContext *context, QWidget *parent)
     connect(signIn_, &QPushButton::clicked, this, &LoginForm::signIn);
     column->addWidget(signIn_);
 
-    auto *divider = new QHBoxLayout;
-    divider->setSpacing(12);
-    auto hairline = [this] {
-        auto *rule = new QWidget(this);
-        rule->setFixedHeight(1);
-        rule->setAttribute(Qt::WA_StyledBackground);
-        rule->setStyleSheet(QStringLiteral("background: #D1D5DB;"));
-        return rule;
-    };
-    divider->addWidget(hairline(), 1);
-    auto *orLabel = new QLabel(translate("or"), this);
+    auto *orLabel = new QLabel(translate("or"));
     orLabel->setObjectName(QStringLiteral("orLabel"));
     orLabel->setStyleSheet(QStringLiteral("color: #9CA3AF;"));
-    divider->addWidget(orLabel);
-    divider->addWidget(hairline(), 1);
-    column->addLayout(divider);
+    column->addWidget(labelledDivider(orLabel, rgb(0xD1D5DB), this));
 
     qr_ = fullWidthButton(QStringLiteral("signInQr"), translate("signinqr"), this);
     auto *qrLayout = new QHBoxLayout(qr_);
@@ -182,5 +169,4 @@ void LoginForm::showPasswordVisibility() {
 void LoginForm::signIn() {
     // The outcome (dialogs, stored session, the workspace) is the state holder's work.
     runDetached(cubit_.signIn(context_));
-    runDetached(SharedPref::preferences().setBool(QStringLiteral("rememberMe"), cubit_.rememberMe()));
 }

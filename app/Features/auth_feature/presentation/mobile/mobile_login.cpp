@@ -3,13 +3,11 @@
 #include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/auth_feature/presentation/mobile/login_form.h"
 #include "Features/auth_feature/presentation/mobile/mobile_saved_users_widget.h"
+#include "Features/auth_feature/presentation/windows/branding_panel.h"
 #include "Features/auth_feature/presentation/windows/screen_sign_in_context.h"
-#include "core/app/app_environment.h"
 #include "core/app/app_startup.h"
 
 #include <QLabel>
-
-#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
@@ -17,7 +15,7 @@ namespace {
 // The logo, 40 % of the screen's width wide.
 class LoginHeader : public QLabel {
 public:
-    explicit LoginHeader(QWidget *parent) : QLabel(parent), logo_(AppEnvironment::assetPath(QStringLiteral("assets/logos/logo.png"))) {
+    explicit LoginHeader(QWidget *parent) : QLabel(parent) {
         setObjectName(QStringLiteral("loginHeader"));
         setAlignment(Qt::AlignCenter);
     }
@@ -25,23 +23,19 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override {
         QLabel::resizeEvent(event);
-        if (logo_.isNull())
-            return;
+        const QPixmap logo = LogoBox::logo();
         const int side = qMax(1, int(window()->width() * 0.4));
-        const QPixmap scaled = logo_.scaledToWidth(side, Qt::SmoothTransformation);
+        if (logo.isNull() || side == side_)
+            return;
+        side_ = side;
+        const QPixmap scaled = logo.scaledToWidth(side, Qt::SmoothTransformation);
         setMinimumHeight(scaled.height());
         setPixmap(scaled);
     }
 
 private:
-    QPixmap logo_;
+    int side_ = 0; // the width the logo was last scaled to
 };
-
-bool sameAccounts(const QList<SavedUser> &a, const QList<SavedUser> &b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SavedUser &x, const SavedUser &y) {
-        return x.uniqueId() == y.uniqueId() && x.displayName() == y.displayName() && x.password() == y.password();
-    });
-}
 
 QString formKeyOf(const LoginState &state) {
     return state.selectedSavedUser ? state.selectedSavedUser->uniqueId() : QString();
@@ -85,7 +79,7 @@ void MobileLogin::render() {
     QWidget *content = widget();
 
     // The same accounts keep their tiles (and whatever those are doing); another list builds new ones.
-    if (savedUsers_ && sameAccounts(savedUsers_->users(), state.savedUsers)) {
+    if (savedUsers_ && sameSavedAccounts(savedUsers_->users(), state.savedUsers)) {
         savedUsers_->setSelected(state.selectedSavedUser);
     } else {
         const bool firstShow = !savedUsers_;

@@ -121,10 +121,7 @@ std::pair<QColor, QColor> MobileSavedUserTile::colourPair(int index) {
     return {rgb(pair.first), rgb(pair.second)};
 }
 
-QString MobileSavedUserTile::shownName(const SavedUser &user) {
-    const QString name = user.displayName().value_or(QString());
-    return name.isEmpty() ? user.email().section(QLatin1Char('@'), 0, 0) : name;
-}
+QString MobileSavedUserTile::shownName(const SavedUser &user) { return user.shownName(); }
 
 qreal MobileSavedUserTile::entrance() const { return entry_->value(); }
 
@@ -277,7 +274,7 @@ void MobileSavedUserTile::paintEvent(QPaintEvent *) {
     const qreal textEnd = rtl ? avatar.left() - 12 : trailing.left() - 8;
     const QRectF nameLine(textStart, box.center().y() - 20, textEnd - textStart, 20);
     const QRectF detailLine(textStart, box.center().y() + 2, textEnd - textStart, 18);
-    const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    const Qt::Alignment start = startAlignment(rtl);
     QFont nameFont = typeface(15, QFont::DemiBold);
     painter.setFont(nameFont);
     painter.setPen(selected_ ? brandGreen() : (dark_ ? QColor(Qt::white) : rgb(0x1A1A2E)));
@@ -365,27 +362,12 @@ QWidget *MobileSavedUsersWidget::buildHeader() {
 }
 
 QWidget *MobileSavedUsersWidget::buildDivider() {
-    auto *divider = new QWidget(this);
-    auto *row = new QHBoxLayout(divider);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    const QString line = QStringLiteral("background: %1;").arg(dark_ ? css(white(0.12)) : QStringLiteral("#E5E7EB"));
-    auto hairline = [&] {
-        auto *rule = new QWidget(divider);
-        rule->setFixedHeight(1);
-        rule->setAttribute(Qt::WA_StyledBackground);
-        rule->setStyleSheet(line);
-        return rule;
-    };
-    row->addWidget(hairline(), 1);
-    auto *label = new QLabel(QStringLiteral("or sign in manually"), divider);
+    auto *label = new QLabel(QStringLiteral("or sign in manually"));
     label->setObjectName(QStringLiteral("manualDivider"));
     label->setFont(typeface(12, QFont::Medium));
     label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 4px 12px;")
                              .arg(dark_ ? css(white(0.6)) : QStringLiteral("#6B7280"), dark_ ? css(white(0.06)) : QStringLiteral("#F3F4F6")));
-    row->addWidget(label);
-    row->addWidget(hairline(), 1);
-    return divider;
+    return labelledDivider(label, dark_ ? white(0.12) : rgb(0xE5E7EB), this);
 }
 
 void MobileSavedUsersWidget::confirmDelete(const SavedUser &user) {

@@ -4,6 +4,7 @@
 #include "core/utils/theme/t_helper_functions.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QWidget>
 
@@ -29,10 +30,13 @@ QFont typeface(qreal pixelSize, QFont::Weight weight, qreal letterSpacing) {
     return f;
 }
 
+Qt::Alignment startAlignment(bool rtl, Qt::Alignment vertical) {
+    return (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | vertical;
+}
+
 void alignToStart(QLabel *label, Qt::Alignment vertical) {
     // Latin text keeps to the start edge of a right-to-left screen too.
-    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-    label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | vertical);
+    label->setAlignment(startAlignment(QGuiApplication::layoutDirection() == Qt::RightToLeft, vertical));
 }
 
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
@@ -43,6 +47,25 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, 
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
     alignToStart(label);
     return label;
+}
+
+QWidget *labelledDivider(QLabel *label, const QColor &lineColor, QWidget *parent) {
+    auto *divider = new QWidget(parent);
+    auto *row = new QHBoxLayout(divider);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    const QString line = QStringLiteral("background: %1;").arg(css(lineColor));
+    auto hairline = [&] {
+        auto *rule = new QWidget(divider);
+        rule->setFixedHeight(1);
+        rule->setAttribute(Qt::WA_StyledBackground);
+        rule->setStyleSheet(line);
+        return rule;
+    };
+    row->addWidget(hairline(), 1);
+    row->addWidget(label);
+    row->addWidget(hairline(), 1);
+    return divider;
 }
 
 bool isDarkMode(const QWidget *widget) { return THelperFunctions::isDarkMode(widget); }

@@ -35,10 +35,15 @@ QString css(const QColor &color);
 // A font of the application's family at a logical pixel size, weight and letter spacing.
 QFont typeface(qreal pixelSize, QFont::Weight weight = QFont::Normal, qreal letterSpacing = 0);
 
+// The start edge of a reading direction as an absolute alignment, which a right-to-left painter or
+// widget does not mirror back to the other edge.
+Qt::Alignment startAlignment(bool rtl, Qt::Alignment vertical = Qt::AlignVCenter);
 // Puts a label's text at the start edge of the screen's reading direction, whatever its script.
 void alignToStart(QLabel *label, Qt::Alignment vertical = Qt::AlignVCenter);
 // A label of plain text in font and colour, on no background, aligned to the start edge.
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
+// A row of the label between two hairlines of the colour that share the rest of the width.
+QWidget *labelledDivider(QLabel *label, const QColor &lineColor, QWidget *parent);
 
 // Whether the active theme is dark.
 bool isDarkMode(const QWidget *widget);

@@ -36,8 +36,7 @@ OverlayPanel *SavedUserDeleteDialog::ask(QWidget *anchor, const SavedUser &user,
     titleRow->addWidget(title, 1);
     column->addLayout(titleRow);
 
-    const QString who = user.displayName().value_or(QString()).isEmpty() ? user.email() : *user.displayName();
-    auto *message = new QLabel(QStringLiteral("This will remove ") + who + QStringLiteral(" from saved accounts."), card);
+    auto *message = new QLabel(QStringLiteral("This will remove ") + user.nameOrEmail() + QStringLiteral(" from saved accounts."), card);
     message->setObjectName(QStringLiteral("removeMessage"));
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);

@@ -76,11 +76,7 @@ void WindowsSavedUserCard::setSelected(bool selected) {
     update();
 }
 
-QString WindowsSavedUserCard::shownName() const {
-    if (user_.displayName() && !user_.displayName()->isEmpty())
-        return *user_.displayName();
-    return user_.email().section(QLatin1Char('@'), 0, 0);
-}
+QString WindowsSavedUserCard::shownName() const { return user_.shownName(); }
 
 WindowsSavedUserCard::Look WindowsSavedUserCard::lookFor() const {
     if (selected_)
@@ -129,8 +125,7 @@ void WindowsSavedUserCard::paintFullContent(QPainter &painter, const QRectF &con
     const qreal textLeft = rtl ? content.left() + 16 : avatar.right() + 14;
     const qreal textWidth = content.width() - 48 - 14 - 16;
     const QFont nameFont = typeface(15, QFont::Bold);
-    // Mirrored by the painter in a right-to-left screen.
-    const Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment align = startAlignment(rtl);
     painter.setFont(nameFont);
     painter.setPen(selected_ ? brandGreen() : (dark_ ? QColor(Qt::white) : rgb(0x1F2937)));
     painter.drawText(QRectF(textLeft, content.top() + 2, textWidth, 22), align, elided(nameFont, shownName(), textWidth));
@@ -177,8 +172,7 @@ void WindowsSavedUserCard::paintCompactContent(QPainter &painter, const QRectF &
     paintAvatar(painter, avatar);
     const qreal textLeft = rtl ? content.left() + 12 : avatar.right() + 12;
     const qreal textWidth = content.width() - 42 - 12 - 12;
-    // Mirrored by the painter in a right-to-left screen.
-    const Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment align = startAlignment(rtl);
     const QFont nameFont = typeface(14, QFont::DemiBold);
     painter.setFont(nameFont);
     painter.setPen(selected_ ? brandGreen() : (dark_ ? QColor(Qt::white) : rgb(0x1F2937)));

@@ -194,19 +194,10 @@ WindowsSavedUsersWidget::WindowsSavedUsersWidget(Inputs inputs, Handler onSelect
     rebuildCards();
 }
 
-namespace {
-// What the cards show of the list; a list with the same signature keeps its cards (and their entry).
-QString listSignature(const QList<SavedUser> &users) {
-    QString signature;
-    for (const SavedUser &user : users)
-        signature += user.uniqueId() + QLatin1Char('\n') + user.displayName().value_or(QString()) + QLatin1Char('\n');
-    return signature;
-}
-} // namespace
-
 void WindowsSavedUsersWidget::setInputs(Inputs inputs) {
     const bool compactChanged = inputs.compact != inputs_.compact;
-    const bool sameCards = !compactChanged && listSignature(inputs.users) == listSignature(inputs_.users);
+    // The same accounts keep their cards (and their entry); a new password needs new click handlers.
+    const bool sameCards = !compactChanged && sameSavedAccounts(inputs.users, inputs_.users);
     inputs_ = std::move(inputs);
     if (compactChanged)
         scroll_->setFixedHeight(rowHeight() + 6);
