@@ -9,7 +9,6 @@
 namespace {
 
 // What a thrown value that is no std::exception reads as on the console.
-const QString nonStandardError = QStringLiteral("non-standard exception");
 
 } // namespace
 
@@ -46,7 +45,7 @@ QCoro::Task<void> RingtoneService::playRingtone() {
         failure = std::current_exception();
     }
     if (failure) {
-        printLine(QStringLiteral("RingtoneService: Error playing ringtone: ") + errorText(failure, nonStandardError));
+        printLine(QStringLiteral("RingtoneService: Error playing ringtone: ") + errorText(failure, nonStandardErrorText));
         runDetached(ErrorLogService::instance().logCrash(CaughtError::fromException(failure),
                                                          QStringLiteral("[RingtoneService] Error playing ringtone")));
         isPlaying_ = false;
@@ -65,7 +64,7 @@ QCoro::Task<void> RingtoneService::stopRingtone() {
         failure = std::current_exception();
     }
     if (failure) {
-        printLine(QStringLiteral("RingtoneService: Error stopping ringtone: ") + errorText(failure, nonStandardError));
+        printLine(QStringLiteral("RingtoneService: Error stopping ringtone: ") + errorText(failure, nonStandardErrorText));
         runDetached(ErrorLogService::instance().logCrash(CaughtError::fromException(failure),
                                                          QStringLiteral("[RingtoneService] Error stopping ringtone")));
     }

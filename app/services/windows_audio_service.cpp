@@ -28,7 +28,6 @@ void logCrash(const std::exception_ptr &error, const QString &message) {
 }
 
 // What a thrown value that is no std::exception reads as on the console.
-const QString nonStandardError = QStringLiteral("non-standard exception");
 
 } // namespace
 
@@ -75,7 +74,7 @@ QCoro::Task<void> WindowsAudioService::init() {
                 Json{{"ringtoneFile", ringtoneFilePath_ ? ringtoneFilePath_->toStdString() : std::string("null")}});
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        printLine(QStringLiteral("WindowsAudioService: Error initializing: ") + errorText(error, nonStandardError));
+        printLine(QStringLiteral("WindowsAudioService: Error initializing: ") + errorText(error, nonStandardErrorText));
         logCrash(error, QStringLiteral("[WindowsAudioService] Failed to initialize native audio engine"));
     }
 }
@@ -116,7 +115,7 @@ void WindowsAudioService::extractRingtoneToFile(bool forceReextract) {
                 Json{{"path", path.toStdString()}, {"size", bytes.size()}});
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        printLine(QStringLiteral("WindowsAudioService: Error extracting ringtone: ") + errorText(error, nonStandardError));
+        printLine(QStringLiteral("WindowsAudioService: Error extracting ringtone: ") + errorText(error, nonStandardErrorText));
         logCrash(error, QStringLiteral("[WindowsAudioService] Failed to extract ringtone"));
     }
 }
@@ -161,7 +160,7 @@ QCoro::Task<void> WindowsAudioService::playWithNativeMci() {
     }
     if (failure) {
         printLine(QStringLiteral("WindowsAudioService: Native MCI failed, trying system beep fallback: ") +
-                  errorText(failure, nonStandardError));
+                  errorText(failure, nonStandardErrorText));
         logCrash(failure, QStringLiteral("[WindowsAudioService] Native MCI failed"));
         engine_ = ActiveRingtoneEngine::none;
         playSystemBeep();
@@ -172,7 +171,7 @@ void WindowsAudioService::beepOnce() {
     try {
         alertSound_->play();
     } catch (...) {
-        printLine(QStringLiteral("Error playing system beep: ") + errorText(std::current_exception(), nonStandardError));
+        printLine(QStringLiteral("Error playing system beep: ") + errorText(std::current_exception(), nonStandardErrorText));
     }
 }
 
@@ -212,6 +211,6 @@ QCoro::Task<void> WindowsAudioService::stopRingtoneImpl() {
         failure = std::current_exception();
     }
     if (failure)
-        printLine(QStringLiteral("WindowsAudioService: Error stopping MCI: ") + errorText(failure, nonStandardError));
+        printLine(QStringLiteral("WindowsAudioService: Error stopping MCI: ") + errorText(failure, nonStandardErrorText));
     logInfoInBackground(QStringLiteral("[WindowsAudioService] Ringtone stopped"));
 }

@@ -20,7 +20,6 @@ using kivora::media::PeerConnection;
 namespace {
 
 // What a thrown value that is no std::exception reads as on the console.
-const QString nonStandardError = QStringLiteral("non-standard exception");
 
 QString kindName(AudioDeviceKind kind) {
     return kind == AudioDeviceKind::Input ? QStringLiteral("audioinput") : QStringLiteral("audiooutput");
@@ -65,7 +64,7 @@ void AudioDeviceService::startMonitoringDeviceChanges() {
         monitoring_ = true;
     } catch (...) {
         printLine(QStringLiteral("[AudioDeviceService] Unable to listen for device changes: ") +
-                  errorText(std::current_exception(), nonStandardError));
+                  errorText(std::current_exception(), nonStandardErrorText));
     }
 }
 
@@ -197,7 +196,7 @@ QCoro::Task<void> AudioDeviceService::forceSwitchLiveInputTrack(QString deviceId
     }
     if (failure)
         printLine(QStringLiteral("[AudioDeviceService] Failed to hot-swap live input track: ") +
-                  errorText(failure, nonStandardError));
+                  errorText(failure, nonStandardErrorText));
 }
 
 void AudioDeviceService::releaseSwitchedStream() {

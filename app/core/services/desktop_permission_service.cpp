@@ -10,7 +10,6 @@
 namespace {
 
 // What a thrown value that is no std::exception reads as on the console.
-const QString nonStandardError = QStringLiteral("non-standard exception");
 
 } // namespace
 
@@ -65,7 +64,7 @@ QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::probeStatus(QStri
     }
     if (!failure)
         co_return DesktopPermissionStatus::granted;
-    printLine(failureLine + errorText(failure, nonStandardError));
+    printLine(failureLine + errorText(failure, nonStandardErrorText));
     // No runtime-permission facility here can report a permanent denial.
     co_return DesktopPermissionStatus::systemBlocked;
 }
@@ -86,7 +85,7 @@ QCoro::Task<bool> DesktopPermissionService::startMicTestImpl(std::function<void(
     }
     if (!failure)
         co_return true;
-    printLine(QStringLiteral("[DesktopPermissionService] Start mic test error: ") + errorText(failure, nonStandardError));
+    printLine(QStringLiteral("[DesktopPermissionService] Start mic test error: ") + errorText(failure, nonStandardErrorText));
     if (onLevel)
         onLevel(0.0);
     co_return false;
@@ -108,7 +107,7 @@ QCoro::Task<void> DesktopPermissionService::playSpeakerTestTone(std::function<vo
         failure = std::current_exception();
     }
     if (failure)
-        printLine(QStringLiteral("[DesktopPermissionService] Play test tone error: ") + errorText(failure, nonStandardError));
+        printLine(QStringLiteral("[DesktopPermissionService] Play test tone error: ") + errorText(failure, nonStandardErrorText));
     if (onDone)
         onDone();
 }
@@ -120,7 +119,7 @@ bool DesktopPermissionService::openSystemPrivacySettings() {
         return launcher_->open();
     } catch (...) {
         printLine(QStringLiteral("[DesktopPermissionService] Error opening privacy settings: ") +
-                  errorText(std::current_exception(), nonStandardError));
+                  errorText(std::current_exception(), nonStandardErrorText));
     }
     return false;
 }
@@ -141,6 +140,6 @@ void DesktopPermissionService::showPermissionPromptSnackBar(QWidget *context, co
         host->showMessageBar(bar);
     } catch (...) {
         printLine(QStringLiteral("[DesktopPermissionService] Could not show permission SnackBar: ") +
-                  errorText(std::current_exception(), nonStandardError));
+                  errorText(std::current_exception(), nonStandardErrorText));
     }
 }

@@ -4,5 +4,8 @@
 
 #include <exception>
 
+// How a thrown value that is no std::exception reads in diagnostics.
+inline const QString nonStandardErrorText = QStringLiteral("non-standard exception");
+
 // The message of a caught error for a console line; fallback when it carries none.
 QString errorText(std::exception_ptr error, const QString &fallback = QStringLiteral("unknown error"));

@@ -1,5 +1,7 @@
 #include "services/diagnostics/caught_error.h"
 
+#include "core/utils/error_text.h"
+
 #include <QStringList>
 #include <QThread>
 
@@ -73,7 +75,7 @@ CaughtError CaughtError::fromException(const std::exception_ptr &error) {
         return describe(e, ErrorCategory::exception);
     } catch (...) {
         const std::type_info *thrown = abi::__cxa_current_exception_type();
-        return fromText(demangledTypeName(thrown ? thrown->name() : nullptr), QStringLiteral("non-standard exception"));
+        return fromText(demangledTypeName(thrown ? thrown->name() : nullptr), nonStandardErrorText);
     }
 }
 
