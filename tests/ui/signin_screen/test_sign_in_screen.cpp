@@ -327,6 +327,24 @@ private Q_SLOTS:
         QCOMPARE(labelText(strip, "savedCount"), QStringLiteral("2 accounts saved"));
     }
 
+    // An account saved again with a new password gets new cards, so a pick fills in the new one.
+    void resavedPasswordReachesThePick() {
+        QWidget window;
+        (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(QStringLiteral("en")));
+        QList<SavedUser> picked;
+        const SavedUser before(QStringLiteral("acme"), QStringLiteral("user1@acme.test"), QStringLiteral("Old#1"));
+        auto *strip = new WindowsSavedUsersWidget({{before}, std::nullopt, false, false},
+                                                  [&](const SavedUser &user) { picked << user; }, {}, &window);
+        window.resize(900, 300);
+        window.show();
+        const SavedUser after(QStringLiteral("acme"), QStringLiteral("user1@acme.test"), QStringLiteral("New#2"));
+        strip->setInputs({{after}, std::nullopt, false, false});
+        QTRY_COMPARE(strip->cards().size(), 1);
+        Q_EMIT strip->cards().first()->selectRequested();
+        QTRY_COMPARE(picked.size(), 1);
+        QCOMPARE(picked.first().password(), QStringLiteral("New#2"));
+    }
+
     void wheelAndChevronsScrollTheStripWithinItsEnds() {
         saveSampleAccounts(10);
         Screen screen({900, 900});
