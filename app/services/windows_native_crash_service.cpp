@@ -2,6 +2,7 @@
 
 #include "core/app/app_paths.h"
 #include "core/utils/clock.h"
+#include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
 #include "services/diagnostics/local_time.h"
 #include "services/diagnostics/log_redaction.h"
@@ -51,8 +52,6 @@ SerialWorker &breadcrumbWriter() {
         worker = new SerialWorker(QCoreApplication::instance());
     return *worker;
 }
-
-QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 } // namespace
 

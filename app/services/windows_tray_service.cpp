@@ -3,6 +3,7 @@
 #include "core/app/app_startup.h"
 #include "core/app/start_marker.h"
 #include "core/platform/window_manager.h"
+#include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
 #include "services/qt_tray_facility.h"
 
@@ -13,8 +14,6 @@
 #include <stdexcept>
 
 namespace {
-
-QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 

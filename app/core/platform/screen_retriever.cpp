@@ -17,13 +17,13 @@ public:
     }
 };
 
-ScreenRetriever *installed = nullptr;
+ScreenRetriever *installedScreenRetriever = nullptr;
 
 } // namespace
 
 ScreenRetriever &ScreenRetriever::instance() {
     static QtScreenRetriever real;
-    return installed ? *installed : real;
+    return installedScreenRetriever ? *installedScreenRetriever : real;
 }
 
-void ScreenRetriever::setInstance(ScreenRetriever *retriever) { installed = retriever; }
+void ScreenRetriever::setInstance(ScreenRetriever *retriever) { installedScreenRetriever = retriever; }

@@ -1,9 +1,9 @@
 #include "core/platform/system_tray_handle.h"
 
 namespace {
-SystemTrayHandle *installed = nullptr;
+SystemTrayHandle *currentTray = nullptr;
 }
 
-SystemTrayHandle *SystemTrayHandle::current() { return installed; }
+SystemTrayHandle *SystemTrayHandle::current() { return currentTray; }
 
-void SystemTrayHandle::setCurrent(SystemTrayHandle *tray) { installed = tray; }
+void SystemTrayHandle::setCurrent(SystemTrayHandle *tray) { currentTray = tray; }

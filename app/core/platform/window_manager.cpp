@@ -9,15 +9,15 @@
 #include <QWidget>
 
 namespace {
-WindowManager *installed = nullptr;
+WindowManager *installedWindowManager = nullptr;
 } // namespace
 
 WindowManager &WindowManager::instance() {
     static QtWindowManager real;
-    return installed ? *installed : real;
+    return installedWindowManager ? *installedWindowManager : real;
 }
 
-void WindowManager::setInstance(WindowManager *manager) { installed = manager; }
+void WindowManager::setInstance(WindowManager *manager) { installedWindowManager = manager; }
 
 QtWindowManager::QtWindowManager(QObject *parent) : WindowManager(parent) {}
 

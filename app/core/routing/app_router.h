@@ -3,6 +3,7 @@
 #include "core/routing/route.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <any>
 #include <map>

@@ -6,7 +6,9 @@
 #include "services/error_log_service.h"
 #include "zambrel_app.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <stdexcept>

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using server_test::await;
