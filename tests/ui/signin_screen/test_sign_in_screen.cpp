@@ -111,6 +111,24 @@ void pressDialogButton(AppDialogView *dialog) {
     QTest::mouseClick(dialog, Qt::LeftButton, {}, dialog->buttonRect().center().toPoint());
 }
 
+// The regions a widget is asked to paint, from the moment it is made.
+struct PaintRecorder : QObject {
+    QList<QRegion> regions;
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+double areaOf(const QRegion &region) {
+    double area = 0;
+    for (const QRect &rect : region)
+        area += double(rect.width()) * rect.height();
+    return area;
+}
+
 QString labelText(const QWidget *root, const char *name) {
     const auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<none>");
@@ -442,6 +460,49 @@ private Q_SLOTS:
         QCOMPARE(rebuilt->findChild<QLabel *>(QStringLiteral("cardTitle")) != nullptr, !compact);
         QCOMPARE(rebuilt->findChild<QLabel *>(QStringLiteral("headerTitle")) != nullptr, compact);
         waitForMessageDialog(rebuilt, 3000); // let a running sign-in end before the page goes
+    }
+
+    // An agent's client stays open all day: the drifting decorations cost nothing where nobody sees them.
+    void backgroundDriftsOnlyWhileItCanBeSeen() {
+        Screen screen({1440, 900});
+        BackgroundAnimation &animation = screen.login()->backgroundAnimation();
+        QVERIFY(animation.isRunning());
+        const double start = animation.value();
+        QTRY_VERIFY(animation.value() > start);
+
+        screen.window.hide();
+        QVERIFY(!animation.isRunning());
+        const double paused = animation.value();
+
+        screen.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        QVERIFY(animation.isRunning());
+        QTRY_VERIFY(animation.value() > paused);
+        QVERIFY(animation.value() < paused + 0.05); // on from where it paused, not from where time went
+
+        screen.window.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(!animation.isRunning());
+        screen.window.setWindowState(Qt::WindowNoState);
+        QTRY_VERIFY(animation.isRunning());
+
+        screen.resizeTo(760); // the compact arrangement has nothing that drifts
+        QCOMPARE(int(screen.login()->layoutMode()), int(LayoutMode::compact));
+        QVERIFY(!animation.isRunning());
+        screen.resizeTo(1000);
+        QVERIFY(animation.isRunning());
+    }
+
+    // A tick repaints where the circles were and are, not the whole brand panel.
+    void aTickRepaintsOnlyWhatMoved() {
+        Screen screen({1440, 900});
+        auto *panel = screen.login()->findChild<QWidget *>(QStringLiteral("brandingPanel"));
+        QVERIFY(panel);
+        QTest::qWait(1000); // the entrance and first full paints
+        PaintRecorder recorder(panel);
+        QTRY_VERIFY(recorder.regions.size() >= 3);
+        const double panelArea = double(panel->width()) * panel->height();
+        for (const QRegion &region : std::as_const(recorder.regions))
+            QVERIFY2(areaOf(region) < 0.5 * panelArea, qPrintable(QStringLiteral("%1 of %2 px").arg(areaOf(region)).arg(panelArea)));
     }
 
     // Screenshots for a person to look at: KIVORA_SIGNIN_SHOTS=folder, under Xvfb.

@@ -6,6 +6,7 @@
 #include "Features/auth_feature/presentation/windows/background_animation.h"
 #include "Features/auth_feature/presentation/windows/circle_pattern_painter.h"
 #include "core/app/app_environment.h"
+#include "core/widgets/cached_picture.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +71,13 @@ QWidget *statItem(const QString &value, const QString &label, QWidget *parent) {
     return item;
 }
 
+// Repaints what the circles cover as they drift, not the whole panel.
+void repaintCirclesOnTick(BackgroundAnimation &animation, QWidget *panel, double scale) {
+    repaintOnTick(animation, panel, [scale](QSizeF area, double from, double to) {
+        return AnimatedCirclePatternPainter(to, scale).changedRegion(AnimatedCirclePatternPainter(from, scale), area);
+    });
+}
+
 } // namespace
 
 LogoBox::LogoBox(int logoSize, int inset, qreal radius, BoxShadow shadow, QWidget *parent)
@@ -82,23 +90,38 @@ QPixmap LogoBox::logo() {
     return image;
 }
 
+QPixmap LogoBox::logo(int side, qreal devicePixelRatio) {
+    const QPixmap image = logo();
+    if (image.isNull())
+        return image;
+    return sharedPicture(QStringLiteral("logo"), QSize(side, side), devicePixelRatio, [image](QPainter &p, QSize size) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QRectF(QPointF(), size), image, QRectF(image.rect()));
+    });
+}
+
 void LogoBox::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
-    const QPixmap image = logo();
-    if (!image.isNull()) {
-        const QRectF target((width() - logoSize_) / 2.0, (height() - logoSize_) / 2.0, logoSize_, logoSize_);
-        painter.drawPixmap(target, image, QRectF(image.rect()));
-    }
+    const QPixmap image = logo(logoSize_, devicePixelRatioF());
+    if (!image.isNull())
+        painter.drawPixmap(QPointF((width() - logoSize_) / 2.0, (height() - logoSize_) / 2.0), image);
 }
 
-BrandingPanel::BrandingPanel(BackgroundAnimation &animation, QWidget *parent) : ShadowHost(parent), animation_(animation) {
+BrandingPanel::BrandingPanel(BackgroundAnimation &animation, QWidget *parent)
+    : ShadowHost(parent), animation_(animation), background_([](QPainter &painter, QSize size) {
+          QLinearGradient gradient(0, 0, size.width(), size.height());
+          gradient.setColorAt(0, rgb(0x5FB141));
+          gradient.setColorAt(0.5, rgb(0x4A9A35));
+          gradient.setColorAt(1, rgb(0x3D8229));
+          painter.fillRect(QRect(QPoint(), size), gradient);
+      }) {
     setObjectName(QStringLiteral("brandingPanel"));
-    connect(&animation_, &BackgroundAnimation::ticked, this, [this] { update(); });
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    repaintCirclesOnTick(animation_, this, circleScale);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(56, 56, 56, 56);
     column->setSpacing(0);
@@ -141,20 +164,22 @@ BrandingPanel::BrandingPanel(BackgroundAnimation &animation, QWidget *parent) : 
 
 void BrandingPanel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    QLinearGradient gradient(0, 0, width(), height());
-    gradient.setColorAt(0, rgb(0x5FB141));
-    gradient.setColorAt(0.5, rgb(0x4A9A35));
-    gradient.setColorAt(1, rgb(0x3D8229));
-    painter.fillRect(rect(), gradient);
-    AnimatedCirclePatternPainter(animation_.value(), 1.0).paint(painter, size());
+    painter.drawPixmap(0, 0, background_.at(size(), devicePixelRatioF()));
+    AnimatedCirclePatternPainter(animation_.value(), circleScale).paint(painter, size());
     paintShadows(painter);
 }
 
 CompactBrandingSidebar::CompactBrandingSidebar(BackgroundAnimation &animation, QWidget *parent)
-    : ShadowHost(parent), animation_(animation) {
+    : ShadowHost(parent), animation_(animation), background_([](QPainter &painter, QSize size) {
+          QLinearGradient gradient(0, 0, 0, size.height());
+          gradient.setColorAt(0, rgb(0x5FB141));
+          gradient.setColorAt(1, rgb(0x3D8229));
+          painter.fillRect(QRect(QPoint(), size), gradient);
+      }) {
     setObjectName(QStringLiteral("brandingSidebar"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedWidth(sidebarWidth);
-    connect(&animation_, &BackgroundAnimation::ticked, this, [this] { update(); });
+    repaintCirclesOnTick(animation_, this, circleScale);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(0);
@@ -180,10 +205,7 @@ std::optional<BoxShadow> CompactBrandingSidebar::boxShadow() const { return BoxS
 
 void CompactBrandingSidebar::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, rgb(0x5FB141));
-    gradient.setColorAt(1, rgb(0x3D8229));
-    painter.fillRect(rect(), gradient);
-    AnimatedCirclePatternPainter(animation_.value(), 0.6).paint(painter, size());
+    painter.drawPixmap(0, 0, background_.at(size(), devicePixelRatioF()));
+    AnimatedCirclePatternPainter(animation_.value(), circleScale).paint(painter, size());
     paintShadows(painter);
 }

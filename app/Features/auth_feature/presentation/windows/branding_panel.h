@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/auth_feature/presentation/widgets/box_shadow.h"
+#include "core/widgets/cached_picture.h"
 
 class BackgroundAnimation;
 
@@ -8,6 +9,8 @@ class BackgroundAnimation;
 // green gradient with drifting circles.
 class BrandingPanel : public ShadowHost {
 public:
+    static constexpr double circleScale = 1.0;
+
     BrandingPanel(BackgroundAnimation &animation, QWidget *parent = nullptr);
 
 protected:
@@ -15,12 +18,14 @@ protected:
 
 private:
     BackgroundAnimation &animation_;
+    CachedPicture background_;
 };
 
 // The narrow brand column of the medium layout.
 class CompactBrandingSidebar : public ShadowHost, public BoxShadowSource {
 public:
     static constexpr int sidebarWidth = 280;
+    static constexpr double circleScale = 0.6;
 
     CompactBrandingSidebar(BackgroundAnimation &animation, QWidget *parent = nullptr);
 
@@ -32,6 +37,7 @@ protected:
 
 private:
     BackgroundAnimation &animation_;
+    CachedPicture background_;
 };
 
 // The white box holding the logo, with its shadow.
@@ -42,6 +48,9 @@ public:
     std::optional<BoxShadow> boxShadow() const override { return shadow_; }
     // The logo image of the application's assets (empty when it cannot be read).
     static QPixmap logo();
+    // The logo smoothly scaled once to side × side logical pixels: scaling on every paint costs
+    // more than the rest of the paint.
+    static QPixmap logo(int side, qreal devicePixelRatio);
 
 protected:
     const QWidget *shadowWidget() const override { return this; }

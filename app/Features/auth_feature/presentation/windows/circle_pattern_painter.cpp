@@ -1,9 +1,11 @@
 #include "Features/auth_feature/presentation/windows/circle_pattern_painter.h"
 
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
+#include "core/widgets/cached_picture.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 using namespace signin;
 
@@ -22,14 +24,36 @@ QList<AnimatedCirclePatternPainter::Circle> AnimatedCirclePatternPainter::circle
 }
 
 void AnimatedCirclePatternPainter::paint(QPainter &painter, QSizeF area) const {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    const qreal pixelRatio = painter.device()->devicePixelRatioF();
     for (const Circle &circle : circles(area)) {
-        painter.setBrush(circle.color);
-        painter.drawEllipse(circle.centre, circle.radius, circle.radius);
+        const QRect at = placement(circle);
+        const QPixmap disc = sharedPicture(QStringLiteral("disc/%1/%2").arg(circle.radius).arg(circle.color.rgba()),
+                                           at.size(), pixelRatio, [circle](QPainter &p, QSize size) {
+                                               p.setRenderHint(QPainter::Antialiasing);
+                                               p.setPen(Qt::NoPen);
+                                               p.setBrush(circle.color);
+                                               p.drawEllipse(QRectF(QPointF(), size).center(), circle.radius, circle.radius);
+                                           });
+        painter.drawPixmap(at.topLeft(), disc);
     }
-    painter.restore();
+}
+
+QRect AnimatedCirclePatternPainter::placement(const Circle &circle) {
+    const int side = qCeil(2 * circle.radius) + 2;
+    return {QPoint(qRound(circle.centre.x() - side / 2.0), qRound(circle.centre.y() - side / 2.0)), QSize(side, side)};
+}
+
+QRegion AnimatedCirclePatternPainter::changedRegion(const AnimatedCirclePatternPainter &previous, QSizeF area) const {
+    const QList<Circle> now = circles(area);
+    const QList<Circle> before = previous.circles(area);
+    QRegion changed;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const QRect was = placement(before[i]);
+        const QRect is = placement(now[i]);
+        if (was != is)
+            changed += QRegion(was) + is;
+    }
+    return changed;
 }
 
 void CurvedShapePainter::paint(QPainter &painter, QSizeF area) const {

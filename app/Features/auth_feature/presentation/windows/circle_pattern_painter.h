@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QRect>
+#include <QRegion>
 #include <QSizeF>
 
 class QPainter;
@@ -21,7 +23,12 @@ public:
     // The circles for an area, in painting order.
     QList<Circle> circles(QSizeF area) const;
     void paint(QPainter &painter, QSizeF area) const;
-    bool shouldRepaint(const AnimatedCirclePatternPainter &previous) const { return previous.value_ != value_; }
+    // The pixels that differ from previous's: the circles that moved, where they were and are.
+    QRegion changedRegion(const AnimatedCirclePatternPainter &previous, QSizeF area) const;
+    // Where a circle's picture goes: the square around it at whole pixels, with a pixel more on each
+    // side for the antialiased edge. The picture is copied there, never resampled, so the circles
+    // step a pixel at a time and a tick that moves none by a whole pixel repaints nothing.
+    static QRect placement(const Circle &circle);
 
 private:
     double value_;

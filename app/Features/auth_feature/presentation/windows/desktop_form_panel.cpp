@@ -237,9 +237,9 @@ QWidget *DesktopFormPanel::buildCompactHeader(QWidget *parent) {
             painter.setPen(QPen(brandGreen(0.2), 2));
             painter.setBrush(fill);
             painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-            const QPixmap logo = LogoBox::logo();
+            const QPixmap logo = LogoBox::logo(56, devicePixelRatioF());
             if (!logo.isNull())
-                painter.drawPixmap(QRectF(20, 20, 56, 56), logo, QRectF(logo.rect()));
+                painter.drawPixmap(QPointF(20, 20), logo);
         }
     };
     auto *badge = new LogoBadge(header);

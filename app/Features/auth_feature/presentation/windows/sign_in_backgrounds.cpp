@@ -3,6 +3,7 @@
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "Features/auth_feature/presentation/windows/background_animation.h"
 #include "Features/auth_feature/presentation/windows/circle_pattern_painter.h"
+#include "core/widgets/cached_picture.h"
 
 #include <QPainter>
 
@@ -11,7 +12,19 @@ using namespace signin;
 AnimatedBackgroundPatterns::AnimatedBackgroundPatterns(BackgroundAnimation &animation, QWidget *parent)
     : QWidget(parent), animation_(animation) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&animation_, &BackgroundAnimation::ticked, this, [this] { update(); });
+    repaintOnTick(animation_, this, [](QSizeF area, double from, double to) {
+        QRegion changed;
+        const QList<Glow> before = glows(area, from);
+        const QList<Glow> now = glows(area, to);
+        for (qsizetype i = 0; i < now.size(); ++i)
+            if (placement(now[i]) != placement(before[i]))
+                changed += QRegion(placement(before[i])) + placement(now[i]);
+        return changed;
+    });
+}
+
+QRect AnimatedBackgroundPatterns::placement(const Glow &glow) {
+    return {QPoint(qRound(glow.rect.left()), qRound(glow.rect.top())), glow.rect.size().toSize()};
 }
 
 QList<AnimatedBackgroundPatterns::Glow> AnimatedBackgroundPatterns::glows(QSizeF window, double v) {
@@ -28,15 +41,20 @@ QList<AnimatedBackgroundPatterns::Glow> AnimatedBackgroundPatterns::glows(QSizeF
 
 void AnimatedBackgroundPatterns::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     for (const Glow &glow : glows(size(), animation_.value())) {
-        QRadialGradient gradient(glow.rect.center(), glow.rect.width() / 2);
-        gradient.setColorAt(0, glow.inner);
-        gradient.setColorAt(0.5, glow.middle);
-        gradient.setColorAt(1, brandGreen(0.0));
-        painter.setBrush(gradient);
-        painter.drawEllipse(glow.rect);
+        const QRect at = placement(glow);
+        const QString key = QStringLiteral("glow/%1/%2").arg(glow.inner.rgba()).arg(glow.middle.rgba());
+        painter.drawPixmap(at.topLeft(), sharedPicture(key, at.size(), devicePixelRatioF(), [glow](QPainter &p, QSize size) {
+            const QRectF disc(QPointF(), size);
+            QRadialGradient gradient(disc.center(), disc.width() / 2);
+            gradient.setColorAt(0, glow.inner);
+            gradient.setColorAt(0.5, glow.middle);
+            gradient.setColorAt(1, brandGreen(0.0));
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(gradient);
+            p.drawEllipse(disc);
+        }));
     }
 }
 

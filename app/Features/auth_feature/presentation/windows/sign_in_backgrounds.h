@@ -16,6 +16,9 @@ public:
     };
     // Where the two glows are in a window of the given size at the animation value.
     static QList<Glow> glows(QSizeF window, double value);
+    // Where a glow's picture is copied: at whole pixels, so a tick that moves no glow by a whole
+    // pixel repaints nothing.
+    static QRect placement(const Glow &glow);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

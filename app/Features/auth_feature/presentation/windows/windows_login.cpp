@@ -6,6 +6,7 @@
 #include "Features/auth_feature/presentation/windows/branding_panel.h"
 #include "Features/auth_feature/presentation/windows/desktop_form_panel.h"
 #include "Features/auth_feature/presentation/windows/sign_in_backgrounds.h"
+#include "core/widgets/cached_picture.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -18,7 +19,12 @@ using namespace signin;
 // brand sidebar.
 class WindowsLogin::Stage : public ShadowHost {
 public:
-    Stage(LayoutMode mode, bool dark, QWidget *parent) : ShadowHost(parent), mode_(mode), dark_(dark) {}
+    Stage(LayoutMode mode, bool dark, QWidget *parent)
+        : ShadowHost(parent), mode_(mode), dark_(dark),
+          background_([mode, dark](QPainter &painter, QSize size) { paintBackground(painter, size, mode, dark); }) {
+        // The wide arrangement's panels cover the stage; the others paint all of it.
+        setAttribute(Qt::WA_OpaquePaintEvent, mode != LayoutMode::wide);
+    }
 
     // A layer that always fills the stage, under the arrangement.
     void addBackgroundLayer(QWidget *layer) {
@@ -35,25 +41,31 @@ protected:
 
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
-        if (mode_ == LayoutMode::medium) {
-            QLinearGradient gradient(0, 0, width(), height());
-            gradient.setColorAt(0, dark_ ? rgb(0x0F172A) : rgb(0xF8FAFC));
-            gradient.setColorAt(1, dark_ ? rgb(0x1E293B) : QColor(Qt::white));
-            painter.fillRect(rect(), gradient);
-        } else if (mode_ == LayoutMode::compact) {
-            QLinearGradient gradient(0, 0, 0, height());
-            gradient.setColorAt(0, brandGreen(dark_ ? 0.15 : 0.08));
-            gradient.setColorAt(0.3, dark_ ? rgb(0x0F172A) : rgb(0xF8FAFC));
-            gradient.setColorAt(1, dark_ ? rgb(0x1E293B) : QColor(Qt::white));
-            painter.fillRect(rect(), gradient);
-        }
+        if (mode_ != LayoutMode::wide)
+            painter.drawPixmap(0, 0, background_.at(size(), devicePixelRatioF()));
         paintShadows(painter);
     }
 
 private:
+    static void paintBackground(QPainter &painter, QSize size, LayoutMode mode, bool dark) {
+        if (mode == LayoutMode::medium) {
+            QLinearGradient gradient(0, 0, size.width(), size.height());
+            gradient.setColorAt(0, dark ? rgb(0x0F172A) : rgb(0xF8FAFC));
+            gradient.setColorAt(1, dark ? rgb(0x1E293B) : QColor(Qt::white));
+            painter.fillRect(QRect(QPoint(), size), gradient);
+        } else if (mode == LayoutMode::compact) {
+            QLinearGradient gradient(0, 0, 0, size.height());
+            gradient.setColorAt(0, brandGreen(dark ? 0.15 : 0.08));
+            gradient.setColorAt(0.3, dark ? rgb(0x0F172A) : rgb(0xF8FAFC));
+            gradient.setColorAt(1, dark ? rgb(0x1E293B) : QColor(Qt::white));
+            painter.fillRect(QRect(QPoint(), size), gradient);
+        }
+    }
+
     LayoutMode mode_;
     bool dark_;
     QList<QWidget *> layers_;
+    CachedPicture background_;
 };
 
 WindowsLogin::WindowsLogin(LoginCubit &cubit, bool dark, QWidget *parent)
@@ -123,4 +135,5 @@ void WindowsLogin::build() {
     }
     layout()->addWidget(stage);
     stage->show();
+    animation_->setNeeded(mode_ != LayoutMode::compact);
 }

@@ -1,0 +1,36 @@
+#include "core/widgets/cached_picture.h"
+
+#include <QCache>
+#include <QPainter>
+#include <QtMath>
+
+namespace {
+
+QPixmap paintPicture(QSize size, qreal devicePixelRatio, const CachedPicture::PaintFunction &paint) {
+    QPixmap picture(qCeil(size.width() * devicePixelRatio), qCeil(size.height() * devicePixelRatio));
+    picture.setDevicePixelRatio(devicePixelRatio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    paint(painter, size);
+    return picture;
+}
+
+} // namespace
+
+const QPixmap &CachedPicture::at(QSize size, qreal devicePixelRatio) {
+    if (picture_.isNull() || picture_.deviceIndependentSize().toSize() != size ||
+        picture_.devicePixelRatio() != devicePixelRatio)
+        picture_ = paintPicture(size, devicePixelRatio, paint_);
+    return picture_;
+}
+
+QPixmap sharedPicture(const QString &key, QSize size, qreal devicePixelRatio, const CachedPicture::PaintFunction &paint) {
+    static QCache<QString, QPixmap> pictures(64);
+    const QString fullKey =
+        QStringLiteral("%1/%2x%3@%4").arg(key).arg(size.width()).arg(size.height()).arg(devicePixelRatio);
+    if (const QPixmap *cached = pictures.object(fullKey))
+        return *cached;
+    auto *picture = new QPixmap(paintPicture(size, devicePixelRatio, paint));
+    pictures.insert(fullKey, picture);
+    return *picture;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+
+// A picture painted once and then copied. A copy is a plain blit; painting gradients and large
+// antialiased shapes again costs many times more, and Qt spreads big fills over its thread pool,
+// whose wake-ups cost more than the fill on a virtual machine.
+class CachedPicture {
+public:
+    using PaintFunction = std::function<void(QPainter &painter, QSize size)>;
+
+    explicit CachedPicture(PaintFunction paint) : paint_(std::move(paint)) {}
+
+    // The picture at size (logical pixels), painted again only when the size or the device pixel
+    // ratio changed, or after invalidate().
+    const QPixmap &at(QSize size, qreal devicePixelRatio);
+    void invalidate() { picture_ = QPixmap(); }
+
+private:
+    PaintFunction paint_;
+    QPixmap picture_;
+};
+
+// Small pictures that many paints share, by what they show (key) and their size.
+QPixmap sharedPicture(const QString &key, QSize size, qreal devicePixelRatio, const CachedPicture::PaintFunction &paint);
