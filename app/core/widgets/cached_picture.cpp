@@ -18,9 +18,11 @@ QPixmap paintPicture(QSize size, qreal devicePixelRatio, const CachedPicture::Pa
 } // namespace
 
 const QPixmap &CachedPicture::at(QSize size, qreal devicePixelRatio) {
-    if (picture_.isNull() || picture_.deviceIndependentSize().toSize() != size ||
-        picture_.devicePixelRatio() != devicePixelRatio)
+    if (picture_.isNull() || size != size_ || devicePixelRatio != devicePixelRatio_) {
         picture_ = paintPicture(size, devicePixelRatio, paint_);
+        size_ = size;
+        devicePixelRatio_ = devicePixelRatio;
+    }
     return picture_;
 }
 

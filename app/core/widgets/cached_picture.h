@@ -25,6 +25,9 @@ public:
 private:
     PaintFunction paint_;
     QPixmap picture_;
+    // As asked for: a fractional pixel ratio makes the picture's own logical size differ slightly.
+    QSize size_;
+    qreal devicePixelRatio_ = 0;
 };
 
 // Small pictures that many paints share, by what they show (key) and their size.
