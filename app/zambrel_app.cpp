@@ -27,10 +27,14 @@ namespace {
 
 QString lifecycleName(Qt::ApplicationState state) {
     switch (state) {
-    case Qt::ApplicationActive: return QStringLiteral("resumed");
-    case Qt::ApplicationInactive: return QStringLiteral("inactive");
-    case Qt::ApplicationHidden: return QStringLiteral("hidden");
-    case Qt::ApplicationSuspended: return QStringLiteral("paused");
+    case Qt::ApplicationActive:
+        return QStringLiteral("resumed");
+    case Qt::ApplicationInactive:
+        return QStringLiteral("inactive");
+    case Qt::ApplicationHidden:
+        return QStringLiteral("hidden");
+    case Qt::ApplicationSuspended:
+        return QStringLiteral("paused");
     }
     return QStringLiteral("detached");
 }
@@ -54,17 +58,20 @@ ZambrelApp::ZambrelApp(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(navigator_);
 
-    navigator_->setPageGuard([](const Route &route) { return new GuardedPage([&route] { return route.buildPage(); }); });
+    navigator_->setPageGuard(
+        [](const Route &route) { return new GuardedPage([&route] { return route.buildPage(); }); });
     navigator_->addObserver(&observer_);
     NavigationService::instance().attach(navigator_);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &ZambrelApp::onApplicationStateChanged);
-    ErrorLogService::instance().logAction(QStringLiteral("ZambrelApp state initialised"), Json{{"platform", "windows"}});
+    ErrorLogService::instance().logAction(QStringLiteral("ZambrelApp state initialised"),
+                                          Json{{"platform", "windows"}});
 
     WindowManager &window = WindowManager::instance();
     // Queued: the window is still inside its own close() when the request arrives, and a real
     // close from there would be refused.
-    connect(&window, &WindowManager::closeRequested, this, [this] { onCloseRequested(); }, Qt::QueuedConnection);
+    connect(
+        &window, &WindowManager::closeRequested, this, [this] { onCloseRequested(); }, Qt::QueuedConnection);
     window.setPreventClose(true);
 
     // The first route is always the splash screen, whatever else was asked for.

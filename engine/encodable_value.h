@@ -14,9 +14,9 @@ class EncodableValue;
 using EncodableList = std::vector<EncodableValue>;
 using EncodableMap = std::map<std::string, EncodableValue>;
 
-using EncodableVariant = std::variant<std::monostate, bool, int32_t, int64_t, double, std::string,
-                                      std::vector<uint8_t>, std::vector<int32_t>, std::vector<int64_t>,
-                                      std::vector<double>, EncodableList, EncodableMap>;
+using EncodableVariant =
+    std::variant<std::monostate, bool, int32_t, int64_t, double, std::string, std::vector<uint8_t>,
+                 std::vector<int32_t>, std::vector<int64_t>, std::vector<double>, EncodableList, EncodableMap>;
 
 // A value that can cross a method channel. Map keys are always strings.
 // It holds its variant rather than deriving from it, so comparisons of the recursive
@@ -27,16 +27,21 @@ public:
     EncodableValue(const char *text) : value_(std::string(text)) {}
 
     template <typename T>
-        requires(!std::is_same_v<std::decay_t<T>, EncodableValue> && std::is_constructible_v<EncodableVariant, T>)
-    EncodableValue(T &&value) : value_(std::forward<T>(value)) {}
+    requires(!std::is_same_v<std::decay_t<T>, EncodableValue> && std::is_constructible_v<EncodableVariant, T>)
+        EncodableValue(T &&value)
+        : value_(std::forward<T>(value)) {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(value_); }
 
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value_); }
+    bool is() const {
+        return std::holds_alternative<T>(value_);
+    }
 
     template <typename T>
-    const T &as() const { return std::get<T>(value_); }
+    const T &as() const {
+        return std::get<T>(value_);
+    }
 
     const EncodableVariant &variant() const { return value_; }
 

@@ -214,17 +214,28 @@ public:
         if (depth > StandardMethodCodec::kMaxDepth)
             throw CodecError("value nested too deeply");
         switch (byte()) {
-        case kNull: return {};
-        case kTrue: return true;
-        case kFalse: return false;
-        case kInt32: return raw<int32_t>();
-        case kInt64: return raw<int64_t>();
-        case kFloat64: return raw<double>();
-        case kString: return string();
-        case kUInt8List: return numberArray<uint8_t>();
-        case kInt32List: return numberArray<int32_t>();
-        case kInt64List: return numberArray<int64_t>();
-        case kFloat64List: return numberArray<double>();
+        case kNull:
+            return {};
+        case kTrue:
+            return true;
+        case kFalse:
+            return false;
+        case kInt32:
+            return raw<int32_t>();
+        case kInt64:
+            return raw<int64_t>();
+        case kFloat64:
+            return raw<double>();
+        case kString:
+            return string();
+        case kUInt8List:
+            return numberArray<uint8_t>();
+        case kInt32List:
+            return numberArray<int32_t>();
+        case kInt64List:
+            return numberArray<int64_t>();
+        case kFloat64List:
+            return numberArray<double>();
         case kList: {
             const size_t n = size();
             // Every element takes at least one byte: a larger count is a lie.
@@ -331,8 +342,7 @@ MethodResponse StandardMethodCodec::decodeResponse(const uint8_t *data, size_t s
         if (!code.is<std::string>() || !(message.isNull() || message.is<std::string>()))
             throw CodecError("malformed error answer");
         response = MethodResponse::error(code.as<std::string>(),
-                                         message.isNull() ? std::string() : message.as<std::string>(),
-                                         r.value());
+                                         message.isNull() ? std::string() : message.as<std::string>(), r.value());
         break;
     }
     default:

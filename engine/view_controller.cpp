@@ -19,7 +19,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Paint && callback) {
             // Run after this paint completes, so the frame is really there.
-            QMetaObject::invokeMethod(this, [cb = std::exchange(callback, nullptr)] { cb(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [cb = std::exchange(callback, nullptr)] { cb(); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }

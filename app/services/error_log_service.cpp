@@ -242,7 +242,7 @@ QString ErrorLogService::computeDeviceInfo() const {
 namespace {
 
 // What describe makes of the telephony service, or why it could not be read.
-template<typename Describe>
+template <typename Describe>
 QString telephonyText(const TelephonyStateSource *telephony, const QString &what, Describe describe) {
     const QString unable = QStringLiteral("Unable to get %1: ").arg(what);
     if (!telephony)

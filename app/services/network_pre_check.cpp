@@ -37,11 +37,16 @@ QStringList SystemConnectivity::connectionKinds() {
     if (information->reachability() == QNetworkInformation::Reachability::Disconnected)
         return {QStringLiteral("none")};
     switch (information->transportMedium()) {
-    case QNetworkInformation::TransportMedium::Ethernet: return {QStringLiteral("ethernet")};
-    case QNetworkInformation::TransportMedium::WiFi: return {QStringLiteral("wifi")};
-    case QNetworkInformation::TransportMedium::Cellular: return {QStringLiteral("mobile")};
-    case QNetworkInformation::TransportMedium::Bluetooth: return {QStringLiteral("bluetooth")};
-    case QNetworkInformation::TransportMedium::Unknown: break;
+    case QNetworkInformation::TransportMedium::Ethernet:
+        return {QStringLiteral("ethernet")};
+    case QNetworkInformation::TransportMedium::WiFi:
+        return {QStringLiteral("wifi")};
+    case QNetworkInformation::TransportMedium::Cellular:
+        return {QStringLiteral("mobile")};
+    case QNetworkInformation::TransportMedium::Bluetooth:
+        return {QStringLiteral("bluetooth")};
+    case QNetworkInformation::TransportMedium::Unknown:
+        break;
     }
     return {QStringLiteral("other")};
 }
@@ -56,8 +61,8 @@ QCoro::Task<NetworkCheckResult> NetworkPreCheck::testRealNetworkConnectivity(QSt
     QString failure;
     try {
         const QStringList kinds = connectivity_->connectionKinds();
-        const bool offline = std::all_of(kinds.begin(), kinds.end(),
-                                         [](const QString &kind) { return kind == QLatin1String("none"); });
+        const bool offline =
+            std::all_of(kinds.begin(), kinds.end(), [](const QString &kind) { return kind == QLatin1String("none"); });
         if (offline)
             co_return NetworkCheckResult{false, false, QStringLiteral("No network connection detected")};
 
@@ -72,7 +77,8 @@ QCoro::Task<NetworkCheckResult> NetworkPreCheck::testRealNetworkConnectivity(QSt
             co_return NetworkCheckResult{true, false, std::nullopt};
         case HostLookupResult::Outcome::noAddress:
             co_return NetworkCheckResult{
-                false, true, QStringLiteral("Could not resolve server address. Please check Windows Firewall settings.")};
+                false, true,
+                QStringLiteral("Could not resolve server address. Please check Windows Firewall settings.")};
         case HostLookupResult::Outcome::socketError:
             printLine(QStringLiteral("Network test SocketException: ") + result.error);
             co_return NetworkCheckResult{

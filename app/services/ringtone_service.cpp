@@ -30,7 +30,8 @@ QCoro::Task<void> RingtoneService::playRingtone() {
 #else
     const char *platform = "linux";
 #endif
-    logInfoInBackground(QStringLiteral("[RingtoneService] playRingtone() called"), Json{{"isPlaying", isPlaying_}, {"platform", platform}});
+    logInfoInBackground(QStringLiteral("[RingtoneService] playRingtone() called"),
+                        Json{{"isPlaying", isPlaying_}, {"platform", platform}});
     if (isPlaying_) {
         logInfoInBackground(QStringLiteral("[RingtoneService] Already playing, skipping"));
         co_return;
@@ -45,7 +46,8 @@ QCoro::Task<void> RingtoneService::playRingtone() {
         failure = std::current_exception();
     }
     if (failure) {
-        printLine(QStringLiteral("RingtoneService: Error playing ringtone: ") + errorText(failure, nonStandardErrorText));
+        printLine(QStringLiteral("RingtoneService: Error playing ringtone: ") +
+                  errorText(failure, nonStandardErrorText));
         runDetached(ErrorLogService::instance().logCrash(CaughtError::fromException(failure),
                                                          QStringLiteral("[RingtoneService] Error playing ringtone")));
         isPlaying_ = false;
@@ -64,7 +66,8 @@ QCoro::Task<void> RingtoneService::stopRingtone() {
         failure = std::current_exception();
     }
     if (failure) {
-        printLine(QStringLiteral("RingtoneService: Error stopping ringtone: ") + errorText(failure, nonStandardErrorText));
+        printLine(QStringLiteral("RingtoneService: Error stopping ringtone: ") +
+                  errorText(failure, nonStandardErrorText));
         runDetached(ErrorLogService::instance().logCrash(CaughtError::fromException(failure),
                                                          QStringLiteral("[RingtoneService] Error stopping ringtone")));
     }

@@ -10,7 +10,6 @@
 #include "core/utils/print_line.h"
 #include "services/diagnostics/caught_error.h"
 
-
 namespace {
 
 // A stored text; blank counts as not stored.
@@ -33,9 +32,10 @@ SipRegistrationStarter::SipRegistrationStarter(FacadeSource facade, NetworkPreCh
 
 SipRegistrationStarter &SipRegistrationStarter::instance() {
     static auto *starter = [] {
-        auto *check = new NetworkPreCheck(std::make_shared<SystemConnectivity>(), std::make_shared<SystemHostResolver>());
-        auto *created = new SipRegistrationStarter([]() -> SipServiceInterface & { return SipServiceFactory::instance(); },
-                                                   check);
+        auto *check =
+            new NetworkPreCheck(std::make_shared<SystemConnectivity>(), std::make_shared<SystemHostResolver>());
+        auto *created =
+            new SipRegistrationStarter([]() -> SipServiceInterface & { return SipServiceFactory::instance(); }, check);
         check->setParent(created);
         return created;
     }();
@@ -116,7 +116,8 @@ QCoro::Task<void> SipRegistrationStarter::attempt(std::optional<QString> loginTo
             registerFailure = std::current_exception();
         }
         if (registerFailure) {
-            printLine(QStringLiteral("SIP registration call failed: ") + CaughtError::fromException(registerFailure).text);
+            printLine(QStringLiteral("SIP registration call failed: ") +
+                      CaughtError::fromException(registerFailure).text);
             co_return;
         }
 

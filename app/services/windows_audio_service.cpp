@@ -35,9 +35,12 @@ void ApplicationAlertSound::play() { QApplication::beep(); }
 
 QString activeRingtoneEngineName(ActiveRingtoneEngine engine) {
     switch (engine) {
-    case ActiveRingtoneEngine::mci: return QStringLiteral("mci");
-    case ActiveRingtoneEngine::beep: return QStringLiteral("beep");
-    case ActiveRingtoneEngine::none: break;
+    case ActiveRingtoneEngine::mci:
+        return QStringLiteral("mci");
+    case ActiveRingtoneEngine::beep:
+        return QStringLiteral("beep");
+    case ActiveRingtoneEngine::none:
+        break;
     }
     return QStringLiteral("none");
 }
@@ -70,8 +73,9 @@ QCoro::Task<void> WindowsAudioService::init() {
         logInfoInBackground(QStringLiteral("[WindowsAudioService] Initializing native audio engine"));
         extractRingtoneToFile();
         initialized_ = true;
-        logInfoInBackground(QStringLiteral("[WindowsAudioService] Native audio engine initialized successfully"),
-                Json{{"ringtoneFile", ringtoneFilePath_ ? ringtoneFilePath_->toStdString() : std::string("null")}});
+        logInfoInBackground(
+            QStringLiteral("[WindowsAudioService] Native audio engine initialized successfully"),
+            Json{{"ringtoneFile", ringtoneFilePath_ ? ringtoneFilePath_->toStdString() : std::string("null")}});
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         printLine(QStringLiteral("WindowsAudioService: Error initializing: ") + errorText(error, nonStandardErrorText));
@@ -98,13 +102,14 @@ void WindowsAudioService::extractRingtoneToFile(bool forceReextract) {
 
         QFile asset(AppEnvironment::assetPath(QString::fromLatin1(ringtoneAssetKey)));
         if (!asset.open(QIODevice::ReadOnly)) {
-            runDetached(ErrorLogService::instance().log(
-                QStringLiteral("[WindowsAudioService] No ringtone.wav found in assets"), LogSeverity::warning,
-                LogOptions().withError(asset.errorString())));
+            runDetached(
+                ErrorLogService::instance().log(QStringLiteral("[WindowsAudioService] No ringtone.wav found in assets"),
+                                                LogSeverity::warning, LogOptions().withError(asset.errorString())));
             return;
         }
         const QByteArray bytes = asset.readAll();
-        logInfoInBackground(QStringLiteral("[WindowsAudioService] Loaded ringtone.wav from assets"), Json{{"size", bytes.size()}});
+        logInfoInBackground(QStringLiteral("[WindowsAudioService] Loaded ringtone.wav from assets"),
+                            Json{{"size", bytes.size()}});
 
         // Written aside and renamed over the old file, so the host never plays half a file.
         QSaveFile file(path);
@@ -112,10 +117,11 @@ void WindowsAudioService::extractRingtoneToFile(bool forceReextract) {
             throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
         ringtoneFilePath_ = path;
         logInfoInBackground(QStringLiteral("[WindowsAudioService] Ringtone extracted successfully"),
-                Json{{"path", path.toStdString()}, {"size", bytes.size()}});
+                            Json{{"path", path.toStdString()}, {"size", bytes.size()}});
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        printLine(QStringLiteral("WindowsAudioService: Error extracting ringtone: ") + errorText(error, nonStandardErrorText));
+        printLine(QStringLiteral("WindowsAudioService: Error extracting ringtone: ") +
+                  errorText(error, nonStandardErrorText));
         logCrash(error, QStringLiteral("[WindowsAudioService] Failed to extract ringtone"));
     }
 }
@@ -171,7 +177,8 @@ void WindowsAudioService::beepOnce() {
     try {
         alertSound_->play();
     } catch (...) {
-        printLine(QStringLiteral("Error playing system beep: ") + errorText(std::current_exception(), nonStandardErrorText));
+        printLine(QStringLiteral("Error playing system beep: ") +
+                  errorText(std::current_exception(), nonStandardErrorText));
     }
 }
 
@@ -199,7 +206,7 @@ void WindowsAudioService::cancelBeepTimer() {
 
 QCoro::Task<void> WindowsAudioService::stopRingtoneImpl() {
     logInfoInBackground(QStringLiteral("[WindowsAudioService] stopRingtone() called"),
-            Json{{"isPlaying", isPlaying_}, {"engine", activeRingtoneEngineName(engine_).toStdString()}});
+                        Json{{"isPlaying", isPlaying_}, {"engine", activeRingtoneEngineName(engine_).toStdString()}});
     isPlaying_ = false;
     cancelBeepTimer();
     engine_ = ActiveRingtoneEngine::none;
@@ -211,6 +218,7 @@ QCoro::Task<void> WindowsAudioService::stopRingtoneImpl() {
         failure = std::current_exception();
     }
     if (failure)
-        printLine(QStringLiteral("WindowsAudioService: Error stopping MCI: ") + errorText(failure, nonStandardErrorText));
+        printLine(QStringLiteral("WindowsAudioService: Error stopping MCI: ") +
+                  errorText(failure, nonStandardErrorText));
     logInfoInBackground(QStringLiteral("[WindowsAudioService] Ringtone stopped"));
 }

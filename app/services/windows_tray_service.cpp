@@ -64,8 +64,7 @@ QCoro::Task<void> WindowsTrayService::initialize() {
 }
 
 QCoro::Task<void> WindowsTrayService::setUpIcon() {
-    const QString executable =
-        executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_;
+    const QString executable = executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_;
     try {
         const QString directory = QFileInfo(executable).absolutePath();
         const QString iconPath = QDir(directory).filePath(QStringLiteral("app_icon.ico"));
@@ -105,7 +104,8 @@ QCoro::Task<void> WindowsTrayService::setUpIcon() {
 void WindowsTrayService::listen() {
     stopListening();
     listening_.append(connect(&facility_, &TrayFacility::mouseDown, this, &WindowsTrayService::onMouseDown));
-    listening_.append(connect(&facility_, &TrayFacility::menuItemClicked, this, &WindowsTrayService::onMenuItemClicked));
+    listening_.append(
+        connect(&facility_, &TrayFacility::menuItemClicked, this, &WindowsTrayService::onMenuItemClicked));
 }
 
 void WindowsTrayService::stopListening() {

@@ -40,9 +40,13 @@ FixedText<CharT> &appendSecondaryCrashFolder(FixedText<CharT> &path, CharT separ
 template <typename CharT>
 FixedText<CharT> &appendDumpFileName(FixedText<CharT> &path, const CrashTime &time, uint64_t processId) {
     path.append(kDumpPrefix)
-        .appendUnsigned(time.year, 4).appendUnsigned(time.month, 2).appendUnsigned(time.day, 2)
+        .appendUnsigned(time.year, 4)
+        .appendUnsigned(time.month, 2)
+        .appendUnsigned(time.day, 2)
         .appendChar(CharT('_'))
-        .appendUnsigned(time.hour, 2).appendUnsigned(time.minute, 2).appendUnsigned(time.second, 2)
+        .appendUnsigned(time.hour, 2)
+        .appendUnsigned(time.minute, 2)
+        .appendUnsigned(time.second, 2)
         .appendChar(CharT('_'))
         .appendUnsigned(processId);
     return path.append(kDumpExtension);

@@ -33,9 +33,18 @@ CrashTime crashTimeFromEpochSeconds(int64_t seconds) {
 size_t formatCrashReport(const CrashReportFields &f, char *buffer, size_t capacity) {
     FixedText<char> text(buffer, capacity);
     const auto endLine = [&text] { text.append("\r\n"); };
-    text.append("timestamp=").appendUnsigned(f.time.year, 4).appendChar('-').appendUnsigned(f.time.month, 2)
-        .appendChar('-').appendUnsigned(f.time.day, 2).appendChar('T').appendUnsigned(f.time.hour, 2)
-        .appendChar(':').appendUnsigned(f.time.minute, 2).appendChar(':').appendUnsigned(f.time.second, 2);
+    text.append("timestamp=")
+        .appendUnsigned(f.time.year, 4)
+        .appendChar('-')
+        .appendUnsigned(f.time.month, 2)
+        .appendChar('-')
+        .appendUnsigned(f.time.day, 2)
+        .appendChar('T')
+        .appendUnsigned(f.time.hour, 2)
+        .appendChar(':')
+        .appendUnsigned(f.time.minute, 2)
+        .appendChar(':')
+        .appendUnsigned(f.time.second, 2);
     endLine();
     text.append("reason=").append(f.reason);
     endLine();

@@ -36,9 +36,9 @@ struct CrashReportFields {
     const char *reason = "";
     uint64_t processId = 0;
     uint64_t threadId = 0;
-    uint32_t exceptionCode = 0;   // 0 without an exception record
+    uint32_t exceptionCode = 0;    // 0 without an exception record
     uint64_t exceptionAddress = 0; // 0 without an exception record
-    const char *dumpPath = "";    // 8-bit text; UTF-8 on Linux
+    const char *dumpPath = "";     // 8-bit text; UTF-8 on Linux
     AudioBreadcrumbSnapshot breadcrumbs;
 };
 

@@ -28,8 +28,7 @@ public:
 
     // Appends text of the buffer's own character type (a UTF-16 path, say).
     template <typename T = CharT>
-        requires(!std::is_same_v<T, char>)
-    FixedText &appendNative(const CharT *text) {
+    requires(!std::is_same_v<T, char>) FixedText &appendNative(const CharT *text) {
         for (; text && *text; ++text)
             put(*text);
         return *this;

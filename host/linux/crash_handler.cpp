@@ -76,12 +76,18 @@ void makeFolders(const char *path) {
 
 const char *signalName(int signal) {
     switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    default: return "?";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    default:
+        return "?";
     }
 }
 
@@ -100,10 +106,9 @@ uint64_t instructionAddress(const ucontext_t *context) {
 void writeRegisters(int fd, const ucontext_t *context) {
     char line[128];
 #if defined(__x86_64__)
-    static constexpr const char *kNames[] = {"r8",  "r9",  "r10", "r11", "r12", "r13",    "r14",
-                                             "r15", "rdi", "rsi", "rbp", "rbx", "rdx",    "rax",
-                                             "rcx", "rsp", "rip", "efl", "csgsfs", "err", "trapno",
-                                             "oldmask", "cr2"};
+    static constexpr const char *kNames[] = {"r8",  "r9",  "r10",    "r11", "r12",    "r13",     "r14", "r15",
+                                             "rdi", "rsi", "rbp",    "rbx", "rdx",    "rax",     "rcx", "rsp",
+                                             "rip", "efl", "csgsfs", "err", "trapno", "oldmask", "cr2"};
     for (int i = 0; i < int(std::size(kNames)); ++i) {
         FixedText<char> text(line, sizeof line);
         text.append(kNames[i]).append("=0x").appendHex(uint64_t(context->uc_mcontext.gregs[i]), 16).append("\n");
@@ -112,12 +117,21 @@ void writeRegisters(int fd, const ucontext_t *context) {
 #elif defined(__aarch64__)
     for (int i = 0; i < 31; ++i) {
         FixedText<char> text(line, sizeof line);
-        text.append("x").appendUnsigned(uint64_t(i)).append("=0x").appendHex(context->uc_mcontext.regs[i], 16).append("\n");
+        text.append("x")
+            .appendUnsigned(uint64_t(i))
+            .append("=0x")
+            .appendHex(context->uc_mcontext.regs[i], 16)
+            .append("\n");
         writeText(fd, text);
     }
     FixedText<char> text(line, sizeof line);
-    text.append("sp=0x").appendHex(context->uc_mcontext.sp, 16).append("\npc=0x").appendHex(context->uc_mcontext.pc, 16)
-        .append("\npstate=0x").appendHex(context->uc_mcontext.pstate, 16).append("\n");
+    text.append("sp=0x")
+        .appendHex(context->uc_mcontext.sp, 16)
+        .append("\npc=0x")
+        .appendHex(context->uc_mcontext.pc, 16)
+        .append("\npstate=0x")
+        .appendHex(context->uc_mcontext.pstate, 16)
+        .append("\n");
     writeText(fd, text);
 #else
     (void)context;
@@ -152,11 +166,19 @@ bool writeDumpFile(const char *path, const Fault &fault) {
         return false;
     char line[256];
     FixedText<char> head(line, sizeof line);
-    head.append("Kivora native crash dump\nsignal=").appendUnsigned(uint64_t(fault.signal)).append(" ")
-        .append(signalName(fault.signal)).append("\nsignalCode=").appendSigned(fault.info ? fault.info->si_code : 0)
-        .append("\nfaultAddress=0x").appendHex(fault.hasRecord ? uint64_t(uintptr_t(fault.info->si_addr)) : 0, 16)
-        .append("\nprocessId=").appendUnsigned(uint64_t(::getpid()))
-        .append("\nthreadId=").appendUnsigned(fault.threadId).append("\n\nregisters:\n");
+    head.append("Kivora native crash dump\nsignal=")
+        .appendUnsigned(uint64_t(fault.signal))
+        .append(" ")
+        .append(signalName(fault.signal))
+        .append("\nsignalCode=")
+        .appendSigned(fault.info ? fault.info->si_code : 0)
+        .append("\nfaultAddress=0x")
+        .appendHex(fault.hasRecord ? uint64_t(uintptr_t(fault.info->si_addr)) : 0, 16)
+        .append("\nprocessId=")
+        .appendUnsigned(uint64_t(::getpid()))
+        .append("\nthreadId=")
+        .appendUnsigned(fault.threadId)
+        .append("\n\nregisters:\n");
     bool ok = writeText(fd, head);
     if (fault.context)
         writeRegisters(fd, fault.context);

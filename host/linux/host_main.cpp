@@ -39,8 +39,8 @@ int runHost(int argc, char **argv) {
     project.setEntryArguments(entryArgumentsOf(argc, argv));
 
     QApplication *application = engine::ViewController::ensureApplication(argc, argv);
-    auto controller = std::make_unique<engine::ViewController>(MainWindow::kSize.width(),
-                                                               MainWindow::kSize.height(), project);
+    auto controller =
+        std::make_unique<engine::ViewController>(MainWindow::kSize.width(), MainWindow::kSize.height(), project);
     if (!controller->isValid()) {
         std::fprintf(stderr, "kivora: %s\n", qPrintable(controller->errorString()));
         return 1;

@@ -12,9 +12,9 @@ namespace kivora::host {
 
 // The platform plug-ins' registrar names, in the order they must be registered.
 inline constexpr std::array<const char *, 9> kPlatformPluginNames = {
-    "NetworkConnectivityPlugin", "FileSelectorPlugin", "WebRtcMediaPlugin",
-    "PermissionHandlerPlugin",   "ScreenRetrieverPlugin", "SharePlugin",
-    "TrayPlugin",                "UrlLauncherPlugin",  "WindowManagerPlugin",
+    "NetworkConnectivityPlugin", "FileSelectorPlugin", "WebRtcMediaPlugin", "PermissionHandlerPlugin",
+    "ScreenRetrieverPlugin",     "SharePlugin",        "TrayPlugin",        "UrlLauncherPlugin",
+    "WindowManagerPlugin",
 };
 
 using RegistrarLookup = std::function<engine::PluginRegistrar *(const std::string &name)>;

@@ -14,16 +14,23 @@ constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
 uint16_t readU16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t readU32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t readU32(const uint8_t *p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 std::optional<pa_sample_format_t> sampleFormat(uint16_t tag, uint16_t bits) {
     if (tag == kFormatPcm) {
         switch (bits) {
-        case 8: return PA_SAMPLE_U8;
-        case 16: return PA_SAMPLE_S16LE;
-        case 24: return PA_SAMPLE_S24LE;
-        case 32: return PA_SAMPLE_S32LE;
-        default: return std::nullopt;
+        case 8:
+            return PA_SAMPLE_U8;
+        case 16:
+            return PA_SAMPLE_S16LE;
+        case 24:
+            return PA_SAMPLE_S24LE;
+        case 32:
+            return PA_SAMPLE_S32LE;
+        default:
+            return std::nullopt;
         }
     }
     if (tag == kFormatFloat && bits == 32)
@@ -35,7 +42,8 @@ std::optional<pa_sample_format_t> sampleFormat(uint16_t tag, uint16_t bits) {
 
 std::optional<PcmSound> readWavFile(const std::string &path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) > kMaxFileSize || error)
+    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) > kMaxFileSize ||
+        error)
         return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

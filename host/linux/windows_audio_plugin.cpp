@@ -15,18 +15,20 @@ namespace kivora::host {
 void WindowsAudioPlugin::registerWithRegistrar(engine::PluginRegistrar *registrar) {
     auto plugin = std::make_unique<WindowsAudioPlugin>();
     engine::MethodChannel channel(registrar->messenger(), audio_channel::kChannelName);
-    channel.setMethodCallHandler([self = plugin.get()](const engine::MethodCall &call,
-                                                        std::unique_ptr<engine::MethodResult> result) {
-        std::shared_ptr<engine::MethodResult> shared = std::move(result);
-        handleAudioChannelCall(call, *self, [shared](engine::MethodResponse response) {
-            switch (response.kind) {
-            case engine::MethodResponse::Kind::Success: return shared->success(std::move(response.value));
-            case engine::MethodResponse::Kind::Error:
-                return shared->error(response.errorCode, response.errorMessage, std::move(response.value));
-            case engine::MethodResponse::Kind::NotImplemented: return shared->notImplemented();
-            }
+    channel.setMethodCallHandler(
+        [self = plugin.get()](const engine::MethodCall &call, std::unique_ptr<engine::MethodResult> result) {
+            std::shared_ptr<engine::MethodResult> shared = std::move(result);
+            handleAudioChannelCall(call, *self, [shared](engine::MethodResponse response) {
+                switch (response.kind) {
+                case engine::MethodResponse::Kind::Success:
+                    return shared->success(std::move(response.value));
+                case engine::MethodResponse::Kind::Error:
+                    return shared->error(response.errorCode, response.errorMessage, std::move(response.value));
+                case engine::MethodResponse::Kind::NotImplemented:
+                    return shared->notImplemented();
+                }
+            });
         });
-    });
     registrar->addPlugin(std::move(plugin));
 }
 
@@ -69,8 +71,8 @@ void WindowsAudioPlugin::debugLine(std::string_view line) {
 
 ChannelAnswer WindowsAudioPlugin::onOwnerThread(ChannelAnswer answer) {
     return [owner = &owner_, answer = std::move(answer)](engine::MethodResponse response) {
-        QMetaObject::invokeMethod(owner, [answer, response = std::move(response)] { answer(response); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            owner, [answer, response = std::move(response)] { answer(response); }, Qt::QueuedConnection);
     };
 }
 

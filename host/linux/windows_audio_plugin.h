@@ -37,7 +37,7 @@ private:
     // Answers that PulseAudio's thread produces are handed to the thread that owns the plug-in.
     ChannelAnswer onOwnerThread(ChannelAnswer answer);
 
-    QObject owner_;                // declared first: queued answers die with it, after the rest
+    QObject owner_; // declared first: queued answers die with it, after the rest
     PulseAudioClient client_;
     PulseRingtone ringtone_{client_};
     PulseAudioDevices devices_{client_};

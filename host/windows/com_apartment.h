@@ -29,7 +29,8 @@ private:
 };
 
 // Releases a COM object at the end of a scope.
-template <typename T> class ComPtr {
+template <typename T>
+class ComPtr {
 public:
     ComPtr() = default;
     ~ComPtr() { reset(); }

@@ -8,8 +8,7 @@ namespace kivora::media {
 
 // appsink "new-sample" callback: hands each buffer to the MediaStreamTrack given as user data.
 // Runs on the streaming thread.
-inline GstFlowReturn deliverSampleToTrack(GstAppSink *sink, gpointer track)
-{
+inline GstFlowReturn deliverSampleToTrack(GstAppSink *sink, gpointer track) {
     GstSample *sample = gst_app_sink_pull_sample(sink);
     if (!sample)
         return GST_FLOW_EOS;

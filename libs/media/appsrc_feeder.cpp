@@ -9,15 +9,13 @@ const char *const kTrackAppSrc =
     "appsrc name=src is-live=true do-timestamp=true format=time max-buffers=10 leaky-type=downstream "
     "caps=audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1";
 
-void AppSrcFeeder::setTarget(GstElement *appsrc)
-{
+void AppSrcFeeder::setTarget(GstElement *appsrc) {
     GstRef<GstElement> target = GstRef<GstElement>::share(appsrc);
     std::lock_guard lock(mutex_);
     std::swap(appsrc_, target);
 }
 
-void AppSrcFeeder::pushAudio(GstBuffer *buffer)
-{
+void AppSrcFeeder::pushAudio(GstBuffer *buffer) {
     std::lock_guard lock(mutex_);
     if (!appsrc_)
         return;

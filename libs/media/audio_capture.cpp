@@ -7,8 +7,7 @@
 
 namespace kivora::media {
 
-AudioCapture::AudioCapture(GstElement *source, MediaStreamTrack *track) : track_(track)
-{
+AudioCapture::AudioCapture(GstElement *source, MediaStreamTrack *track) : track_(track) {
     pipeline_ = GstRef<GstElement>::adopt(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("capture"))));
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement *resample = gst_element_factory_make("audioresample", nullptr);
@@ -33,8 +32,7 @@ AudioCapture::AudioCapture(GstElement *source, MediaStreamTrack *track) : track_
     gst_object_unref(bus);
 }
 
-AudioCapture::~AudioCapture()
-{
+AudioCapture::~AudioCapture() {
     // NULL joins the streaming threads, so no callback can reach the track afterwards.
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     GstBus *bus = gst_element_get_bus(pipeline_.get());
@@ -42,8 +40,7 @@ AudioCapture::~AudioCapture()
     gst_object_unref(bus);
 }
 
-bool AudioCapture::start(QString *error)
-{
+bool AudioCapture::start(QString *error) {
     if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         // The bus normally carries the reason; this text is the fallback.
         if (error)
@@ -53,8 +50,7 @@ bool AudioCapture::start(QString *error)
     return true;
 }
 
-GstBusSyncReply AudioCapture::onBusMessage(GstBus *, GstMessage *message, gpointer self)
-{
+GstBusSyncReply AudioCapture::onBusMessage(GstBus *, GstMessage *message, gpointer self) {
     auto *capture = static_cast<AudioCapture *>(self);
     MediaStreamTrack *track = capture->track_;
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
@@ -68,7 +64,8 @@ GstBusSyncReply AudioCapture::onBusMessage(GstBus *, GstMessage *message, gpoint
             Qt::QueuedConnection);
     } else if (const auto level = levelFromMessage(message)) {
         const double value = *level;
-        QMetaObject::invokeMethod(track, [track, value] { track->publishLevel(value); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            track, [track, value] { track->publishLevel(value); }, Qt::QueuedConnection);
     }
     gst_message_unref(message);
     return GST_BUS_DROP;

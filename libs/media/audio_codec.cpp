@@ -30,8 +30,7 @@ constexpr CodecInfo kCodecs[] = {
      "rtppcmudepay ! mulawdec ! audioresample ! audio/x-raw,rate=48000"},
 };
 
-const CodecInfo &infoOf(AudioCodec codec)
-{
+const CodecInfo &infoOf(AudioCodec codec) {
     for (const CodecInfo &info : kCodecs) {
         if (info.codec == codec)
             return info;
@@ -39,8 +38,7 @@ const CodecInfo &infoOf(AudioCodec codec)
     return kCodecs[0];
 }
 
-const CodecInfo *infoByName(const QString &encodingName)
-{
+const CodecInfo *infoByName(const QString &encodingName) {
     for (const CodecInfo &info : kCodecs) {
         if (encodingName.compare(QLatin1String(info.encodingName), Qt::CaseInsensitive) == 0)
             return &info;
@@ -52,8 +50,7 @@ const CodecInfo *infoByName(const QString &encodingName)
 
 QString codecName(AudioCodec codec) { return QLatin1String(infoOf(codec).encodingName); }
 
-QString codecPreferenceCaps(const QList<AudioCodec> &codecs, const QMap<AudioCodec, int> &payloadTypes)
-{
+QString codecPreferenceCaps(const QList<AudioCodec> &codecs, const QMap<AudioCodec, int> &payloadTypes) {
     QStringList structures;
     for (AudioCodec codec : codecs) {
         const CodecInfo &info = infoOf(codec);
@@ -68,13 +65,11 @@ QString codecPreferenceCaps(const QList<AudioCodec> &codecs, const QMap<AudioCod
     return structures.join(u';');
 }
 
-QString encoderChain(NegotiatedCodec codec)
-{
+QString encoderChain(NegotiatedCodec codec) {
     return QString::fromLatin1(infoOf(codec.codec).encoder).arg(codec.payloadType);
 }
 
-std::optional<QString> decoderChain(const QString &encodingName)
-{
+std::optional<QString> decoderChain(const QString &encodingName) {
     const CodecInfo *info = infoByName(encodingName);
     if (!info)
         return std::nullopt;
@@ -84,24 +79,22 @@ std::optional<QString> decoderChain(const QString &encodingName)
 namespace {
 
 // Calls visit(media) for each audio section that is not rejected, until it returns true.
-template<typename Visit>
-void forEachAudioSection(const QString &sdp, Visit visit)
-{
+template <typename Visit>
+void forEachAudioSection(const QString &sdp, Visit visit) {
     GstSDPMessage *message = nullptr;
     gst_sdp_message_new_from_text(sdp.toUtf8().constData(), &message);
     if (!message)
         return;
     for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
         const GstSDPMedia *media = gst_sdp_message_get_media(message, m);
-        if (g_strcmp0(gst_sdp_media_get_media(media), "audio") == 0 && gst_sdp_media_get_port(media) != 0
-            && visit(media))
+        if (g_strcmp0(gst_sdp_media_get_media(media), "audio") == 0 && gst_sdp_media_get_port(media) != 0 &&
+            visit(media))
             break;
     }
     gst_sdp_message_free(message);
 }
 
-const CodecInfo *codecOfFormat(const GstSDPMedia *media, int payloadType)
-{
+const CodecInfo *codecOfFormat(const GstSDPMedia *media, int payloadType) {
     GstCaps *caps = gst_sdp_media_get_caps_from_media(media, payloadType);
     if (!caps)
         return nullptr;
@@ -113,8 +106,7 @@ const CodecInfo *codecOfFormat(const GstSDPMedia *media, int payloadType)
 
 } // namespace
 
-QMap<AudioCodec, int> payloadTypesOffered(const QString &offerSdp)
-{
+QMap<AudioCodec, int> payloadTypesOffered(const QString &offerSdp) {
     QMap<AudioCodec, int> result;
     forEachAudioSection(offerSdp, [&](const GstSDPMedia *media) {
         for (guint f = 0; f < gst_sdp_media_formats_len(media); ++f) {
@@ -128,8 +120,7 @@ QMap<AudioCodec, int> payloadTypesOffered(const QString &offerSdp)
     return result;
 }
 
-std::optional<NegotiatedCodec> codecFromAnswer(const QString &answerSdp)
-{
+std::optional<NegotiatedCodec> codecFromAnswer(const QString &answerSdp) {
     std::optional<NegotiatedCodec> result;
     forEachAudioSection(answerSdp, [&](const GstSDPMedia *media) {
         if (gst_sdp_media_formats_len(media) == 0)

@@ -4,13 +4,11 @@ namespace kivora::media {
 
 namespace {
 
-QString stringProperty(const GstStructure *properties, const char *name)
-{
+QString stringProperty(const GstStructure *properties, const char *name) {
     return properties ? QString::fromUtf8(gst_structure_get_string(properties, name)) : QString();
 }
 
-std::optional<AudioDevice> describe(GstDevice *handle)
-{
+std::optional<AudioDevice> describe(GstDevice *handle) {
     AudioDevice device;
     if (gst_device_has_classes(handle, "Audio/Source"))
         device.kind = AudioDeviceKind::Input;
@@ -53,8 +51,7 @@ AudioDeviceMonitor::AudioDeviceMonitor(QObject *parent) : QObject(parent) {}
 
 AudioDeviceMonitor::~AudioDeviceMonitor() { stop(); }
 
-bool AudioDeviceMonitor::start(QString *error)
-{
+bool AudioDeviceMonitor::start(QString *error) {
     if (running_)
         return true;
     monitor_ = GstRef<GstDeviceMonitor>::adopt(gst_device_monitor_new());
@@ -77,8 +74,7 @@ bool AudioDeviceMonitor::start(QString *error)
     return true;
 }
 
-void AudioDeviceMonitor::stop()
-{
+void AudioDeviceMonitor::stop() {
     if (!monitor_)
         return;
     if (running_)
@@ -91,8 +87,7 @@ void AudioDeviceMonitor::stop()
     running_ = false;
 }
 
-QList<AudioDevice> AudioDeviceMonitor::devices(AudioDeviceKind kind) const
-{
+QList<AudioDevice> AudioDeviceMonitor::devices(AudioDeviceKind kind) const {
     QList<AudioDevice> result;
     for (const Entry &entry : entries_) {
         if (entry.device.kind == kind)
@@ -101,14 +96,12 @@ QList<AudioDevice> AudioDeviceMonitor::devices(AudioDeviceKind kind) const
     return result;
 }
 
-bool AudioDeviceMonitor::contains(const QString &id, AudioDeviceKind kind) const
-{
+bool AudioDeviceMonitor::contains(const QString &id, AudioDeviceKind kind) const {
     return std::any_of(entries_.begin(), entries_.end(),
                        [&](const Entry &e) { return e.device.id == id && e.device.kind == kind; });
 }
 
-GstElement *AudioDeviceMonitor::createElement(const QString &id, AudioDeviceKind kind) const
-{
+GstElement *AudioDeviceMonitor::createElement(const QString &id, AudioDeviceKind kind) const {
     for (const Entry &entry : entries_) {
         if (entry.device.id == id && entry.device.kind == kind)
             return gst_device_create_element(entry.handle.get(), nullptr);
@@ -116,8 +109,7 @@ GstElement *AudioDeviceMonitor::createElement(const QString &id, AudioDeviceKind
     return nullptr;
 }
 
-void AudioDeviceMonitor::addDevice(GstRef<GstDevice> handle)
-{
+void AudioDeviceMonitor::addDevice(GstRef<GstDevice> handle) {
     const auto device = describe(handle.get());
     if (!device)
         return;
@@ -135,11 +127,9 @@ void AudioDeviceMonitor::addDevice(GstRef<GstDevice> handle)
     Q_EMIT devicesChanged();
 }
 
-void AudioDeviceMonitor::removeDevice(GstDevice *handle)
-{
-    const auto gone = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) {
-        return e.handle.get() == handle;
-    });
+void AudioDeviceMonitor::removeDevice(GstDevice *handle) {
+    const auto gone =
+        std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) { return e.handle.get() == handle; });
     if (gone == entries_.end())
         return;
     const AudioDevice device = gone->device;
@@ -148,8 +138,7 @@ void AudioDeviceMonitor::removeDevice(GstDevice *handle)
     Q_EMIT devicesChanged();
 }
 
-GstBusSyncReply AudioDeviceMonitor::onBusMessage(GstBus *, GstMessage *message, gpointer self)
-{
+GstBusSyncReply AudioDeviceMonitor::onBusMessage(GstBus *, GstMessage *message, gpointer self) {
     auto *monitor = static_cast<AudioDeviceMonitor *>(self);
     GstDevice *device = nullptr;
     switch (GST_MESSAGE_TYPE(message)) {

@@ -8,8 +8,7 @@ AudioPlayback::AudioPlayback(SinkFactory makeSink, QObject *parent) : QObject(pa
 
 AudioPlayback::~AudioPlayback() { stop(); }
 
-bool AudioPlayback::play(const MediaStreamTrackPtr &track, QString *error)
-{
+bool AudioPlayback::play(const MediaStreamTrackPtr &track, QString *error) {
     stop();
     GstRef<GstElement> pipeline = buildPipeline(error);
     if (!pipeline)
@@ -20,8 +19,7 @@ bool AudioPlayback::play(const MediaStreamTrackPtr &track, QString *error)
     return true;
 }
 
-void AudioPlayback::stop()
-{
+void AudioPlayback::stop() {
     if (track_) {
         track_->removeSink(&feeder_);
         track_.reset();
@@ -29,8 +27,7 @@ void AudioPlayback::stop()
     usePipeline({});
 }
 
-bool AudioPlayback::switchOutput(QString *error)
-{
+bool AudioPlayback::switchOutput(QString *error) {
     if (!track_)
         return true;
     GstRef<GstElement> pipeline = buildPipeline(error);
@@ -40,8 +37,7 @@ bool AudioPlayback::switchOutput(QString *error)
     return true;
 }
 
-void AudioPlayback::usePipeline(GstRef<GstElement> pipeline)
-{
+void AudioPlayback::usePipeline(GstRef<GstElement> pipeline) {
     GstElement *appsrc = pipeline ? gst_bin_get_by_name(GST_BIN(pipeline.get()), "src") : nullptr;
     feeder_.setTarget(appsrc);
     if (appsrc)
@@ -50,8 +46,7 @@ void AudioPlayback::usePipeline(GstRef<GstElement> pipeline)
     stopPipeline(pipeline);
 }
 
-GstRef<GstElement> AudioPlayback::buildPipeline(QString *error)
-{
+GstRef<GstElement> AudioPlayback::buildPipeline(QString *error) {
     GError *parseError = nullptr;
     const QByteArray description = QByteArray(kTrackAppSrc) + " ! audioconvert ! audioresample ! volume name=volume";
     auto pipeline = GstRef<GstElement>::adopt(
@@ -92,8 +87,7 @@ GstRef<GstElement> AudioPlayback::buildPipeline(QString *error)
     return pipeline;
 }
 
-void AudioPlayback::stopPipeline(GstRef<GstElement> &pipeline)
-{
+void AudioPlayback::stopPipeline(GstRef<GstElement> &pipeline) {
     if (!pipeline)
         return;
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
@@ -103,12 +97,12 @@ void AudioPlayback::stopPipeline(GstRef<GstElement> &pipeline)
     pipeline.reset();
 }
 
-GstBusSyncReply AudioPlayback::onBusMessage(GstBus *, GstMessage *message, gpointer self)
-{
+GstBusSyncReply AudioPlayback::onBusMessage(GstBus *, GstMessage *message, gpointer self) {
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         auto *playback = static_cast<AudioPlayback *>(self);
         const QString text = errorText(message);
-        QMetaObject::invokeMethod(playback, [playback, text] { Q_EMIT playback->failed(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            playback, [playback, text] { Q_EMIT playback->failed(text); }, Qt::QueuedConnection);
     }
     gst_message_unref(message);
     return GST_BUS_DROP;

@@ -5,8 +5,7 @@
 
 namespace kivora::media {
 
-QString errorText(GstMessage *message)
-{
+QString errorText(GstMessage *message) {
     GError *error = nullptr;
     gst_message_parse_error(message, &error, nullptr);
     const QString text = QStringLiteral("%1: %2").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))),
@@ -15,8 +14,7 @@ QString errorText(GstMessage *message)
     return text;
 }
 
-std::optional<double> levelFromMessage(GstMessage *message)
-{
+std::optional<double> levelFromMessage(GstMessage *message) {
     const GstStructure *structure = gst_message_get_structure(message);
     if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ELEMENT || !gst_structure_has_name(structure, "level"))
         return std::nullopt;

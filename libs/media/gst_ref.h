@@ -7,7 +7,7 @@
 namespace kivora::media {
 
 // Owns one reference to a GObject-based value; unrefs it when dropped.
-template<typename T>
+template <typename T>
 class GstRef {
 public:
     GstRef() = default;
@@ -17,8 +17,7 @@ public:
     static GstRef share(T *object) { return GstRef(object ? static_cast<T *>(g_object_ref(object)) : nullptr); }
 
     GstRef(GstRef &&other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    GstRef &operator=(GstRef &&other) noexcept
-    {
+    GstRef &operator=(GstRef &&other) noexcept {
         if (this != &other) {
             reset();
             object_ = std::exchange(other.object_, nullptr);
@@ -31,8 +30,7 @@ public:
 
     T *get() const { return object_; }
     explicit operator bool() const { return object_ != nullptr; }
-    void reset()
-    {
+    void reset() {
         if (object_)
             g_object_unref(std::exchange(object_, nullptr));
     }

@@ -4,8 +4,7 @@
 
 namespace kivora::media {
 
-std::optional<QString> toWebRtcBinUri(const IceServer &server)
-{
+std::optional<QString> toWebRtcBinUri(const IceServer &server) {
     const QString url = server.url.trimmed();
     const qsizetype colon = url.indexOf(u':');
     if (colon <= 0)

@@ -9,8 +9,7 @@ enum class MediaDirection { SendRecv, SendOnly, RecvOnly, Inactive };
 constexpr bool sends(MediaDirection d) { return d == MediaDirection::SendRecv || d == MediaDirection::SendOnly; }
 constexpr bool receives(MediaDirection d) { return d == MediaDirection::SendRecv || d == MediaDirection::RecvOnly; }
 
-constexpr MediaDirection directionOf(bool send, bool receive)
-{
+constexpr MediaDirection directionOf(bool send, bool receive) {
     if (send)
         return receive ? MediaDirection::SendRecv : MediaDirection::SendOnly;
     return receive ? MediaDirection::RecvOnly : MediaDirection::Inactive;
@@ -20,8 +19,7 @@ constexpr MediaDirection directionOf(bool send, bool receive)
 constexpr MediaDirection reversed(MediaDirection d) { return directionOf(receives(d), sends(d)); }
 
 // What both sides allow.
-constexpr MediaDirection common(MediaDirection a, MediaDirection b)
-{
+constexpr MediaDirection common(MediaDirection a, MediaDirection b) {
     return directionOf(sends(a) && sends(b), receives(a) && receives(b));
 }
 

@@ -17,8 +17,7 @@ namespace kivora::media {
 
 namespace {
 
-void initGStreamerOnce()
-{
+void initGStreamerOnce() {
     static const bool initialised = [] {
         GError *error = nullptr;
         if (!gst_init_check(nullptr, nullptr, &error)) {
@@ -33,8 +32,7 @@ void initGStreamerOnce()
 
 // The first DTLS element of the process generates the certificate that every later one shares
 // (80-400 ms); doing it now keeps that cost out of the first call.
-QFuture<void> prepareCertificate()
-{
+QFuture<void> prepareCertificate() {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
@@ -50,8 +48,7 @@ QFuture<void> prepareCertificate()
     return future;
 }
 
-GstElement *makeElement(const char *factory, std::initializer_list<std::pair<const char *, const char *>> properties)
-{
+GstElement *makeElement(const char *factory, std::initializer_list<std::pair<const char *, const char *>> properties) {
     GstElement *element = gst_element_factory_make(factory, nullptr);
     if (!element)
         return nullptr;
@@ -62,8 +59,7 @@ GstElement *makeElement(const char *factory, std::initializer_list<std::pair<con
 
 } // namespace
 
-MediaEngine::MediaEngine(MediaEngineOptions options, QObject *parent) : QObject(parent), options_(std::move(options))
-{
+MediaEngine::MediaEngine(MediaEngineOptions options, QObject *parent) : QObject(parent), options_(std::move(options)) {
     initGStreamerOnce();
     certificate_ = prepareCertificate();
     if (!options_.systemAudio)
@@ -79,26 +75,22 @@ MediaEngine::MediaEngine(MediaEngineOptions options, QObject *parent) : QObject(
 
 MediaEngine::~MediaEngine() = default;
 
-QList<AudioDevice> MediaEngine::inputDevices() const
-{
+QList<AudioDevice> MediaEngine::inputDevices() const {
     return monitor_ ? monitor_->devices(AudioDeviceKind::Input) : QList<AudioDevice>{};
 }
 
-QList<AudioDevice> MediaEngine::outputDevices() const
-{
+QList<AudioDevice> MediaEngine::outputDevices() const {
     return monitor_ ? monitor_->devices(AudioDeviceKind::Output) : QList<AudioDevice>{};
 }
 
-bool MediaEngine::setInputDevice(const QString &id)
-{
+bool MediaEngine::setInputDevice(const QString &id) {
     if (!id.isEmpty() && !(monitor_ && monitor_->contains(id, AudioDeviceKind::Input)))
         return false;
     inputDeviceId_ = id;
     return true;
 }
 
-bool MediaEngine::setOutputDevice(const QString &id)
-{
+bool MediaEngine::setOutputDevice(const QString &id) {
     if (!id.isEmpty() && !(monitor_ && monitor_->contains(id, AudioDeviceKind::Output)))
         return false;
     if (id == outputDeviceId_)
@@ -113,8 +105,7 @@ bool MediaEngine::setOutputDevice(const QString &id)
     return true;
 }
 
-QCoro::Task<MediaStreamPtr> MediaEngine::getUserMedia()
-{
+QCoro::Task<MediaStreamPtr> MediaEngine::getUserMedia() {
     GstElement *source = createSourceElement();
     if (!source)
         throw MediaError(QStringLiteral("no audio input available"));
@@ -126,15 +117,14 @@ QCoro::Task<MediaStreamPtr> MediaEngine::getUserMedia()
     co_return co_await openStream(source, label);
 }
 
-QCoro::Task<MediaStreamPtr> MediaEngine::createToneStream(double frequencyHz, double volume)
-{
-    GstElement *source = makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "sine"}, {"samplesperbuffer", "960"}});
+QCoro::Task<MediaStreamPtr> MediaEngine::createToneStream(double frequencyHz, double volume) {
+    GstElement *source =
+        makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "sine"}, {"samplesperbuffer", "960"}});
     g_object_set(source, "freq", frequencyHz, "volume", volume, nullptr);
     co_return co_await openStream(source, QStringLiteral("Tone %1 Hz").arg(frequencyHz));
 }
 
-QCoro::Task<MediaStreamPtr> MediaEngine::openStream(GstElement *source, QString label)
-{
+QCoro::Task<MediaStreamPtr> MediaEngine::openStream(GstElement *source, QString label) {
     const auto timeout = options_.captureOpenTimeout;
     auto track = std::make_shared<MediaStreamTrack>(label);
     auto capture = std::make_unique<AudioCapture>(source, track.get());
@@ -153,8 +143,7 @@ QCoro::Task<MediaStreamPtr> MediaEngine::openStream(GstElement *source, QString 
     co_return std::make_shared<MediaStream>(QList<MediaStreamTrackPtr>{track});
 }
 
-QCoro::Task<void> MediaEngine::playTestTone(std::chrono::milliseconds duration, double frequencyHz)
-{
+QCoro::Task<void> MediaEngine::playTestTone(std::chrono::milliseconds duration, double frequencyHz) {
     std::unique_ptr<AudioPlayback> playback = createPlayback();
     const MediaStreamPtr tone = co_await createToneStream(frequencyHz);
     QString error;
@@ -167,8 +156,7 @@ QCoro::Task<void> MediaEngine::playTestTone(std::chrono::milliseconds duration, 
     tone->dispose();
 }
 
-std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(QList<AudioCodec> codecs)
-{
+std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(QList<AudioCodec> codecs) {
     PeerConnectionConfig config;
     config.iceServers = options_.iceServers;
     config.iceTransportPolicy = options_.iceTransportPolicy;
@@ -179,8 +167,7 @@ std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(QList<AudioCod
     return std::make_unique<PeerConnection>(std::move(config), createPlayback());
 }
 
-std::unique_ptr<AudioPlayback> MediaEngine::createPlayback()
-{
+std::unique_ptr<AudioPlayback> MediaEngine::createPlayback() {
     // A playback may outlive the engine; it then has no output to open rather than a dangling one.
     QPointer<MediaEngine> engine(this);
     auto playback = std::make_unique<AudioPlayback>(
@@ -190,8 +177,7 @@ std::unique_ptr<AudioPlayback> MediaEngine::createPlayback()
     return playback;
 }
 
-GstElement *MediaEngine::createSourceElement() const
-{
+GstElement *MediaEngine::createSourceElement() const {
     if (!options_.systemAudio)
         return makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "silence"}, {"samplesperbuffer", "960"}});
     GstElement *element = nullptr;
@@ -205,8 +191,7 @@ GstElement *MediaEngine::createSourceElement() const
     return element;
 }
 
-GstElement *MediaEngine::createSinkElement() const
-{
+GstElement *MediaEngine::createSinkElement() const {
     if (!options_.systemAudio)
         return makeElement("fakesink", {{"sync", "false"}, {"async", "false"}});
     if (!outputDeviceId_.isEmpty() && monitor_) {

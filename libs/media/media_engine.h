@@ -75,7 +75,7 @@ public:
 
     // A new call leg using the engine's ICE servers and tuning, offering codecs in that order.
     std::unique_ptr<PeerConnection> createPeerConnection(QList<AudioCodec> codecs = {AudioCodec::Opus,
-                                                                                       AudioCodec::Pcmu});
+                                                                                     AudioCodec::Pcmu});
 
     // A playback on the chosen output that follows output changes; for peer connections.
     std::unique_ptr<AudioPlayback> createPlayback();

@@ -13,8 +13,7 @@ namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-GstBuffer *silenceLike(GstBuffer *buffer)
-{
+GstBuffer *silenceLike(GstBuffer *buffer) {
     GstBuffer *silence = gst_buffer_new_allocate(nullptr, gst_buffer_get_size(buffer), nullptr);
     gst_buffer_memset(silence, 0, 0, gst_buffer_get_size(buffer));
     gst_buffer_copy_into(silence, buffer, GST_BUFFER_COPY_METADATA, 0, -1);
@@ -24,14 +23,11 @@ GstBuffer *silenceLike(GstBuffer *buffer)
 } // namespace
 
 MediaStreamTrack::MediaStreamTrack(QString label, QObject *parent)
-    : QObject(parent), id_(newId()), label_(std::move(label))
-{
-}
+    : QObject(parent), id_(newId()), label_(std::move(label)) {}
 
 MediaStreamTrack::~MediaStreamTrack() { source_.reset(); }
 
-void MediaStreamTrack::setEnabled(bool enabled)
-{
+void MediaStreamTrack::setEnabled(bool enabled) {
     if (enabled_.exchange(enabled) == enabled)
         return;
     if (!enabled)
@@ -39,8 +35,7 @@ void MediaStreamTrack::setEnabled(bool enabled)
     Q_EMIT enabledChanged(enabled);
 }
 
-void MediaStreamTrack::stop()
-{
+void MediaStreamTrack::stop() {
     if (readyState_ == ReadyState::Ended)
         return;
     source_.reset();
@@ -54,21 +49,18 @@ void MediaStreamTrack::stop()
     Q_EMIT ended();
 }
 
-void MediaStreamTrack::addSink(AudioFrameSink *sink)
-{
+void MediaStreamTrack::addSink(AudioFrameSink *sink) {
     std::lock_guard lock(sinksMutex_);
     if (std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end())
         sinks_.push_back(sink);
 }
 
-void MediaStreamTrack::removeSink(AudioFrameSink *sink)
-{
+void MediaStreamTrack::removeSink(AudioFrameSink *sink) {
     std::lock_guard lock(sinksMutex_);
     sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
 }
 
-void MediaStreamTrack::deliver(GstBuffer *buffer)
-{
+void MediaStreamTrack::deliver(GstBuffer *buffer) {
     if (!firstAudioSeen_.exchange(true))
         QMetaObject::invokeMethod(this, &MediaStreamTrack::reportOpened, Qt::QueuedConnection);
     std::lock_guard lock(sinksMutex_);
@@ -82,23 +74,20 @@ void MediaStreamTrack::deliver(GstBuffer *buffer)
 
 void MediaStreamTrack::setSource(std::unique_ptr<AudioTrackSource> source) { source_ = std::move(source); }
 
-void MediaStreamTrack::publishLevel(double level)
-{
+void MediaStreamTrack::publishLevel(double level) {
     const double shown = enabled_ ? level : 0.0;
     level_ = shown;
     Q_EMIT levelChanged(shown);
 }
 
-void MediaStreamTrack::reportOpened()
-{
+void MediaStreamTrack::reportOpened() {
     if (openReported_)
         return;
     openReported_ = true;
     Q_EMIT openFinished(true, QString());
 }
 
-void MediaStreamTrack::reportFailure(const QString &error)
-{
+void MediaStreamTrack::reportFailure(const QString &error) {
     if (openReported_)
         return;
     openReported_ = true;
@@ -109,8 +98,7 @@ MediaStream::MediaStream(QList<MediaStreamTrackPtr> tracks) : id_(newId()), trac
 
 MediaStream::~MediaStream() = default;
 
-void MediaStream::dispose()
-{
+void MediaStream::dispose() {
     for (const MediaStreamTrackPtr &track : tracks_)
         track->stop();
 }

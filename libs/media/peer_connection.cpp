@@ -1,7 +1,7 @@
 #include "libs/media/peer_connection.h"
 
-#include "libs/media/audio_playback.h"
 #include "libs/media/appsink_track.h"
+#include "libs/media/audio_playback.h"
 #include "libs/media/gst_messages.h"
 #include "libs/media/media_error.h"
 
@@ -26,8 +26,7 @@ constexpr int kGatheringAborted = -1;
 constexpr int kIceCheckPacingConnectingMs = 5;
 constexpr int kIceCheckPacingConnectedMs = 50;
 
-PeerConnectionState fromGst(GstWebRTCPeerConnectionState state)
-{
+PeerConnectionState fromGst(GstWebRTCPeerConnectionState state) {
     switch (state) {
     case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING:
         return PeerConnectionState::Connecting;
@@ -45,20 +44,19 @@ PeerConnectionState fromGst(GstWebRTCPeerConnectionState state)
     return PeerConnectionState::New;
 }
 
-bool hasProperty(gpointer object, const char *name)
-{
+bool hasProperty(gpointer object, const char *name) {
     return g_object_class_find_property(G_OBJECT_GET_CLASS(object), name) != nullptr;
 }
 
 // The outcome of a promise inside its change function, where it is already decided: reading
 // it there never waits, unlike waiting on a pending promise in a webrtcbin callback.
-QString promiseError(GstPromise *promise)
-{
+QString promiseError(GstPromise *promise) {
     if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED)
         return QStringLiteral("webrtcbin dropped the request");
     const GstStructure *reply = gst_promise_get_reply(promise);
     GError *error = nullptr;
-    if (reply && gst_structure_has_field(reply, "error") && gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr)) {
+    if (reply && gst_structure_has_field(reply, "error") &&
+        gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr)) {
         const QString text = QString::fromUtf8(error->message);
         g_clear_error(&error);
         return text;
@@ -67,10 +65,9 @@ QString promiseError(GstPromise *promise)
 }
 
 // The decoders already give 48 kHz mono; the converter only settles the sample format.
-const char *const kDecodedAudio =
-    " ! audioconvert ! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1"
-    " ! level name=remote-level interval=100000000 post-messages=true"
-    " ! appsink name=sink sync=false max-buffers=5 drop=true";
+const char *const kDecodedAudio = " ! audioconvert ! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1"
+                                  " ! level name=remote-level interval=100000000 post-messages=true"
+                                  " ! appsink name=sink sync=false max-buffers=5 drop=true";
 
 } // namespace
 
@@ -94,12 +91,11 @@ struct PeerConnection::PromiseContext {
 
 PeerConnection::PeerConnection(PeerConnectionConfig config, std::unique_ptr<AudioPlayback> playback, QObject *parent)
     : QObject(parent), config_(std::move(config)), playback_(std::move(playback)),
-      remoteTrack_(std::make_shared<MediaStreamTrack>(QStringLiteral("Remote audio")))
-{
+      remoteTrack_(std::make_shared<MediaStreamTrack>(QStringLiteral("Remote audio"))) {
     pipeline_ = GstRef<GstElement>::adopt(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("call"))));
     webrtc_ = gst_element_factory_make("webrtcbin", "webrtc");
-    g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency", guint(config_.jitterBufferMs),
-                 nullptr);
+    g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
+                 guint(config_.jitterBufferMs), nullptr);
     gst_bin_add(GST_BIN(pipeline_.get()), webrtc_);
     configureIce();
 
@@ -138,8 +134,7 @@ PeerConnection::PeerConnection(PeerConnectionConfig config, std::unique_ptr<Audi
 
 PeerConnection::~PeerConnection() { close(); }
 
-void PeerConnection::configureIce()
-{
+void PeerConnection::configureIce() {
     GObject *ice = nullptr;
     g_object_get(webrtc_, "ice-agent", &ice, nullptr);
     if (ice) {
@@ -196,15 +191,13 @@ void PeerConnection::configureIce()
     }
 }
 
-void PeerConnection::setLocalStream(MediaStreamPtr stream)
-{
+void PeerConnection::setLocalStream(MediaStreamPtr stream) {
     localStream_ = std::move(stream);
     const auto tracks = localStream_ ? localStream_->getAudioTracks() : QList<MediaStreamTrackPtr>{};
     replaceTrack(tracks.isEmpty() ? nullptr : tracks.constFirst());
 }
 
-void PeerConnection::replaceTrack(MediaStreamTrackPtr track)
-{
+void PeerConnection::replaceTrack(MediaStreamTrackPtr track) {
     if (senderTrack_)
         senderTrack_->removeSink(&sender_);
     senderTrack_ = std::move(track);
@@ -212,8 +205,7 @@ void PeerConnection::replaceTrack(MediaStreamTrackPtr track)
         senderTrack_->addSink(&sender_);
 }
 
-QCoro::Task<QString> PeerConnection::createOffer(MediaDirection direction)
-{
+QCoro::Task<QString> PeerConnection::createOffer(MediaDirection direction) {
     if (closed_)
         throw MediaError(kClosed);
     if (*stepRunning_)
@@ -225,8 +217,7 @@ QCoro::Task<QString> PeerConnection::createOffer(MediaDirection direction)
     co_return offer;
 }
 
-QCoro::Task<QString> PeerConnection::createAnswer(MediaDirection direction)
-{
+QCoro::Task<QString> PeerConnection::createAnswer(MediaDirection direction) {
     if (closed_)
         throw MediaError(kClosed);
     if (*stepRunning_)
@@ -239,8 +230,7 @@ QCoro::Task<QString> PeerConnection::createAnswer(MediaDirection direction)
     co_return answer;
 }
 
-QCoro::Task<void> PeerConnection::setRemoteDescription(SdpType type, QString sdp)
-{
+QCoro::Task<void> PeerConnection::setRemoteDescription(SdpType type, QString sdp) {
     if (closed_)
         throw MediaError(kClosed);
     if (*stepRunning_)
@@ -265,9 +255,9 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(SdpType type, QString sdp
     GstWebRTCSessionDescription *description = gst_webrtc_session_description_new(
         type == SdpType::Offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, message);
     Pending<QString> step = step_ = Pending<QString>();
-    GstPromise *promise = gst_promise_new_with_change_func(
-        &PeerConnection::onDescriptionSet, new PromiseContext{this, false},
-        [](gpointer context) { delete static_cast<PromiseContext *>(context); });
+    GstPromise *promise =
+        gst_promise_new_with_change_func(&PeerConnection::onDescriptionSet, new PromiseContext{this, false},
+                                         [](gpointer context) { delete static_cast<PromiseContext *>(context); });
     g_signal_emit_by_name(webrtc_, "set-remote-description", description, promise);
     gst_promise_unref(promise);
     gst_webrtc_session_description_free(description);
@@ -284,12 +274,11 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(SdpType type, QString sdp
         applyAnswer(sdp, common(offeredDirection_, reversed(remoteDirection)));
 }
 
-QCoro::Task<QString> PeerConnection::createLocalDescription(bool offer)
-{
+QCoro::Task<QString> PeerConnection::createLocalDescription(bool offer) {
     Pending<QString> step = step_ = Pending<QString>();
-    GstPromise *promise = gst_promise_new_with_change_func(
-        &PeerConnection::onOfferOrAnswerCreated, new PromiseContext{this, offer},
-        [](gpointer context) { delete static_cast<PromiseContext *>(context); });
+    GstPromise *promise =
+        gst_promise_new_with_change_func(&PeerConnection::onOfferOrAnswerCreated, new PromiseContext{this, offer},
+                                         [](gpointer context) { delete static_cast<PromiseContext *>(context); });
     g_signal_emit_by_name(webrtc_, offer ? "create-offer" : "create-answer", nullptr, promise);
     gst_promise_unref(promise);
 
@@ -301,8 +290,7 @@ QCoro::Task<QString> PeerConnection::createLocalDescription(bool offer)
     co_return co_await completedLocalDescription();
 }
 
-QCoro::Task<QString> PeerConnection::completedLocalDescription()
-{
+QCoro::Task<QString> PeerConnection::completedLocalDescription() {
     if (!gatheringComplete_) {
         Pending<int> gathering = gathering_ = Pending<int>();
         gatheringTimer_.start(config_.iceGatheringTimeout);
@@ -317,8 +305,7 @@ QCoro::Task<QString> PeerConnection::completedLocalDescription()
     co_return completeLocalSdp(readLocalDescription(), candidates_);
 }
 
-QString PeerConnection::readLocalDescription() const
-{
+QString PeerConnection::readLocalDescription() const {
     GstWebRTCSessionDescription *description = nullptr;
     g_object_get(webrtc_, "local-description", &description, nullptr);
     if (!description)
@@ -330,8 +317,7 @@ QString PeerConnection::readLocalDescription() const
     return sdp;
 }
 
-void PeerConnection::applyAnswer(const QString &answerSdp, MediaDirection direction)
-{
+void PeerConnection::applyAnswer(const QString &answerSdp, MediaDirection direction) {
     direction_ = direction;
     const auto codec = codecFromAnswer(answerSdp);
     if (!codec)
@@ -342,8 +328,7 @@ void PeerConnection::applyAnswer(const QString &answerSdp, MediaDirection direct
     sender_.setTarget(sends(direction_) ? senderSource_ : nullptr);
 }
 
-void PeerConnection::rebuildSender(NegotiatedCodec codec)
-{
+void PeerConnection::rebuildSender(NegotiatedCodec codec) {
     sender_.setTarget(nullptr);
     if (senderBin_) {
         GstPad *oldSource = gst_element_get_static_pad(senderBin_, "src");
@@ -381,8 +366,7 @@ void PeerConnection::rebuildSender(NegotiatedCodec codec)
     Q_EMIT sendCodecChanged(codec);
 }
 
-void PeerConnection::close()
-{
+void PeerConnection::close() {
     if (closed_)
         return;
     closed_ = true;
@@ -405,23 +389,20 @@ void PeerConnection::close()
     gathering_.resolve(kGatheringAborted);
 }
 
-void PeerConnection::setState(PeerConnectionState state)
-{
+void PeerConnection::setState(PeerConnectionState state) {
     if (state_ == state || (closed_ && state != PeerConnectionState::Closed))
         return;
     state_ = state;
     Q_EMIT connectionStateChanged(state);
 }
 
-void PeerConnection::post(std::function<void()> action)
-{
+void PeerConnection::post(std::function<void()> action) {
     QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
 }
 
 void PeerConnection::finishStep(const QString &error) { step_.resolve(error); }
 
-void PeerConnection::onOfferOrAnswerCreated(GstPromise *promise, gpointer data)
-{
+void PeerConnection::onOfferOrAnswerCreated(GstPromise *promise, gpointer data) {
     auto *context = static_cast<PromiseContext *>(data);
     PeerConnection *self = context->self;
     const QString error = promiseError(promise);
@@ -439,30 +420,27 @@ void PeerConnection::onOfferOrAnswerCreated(GstPromise *promise, gpointer data)
         return;
     }
     // Chained, never awaited: this runs on webrtcbin's own thread.
-    GstPromise *next = gst_promise_new_with_change_func(
-        &PeerConnection::onDescriptionSet, new PromiseContext{self, context->offer},
-        [](gpointer context) { delete static_cast<PromiseContext *>(context); });
+    GstPromise *next =
+        gst_promise_new_with_change_func(&PeerConnection::onDescriptionSet, new PromiseContext{self, context->offer},
+                                         [](gpointer context) { delete static_cast<PromiseContext *>(context); });
     g_signal_emit_by_name(self->webrtc_, "set-local-description", description, next);
     gst_promise_unref(next);
     gst_webrtc_session_description_free(description);
 }
 
-void PeerConnection::onDescriptionSet(GstPromise *promise, gpointer data)
-{
+void PeerConnection::onDescriptionSet(GstPromise *promise, gpointer data) {
     PeerConnection *self = static_cast<PromiseContext *>(data)->self;
     const QString error = promiseError(promise);
     self->post([self, error] { self->finishStep(error); });
 }
 
-void PeerConnection::onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data)
-{
+void PeerConnection::onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data) {
     auto *self = static_cast<PeerConnection *>(data);
     LocalCandidate local{int(mline), QString::fromUtf8(candidate)};
     self->post([self, local] { self->candidates_ << local; });
 }
 
-void PeerConnection::onIceGatheringState(GObject *webrtc, GParamSpec *, gpointer data)
-{
+void PeerConnection::onIceGatheringState(GObject *webrtc, GParamSpec *, gpointer data) {
     auto *self = static_cast<PeerConnection *>(data);
     GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
     g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
@@ -474,8 +452,7 @@ void PeerConnection::onIceGatheringState(GObject *webrtc, GParamSpec *, gpointer
     });
 }
 
-void PeerConnection::onConnectionState(GObject *webrtc, GParamSpec *, gpointer data)
-{
+void PeerConnection::onConnectionState(GObject *webrtc, GParamSpec *, gpointer data) {
     auto *self = static_cast<PeerConnection *>(data);
     GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "connection-state", &state, nullptr);
@@ -485,8 +462,7 @@ void PeerConnection::onConnectionState(GObject *webrtc, GParamSpec *, gpointer d
     self->post([self, mapped] { self->setState(mapped); });
 }
 
-void PeerConnection::onPadAdded(GstElement *, GstPad *pad, gpointer data)
-{
+void PeerConnection::onPadAdded(GstElement *, GstPad *pad, gpointer data) {
     auto *self = static_cast<PeerConnection *>(data);
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
@@ -521,8 +497,7 @@ void PeerConnection::onPadAdded(GstElement *, GstPad *pad, gpointer data)
         self->post([encoding] { qWarning("[PeerConnection] Cannot decode %s audio", qPrintable(encoding)); });
 }
 
-void PeerConnection::onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer)
-{
+void PeerConnection::onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer) {
     // webrtcbin holds every outgoing packet on a clocksync until its timestamp plus the encoder's
     // latency has passed on the clock. The audio already comes paced by its capture, so that
     // only adds a frame of delay and a timed wait per packet.
@@ -531,8 +506,7 @@ void PeerConnection::onElementAdded(GstBin *, GstBin *, GstElement *element, gpo
         g_object_set(element, "sync", FALSE, nullptr);
 }
 
-GstBusSyncReply PeerConnection::onBusMessage(GstBus *, GstMessage *message, gpointer data)
-{
+GstBusSyncReply PeerConnection::onBusMessage(GstBus *, GstMessage *message, gpointer data) {
     auto *self = static_cast<PeerConnection *>(data);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         const QString text = errorText(message);
@@ -540,7 +514,8 @@ GstBusSyncReply PeerConnection::onBusMessage(GstBus *, GstMessage *message, gpoi
     } else if (const auto level = levelFromMessage(message)) {
         MediaStreamTrack *track = self->remoteTrack_.get();
         const double value = *level;
-        QMetaObject::invokeMethod(track, [track, value] { track->publishLevel(value); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            track, [track, value] { track->publishLevel(value); }, Qt::QueuedConnection);
     }
     gst_message_unref(message);
     return GST_BUS_DROP;

@@ -111,8 +111,8 @@ private:
     GstElement *webrtc_ = nullptr; // owned by the pipeline
     GstRef<GstPad> sinkPad_;
     GstRef<GObject> transceiver_;
-    GstRef<GObject> iceAgent_; // libnice's agent inside webrtcbin, for its check pacing
-    GstElement *senderBin_ = nullptr; // owned by the pipeline
+    GstRef<GObject> iceAgent_;           // libnice's agent inside webrtcbin, for its check pacing
+    GstElement *senderBin_ = nullptr;    // owned by the pipeline
     GstElement *senderSource_ = nullptr; // the appsrc inside senderBin_
     AppSrcFeeder sender_;
 

@@ -9,15 +9,14 @@ namespace kivora::media {
 
 // A result that a main-thread callback delivers later to one co_awaiting coroutine. Copies share
 // the state, so a coroutine can keep waiting on it even after its creator is gone.
-template<typename T>
+template <typename T>
 class Pending {
 public:
     Pending() : state_(std::make_shared<State>()) {}
 
     bool isDone() const { return state_->value.has_value(); }
     // The first value wins; later ones are ignored.
-    void resolve(T value)
-    {
+    void resolve(T value) {
         if (state_->value)
             return;
         state_->value = std::move(value);

@@ -19,8 +19,7 @@ struct ParsedCandidate {
     QString type;
 };
 
-std::optional<ParsedCandidate> parseCandidate(const QString &attributeValue)
-{
+std::optional<ParsedCandidate> parseCandidate(const QString &attributeValue) {
     // foundation component transport priority address port "typ" type ...
     const QStringList parts = attributeValue.split(u' ', Qt::SkipEmptyParts);
     if (parts.size() < 8 || parts[6] != u"typ")
@@ -35,8 +34,7 @@ std::optional<ParsedCandidate> parseCandidate(const QString &attributeValue)
     return c;
 }
 
-int typePreference(const QString &type)
-{
+int typePreference(const QString &type) {
     // Relayed candidates are the ones most likely to reach a peer that does no ICE at all.
     if (type == u"relay")
         return 3;
@@ -47,13 +45,11 @@ int typePreference(const QString &type)
     return 0;
 }
 
-QString attributeValueOf(const QString &candidate)
-{
+QString attributeValueOf(const QString &candidate) {
     return candidate.startsWith(u"candidate:") ? candidate.mid(int(strlen("candidate:"))) : candidate;
 }
 
-void setDefaultCandidate(GstSDPMedia *media)
-{
+void setDefaultCandidate(GstSDPMedia *media) {
     std::optional<ParsedCandidate> best;
     for (guint i = 0;; ++i) {
         const gchar *value = gst_sdp_media_get_attribute_val_n(media, "candidate", i);
@@ -62,8 +58,8 @@ void setDefaultCandidate(GstSDPMedia *media)
         const auto c = parseCandidate(QString::fromUtf8(value));
         if (!c || c->component != 1 || c->transport != u"UDP" || c->address.endsWith(u".local"))
             continue;
-        if (!best || typePreference(c->type) > typePreference(best->type)
-            || (typePreference(c->type) == typePreference(best->type) && c->priority > best->priority))
+        if (!best || typePreference(c->type) > typePreference(best->type) ||
+            (typePreference(c->type) == typePreference(best->type) && c->priority > best->priority))
             best = c;
     }
     if (!best || gst_sdp_media_get_port(media) == 0)
@@ -75,8 +71,7 @@ void setDefaultCandidate(GstSDPMedia *media)
     gst_sdp_media_add_connection(media, "IN", addressType, best->address.toUtf8().constData(), 0, 0);
 }
 
-bool hasAttributeValue(const GstSDPMedia *media, const char *key, const QByteArray &value)
-{
+bool hasAttributeValue(const GstSDPMedia *media, const char *key, const QByteArray &value) {
     for (guint i = 0;; ++i) {
         const gchar *existing = gst_sdp_media_get_attribute_val_n(media, key, i);
         if (!existing)
@@ -90,8 +85,7 @@ const char *const kDirectionNames[] = {"sendrecv", "sendonly", "recvonly", "inac
 
 const char *directionName(MediaDirection direction) { return kDirectionNames[int(direction)]; }
 
-std::optional<MediaDirection> directionAttribute(const GstSDPAttribute *attribute)
-{
+std::optional<MediaDirection> directionAttribute(const GstSDPAttribute *attribute) {
     for (int d = 0; d < 4; ++d) {
         if (g_strcmp0(attribute->key, kDirectionNames[d]) == 0)
             return MediaDirection(d);
@@ -100,9 +94,8 @@ std::optional<MediaDirection> directionAttribute(const GstSDPAttribute *attribut
 }
 
 // Parses, lets edit change the message, and prints it again; the text unchanged when it does not parse.
-template<typename Edit>
-QString editSdp(const QString &sdp, Edit edit)
-{
+template <typename Edit>
+QString editSdp(const QString &sdp, Edit edit) {
     GstSDPMessage *message = nullptr;
     if (gst_sdp_message_new_from_text(sdp.toUtf8().constData(), &message) != GST_SDP_OK || !message)
         return sdp;
@@ -116,8 +109,7 @@ QString editSdp(const QString &sdp, Edit edit)
 
 } // namespace
 
-MediaDirection audioDirection(const QString &sdp)
-{
+MediaDirection audioDirection(const QString &sdp) {
     std::optional<MediaDirection> found;
     editSdp(sdp, [&](GstSDPMessage *message) {
         std::optional<MediaDirection> session;
@@ -136,8 +128,7 @@ MediaDirection audioDirection(const QString &sdp)
     return found.value_or(MediaDirection::SendRecv);
 }
 
-QString withAudioDirection(const QString &sdp, MediaDirection direction)
-{
+QString withAudioDirection(const QString &sdp, MediaDirection direction) {
     return editSdp(sdp, [&](GstSDPMessage *message) {
         for (guint a = gst_sdp_message_attributes_len(message); a-- > 0;) {
             if (directionAttribute(gst_sdp_message_get_attribute(message, a)))
@@ -156,8 +147,7 @@ QString withAudioDirection(const QString &sdp, MediaDirection direction)
     });
 }
 
-bool isParsableSdp(const QString &sdp)
-{
+bool isParsableSdp(const QString &sdp) {
     GstSDPMessage *message = nullptr;
     if (gst_sdp_message_new_from_text(sdp.toUtf8().constData(), &message) != GST_SDP_OK || !message)
         return false;
@@ -166,25 +156,24 @@ bool isParsableSdp(const QString &sdp)
     return ok;
 }
 
-QString completeLocalSdp(const QString &sdp, const QList<LocalCandidate> &candidates)
-{
+QString completeLocalSdp(const QString &sdp, const QList<LocalCandidate> &candidates) {
     return editSdp(sdp, [&](GstSDPMessage *message) {
-    for (const LocalCandidate &candidate : candidates) {
-        if (candidate.mlineIndex < 0 || guint(candidate.mlineIndex) >= gst_sdp_message_medias_len(message))
-            continue;
-        auto *media = const_cast<GstSDPMedia *>(gst_sdp_message_get_media(message, guint(candidate.mlineIndex)));
-        const QByteArray value = attributeValueOf(candidate.candidate).toUtf8();
-        if (!hasAttributeValue(media, "candidate", value))
-            gst_sdp_media_add_attribute(media, "candidate", value.constData());
-    }
-    for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
-        auto *media = const_cast<GstSDPMedia *>(gst_sdp_message_get_media(message, m));
-        if (!gst_sdp_media_get_attribute_val(media, "candidate"))
-            continue;
-        if (!gst_sdp_media_get_attribute_val(media, "end-of-candidates"))
-            gst_sdp_media_add_attribute(media, "end-of-candidates", nullptr);
-        setDefaultCandidate(media);
-    }
+        for (const LocalCandidate &candidate : candidates) {
+            if (candidate.mlineIndex < 0 || guint(candidate.mlineIndex) >= gst_sdp_message_medias_len(message))
+                continue;
+            auto *media = const_cast<GstSDPMedia *>(gst_sdp_message_get_media(message, guint(candidate.mlineIndex)));
+            const QByteArray value = attributeValueOf(candidate.candidate).toUtf8();
+            if (!hasAttributeValue(media, "candidate", value))
+                gst_sdp_media_add_attribute(media, "candidate", value.constData());
+        }
+        for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
+            auto *media = const_cast<GstSDPMedia *>(gst_sdp_message_get_media(message, m));
+            if (!gst_sdp_media_get_attribute_val(media, "candidate"))
+                continue;
+            if (!gst_sdp_media_get_attribute_val(media, "end-of-candidates"))
+                gst_sdp_media_add_attribute(media, "end-of-candidates", nullptr);
+            setDefaultCandidate(media);
+        }
     });
 }
 

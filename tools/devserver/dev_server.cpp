@@ -38,11 +38,16 @@ QString bearerToken(const QHttpServerRequest &request) {
 
 QString methodName(QHttpServerRequest::Method method) {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
-    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
-    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
-    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
-    default: return QStringLiteral("OTHER");
+    case QHttpServerRequest::Method::Get:
+        return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Post:
+        return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Delete:
+        return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Put:
+        return QStringLiteral("PUT");
+    default:
+        return QStringLiteral("OTHER");
     }
 }
 
@@ -83,7 +88,8 @@ bool DevServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     QString target = url.path(QUrl::FullyEncoded);
     if (url.hasQuery())
         target += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
-    requests_.push_back({tenant, methodName(request.method()).toLatin1(), target, request.value("Authorization"), request.body()});
+    requests_.push_back(
+        {tenant, methodName(request.method()).toLatin1(), target, request.value("Authorization"), request.body()});
     if (requests_.size() > recordedLimit)
         requests_.pop_front();
 
@@ -107,8 +113,8 @@ std::optional<DevServer::Answer> DevServer::takeFault(const QString &tenant, con
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if ((!it->tenant.isEmpty() && it->tenant != tenant) || (!it->path.isEmpty() && it->path != path))
             continue;
-        Answer answer{it->status, it->body.isEmpty() ? dump({{"message", "injected_fault"}}) : it->body, it->contentType, it->delay,
-                      it->location};
+        Answer answer{it->status, it->body.isEmpty() ? dump({{"message", "injected_fault"}}) : it->body,
+                      it->contentType, it->delay, it->location};
         if (it->count > 0 && --it->count == 0)
             faults_.erase(it);
         return answer;
@@ -163,15 +169,20 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
         return Answer{200, dump({{"status", true}, {"message", "Successfully logged out"}})};
     }
     if (path == QLatin1String("/api/permissions") && !post) {
-        const DevJson data{{"user", {{"id", user->value("id", 0)},
-                                     {"name", user->value("first_name", "") + std::string(" ") + user->value("last_name", "")},
-                                     {"email", user->value("email", "")}}},
+        const DevJson data{{"user",
+                            {{"id", user->value("id", 0)},
+                             {"name", user->value("first_name", "") + std::string(" ") + user->value("last_name", "")},
+                             {"email", user->value("email", "")}}},
                            {"roles", user->value("roles", DevJson::array())},
                            {"permissions", user->value("permissions", DevJson::array())}};
-        return Answer{200, dump({{"status", true}, {"data", data}, {"message", "Permissions retrieved"}, {"errors", DevJson::array()}})};
+        return Answer{200, dump({{"status", true},
+                                 {"data", data},
+                                 {"message", "Permissions retrieved"},
+                                 {"errors", DevJson::array()}})};
     }
     if (path == QLatin1String("/api/user-status") && !post)
-        return Answer{200, dump({{"success", true}, {"data", directory_.agentStatus(tenant, session->email).toStdString()}})};
+        return Answer{
+            200, dump({{"success", true}, {"data", directory_.agentStatus(tenant, session->email).toStdString()}})};
     if (path == QLatin1String("/api/operations/status/update") && post) {
         const DevJson body = parseBody(request);
         const std::string name = body.value("name", "");
@@ -217,22 +228,24 @@ DevServer::Answer DevServer::login(const QString &tenant, const QHttpServerReque
     profile["company_id"] = 1;
     profile["name"] = user->value("first_name", "") + std::string(" ") + user->value("last_name", "");
 
-    const DevJson data{
-        {"access_token", directory_.issueToken(tenant, email).toStdString()},
-        {"sip", {{"sip_communication_type", sipTemplate.value("sip_communication_type", "")},
-                 {"register_url", registerUrl},
-                 {"extension", user->value("extension", DevJson())},
-                 {"sip_password", user->value("sip_password", "")},
-                 {"pbx_url", sipTemplate.value("pbx_url", "")},
-                 {"socket_url", sipTemplate.value("socket_url", "")},
-                 {"caller_info_url", sipTemplate.value("caller_info_url", "")}}},
-        {"user", profile},
-        {"statuses", fixture.value("statuses", DevJson::array())},
-        {"ui_constructor", {{"screen_after_login", user->value("screen_after_login", "phone")},
-                            {"screen_home", {{"last_login", "2026-01-01 09:00:00"}}},
-                            {"show_cid", fixture.value("show_cid", false)}}},
-        {"settings", fixture.value("settings", DevJson::array())}};
-    return Answer{200, dump({{"status", true}, {"data", data}, {"message", DevJson::array()}, {"errors", DevJson::array()}})};
+    const DevJson data{{"access_token", directory_.issueToken(tenant, email).toStdString()},
+                       {"sip",
+                        {{"sip_communication_type", sipTemplate.value("sip_communication_type", "")},
+                         {"register_url", registerUrl},
+                         {"extension", user->value("extension", DevJson())},
+                         {"sip_password", user->value("sip_password", "")},
+                         {"pbx_url", sipTemplate.value("pbx_url", "")},
+                         {"socket_url", sipTemplate.value("socket_url", "")},
+                         {"caller_info_url", sipTemplate.value("caller_info_url", "")}}},
+                       {"user", profile},
+                       {"statuses", fixture.value("statuses", DevJson::array())},
+                       {"ui_constructor",
+                        {{"screen_after_login", user->value("screen_after_login", "phone")},
+                         {"screen_home", {{"last_login", "2026-01-01 09:00:00"}}},
+                         {"show_cid", fixture.value("show_cid", false)}}},
+                       {"settings", fixture.value("settings", DevJson::array())}};
+    return Answer{
+        200, dump({{"status", true}, {"data", data}, {"message", DevJson::array()}, {"errors", DevJson::array()}})};
 }
 
 DevServer::Answer DevServer::callLogs(const DevJson &fixture, const QHttpServerRequest &request) {
@@ -281,7 +294,8 @@ DevServer::Answer DevServer::listen(const DevJson &fixture, const QHttpServerReq
             std::string location = recordingPath.get<std::string>();
             if (location.front() != '/')
                 location.insert(0, "/");
-            return Answer{302, QByteArray(), "text/plain", std::chrono::milliseconds(0), QByteArray::fromStdString(location)};
+            return Answer{302, QByteArray(), "text/plain", std::chrono::milliseconds(0),
+                          QByteArray::fromStdString(location)};
         }
         return Answer{200, "RIFF-listen:" + QByteArray::fromStdString(linkedId), "audio/wav"};
     }

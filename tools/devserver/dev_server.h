@@ -13,14 +13,14 @@
 
 // An answer given in place of the normal one, for tests: an error status, an HTML body, a slow answer.
 struct DevFault {
-    QString tenant;   // empty: any tenant
-    QString path;     // such as "/api/permissions"; empty: any path
+    QString tenant; // empty: any tenant
+    QString path;   // such as "/api/permissions"; empty: any path
     int status = 500;
-    QByteArray body;  // empty: {"message": "injected_fault"}
+    QByteArray body; // empty: {"message": "injected_fault"}
     QByteArray contentType = "application/json";
     std::chrono::milliseconds delay{0};
     QByteArray location{}; // a Location header, for redirects
-    int count = 1;    // requests answered so; -1: until the faults are cleared
+    int count = 1;         // requests answered so; -1: until the faults are cleared
 };
 
 // The local contact-centre server: tenants are sub-domains of localhost ("acme.localhost:PORT"), the API
@@ -47,7 +47,7 @@ public:
     struct RecordedRequest {
         QString tenant;
         QByteArray method;
-        QString target;  // path and query as sent
+        QString target; // path and query as sent
         QByteArray authorization;
         QByteArray body;
     };

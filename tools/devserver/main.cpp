@@ -11,10 +11,11 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("kivora-devserver"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Local contact-centre server: tenants at <tenant>.localhost:PORT/api"));
+    parser.setApplicationDescription(
+        QStringLiteral("Local contact-centre server: tenants at <tenant>.localhost:PORT/api"));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port (0: a free one)."), QStringLiteral("port"),
-                                        QStringLiteral("8080"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port (0: a free one)."),
+                                        QStringLiteral("port"), QStringLiteral("8080"));
     const QCommandLineOption fixturesOption(QStringLiteral("fixtures"), QStringLiteral("Folder of tenant fixtures."),
                                             QStringLiteral("dir"), QStringLiteral(KIVORA_DEVSERVER_FIXTURES));
     parser.addOption(portOption);

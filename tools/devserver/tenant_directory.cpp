@@ -9,7 +9,7 @@
 
 namespace {
 std::string lower(const QString &text) { return text.toLower().toStdString(); }
-}
+} // namespace
 
 void TenantDirectory::load(const QString &fixturesDir) {
     const QDir dir(fixturesDir);
@@ -68,7 +68,8 @@ QString TenantDirectory::agentStatus(const QString &tenant, const QString &email
         return it->second;
     const DevJson *fixture = this->tenant(tenant);
     const DevJson statuses = fixture ? fixture->value("statuses", DevJson::array()) : DevJson::array();
-    return statuses.empty() ? QStringLiteral("offline") : QString::fromStdString(statuses.front().value("name", "offline"));
+    return statuses.empty() ? QStringLiteral("offline")
+                            : QString::fromStdString(statuses.front().value("name", "offline"));
 }
 
 void TenantDirectory::setAgentStatus(const QString &tenant, const QString &email, const QString &status) {

@@ -4,10 +4,14 @@
 
 QString toString(AppMode mode) {
     switch (mode) {
-    case AppMode::phoneOnly: return QStringLiteral("AppMode.phoneOnly");
-    case AppMode::phoneAndDashboard: return QStringLiteral("AppMode.phoneAndDashboard");
-    case AppMode::dashboardOnly: return QStringLiteral("AppMode.dashboardOnly");
-    case AppMode::noPermission: return QStringLiteral("AppMode.noPermission");
+    case AppMode::phoneOnly:
+        return QStringLiteral("AppMode.phoneOnly");
+    case AppMode::phoneAndDashboard:
+        return QStringLiteral("AppMode.phoneAndDashboard");
+    case AppMode::dashboardOnly:
+        return QStringLiteral("AppMode.dashboardOnly");
+    case AppMode::noPermission:
+        return QStringLiteral("AppMode.noPermission");
     }
     return {};
 }

@@ -58,7 +58,8 @@ void installStartupHooks() {
     });
     ErrorHooks::setFrameworkErrorHandler([](const FrameworkErrorReport &report) {
         runDetached(ErrorLogService::instance().logFrameworkError(report));
-        printLine(QStringLiteral("══╡ EXCEPTION CAUGHT BY %1 ╞══\n%2").arg(report.library.toUpper(), report.error.text));
+        printLine(
+            QStringLiteral("══╡ EXCEPTION CAUGHT BY %1 ╞══\n%2").arg(report.library.toUpper(), report.error.text));
     });
     // Once per process: a second install would chain the handler (or the crash manager's,
     // which replaces it) to itself.

@@ -43,14 +43,17 @@ void followCallsWithAudioDevices(SipUaService &sip) {
     AudioDeviceService &audio = AudioDeviceService::instance();
     sip.setPreferredDevicesApplier([&audio] { return audio.applyPreferredDevices(); });
     QObject::connect(&sip, &SipUaService::liveLocalStreamChanged, &audio, &AudioDeviceService::setLiveLocalStream);
-    QObject::connect(&sip, &SipUaService::livePeerConnectionChanged, &audio, &AudioDeviceService::setLivePeerConnection);
+    QObject::connect(&sip, &SipUaService::livePeerConnectionChanged, &audio,
+                     &AudioDeviceService::setLivePeerConnection);
 }
 
 } // namespace
 
 void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     startup.openPreferences = [] { return SharedPref::init(); };
-    startup.forcePhoneOnlyMode = [] { return SharedPref::preferences().getBool(QStringLiteral("force_phone_only_mode")); };
+    startup.forcePhoneOnlyMode = [] {
+        return SharedPref::preferences().getBool(QStringLiteral("force_phone_only_mode"));
+    };
     startup.initializeTray = [] { return WindowsTrayService::instance().initialize(); };
     startup.requestPermissions = requestMicrophonePermission;
     startup.startDeviceMonitoring = startDeviceMonitoring;

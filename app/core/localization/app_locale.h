@@ -8,7 +8,7 @@ struct AppLocale {
     QString countryCode;
 
     static AppLocale fromName(const QString &name); // "ar", "en_US", "en-US"
-    QString name() const;                            // "ar", "en_US"
+    QString name() const;                           // "ar", "en_US"
 
     // The codes with deprecated language and region codes replaced by their current ones
     // ("iw" → "he", "DD" → "DE").

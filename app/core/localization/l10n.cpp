@@ -12,7 +12,9 @@ const AppLocalizations &L10n::of(const QWidget *context) {
     return english;
 }
 
-bool L10n::isEnglish(const QWidget *context) { return dynamic_cast<const AppLocalizationsEn *>(&of(context)) != nullptr; }
+bool L10n::isEnglish(const QWidget *context) {
+    return dynamic_cast<const AppLocalizationsEn *>(&of(context)) != nullptr;
+}
 
 QString L10n::text(const QWidget *context, const QString &english, const QString &arabic) {
     return isEnglish(context) ? english : arabic;

@@ -19,7 +19,9 @@ QString withQuery(const QString &path, const QStringList &pairs) {
     return pairs.isEmpty() ? path : path + QLatin1Char('?') + pairs.join(QLatin1Char('&'));
 }
 
-QString pair(const char *key, const QString &encodedValue) { return QLatin1String(key) + QLatin1Char('=') + encodedValue; }
+QString pair(const char *key, const QString &encodedValue) {
+    return QLatin1String(key) + QLatin1Char('=') + encodedValue;
+}
 
 QStringList crmListPairs(const CrmListQuery &query, const char *statusKey) {
     QStringList pairs{pair("page", QString::number(query.page)), pair("per_page", QString::number(query.perPage))};
@@ -32,7 +34,8 @@ QStringList crmListPairs(const CrmListQuery &query, const char *statusKey) {
     return pairs;
 }
 
-QStringList attendanceFilterPairs(const std::optional<QString> &dateRange, const QString &groupExt, const QString &userExt) {
+QStringList attendanceFilterPairs(const std::optional<QString> &dateRange, const QString &groupExt,
+                                  const QString &userExt) {
     QStringList pairs;
     if (hasDateRange(dateRange))
         pairs << pair("daterange", ApiService::formEncode(*dateRange));
@@ -53,7 +56,9 @@ void ApiService::refreshBaseUrl() {
     printLine(QStringLiteral("ApiService baseUrl refreshed to: ") + baseUrl_);
 }
 
-QUrl ApiService::urlFor(const QString &pathAndQuery) const { return QUrl::fromEncoded((baseUrl_ + pathAndQuery).toUtf8()); }
+QUrl ApiService::urlFor(const QString &pathAndQuery) const {
+    return QUrl::fromEncoded((baseUrl_ + pathAndQuery).toUtf8());
+}
 
 QString ApiService::formEncode(const QString &value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value).replace("%20", "+"));
@@ -110,7 +115,8 @@ QCoro::Task<HttpResponse> ApiService::sendWithConsoleLines(QByteArray method, QS
     std::optional<HttpResponse> response;
     std::exception_ptr failure;
     try {
-        QCoro::Task<HttpResponse> request = body ? client_->post(urlFor(path), *body) : client_->deleteResource(urlFor(path));
+        QCoro::Task<HttpResponse> request =
+            body ? client_->post(urlFor(path), *body) : client_->deleteResource(urlFor(path));
         response = co_await std::move(request);
     } catch (...) {
         failure = std::current_exception();
@@ -125,8 +131,8 @@ QCoro::Task<HttpResponse> ApiService::sendWithConsoleLines(QByteArray method, QS
             throw;
         } catch (const std::exception &error) {
             printLine(QStringLiteral("Unexpected error: ") + QString::fromUtf8(error.what()));
-            throw HttpException(HttpFailureKind::other, HttpRequest{method, urlFor(path), {}, std::nullopt}, std::nullopt,
-                                QString(), ApiErrorModel{QString::fromUtf8(error.what()), std::nullopt});
+            throw HttpException(HttpFailureKind::other, HttpRequest{method, urlFor(path), {}, std::nullopt},
+                                std::nullopt, QString(), ApiErrorModel{QString::fromUtf8(error.what()), std::nullopt});
         }
     }
     printLine(QStringLiteral("Response received: ") + redaction::bodyForLog(response->body));
@@ -145,7 +151,9 @@ QCoro::Task<HttpResponse> ApiService::login(const Json &body) { return post(QStr
 QCoro::Task<HttpResponse> ApiService::logout() { return post(QStringLiteral("/logout"), Json::object()); }
 QCoro::Task<HttpResponse> ApiService::getPermissions() { return get(QStringLiteral("/permissions")); }
 QCoro::Task<HttpResponse> ApiService::getUserStatus() { return get(QStringLiteral("/user-status")); }
-QCoro::Task<HttpResponse> ApiService::updateStatus(const Json &body) { return post(QStringLiteral("/operations/status/update"), body); }
+QCoro::Task<HttpResponse> ApiService::updateStatus(const Json &body) {
+    return post(QStringLiteral("/operations/status/update"), body);
+}
 QCoro::Task<HttpResponse> ApiService::getDashboardData() { return get(QStringLiteral("/ccDashboard")); }
 QCoro::Task<HttpResponse> ApiService::logCall(const Json &body) { return post(QStringLiteral("/calls/log"), body); }
 
@@ -157,11 +165,14 @@ QCoro::Task<HttpResponse> ApiService::getCallHistory() {
     return getDirect(path);
 }
 QCoro::Task<HttpResponse> ApiService::getCallLogs(int page) {
-    return get(withQuery(QStringLiteral("/calllogs"), {pair("page", QString::number(page)), pair("per_page", QStringLiteral("15"))}));
+    return get(withQuery(QStringLiteral("/calllogs"),
+                         {pair("page", QString::number(page)), pair("per_page", QStringLiteral("15"))}));
 }
 QCoro::Task<HttpResponse> ApiService::getActiveLinkedId() { return get(QStringLiteral("/calllogs/active-linkedid")); }
 QCoro::Task<HttpResponse> ApiService::getCallLogFields() { return get(QStringLiteral("/calllogs/fields")); }
-QCoro::Task<HttpResponse> ApiService::getCallLog(int64_t id) { return get(QStringLiteral("/calllogs/get/") + segment(id)); }
+QCoro::Task<HttpResponse> ApiService::getCallLog(int64_t id) {
+    return get(QStringLiteral("/calllogs/get/") + segment(id));
+}
 QCoro::Task<HttpResponse> ApiService::addCallLog(const Json &fields) {
     return post(QStringLiteral("/calllogs/create"), _compactPayload(fields));
 }
@@ -180,7 +191,9 @@ QCoro::Task<HttpResponse> ApiService::getContacts(const CrmListQuery &query) {
 QCoro::Task<HttpResponse> ApiService::getContactsSource() { return get(QStringLiteral("/contacts/all-sources")); }
 QCoro::Task<HttpResponse> ApiService::getContactsStatus() { return get(QStringLiteral("/contacts/all-statuses")); }
 QCoro::Task<HttpResponse> ApiService::getContactFields() { return get(QStringLiteral("/contacts/fields")); }
-QCoro::Task<HttpResponse> ApiService::getContact(int64_t id) { return get(QStringLiteral("/contacts/get/") + segment(id)); }
+QCoro::Task<HttpResponse> ApiService::getContact(int64_t id) {
+    return get(QStringLiteral("/contacts/get/") + segment(id));
+}
 QCoro::Task<HttpResponse> ApiService::addContactData(const Json &fields) {
     return post(QStringLiteral("/contacts/create"), _compactPayload(fields));
 }
@@ -199,11 +212,15 @@ QCoro::Task<HttpResponse> ApiService::getLeads(const CrmListQuery &query) {
 QCoro::Task<HttpResponse> ApiService::getLeadsStatus() { return get(QStringLiteral("/leads/all-statuses")); }
 QCoro::Task<HttpResponse> ApiService::getLeadFields() { return get(QStringLiteral("/leads/fields")); }
 QCoro::Task<HttpResponse> ApiService::getLead(int64_t id) { return get(QStringLiteral("/leads/get/") + segment(id)); }
-QCoro::Task<HttpResponse> ApiService::addLead(const Json &fields) { return post(QStringLiteral("/leads/create"), _compactPayload(fields)); }
+QCoro::Task<HttpResponse> ApiService::addLead(const Json &fields) {
+    return post(QStringLiteral("/leads/create"), _compactPayload(fields));
+}
 QCoro::Task<HttpResponse> ApiService::updateLead(int64_t id, const Json &fields) {
     return post(QStringLiteral("/leads/update/") + segment(id), _compactPayload(fields));
 }
-QCoro::Task<HttpResponse> ApiService::deleteLead(int64_t id) { return deleteResource(QStringLiteral("/leads/delete/") + segment(id)); }
+QCoro::Task<HttpResponse> ApiService::deleteLead(int64_t id) {
+    return deleteResource(QStringLiteral("/leads/delete/") + segment(id));
+}
 QCoro::Task<HttpResponse> ApiService::getOwnedBy() { return get(QStringLiteral("/all-owned-by")); }
 QCoro::Task<HttpResponse> ApiService::getCountries() { return get(QStringLiteral("/all-countries")); }
 QCoro::Task<HttpResponse> ApiService::getLanguages() { return get(QStringLiteral("/all-languages")); }
@@ -223,7 +240,9 @@ QCoro::Task<HttpResponse> ApiService::getTicketCategory() { return get(QStringLi
 QCoro::Task<HttpResponse> ApiService::getTicketsSeverities() { return get(QStringLiteral("/tickets/all-severities")); }
 QCoro::Task<HttpResponse> ApiService::getTicketsPriorities() { return get(QStringLiteral("/tickets/all-priorities")); }
 QCoro::Task<HttpResponse> ApiService::getTicketFields() { return get(QStringLiteral("/tickets/fields")); }
-QCoro::Task<HttpResponse> ApiService::addTicket(const Json &ticket) { return post(QStringLiteral("/tickets/create"), _compactPayload(ticket)); }
+QCoro::Task<HttpResponse> ApiService::addTicket(const Json &ticket) {
+    return post(QStringLiteral("/tickets/create"), _compactPayload(ticket));
+}
 QCoro::Task<HttpResponse> ApiService::editTicket(const Json &ticket, int64_t id) {
     return post(QStringLiteral("/tickets/update/") + segment(id), _compactPayload(ticket));
 }
@@ -235,27 +254,33 @@ QCoro::Task<HttpResponse> ApiService::deleteTicket(int64_t id) {
 
 QCoro::Task<HttpResponse> ApiService::getAnswered(const std::optional<QString> &dateRange, int page,
                                                   const std::optional<QString> &search) {
-    return getDirect(withQuery(QStringLiteral("/reporting/inbound"), _buildQueryParams({dateRange, page, {}, search, {}})));
+    return getDirect(
+        withQuery(QStringLiteral("/reporting/inbound"), _buildQueryParams({dateRange, page, {}, search, {}})));
 }
 QCoro::Task<HttpResponse> ApiService::getMissed(const std::optional<QString> &dateRange, int page,
                                                 const std::optional<QString> &search) {
-    return getDirect(withQuery(QStringLiteral("/reporting/missed"), _buildQueryParams({dateRange, page, {}, search, {}})));
+    return getDirect(
+        withQuery(QStringLiteral("/reporting/missed"), _buildQueryParams({dateRange, page, {}, search, {}})));
 }
 QCoro::Task<HttpResponse> ApiService::getOutbound(const std::optional<QString> &dateRange, int page,
                                                   const std::optional<QString> &search) {
-    return getDirect(withQuery(QStringLiteral("/reporting/outbound"), _buildQueryParams({dateRange, page, {}, search, {}})));
+    return getDirect(
+        withQuery(QStringLiteral("/reporting/outbound"), _buildQueryParams({dateRange, page, {}, search, {}})));
 }
 QCoro::Task<HttpResponse> ApiService::markMissedDone(const QString &id) {
     return post(QStringLiteral("/reporting/missed-done/") + segment(id), Json::object());
 }
-QCoro::Task<HttpResponse> ApiService::getPerformance(const std::optional<QString> &dateRange, const std::optional<QString> &groupExt,
+QCoro::Task<HttpResponse> ApiService::getPerformance(const std::optional<QString> &dateRange,
+                                                     const std::optional<QString> &groupExt,
                                                      const std::optional<QString> &userExt) {
-    return getDirect(withQuery(QStringLiteral("/reporting/performance"), _buildQueryParams({dateRange, 1, groupExt, {}, userExt})));
+    return getDirect(
+        withQuery(QStringLiteral("/reporting/performance"), _buildQueryParams({dateRange, 1, groupExt, {}, userExt})));
 }
 QCoro::Task<HttpResponse> ApiService::getOutPerformance(const std::optional<QString> &dateRange,
                                                         const std::optional<QString> &groupExt,
                                                         const std::optional<QString> &userExt) {
-    return getDirect(withQuery(QStringLiteral("/reporting/outPerformance"), _buildQueryParams({dateRange, 1, groupExt, {}, userExt})));
+    return getDirect(withQuery(QStringLiteral("/reporting/outPerformance"),
+                               _buildQueryParams({dateRange, 1, groupExt, {}, userExt})));
 }
 QCoro::Task<HttpResponse> ApiService::getAgentGroup() { return get(QStringLiteral("/reporting/attendance/groups")); }
 QCoro::Task<HttpResponse> ApiService::getAgentUsers() { return get(QStringLiteral("/reporting/attendance/users")); }
@@ -268,13 +293,15 @@ QCoro::Task<HttpResponse> ApiService::getOutTraffic(const std::optional<QString>
 QCoro::Task<HttpResponse> ApiService::getAttendence(const std::optional<QString> &dateRange) {
     return getDirect(withQuery(QStringLiteral("/reporting/attendance"), _buildQueryParams({dateRange, 1, {}, {}, {}})));
 }
-QCoro::Task<HttpResponse> ApiService::getAttendanceLogsPaginated(const std::optional<QString> &dateRange, const QString &groupExt,
-                                                                 int page, const QString &userExt) {
+QCoro::Task<HttpResponse> ApiService::getAttendanceLogsPaginated(const std::optional<QString> &dateRange,
+                                                                 const QString &groupExt, int page,
+                                                                 const QString &userExt) {
     QStringList pairs{pair("page", QString::number(page)), pair("per_page", QStringLiteral("15"))};
     pairs << attendanceFilterPairs(dateRange, groupExt, userExt);
     return getDirect(withQuery(QStringLiteral("/reporting/attendance"), pairs));
 }
-QCoro::Task<HttpResponse> ApiService::getAttendanceSummary(const std::optional<QString> &dateRange, const QString &groupExt,
-                                                           const QString &userExt) {
-    return getDirect(withQuery(QStringLiteral("/reporting/attendance/summary"), attendanceFilterPairs(dateRange, groupExt, userExt)));
+QCoro::Task<HttpResponse> ApiService::getAttendanceSummary(const std::optional<QString> &dateRange,
+                                                           const QString &groupExt, const QString &userExt) {
+    return getDirect(withQuery(QStringLiteral("/reporting/attendance/summary"),
+                               attendanceFilterPairs(dateRange, groupExt, userExt)));
 }

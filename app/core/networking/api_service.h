@@ -89,23 +89,28 @@ public:
     QCoro::Task<HttpResponse> deleteTicket(int64_t id);
 
     // Reporting
-    QCoro::Task<HttpResponse> getAnswered(const std::optional<QString> &dateRange, int page, const std::optional<QString> &search);
-    QCoro::Task<HttpResponse> getMissed(const std::optional<QString> &dateRange, int page, const std::optional<QString> &search);
-    QCoro::Task<HttpResponse> getOutbound(const std::optional<QString> &dateRange, int page, const std::optional<QString> &search);
+    QCoro::Task<HttpResponse> getAnswered(const std::optional<QString> &dateRange, int page,
+                                          const std::optional<QString> &search);
+    QCoro::Task<HttpResponse> getMissed(const std::optional<QString> &dateRange, int page,
+                                        const std::optional<QString> &search);
+    QCoro::Task<HttpResponse> getOutbound(const std::optional<QString> &dateRange, int page,
+                                          const std::optional<QString> &search);
     QCoro::Task<HttpResponse> markMissedDone(const QString &id);
-    QCoro::Task<HttpResponse> getPerformance(const std::optional<QString> &dateRange, const std::optional<QString> &groupExt,
+    QCoro::Task<HttpResponse> getPerformance(const std::optional<QString> &dateRange,
+                                             const std::optional<QString> &groupExt,
                                              const std::optional<QString> &userExt);
-    QCoro::Task<HttpResponse> getOutPerformance(const std::optional<QString> &dateRange, const std::optional<QString> &groupExt,
+    QCoro::Task<HttpResponse> getOutPerformance(const std::optional<QString> &dateRange,
+                                                const std::optional<QString> &groupExt,
                                                 const std::optional<QString> &userExt);
     QCoro::Task<HttpResponse> getAgentGroup();
     QCoro::Task<HttpResponse> getAgentUsers();
     QCoro::Task<HttpResponse> getInTraffic(const std::optional<QString> &dateRange);
     QCoro::Task<HttpResponse> getOutTraffic(const std::optional<QString> &dateRange);
     QCoro::Task<HttpResponse> getAttendence(const std::optional<QString> &dateRange);
-    QCoro::Task<HttpResponse> getAttendanceLogsPaginated(const std::optional<QString> &dateRange, const QString &groupExt,
-                                                          int page, const QString &userExt);
+    QCoro::Task<HttpResponse> getAttendanceLogsPaginated(const std::optional<QString> &dateRange,
+                                                         const QString &groupExt, int page, const QString &userExt);
     QCoro::Task<HttpResponse> getAttendanceSummary(const std::optional<QString> &dateRange, const QString &groupExt,
-                                                    const QString &userExt);
+                                                   const QString &userExt);
 
     struct ReportQuery {
         std::optional<QString> dateRange;

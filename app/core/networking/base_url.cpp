@@ -16,7 +16,9 @@ ServerSettings &serverSettings() {
     return settings;
 }
 
-bool storedLocalMode() { return SharedPref::preferences().getString(QStringLiteral("serverMode")) == QLatin1String("local"); }
+bool storedLocalMode() {
+    return SharedPref::preferences().getString(QStringLiteral("serverMode")) == QLatin1String("local");
+}
 
 } // namespace
 
@@ -44,7 +46,8 @@ bool isValidTenantName(const QString &name) {
 
 QString tenantBaseUrl(bool localMode, const QString &tenant) {
     const QString scheme = localMode ? QStringLiteral("http") : QStringLiteral("https");
-    const QString host = tenant.isEmpty() ? ServerConfig::defaultHost() : tenant + QLatin1Char('.') + ServerConfig::serviceDomain();
+    const QString host =
+        tenant.isEmpty() ? ServerConfig::defaultHost() : tenant + QLatin1Char('.') + ServerConfig::serviceDomain();
     return scheme + QStringLiteral("://") + host + QStringLiteral("/api");
 }
 

@@ -33,19 +33,32 @@ ApiErrorModel handleHttpFailure(const HttpException &failure) {
 ApiErrorModel DataSourceExtension::getFailure(DataSource kind) {
     auto model = [](const char *message, int64_t code) { return ApiErrorModel{QString::fromLatin1(message), code}; };
     switch (kind) {
-    case DataSource::NO_CONTENT: return model(ResponseMessage::NO_CONTENT, 201);
-    case DataSource::BAD_REQUEST: return model(ResponseMessage::BAD_REQUEST, 400);
-    case DataSource::FORBIDDEN: return model(ResponseMessage::FORBIDDEN, 403);
-    case DataSource::UNAUTHORIZED: return model(ResponseMessage::UNAUTHORIZED, 401);
-    case DataSource::NOT_FOUND: return model(ResponseMessage::NOT_FOUND, 404);
-    case DataSource::INTERNAL_SERVER_ERROR: return model(ResponseMessage::INTERNAL_SERVER_ERROR, 500);
-    case DataSource::CONNECT_TIMEOUT: return model(ResponseMessage::TIMEOUT, -1);
-    case DataSource::CANCEL: return model(ResponseMessage::DEFAULT, -2);
-    case DataSource::RECIEVE_TIMEOUT: return model(ResponseMessage::TIMEOUT, -3);
-    case DataSource::SEND_TIMEOUT: return model(ResponseMessage::TIMEOUT, -4);
-    case DataSource::CACHE_ERROR: return model(ResponseMessage::CACHE_ERROR, -5);
-    case DataSource::NO_INTERNET_CONNECTION: return model(ResponseMessage::NO_INTERNET_CONNECTION, -6);
-    case DataSource::DEFAULT: break;
+    case DataSource::NO_CONTENT:
+        return model(ResponseMessage::NO_CONTENT, 201);
+    case DataSource::BAD_REQUEST:
+        return model(ResponseMessage::BAD_REQUEST, 400);
+    case DataSource::FORBIDDEN:
+        return model(ResponseMessage::FORBIDDEN, 403);
+    case DataSource::UNAUTHORIZED:
+        return model(ResponseMessage::UNAUTHORIZED, 401);
+    case DataSource::NOT_FOUND:
+        return model(ResponseMessage::NOT_FOUND, 404);
+    case DataSource::INTERNAL_SERVER_ERROR:
+        return model(ResponseMessage::INTERNAL_SERVER_ERROR, 500);
+    case DataSource::CONNECT_TIMEOUT:
+        return model(ResponseMessage::TIMEOUT, -1);
+    case DataSource::CANCEL:
+        return model(ResponseMessage::DEFAULT, -2);
+    case DataSource::RECIEVE_TIMEOUT:
+        return model(ResponseMessage::TIMEOUT, -3);
+    case DataSource::SEND_TIMEOUT:
+        return model(ResponseMessage::TIMEOUT, -4);
+    case DataSource::CACHE_ERROR:
+        return model(ResponseMessage::CACHE_ERROR, -5);
+    case DataSource::NO_INTERNET_CONNECTION:
+        return model(ResponseMessage::NO_INTERNET_CONNECTION, -6);
+    case DataSource::DEFAULT:
+        break;
     }
     return model(ResponseMessage::DEFAULT, -7);
 }

@@ -119,7 +119,8 @@ void HttpClient::addInterceptor(std::unique_ptr<HttpInterceptor> interceptor) {
 QCoro::Task<HttpResponse> HttpClient::get(const QUrl &url) { return send(HttpRequest{"GET", url, {}, std::nullopt}); }
 
 QCoro::Task<HttpResponse> HttpClient::post(const QUrl &url, const Json &body) {
-    return send(HttpRequest{"POST", url, {{"Content-Type", "application/json"}}, QByteArray::fromStdString(body.dump())});
+    return send(
+        HttpRequest{"POST", url, {{"Content-Type", "application/json"}}, QByteArray::fromStdString(body.dump())});
 }
 
 QCoro::Task<HttpResponse> HttpClient::deleteResource(const QUrl &url) {
@@ -147,7 +148,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
             networkRequest.setRawHeader(name, value);
         // Qt would carry the bearer token along to whatever host a redirect names.
         if (request.header("Authorization"))
-            networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+            networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                        QNetworkRequest::SameOriginRedirectPolicy);
         QNetworkReply *reply = request.body ? network_->sendCustomRequest(networkRequest, request.method, *request.body)
                                             : network_->sendCustomRequest(networkRequest, request.method);
         auto *watchdog = new ReplyWatchdog(reply, options_);
@@ -159,8 +161,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
         if (watchdog->fired()) {
             failure.emplace(*watchdog->fired(), request, std::nullopt, timeoutMessage(*watchdog->fired()));
         } else if (status.isValid()) {
-            HttpResponse answer{request, status.toInt(),
-                                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(), {},
+            HttpResponse answer{request,
+                                status.toInt(),
+                                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(),
+                                {},
                                 reply->readAll()};
             for (const auto &[name, value] : reply->rawHeaderPairs())
                 answer.headers.emplace_back(name, value);

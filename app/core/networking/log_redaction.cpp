@@ -20,7 +20,8 @@ Json redactSecrets(const Json &value) {
     if (value.is_object()) {
         Json copy = Json::object();
         for (const auto &[key, member] : value.items())
-            copy[key] = isSecretName(QString::fromStdString(key)) && !member.is_null() ? Json(mask) : redactSecrets(member);
+            copy[key] =
+                isSecretName(QString::fromStdString(key)) && !member.is_null() ? Json(mask) : redactSecrets(member);
         return copy;
     }
     if (value.is_array()) {
@@ -46,7 +47,8 @@ QString headersForLog(const HttpHeaders &headers) {
     QStringList parts;
     for (const auto &[name, value] : headers) {
         const QString key = QString::fromLatin1(name);
-        parts << key + QStringLiteral(": ") + (isSecretName(key) ? QString::fromLatin1(mask) : QString::fromLatin1(value));
+        parts << key + QStringLiteral(": ") +
+                     (isSecretName(key) ? QString::fromLatin1(mask) : QString::fromLatin1(value));
     }
     return parts.join(QStringLiteral(", "));
 }

@@ -31,14 +31,22 @@ QStringList responseRows(const HttpResponse &response) {
 
 QString failureName(HttpFailureKind kind) {
     switch (kind) {
-    case HttpFailureKind::connectionTimeout: return QStringLiteral("connection timeout");
-    case HttpFailureKind::sendTimeout: return QStringLiteral("send timeout");
-    case HttpFailureKind::receiveTimeout: return QStringLiteral("receive timeout");
-    case HttpFailureKind::badCertificate: return QStringLiteral("bad certificate");
-    case HttpFailureKind::badResponse: return QStringLiteral("bad response");
-    case HttpFailureKind::cancel: return QStringLiteral("cancelled");
-    case HttpFailureKind::connectionError: return QStringLiteral("connection error");
-    case HttpFailureKind::other: break;
+    case HttpFailureKind::connectionTimeout:
+        return QStringLiteral("connection timeout");
+    case HttpFailureKind::sendTimeout:
+        return QStringLiteral("send timeout");
+    case HttpFailureKind::receiveTimeout:
+        return QStringLiteral("receive timeout");
+    case HttpFailureKind::badCertificate:
+        return QStringLiteral("bad certificate");
+    case HttpFailureKind::badResponse:
+        return QStringLiteral("bad response");
+    case HttpFailureKind::cancel:
+        return QStringLiteral("cancelled");
+    case HttpFailureKind::connectionError:
+        return QStringLiteral("connection error");
+    case HttpFailureKind::other:
+        break;
     }
     return QStringLiteral("other");
 }

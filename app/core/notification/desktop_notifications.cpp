@@ -43,7 +43,8 @@ QCoro::Task<bool> DesktopNotifications::probeServer() {
         printLine(QStringLiteral("[DesktopNotifications] No session bus: notifications are off"));
         co_return false;
     }
-    const QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetServerInformation"));
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetServerInformation"));
     QDBusPendingCall pending = bus_.asyncCall(call);
     const QDBusMessage reply = co_await pending;
     if (reply.type() != QDBusMessage::ReplyMessage) {

@@ -41,11 +41,10 @@ void LocalNotificationService::listenTo(kivora::sip::UserAgent *agent) {
     agent->addListener(this);
 }
 
-void LocalNotificationService::dismissCallNotification() {
-    runDetached(notifications_.cancel(callNotificationId));
-}
+void LocalNotificationService::dismissCallNotification() { runDetached(notifications_.cancel(callNotificationId)); }
 
-void LocalNotificationService::callStateChanged(const kivora::sip::CallPtr &, const kivora::sip::CallStateEvent &event) {
+void LocalNotificationService::callStateChanged(const kivora::sip::CallPtr &,
+                                                const kivora::sip::CallStateEvent &event) {
     using kivora::sip::CallState;
     if (event.state == CallState::Ended || event.state == CallState::Failed)
         dismissCallNotification();

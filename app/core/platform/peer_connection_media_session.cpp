@@ -9,10 +9,14 @@ namespace media = kivora::media;
 
 media::MediaDirection toMediaDirection(kivora::sip::MediaDirection direction) {
     switch (direction) {
-    case kivora::sip::MediaDirection::SendRecv: return media::MediaDirection::SendRecv;
-    case kivora::sip::MediaDirection::SendOnly: return media::MediaDirection::SendOnly;
-    case kivora::sip::MediaDirection::RecvOnly: return media::MediaDirection::RecvOnly;
-    case kivora::sip::MediaDirection::Inactive: return media::MediaDirection::Inactive;
+    case kivora::sip::MediaDirection::SendRecv:
+        return media::MediaDirection::SendRecv;
+    case kivora::sip::MediaDirection::SendOnly:
+        return media::MediaDirection::SendOnly;
+    case kivora::sip::MediaDirection::RecvOnly:
+        return media::MediaDirection::RecvOnly;
+    case kivora::sip::MediaDirection::Inactive:
+        return media::MediaDirection::Inactive;
     }
     return media::MediaDirection::SendRecv;
 }
@@ -44,8 +48,7 @@ QCoro::Task<SdpResult> PeerConnectionMediaSession::createAnswer(QString remoteOf
 }
 
 QCoro::Task<QString> PeerConnectionMediaSession::applyAnswer(QString remoteAnswer) {
-    QCoro::Task<SdpResult> step =
-        steps_.run<SdpResult>([this, remoteAnswer] { return applyAnswerStep(remoteAnswer); });
+    QCoro::Task<SdpResult> step = steps_.run<SdpResult>([this, remoteAnswer] { return applyAnswerStep(remoteAnswer); });
     const SdpResult result = co_await std::move(step);
     co_return result.error;
 }

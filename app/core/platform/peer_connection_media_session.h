@@ -20,7 +20,8 @@ public:
     ~PeerConnectionMediaSession() override;
 
     QCoro::Task<kivora::sip::SdpResult> createOffer(kivora::sip::MediaDirection direction) override;
-    QCoro::Task<kivora::sip::SdpResult> createAnswer(QString remoteOffer, kivora::sip::MediaDirection direction) override;
+    QCoro::Task<kivora::sip::SdpResult> createAnswer(QString remoteOffer,
+                                                     kivora::sip::MediaDirection direction) override;
     QCoro::Task<QString> applyAnswer(QString remoteAnswer) override;
     // Disables the sent track, as a muted browser track: the far end hears silence.
     void setMicrophoneMuted(bool muted) override;

@@ -2,34 +2,50 @@
 
 QString nameOf(SipConnectionStatus status) {
     switch (status) {
-    case SipConnectionStatus::disconnected: return QStringLiteral("disconnected");
-    case SipConnectionStatus::connecting: return QStringLiteral("connecting");
-    case SipConnectionStatus::connected: return QStringLiteral("connected");
-    case SipConnectionStatus::failed: return QStringLiteral("failed");
-    case SipConnectionStatus::connectionLost: return QStringLiteral("connectionLost");
+    case SipConnectionStatus::disconnected:
+        return QStringLiteral("disconnected");
+    case SipConnectionStatus::connecting:
+        return QStringLiteral("connecting");
+    case SipConnectionStatus::connected:
+        return QStringLiteral("connected");
+    case SipConnectionStatus::failed:
+        return QStringLiteral("failed");
+    case SipConnectionStatus::connectionLost:
+        return QStringLiteral("connectionLost");
     }
     return {};
 }
 
 QString nameOf(UnifiedCallState state) {
     switch (state) {
-    case UnifiedCallState::none: return QStringLiteral("none");
-    case UnifiedCallState::incomingRinging: return QStringLiteral("incomingRinging");
-    case UnifiedCallState::outgoingRinging: return QStringLiteral("outgoingRinging");
-    case UnifiedCallState::connecting: return QStringLiteral("connecting");
-    case UnifiedCallState::active: return QStringLiteral("active");
-    case UnifiedCallState::onHold: return QStringLiteral("onHold");
-    case UnifiedCallState::ended: return QStringLiteral("ended");
-    case UnifiedCallState::failed: return QStringLiteral("failed");
+    case UnifiedCallState::none:
+        return QStringLiteral("none");
+    case UnifiedCallState::incomingRinging:
+        return QStringLiteral("incomingRinging");
+    case UnifiedCallState::outgoingRinging:
+        return QStringLiteral("outgoingRinging");
+    case UnifiedCallState::connecting:
+        return QStringLiteral("connecting");
+    case UnifiedCallState::active:
+        return QStringLiteral("active");
+    case UnifiedCallState::onHold:
+        return QStringLiteral("onHold");
+    case UnifiedCallState::ended:
+        return QStringLiteral("ended");
+    case UnifiedCallState::failed:
+        return QStringLiteral("failed");
     }
     return {};
 }
 
 QString nameOf(CallDirection direction) {
     switch (direction) {
-    case CallDirection::none: return QStringLiteral("none");
-    case CallDirection::incoming: return QStringLiteral("incoming");
-    case CallDirection::outgoing: return QStringLiteral("outgoing");
+    case CallDirection::none:
+        return QStringLiteral("none");
+    case CallDirection::incoming:
+        return QStringLiteral("incoming");
+    case CallDirection::outgoing:
+        return QStringLiteral("outgoing");
     }
     return {};
 }
@@ -76,6 +92,6 @@ QString SipState::toString() const {
 }
 
 size_t qHash(const SipState &state, size_t seed) noexcept {
-    return (::qHash(static_cast<int>(state.connectionStatus), seed) ^
-            ::qHash(static_cast<int>(state.callState), seed) ^ ::qHash(static_cast<int>(state.callDirection), seed));
+    return (::qHash(static_cast<int>(state.connectionStatus), seed) ^ ::qHash(static_cast<int>(state.callState), seed) ^
+            ::qHash(static_cast<int>(state.callDirection), seed));
 }

@@ -42,6 +42,10 @@ SipStateSnapshot TelephonyDiagnostics::sipState() const {
     const SipState state = started ? SipServiceFactory::instance().sipState() : SipStateManager::instance().state();
     const bool registered = started && SipServiceFactory::instance().isRegistered();
     const bool activeCall = started && SipServiceFactory::instance().hasActiveCall();
-    return {nameOf(state.connectionStatus), nameOf(state.callState), nameOf(state.callDirection), registered,
-            activeCall, state.errorMessage.value_or(QString())};
+    return {nameOf(state.connectionStatus),
+            nameOf(state.callState),
+            nameOf(state.callDirection),
+            registered,
+            activeCall,
+            state.errorMessage.value_or(QString())};
 }

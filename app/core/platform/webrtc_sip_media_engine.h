@@ -22,7 +22,8 @@ public:
     // The peer connection of the newest call whose media is still open; null when none is.
     kivora::media::PeerConnection *newestOpenPeerConnection() const;
     // The peer connection made for the call that was started or answered with `stream`.
-    kivora::media::PeerConnection *peerConnectionFor(const std::shared_ptr<kivora::sip::LocalMediaStream> &stream) const;
+    kivora::media::PeerConnection *
+    peerConnectionFor(const std::shared_ptr<kivora::sip::LocalMediaStream> &stream) const;
 
 Q_SIGNALS:
     void peerConnectionCreated(kivora::media::PeerConnection *connection);

@@ -13,7 +13,9 @@ void logNavigation(const QString &action, const char *firstKey, const Route *fir
 
 } // namespace
 
-QString AppNavigatorObserver::describe(const Route *route) { return route ? route->description() : QStringLiteral("null"); }
+QString AppNavigatorObserver::describe(const Route *route) {
+    return route ? route->description() : QStringLiteral("null");
+}
 
 void AppNavigatorObserver::didPush(const Route &route, const Route *previous) {
     logNavigation(QStringLiteral("Navigation push"), "to", &route, "from", previous);

@@ -79,11 +79,24 @@ RouteNotFoundPage::RouteNotFoundPage(QWidget *parent) : QWidget(parent) {
 }
 
 const QStringList &AppRouter::routeNames() {
-    static const QStringList names = {
-        "/",           "/login",          "/forgetPassword", "/verification",     "/home",
-        "/callScreen", "/qrScanner",      "/dashboardHome",  "/displayLeads",     "/displayContacts",
-        "/displayTickets", "/answeredCalls", "/missedCalls", "/outboundCalls",    "/attendanceReport",
-        "/performanceReport", "/trafficReport", "/profile"};
+    static const QStringList names = {"/",
+                                      "/login",
+                                      "/forgetPassword",
+                                      "/verification",
+                                      "/home",
+                                      "/callScreen",
+                                      "/qrScanner",
+                                      "/dashboardHome",
+                                      "/displayLeads",
+                                      "/displayContacts",
+                                      "/displayTickets",
+                                      "/answeredCalls",
+                                      "/missedCalls",
+                                      "/outboundCalls",
+                                      "/attendanceReport",
+                                      "/performanceReport",
+                                      "/trafficReport",
+                                      "/profile"};
     return names;
 }
 

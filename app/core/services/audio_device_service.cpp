@@ -29,8 +29,8 @@ QString storedId(const char *key) {
     try {
         return SharedPref::preferences().getString(QString::fromLatin1(key)).value_or(QString());
     } catch (const std::exception &error) {
-        printLine(QStringLiteral("[AudioDeviceService] Failed to read ") + QString::fromLatin1(key) + QStringLiteral(": ") +
-                  QString::fromUtf8(error.what()));
+        printLine(QStringLiteral("[AudioDeviceService] Failed to read ") + QString::fromLatin1(key) +
+                  QStringLiteral(": ") + QString::fromUtf8(error.what()));
         return {};
     }
 }
@@ -76,8 +76,12 @@ QCoro::Task<void> AudioDeviceService::ensureMicrophonePermission() {
     permissionGranted_ = status == DesktopPermissionStatus::granted;
 }
 
-QCoro::Task<QList<AudioDeviceOption>> AudioDeviceService::getOutputDevices() { return listDevices(AudioDeviceKind::Output); }
-QCoro::Task<QList<AudioDeviceOption>> AudioDeviceService::getInputDevices() { return listDevices(AudioDeviceKind::Input); }
+QCoro::Task<QList<AudioDeviceOption>> AudioDeviceService::getOutputDevices() {
+    return listDevices(AudioDeviceKind::Output);
+}
+QCoro::Task<QList<AudioDeviceOption>> AudioDeviceService::getInputDevices() {
+    return listDevices(AudioDeviceKind::Input);
+}
 
 QCoro::Task<QList<AudioDeviceOption>> AudioDeviceService::listDevices(AudioDeviceKind kind) {
     QList<AudioDeviceOption> options;
@@ -85,21 +89,23 @@ QCoro::Task<QList<AudioDeviceOption>> AudioDeviceService::listDevices(AudioDevic
     try {
         QCoro::Task<void> permission = ensureMicrophonePermission();
         co_await std::move(permission);
-        const QList<AudioDevice> devices = kind == AudioDeviceKind::Input ? engine_.inputDevices() : engine_.outputDevices();
+        const QList<AudioDevice> devices =
+            kind == AudioDeviceKind::Input ? engine_.inputDevices() : engine_.outputDevices();
         QStringList raw;
         for (const AudioDevice &device : devices) {
             raw << device.id + QLatin1Char(':') + device.label + QLatin1Char(':') + kindName(kind);
             options << AudioDeviceOption::fromDevice(device);
         }
-        printLine(QStringLiteral("[AudioDeviceService] Raw %1 devices: [%2]").arg(kindName(kind), raw.join(QStringLiteral(", "))));
+        printLine(QStringLiteral("[AudioDeviceService] Raw %1 devices: [%2]")
+                      .arg(kindName(kind), raw.join(QStringLiteral(", "))));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         const CaughtError error = CaughtError::fromException(failure);
         printLine(QStringLiteral("[AudioDeviceService] Failed to enumerate %1 devices: %2\n%3")
-                      .arg(kind == AudioDeviceKind::Input ? QStringLiteral("input") : QStringLiteral("output"), error.text,
-                           error.stackTrace));
+                      .arg(kind == AudioDeviceKind::Input ? QStringLiteral("input") : QStringLiteral("output"),
+                           error.text, error.stackTrace));
         options.clear();
     }
     co_return options;
@@ -140,8 +146,8 @@ QCoro::Task<void> AudioDeviceService::applySystemDefault(QString deviceId, bool 
     // "" is the system default: the system keeps whichever device it has chosen.
     if (deviceId.isEmpty())
         co_return;
-    QCoro::Task<bool> setting = isCapture ? systemAudio_.setDefaultInputDevice(deviceId)
-                                          : systemAudio_.setDefaultOutputDevice(deviceId);
+    QCoro::Task<bool> setting =
+        isCapture ? systemAudio_.setDefaultInputDevice(deviceId) : systemAudio_.setDefaultOutputDevice(deviceId);
     co_await std::move(setting);
 }
 
@@ -184,7 +190,8 @@ QCoro::Task<void> AudioDeviceService::forceSwitchLiveInputTrack(QString deviceId
             co_return;
         }
         connection->replaceTrack(tracks.constFirst());
-        printLine(QStringLiteral("[AudioDeviceService] Live-replaced outgoing audio track with new mic (%1)").arg(deviceId));
+        printLine(
+            QStringLiteral("[AudioDeviceService] Live-replaced outgoing audio track with new mic (%1)").arg(deviceId));
         const MediaStreamPtr previous = std::exchange(liveLocalStream_, stream);
         if (previous && previous != switchedStream_)
             previous->dispose(); // the SIP service's stream: it sees the tracks ended and opens anew next call

@@ -15,11 +15,16 @@ namespace {
 
 QString desktopPermissionStatusName(DesktopPermissionStatus status) {
     switch (status) {
-    case DesktopPermissionStatus::granted: return QStringLiteral("granted");
-    case DesktopPermissionStatus::denied: return QStringLiteral("denied");
-    case DesktopPermissionStatus::permanentlyDenied: return QStringLiteral("permanentlyDenied");
-    case DesktopPermissionStatus::systemBlocked: return QStringLiteral("systemBlocked");
-    case DesktopPermissionStatus::unknown: break;
+    case DesktopPermissionStatus::granted:
+        return QStringLiteral("granted");
+    case DesktopPermissionStatus::denied:
+        return QStringLiteral("denied");
+    case DesktopPermissionStatus::permanentlyDenied:
+        return QStringLiteral("permanentlyDenied");
+    case DesktopPermissionStatus::systemBlocked:
+        return QStringLiteral("systemBlocked");
+    case DesktopPermissionStatus::unknown:
+        break;
     }
     return QStringLiteral("unknown");
 }
@@ -85,7 +90,8 @@ QCoro::Task<bool> DesktopPermissionService::startMicTestImpl(std::function<void(
     }
     if (!failure)
         co_return true;
-    printLine(QStringLiteral("[DesktopPermissionService] Start mic test error: ") + errorText(failure, nonStandardErrorText));
+    printLine(QStringLiteral("[DesktopPermissionService] Start mic test error: ") +
+              errorText(failure, nonStandardErrorText));
     if (onLevel)
         onLevel(0.0);
     co_return false;
@@ -107,7 +113,8 @@ QCoro::Task<void> DesktopPermissionService::playSpeakerTestTone(std::function<vo
         failure = std::current_exception();
     }
     if (failure)
-        printLine(QStringLiteral("[DesktopPermissionService] Play test tone error: ") + errorText(failure, nonStandardErrorText));
+        printLine(QStringLiteral("[DesktopPermissionService] Play test tone error: ") +
+                  errorText(failure, nonStandardErrorText));
     if (onDone)
         onDone();
 }

@@ -18,7 +18,8 @@ QCoro::Task<kivora::engine::EncodableValue> invoke(std::string method, kivora::e
     QCoro::Task<MethodResponse> call = channel.call(method, std::move(arguments));
     MethodResponse response = co_await std::move(call);
     if (response.isError())
-        throw NativeAudioError(QString::fromStdString(response.errorCode), QString::fromStdString(response.errorMessage));
+        throw NativeAudioError(QString::fromStdString(response.errorCode),
+                               QString::fromStdString(response.errorMessage));
     if (response.isNotImplemented())
         throw NativeAudioError(QStringLiteral("MissingPluginException"),
                                QStringLiteral("No implementation found for method ") + QString::fromStdString(method));

@@ -55,7 +55,8 @@ QCoro::Task<void> SessionManager::clearStoredSession() {
     std::exception_ptr failure;
     try {
         SharedPref &preferences = SharedPref::preferences();
-        const std::array<QString, 3> preserved{QStringLiteral("savedUsers"), QStringLiteral("mode"), QStringLiteral("LOCALE")};
+        const std::array<QString, 3> preserved{QStringLiteral("savedUsers"), QStringLiteral("mode"),
+                                               QStringLiteral("LOCALE")};
         std::array<std::optional<QString>, 3> values;
         for (size_t i = 0; i < preserved.size(); ++i)
             values[i] = preferences.getString(preserved[i]);

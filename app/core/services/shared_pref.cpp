@@ -23,9 +23,12 @@ const QString intGroup = QStringLiteral("int");
 
 const QString &groupOf(const QVariant &value) {
     switch (value.typeId()) {
-    case QMetaType::Bool: return boolGroup;
-    case QMetaType::LongLong: return intGroup;
-    default: return textGroup;
+    case QMetaType::Bool:
+        return boolGroup;
+    case QMetaType::LongLong:
+        return intGroup;
+    default:
+        return textGroup;
     }
 }
 
@@ -214,7 +217,8 @@ QCoro::Task<void> SharedPref::drainSecretWrites() {
         std::optional<QString> failure;
         if (credentialStoreAvailable_) {
             try {
-                QCoro::Task<void> pending = write.value ? write.store->write(write.key, *write.value) : write.store->remove(write.key);
+                QCoro::Task<void> pending =
+                    write.value ? write.store->write(write.key, *write.value) : write.store->remove(write.key);
                 co_await std::move(pending);
             } catch (const CredentialStoreError &error) {
                 failure = QString::fromStdString(error.what());
@@ -232,6 +236,7 @@ void SharedPref::markCredentialStoreUnavailable(const QString &reason) {
         return;
     credentialStoreAvailable_ = false;
     credentialStoreProblem_ = reason;
-    printLine(QStringLiteral("[SharedPref] Credential store unavailable; secrets are kept for this run only: ") + reason);
+    printLine(QStringLiteral("[SharedPref] Credential store unavailable; secrets are kept for this run only: ") +
+              reason);
     Q_EMIT credentialStoreUnavailable(reason);
 }

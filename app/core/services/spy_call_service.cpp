@@ -35,5 +35,6 @@ QString SpyCallService::buildChannelKey(const std::optional<QString> &callerNumb
                                         const std::optional<QString> &extension,
                                         const std::optional<QString> &lineNumber) {
     const QChar bar = QLatin1Char('|');
-    return callerNumber.value_or(QString()) + bar + extension.value_or(QString()) + bar + lineNumber.value_or(QString());
+    return callerNumber.value_or(QString()) + bar + extension.value_or(QString()) + bar +
+           lineNumber.value_or(QString());
 }

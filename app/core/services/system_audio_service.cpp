@@ -45,8 +45,12 @@ SystemAudioService &SystemAudioService::instance() {
 
 QCoro::Task<QList<SystemAudioDevice>> SystemAudioService::getOutputDevices() { return getDevices(false); }
 QCoro::Task<QList<SystemAudioDevice>> SystemAudioService::getInputDevices() { return getDevices(true); }
-QCoro::Task<bool> SystemAudioService::setDefaultOutputDevice(QString deviceId) { return setDefaultDevice(std::move(deviceId), false); }
-QCoro::Task<bool> SystemAudioService::setDefaultInputDevice(QString deviceId) { return setDefaultDevice(std::move(deviceId), true); }
+QCoro::Task<bool> SystemAudioService::setDefaultOutputDevice(QString deviceId) {
+    return setDefaultDevice(std::move(deviceId), false);
+}
+QCoro::Task<bool> SystemAudioService::setDefaultInputDevice(QString deviceId) {
+    return setDefaultDevice(std::move(deviceId), true);
+}
 
 QCoro::Task<QList<SystemAudioDevice>> SystemAudioService::getDevices(bool isCapture) {
     QList<SystemAudioDevice> devices;
@@ -61,7 +65,8 @@ QCoro::Task<QList<SystemAudioDevice>> SystemAudioService::getDevices(bool isCapt
         for (const EncodableValue &entry : answer.as<EncodableList>())
             devices << SystemAudioDevice::fromMap(entry);
     } catch (const std::exception &error) {
-        printLine(QStringLiteral("[SystemAudioService] Failed to get system devices: ") + QString::fromUtf8(error.what()));
+        printLine(QStringLiteral("[SystemAudioService] Failed to get system devices: ") +
+                  QString::fromUtf8(error.what()));
         devices.clear();
     }
     co_return devices;
@@ -70,15 +75,19 @@ QCoro::Task<QList<SystemAudioDevice>> SystemAudioService::getDevices(bool isCapt
 QCoro::Task<bool> SystemAudioService::setDefaultDevice(QString deviceId, bool isCapture) {
     try {
         EncodableValue arguments = EncodableMap{{"deviceId", deviceId.toStdString()}, {"isCapture", isCapture}};
-        QCoro::Task<EncodableValue> call = NativeAudioChannel::invoke("setSystemDefaultAudioDevice", std::move(arguments));
+        QCoro::Task<EncodableValue> call =
+            NativeAudioChannel::invoke("setSystemDefaultAudioDevice", std::move(arguments));
         const EncodableValue answer = co_await std::move(call);
         const bool done = answer.is<bool>() && answer.as<bool>();
-        const QString answerText = answer.isNull() ? QStringLiteral("null") : done ? QStringLiteral("true") : QStringLiteral("false");
+        const QString answerText = answer.isNull() ? QStringLiteral("null")
+                                   : done          ? QStringLiteral("true")
+                                                   : QStringLiteral("false");
         printLine(QStringLiteral("[SystemAudioService] setSystemDefaultAudioDevice(%1, isCapture=%2) => %3")
                       .arg(deviceId, isCapture ? QStringLiteral("true") : QStringLiteral("false"), answerText));
         co_return done;
     } catch (const std::exception &error) {
-        printLine(QStringLiteral("[SystemAudioService] Failed to set default device: ") + QString::fromUtf8(error.what()));
+        printLine(QStringLiteral("[SystemAudioService] Failed to set default device: ") +
+                  QString::fromUtf8(error.what()));
     }
     co_return false;
 }

@@ -17,5 +17,6 @@ void OperationChain::release() {
     // The next operation starts on a fresh turn of the event loop, not inside the one ending.
     const std::coroutine_handle<> next = waiters_.front();
     waiters_.pop_front();
-    QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [next] { next.resume(); }, Qt::QueuedConnection);
 }

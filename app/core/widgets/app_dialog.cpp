@@ -4,18 +4,23 @@
 
 DialogConfig DialogConfig::of(AppDialogType type) {
     switch (type) {
-    case AppDialogType::error: return {QColor(0xEF, 0x44, 0x44), StatusGlyph::close};
-    case AppDialogType::success: return {QColor(0x10, 0xB9, 0x81), StatusGlyph::check};
-    case AppDialogType::warning: return {QColor(0xF5, 0x9E, 0x0B), StatusGlyph::warningOutline};
-    case AppDialogType::info: return {QColor(0x3B, 0x82, 0xF6), StatusGlyph::infoOutline};
-    case AppDialogType::help: return {QColor(0x3B, 0x82, 0xF6), StatusGlyph::helpOutline};
+    case AppDialogType::error:
+        return {QColor(0xEF, 0x44, 0x44), StatusGlyph::close};
+    case AppDialogType::success:
+        return {QColor(0x10, 0xB9, 0x81), StatusGlyph::check};
+    case AppDialogType::warning:
+        return {QColor(0xF5, 0x9E, 0x0B), StatusGlyph::warningOutline};
+    case AppDialogType::info:
+        return {QColor(0x3B, 0x82, 0xF6), StatusGlyph::infoOutline};
+    case AppDialogType::help:
+        return {QColor(0x3B, 0x82, 0xF6), StatusGlyph::helpOutline};
     }
     return {QColor(0x3B, 0x82, 0xF6), StatusGlyph::infoOutline};
 }
 
 QCoro::Task<void> AppDialog::showError(QWidget *context, QString message, QString title) {
-    QCoro::Task<void> shown = showDialog(QStringLiteral("Got it"), context, std::move(message), {}, std::move(title),
-                                         AppDialogType::error);
+    QCoro::Task<void> shown =
+        showDialog(QStringLiteral("Got it"), context, std::move(message), {}, std::move(title), AppDialogType::error);
     co_await shown;
 }
 

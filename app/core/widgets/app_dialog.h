@@ -2,8 +2,8 @@
 
 #include "core/widgets/status_glyph.h"
 
-#include <QCoroTask>
 #include <QColor>
+#include <QCoroTask>
 #include <QString>
 
 #include <functional>

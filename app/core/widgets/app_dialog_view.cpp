@@ -37,7 +37,8 @@ struct DialogColors {
 
 DialogColors colorsFor(bool dark) {
     if (dark)
-        return {QColor(0x1E, 0x1E, 0x2E), Qt::white, CColors::withOpacity(Qt::white, 0.7), CColors::withOpacity(Qt::black, 0.4)};
+        return {QColor(0x1E, 0x1E, 0x2E), Qt::white, CColors::withOpacity(Qt::white, 0.7),
+                CColors::withOpacity(Qt::black, 0.4)};
     return {Qt::white, QColor(0x1A, 0x1A, 0x2E), QColor(0x6B, 0x72, 0x80), CColors::withOpacity(Qt::black, 0.1)};
 }
 
@@ -69,8 +70,8 @@ void DialogButtonLook::paint(QPainter &painter, const QRectF &rect, const QStrin
     const qreal press = press_->value();
     const QRectF face = rect.translated(0, 2 * press);
     const qreal shadowOffset = curves::lerp(curves::lerp(4, 6, hover), 2, press);
-    paintSoftShadow(painter, face, 14, CColors::withOpacity(accent, curves::lerp(0.25, 0.40, hover)), QPointF(0, shadowOffset),
-                    curves::lerp(10, 16, hover));
+    paintSoftShadow(painter, face, 14, CColors::withOpacity(accent, curves::lerp(0.25, 0.40, hover)),
+                    QPointF(0, shadowOffset), curves::lerp(10, 16, hover));
     QLinearGradient fill(face.topLeft(), face.bottomRight());
     fill.setColorAt(0, accent.lighter(108));
     fill.setColorAt(1, accent.darker(118));
@@ -142,11 +143,12 @@ AppDialogView::CardLayout AppDialogView::layOut() const {
     const qreal cardWidth = std::max<qreal>(0, std::min(maxCardWidth, width() - 80.0));
     const qreal contentWidth = cardWidth - 2 * padding;
     const QFont titleFont = sizedFont(base, 24, 700, -0.5);
-    const qreal titleHeight = title_.isEmpty() ? QFontMetricsF(titleFont).height()
-                                               : TextBlock(title_, titleFont, 0, Qt::AlignHCenter, layoutDirection())
-                                                     .heightForWidth(contentWidth);
-    const qreal messageHeight =
-        TextBlock(message_, sizedFont(base, 16, 400), 1.5, Qt::AlignHCenter, layoutDirection()).heightForWidth(contentWidth);
+    const qreal titleHeight =
+        title_.isEmpty()
+            ? QFontMetricsF(titleFont).height()
+            : TextBlock(title_, titleFont, 0, Qt::AlignHCenter, layoutDirection()).heightForWidth(contentWidth);
+    const qreal messageHeight = TextBlock(message_, sizedFont(base, 16, 400), 1.5, Qt::AlignHCenter, layoutDirection())
+                                    .heightForWidth(contentWidth);
     const qreal cardHeight =
         stripeHeight + padding + iconSize + 28 + titleHeight + 12 + messageHeight + 32 + buttonHeight + padding;
 
@@ -278,10 +280,15 @@ void AppDialogView::mouseReleaseEvent(QMouseEvent *event) {
 
 void AppDialogView::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
-    case Qt::Key_Escape: dismiss(); return;
+    case Qt::Key_Escape:
+        dismiss();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space: pressButton(); return;
-    default: event->accept(); // keys stop here: the views beneath are out of reach
+    case Qt::Key_Space:
+        pressButton();
+        return;
+    default:
+        event->accept(); // keys stop here: the views beneath are out of reach
     }
 }

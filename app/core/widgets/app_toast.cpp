@@ -9,11 +9,14 @@ using namespace std::chrono_literals;
 
 ToastPalette ToastPalette::of(AppToastType type) {
     switch (type) {
-    case AppToastType::success: return {QColor(0x16, 0xA3, 0x4A), QColor(0xDC, 0xFC, 0xE7), StatusGlyph::checkCircle};
-    case AppToastType::error: return {QColor(0xDC, 0x26, 0x26), QColor(0xFE, 0xE2, 0xE2), StatusGlyph::errorCircle};
+    case AppToastType::success:
+        return {QColor(0x16, 0xA3, 0x4A), QColor(0xDC, 0xFC, 0xE7), StatusGlyph::checkCircle};
+    case AppToastType::error:
+        return {QColor(0xDC, 0x26, 0x26), QColor(0xFE, 0xE2, 0xE2), StatusGlyph::errorCircle};
     case AppToastType::warning:
         return {QColor(0xD9, 0x77, 0x06), QColor(0xFE, 0xF3, 0xC7), StatusGlyph::warningFilled};
-    case AppToastType::info: return {QColor(0x25, 0x63, 0xEB), QColor(0xDB, 0xEA, 0xFE), StatusGlyph::infoCircle};
+    case AppToastType::info:
+        return {QColor(0x25, 0x63, 0xEB), QColor(0xDB, 0xEA, 0xFE), StatusGlyph::infoCircle};
     }
     return {QColor(0x25, 0x63, 0xEB), QColor(0xDB, 0xEA, 0xFE), StatusGlyph::infoCircle};
 }
@@ -30,8 +33,10 @@ qreal cardWidth(qreal windowWidth) { return std::max<qreal>(280, std::min<qreal>
 
 QPointF restingTopLeft(AppToastPosition position, QSizeF window, QSizeF card) {
     switch (position) {
-    case AppToastPosition::topRight: return {window.width() - edgeInset - card.width(), edgeInset};
-    case AppToastPosition::topCenter: return {(window.width() - card.width()) / 2, edgeInset};
+    case AppToastPosition::topRight:
+        return {window.width() - edgeInset - card.width(), edgeInset};
+    case AppToastPosition::topCenter:
+        return {(window.width() - card.width()) / 2, edgeInset};
     case AppToastPosition::bottomCenter:
         return {(window.width() - card.width()) / 2, window.height() - edgeInset - card.height()};
     }
@@ -41,9 +46,12 @@ QPointF restingTopLeft(AppToastPosition position, QSizeF window, QSizeF card) {
 QPointF slideOffset(AppToastPosition position, QSizeF card, qreal slide) {
     const qreal away = 1.0 - slide;
     switch (position) {
-    case AppToastPosition::topRight: return {1.05 * card.width() * away, 0};
-    case AppToastPosition::topCenter: return {0, -0.4 * card.height() * away};
-    case AppToastPosition::bottomCenter: return {0, 0.4 * card.height() * away};
+    case AppToastPosition::topRight:
+        return {1.05 * card.width() * away, 0};
+    case AppToastPosition::topCenter:
+        return {0, -0.4 * card.height() * away};
+    case AppToastPosition::bottomCenter:
+        return {0, 0.4 * card.height() * away};
     }
     return {};
 }

@@ -26,7 +26,8 @@ const QPixmap &CachedPicture::at(QSize size, qreal devicePixelRatio) {
     return picture_;
 }
 
-QPixmap sharedPicture(const QString &key, QSize size, qreal devicePixelRatio, const CachedPicture::PaintFunction &paint) {
+QPixmap sharedPicture(const QString &key, QSize size, qreal devicePixelRatio,
+                      const CachedPicture::PaintFunction &paint) {
     static QCache<QString, QPixmap> pictures(64);
     const QString fullKey =
         QStringLiteral("%1/%2x%3@%4").arg(key).arg(size.width()).arg(size.height()).arg(devicePixelRatio);

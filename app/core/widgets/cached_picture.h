@@ -31,4 +31,5 @@ private:
 };
 
 // Small pictures that many paints share, by what they show (key) and their size.
-QPixmap sharedPicture(const QString &key, QSize size, qreal devicePixelRatio, const CachedPicture::PaintFunction &paint);
+QPixmap sharedPicture(const QString &key, QSize size, qreal devicePixelRatio,
+                      const CachedPicture::PaintFunction &paint);

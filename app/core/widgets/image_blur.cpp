@@ -14,7 +14,8 @@ std::array<int, 3> boxesForGauss(qreal sigma) {
     if (lower % 2 == 0)
         --lower;
     const int upper = lower + 2;
-    const qreal m = std::round((12.0 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9.0) / (-4.0 * lower - 4.0));
+    const qreal m =
+        std::round((12.0 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9.0) / (-4.0 * lower - 4.0));
     std::array<int, 3> sizes{};
     for (int i = 0; i < 3; ++i)
         sizes[i] = i < m ? lower : upper;
@@ -62,7 +63,8 @@ QImage blurImage(const QImage &source, qreal sigma) {
     QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QSize original = image.size();
     if (reduction > 1.0) {
-        const QSize small(std::max(1, int(original.width() / reduction)), std::max(1, int(original.height() / reduction)));
+        const QSize small(std::max(1, int(original.width() / reduction)),
+                          std::max(1, int(original.height() / reduction)));
         image = image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     const qreal smallSigma = sigma / reduction;

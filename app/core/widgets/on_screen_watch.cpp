@@ -50,8 +50,8 @@ void OnScreenWatch::followWindow() {
 }
 
 void OnScreenWatch::update() {
-    const bool onScreen = widget_->isVisible() && window_ && window_->isExposed() &&
-                          !(topLevel_->windowState() & Qt::WindowMinimized);
+    const bool onScreen =
+        widget_->isVisible() && window_ && window_->isExposed() && !(topLevel_->windowState() & Qt::WindowMinimized);
     if (onScreen == onScreen_)
         return;
     onScreen_ = onScreen;

@@ -58,8 +58,8 @@ protected:
         QPainter painter(this);
         painter.setOpacity(opacity_);
         const QRectF card = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
-        paintSoftShadow(painter, card, cornerRadius, CColors::withOpacity(Qt::black, dark_ ? 0.45 : 0.12), QPointF(0, 12),
-                        curves::lerp(24, 30, hover_));
+        paintSoftShadow(painter, card, cornerRadius, CColors::withOpacity(Qt::black, dark_ ? 0.45 : 0.12),
+                        QPointF(0, 12), curves::lerp(24, 30, hover_));
     }
 
 private:
@@ -97,8 +97,7 @@ ToastStack::ToastStack(QWidget *host, const ToastEntry &entry, std::function<voi
     const QSize window = host->size();
     const qreal width = toast_placement::cardWidth(window.width());
     const QSizeF card(width, layOut(width).height);
-    const QRect resting =
-        QRectF(toast_placement::restingTopLeft(entry_.position, window, card), card).toAlignedRect();
+    const QRect resting = QRectF(toast_placement::restingTopLeft(entry_.position, window, card), card).toAlignedRect();
     const QRect area = resting.adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin);
     backdrop_ = blurImage(grabBeneath(host, nullptr, area), blurSigma * host->devicePixelRatioF());
     backdropOrigin_ = area.intersected(host->rect()).topLeft();
@@ -161,9 +160,11 @@ ToastStack::CardLayout ToastStack::layOut(qreal width) const {
     qreal titleHeight = 0;
     if (!entry_.title.isEmpty())
         titleHeight = TextBlock(entry_.title, sizedFont(base, 16, 700, -0.1), 0, Qt::AlignLeading, layoutDirection())
-                          .heightForWidth(textWidth) + 2;
-    const qreal messageHeight = TextBlock(entry_.message, sizedFont(base, 12, 500), 1.35, Qt::AlignLeading,
-                                          layoutDirection()).heightForWidth(textWidth);
+                          .heightForWidth(textWidth) +
+                      2;
+    const qreal messageHeight =
+        TextBlock(entry_.message, sizedFont(base, 12, 500), 1.35, Qt::AlignLeading, layoutDirection())
+            .heightForWidth(textWidth);
     const qreal rowHeight = std::max({iconSize, closeSize, titleHeight + messageHeight});
 
     // The row runs in reading order; the inner margins stay the same in both directions.

@@ -59,7 +59,7 @@ private:
     ToastEntry entry_;
     ToastPalette palette_;
     std::function<void()> onDismissed_;
-    QImage backdrop_;     // the window under the card's place, blurred
+    QImage backdrop_; // the window under the card's place, blurred
     QPoint backdropOrigin_;
     QPointer<ToastShadow> shadow_; // a sibling: the window may delete it first
     ProgressAnimation *entrance_;

@@ -29,7 +29,8 @@ QString demangledTypeName(const char *mangled) {
 
 namespace {
 
-template <typename T> CaughtError describe(const T &error, ErrorCategory category) {
+template <typename T>
+CaughtError describe(const T &error, ErrorCategory category) {
     CaughtError out;
     out.type = demangledTypeName(typeid(error).name());
     out.text = QString::fromUtf8(error.what());

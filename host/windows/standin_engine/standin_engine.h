@@ -14,8 +14,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef KIVORA_STANDIN_ENGINE_BUILD

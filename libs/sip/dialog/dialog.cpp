@@ -6,16 +6,14 @@ namespace kivora::sip {
 
 namespace {
 
-std::optional<Uri> firstContact(const SipMessage &message)
-{
+std::optional<Uri> firstContact(const SipMessage &message) {
     const auto contacts = message.contacts();
     if (contacts.empty())
         return std::nullopt;
     return contacts.front().uri;
 }
 
-NameAddress withTag(NameAddress address, const std::string &tag)
-{
+NameAddress withTag(NameAddress address, const std::string &tag) {
     if (!tag.empty())
         address.params.set("tag", tag);
     return address;
@@ -23,8 +21,7 @@ NameAddress withTag(NameAddress address, const std::string &tag)
 
 } // namespace
 
-std::optional<Dialog> Dialog::asClient(const SipMessage &request, const SipMessage &response)
-{
+std::optional<Dialog> Dialog::asClient(const SipMessage &request, const SipMessage &response) {
     const auto from = request.from();
     const auto to = response.to();
     const auto cseq = request.cseq();
@@ -47,8 +44,7 @@ std::optional<Dialog> Dialog::asClient(const SipMessage &request, const SipMessa
     return dialog;
 }
 
-std::optional<Dialog> Dialog::asServer(const SipMessage &request, const std::string &localTag)
-{
+std::optional<Dialog> Dialog::asServer(const SipMessage &request, const std::string &localTag) {
     const auto from = request.from();
     const auto to = request.to();
     const auto cseq = request.cseq();
@@ -68,8 +64,7 @@ std::optional<Dialog> Dialog::asServer(const SipMessage &request, const std::str
     return dialog;
 }
 
-SipMessage Dialog::createRequest(std::string_view method)
-{
+SipMessage Dialog::createRequest(std::string_view method) {
     if (method != "ACK" && method != "CANCEL")
         ++m_localCseq;
     SipMessage request = SipMessage::makeRequest(method, m_remoteTarget);
@@ -82,8 +77,7 @@ SipMessage Dialog::createRequest(std::string_view method)
     return request;
 }
 
-SipMessage Dialog::createAck(std::uint32_t inviteCseq) const
-{
+SipMessage Dialog::createAck(std::uint32_t inviteCseq) const {
     SipMessage ack = SipMessage::makeRequest("ACK", m_remoteTarget);
     applyRoute(ack);
     ack.addHeader(HeaderId::MaxForwards, "70");
@@ -94,8 +88,7 @@ SipMessage Dialog::createAck(std::uint32_t inviteCseq) const
     return ack;
 }
 
-void Dialog::applyRoute(SipMessage &request) const
-{
+void Dialog::applyRoute(SipMessage &request) const {
     if (m_routeSet.empty())
         return;
     const bool looseRouting = m_routeSet.front().uri.params.has("lr");
@@ -114,22 +107,19 @@ void Dialog::applyRoute(SipMessage &request) const
     }
 }
 
-bool Dialog::acceptRemoteCseq(std::uint32_t cseq)
-{
+bool Dialog::acceptRemoteCseq(std::uint32_t cseq) {
     if (m_remoteCseq && cseq <= *m_remoteCseq)
         return false;
     m_remoteCseq = cseq;
     return true;
 }
 
-void Dialog::refreshRemoteTarget(const SipMessage &message)
-{
+void Dialog::refreshRemoteTarget(const SipMessage &message) {
     if (const auto target = firstContact(message))
         m_remoteTarget = *target;
 }
 
-void Dialog::confirmWith(const SipMessage &response)
-{
+void Dialog::confirmWith(const SipMessage &response) {
     refreshRemoteTarget(response);
     if (const auto to = response.to(); to && to->tag()) {
         m_remoteTag = std::string(*to->tag());
@@ -142,8 +132,7 @@ void Dialog::confirmWith(const SipMessage &response)
     }
 }
 
-bool Dialog::matches(std::string_view callId, std::string_view localTag, std::string_view remoteTag) const
-{
+bool Dialog::matches(std::string_view callId, std::string_view localTag, std::string_view remoteTag) const {
     return callId == m_callId && localTag == m_localTag && remoteTag == m_remoteTag;
 }
 

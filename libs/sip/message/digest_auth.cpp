@@ -32,14 +32,10 @@ bool isSess(DigestAlgorithm a) { return a == DigestAlgorithm::Md5Sess || a == Di
 // H(data) as lower-case hex.
 class Hasher {
 public:
-    explicit Hasher(DigestAlgorithm a)
-        : _hash(isSha256(a) ? QCryptographicHash::Sha256 : QCryptographicHash::Md5)
-    {
-    }
+    explicit Hasher(DigestAlgorithm a) : _hash(isSha256(a) ? QCryptographicHash::Sha256 : QCryptographicHash::Md5) {}
 
     template <typename... Parts>
-    std::string operator()(const Parts&... parts)
-    {
+    std::string operator()(const Parts &...parts) {
         _hash.reset();
         bool first = true;
         auto add = [&](std::string_view part) {
@@ -57,24 +53,21 @@ private:
 
 } // namespace
 
-std::string_view digestAlgorithmName(DigestAlgorithm algorithm)
-{
-    for (const auto& n : algorithmNames)
+std::string_view digestAlgorithmName(DigestAlgorithm algorithm) {
+    for (const auto &n : algorithmNames)
         if (n.algorithm == algorithm)
             return n.name;
     return "MD5";
 }
 
-std::optional<DigestAlgorithm> digestAlgorithmFromName(std::string_view name)
-{
-    for (const auto& n : algorithmNames)
+std::optional<DigestAlgorithm> digestAlgorithmFromName(std::string_view name) {
+    for (const auto &n : algorithmNames)
         if (iequals(n.name, name))
             return n.algorithm;
     return std::nullopt;
 }
 
-std::optional<DigestChallenge> DigestChallenge::fromHeader(const AuthHeader& header)
-{
+std::optional<DigestChallenge> DigestChallenge::fromHeader(const AuthHeader &header) {
     if (!iequals(header.scheme, "Digest"))
         return std::nullopt;
     const auto realm = header.params.value("realm");
@@ -103,23 +96,20 @@ std::optional<DigestChallenge> DigestChallenge::fromHeader(const AuthHeader& hea
     return c;
 }
 
-bool DigestChallenge::offersQopAuth() const
-{
-    for (const auto& q : qop)
+bool DigestChallenge::offersQopAuth() const {
+    for (const auto &q : qop)
         if (iequals(q, "auth"))
             return true;
     return false;
 }
 
-std::string formatNonceCount(std::uint32_t nonceCount)
-{
+std::string formatNonceCount(std::uint32_t nonceCount) {
     char buffer[9];
     std::snprintf(buffer, sizeof buffer, "%08x", nonceCount);
     return buffer;
 }
 
-std::string computeDigestResponse(const DigestInput& in)
-{
+std::string computeDigestResponse(const DigestInput &in) {
     Hasher h(in.algorithm);
     std::string ha1 = h(in.username, in.realm, in.password);
     if (isSess(in.algorithm))
@@ -131,13 +121,9 @@ std::string computeDigestResponse(const DigestInput& in)
 }
 
 DigestAuthenticator::DigestAuthenticator(std::string username, std::string password)
-    : _username(std::move(username))
-    , _password(std::move(password))
-{
-}
+    : _username(std::move(username)), _password(std::move(password)) {}
 
-bool DigestAuthenticator::setChallenge(const DigestChallenge& challenge)
-{
+bool DigestAuthenticator::setChallenge(const DigestChallenge &challenge) {
     if (challenge.nonce.empty())
         return false;
     if (!_challenge || _challenge->nonce != challenge.nonce)
@@ -146,13 +132,13 @@ bool DigestAuthenticator::setChallenge(const DigestChallenge& challenge)
     return true;
 }
 
-AuthHeader DigestAuthenticator::authorize(std::string_view method, std::string_view digestUri, std::string_view cnonce)
-{
+AuthHeader DigestAuthenticator::authorize(std::string_view method, std::string_view digestUri,
+                                          std::string_view cnonce) {
     AuthHeader header;
     header.scheme = "Digest";
     if (!_challenge)
         return header;
-    const DigestChallenge& c = *_challenge;
+    const DigestChallenge &c = *_challenge;
     const bool withQop = c.offersQopAuth();
 
     DigestInput in;
@@ -170,7 +156,7 @@ AuthHeader DigestAuthenticator::authorize(std::string_view method, std::string_v
     if (withQop || isSess(c.algorithm))
         in.cnonce = cnonce.empty() ? ids::newCnonce() : std::string(cnonce);
 
-    auto& p = header.params;
+    auto &p = header.params;
     p.set("username", _username, true);
     p.set("realm", c.realm, true);
     p.set("nonce", c.nonce, true);

@@ -25,12 +25,12 @@ struct DigestChallenge {
     std::string nonce;
     std::optional<std::string> opaque;
     DigestAlgorithm algorithm = DigestAlgorithm::Md5;
-    bool algorithmGiven = false;      // echoed back only when the server named one
-    std::vector<std::string> qop;     // offered qop values, e.g. {"auth", "auth-int"}
+    bool algorithmGiven = false;  // echoed back only when the server named one
+    std::vector<std::string> qop; // offered qop values, e.g. {"auth", "auth-int"}
     bool stale = false;
 
     // nullopt unless the scheme is Digest with a realm, a nonce and an algorithm we support.
-    static std::optional<DigestChallenge> fromHeader(const AuthHeader& header);
+    static std::optional<DigestChallenge> fromHeader(const AuthHeader &header);
     bool offersQopAuth() const;
 };
 
@@ -43,13 +43,13 @@ struct DigestInput {
     std::string nonce;
     std::string method;
     std::string digestUri;
-    std::string qop;         // "auth", or empty for the legacy form
-    std::string cnonce;      // with qop or a -sess algorithm
+    std::string qop;    // "auth", or empty for the legacy form
+    std::string cnonce; // with qop or a -sess algorithm
     std::uint32_t nonceCount = 1;
 };
 
 // Lower-case hex response hash.
-std::string computeDigestResponse(const DigestInput& input);
+std::string computeDigestResponse(const DigestInput &input);
 // "00000001"
 std::string formatNonceCount(std::uint32_t nonceCount);
 
@@ -61,9 +61,9 @@ public:
     DigestAuthenticator(std::string username, std::string password);
 
     // Stores the challenge; false when it is not a usable Digest challenge.
-    bool setChallenge(const DigestChallenge& challenge);
+    bool setChallenge(const DigestChallenge &challenge);
     bool hasChallenge() const { return _challenge.has_value(); }
-    const std::optional<DigestChallenge>& challenge() const { return _challenge; }
+    const std::optional<DigestChallenge> &challenge() const { return _challenge; }
 
     // The Authorization / Proxy-Authorization value for the next request. cnonce may be given
     // for reproducible output; otherwise a random one is made.

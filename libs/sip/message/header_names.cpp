@@ -79,8 +79,7 @@ constexpr std::array<NameEntry, std::size_t(HeaderId::Count_)> names = {{
     {"WWW-Authenticate", 0},
 }};
 
-constexpr std::array<HeaderId, 26> makeCompactTable()
-{
+constexpr std::array<HeaderId, 26> makeCompactTable() {
     std::array<HeaderId, 26> t{};
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i].compact)
@@ -94,11 +93,10 @@ struct Bucket {
     std::array<std::uint8_t, 16> ids{};
     std::uint8_t count = 0;
 };
-constexpr std::array<Bucket, 26> makeBuckets()
-{
+constexpr std::array<Bucket, 26> makeBuckets() {
     std::array<Bucket, 26> b{};
     for (std::size_t i = 1; i < names.size(); ++i) {
-        auto& bucket = b[std::size_t(grammar::toLower(names[i].name[0]) - 'a')];
+        auto &bucket = b[std::size_t(grammar::toLower(names[i].name[0]) - 'a')];
         bucket.ids[bucket.count++] = std::uint8_t(i);
     }
     return b;
@@ -107,8 +105,7 @@ constexpr auto buckets = makeBuckets();
 
 } // namespace
 
-HeaderId headerIdFromName(std::string_view name)
-{
+HeaderId headerIdFromName(std::string_view name) {
     if (name.size() == 1) {
         const char c = grammar::toLower(name[0]);
         return (c >= 'a' && c <= 'z') ? compactTable[std::size_t(c - 'a')] : HeaderId::Other;
@@ -116,17 +113,16 @@ HeaderId headerIdFromName(std::string_view name)
     const char first = grammar::toLower(name.empty() ? '\0' : name[0]);
     if (first < 'a' || first > 'z')
         return HeaderId::Other;
-    const Bucket& bucket = buckets[std::size_t(first - 'a')];
+    const Bucket &bucket = buckets[std::size_t(first - 'a')];
     for (std::size_t i = 0; i < bucket.count; ++i) {
-        const auto& n = names[bucket.ids[i]].name;
+        const auto &n = names[bucket.ids[i]].name;
         if (n.size() == name.size() && grammar::iequals(n, name))
             return HeaderId(bucket.ids[i]);
     }
     return HeaderId::Other;
 }
 
-std::string_view canonicalHeaderName(HeaderId id)
-{
+std::string_view canonicalHeaderName(HeaderId id) {
     const auto i = std::size_t(id);
     return i < names.size() ? names[i].name : std::string_view();
 }

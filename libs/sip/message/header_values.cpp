@@ -11,15 +11,13 @@ using namespace grammar;
 
 namespace {
 
-bool isGenValueChar(char c)
-{
+bool isGenValueChar(char c) {
     // gen-value = token / host / quoted-string; host adds IPv6 brackets and colons.
     return isTokenChar(c) || c == '[' || c == ']' || c == ':';
 }
 
 template <typename Predicate>
-std::string_view readWhile(std::string_view s, std::size_t& pos, Predicate pred)
-{
+std::string_view readWhile(std::string_view s, std::size_t &pos, Predicate pred) {
     const std::size_t start = pos;
     while (pos < s.size() && pred(s[pos]))
         ++pos;
@@ -27,8 +25,7 @@ std::string_view readWhile(std::string_view s, std::size_t& pos, Predicate pred)
 }
 
 // *( SEMI generic-param ) up to the end of s; anything else left over is an error.
-bool parseHeaderParams(std::string_view s, std::size_t& pos, Parameters* out)
-{
+bool parseHeaderParams(std::string_view s, std::size_t &pos, Parameters *out) {
     for (;;) {
         skipWhitespace(s, pos);
         if (pos == s.size())
@@ -64,9 +61,8 @@ bool parseHeaderParams(std::string_view s, std::size_t& pos, Parameters* out)
     }
 }
 
-void writeHeaderParams(std::string& out, const Parameters& params)
-{
-    for (const auto& p : params) {
+void writeHeaderParams(std::string &out, const Parameters &params) {
+    for (const auto &p : params) {
         out.push_back(';');
         out.append(p.name);
         if (p.value) {
@@ -80,8 +76,7 @@ void writeHeaderParams(std::string& out, const Parameters& params)
 }
 
 // SWS "/" SWS between protocol parts.
-bool readSlash(std::string_view s, std::size_t& pos)
-{
+bool readSlash(std::string_view s, std::size_t &pos) {
     skipWhitespace(s, pos);
     if (pos >= s.size() || s[pos] != '/')
         return false;
@@ -91,8 +86,7 @@ bool readSlash(std::string_view s, std::size_t& pos)
 }
 
 // host [ COLON port ], IPv6 references in brackets.
-bool readHostPort(std::string_view s, std::size_t& pos, std::string_view& host, std::optional<std::uint16_t>& port)
-{
+bool readHostPort(std::string_view s, std::size_t &pos, std::string_view &host, std::optional<std::uint16_t> &port) {
     if (pos < s.size() && s[pos] == '[') {
         const std::size_t close = s.find(']', pos);
         if (close == std::string_view::npos || close == pos + 1)
@@ -127,8 +121,7 @@ bool readHostPort(std::string_view s, std::size_t& pos, std::string_view& host, 
 
 // ---- NameAddress ---------------------------------------------------------------------------
 
-bool detail::parseNameAddress(std::string_view text, NameAddress* out)
-{
+bool detail::parseNameAddress(std::string_view text, NameAddress *out) {
     std::size_t pos = 0;
     skipWhitespace(text, pos);
     std::size_t uriStart = 0;
@@ -173,17 +166,15 @@ bool detail::parseNameAddress(std::string_view text, NameAddress* out)
             return false;
     }
 
-    return detail::parseUri(text.substr(uriStart, uriEnd - uriStart), out ? &out->uri : nullptr)
-        && parseHeaderParams(text, pos, out ? &out->params : nullptr);
+    return detail::parseUri(text.substr(uriStart, uriEnd - uriStart), out ? &out->uri : nullptr) &&
+           parseHeaderParams(text, pos, out ? &out->params : nullptr);
 }
 
-std::optional<NameAddress> NameAddress::parse(std::string_view text)
-{
+std::optional<NameAddress> NameAddress::parse(std::string_view text) {
     return detail::parseInto<NameAddress>(text, detail::parseNameAddress);
 }
 
-void NameAddress::writeTo(std::string& out) const
-{
+void NameAddress::writeTo(std::string &out) const {
     if (!displayName.empty()) {
         appendQuoted(out, displayName);
         out.push_back(' ');
@@ -194,8 +185,7 @@ void NameAddress::writeTo(std::string& out) const
     writeHeaderParams(out, params);
 }
 
-std::string NameAddress::toString() const
-{
+std::string NameAddress::toString() const {
     std::string out;
     writeTo(out);
     return out;
@@ -203,8 +193,7 @@ std::string NameAddress::toString() const
 
 // ---- Via -----------------------------------------------------------------------------------
 
-bool detail::parseVia(std::string_view text, Via* out)
-{
+bool detail::parseVia(std::string_view text, Via *out) {
     std::size_t pos = 0;
     skipWhitespace(text, pos);
     const std::string_view name = readWhile(text, pos, isTokenChar);
@@ -231,19 +220,14 @@ bool detail::parseVia(std::string_view text, Via* out)
     return true;
 }
 
-std::optional<Via> Via::parse(std::string_view text)
-{
-    return detail::parseInto<Via>(text, detail::parseVia);
-}
+std::optional<Via> Via::parse(std::string_view text) { return detail::parseInto<Via>(text, detail::parseVia); }
 
-bool Via::hasMagicCookie() const
-{
+bool Via::hasMagicCookie() const {
     const auto b = branch();
     return b && b->size() > magicCookie.size() && b->starts_with(magicCookie);
 }
 
-std::optional<std::uint16_t> Via::rport() const
-{
+std::optional<std::uint16_t> Via::rport() const {
     const auto v = params.value("rport");
     if (!v)
         return std::nullopt;
@@ -251,8 +235,7 @@ std::optional<std::uint16_t> Via::rport() const
     return port ? std::optional<std::uint16_t>(std::uint16_t(*port)) : std::nullopt;
 }
 
-void Via::writeTo(std::string& out) const
-{
+void Via::writeTo(std::string &out) const {
     out.append(protocolName).append("/").append(protocolVersion).append("/").append(transport).push_back(' ');
     if (host.find(':') != std::string::npos)
         out.append("[").append(host).append("]");
@@ -263,8 +246,7 @@ void Via::writeTo(std::string& out) const
     writeHeaderParams(out, params);
 }
 
-std::string Via::toString() const
-{
+std::string Via::toString() const {
     std::string out;
     writeTo(out);
     return out;
@@ -272,8 +254,7 @@ std::string Via::toString() const
 
 // ---- CSeq ----------------------------------------------------------------------------------
 
-std::optional<CSeq> CSeq::parse(std::string_view text)
-{
+std::optional<CSeq> CSeq::parse(std::string_view text) {
     text = trim(text);
     std::size_t pos = 0;
     const std::string_view digits = readWhile(text, pos, [](char c) { return isDigit(c); });
@@ -287,15 +268,11 @@ std::optional<CSeq> CSeq::parse(std::string_view text)
     return CSeq{std::uint32_t(*number), std::string(method)};
 }
 
-std::string CSeq::toString() const
-{
-    return std::to_string(number) + ' ' + method;
-}
+std::string CSeq::toString() const { return std::to_string(number) + ' ' + method; }
 
 // ---- ValueWithParams -----------------------------------------------------------------------
 
-bool detail::parseValueWithParams(std::string_view text, ValueWithParams* out)
-{
+bool detail::parseValueWithParams(std::string_view text, ValueWithParams *out) {
     std::size_t pos = text.find(';');
     if (pos == std::string_view::npos)
         pos = text.size();
@@ -330,19 +307,16 @@ bool detail::parseValueWithParams(std::string_view text, ValueWithParams* out)
     return parseHeaderParams(text, pos, out ? &out->params : nullptr);
 }
 
-std::optional<ValueWithParams> ValueWithParams::parse(std::string_view text)
-{
+std::optional<ValueWithParams> ValueWithParams::parse(std::string_view text) {
     return detail::parseInto<ValueWithParams>(text, detail::parseValueWithParams);
 }
 
-void ValueWithParams::writeTo(std::string& out) const
-{
+void ValueWithParams::writeTo(std::string &out) const {
     out.append(value);
     writeHeaderParams(out, params);
 }
 
-std::string ValueWithParams::toString() const
-{
+std::string ValueWithParams::toString() const {
     std::string out;
     writeTo(out);
     return out;
@@ -350,8 +324,7 @@ std::string ValueWithParams::toString() const
 
 // ---- AuthHeader ----------------------------------------------------------------------------
 
-bool detail::parseAuthHeader(std::string_view text, AuthHeader* out)
-{
+bool detail::parseAuthHeader(std::string_view text, AuthHeader *out) {
     std::size_t pos = 0;
     skipWhitespace(text, pos);
     const std::string_view scheme = readWhile(text, pos, isTokenChar);
@@ -383,7 +356,8 @@ bool detail::parseAuthHeader(std::string_view text, AuthHeader* out)
                 return false;
             p.quoted = true;
         } else {
-            const std::string_view value = readWhile(text, pos, [](char c) { return c != ',' && !isWhitespace(c) && c != '"'; });
+            const std::string_view value =
+                readWhile(text, pos, [](char c) { return c != ',' && !isWhitespace(c) && c != '"'; });
             if (value.empty())
                 return false;
             if (out)
@@ -397,16 +371,14 @@ bool detail::parseAuthHeader(std::string_view text, AuthHeader* out)
     }
 }
 
-std::optional<AuthHeader> AuthHeader::parse(std::string_view text)
-{
+std::optional<AuthHeader> AuthHeader::parse(std::string_view text) {
     return detail::parseInto<AuthHeader>(text, detail::parseAuthHeader);
 }
 
-void AuthHeader::writeTo(std::string& out) const
-{
+void AuthHeader::writeTo(std::string &out) const {
     out.append(scheme);
     char separator = ' ';
-    for (const auto& p : params) {
+    for (const auto &p : params) {
         out.push_back(separator);
         separator = ',';
         if (out.back() == ',')
@@ -419,8 +391,7 @@ void AuthHeader::writeTo(std::string& out) const
     }
 }
 
-std::string AuthHeader::toString() const
-{
+std::string AuthHeader::toString() const {
     std::string out;
     writeTo(out);
     return out;
@@ -428,8 +399,7 @@ std::string AuthHeader::toString() const
 
 // ---- RetryAfter ----------------------------------------------------------------------------
 
-bool detail::parseRetryAfter(std::string_view text, RetryAfter* out)
-{
+bool detail::parseRetryAfter(std::string_view text, RetryAfter *out) {
     std::size_t pos = 0;
     skipWhitespace(text, pos);
     const auto seconds = parseUnsigned(readWhile(text, pos, [](char c) { return isDigit(c); }), 0xFFFFFFFFu);
@@ -460,13 +430,11 @@ bool detail::parseRetryAfter(std::string_view text, RetryAfter* out)
     return parseHeaderParams(text, pos, out ? &out->params : nullptr);
 }
 
-std::optional<RetryAfter> RetryAfter::parse(std::string_view text)
-{
+std::optional<RetryAfter> RetryAfter::parse(std::string_view text) {
     return detail::parseInto<RetryAfter>(text, detail::parseRetryAfter);
 }
 
-std::string RetryAfter::toString() const
-{
+std::string RetryAfter::toString() const {
     std::string out = std::to_string(seconds);
     if (!comment.empty())
         out.append(" (").append(comment).append(")");
@@ -476,8 +444,7 @@ std::string RetryAfter::toString() const
 
 // ---- Replaces ------------------------------------------------------------------------------
 
-std::optional<Replaces> Replaces::parse(std::string_view text)
-{
+std::optional<Replaces> Replaces::parse(std::string_view text) {
     std::size_t pos = text.find(';');
     if (pos == std::string_view::npos)
         return std::nullopt;
@@ -499,8 +466,7 @@ std::optional<Replaces> Replaces::parse(std::string_view text)
     return result;
 }
 
-std::string Replaces::toString() const
-{
+std::string Replaces::toString() const {
     std::string out = callId;
     out.append(";to-tag=").append(toTag).append(";from-tag=").append(fromTag);
     if (earlyOnly)
@@ -510,14 +476,12 @@ std::string Replaces::toString() const
 
 // ---- scalars -------------------------------------------------------------------------------
 
-std::optional<std::uint32_t> parseDeltaSeconds(std::string_view text)
-{
+std::optional<std::uint32_t> parseDeltaSeconds(std::string_view text) {
     const auto v = parseUnsigned(trim(text), 0xFFFFFFFFu);
     return v ? std::optional<std::uint32_t>(std::uint32_t(*v)) : std::nullopt;
 }
 
-bool isValidSipDate(std::string_view text)
-{
+bool isValidSipDate(std::string_view text) {
     // rfc1123-date = wkday "," SP date1 SP time SP "GMT", e.g. "Sat, 13 Nov 2010 23:29:00 GMT"
     static constexpr std::array<std::string_view, 7> days = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     static constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -525,7 +489,7 @@ bool isValidSipDate(std::string_view text)
     text = trim(text);
     if (text.size() != 29)
         return false;
-    auto oneOf = [](std::string_view s, const auto& list) {
+    auto oneOf = [](std::string_view s, const auto &list) {
         for (auto item : list)
             if (s == item)
                 return true;
@@ -537,14 +501,12 @@ bool isValidSipDate(std::string_view text)
                 return false;
         return true;
     };
-    return oneOf(text.substr(0, 3), days) && text.substr(3, 2) == ", " && digits(5, 2) && text[7] == ' '
-        && oneOf(text.substr(8, 3), months) && text[11] == ' ' && digits(12, 4) && text[16] == ' '
-        && digits(17, 2) && text[19] == ':' && digits(20, 2) && text[22] == ':' && digits(23, 2)
-        && text.substr(25) == " GMT";
+    return oneOf(text.substr(0, 3), days) && text.substr(3, 2) == ", " && digits(5, 2) && text[7] == ' ' &&
+           oneOf(text.substr(8, 3), months) && text[11] == ' ' && digits(12, 4) && text[16] == ' ' && digits(17, 2) &&
+           text[19] == ':' && digits(20, 2) && text[22] == ':' && digits(23, 2) && text.substr(25) == " GMT";
 }
 
-bool isValidCallId(std::string_view text)
-{
+bool isValidCallId(std::string_view text) {
     const std::size_t at = text.find('@');
     auto isWord = [](std::string_view w) {
         if (w.empty())

@@ -19,13 +19,13 @@ namespace kivora::sip {
 struct NameAddress {
     std::string displayName; // unquoted; empty when none
     Uri uri;
-    Parameters params;       // tag, expires, q, +sip.instance, reg-id, ...
+    Parameters params; // tag, expires, q, +sip.instance, reg-id, ...
 
     static std::optional<NameAddress> parse(std::string_view text);
     std::optional<std::string_view> tag() const { return params.value("tag"); }
-    void writeTo(std::string& out) const; // always "name" <uri>;params
+    void writeTo(std::string &out) const; // always "name" <uri>;params
     std::string toString() const;
-    bool operator==(const NameAddress&) const = default;
+    bool operator==(const NameAddress &) const = default;
 };
 
 // One Via entry: "SIP/2.0/WSS host:port;branch=z9hG4bK...;received=...;rport=...".
@@ -46,9 +46,9 @@ struct Via {
     std::optional<std::string_view> received() const { return params.value("received"); }
     bool hasRport() const { return params.has("rport"); }
     std::optional<std::uint16_t> rport() const;
-    void writeTo(std::string& out) const;
+    void writeTo(std::string &out) const;
     std::string toString() const;
-    bool operator==(const Via&) const = default;
+    bool operator==(const Via &) const = default;
 };
 
 struct CSeq {
@@ -57,7 +57,7 @@ struct CSeq {
 
     static std::optional<CSeq> parse(std::string_view text);
     std::string toString() const;
-    bool operator==(const CSeq&) const = default;
+    bool operator==(const CSeq &) const = default;
 };
 
 // A value with trailing parameters: Content-Type ("application/sdp;charset=utf-8"), Event
@@ -67,9 +67,9 @@ struct ValueWithParams {
     Parameters params;
 
     static std::optional<ValueWithParams> parse(std::string_view text);
-    void writeTo(std::string& out) const;
+    void writeTo(std::string &out) const;
     std::string toString() const;
-    bool operator==(const ValueWithParams&) const = default;
+    bool operator==(const ValueWithParams &) const = default;
 };
 
 // WWW-Authenticate, Proxy-Authenticate, Authorization, Proxy-Authorization:
@@ -79,9 +79,9 @@ struct AuthHeader {
     Parameters params;
 
     static std::optional<AuthHeader> parse(std::string_view text);
-    void writeTo(std::string& out) const;
+    void writeTo(std::string &out) const;
     std::string toString() const;
-    bool operator==(const AuthHeader&) const = default;
+    bool operator==(const AuthHeader &) const = default;
 };
 
 // Retry-After: "120 (comment);duration=60".
@@ -92,7 +92,7 @@ struct RetryAfter {
 
     static std::optional<RetryAfter> parse(std::string_view text);
     std::string toString() const;
-    bool operator==(const RetryAfter&) const = default;
+    bool operator==(const RetryAfter &) const = default;
 };
 
 // The Replaces value of RFC 3891, also carried escaped inside a Refer-To URI.
@@ -104,7 +104,7 @@ struct Replaces {
 
     static std::optional<Replaces> parse(std::string_view text);
     std::string toString() const;
-    bool operator==(const Replaces&) const = default;
+    bool operator==(const Replaces &) const = default;
 };
 
 // Parsers of simple scalar values; nullopt when malformed or out of range.

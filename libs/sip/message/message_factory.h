@@ -14,7 +14,7 @@ std::string_view defaultReasonPhrase(int statusCode);
 // A response to request per RFC 3261 §8.2.6: Via (all), From, To, Call-ID and CSeq copied,
 // Record-Route copied for 101-299. toTag is added to To when To has no tag yet and the status
 // is above 100. An empty reasonPhrase takes the default one.
-SipMessage makeResponse(const SipMessage& request, int statusCode, std::string_view toTag = {},
+SipMessage makeResponse(const SipMessage &request, int statusCode, std::string_view toTag = {},
                         std::string_view reasonPhrase = {});
 
 } // namespace kivora::sip

@@ -13,8 +13,7 @@ using namespace grammar;
 // of every well-known header present so that nothing malformed reaches the upper layers.
 class MessageParser {
 public:
-    static ParseResult parse(std::string_view in, const ParseLimits& limits)
-    {
+    static ParseResult parse(std::string_view in, const ParseLimits &limits) {
         // The message is built in place in the result, so it is never moved.
         ParseResult result;
         MessageParser p(in, limits, result.message.emplace());
@@ -25,17 +24,12 @@ public:
     }
 
 private:
-    MessageParser(std::string_view in, const ParseLimits& limits, SipMessage& msg)
-        : _in(in)
-        , _limits(limits)
-        , _msg(msg)
-    {
-    }
+    MessageParser(std::string_view in, const ParseLimits &limits, SipMessage &msg)
+        : _in(in), _limits(limits), _msg(msg) {}
 
     static constexpr std::string_view sipVersion = "SIP/2.0";
 
-    std::string run()
-    {
+    std::string run() {
         if (_in.size() > _limits.maxMessageBytes || _in.size() > 0x7fffffffu)
             return "message larger than " + std::to_string(_limits.maxMessageBytes) + " bytes";
         std::size_t pos = 0;
@@ -58,13 +52,11 @@ private:
         return validateHeaders();
     }
 
-    SipMessage::Span span(std::size_t begin, std::size_t end) const
-    {
+    SipMessage::Span span(std::size_t begin, std::size_t end) const {
         return {std::uint32_t(begin), std::uint32_t(end - begin)};
     }
 
-    std::string parseStartLine(std::size_t begin, std::size_t end)
-    {
+    std::string parseStartLine(std::size_t begin, std::size_t end) {
         const std::string_view line = _in.substr(begin, end - begin);
         if (line.starts_with("SIP/") || line.starts_with("sip/"))
             return parseStatusLine(line, begin);
@@ -88,8 +80,7 @@ private:
         return {};
     }
 
-    std::string parseStatusLine(std::string_view line, std::size_t begin)
-    {
+    std::string parseStatusLine(std::string_view line, std::size_t begin) {
         // Status-Line = SIP-Version SP Status-Code SP Reason-Phrase
         const std::size_t sp1 = line.find(' ');
         if (sp1 == std::string_view::npos || !iequals(line.substr(0, sp1), sipVersion))
@@ -109,8 +100,7 @@ private:
         return {};
     }
 
-    std::string splitHeaders(std::size_t pos, std::size_t end)
-    {
+    std::string splitHeaders(std::size_t pos, std::size_t end) {
         _msg._fields.reserve(16);
         while (pos < end) {
             if (isWhitespace(_in[pos]))
@@ -138,8 +128,7 @@ private:
         return {};
     }
 
-    std::string addField(std::size_t begin, std::size_t end, bool folded)
-    {
+    std::string addField(std::size_t begin, std::size_t end, bool folded) {
         std::size_t pos = begin;
         while (pos < end && isTokenChar(_in[pos]))
             ++pos;
@@ -176,11 +165,10 @@ private:
         return {};
     }
 
-    std::string frameBody(std::size_t bodyBegin)
-    {
+    std::string frameBody(std::size_t bodyBegin) {
         const std::size_t available = _in.size() - bodyBegin;
         std::optional<std::uint64_t> length;
-        for (const auto& f : _msg._fields) {
+        for (const auto &f : _msg._fields) {
             if (f.id != HeaderId::ContentLength)
                 continue;
             const auto value = parseUnsigned(_msg.view(f.value), 0xFFFFFFFFu);
@@ -200,12 +188,11 @@ private:
         return {};
     }
 
-    std::string validateHeaders()
-    {
+    std::string validateHeaders() {
         // From, To, Via and Contact are built here once, for the typed getters to hand out.
-        SipMessage::TypedHeaders& typed = _msg._typed.emplace();
+        SipMessage::TypedHeaders &typed = _msg._typed.emplace();
         bool wildcard = false;
-        for (const auto& f : _msg._fields) {
+        for (const auto &f : _msg._fields) {
             if (!isValid(f, typed, wildcard))
                 return "malformed " + std::string(canonicalHeaderName(f.id)) + " header";
             if (f.id == HeaderId::CSeq && _msg.isRequest()) {
@@ -220,17 +207,14 @@ private:
     }
 
     template <typename T>
-    static bool buildItems(std::string_view value, std::vector<T>& out, bool (*parse)(std::string_view, T*))
-    {
+    static bool buildItems(std::string_view value, std::vector<T> &out, bool (*parse)(std::string_view, T *)) {
         bool ok = true;
-        const bool balanced = forEachCommaItem(value, [&](std::string_view item) {
-            ok = ok && parse(item, &out.emplace_back());
-        });
+        const bool balanced =
+            forEachCommaItem(value, [&](std::string_view item) { ok = ok && parse(item, &out.emplace_back()); });
         return ok && balanced;
     }
 
-    static bool buildSingle(std::string_view value, std::optional<NameAddress>& out)
-    {
+    static bool buildSingle(std::string_view value, std::optional<NameAddress> &out) {
         // Only the first of a repeated single-value header is kept; the others are checked.
         if (out)
             return detail::parseNameAddress(value, nullptr);
@@ -238,16 +222,14 @@ private:
     }
 
     template <typename T>
-    static bool eachItem(std::string_view value, bool (*parse)(std::string_view, T*))
-    {
+    static bool eachItem(std::string_view value, bool (*parse)(std::string_view, T *)) {
         bool ok = true;
         const bool balanced = forEachCommaItem(value, [&](std::string_view item) { ok = ok && parse(item, nullptr); });
         return ok && balanced;
     }
 
     // Apart from the typed headers only checks: nothing is built, getters parse when asked.
-    bool isValid(const SipMessage::Field& f, SipMessage::TypedHeaders& typed, bool& wildcard) const
-    {
+    bool isValid(const SipMessage::Field &f, SipMessage::TypedHeaders &typed, bool &wildcard) const {
         const std::string_view v = _msg.view(f.value);
         switch (f.id) {
         case HeaderId::From:
@@ -296,12 +278,11 @@ private:
     }
 
     std::string_view _in;
-    const ParseLimits& _limits;
-    SipMessage& _msg;
+    const ParseLimits &_limits;
+    SipMessage &_msg;
 };
 
-ParseResult SipMessage::parse(std::string_view bytes, const ParseLimits& limits)
-{
+ParseResult SipMessage::parse(std::string_view bytes, const ParseLimits &limits) {
     return MessageParser::parse(bytes, limits);
 }
 

@@ -6,26 +6,23 @@
 
 namespace kivora::sip {
 
-const Parameter* Parameters::find(std::string_view name) const
-{
-    for (const auto& p : _items)
+const Parameter *Parameters::find(std::string_view name) const {
+    for (const auto &p : _items)
         if (grammar::iequals(p.name, name))
             return &p;
     return nullptr;
 }
 
-std::optional<std::string_view> Parameters::value(std::string_view name) const
-{
-    const Parameter* p = find(name);
+std::optional<std::string_view> Parameters::value(std::string_view name) const {
+    const Parameter *p = find(name);
     if (!p || !p->value)
         return std::nullopt;
     return std::string_view(*p->value);
 }
 
-void Parameters::set(std::string_view name, std::optional<std::string_view> value, bool quoted)
-{
+void Parameters::set(std::string_view name, std::optional<std::string_view> value, bool quoted) {
     Parameter p{std::string(name), value ? std::optional<std::string>(std::string(*value)) : std::nullopt, quoted};
-    for (auto& existing : _items) {
+    for (auto &existing : _items) {
         if (grammar::iequals(existing.name, name)) {
             existing = std::move(p);
             return;
@@ -34,9 +31,8 @@ void Parameters::set(std::string_view name, std::optional<std::string_view> valu
     _items.push_back(std::move(p));
 }
 
-void Parameters::remove(std::string_view name)
-{
-    std::erase_if(_items, [name](const Parameter& p) { return grammar::iequals(p.name, name); });
+void Parameters::remove(std::string_view name) {
+    std::erase_if(_items, [name](const Parameter &p) { return grammar::iequals(p.name, name); });
 }
 
 } // namespace kivora::sip

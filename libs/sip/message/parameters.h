@@ -16,7 +16,7 @@ struct Parameter {
     std::optional<std::string> value; // absent for flag parameters such as ";lr" or ";rport"
     bool quoted = false;
 
-    bool operator==(const Parameter&) const = default;
+    bool operator==(const Parameter &) const = default;
 };
 
 class Parameters {
@@ -25,17 +25,16 @@ public:
     std::size_t size() const { return _items.size(); }
     auto begin() const { return _items.begin(); }
     auto end() const { return _items.end(); }
-    const Parameter& operator[](std::size_t i) const { return _items[i]; }
+    const Parameter &operator[](std::size_t i) const { return _items[i]; }
 
     bool has(std::string_view name) const { return find(name) != nullptr; }
-    const Parameter* find(std::string_view name) const;
+    const Parameter *find(std::string_view name) const;
     // The value of a parameter; nullopt when it is absent or has no value.
     std::optional<std::string_view> value(std::string_view name) const;
 
     // Replaces the first parameter of that name (keeping its position) or appends one.
     void set(std::string_view name, std::optional<std::string_view> value = std::nullopt, bool quoted = false);
-    void append(Parameter p)
-    {
+    void append(Parameter p) {
         if (_items.empty())
             _items.reserve(4); // most lists have a few entries; saves the regrowth steps
         _items.push_back(std::move(p));
@@ -43,7 +42,7 @@ public:
     void remove(std::string_view name);
     void clear() { _items.clear(); }
 
-    bool operator==(const Parameters&) const = default;
+    bool operator==(const Parameters &) const = default;
 
 private:
     std::vector<Parameter> _items;

@@ -4,8 +4,7 @@
 
 namespace kivora::sip::grammar {
 
-static int hexValue(char c)
-{
+static int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -15,8 +14,7 @@ static int hexValue(char c)
     return -1;
 }
 
-std::optional<std::string> unescape(std::string_view s)
-{
+std::optional<std::string> unescape(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -36,16 +34,14 @@ std::optional<std::string> unescape(std::string_view s)
     return out;
 }
 
-bool hasValidEscapes(std::string_view s)
-{
+bool hasValidEscapes(std::string_view s) {
     for (std::size_t i = s.find('%'); i != std::string_view::npos; i = s.find('%', i + 3))
         if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0)
             return false;
     return true;
 }
 
-void appendPercentEncoded(std::string& out, char c)
-{
+void appendPercentEncoded(std::string &out, char c) {
     static constexpr char digits[] = "0123456789ABCDEF";
     const auto u = static_cast<unsigned char>(c);
     out.push_back('%');
@@ -53,8 +49,7 @@ void appendPercentEncoded(std::string& out, char c)
     out.push_back(digits[u & 15]);
 }
 
-void appendEscaped(std::string& out, std::string_view s, std::uint16_t allowedClasses)
-{
+void appendEscaped(std::string &out, std::string_view s, std::uint16_t allowedClasses) {
     for (char c : s) {
         if (is(c, Alnum | Mark | allowedClasses))
             out.push_back(c);
@@ -63,20 +58,19 @@ void appendEscaped(std::string& out, std::string_view s, std::uint16_t allowedCl
     }
 }
 
-bool readQuoted(std::string_view s, std::size_t& pos, std::string* out)
-{
+bool readQuoted(std::string_view s, std::size_t &pos, std::string *out) {
     // Find the closing quote with memchr, stepping over backslash pairs.
-    const char* const begin = s.data() + pos + 1;
-    const char* const end = s.data() + s.size();
-    const char* p = begin;
+    const char *const begin = s.data() + pos + 1;
+    const char *const end = s.data() + s.size();
+    const char *p = begin;
     bool escaped = false;
     for (;;) {
         if (p >= end)
             return false;
-        const char* quote = static_cast<const char*>(std::memchr(p, '"', std::size_t(end - p)));
+        const char *quote = static_cast<const char *>(std::memchr(p, '"', std::size_t(end - p)));
         if (!quote)
             return false;
-        const char* backslash = static_cast<const char*>(std::memchr(p, '\\', std::size_t(quote - p)));
+        const char *backslash = static_cast<const char *>(std::memchr(p, '\\', std::size_t(quote - p)));
         if (!backslash) {
             p = quote;
             break;
@@ -100,8 +94,7 @@ bool readQuoted(std::string_view s, std::size_t& pos, std::string* out)
     return true;
 }
 
-void appendQuoted(std::string& out, std::string_view content)
-{
+void appendQuoted(std::string &out, std::string_view content) {
     out.push_back('"');
     for (char c : content) {
         // Only these need the backslash; CR and LF cannot travel inside a quoted-string at all.
@@ -111,6 +104,5 @@ void appendQuoted(std::string& out, std::string_view content)
     }
     out.push_back('"');
 }
-
 
 } // namespace kivora::sip::grammar

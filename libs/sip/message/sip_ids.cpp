@@ -4,12 +4,11 @@
 
 namespace kivora::sip::ids {
 
-std::string randomToken(std::size_t length)
-{
+std::string randomToken(std::size_t length) {
     static constexpr std::string_view alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    auto* rng = QRandomGenerator::system();
+    auto *rng = QRandomGenerator::system();
     std::string out(length, '0');
-    for (auto& c : out)
+    for (auto &c : out)
         c = alphabet[rng->bounded(quint32(alphabet.size()))];
     return out;
 }

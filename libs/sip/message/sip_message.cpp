@@ -10,31 +10,27 @@ namespace kivora::sip {
 
 using namespace grammar;
 
-SipMessage SipMessage::makeRequest(std::string_view method, Uri requestUri)
-{
+SipMessage SipMessage::makeRequest(std::string_view method, Uri requestUri) {
     SipMessage m;
     m._method = m.storeHeaderValue(method);
     m._requestUri = std::move(requestUri);
     return m;
 }
 
-SipMessage SipMessage::makeResponse(int statusCode, std::string_view reasonPhrase)
-{
+SipMessage SipMessage::makeResponse(int statusCode, std::string_view reasonPhrase) {
     SipMessage m;
     m._statusCode = std::clamp(statusCode, 100, 699);
     m._reason = m.storeHeaderValue(reasonPhrase);
     return m;
 }
 
-SipMessage::Span SipMessage::store(std::string_view text)
-{
+SipMessage::Span SipMessage::store(std::string_view text) {
     const Span s{std::uint32_t(_storage.size()), std::uint32_t(text.size())};
     _storage.append(text);
     return s;
 }
 
-SipMessage::Span SipMessage::storeHeaderValue(std::string_view value)
-{
+SipMessage::Span SipMessage::storeHeaderValue(std::string_view value) {
     const std::size_t start = _storage.size();
     for (char c : value)
         _storage.push_back((c == '\r' || c == '\n') ? ' ' : c);
@@ -44,8 +40,7 @@ SipMessage::Span SipMessage::storeHeaderValue(std::string_view value)
     return {std::uint32_t(offset), std::uint32_t(stored.size())};
 }
 
-SipMessage::Field SipMessage::makeField(HeaderId id, std::string_view name, std::string_view value)
-{
+SipMessage::Field SipMessage::makeField(HeaderId id, std::string_view name, std::string_view value) {
     Field f{id, {}, {}};
     if (id == HeaderId::Other)
         f.name = store(name);
@@ -53,49 +48,43 @@ SipMessage::Field SipMessage::makeField(HeaderId id, std::string_view name, std:
     return f;
 }
 
-HeaderField SipMessage::header(std::size_t index) const
-{
-    const Field& f = _fields.at(index);
+HeaderField SipMessage::header(std::size_t index) const {
+    const Field &f = _fields.at(index);
     return {f.id, f.id == HeaderId::Other ? view(f.name) : canonicalHeaderName(f.id), view(f.value)};
 }
 
-bool SipMessage::hasHeader(HeaderId id) const
-{
-    return std::any_of(_fields.begin(), _fields.end(), [id](const Field& f) { return f.id == id; });
+bool SipMessage::hasHeader(HeaderId id) const {
+    return std::any_of(_fields.begin(), _fields.end(), [id](const Field &f) { return f.id == id; });
 }
 
-std::optional<std::string_view> SipMessage::headerValue(HeaderId id) const
-{
-    for (const auto& f : _fields)
+std::optional<std::string_view> SipMessage::headerValue(HeaderId id) const {
+    for (const auto &f : _fields)
         if (f.id == id)
             return view(f.value);
     return std::nullopt;
 }
 
-std::optional<std::string_view> SipMessage::headerValue(std::string_view name) const
-{
+std::optional<std::string_view> SipMessage::headerValue(std::string_view name) const {
     const HeaderId id = headerIdFromName(name);
     if (id != HeaderId::Other)
         return headerValue(id);
-    for (const auto& f : _fields)
+    for (const auto &f : _fields)
         if (f.id == HeaderId::Other && iequals(view(f.name), name))
             return view(f.value);
     return std::nullopt;
 }
 
-std::vector<std::string_view> SipMessage::headerValues(HeaderId id) const
-{
+std::vector<std::string_view> SipMessage::headerValues(HeaderId id) const {
     std::vector<std::string_view> out;
-    for (const auto& f : _fields)
+    for (const auto &f : _fields)
         if (f.id == id)
             out.push_back(view(f.value));
     return out;
 }
 
-std::vector<std::string_view> SipMessage::headerItems(HeaderId id) const
-{
+std::vector<std::string_view> SipMessage::headerItems(HeaderId id) const {
     std::vector<std::string_view> out;
-    for (const auto& f : _fields)
+    for (const auto &f : _fields)
         if (f.id == id)
             forEachCommaItem(view(f.value), [&out](std::string_view item) {
                 if (!item.empty())
@@ -104,16 +93,14 @@ std::vector<std::string_view> SipMessage::headerItems(HeaderId id) const
     return out;
 }
 
-void SipMessage::addHeader(HeaderId id, std::string_view value)
-{
+void SipMessage::addHeader(HeaderId id, std::string_view value) {
     headersChanged();
     if (id == HeaderId::ContentLength || id == HeaderId::Other)
         return;
     _fields.push_back(makeField(id, {}, value));
 }
 
-void SipMessage::addHeader(std::string_view name, std::string_view value)
-{
+void SipMessage::addHeader(std::string_view name, std::string_view value) {
     const HeaderId id = headerIdFromName(name);
     if (id != HeaderId::Other)
         return addHeader(id, value);
@@ -123,12 +110,11 @@ void SipMessage::addHeader(std::string_view name, std::string_view value)
     }
 }
 
-void SipMessage::prependHeader(HeaderId id, std::string_view value)
-{
+void SipMessage::prependHeader(HeaderId id, std::string_view value) {
     headersChanged();
     if (id == HeaderId::ContentLength || id == HeaderId::Other)
         return;
-    auto first = std::find_if(_fields.begin(), _fields.end(), [id](const Field& f) { return f.id == id; });
+    auto first = std::find_if(_fields.begin(), _fields.end(), [id](const Field &f) { return f.id == id; });
     if (first == _fields.end())
         first = _fields.begin();
     const auto index = first - _fields.begin();
@@ -136,8 +122,7 @@ void SipMessage::prependHeader(HeaderId id, std::string_view value)
     _fields.insert(_fields.begin() + index, f);
 }
 
-void SipMessage::setHeader(HeaderId id, std::string_view value)
-{
+void SipMessage::setHeader(HeaderId id, std::string_view value) {
     headersChanged();
     if (id == HeaderId::ContentLength || id == HeaderId::Other)
         return;
@@ -145,14 +130,13 @@ void SipMessage::setHeader(HeaderId id, std::string_view value)
         return addHeader(id, value);
     const Span stored = storeHeaderValue(value);
     bool kept = false;
-    std::erase_if(_fields, [&](const Field& f) { return f.id == id && std::exchange(kept, true); });
-    for (auto& f : _fields)
+    std::erase_if(_fields, [&](const Field &f) { return f.id == id && std::exchange(kept, true); });
+    for (auto &f : _fields)
         if (f.id == id)
             f.value = stored;
 }
 
-void SipMessage::setHeader(std::string_view name, std::string_view value)
-{
+void SipMessage::setHeader(std::string_view name, std::string_view value) {
     const HeaderId id = headerIdFromName(name);
     if (id != HeaderId::Other)
         return setHeader(id, value);
@@ -160,43 +144,37 @@ void SipMessage::setHeader(std::string_view name, std::string_view value)
     addHeader(name, value);
 }
 
-void SipMessage::removeHeader(HeaderId id)
-{
+void SipMessage::removeHeader(HeaderId id) {
     headersChanged();
-    std::erase_if(_fields, [id](const Field& f) { return f.id == id; });
+    std::erase_if(_fields, [id](const Field &f) { return f.id == id; });
 }
 
-void SipMessage::removeHeader(std::string_view name)
-{
+void SipMessage::removeHeader(std::string_view name) {
     const HeaderId id = headerIdFromName(name);
     if (id != HeaderId::Other)
         return removeHeader(id);
     headersChanged();
-    std::erase_if(_fields, [&](const Field& f) { return f.id == HeaderId::Other && iequals(view(f.name), name); });
+    std::erase_if(_fields, [&](const Field &f) { return f.id == HeaderId::Other && iequals(view(f.name), name); });
 }
 
 // ---- typed reading -------------------------------------------------------------------------
 
-std::optional<NameAddress> SipMessage::singleNameAddress(HeaderId id) const
-{
+std::optional<NameAddress> SipMessage::singleNameAddress(HeaderId id) const {
     const auto v = headerValue(id);
     return v ? NameAddress::parse(*v) : std::nullopt;
 }
 
-std::optional<std::uint32_t> SipMessage::deltaSeconds(HeaderId id) const
-{
+std::optional<std::uint32_t> SipMessage::deltaSeconds(HeaderId id) const {
     const auto v = headerValue(id);
     return v ? parseDeltaSeconds(*v) : std::nullopt;
 }
 
-std::optional<ValueWithParams> SipMessage::valueWithParams(HeaderId id) const
-{
+std::optional<ValueWithParams> SipMessage::valueWithParams(HeaderId id) const {
     const auto v = headerValue(id);
     return v ? ValueWithParams::parse(*v) : std::nullopt;
 }
 
-const SipMessage::TypedHeaders& SipMessage::typed() const
-{
+const SipMessage::TypedHeaders &SipMessage::typed() const {
     if (!_typed) {
         TypedHeaders t;
         t.from = singleNameAddress(HeaderId::From);
@@ -215,21 +193,16 @@ const SipMessage::TypedHeaders& SipMessage::typed() const
 std::optional<NameAddress> SipMessage::referTo() const { return singleNameAddress(HeaderId::ReferTo); }
 std::optional<NameAddress> SipMessage::referredBy() const { return singleNameAddress(HeaderId::ReferredBy); }
 
-std::string_view SipMessage::callId() const
-{
-    return headerValue(HeaderId::CallId).value_or(std::string_view());
-}
+std::string_view SipMessage::callId() const { return headerValue(HeaderId::CallId).value_or(std::string_view()); }
 
-std::optional<CSeq> SipMessage::cseq() const
-{
+std::optional<CSeq> SipMessage::cseq() const {
     const auto v = headerValue(HeaderId::CSeq);
     return v ? CSeq::parse(*v) : std::nullopt;
 }
 
 template <typename F>
-void SipMessage::forEachItem(HeaderId id, F&& f) const
-{
-    for (const auto& field : _fields)
+void SipMessage::forEachItem(HeaderId id, F &&f) const {
+    for (const auto &field : _fields)
         if (field.id == id)
             forEachCommaItem(view(field.value), [&f](std::string_view item) {
                 if (!item.empty())
@@ -237,14 +210,12 @@ void SipMessage::forEachItem(HeaderId id, F&& f) const
             });
 }
 
-std::optional<Via> SipMessage::topVia() const
-{
-    const auto& all = vias();
+std::optional<Via> SipMessage::topVia() const {
+    const auto &all = vias();
     return all.empty() ? std::nullopt : std::optional<Via>(all.front());
 }
 
-std::vector<NameAddress> SipMessage::nameAddresses(HeaderId id) const
-{
+std::vector<NameAddress> SipMessage::nameAddresses(HeaderId id) const {
     std::vector<NameAddress> out;
     forEachItem(id, [&out](std::string_view item) {
         if (!detail::parseNameAddress(item, &out.emplace_back()))
@@ -256,14 +227,12 @@ std::vector<NameAddress> SipMessage::nameAddresses(HeaderId id) const
 std::vector<NameAddress> SipMessage::routes() const { return nameAddresses(HeaderId::Route); }
 std::vector<NameAddress> SipMessage::recordRoutes() const { return nameAddresses(HeaderId::RecordRoute); }
 
-bool SipMessage::isContactWildcard() const
-{
+bool SipMessage::isContactWildcard() const {
     const auto v = headerValue(HeaderId::Contact);
     return v && *v == "*";
 }
 
-std::optional<std::uint32_t> SipMessage::maxForwards() const
-{
+std::optional<std::uint32_t> SipMessage::maxForwards() const {
     const auto v = headerValue(HeaderId::MaxForwards);
     const auto n = v ? parseUnsigned(trim(*v), 255) : std::nullopt;
     return n ? std::optional<std::uint32_t>(std::uint32_t(*n)) : std::nullopt;
@@ -272,22 +241,22 @@ std::optional<std::uint32_t> SipMessage::maxForwards() const
 std::optional<std::uint32_t> SipMessage::expires() const { return deltaSeconds(HeaderId::Expires); }
 std::optional<std::uint32_t> SipMessage::minExpires() const { return deltaSeconds(HeaderId::MinExpires); }
 
-std::optional<RetryAfter> SipMessage::retryAfter() const
-{
+std::optional<RetryAfter> SipMessage::retryAfter() const {
     const auto v = headerValue(HeaderId::RetryAfter);
     return v ? RetryAfter::parse(*v) : std::nullopt;
 }
 
 std::optional<ValueWithParams> SipMessage::contentType() const { return valueWithParams(HeaderId::ContentType); }
 std::optional<ValueWithParams> SipMessage::event() const { return valueWithParams(HeaderId::Event); }
-std::optional<ValueWithParams> SipMessage::subscriptionState() const { return valueWithParams(HeaderId::SubscriptionState); }
+std::optional<ValueWithParams> SipMessage::subscriptionState() const {
+    return valueWithParams(HeaderId::SubscriptionState);
+}
 
-std::vector<std::string> SipMessage::tokenList(HeaderId id) const
-{
+std::vector<std::string> SipMessage::tokenList(HeaderId id) const {
     // One pass per field: split at commas, trim, keep the items that are tokens.
     std::vector<std::string> out;
     out.reserve(16); // method and option-tag lists are short but rarely single
-    for (const auto& field : _fields) {
+    for (const auto &field : _fields) {
         if (field.id != id)
             continue;
         const std::string_view value = view(field.value);
@@ -312,10 +281,9 @@ std::vector<std::string> SipMessage::allow() const { return tokenList(HeaderId::
 std::vector<std::string> SipMessage::supported() const { return tokenList(HeaderId::Supported); }
 std::vector<std::string> SipMessage::require() const { return tokenList(HeaderId::Require); }
 
-std::vector<AuthHeader> SipMessage::authHeaders(HeaderId id) const
-{
+std::vector<AuthHeader> SipMessage::authHeaders(HeaderId id) const {
     std::vector<AuthHeader> out;
-    for (const auto& f : _fields)
+    for (const auto &f : _fields)
         if (f.id == id)
             if (auto a = AuthHeader::parse(view(f.value)))
                 out.push_back(std::move(*a));
@@ -324,8 +292,7 @@ std::vector<AuthHeader> SipMessage::authHeaders(HeaderId id) const
 
 // ---- body and writing ----------------------------------------------------------------------
 
-void SipMessage::setBody(std::string_view body, std::string_view contentType)
-{
+void SipMessage::setBody(std::string_view body, std::string_view contentType) {
     _body = store(body);
     if (body.empty())
         removeHeader(HeaderId::ContentType);
@@ -333,8 +300,7 @@ void SipMessage::setBody(std::string_view body, std::string_view contentType)
         setHeader(HeaderId::ContentType, contentType);
 }
 
-void SipMessage::writeTo(std::string& out) const
-{
+void SipMessage::writeTo(std::string &out) const {
     out.reserve(out.size() + _storage.size() + 64);
     if (isRequest()) {
         out.append(method()).push_back(' ');
@@ -344,7 +310,7 @@ void SipMessage::writeTo(std::string& out) const
         out.append("SIP/2.0 ").append(std::to_string(_statusCode)).push_back(' ');
         out.append(reasonPhrase()).append("\r\n");
     }
-    for (const auto& f : _fields) {
+    for (const auto &f : _fields) {
         if (f.id == HeaderId::ContentLength)
             continue;
         out.append(f.id == HeaderId::Other ? view(f.name) : canonicalHeaderName(f.id)).append(": ");
@@ -354,8 +320,7 @@ void SipMessage::writeTo(std::string& out) const
     out.append(body());
 }
 
-std::string SipMessage::toString() const
-{
+std::string SipMessage::toString() const {
     std::string out;
     writeTo(out);
     return out;

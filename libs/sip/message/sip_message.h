@@ -45,7 +45,7 @@ public:
     // the start line and every well-known header that is present (addresses, Via, CSeq and its
     // method, numbers, Date), so what it returns can be acted on. Missing headers are not an
     // error here: which ones a request needs is the transaction layer's call.
-    static ParseResult parse(std::string_view bytes, const ParseLimits& limits = {});
+    static ParseResult parse(std::string_view bytes, const ParseLimits &limits = {});
 
     static SipMessage makeRequest(std::string_view method, Uri requestUri);
     static SipMessage makeResponse(int statusCode, std::string_view reasonPhrase);
@@ -55,7 +55,7 @@ public:
 
     // Requests
     std::string_view method() const { return view(_method); }
-    const Uri& requestUri() const { return _requestUri; }
+    const Uri &requestUri() const { return _requestUri; }
     void setRequestUri(Uri uri) { _requestUri = std::move(uri); }
 
     // Responses
@@ -66,9 +66,9 @@ public:
     std::size_t headerCount() const { return _fields.size(); }
     HeaderField header(std::size_t index) const;
     bool hasHeader(HeaderId id) const;
-    std::optional<std::string_view> headerValue(HeaderId id) const;        // first field
+    std::optional<std::string_view> headerValue(HeaderId id) const; // first field
     std::optional<std::string_view> headerValue(std::string_view name) const;
-    std::vector<std::string_view> headerValues(HeaderId id) const;         // every field
+    std::vector<std::string_view> headerValues(HeaderId id) const; // every field
     // Every comma-separated item of every field of this header, in order.
     std::vector<std::string_view> headerItems(HeaderId id) const;
 
@@ -86,11 +86,11 @@ public:
     // From, To, Via and Contact, which every transaction reads, are built once (while parsing,
     // or on first use for a message built here) and returned by reference; the reference
     // stays valid until the message is edited.
-    const std::optional<NameAddress>& from() const { return typed().from; }
-    const std::optional<NameAddress>& to() const { return typed().to; }
-    const std::vector<Via>& vias() const { return typed().vias; }
+    const std::optional<NameAddress> &from() const { return typed().from; }
+    const std::optional<NameAddress> &to() const { return typed().to; }
+    const std::vector<Via> &vias() const { return typed().vias; }
     std::optional<Via> topVia() const;
-    const std::vector<NameAddress>& contacts() const { return typed().contacts; }
+    const std::vector<NameAddress> &contacts() const { return typed().contacts; }
     std::string_view callId() const;
     std::optional<CSeq> cseq() const;
     bool isContactWildcard() const; // "Contact: *"
@@ -108,7 +108,7 @@ public:
     std::vector<std::string> allow() const;
     std::vector<std::string> supported() const;
     std::vector<std::string> require() const;
-    std::vector<std::string> tokenList(HeaderId id) const; // any comma-separated token header
+    std::vector<std::string> tokenList(HeaderId id) const;  // any comma-separated token header
     std::vector<AuthHeader> authHeaders(HeaderId id) const; // WWW-/Proxy-Authenticate, (Proxy-)Authorization
     std::vector<NameAddress> nameAddresses(HeaderId id) const;
 
@@ -116,7 +116,7 @@ public:
     std::string_view body() const { return view(_body); }
     void setBody(std::string_view body, std::string_view contentType);
 
-    void writeTo(std::string& out) const;
+    void writeTo(std::string &out) const;
     std::string toString() const;
 
 private:
@@ -137,7 +137,7 @@ private:
         std::vector<NameAddress> contacts;
     };
 
-    const TypedHeaders& typed() const;
+    const TypedHeaders &typed() const;
     void headersChanged() { _typed.reset(); }
     std::string_view view(Span s) const { return std::string_view(_storage).substr(s.offset, s.length); }
     Span store(std::string_view text);
@@ -147,7 +147,7 @@ private:
     std::optional<std::uint32_t> deltaSeconds(HeaderId id) const;
     std::optional<ValueWithParams> valueWithParams(HeaderId id) const;
     template <typename F>
-    void forEachItem(HeaderId id, F&& f) const;
+    void forEachItem(HeaderId id, F &&f) const;
 
     friend class MessageParser;
 

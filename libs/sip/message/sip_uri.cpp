@@ -15,8 +15,7 @@ constexpr std::uint16_t ParamChars = Alnum | Mark | ParamUnreserved;
 constexpr std::uint16_t HeaderChars = Alnum | Mark | HeaderUnreserved;
 
 // Checks the characters and escapes of one part and, when out is given, decodes it there.
-bool decodePart(std::string_view s, std::uint16_t classes, std::string* out)
-{
+bool decodePart(std::string_view s, std::uint16_t classes, std::string *out) {
     bool escaped = false;
     for (char c : s) {
         if (c == '%')
@@ -38,14 +37,12 @@ bool decodePart(std::string_view s, std::uint16_t classes, std::string* out)
     return true;
 }
 
-bool isTelChar(char c)
-{
-    return is(c, Hex) || c == '+' || c == '*' || c == '#' || c == '-' || c == '.' || c == '(' || c == ')'
-        || c == 'p' || c == 'w' || c == 'P' || c == 'W';
+bool isTelChar(char c) {
+    return is(c, Hex) || c == '+' || c == '*' || c == '#' || c == '-' || c == '.' || c == '(' || c == ')' || c == 'p' ||
+           c == 'w' || c == 'P' || c == 'W';
 }
 
-bool isValidIpv6(std::string_view s)
-{
+bool isValidIpv6(std::string_view s) {
     if (s.empty())
         return false;
     for (char c : s)
@@ -55,8 +52,7 @@ bool isValidIpv6(std::string_view s)
 }
 
 // ";name[=value]..." up to the end of s or a '?'; pos is at the ';'.
-bool parseUriParams(std::string_view s, std::size_t& pos, Parameters* out)
-{
+bool parseUriParams(std::string_view s, std::size_t &pos, Parameters *out) {
     while (pos < s.size() && s[pos] == ';') {
         const std::size_t start = ++pos;
         while (pos < s.size() && s[pos] != ';' && s[pos] != '?')
@@ -79,8 +75,7 @@ bool parseUriParams(std::string_view s, std::size_t& pos, Parameters* out)
     return true;
 }
 
-bool parseUriHeaders(std::string_view s, std::vector<UriHeader>* out)
-{
+bool parseUriHeaders(std::string_view s, std::vector<UriHeader> *out) {
     std::size_t pos = 0;
     while (pos <= s.size()) {
         std::size_t end = s.find('&', pos);
@@ -91,8 +86,8 @@ bool parseUriHeaders(std::string_view s, std::vector<UriHeader>* out)
         if (eq == 0 || eq == std::string_view::npos)
             return false;
         UriHeader h;
-        if (!decodePart(item.substr(0, eq), HeaderChars, out ? &h.name : nullptr)
-            || !decodePart(item.substr(eq + 1), HeaderChars, out ? &h.value : nullptr))
+        if (!decodePart(item.substr(0, eq), HeaderChars, out ? &h.name : nullptr) ||
+            !decodePart(item.substr(eq + 1), HeaderChars, out ? &h.value : nullptr))
             return false;
         if (out)
             out->push_back(std::move(h));
@@ -101,8 +96,7 @@ bool parseUriHeaders(std::string_view s, std::vector<UriHeader>* out)
     return true;
 }
 
-bool parseSipRest(std::string_view rest, Uri* uri)
-{
+bool parseSipRest(std::string_view rest, Uri *uri) {
     std::string_view hostPart = rest;
     const std::size_t at = rest.find('@');
     if (at != std::string_view::npos) {
@@ -112,8 +106,8 @@ bool parseSipRest(std::string_view rest, Uri* uri)
         const std::string_view user = userInfo.substr(0, colon);
         if (user.empty() || !decodePart(user, UserChars, uri ? &uri->user : nullptr))
             return false;
-        if (colon != std::string_view::npos
-            && !decodePart(userInfo.substr(colon + 1), PasswordChars, uri ? &uri->password.emplace() : nullptr))
+        if (colon != std::string_view::npos &&
+            !decodePart(userInfo.substr(colon + 1), PasswordChars, uri ? &uri->password.emplace() : nullptr))
             return false;
     }
 
@@ -154,8 +148,7 @@ bool parseSipRest(std::string_view rest, Uri* uri)
     return pos == hostPart.size();
 }
 
-bool parseTelRest(std::string_view rest, Uri* uri)
-{
+bool parseTelRest(std::string_view rest, Uri *uri) {
     // The number may carry escapes (a '#' travels as %23).
     std::size_t pos = 0;
     while (pos < rest.size() && (isTelChar(rest[pos]) || rest[pos] == '%'))
@@ -172,8 +165,7 @@ bool parseTelRest(std::string_view rest, Uri* uri)
 
 // Writes an opaque URI body so that text set from outside can never leave the URI: the
 // bytes a parsed one cannot hold become %XX, everything else (escapes included) stays.
-void appendOpaque(std::string& out, std::string_view s)
-{
+void appendOpaque(std::string &out, std::string_view s) {
     for (char c : s) {
         const auto u = static_cast<unsigned char>(c);
         if (u <= 0x20 || u >= 0x7f || c == '<' || c == '>' || c == '"')
@@ -185,8 +177,7 @@ void appendOpaque(std::string& out, std::string_view s)
 
 } // namespace
 
-bool detail::parseUri(std::string_view text, Uri* out)
-{
+bool detail::parseUri(std::string_view text, Uri *out) {
     const std::size_t colon = text.find(':');
     if (colon == 0 || colon == std::string_view::npos || !is(text[0], Alnum) || isDigit(text[0]))
         return false;
@@ -222,13 +213,9 @@ bool detail::parseUri(std::string_view text, Uri* out)
     return true;
 }
 
-std::optional<Uri> Uri::parse(std::string_view text)
-{
-    return detail::parseInto<Uri>(text, detail::parseUri);
-}
+std::optional<Uri> Uri::parse(std::string_view text) { return detail::parseInto<Uri>(text, detail::parseUri); }
 
-Uri Uri::sip(std::string_view user, std::string_view host, std::optional<std::uint16_t> port)
-{
+Uri Uri::sip(std::string_view user, std::string_view host, std::optional<std::uint16_t> port) {
     Uri uri;
     uri.user = user;
     uri.host = host;
@@ -236,8 +223,7 @@ Uri Uri::sip(std::string_view user, std::string_view host, std::optional<std::ui
     return uri;
 }
 
-std::string_view Uri::schemeName() const
-{
+std::string_view Uri::schemeName() const {
     switch (scheme) {
     case Scheme::Sip:
         return "sip";
@@ -251,15 +237,13 @@ std::string_view Uri::schemeName() const
     return otherScheme;
 }
 
-std::string Uri::hostPort() const
-{
+std::string Uri::hostPort() const {
     std::string out;
     appendHostPort(out);
     return out;
 }
 
-void Uri::appendHostPort(std::string& out) const
-{
+void Uri::appendHostPort(std::string &out) const {
     // A host set from outside is escaped rather than trusted to be a host name.
     if (isIpv6Host()) {
         out.push_back('[');
@@ -277,16 +261,14 @@ void Uri::appendHostPort(std::string& out) const
         out.append(":").append(std::to_string(*port));
 }
 
-std::optional<std::string_view> Uri::header(std::string_view name) const
-{
-    for (const auto& h : headers)
+std::optional<std::string_view> Uri::header(std::string_view name) const {
+    for (const auto &h : headers)
         if (iequals(h.name, name))
             return std::string_view(h.value);
     return std::nullopt;
 }
 
-void Uri::writeTo(std::string& out) const
-{
+void Uri::writeTo(std::string &out) const {
     out.append(schemeName()).push_back(':');
     if (scheme == Scheme::Other) {
         appendOpaque(out, opaque);
@@ -311,7 +293,7 @@ void Uri::writeTo(std::string& out) const
         }
         appendHostPort(out);
     }
-    for (const auto& p : params) {
+    for (const auto &p : params) {
         out.push_back(';');
         appendEscaped(out, p.name, ParamChars);
         if (p.value) {
@@ -320,7 +302,7 @@ void Uri::writeTo(std::string& out) const
         }
     }
     char separator = '?';
-    for (const auto& h : headers) {
+    for (const auto &h : headers) {
         out.push_back(separator);
         separator = '&';
         appendEscaped(out, h.name, HeaderChars);
@@ -329,8 +311,7 @@ void Uri::writeTo(std::string& out) const
     }
 }
 
-std::string Uri::toString() const
-{
+std::string Uri::toString() const {
     std::string out;
     writeTo(out);
     return out;

@@ -17,21 +17,21 @@ namespace kivora::sip {
 struct UriHeader {
     std::string name;
     std::string value;
-    bool operator==(const UriHeader&) const = default;
+    bool operator==(const UriHeader &) const = default;
 };
 
 struct Uri {
     enum class Scheme : std::uint8_t { Sip, Sips, Tel, Other };
 
     Scheme scheme = Scheme::Sip;
-    std::string otherScheme;               // scheme name as written, only for Scheme::Other
-    std::string user;                      // tel: the telephone number
+    std::string otherScheme; // scheme name as written, only for Scheme::Other
+    std::string user;        // tel: the telephone number
     std::optional<std::string> password;
-    std::string host;                      // "2001:db8::1" for "[2001:db8::1]"
+    std::string host; // "2001:db8::1" for "[2001:db8::1]"
     std::optional<std::uint16_t> port;
     Parameters params;
-    std::vector<UriHeader> headers;        // "?Replaces=..." and the like, decoded
-    std::string opaque;                    // text after "scheme:" for Scheme::Other
+    std::vector<UriHeader> headers; // "?Replaces=..." and the like, decoded
+    std::string opaque;             // text after "scheme:" for Scheme::Other
 
     // nullopt when the text is not a well-formed URI (whitespace, bad escapes, bad port, ...).
     static std::optional<Uri> parse(std::string_view text);
@@ -44,13 +44,13 @@ struct Uri {
     std::string hostPort() const;
     std::optional<std::string_view> header(std::string_view name) const;
 
-    void writeTo(std::string& out) const;
+    void writeTo(std::string &out) const;
     std::string toString() const;
 
-    bool operator==(const Uri&) const = default;
+    bool operator==(const Uri &) const = default;
 
 private:
-    void appendHostPort(std::string& out) const;
+    void appendHostPort(std::string &out) const;
 };
 
 } // namespace kivora::sip

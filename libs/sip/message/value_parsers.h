@@ -11,16 +11,15 @@
 
 namespace kivora::sip::detail {
 
-bool parseUri(std::string_view text, Uri* out);
-bool parseNameAddress(std::string_view text, NameAddress* out);
-bool parseVia(std::string_view text, Via* out);
-bool parseValueWithParams(std::string_view text, ValueWithParams* out);
-bool parseAuthHeader(std::string_view text, AuthHeader* out);
-bool parseRetryAfter(std::string_view text, RetryAfter* out);
+bool parseUri(std::string_view text, Uri *out);
+bool parseNameAddress(std::string_view text, NameAddress *out);
+bool parseVia(std::string_view text, Via *out);
+bool parseValueWithParams(std::string_view text, ValueWithParams *out);
+bool parseAuthHeader(std::string_view text, AuthHeader *out);
+bool parseRetryAfter(std::string_view text, RetryAfter *out);
 
 template <typename T, typename F>
-std::optional<T> parseInto(std::string_view text, F parser)
-{
+std::optional<T> parseInto(std::string_view text, F parser) {
     std::optional<T> value(std::in_place);
     if (!parser(text, &*value))
         return std::nullopt;

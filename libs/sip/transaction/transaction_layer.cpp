@@ -7,43 +7,34 @@ namespace kivora::sip {
 
 namespace {
 
-SipMessage synthesizedResponse(const SipMessage &request, int status, std::string_view reason)
-{
+SipMessage synthesizedResponse(const SipMessage &request, int status, std::string_view reason) {
     return makeResponse(request, status, {}, reason);
 }
 
 } // namespace
 
 TransactionLayer::TransactionLayer(Sender sender, std::string viaHost, QObject *parent)
-    : QObject(parent)
-    , m_send(std::move(sender))
-    , m_viaHost(std::move(viaHost))
-{
-}
+    : QObject(parent), m_send(std::move(sender)), m_viaHost(std::move(viaHost)) {}
 
-std::string TransactionLayer::clientKey(std::string_view branch, std::string_view method)
-{
+std::string TransactionLayer::clientKey(std::string_view branch, std::string_view method) {
     // CANCEL shares its INVITE's branch, so the method is part of the key.
     return std::string(branch) + '|' + std::string(method);
 }
 
-std::string TransactionLayer::sendRequest(SipMessage &request, ResponseHandler onResponse)
-{
+std::string TransactionLayer::sendRequest(SipMessage &request, ResponseHandler onResponse) {
     const std::string branch = ids::newBranch();
     request.prependHeader(HeaderId::Via, "SIP/2.0/" + m_viaTransport + ' ' + m_viaHost + ";branch=" + branch);
     track(clientKey(branch, request.method()), request, std::move(onResponse));
     return branch;
 }
 
-void TransactionLayer::sendCancel(const SipMessage &cancel, ResponseHandler onResponse)
-{
+void TransactionLayer::sendCancel(const SipMessage &cancel, ResponseHandler onResponse) {
     const auto via = cancel.topVia();
     track(clientKey(via && via->branch() ? *via->branch() : std::string_view(), "CANCEL"), cancel,
           std::move(onResponse));
 }
 
-void TransactionLayer::track(const std::string &key, const SipMessage &request, ResponseHandler onResponse)
-{
+void TransactionLayer::track(const std::string &key, const SipMessage &request, ResponseHandler onResponse) {
     auto &transaction = m_clients[key];
     transaction.request = request;
     transaction.handler = std::move(onResponse);
@@ -64,19 +55,14 @@ void TransactionLayer::track(const std::string &key, const SipMessage &request, 
     }
 }
 
-bool TransactionLayer::sendAck(SipMessage ack)
-{
+bool TransactionLayer::sendAck(SipMessage ack) {
     ack.prependHeader(HeaderId::Via, "SIP/2.0/" + m_viaTransport + ' ' + m_viaHost + ";branch=" + ids::newBranch());
     return m_send(ack.toString());
 }
 
-bool TransactionLayer::sendStateless(const SipMessage &message)
-{
-    return m_send(message.toString());
-}
+bool TransactionLayer::sendStateless(const SipMessage &message) { return m_send(message.toString()); }
 
-void TransactionLayer::forget(const std::string &branch)
-{
+void TransactionLayer::forget(const std::string &branch) {
     for (auto it = m_clients.begin(); it != m_clients.end();) {
         if (it->first.starts_with(branch + '|'))
             it = m_clients.erase(it);
@@ -85,8 +71,7 @@ void TransactionLayer::forget(const std::string &branch)
     }
 }
 
-void TransactionLayer::failAll(const QString &cause)
-{
+void TransactionLayer::failAll(const QString &cause) {
     std::vector<std::string> keys;
     for (const auto &[key, transaction] : m_clients)
         keys.push_back(key);
@@ -99,8 +84,7 @@ void TransactionLayer::failAll(const QString &cause)
     m_servers.clear();
 }
 
-bool TransactionLayer::handleResponse(const SipMessage &response)
-{
+bool TransactionLayer::handleResponse(const SipMessage &response) {
     const auto via = response.topVia();
     if (!via || !via->branch())
         return false;
@@ -128,8 +112,7 @@ bool TransactionLayer::handleResponse(const SipMessage &response)
     return true;
 }
 
-void TransactionLayer::complete(const std::string &key, const SipMessage &response)
-{
+void TransactionLayer::complete(const std::string &key, const SipMessage &response) {
     auto it = m_clients.find(key);
     if (it == m_clients.end())
         return;
@@ -139,8 +122,7 @@ void TransactionLayer::complete(const std::string &key, const SipMessage &respon
         handler(response);
 }
 
-void TransactionLayer::sendAckForFailure(const ClientTransaction &transaction, const SipMessage &response)
-{
+void TransactionLayer::sendAckForFailure(const ClientTransaction &transaction, const SipMessage &response) {
     // RFC 3261 §17.1.1.3: same branch, To from the response, Route as in the INVITE.
     const SipMessage &invite = transaction.request;
     SipMessage ack = SipMessage::makeRequest("ACK", invite.requestUri());
@@ -158,18 +140,17 @@ void TransactionLayer::sendAckForFailure(const ClientTransaction &transaction, c
     m_send(ack.toString());
 }
 
-std::string TransactionLayer::serverKey(const SipMessage &request)
-{
+std::string TransactionLayer::serverKey(const SipMessage &request) {
     const auto via = request.topVia();
     std::string method(request.method());
     if (method == "ACK")
         method = "INVITE";
     std::string branch = via && via->branch() ? std::string(*via->branch()) : std::string();
-    return branch + '|' + (via ? via->host + ':' + std::to_string(via->port.value_or(0)) : std::string()) + '|' + method;
+    return branch + '|' + (via ? via->host + ':' + std::to_string(via->port.value_or(0)) : std::string()) + '|' +
+           method;
 }
 
-bool TransactionLayer::receiveRequest(const SipMessage &request)
-{
+bool TransactionLayer::receiveRequest(const SipMessage &request) {
     const std::string key = serverKey(request);
     auto it = m_servers.find(key);
     if (request.method() == "ACK") {
@@ -193,8 +174,7 @@ bool TransactionLayer::receiveRequest(const SipMessage &request)
     return true;
 }
 
-void TransactionLayer::respond(const SipMessage &request, const SipMessage &response)
-{
+void TransactionLayer::respond(const SipMessage &request, const SipMessage &response) {
     auto it = m_servers.find(serverKey(request));
     if (it != m_servers.end())
         it->second.lastResponse = response;

@@ -57,8 +57,7 @@ public:
 private:
     // Timers may be dropped from inside their own timeout handler, so they go later.
     struct LaterDeleter {
-        void operator()(QTimer *timer) const
-        {
+        void operator()(QTimer *timer) const {
             timer->stop();
             timer->deleteLater();
         }
@@ -79,7 +78,7 @@ private:
     static std::string serverKey(const SipMessage &request);
     static std::string clientKey(std::string_view branch, std::string_view method);
     void track(const std::string &key, const SipMessage &request, ResponseHandler onResponse);
-        void sendAckForFailure(const ClientTransaction &transaction, const SipMessage &response);
+    void sendAckForFailure(const ClientTransaction &transaction, const SipMessage &response);
     void complete(const std::string &branch, const SipMessage &response);
 
     Sender m_send;

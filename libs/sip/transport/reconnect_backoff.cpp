@@ -7,14 +7,10 @@
 namespace kivora::sip {
 
 ReconnectBackoff::ReconnectBackoff(Duration initial, Duration maximum)
-    : m_initial(initial)
-    , m_maximum(std::max(initial, maximum))
-    , m_jitter([] { return QRandomGenerator::global()->generateDouble(); })
-{
-}
+    : m_initial(initial), m_maximum(std::max(initial, maximum)),
+      m_jitter([] { return QRandomGenerator::global()->generateDouble(); }) {}
 
-ReconnectBackoff::Duration ReconnectBackoff::next()
-{
+ReconnectBackoff::Duration ReconnectBackoff::next() {
     const int doublings = std::min(m_attempt, 16);
     ++m_attempt;
     const auto base = std::min(Duration(m_initial.count() << doublings), m_maximum);

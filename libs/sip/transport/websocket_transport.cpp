@@ -11,8 +11,7 @@ namespace kivora::sip {
 
 namespace {
 
-QList<QSslCertificate> extraCertificates(const QString &file, QString *error)
-{
+QList<QSslCertificate> extraCertificates(const QString &file, QString *error) {
     if (file.isEmpty())
         return {};
     const auto certificates = QSslCertificate::fromPath(file, QSsl::Pem);
@@ -23,20 +22,21 @@ QList<QSslCertificate> extraCertificates(const QString &file, QString *error)
 
 } // namespace
 
-QString transportStateName(TransportState state)
-{
+QString transportStateName(TransportState state) {
     switch (state) {
-    case TransportState::None: return QStringLiteral("NONE");
-    case TransportState::Connecting: return QStringLiteral("CONNECTING");
-    case TransportState::Connected: return QStringLiteral("CONNECTED");
-    case TransportState::Disconnected: return QStringLiteral("DISCONNECTED");
+    case TransportState::None:
+        return QStringLiteral("NONE");
+    case TransportState::Connecting:
+        return QStringLiteral("CONNECTING");
+    case TransportState::Connected:
+        return QStringLiteral("CONNECTED");
+    case TransportState::Disconnected:
+        return QStringLiteral("DISCONNECTED");
     }
     return {};
 }
 
-WebSocketTransport::WebSocketTransport(QObject *parent)
-    : QObject(parent)
-{
+WebSocketTransport::WebSocketTransport(QObject *parent) : QObject(parent) {
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &WebSocketTransport::open);
     connect(&m_keepAliveTimer, &QTimer::timeout, this, &WebSocketTransport::sendKeepAlive);
@@ -44,14 +44,12 @@ WebSocketTransport::WebSocketTransport(QObject *parent)
     connect(&m_connectTimer, &QTimer::timeout, this, &WebSocketTransport::giveUpConnecting);
 }
 
-WebSocketTransport::~WebSocketTransport()
-{
+WebSocketTransport::~WebSocketTransport() {
     m_started = false;
     dropSocket();
 }
 
-void WebSocketTransport::start(const TransportOptions &options)
-{
+void WebSocketTransport::start(const TransportOptions &options) {
     stop();
     m_options = options;
     m_backoff = ReconnectBackoff(options.reconnectInitialDelay, options.reconnectMaximumDelay);
@@ -59,8 +57,7 @@ void WebSocketTransport::start(const TransportOptions &options)
     open();
 }
 
-void WebSocketTransport::stop()
-{
+void WebSocketTransport::stop() {
     const bool wasActive = m_started || m_socket;
     m_started = false;
     m_reconnectTimer.stop();
@@ -69,23 +66,20 @@ void WebSocketTransport::stop()
         setState(TransportState::Disconnected);
 }
 
-void WebSocketTransport::reconnectNow()
-{
+void WebSocketTransport::reconnectNow() {
     if (!m_started || m_state == TransportState::Connected || m_state == TransportState::Connecting)
         return;
     m_reconnectTimer.stop();
     open();
 }
 
-bool WebSocketTransport::send(const QByteArray &message)
-{
+bool WebSocketTransport::send(const QByteArray &message) {
     if (!m_socket || m_state != TransportState::Connected)
         return false;
     return m_socket->sendTextMessage(QString::fromUtf8(message)) > 0;
 }
 
-void WebSocketTransport::open()
-{
+void WebSocketTransport::open() {
     dropSocket();
     m_tlsError.clear();
     setState(TransportState::Connecting);
@@ -133,8 +127,7 @@ void WebSocketTransport::open()
     socket->open(request, handshake);
 }
 
-void WebSocketTransport::giveUpConnecting()
-{
+void WebSocketTransport::giveUpConnecting() {
     if (!m_socket || m_state != TransportState::Connecting)
         return;
     m_lastError = QStringLiteral("Connection timed out");
@@ -143,8 +136,7 @@ void WebSocketTransport::giveUpConnecting()
     scheduleReconnect();
 }
 
-void WebSocketTransport::onConnected()
-{
+void WebSocketTransport::onConnected() {
     m_connectTimer.stop();
     if (m_socket->subprotocol() != QLatin1String("sip")) {
         m_lastError = QStringLiteral("Server did not accept the WebSocket subprotocol \"sip\"");
@@ -158,8 +150,7 @@ void WebSocketTransport::onConnected()
     setState(TransportState::Connected);
 }
 
-void WebSocketTransport::onDisconnected()
-{
+void WebSocketTransport::onDisconnected() {
     auto *socket = qobject_cast<QWebSocket *>(sender());
     if (socket != m_socket)
         return;
@@ -176,15 +167,13 @@ void WebSocketTransport::onDisconnected()
     scheduleReconnect();
 }
 
-void WebSocketTransport::scheduleReconnect()
-{
+void WebSocketTransport::scheduleReconnect() {
     if (!m_started)
         return;
     m_reconnectTimer.start(m_backoff.next());
 }
 
-void WebSocketTransport::sendKeepAlive()
-{
+void WebSocketTransport::sendKeepAlive() {
     if (!m_socket || m_state != TransportState::Connected)
         return;
     if (m_awaitingPong) {
@@ -197,8 +186,7 @@ void WebSocketTransport::sendKeepAlive()
     m_socket->ping();
 }
 
-void WebSocketTransport::dropSocket(bool graceful)
-{
+void WebSocketTransport::dropSocket(bool graceful) {
     m_keepAliveTimer.stop();
     m_connectTimer.stop();
     if (!m_socket)
@@ -218,8 +206,7 @@ void WebSocketTransport::dropSocket(bool graceful)
     socket->deleteLater();
 }
 
-void WebSocketTransport::setState(TransportState state, const QString &cause)
-{
+void WebSocketTransport::setState(TransportState state, const QString &cause) {
     if (m_state == state)
         return;
     m_state = state;

@@ -16,9 +16,9 @@ namespace kivora::sip {
 enum class TransportState { None, Connecting, Connected, Disconnected };
 
 struct TransportOptions {
-    QUrl url;                 // ws:// or wss://
-    QString extraCaFile;      // PEM file of CAs trusted besides the system ones; empty for none
-    QString userAgent;        // sent as the handshake's User-Agent
+    QUrl url;            // ws:// or wss://
+    QString extraCaFile; // PEM file of CAs trusted besides the system ones; empty for none
+    QString userAgent;   // sent as the handshake's User-Agent
     std::chrono::milliseconds reconnectInitialDelay = std::chrono::seconds(2);
     std::chrono::milliseconds reconnectMaximumDelay = std::chrono::seconds(30);
     std::chrono::milliseconds keepAliveInterval = std::chrono::seconds(25);

@@ -35,10 +35,10 @@ public:
     virtual QString remoteIdentity() const = 0;
     virtual QString remoteDisplayName() const = 0;
     virtual QString remoteUri() const = 0;
-    virtual bool isEstablished() const = 0;  // CONFIRMED and not ended
-    virtual bool isEnded() const = 0;        // ENDED or FAILED
-    virtual bool isOnHold() const = 0;       // we put it on hold
-    virtual bool isRemoteHold() const = 0;   // the far end put us on hold
+    virtual bool isEstablished() const = 0; // CONFIRMED and not ended
+    virtual bool isEnded() const = 0;       // ENDED or FAILED
+    virtual bool isOnHold() const = 0;      // we put it on hold
+    virtual bool isRemoteHold() const = 0;  // the far end put us on hold
     virtual bool isMuted() const = 0;
     // Why the call failed or ended, e.g. "Busy Here"; empty while it runs.
     virtual QString endCause() const = 0;

@@ -17,19 +17,14 @@ namespace {
 
 constexpr auto timerT2 = 4s;
 
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-bool isSdp(const SipMessage &message)
-{
+bool isSdp(const SipMessage &message) {
     const auto type = message.contentType();
     return type && type->value == "application/sdp" && !message.body().empty();
 }
 
-std::string tagOf(const std::optional<NameAddress> &address)
-{
+std::string tagOf(const std::optional<NameAddress> &address) {
     if (!address || !address->tag())
         return {};
     return std::string(*address->tag());
@@ -37,10 +32,7 @@ std::string tagOf(const std::optional<NameAddress> &address)
 
 } // namespace
 
-CallSession::CallSession(UserAgentCore &core, CallDirection direction)
-    : m_core(core)
-    , m_direction(direction)
-{
+CallSession::CallSession(UserAgentCore &core, CallDirection direction) : m_core(core), m_direction(direction) {
     m_okRetransmit.setSingleShot(true);
     m_ackDeadline.setSingleShot(true);
     connect(&m_okRetransmit, &QTimer::timeout, this, [this] {
@@ -64,65 +56,39 @@ CallSession::~CallSession() = default;
 
 // ---- identity ---------------------------------------------------------------------------
 
-QString CallSession::id() const
-{
-    return callId() + fromTag();
-}
+QString CallSession::id() const { return callId() + fromTag(); }
 
-QString CallSession::callId() const
-{
-    return QString::fromStdString(m_callId);
-}
+QString CallSession::callId() const { return QString::fromStdString(m_callId); }
 
-QString CallSession::fromTag() const
-{
+QString CallSession::fromTag() const {
     if (m_dialog)
         return QString::fromStdString(m_dialog->fromTag());
-    return m_direction == CallDirection::Outgoing ? QString::fromStdString(m_localTag)
-                                                  : QString::fromStdString(tagOf(m_invite ? m_invite->from() : std::nullopt));
+    return m_direction == CallDirection::Outgoing
+               ? QString::fromStdString(m_localTag)
+               : QString::fromStdString(tagOf(m_invite ? m_invite->from() : std::nullopt));
 }
 
-QString CallSession::toTag() const
-{
+QString CallSession::toTag() const {
     if (m_dialog)
         return QString::fromStdString(m_dialog->toTag());
     return m_direction == CallDirection::Incoming ? QString::fromStdString(m_localTag) : QString();
 }
 
-QString CallSession::localTag() const
-{
-    return QString::fromStdString(m_localTag);
-}
+QString CallSession::localTag() const { return QString::fromStdString(m_localTag); }
 
-QString CallSession::remoteTag() const
-{
-    return m_dialog ? QString::fromStdString(m_dialog->remoteTag()) : QString();
-}
+QString CallSession::remoteTag() const { return m_dialog ? QString::fromStdString(m_dialog->remoteTag()) : QString(); }
 
-QString CallSession::stateText() const
-{
-    return QStringLiteral("CallState.") + callStateName(m_state);
-}
+QString CallSession::stateText() const { return QStringLiteral("CallState.") + callStateName(m_state); }
 
-QString CallSession::remoteIdentity() const
-{
-    return QString::fromStdString(m_remote.uri.user);
-}
+QString CallSession::remoteIdentity() const { return QString::fromStdString(m_remote.uri.user); }
 
-QString CallSession::remoteDisplayName() const
-{
-    return QString::fromStdString(m_remote.displayName);
-}
+QString CallSession::remoteDisplayName() const { return QString::fromStdString(m_remote.displayName); }
 
-QString CallSession::remoteUri() const
-{
-    return QString::fromStdString(m_remote.uri.toString());
-}
+QString CallSession::remoteUri() const { return QString::fromStdString(m_remote.uri.toString()); }
 
 // ---- reporting --------------------------------------------------------------------------
 
-void CallSession::report(CallState state, Originator originator, int statusCode, const QString &cause)
-{
+void CallSession::report(CallState state, Originator originator, int statusCode, const QString &cause) {
     // Mute, hold, media and transfer events do not change the call's phase.
     switch (state) {
     case CallState::Stream:
@@ -142,8 +108,7 @@ void CallSession::report(CallState state, Originator originator, int statusCode,
     m_core.notifyListeners([&](UserAgentListener &listener) { listener.callStateChanged(self, event); });
 }
 
-void CallSession::terminate(CallState finalState, Originator originator, int statusCode, const QString &cause)
-{
+void CallSession::terminate(CallState finalState, Originator originator, int statusCode, const QString &cause) {
     if (m_phase == Phase::Terminated)
         return;
     m_phase = Phase::Terminated;
@@ -164,8 +129,7 @@ void CallSession::terminate(CallState finalState, Originator originator, int sta
 // ---- outgoing ---------------------------------------------------------------------------
 
 void CallSession::startOutgoing(const Uri &target, std::shared_ptr<LocalMediaStream> stream,
-                                const OutgoingCallOptions &options)
-{
+                                const OutgoingCallOptions &options) {
     m_stream = std::move(stream);
     m_callId = ids::newCallId();
     m_localTag = ids::newTag();
@@ -176,8 +140,7 @@ void CallSession::startOutgoing(const Uri &target, std::shared_ptr<LocalMediaStr
     runOutgoing(m_remote.uri, options);
 }
 
-QCoro::Task<> CallSession::runOutgoing(Uri target, OutgoingCallOptions options)
-{
+QCoro::Task<> CallSession::runOutgoing(Uri target, OutgoingCallOptions options) {
     const auto self = shared_from_this();
     m_media = m_core.media().createSession(m_stream, m_core.settings().iceServers);
     const SdpResult offer = co_await m_media->createOffer(MediaDirection::SendRecv);
@@ -221,8 +184,7 @@ QCoro::Task<> CallSession::runOutgoing(Uri target, OutgoingCallOptions options)
         [self] { return !self->m_cancelRequested; });
 }
 
-void CallSession::onInviteResponse(const SipMessage &response, const SipMessage &sent)
-{
+void CallSession::onInviteResponse(const SipMessage &response, const SipMessage &sent) {
     m_lastInviteSent = sent;
     const int status = response.statusCode();
     if (status >= 200 && status < 300) {
@@ -251,8 +213,7 @@ void CallSession::onInviteResponse(const SipMessage &response, const SipMessage 
         terminate(CallState::Failed, Originator::Remote, status, qs(response.reasonPhrase()));
 }
 
-QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent)
-{
+QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent) {
     const auto self = shared_from_this();
     if (m_dialog && m_dialog->matches(response.callId(), m_localTag, tagOf(response.to()))) {
         // A retransmitted 2xx: our ACK was lost.
@@ -282,8 +243,8 @@ QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent
         co_return;
     }
     m_phase = Phase::Accepted;
-    const QString error = isSdp(response) ? co_await m_media->applyAnswer(qs(response.body()))
-                                          : QStringLiteral("No SDP answer");
+    const QString error =
+        isSdp(response) ? co_await m_media->applyAnswer(qs(response.body())) : QStringLiteral("No SDP answer");
     if (isEnded())
         co_return;
     if (!error.isEmpty()) {
@@ -299,8 +260,7 @@ QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent
     report(CallState::Confirmed, Originator::Local);
 }
 
-void CallSession::sendCancel()
-{
+void CallSession::sendCancel() {
     if (!m_lastInviteSent)
         return;
     const SipMessage &invite = *m_lastInviteSent;
@@ -326,8 +286,7 @@ void CallSession::sendCancel()
 // ---- incoming ---------------------------------------------------------------------------
 
 // Takes the dialog the INVITE opens and tells the caller it arrived.
-void CallSession::receiveInvite(const SipMessage &invite)
-{
+void CallSession::receiveInvite(const SipMessage &invite) {
     m_invite = invite;
     m_callId = std::string(invite.callId());
     m_localTag = ids::newTag();
@@ -340,8 +299,7 @@ void CallSession::receiveInvite(const SipMessage &invite)
     m_core.respond(invite, 100);
 }
 
-void CallSession::startIncoming(const SipMessage &invite)
-{
+void CallSession::startIncoming(const SipMessage &invite) {
     receiveInvite(invite);
     report(CallState::CallInitiation, Originator::Remote);
     if (isEnded() || m_phase != Phase::Ringing)
@@ -350,8 +308,7 @@ void CallSession::startIncoming(const SipMessage &invite)
     report(CallState::Progress, Originator::Local, 180, QStringLiteral("Ringing"));
 }
 
-void CallSession::startReplacing(const SipMessage &invite, const std::shared_ptr<CallSession> &replaced)
-{
+void CallSession::startReplacing(const SipMessage &invite, const std::shared_ptr<CallSession> &replaced) {
     receiveInvite(invite);
     const auto stream = replaced->localStream();
     replaced->sendBye();
@@ -360,18 +317,16 @@ void CallSession::startReplacing(const SipMessage &invite, const std::shared_ptr
     answer(stream);
 }
 
-bool CallSession::isIncomingInvite(const SipMessage &cancel) const
-{
+bool CallSession::isIncomingInvite(const SipMessage &cancel) const {
     if (!m_invite || m_direction != CallDirection::Incoming)
         return false;
     const auto a = m_invite->topVia();
     const auto b = cancel.topVia();
-    return a && b && a->branch() && b->branch() && *a->branch() == *b->branch()
-        && m_invite->callId() == cancel.callId();
+    return a && b && a->branch() && b->branch() && *a->branch() == *b->branch() &&
+           m_invite->callId() == cancel.callId();
 }
 
-bool CallSession::answer(std::shared_ptr<LocalMediaStream> localStream)
-{
+bool CallSession::answer(std::shared_ptr<LocalMediaStream> localStream) {
     if (m_phase != Phase::Ringing || m_direction != CallDirection::Incoming)
         return false;
     m_stream = std::move(localStream);
@@ -380,8 +335,7 @@ bool CallSession::answer(std::shared_ptr<LocalMediaStream> localStream)
     return true;
 }
 
-QCoro::Task<> CallSession::runAnswer()
-{
+QCoro::Task<> CallSession::runAnswer() {
     const auto self = shared_from_this();
     if (!isSdp(*m_invite)) {
         m_core.respond(*m_invite, 488, m_localTag);
@@ -412,8 +366,7 @@ QCoro::Task<> CallSession::runAnswer()
     report(CallState::Accepted, Originator::Local, 200);
 }
 
-void CallSession::sendReliableOk(const SipMessage &request, SipMessage ok)
-{
+void CallSession::sendReliableOk(const SipMessage &request, SipMessage ok) {
     m_core.transactions().respond(request, ok);
     m_pendingOk = std::move(ok);
     m_pendingOkCseq = request.cseq()->number;
@@ -422,8 +375,7 @@ void CallSession::sendReliableOk(const SipMessage &request, SipMessage ok)
     m_ackDeadline.start(m_core.transactions().timerT1() * 64);
 }
 
-void CallSession::acknowledged(const SipMessage &ack)
-{
+void CallSession::acknowledged(const SipMessage &ack) {
     if (!m_pendingOk || ack.cseq()->number != m_pendingOkCseq)
         return;
     m_pendingOk.reset();
@@ -435,8 +387,7 @@ void CallSession::acknowledged(const SipMessage &ack)
     }
 }
 
-void CallSession::handleCancel(const SipMessage &cancel)
-{
+void CallSession::handleCancel(const SipMessage &cancel) {
     m_core.respond(cancel, 200);
     if (m_phase != Phase::Ringing && m_phase != Phase::Answering)
         return;
@@ -446,8 +397,7 @@ void CallSession::handleCancel(const SipMessage &cancel)
 
 // ---- in-dialog requests -----------------------------------------------------------------
 
-void CallSession::handleRequest(const SipMessage &request)
-{
+void CallSession::handleRequest(const SipMessage &request) {
     const std::string_view method = request.method();
     if (method == "ACK") {
         acknowledged(request);
@@ -490,21 +440,18 @@ void CallSession::handleRequest(const SipMessage &request)
     }
 }
 
-void CallSession::handleStrayResponse(const SipMessage &response)
-{
+void CallSession::handleStrayResponse(const SipMessage &response) {
     const auto cseq = response.cseq();
     if (cseq && cseq->method == "INVITE" && response.statusCode() >= 200 && response.statusCode() < 300)
         completeOutgoing(response, m_lastInviteSent ? *m_lastInviteSent : response);
 }
 
-QCoro::Task<> CallSession::answerReinvite(SipMessage request)
-{
+QCoro::Task<> CallSession::answerReinvite(SipMessage request) {
     const auto self = shared_from_this();
     if (m_phase != Phase::Confirmed || m_offerPending) {
         // Glare with our own re-INVITE, or the first ACK is still due.
-        m_core.respond(request, m_offerPending ? 491 : 500, {}, [](SipMessage &response) {
-            response.addHeader(HeaderId::RetryAfter, "1");
-        });
+        m_core.respond(request, m_offerPending ? 491 : 500, {},
+                       [](SipMessage &response) { response.addHeader(HeaderId::RetryAfter, "1"); });
         co_return;
     }
     if (!isSdp(request)) {
@@ -513,8 +460,8 @@ QCoro::Task<> CallSession::answerReinvite(SipMessage request)
     }
     m_offerPending = true;
     const bool remoteHold = bodies::sdpIsHold(request.body());
-    const SdpResult answer = co_await m_media->createAnswer(
-        qs(request.body()), m_localHold ? MediaDirection::SendOnly : MediaDirection::SendRecv);
+    const SdpResult answer = co_await m_media->createAnswer(qs(request.body()), m_localHold ? MediaDirection::SendOnly
+                                                                                            : MediaDirection::SendRecv);
     m_offerPending = false;
     if (isEnded())
         co_return;
@@ -539,13 +486,9 @@ QCoro::Task<> CallSession::answerReinvite(SipMessage request)
 
 // ---- our in-dialog requests -------------------------------------------------------------
 
-void CallSession::addContact(SipMessage &message) const
-{
-    message.setHeader(HeaderId::Contact, m_core.contact());
-}
+void CallSession::addContact(SipMessage &message) const { message.setHeader(HeaderId::Contact, m_core.contact()); }
 
-void CallSession::sendInDialog(SipMessage request, UserAgentCore::ResponseHandler onResponse)
-{
+void CallSession::sendInDialog(SipMessage request, UserAgentCore::ResponseHandler onResponse) {
     m_core.addCommonHeaders(request);
     const auto self = shared_from_this();
     m_core.send(std::move(request), [self, onResponse](const SipMessage &response, const SipMessage &sent) {
@@ -556,15 +499,13 @@ void CallSession::sendInDialog(SipMessage request, UserAgentCore::ResponseHandle
     });
 }
 
-void CallSession::sendBye()
-{
+void CallSession::sendBye() {
     if (!m_dialog)
         return;
     sendInDialog(m_dialog->createRequest("BYE"));
 }
 
-bool CallSession::hangup(int statusCode)
-{
+bool CallSession::hangup(int statusCode) {
     switch (m_phase) {
     case Phase::Initial:
     case Phase::Terminated:
@@ -580,7 +521,8 @@ bool CallSession::hangup(int statusCode)
     case Phase::Ringing:
     case Phase::Answering: {
         const int status = statusCode >= 300 && statusCode < 700 ? statusCode : 480;
-        m_core.respond(*m_invite, status, m_localTag, [this](SipMessage &response) { m_core.addCommonHeaders(response); });
+        m_core.respond(*m_invite, status, m_localTag,
+                       [this](SipMessage &response) { m_core.addCommonHeaders(response); });
         terminate(CallState::Failed, Originator::Local, status, qs(defaultReasonPhrase(status)));
         return true;
     }
@@ -593,19 +535,14 @@ bool CallSession::hangup(int statusCode)
     return false;
 }
 
-void CallSession::transportLost()
-{
+void CallSession::transportLost() {
     const bool wasUp = m_phase == Phase::Confirmed || m_phase == Phase::Accepted;
     terminate(wasUp ? CallState::Ended : CallState::Failed, Originator::System, 0, QStringLiteral("Connection lost"));
 }
 
-void CallSession::shutDown()
-{
-    hangup(480);
-}
+void CallSession::shutDown() { hangup(480); }
 
-bool CallSession::changeHold(bool hold)
-{
+bool CallSession::changeHold(bool hold) {
     if (m_phase != Phase::Confirmed || m_offerPending || m_localHold == hold || !m_media)
         return false;
     m_offerPending = true;
@@ -613,8 +550,7 @@ bool CallSession::changeHold(bool hold)
     return true;
 }
 
-QCoro::Task<> CallSession::sendReoffer(bool hold)
-{
+QCoro::Task<> CallSession::sendReoffer(bool hold) {
     const auto self = shared_from_this();
     MediaDirection direction;
     if (hold)
@@ -637,8 +573,7 @@ QCoro::Task<> CallSession::sendReoffer(bool hold)
     });
 }
 
-void CallSession::onReofferResponse(const SipMessage &response, const SipMessage &sent, bool hold)
-{
+void CallSession::onReofferResponse(const SipMessage &response, const SipMessage &sent, bool hold) {
     const int status = response.statusCode();
     if (status < 200 || isEnded())
         return;
@@ -650,8 +585,8 @@ void CallSession::onReofferResponse(const SipMessage &response, const SipMessage
             const auto self = shared_from_this();
             const int t1 = static_cast<int>(m_core.transactions().timerT1().count());
             const int pause = m_direction == CallDirection::Outgoing
-                ? QRandomGenerator::global()->bounded(t1 * 21 / 5, t1 * 8)
-                : QRandomGenerator::global()->bounded(0, t1 * 4);
+                                  ? QRandomGenerator::global()->bounded(t1 * 21 / 5, t1 * 8)
+                                  : QRandomGenerator::global()->bounded(0, t1 * 4);
             QTimer::singleShot(pause, this, [self, hold] { self->changeHold(hold); });
             return;
         }
@@ -670,8 +605,7 @@ void CallSession::onReofferResponse(const SipMessage &response, const SipMessage
     report(hold ? CallState::Hold : CallState::Unhold, Originator::Local);
 }
 
-bool CallSession::setMuted(bool muted)
-{
+bool CallSession::setMuted(bool muted) {
     if (isEnded())
         return false;
     if (m_muted == muted)
@@ -683,8 +617,7 @@ bool CallSession::setMuted(bool muted)
     return true;
 }
 
-bool CallSession::sendDtmf(QChar digit, int durationMs)
-{
+bool CallSession::sendDtmf(QChar digit, int durationMs) {
     if (m_phase != Phase::Confirmed || !bodies::isDtmfDigit(digit))
         return false;
     SipMessage info = m_dialog->createRequest("INFO");
@@ -698,8 +631,7 @@ bool CallSession::sendDtmf(QChar digit, int durationMs)
 
 // ---- transfer ---------------------------------------------------------------------------
 
-std::shared_ptr<ReferRequest> CallSession::refer(const QString &target)
-{
+std::shared_ptr<ReferRequest> CallSession::refer(const QString &target) {
     if (m_phase != Phase::Confirmed && m_phase != Phase::Accepted)
         return nullptr;
     const auto uri = m_core.normalizeTarget(target);
@@ -708,8 +640,7 @@ std::shared_ptr<ReferRequest> CallSession::refer(const QString &target)
     return sendRefer('<' + uri->toString() + '>');
 }
 
-std::shared_ptr<ReferRequest> CallSession::attendedRefer(const Call &consultation)
-{
+std::shared_ptr<ReferRequest> CallSession::attendedRefer(const Call &consultation) {
     if (m_phase != Phase::Confirmed && m_phase != Phase::Accepted)
         return nullptr;
     if (consultation.fromTag().isEmpty() || consultation.toTag().isEmpty())
@@ -718,13 +649,12 @@ std::shared_ptr<ReferRequest> CallSession::attendedRefer(const Call &consultatio
     if (!uri)
         return nullptr;
     // RFC 3891 from the receiver's view: to-tag is the consultation callee's, from-tag ours.
-    const std::string replaces = consultation.callId().toStdString() + ";to-tag=" + consultation.toTag().toStdString()
-        + ";from-tag=" + consultation.fromTag().toStdString();
+    const std::string replaces = consultation.callId().toStdString() + ";to-tag=" + consultation.toTag().toStdString() +
+                                 ";from-tag=" + consultation.fromTag().toStdString();
     return sendRefer('<' + uri->toString() + "?Replaces=" + bodies::escapeUriHeaderValue(replaces) + '>');
 }
 
-std::shared_ptr<ReferRequest> CallSession::sendRefer(const std::string &referTo)
-{
+std::shared_ptr<ReferRequest> CallSession::sendRefer(const std::string &referTo) {
     if (m_phase != Phase::Confirmed && m_phase != Phase::Accepted)
         return nullptr;
     SipMessage refer = m_dialog->createRequest("REFER");
@@ -757,8 +687,7 @@ std::shared_ptr<ReferRequest> CallSession::sendRefer(const std::string &referTo)
     return request;
 }
 
-void CallSession::handleNotify(const SipMessage &notify)
-{
+void CallSession::handleNotify(const SipMessage &notify) {
     m_core.respond(notify, 200);
     const NotifyEvent event = notifyEventOf(notify);
     const auto self = shared_from_this();
@@ -772,7 +701,8 @@ void CallSession::handleNotify(const SipMessage &notify)
         return;
     std::shared_ptr<ReferRequest> request;
     if (const auto id = eventHeader->params.value("id")) {
-        const auto it = m_sentRefers.find(static_cast<std::uint32_t>(std::strtoul(std::string(*id).c_str(), nullptr, 10)));
+        const auto it =
+            m_sentRefers.find(static_cast<std::uint32_t>(std::strtoul(std::string(*id).c_str(), nullptr, 10)));
         if (it != m_sentRefers.end())
             request = it->second;
     } else if (!m_sentRefers.empty()) {
@@ -787,8 +717,7 @@ void CallSession::handleNotify(const SipMessage &notify)
     request->reportStatus(*status, QString::fromUtf8(event.body).trimmed());
 }
 
-void CallSession::handleRefer(const SipMessage &refer)
-{
+void CallSession::handleRefer(const SipMessage &refer) {
     const auto referTo = refer.referTo();
     if (!referTo || !referTo->uri.isSip()) {
         m_core.respond(refer, 400);
@@ -832,8 +761,7 @@ void CallSession::handleRefer(const SipMessage &refer)
     };
 }
 
-void CallSession::sendReferNotify(std::uint32_t referCseq, int statusCode, const std::string &reason, bool final)
-{
+void CallSession::sendReferNotify(std::uint32_t referCseq, int statusCode, const std::string &reason, bool final) {
     if (!m_dialog || isEnded())
         return;
     SipMessage notify = m_dialog->createRequest("NOTIFY");

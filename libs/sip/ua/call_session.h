@@ -111,7 +111,7 @@ private:
     std::string m_localTag;
     NameAddress m_remote;
     std::optional<Dialog> m_dialog;
-    std::optional<SipMessage> m_invite;        // the INVITE received
+    std::optional<SipMessage> m_invite;         // the INVITE received
     std::optional<SipMessage> m_lastInviteSent; // our INVITE as last sent (for CANCEL)
     std::uint32_t m_inviteCseq = 0;
     bool m_cancelRequested = false;
@@ -123,7 +123,7 @@ private:
     bool m_localHold = false;
     bool m_remoteHold = false;
     bool m_muted = false;
-    bool m_offerPending = false;  // a re-INVITE of ours is under way
+    bool m_offerPending = false; // a re-INVITE of ours is under way
 
     // 2xx to an INVITE, sent again until the ACK arrives.
     std::optional<SipMessage> m_pendingOk;

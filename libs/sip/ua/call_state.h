@@ -9,16 +9,16 @@ namespace kivora::sip {
 // The fourteen states a call reports to listeners. Every new call reports CALL_INITIATION first.
 enum class CallState {
     None,
-    Stream,         // media of the call is set up
+    Stream, // media of the call is set up
     Unmuted,
     Muted,
-    Connecting,     // outgoing INVITE sent / incoming call being answered
-    Progress,       // 1xx received (outgoing) or 180 sent (incoming)
-    Failed,         // never established: rejected, cancelled, timed out, transport lost
-    Ended,          // established and then ended (BYE either way)
-    Accepted,       // 2xx sent or received, not yet acknowledged
-    Confirmed,      // ACK sent or received: the call is up
-    Refer,          // the far end asked us to transfer this call (an incoming REFER)
+    Connecting, // outgoing INVITE sent / incoming call being answered
+    Progress,   // 1xx received (outgoing) or 180 sent (incoming)
+    Failed,     // never established: rejected, cancelled, timed out, transport lost
+    Ended,      // established and then ended (BYE either way)
+    Accepted,   // 2xx sent or received, not yet acknowledged
+    Confirmed,  // ACK sent or received: the call is up
+    Refer,      // the far end asked us to transfer this call (an incoming REFER)
     Hold,
     Unhold,
     CallInitiation,
@@ -38,19 +38,19 @@ QString registrationStateName(RegistrationState state);
 struct CallStateEvent {
     CallState state = CallState::None;
     Originator originator = Originator::System;
-    int statusCode = 0;  // the SIP status behind PROGRESS, FAILED or ENDED, when there is one
-    QString cause;       // e.g. "Busy Here", "Canceled", "Connection lost"
+    int statusCode = 0; // the SIP status behind PROGRESS, FAILED or ENDED, when there is one
+    QString cause;      // e.g. "Busy Here", "Canceled", "Connection lost"
 };
 
 struct TransportStateEvent {
     TransportState state = TransportState::None;
-    QString cause;       // why it went down; empty otherwise
+    QString cause; // why it went down; empty otherwise
 };
 
 struct RegistrationStateEvent {
     RegistrationState state = RegistrationState::None;
     int statusCode = 0;
-    QString cause;       // for REGISTRATION_FAILED: e.g. "403 Forbidden", "Request Timeout"
+    QString cause; // for REGISTRATION_FAILED: e.g. "403 Forbidden", "Request Timeout"
 };
 
 // A NOTIFY received in a call's dialog (for example REFER progress with message/sipfrag).

@@ -2,8 +2,7 @@
 
 namespace kivora::sip {
 
-void ReferRequest::reportStatus(int statusCode, const QString &detail)
-{
+void ReferRequest::reportStatus(int statusCode, const QString &detail) {
     if (m_outcome != Outcome::Pending)
         return;
     if (statusCode == 100) {

@@ -9,17 +9,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString statusText(const SipMessage &response)
-{
-    return QString::number(response.statusCode()) + QLatin1Char(' ') + QString::fromStdString(std::string(response.reasonPhrase()));
+QString statusText(const SipMessage &response) {
+    return QString::number(response.statusCode()) + QLatin1Char(' ') +
+           QString::fromStdString(std::string(response.reasonPhrase()));
 }
 
 } // namespace
 
-Registration::Registration(UserAgentCore &core)
-    : m_core(core)
-    , m_callId(ids::newCallId())
-{
+Registration::Registration(UserAgentCore &core) : m_core(core), m_callId(ids::newCallId()) {
     m_refreshTimer.setSingleShot(true);
     m_retryTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { sendRegister(m_expires); });
@@ -29,8 +26,7 @@ Registration::Registration(UserAgentCore &core)
     });
 }
 
-void Registration::reset()
-{
+void Registration::reset() {
     ++m_generation;
     m_refreshTimer.stop();
     m_retryTimer.stop();
@@ -42,8 +38,7 @@ void Registration::reset()
     m_expires = m_core.settings().registerExpires;
 }
 
-void Registration::registerNow()
-{
+void Registration::registerNow() {
     m_wanted = true;
     m_rejected = false;
     m_retryTimer.stop();
@@ -51,8 +46,7 @@ void Registration::registerNow()
         sendRegister(m_expires);
 }
 
-void Registration::unregister()
-{
+void Registration::unregister() {
     m_wanted = false;
     m_refreshTimer.stop();
     m_retryTimer.stop();
@@ -64,14 +58,12 @@ void Registration::unregister()
     sendRegister(0s);
 }
 
-void Registration::transportUp()
-{
+void Registration::transportUp() {
     if (m_wanted && !m_rejected)
         sendRegister(m_expires);
 }
 
-void Registration::transportDown()
-{
+void Registration::transportDown() {
     // The binding dies with the connection; the reconnect registers again.
     ++m_generation;
     m_registered = false;
@@ -80,8 +72,7 @@ void Registration::transportDown()
     m_retryTimer.stop();
 }
 
-void Registration::sendRegister(std::chrono::seconds expires)
-{
+void Registration::sendRegister(std::chrono::seconds expires) {
     if (!m_core.isConnected() || (m_inFlight && expires != 0s))
         return;
     m_inFlight = true;
@@ -103,23 +94,22 @@ void Registration::sendRegister(std::chrono::seconds expires)
     request.addHeader(HeaderId::To, aor.toString());
     request.addHeader(HeaderId::CallId, m_callId);
     request.addHeader(HeaderId::CSeq, std::to_string(++m_cseq) + " REGISTER");
-    request.addHeader(HeaderId::Contact, m_core.contact() + ";+sip.instance=\"<urn:uuid:" + m_core.instanceId()
-                                             + ">\";reg-id=1;expires=" + std::to_string(expires.count()));
+    request.addHeader(HeaderId::Contact, m_core.contact() + ";+sip.instance=\"<urn:uuid:" + m_core.instanceId() +
+                                             ">\";reg-id=1;expires=" + std::to_string(expires.count()));
     request.addHeader(HeaderId::Expires, std::to_string(expires.count()));
     m_core.addCommonHeaders(request);
-    m_core.send(std::move(request), [this, expires, generation = m_generation](const SipMessage &response,
-                                                                                const SipMessage &sent) {
-        if (generation != m_generation)
-            return;
-        if (const auto cseq = sent.cseq())
-            m_cseq = std::max(m_cseq, cseq->number);
-        if (response.statusCode() >= 200)
-            onResponse(response, expires);
-    });
+    m_core.send(std::move(request),
+                [this, expires, generation = m_generation](const SipMessage &response, const SipMessage &sent) {
+                    if (generation != m_generation)
+                        return;
+                    if (const auto cseq = sent.cseq())
+                        m_cseq = std::max(m_cseq, cseq->number);
+                    if (response.statusCode() >= 200)
+                        onResponse(response, expires);
+                });
 }
 
-void Registration::onResponse(const SipMessage &response, std::chrono::seconds requested)
-{
+void Registration::onResponse(const SipMessage &response, std::chrono::seconds requested) {
     m_inFlight = false;
     const int status = response.statusCode();
     if (requested == 0s) {
@@ -162,8 +152,7 @@ void Registration::onResponse(const SipMessage &response, std::chrono::seconds r
     fail(status, statusText(response), retry);
 }
 
-void Registration::fail(int statusCode, const QString &cause, std::chrono::seconds retryAfter)
-{
+void Registration::fail(int statusCode, const QString &cause, std::chrono::seconds retryAfter) {
     m_refreshTimer.stop();
     report(RegistrationState::RegistrationFailed, statusCode, cause);
     // A failed transport is retried by the reconnect; anything else after the delay.
@@ -171,8 +160,7 @@ void Registration::fail(int statusCode, const QString &cause, std::chrono::secon
         m_retryTimer.start(std::chrono::duration_cast<std::chrono::milliseconds>(retryAfter));
 }
 
-std::chrono::seconds Registration::grantedExpires(const SipMessage &response, std::chrono::seconds requested) const
-{
+std::chrono::seconds Registration::grantedExpires(const SipMessage &response, std::chrono::seconds requested) const {
     for (const auto &contact : response.contacts()) {
         if (contact.uri.host == m_core.contactHost()) {
             if (const auto value = contact.params.value("expires"))
@@ -184,8 +172,7 @@ std::chrono::seconds Registration::grantedExpires(const SipMessage &response, st
     return requested;
 }
 
-void Registration::report(RegistrationState state, int statusCode, const QString &cause)
-{
+void Registration::report(RegistrationState state, int statusCode, const QString &cause) {
     m_state = state;
     const RegistrationStateEvent event{state, statusCode, cause};
     m_core.notifyListeners([&](UserAgentListener &listener) { listener.registrationStateChanged(event); });

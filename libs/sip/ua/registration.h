@@ -44,9 +44,9 @@ private:
     std::chrono::seconds m_expires{600};
     QTimer m_refreshTimer;
     QTimer m_retryTimer;
-    bool m_wanted = false;       // the owner wants to be registered
+    bool m_wanted = false; // the owner wants to be registered
     bool m_inFlight = false;
-    bool m_rejected = false;     // credentials refused: wait for the owner to try again
+    bool m_rejected = false; // credentials refused: wait for the owner to try again
     bool m_registered = false;
     RegistrationState m_state = RegistrationState::None;
 };

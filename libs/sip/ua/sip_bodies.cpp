@@ -7,8 +7,7 @@ namespace kivora::sip::bodies {
 
 namespace {
 
-std::string_view trim(std::string_view text)
-{
+std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
@@ -17,8 +16,7 @@ std::string_view trim(std::string_view text)
 }
 
 template <typename Visitor>
-void forEachLine(std::string_view text, Visitor visit)
-{
+void forEachLine(std::string_view text, Visitor visit) {
     while (!text.empty()) {
         const auto end = text.find('\n');
         if (!visit(trim(text.substr(0, end))))
@@ -29,8 +27,7 @@ void forEachLine(std::string_view text, Visitor visit)
     }
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -42,18 +39,13 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
 
 } // namespace
 
-bool isDtmfDigit(QChar digit)
-{
-    return QStringLiteral("0123456789*#ABCDabcd").contains(digit);
-}
+bool isDtmfDigit(QChar digit) { return QStringLiteral("0123456789*#ABCDabcd").contains(digit); }
 
-std::string dtmfRelay(QChar digit, int durationMs)
-{
+std::string dtmfRelay(QChar digit, int durationMs) {
     return "Signal=" + QString(digit.toUpper()).toStdString() + "\r\nDuration=" + std::to_string(durationMs) + "\r\n";
 }
 
-std::optional<QChar> parseDtmfRelay(std::string_view body)
-{
+std::optional<QChar> parseDtmfRelay(std::string_view body) {
     std::optional<QChar> digit;
     forEachLine(body, [&](std::string_view line) {
         if (!startsWithNoCase(line, "signal"))
@@ -69,8 +61,7 @@ std::optional<QChar> parseDtmfRelay(std::string_view body)
     return digit;
 }
 
-std::optional<int> parseSipfragStatus(std::string_view body)
-{
+std::optional<int> parseSipfragStatus(std::string_view body) {
     std::optional<int> status;
     forEachLine(body, [&](std::string_view line) {
         if (line.empty())
@@ -87,13 +78,11 @@ std::optional<int> parseSipfragStatus(std::string_view body)
     return status;
 }
 
-std::string sipfrag(int statusCode, std::string_view reason)
-{
+std::string sipfrag(int statusCode, std::string_view reason) {
     return "SIP/2.0 " + std::to_string(statusCode) + ' ' + std::string(reason) + "\r\n";
 }
 
-MediaDirection sdpDirection(std::string_view sdp)
-{
+MediaDirection sdpDirection(std::string_view sdp) {
     // Session-level attributes hold until the first audio m= line, whose own attributes win.
     MediaDirection direction = MediaDirection::SendRecv;
     bool inAudio = false;
@@ -122,8 +111,7 @@ MediaDirection sdpDirection(std::string_view sdp)
     return direction;
 }
 
-bool sdpIsHold(std::string_view sdp)
-{
+bool sdpIsHold(std::string_view sdp) {
     const auto direction = sdpDirection(sdp);
     if (direction == MediaDirection::SendOnly || direction == MediaDirection::Inactive)
         return true;
@@ -139,14 +127,13 @@ bool sdpIsHold(std::string_view sdp)
     return zeroAddress && sdp.find("a=candidate") == std::string_view::npos;
 }
 
-std::string escapeUriHeaderValue(std::string_view text)
-{
+std::string escapeUriHeaderValue(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
     for (const unsigned char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
         if (plain) {
             out += static_cast<char>(c);
         } else {

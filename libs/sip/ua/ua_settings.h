@@ -12,7 +12,7 @@ namespace kivora::sip {
 
 // Everything the user agent needs to reach and register one SIP account.
 struct UaSettings {
-    QString uri;                 // the account, e.g. "sip:1001@pbx.example.com"
+    QString uri; // the account, e.g. "sip:1001@pbx.example.com"
     QString password;
     QString authorizationUser;   // digest user name; empty means the user part of `uri`
     QUrl webSocketUrl;           // "wss://pbx.example.com:8089/ws"

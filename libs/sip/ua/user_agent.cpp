@@ -6,10 +6,7 @@
 namespace kivora::sip {
 
 UserAgent::UserAgent(MediaEngine &media, QObject *parent)
-    : QObject(parent)
-    , m_core(std::make_unique<UserAgentCore>(media))
-{
-}
+    : QObject(parent), m_core(std::make_unique<UserAgentCore>(media)) {}
 
 UserAgent::~UserAgent() = default;
 
@@ -28,8 +25,7 @@ QString UserAgent::lastError() const { return m_core->lastError(); }
 void UserAgent::addListener(UserAgentListener *listener) { m_core->addListener(listener); }
 void UserAgent::removeListener(UserAgentListener *listener) { m_core->removeListener(listener); }
 
-CallPtr UserAgent::call(const QString &target, std::shared_ptr<LocalMediaStream> localStream)
-{
+CallPtr UserAgent::call(const QString &target, std::shared_ptr<LocalMediaStream> localStream) {
     const auto uri = m_core->normalizeTarget(target);
     if (!uri) {
         m_core->setLastError(QStringLiteral("Invalid target: ") + target);
@@ -38,8 +34,7 @@ CallPtr UserAgent::call(const QString &target, std::shared_ptr<LocalMediaStream>
     return m_core->placeCall(*uri, std::move(localStream));
 }
 
-QString UserAgent::normalizeTarget(const QString &target) const
-{
+QString UserAgent::normalizeTarget(const QString &target) const {
     const auto uri = m_core->normalizeTarget(target);
     return uri ? QString::fromStdString(uri->toString()) : QString();
 }

@@ -22,8 +22,7 @@ namespace {
 
 constexpr std::string_view allowedMethods = "INVITE, ACK, CANCEL, BYE, OPTIONS, INFO, REFER, NOTIFY";
 
-std::string derivedInstanceId(const std::string &account)
-{
+std::string derivedInstanceId(const std::string &account) {
     // Stable for one machine and account without storing anything.
     const QUuid space(QStringLiteral("{6f1c6c8e-3c1e-4bde-9f53-2a3f8c5d7e10}"));
     const QByteArray seed = QSysInfo::machineUniqueId() + '|' + QByteArray::fromStdString(account);
@@ -32,8 +31,7 @@ std::string derivedInstanceId(const std::string &account)
 
 } // namespace
 
-NotifyEvent notifyEventOf(const SipMessage &notify)
-{
+NotifyEvent notifyEventOf(const SipMessage &notify) {
     NotifyEvent event;
     if (const auto type = notify.event())
         event.event = QString::fromStdString(type->value);
@@ -44,20 +42,14 @@ NotifyEvent notifyEventOf(const SipMessage &notify)
 }
 
 UserAgentCore::UserAgentCore(MediaEngine &media)
-    : m_media(media)
-    , m_registration(std::make_unique<Registration>(*this))
-{
+    : m_media(media), m_registration(std::make_unique<Registration>(*this)) {
     connect(&m_transport, &WebSocketTransport::stateChanged, this, &UserAgentCore::onTransportState);
     connect(&m_transport, &WebSocketTransport::messageReceived, this, &UserAgentCore::onMessage);
 }
 
-UserAgentCore::~UserAgentCore()
-{
-    stop();
-}
+UserAgentCore::~UserAgentCore() { stop(); }
 
-void UserAgentCore::start(const UaSettings &settings)
-{
+void UserAgentCore::start(const UaSettings &settings) {
     stop();
     m_settings = settings;
     const auto account = Uri::parse(settings.uri.trimmed().toStdString());
@@ -71,21 +63,20 @@ void UserAgentCore::start(const UaSettings &settings)
     m_account.params.clear();
     m_account.headers.clear();
     m_contactHost = QString::fromStdString(ids::randomToken(12)).toLower().toStdString() + ".invalid";
-    m_instanceId = settings.instanceId.isEmpty() ? derivedInstanceId(m_account.toString())
-                                                 : settings.instanceId.toStdString();
+    m_instanceId =
+        settings.instanceId.isEmpty() ? derivedInstanceId(m_account.toString()) : settings.instanceId.toStdString();
 
     m_transactions = std::make_unique<TransactionLayer>(
         [this](const std::string &bytes) {
             qCDebug(lcWire).noquote() << "sent:\n" << QString::fromStdString(bytes);
             return m_transport.send(QByteArray::fromStdString(bytes));
         },
-        m_contactHost,
-        this);
+        m_contactHost, this);
     m_transactions->setTimerT1(settings.timerT1);
     m_transactions->setViaTransport(settings.webSocketUrl.scheme() == QLatin1String("wss") ? "WSS" : "WS");
 
-    const std::string user = settings.authorizationUser.isEmpty() ? m_account.user
-                                                                  : settings.authorizationUser.toStdString();
+    const std::string user =
+        settings.authorizationUser.isEmpty() ? m_account.user : settings.authorizationUser.toStdString();
     m_wwwAuth = std::make_unique<DigestAuthenticator>(user, settings.password.toStdString());
     m_proxyAuth = std::make_unique<DigestAuthenticator>(user, settings.password.toStdString());
     m_registration->reset();
@@ -105,8 +96,7 @@ void UserAgentCore::start(const UaSettings &settings)
     m_transport.start(options);
 }
 
-void UserAgentCore::stop()
-{
+void UserAgentCore::stop() {
     if (!m_started)
         return;
     m_started = false;
@@ -125,23 +115,20 @@ void UserAgentCore::stop()
     }
 }
 
-NameAddress UserAgentCore::localAddress() const
-{
+NameAddress UserAgentCore::localAddress() const {
     NameAddress address;
     address.displayName = m_settings.displayName.toStdString();
     address.uri = m_account;
     return address;
 }
 
-std::string UserAgentCore::contact() const
-{
+std::string UserAgentCore::contact() const {
     Uri uri = Uri::sip(m_account.user, m_contactHost);
     uri.params.set("transport", "ws");
     return '<' + uri.toString() + '>';
 }
 
-void UserAgentCore::addCommonHeaders(SipMessage &message) const
-{
+void UserAgentCore::addCommonHeaders(SipMessage &message) const {
     if (!m_settings.userAgent.isEmpty()) {
         const std::string agent = m_settings.userAgent.toStdString();
         if (message.isRequest())
@@ -156,12 +143,12 @@ void UserAgentCore::addCommonHeaders(SipMessage &message) const
     }
 }
 
-std::optional<Uri> UserAgentCore::normalizeTarget(const QString &target) const
-{
+std::optional<Uri> UserAgentCore::normalizeTarget(const QString &target) const {
     QString text = target.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    if (text.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) || text.startsWith(QLatin1String("sips:"), Qt::CaseInsensitive))
+    if (text.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) ||
+        text.startsWith(QLatin1String("sips:"), Qt::CaseInsensitive))
         return Uri::parse(text.toStdString());
     if (text.contains(QLatin1Char('@')))
         return Uri::parse("sip:" + text.toStdString());
@@ -175,8 +162,7 @@ std::optional<Uri> UserAgentCore::normalizeTarget(const QString &target) const
 
 // ---- sending ----------------------------------------------------------------------------
 
-void UserAgentCore::send(SipMessage request, ResponseHandler onResponse, std::function<bool()> stillWanted)
-{
+void UserAgentCore::send(SipMessage request, ResponseHandler onResponse, std::function<bool()> stillWanted) {
     if (request.method() == "REGISTER" && m_wwwAuth && m_wwwAuth->hasChallenge()) {
         // Refreshes reuse the registrar's nonce (next nonce count) and save a round trip.
         const AuthHeader credentials = m_wwwAuth->authorize(request.method(), request.requestUri().toString());
@@ -186,27 +172,26 @@ void UserAgentCore::send(SipMessage request, ResponseHandler onResponse, std::fu
 }
 
 void UserAgentCore::sendAttempt(SipMessage request, ResponseHandler onResponse, std::function<bool()> stillWanted,
-                                int attempt)
-{
+                                int attempt) {
     if (!m_transactions)
         return;
     const SipMessage unsent = request;
     const auto sent = std::make_shared<SipMessage>(std::move(request));
-    m_transactions->sendRequest(*sent, [this, unsent, sent, onResponse, stillWanted, attempt](const SipMessage &response) {
-        const int status = response.statusCode();
-        if ((status == 401 || status == 407) && attempt < 2 && (!stillWanted || stillWanted())) {
-            SipMessage retry = unsent;
-            if (answerChallenge(retry, response, attempt)) {
-                sendAttempt(std::move(retry), onResponse, stillWanted, attempt + 1);
-                return;
+    m_transactions->sendRequest(
+        *sent, [this, unsent, sent, onResponse, stillWanted, attempt](const SipMessage &response) {
+            const int status = response.statusCode();
+            if ((status == 401 || status == 407) && attempt < 2 && (!stillWanted || stillWanted())) {
+                SipMessage retry = unsent;
+                if (answerChallenge(retry, response, attempt)) {
+                    sendAttempt(std::move(retry), onResponse, stillWanted, attempt + 1);
+                    return;
+                }
             }
-        }
-        onResponse(response, *sent);
-    });
+            onResponse(response, *sent);
+        });
 }
 
-bool UserAgentCore::answerChallenge(SipMessage &request, const SipMessage &response, int attempt)
-{
+bool UserAgentCore::answerChallenge(SipMessage &request, const SipMessage &response, int attempt) {
     const bool proxy = response.statusCode() == 407;
     std::optional<DigestChallenge> challenge;
     for (const auto &header : response.authHeaders(proxy ? HeaderId::ProxyAuthenticate : HeaderId::WwwAuthenticate)) {
@@ -228,8 +213,7 @@ bool UserAgentCore::answerChallenge(SipMessage &request, const SipMessage &respo
 }
 
 void UserAgentCore::respond(const SipMessage &request, int statusCode, const std::string &toTag,
-                            std::function<void(SipMessage &)> fill)
-{
+                            std::function<void(SipMessage &)> fill) {
     if (!m_transactions)
         return;
     SipMessage response = makeResponse(request, statusCode, toTag);
@@ -241,8 +225,7 @@ void UserAgentCore::respond(const SipMessage &request, int statusCode, const std
 
 // ---- receiving --------------------------------------------------------------------------
 
-void UserAgentCore::onTransportState(TransportState state, const QString &cause)
-{
+void UserAgentCore::onTransportState(TransportState state, const QString &cause) {
     if (state == TransportState::Disconnected) {
         m_registration->transportDown();
         const auto calls = m_calls;
@@ -257,8 +240,7 @@ void UserAgentCore::onTransportState(TransportState state, const QString &cause)
         m_registration->transportUp();
 }
 
-void UserAgentCore::onMessage(const QByteArray &bytes)
-{
+void UserAgentCore::onMessage(const QByteArray &bytes) {
     if (!m_transactions)
         return;
     qCDebug(lcWire).noquote() << "received:\n" << QString::fromUtf8(bytes);
@@ -276,8 +258,7 @@ void UserAgentCore::onMessage(const QByteArray &bytes)
     handleRequest(message);
 }
 
-void UserAgentCore::handleRequest(const SipMessage &request)
-{
+void UserAgentCore::handleRequest(const SipMessage &request) {
     const auto from = request.from();
     const auto to = request.to();
     const auto cseq = request.cseq();
@@ -321,8 +302,7 @@ void UserAgentCore::handleRequest(const SipMessage &request)
     }
 }
 
-void UserAgentCore::handleNewInvite(const SipMessage &invite)
-{
+void UserAgentCore::handleNewInvite(const SipMessage &invite) {
     if (invite.hasHeader(HeaderId::Replaces)) {
         const auto replaces = Replaces::parse(*invite.headerValue(HeaderId::Replaces));
         const auto replaced = replaces ? findDialog(replaces->callId, replaces->toTag, replaces->fromTag) : nullptr;
@@ -340,8 +320,7 @@ void UserAgentCore::handleNewInvite(const SipMessage &invite)
     call->startIncoming(invite);
 }
 
-void UserAgentCore::handleStrayResponse(const SipMessage &response)
-{
+void UserAgentCore::handleStrayResponse(const SipMessage &response) {
     for (const auto &call : m_calls) {
         if (call->callId().toStdString() == response.callId()) {
             call->handleStrayResponse(response);
@@ -353,8 +332,7 @@ void UserAgentCore::handleStrayResponse(const SipMessage &response)
 // ---- calls ------------------------------------------------------------------------------
 
 CallPtr UserAgentCore::placeCall(const Uri &target, std::shared_ptr<LocalMediaStream> stream,
-                                 const OutgoingCallOptions &options)
-{
+                                 const OutgoingCallOptions &options) {
     if (!m_started || !isConnected()) {
         m_lastError = QStringLiteral("Not connected");
         return nullptr;
@@ -365,8 +343,7 @@ CallPtr UserAgentCore::placeCall(const Uri &target, std::shared_ptr<LocalMediaSt
     return call;
 }
 
-QList<CallPtr> UserAgentCore::calls() const
-{
+QList<CallPtr> UserAgentCore::calls() const {
     QList<CallPtr> result;
     for (const auto &call : m_calls)
         result.append(call);
@@ -374,8 +351,7 @@ QList<CallPtr> UserAgentCore::calls() const
 }
 
 std::shared_ptr<CallSession> UserAgentCore::findDialog(std::string_view callId, std::string_view localTag,
-                                                       std::string_view remoteTag) const
-{
+                                                       std::string_view remoteTag) const {
     for (const auto &call : m_calls) {
         if (call->dialog() && call->dialog()->matches(callId, localTag, remoteTag))
             return call;
@@ -383,26 +359,20 @@ std::shared_ptr<CallSession> UserAgentCore::findDialog(std::string_view callId, 
     return nullptr;
 }
 
-void UserAgentCore::callEnded(CallSession *call)
-{
+void UserAgentCore::callEnded(CallSession *call) {
     std::erase_if(m_calls, [call](const auto &entry) { return entry.get() == call; });
 }
 
 // ---- listeners --------------------------------------------------------------------------
 
-void UserAgentCore::addListener(UserAgentListener *listener)
-{
+void UserAgentCore::addListener(UserAgentListener *listener) {
     if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
         m_listeners.push_back(listener);
 }
 
-void UserAgentCore::removeListener(UserAgentListener *listener)
-{
-    std::erase(m_listeners, listener);
-}
+void UserAgentCore::removeListener(UserAgentListener *listener) { std::erase(m_listeners, listener); }
 
-void UserAgentCore::notifyListeners(const std::function<void(UserAgentListener &)> &event)
-{
+void UserAgentCore::notifyListeners(const std::function<void(UserAgentListener &)> &event) {
     const auto snapshot = m_listeners;
     for (auto *listener : snapshot) {
         // One listener may remove another while we are reporting.

@@ -19,8 +19,7 @@ struct ProcessUsage {
     long contextSwitches; // voluntary ones: each is a thread going to sleep to be woken again
 };
 
-ProcessUsage processUsage()
-{
+ProcessUsage processUsage() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return {usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
@@ -28,8 +27,7 @@ ProcessUsage processUsage()
 }
 
 // CPU seconds per thread name, from /proc/self/task: shows which streaming threads cost what.
-std::map<QString, double> cpuByThread()
-{
+std::map<QString, double> cpuByThread() {
     std::map<QString, double> result;
     const double ticks = double(sysconf(_SC_CLK_TCK));
     const QDir tasks(QStringLiteral("/proc/self/task"));
@@ -54,8 +52,7 @@ std::map<QString, double> cpuByThread()
 
 // A live stream of pink noise at speaking level: a microphone-like load for the encoder, which
 // spends far less on a pure tone than on speech or room noise.
-MediaStreamPtr noiseStream()
-{
+MediaStreamPtr noiseStream() {
     auto track = std::make_shared<MediaStreamTrack>(QStringLiteral("Noise"));
     GstElement *source = gst_element_factory_make("audiotestsrc", nullptr);
     g_object_set(source, "is-live", TRUE, "samplesperbuffer", 960, "volume", 0.2, nullptr);
@@ -79,18 +76,14 @@ struct Call {
 
     Call(MediaEngine &engine, MediaStreamPtr callerStream, MediaStreamPtr calleeStream)
         : caller(engine.createPeerConnection()), callee(engine.createPeerConnection()),
-          callerAudio(std::move(callerStream)), calleeAudio(std::move(calleeStream))
-    {
+          callerAudio(std::move(callerStream)), calleeAudio(std::move(calleeStream)) {
         caller->setLocalStream(callerAudio);
         callee->setLocalStream(calleeAudio);
     }
     explicit Call(MediaEngine &engine)
-        : Call(engine, await(engine.createToneStream(440)), await(engine.createToneStream(880)))
-    {
-    }
+        : Call(engine, await(engine.createToneStream(440)), await(engine.createToneStream(880))) {}
     ~Call() { close(); }
-    void close()
-    {
+    void close() {
         caller->close();
         callee->close();
         callerAudio->dispose();
@@ -99,8 +92,7 @@ struct Call {
 
     // Milliseconds from createOffer to the callee's first decoded buffer; -1 when audio never came.
     // phases, when given, gets when each step of the set-up ended.
-    double setUp(std::map<QString, double> *phases = nullptr)
-    {
+    double setUp(std::map<QString, double> *phases = nullptr) {
         QSignalSpy calleeHeard(callee.get(), &PeerConnection::remoteAudioStarted);
         QElapsedTimer timer;
         timer.start();
@@ -111,10 +103,11 @@ struct Call {
         // Scoped to this set-up: closing the call later reports a state too.
         QObject scope;
         if (phases) {
-            QObject::connect(callee.get(), &PeerConnection::connectionStateChanged, &scope, [&](PeerConnectionState state) {
-                if (state == PeerConnectionState::Connected)
-                    mark("4_callee_connected");
-            });
+            QObject::connect(callee.get(), &PeerConnection::connectionStateChanged, &scope,
+                             [&](PeerConnectionState state) {
+                                 if (state == PeerConnectionState::Connected)
+                                     mark("4_callee_connected");
+                             });
         }
         const QString offer = await(caller->createOffer());
         mark("1_offer");
@@ -130,8 +123,7 @@ struct Call {
     }
 };
 
-double median(std::vector<double> values)
-{
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
@@ -144,8 +136,7 @@ struct LegCost {
 
 // What one leg costs over window, with `legs` running in this process: its share of one core
 // and its thread wake-ups.
-LegCost costOfOneLeg(std::chrono::milliseconds window, int legs, bool perThread)
-{
+LegCost costOfOneLeg(std::chrono::milliseconds window, int legs, bool perThread) {
     const auto threadsBefore = perThread ? cpuByThread() : std::map<QString, double>{};
     const ProcessUsage before = processUsage();
     QElapsedTimer wall;
@@ -177,8 +168,7 @@ struct CostFigures {
 
 // The median of several windows: on a shared virtual machine, the host's bursts land in a few
 // windows and would otherwise swing a single figure by a third.
-CostFigures measureLeg(int windows, std::chrono::milliseconds window, int legs, bool perThread)
-{
+CostFigures measureLeg(int windows, std::chrono::milliseconds window, int legs, bool perThread) {
     std::vector<double> cpu, wakeups;
     for (int i = 0; i < windows; ++i) {
         const LegCost cost = costOfOneLeg(window, legs, perThread);
@@ -192,8 +182,7 @@ CostFigures measureLeg(int windows, std::chrono::milliseconds window, int legs, 
 // The same audio through the least GStreamer needs for it: capture, Opus, plain RTP over loopback
 // UDP, jitter buffer, decoder, sink; no ICE, DTLS, SRTP or webrtcbin. What one leg costs beside
 // this tells what the engine adds, whatever the machine's own cost of a live audio path.
-GstElement *startPlainRtpLoop(int jitterBufferMs)
-{
+GstElement *startPlainRtpLoop(int jitterBufferMs) {
     const QString description =
         QStringLiteral("audiotestsrc is-live=true wave=pink-noise volume=0.2 samplesperbuffer=960"
                        " ! audioconvert ! audioresample ! %1 ! level ! %2"
@@ -222,16 +211,14 @@ GstElement *startPlainRtpLoop(int jitterBufferMs)
     return pipeline;
 }
 
-int envInt(const char *name, int fallback)
-{
+int envInt(const char *name, int fallback) {
     const int value = qEnvironmentVariableIntValue(name);
     return value > 0 ? value : fallback;
 }
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int runs = envInt("KIVORA_BENCH_RUNS", 20);
     const std::chrono::milliseconds cpuWindow(envInt("KIVORA_BENCH_CPU_MS", 1500));

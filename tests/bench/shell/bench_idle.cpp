@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 

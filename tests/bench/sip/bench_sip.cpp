@@ -17,9 +17,8 @@ using namespace kivora::sip;
 
 namespace {
 
-std::string loadInvite()
-{
-    const char* root = std::getenv("KIVORA_SOURCE_DIR");
+std::string loadInvite() {
+    const char *root = std::getenv("KIVORA_SOURCE_DIR");
     const std::string path = std::string(root ? root : ".") + "/tests/data/sip/sip-bench/invite.sip";
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -27,8 +26,7 @@ std::string loadInvite()
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const std::string& invite()
-{
+const std::string &invite() {
     static const std::string bytes = loadInvite();
     return bytes;
 }
@@ -38,37 +36,32 @@ struct Reader {
     std::size_t bytes = 0;
     std::size_t items = 0;
 
-    void text(std::string_view s)
-    {
+    void text(std::string_view s) {
         bytes += s.size();
         ++items;
     }
-    void number(std::uint64_t n)
-    {
+    void number(std::uint64_t n) {
         bytes += n & 1;
         ++items;
     }
-    void params(const Parameters& ps)
-    {
-        for (const auto& p : ps) {
+    void params(const Parameters &ps) {
+        for (const auto &p : ps) {
             text(p.name);
             text(p.value.value_or(std::string()));
         }
     }
-    void uri(const Uri& u)
-    {
+    void uri(const Uri &u) {
         text(u.schemeName());
         text(u.user);
         text(u.host);
         number(u.port.value_or(0));
         params(u.params);
-        for (const auto& h : u.headers) {
+        for (const auto &h : u.headers) {
             text(h.name);
             text(h.value);
         }
     }
-    void address(const std::optional<NameAddress>& a)
-    {
+    void address(const std::optional<NameAddress> &a) {
         if (!a)
             throw std::runtime_error("address missing");
         text(a->displayName);
@@ -77,11 +70,10 @@ struct Reader {
     }
 };
 
-void readEverything(const SipMessage& m, Reader& r)
-{
+void readEverything(const SipMessage &m, Reader &r) {
     r.text(m.method());
     r.uri(m.requestUri());
-    for (const Via& via : m.vias()) {
+    for (const Via &via : m.vias()) {
         r.text(via.protocolName);
         r.text(via.protocolVersion);
         r.text(via.transport);
@@ -96,23 +88,22 @@ void readEverything(const SipMessage& m, Reader& r)
     const auto cseq = m.cseq().value();
     r.number(cseq.number);
     r.text(cseq.method);
-    for (const auto& contact : m.contacts())
+    for (const auto &contact : m.contacts())
         r.address(contact);
     const auto type = m.contentType().value();
     r.text(type.value);
     r.params(type.params);
     r.number(parseDeltaSeconds(m.headerValue(HeaderId::ContentLength).value()).value());
-    for (const auto& method : m.allow())
+    for (const auto &method : m.allow())
         r.text(method);
-    for (const auto& option : m.supported())
+    for (const auto &option : m.supported())
         r.text(option);
     r.text(m.headerValue(HeaderId::UserAgent).value());
     r.text(m.body());
 }
 
-void BM_ParseInvite(benchmark::State& state)
-{
-    const std::string& source = invite();
+void BM_ParseInvite(benchmark::State &state) {
+    const std::string &source = invite();
     Reader reader;
     for (auto _ : state) {
         const std::string bytes(source); // its own copy of the bytes, freed after
@@ -126,12 +117,12 @@ void BM_ParseInvite(benchmark::State& state)
     benchmark::DoNotOptimize(reader.bytes);
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(std::int64_t(state.iterations() * source.size()));
-    state.counters["components"] = double(reader.items) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["components"] =
+        double(reader.items) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_ParseInvite);
 
-void BM_WriteInvite(benchmark::State& state)
-{
+void BM_WriteInvite(benchmark::State &state) {
     const SipMessage message = *SipMessage::parse(invite()).message;
     for (auto _ : state) {
         std::string out = message.toString();
@@ -141,8 +132,7 @@ void BM_WriteInvite(benchmark::State& state)
 }
 BENCHMARK(BM_WriteInvite);
 
-void BM_DigestResponse(benchmark::State& state)
-{
+void BM_DigestResponse(benchmark::State &state) {
     DigestAuthenticator auth("alice", "secret-password");
     DigestChallenge challenge;
     challenge.realm = "atlanta.example.com";

@@ -13,14 +13,12 @@ using namespace kivora::sip;
 
 namespace {
 
-void require(bool condition)
-{
+void require(bool condition) {
     if (!condition)
         std::abort();
 }
 
-void readEverything(const SipMessage& m)
-{
+void readEverything(const SipMessage &m) {
     std::size_t sink = m.method().size() + m.reasonPhrase().size() + m.body().size();
     (void)m.from();
     (void)m.to();
@@ -45,8 +43,7 @@ void readEverything(const SipMessage& m)
 
 // Writing spells compact names out and adds a Content-Length field, so a message accepted right
 // at the limits can come out a little over them; its second reading allows for that.
-ParseLimits roomForWriting()
-{
+ParseLimits roomForWriting() {
     ParseLimits limits;
     limits.maxMessageBytes *= 2;
     limits.maxHeaderCount += 1;
@@ -56,9 +53,8 @@ ParseLimits roomForWriting()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char *>(data), size);
 
     const ParseResult result = SipMessage::parse(input);
     if (result) {

@@ -45,9 +45,9 @@ bool PulseAudioServer::start() {
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // -n: this script only; no idle exit; in the foreground so the test owns its life.
-    process_.start(QStringLiteral("pulseaudio"), {QStringLiteral("-n"), QStringLiteral("-F"), script,
-                                                  QStringLiteral("--exit-idle-time=-1"),
-                                                  QStringLiteral("--daemonize=no"), QStringLiteral("--log-level=0")});
+    process_.start(QStringLiteral("pulseaudio"),
+                   {QStringLiteral("-n"), QStringLiteral("-F"), script, QStringLiteral("--exit-idle-time=-1"),
+                    QStringLiteral("--daemonize=no"), QStringLiteral("--log-level=0")});
     if (!process_.waitForStarted(5000))
         return error_ = QStringLiteral("pulseaudio did not start: %1").arg(process_.errorString()), false;
 

@@ -39,15 +39,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("breadcrumbs");
         QTest::addColumn<bool>("withDataHome");
         const QStringList none{"0", "0x00000000", "0", "0"};
-        QTest::newRow("segfault") << "segv" << SIGSEGV << "signal" << "0x0000000B" << none << true;
-        QTest::newRow("abort after audio calls") << "audio-abort" << SIGABRT << "sigabrt" << "0x00000000"
-                                                 << QStringList{"6", "0x00000016", "0", "2"} << true;
+        QTest::newRow("segfault") << "segv" << SIGSEGV << "signal"
+                                  << "0x0000000B" << none << true;
+        QTest::newRow("abort after audio calls") << "audio-abort" << SIGABRT << "sigabrt"
+                                                 << "0x00000000" << QStringList{"6", "0x00000016", "0", "2"} << true;
         // A caught C++ exception must not use up the report the later fault needs.
-        QTest::newRow("caught exception, then segfault")
-            << "caught-then-segv" << SIGSEGV << "signal" << "0x0000000B" << none << true;
-        QTest::newRow("two threads fault together")
-            << "two-threads" << SIGSEGV << "signal" << "0x0000000B" << none << true;
-        QTest::newRow("no data home: temporary folder") << "segv" << SIGSEGV << "signal" << "0x0000000B" << none << false;
+        QTest::newRow("caught exception, then segfault") << "caught-then-segv" << SIGSEGV << "signal"
+                                                         << "0x0000000B" << none << true;
+        QTest::newRow("two threads fault together") << "two-threads" << SIGSEGV << "signal"
+                                                    << "0x0000000B" << none << true;
+        QTest::newRow("no data home: temporary folder") << "segv" << SIGSEGV << "signal"
+                                                        << "0x0000000B" << none << false;
     }
 
     void aFaultLeavesOneReportAndDump() {
@@ -120,9 +122,9 @@ private Q_SLOTS:
         QVERIFY(dump.open(QIODevice::ReadOnly));
         const QByteArray text = dump.readAll();
         const QByteArray signalLine = signal == SIGSEGV ? "signal=11 SIGSEGV\n" : "signal=6 SIGABRT\n";
-        for (const QByteArray &part : {signalLine, QByteArray("\nregisters:\nr8=0x"), QByteArray("\nrip=0x"),
-                                       QByteArray("\nbacktrace:\n"), QByteArray("\nmemory map:\n"),
-                                       QByteArray("host_crash_child\n")})
+        for (const QByteArray &part :
+             {signalLine, QByteArray("\nregisters:\nr8=0x"), QByteArray("\nrip=0x"), QByteArray("\nbacktrace:\n"),
+              QByteArray("\nmemory map:\n"), QByteArray("host_crash_child\n")})
             QVERIFY2(text.contains(part), part.constData());
     }
 
@@ -138,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.readAllStandardOutput(), QByteArray("caught\n"));
         QVERIFY(QDir(home.filePath(QStringLiteral("com.mordavin/kivora/ZambrelKivora/crashes")))
-                    .entryList(QDir::Files).isEmpty());
+                    .entryList(QDir::Files)
+                    .isEmpty());
     }
 };
 

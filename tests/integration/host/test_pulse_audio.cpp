@@ -28,8 +28,14 @@ void writeWav(const QString &path, double seconds, int amplitude) {
         for (int channel = 0; channel < 2; ++channel)
             pcm.append(reinterpret_cast<const char *>(&sample), 2);
     }
-    const auto u32 = [](quint32 v) { v = qToLittleEndian(v); return QByteArray(reinterpret_cast<const char *>(&v), 4); };
-    const auto u16 = [](quint16 v) { v = qToLittleEndian(v); return QByteArray(reinterpret_cast<const char *>(&v), 2); };
+    const auto u32 = [](quint32 v) {
+        v = qToLittleEndian(v);
+        return QByteArray(reinterpret_cast<const char *>(&v), 4);
+    };
+    const auto u16 = [](quint16 v) {
+        v = qToLittleEndian(v);
+        return QByteArray(reinterpret_cast<const char *>(&v), 2);
+    };
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("RIFF" + u32(36 + quint32(pcm.size())) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(2) + u32(44100) +
@@ -43,10 +49,9 @@ public:
     static constexpr int kRate = 8000, kBlock = kRate / 20;
 
     explicit MonitorRecorder(const QString &sink) {
-        parec_.start(QStringLiteral("parec"),
-                     {QStringLiteral("--device=%1.monitor").arg(sink), QStringLiteral("--raw"),
-                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(kRate),
-                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+        parec_.start(QStringLiteral("parec"), {QStringLiteral("--device=%1.monitor").arg(sink), QStringLiteral("--raw"),
+                                               QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(kRate),
+                                               QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
     }
     ~MonitorRecorder() {
         parec_.kill();
@@ -134,14 +139,14 @@ private Q_SLOTS:
     void listsTheServersDevices_data() {
         QTest::addColumn<EncodableValue>("arguments");
         QTest::addColumn<EncodableValue>("expected");
-        const EncodableValue outputs = EncodableList{device("speakers", "Speakers", true),
-                                                     device("headset", "Headset", false)};
+        const EncodableValue outputs =
+            EncodableList{device("speakers", "Speakers", true), device("headset", "Headset", false)};
         QTest::newRow("outputs") << EncodableValue(EncodableMap{{"isCapture", false}}) << outputs;
         QTest::newRow("no arguments: outputs") << EncodableValue() << outputs;
         QTest::newRow("inputs, without monitors")
             << EncodableValue(EncodableMap{{"isCapture", true}})
-            << EncodableValue(EncodableList{device("microphone", "Microphone", true),
-                                            device("usbmic", "Webcam", false)});
+            << EncodableValue(
+                   EncodableList{device("microphone", "Microphone", true), device("usbmic", "Webcam", false)});
     }
 
     void listsTheServersDevices() {
@@ -162,8 +167,9 @@ private Q_SLOTS:
     void setsTheServersDefault() {
         QFETCH(QString, deviceId);
         QFETCH(bool, isCapture);
-        const MethodResponse answer = call("setSystemDefaultAudioDevice",
-                                           EncodableMap{{"deviceId", deviceId.toStdString()}, {"isCapture", isCapture}});
+        const MethodResponse answer =
+            call("setSystemDefaultAudioDevice",
+                 EncodableMap{{"deviceId", deviceId.toStdString()}, {"isCapture", isCapture}});
         QVERIFY2(same(answer, MethodResponse::success(true)), answer.errorMessage.c_str());
         QCOMPARE(server_.pactl({isCapture ? QStringLiteral("get-default-source") : QStringLiteral("get-default-sink")}),
                  deviceId);
@@ -191,8 +197,9 @@ private Q_SLOTS:
     void refusesWhatIsNotADeviceOfThatKind() {
         QFETCH(QString, deviceId);
         QFETCH(bool, isCapture);
-        const MethodResponse answer = call("setSystemDefaultAudioDevice",
-                                           EncodableMap{{"deviceId", deviceId.toStdString()}, {"isCapture", isCapture}});
+        const MethodResponse answer =
+            call("setSystemDefaultAudioDevice",
+                 EncodableMap{{"deviceId", deviceId.toStdString()}, {"isCapture", isCapture}});
         QVERIFY(same(answer, MethodResponse::error("INVALID_DEVICE",
                                                    "Device does not exist, is not active, or has wrong type")));
         QCOMPARE(server_.pactl({QStringLiteral("get-default-sink")}), QStringLiteral("speakers"));
@@ -206,7 +213,8 @@ private Q_SLOTS:
         QTRY_VERIFY(monitor.count() >= 2);
         QVERIFY(!monitor.blocks().contains(true));
 
-        QVERIFY(same(call("playRingtone", EncodableMap{{"filePath", tone.toStdString()}}), MethodResponse::success(true)));
+        QVERIFY(
+            same(call("playRingtone", EncodableMap{{"filePath", tone.toStdString()}}), MethodResponse::success(true)));
         // Five times the file's length without a break: it loops.
         QTRY_VERIFY_WITH_TIMEOUT(monitor.soundingRun() >= 20 || monitor.soundingRun() < 0, 10000);
         QVERIFY(monitor.soundingRun() >= 20);
@@ -220,13 +228,16 @@ private Q_SLOTS:
     }
 
     void aNewRingtoneReplacesThePlayingOne() {
-        const QString tone = files_.filePath(QStringLiteral("tone.wav")), quiet = files_.filePath(QStringLiteral("quiet.wav"));
+        const QString tone = files_.filePath(QStringLiteral("tone.wav")),
+                      quiet = files_.filePath(QStringLiteral("quiet.wav"));
         writeWav(tone, 0.2, 8000);
         writeWav(quiet, 0.1, 0);
         MonitorRecorder monitor(QStringLiteral("speakers"));
-        QVERIFY(same(call("playRingtone", EncodableMap{{"filePath", tone.toStdString()}}), MethodResponse::success(true)));
+        QVERIFY(
+            same(call("playRingtone", EncodableMap{{"filePath", tone.toStdString()}}), MethodResponse::success(true)));
         QTRY_VERIFY_WITH_TIMEOUT(monitor.soundingRun() >= 4, 10000);
-        QVERIFY(same(call("playRingtone", EncodableMap{{"filePath", quiet.toStdString()}}), MethodResponse::success(true)));
+        QVERIFY(
+            same(call("playRingtone", EncodableMap{{"filePath", quiet.toStdString()}}), MethodResponse::success(true)));
         const int switchedAt = monitor.count();
         QTRY_VERIFY_WITH_TIMEOUT(monitor.count() >= switchedAt + 20, 10000);
         QVERIFY(!monitor.blocks().mid(switchedAt + 5).contains(true));
@@ -264,7 +275,8 @@ private Q_SLOTS:
         QFETCH(bool, withDataHome);
         QTemporaryDir data, temporary;
         QVERIFY(QFile(data.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly));
-        qputenv("XDG_DATA_HOME", data.filePath(withDataHome ? QStringLiteral("data") : QStringLiteral("file/data")).toUtf8());
+        qputenv("XDG_DATA_HOME",
+                data.filePath(withDataHome ? QStringLiteral("data") : QStringLiteral("file/data")).toUtf8());
         const QByteArray savedTemporary = qgetenv("TMPDIR");
         qputenv("TMPDIR", temporary.path().toUtf8());
         const MethodResponse answer = call("getCrashDumpDirectory");

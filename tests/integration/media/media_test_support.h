@@ -19,8 +19,7 @@ using namespace kivora::media;
 // Collects the last second of a track's audio and tells its pitch and loudness.
 class ToneProbe : public AudioFrameSink {
 public:
-    void pushAudio(GstBuffer *buffer) override
-    {
+    void pushAudio(GstBuffer *buffer) override {
         GstMapInfo map;
         if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
             return;
@@ -32,15 +31,13 @@ public:
         gst_buffer_unmap(buffer, &map);
     }
 
-    void clear()
-    {
+    void clear() {
         std::lock_guard lock(mutex_);
         samples_.clear();
     }
 
     // Pitch by zero crossings over the last 200 ms; 0 when there is not enough audio.
-    double frequency() const
-    {
+    double frequency() const {
         const auto window = lastSamples(kRate / 5);
         if (window.size() < kRate / 5)
             return 0.0;
@@ -51,8 +48,7 @@ public:
     }
 
     // RMS of the last 200 ms relative to full scale.
-    double rms() const
-    {
+    double rms() const {
         const auto window = lastSamples(kRate / 5);
         if (window.empty())
             return 0.0;
@@ -66,8 +62,7 @@ public:
 
 private:
     static constexpr size_t kRate = 48000;
-    std::vector<qint16> lastSamples(size_t count) const
-    {
+    std::vector<qint16> lastSamples(size_t count) const {
         std::lock_guard lock(mutex_);
         const size_t n = std::min(count, samples_.size());
         return {samples_.end() - n, samples_.end()};
@@ -76,8 +71,7 @@ private:
     std::vector<qint16> samples_;
 };
 
-inline MediaEngineOptions isolatedOptions(bool systemAudio)
-{
+inline MediaEngineOptions isolatedOptions(bool systemAudio) {
     MediaEngineOptions options;
     options.loopbackCandidatesOnly = true;
     options.systemAudio = systemAudio;
@@ -87,8 +81,7 @@ inline MediaEngineOptions isolatedOptions(bool systemAudio)
 
 // Offer/answer between two connections the way SIP carries it: complete SDP each way.
 inline QCoro::Task<void> negotiate(PeerConnection &offerer, PeerConnection &answerer,
-                                   MediaDirection direction = MediaDirection::SendRecv)
-{
+                                   MediaDirection direction = MediaDirection::SendRecv) {
     const QString offer = co_await offerer.createOffer(direction);
     co_await answerer.setRemoteDescription(SdpType::Offer, offer);
     const QString answer = co_await answerer.createAnswer();
@@ -97,9 +90,8 @@ inline QCoro::Task<void> negotiate(PeerConnection &offerer, PeerConnection &answ
 
 // Runs task to its end in a nested loop and hands back its result or rethrows its error.
 // QCoro 0.8's waitFor never returns when the task throws, so the error is caught first.
-template<typename T>
-T await(QCoro::Task<T> task)
-{
+template <typename T>
+T await(QCoro::Task<T> task) {
     std::exception_ptr error;
     if constexpr (std::is_void_v<T>) {
         QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr &e) -> QCoro::Task<bool> {
@@ -113,14 +105,15 @@ T await(QCoro::Task<T> task)
         if (error)
             std::rethrow_exception(error);
     } else {
-        std::optional<T> result = QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr &e) -> QCoro::Task<std::optional<T>> {
-            try {
-                co_return co_await std::move(t);
-            } catch (...) {
-                e = std::current_exception();
-            }
-            co_return std::nullopt;
-        }(std::move(task), error));
+        std::optional<T> result =
+            QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr &e) -> QCoro::Task<std::optional<T>> {
+                try {
+                    co_return co_await std::move(t);
+                } catch (...) {
+                    e = std::current_exception();
+                }
+                co_return std::nullopt;
+            }(std::move(task), error));
         if (error)
             std::rethrow_exception(error);
         return std::move(*result);

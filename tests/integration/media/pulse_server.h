@@ -21,29 +21,29 @@ namespace media_test {
 // Everything the process opens through libpulse goes to it.
 class PulseServer {
 public:
-    PulseServer()
-    {
+    PulseServer() {
         const QString socket = dir_.filePath("native");
         QFile config(dir_.filePath("default.pa"));
         if (!config.open(QIODevice::WriteOnly))
             return;
-        config.write(QStringLiteral(
-                         "load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
-                         "load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers\n"
-                         "load-module module-null-sink sink_name=headphones sink_properties=device.description=Headphones\n"
-                         "load-module module-remap-source source_name=speakers_listen master=speakers.monitor\n"
-                         "load-module module-remap-source source_name=headphones_listen master=headphones.monitor\n"
-                         "load-module module-null-sink sink_name=quiet_room sink_properties=device.description=Quiet\n"
-                         "load-module module-remap-source source_name=microphone master=quiet_room.monitor "
-                         "source_properties=device.description=Microphone\n"
-                         "load-module module-null-sink sink_name=mic440_feed\n"
-                         "load-module module-remap-source source_name=mic440 master=mic440_feed.monitor\n"
-                         "load-module module-null-sink sink_name=mic880_feed\n"
-                         "load-module module-remap-source source_name=mic880 master=mic880_feed.monitor\n"
-                         "set-default-sink speakers\n"
-                         "set-default-source microphone\n")
-                         .arg(socket)
-                         .toUtf8());
+        config.write(
+            QStringLiteral(
+                "load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                "load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers\n"
+                "load-module module-null-sink sink_name=headphones sink_properties=device.description=Headphones\n"
+                "load-module module-remap-source source_name=speakers_listen master=speakers.monitor\n"
+                "load-module module-remap-source source_name=headphones_listen master=headphones.monitor\n"
+                "load-module module-null-sink sink_name=quiet_room sink_properties=device.description=Quiet\n"
+                "load-module module-remap-source source_name=microphone master=quiet_room.monitor "
+                "source_properties=device.description=Microphone\n"
+                "load-module module-null-sink sink_name=mic440_feed\n"
+                "load-module module-remap-source source_name=mic440 master=mic440_feed.monitor\n"
+                "load-module module-null-sink sink_name=mic880_feed\n"
+                "load-module module-remap-source source_name=mic880 master=mic880_feed.monitor\n"
+                "set-default-sink speakers\n"
+                "set-default-source microphone\n")
+                .arg(socket)
+                .toUtf8());
         config.close();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -54,9 +54,9 @@ public:
         // The server goes with the test even when the test is killed by a time-out.
         server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         // -n: no default script; as root PulseAudio only warns when it is not the system daemon.
-        server_.start("pulseaudio", {"-n", "-F", config.fileName(), "--daemonize=no", "--exit-idle-time=-1",
-                                     "--use-pid-file=no", "--disallow-exit", "--log-target=stderr",
-                                     "--log-level=error"});
+        server_.start("pulseaudio",
+                      {"-n", "-F", config.fileName(), "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                       "--disallow-exit", "--log-target=stderr", "--log-level=error"});
         server_.waitForStarted();
 
         qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
@@ -67,8 +67,7 @@ public:
         }
     }
 
-    ~PulseServer()
-    {
+    ~PulseServer() {
         server_.terminate();
         if (!server_.waitForFinished(2000))
             server_.kill();
@@ -76,8 +75,7 @@ public:
 
     bool isReady() const { return ready_; }
 
-    QString pactl(const QStringList &arguments) const
-    {
+    QString pactl(const QStringList &arguments) const {
         QProcess process;
         process.start("pactl", arguments);
         process.waitForFinished(5000);
@@ -85,8 +83,7 @@ public:
     }
 
     // Names of the sinks or sources, leaving out the monitors of the sinks.
-    QStringList names(const char *kind) const
-    {
+    QStringList names(const char *kind) const {
         QStringList result;
         for (const QString &line : pactl({"list", "short", kind}).split('\n', Qt::SkipEmptyParts)) {
             const QString name = line.section('\t', 1, 1);
@@ -98,8 +95,7 @@ public:
     }
 
     // Streams that clients (not PulseAudio's own modules) hold open: "sink-inputs" or "source-outputs".
-    QStringList clientStreams(const char *kind) const
-    {
+    QStringList clientStreams(const char *kind) const {
         QStringList result;
         for (const QString &line : pactl({"list", "short", kind}).split('\n', Qt::SkipEmptyParts)) {
             if (line.contains("protocol-native"))
@@ -109,8 +105,7 @@ public:
     }
 
     // The sink name each playing stream is on.
-    QStringList sinksInUse() const
-    {
+    QStringList sinksInUse() const {
         QMap<QString, QString> sinkNames;
         for (const QString &line : pactl({"list", "short", "sinks"}).split('\n', Qt::SkipEmptyParts))
             sinkNames.insert(line.section('\t', 0, 0), line.section('\t', 1, 1));

@@ -17,15 +17,13 @@ struct TonePair {
 
     TonePair(MediaEngine &engine, QList<AudioCodec> calleeCodecs = {AudioCodec::Opus, AudioCodec::Pcmu})
         : caller(engine.createPeerConnection()), callee(engine.createPeerConnection(calleeCodecs)),
-          callerTone(await(engine.createToneStream(440))), calleeTone(await(engine.createToneStream(880)))
-    {
+          callerTone(await(engine.createToneStream(440))), calleeTone(await(engine.createToneStream(880))) {
         caller->setLocalStream(callerTone);
         callee->setLocalStream(calleeTone);
         caller->remoteTrack()->addSink(&callerHears);
         callee->remoteTrack()->addSink(&calleeHears);
     }
-    ~TonePair()
-    {
+    ~TonePair() {
         caller->remoteTrack()->removeSink(&callerHears);
         callee->remoteTrack()->removeSink(&calleeHears);
     }
@@ -37,22 +35,19 @@ class MediaCallTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         engine_ = std::make_unique<MediaEngine>(isolatedOptions(false));
         engine_->certificateReady().waitForFinished();
     }
 
-    void exchangesTonesBothWays_data()
-    {
+    void exchangesTonesBothWays_data() {
         QTest::addColumn<QList<AudioCodec>>("calleeCodecs");
         QTest::addColumn<QString>("expectedCodec");
         QTest::newRow("both speak opus") << QList<AudioCodec>{AudioCodec::Opus, AudioCodec::Pcmu} << "OPUS";
         QTest::newRow("callee knows only pcmu") << QList<AudioCodec>{AudioCodec::Pcmu} << "PCMU";
     }
 
-    void exchangesTonesBothWays()
-    {
+    void exchangesTonesBothWays() {
         QFETCH(QList<AudioCodec>, calleeCodecs);
         QFETCH(QString, expectedCodec);
         TonePair call(*engine_, calleeCodecs);
@@ -68,26 +63,28 @@ private Q_SLOTS:
 
         QTRY_COMPARE_WITH_TIMEOUT(call.caller->connectionState(), PeerConnectionState::Connected, 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(call.callerHears.hears(880),
-                                  qPrintable(QStringLiteral("caller hears %1 Hz").arg(call.callerHears.frequency())), 5000);
+                                  qPrintable(QStringLiteral("caller hears %1 Hz").arg(call.callerHears.frequency())),
+                                  5000);
         QTRY_VERIFY2_WITH_TIMEOUT(call.calleeHears.hears(440),
-                                  qPrintable(QStringLiteral("callee hears %1 Hz").arg(call.calleeHears.frequency())), 5000);
+                                  qPrintable(QStringLiteral("callee hears %1 Hz").arg(call.calleeHears.frequency())),
+                                  5000);
         QCOMPARE(codecName(call.caller->negotiatedCodec()->codec), expectedCodec);
         QCOMPARE(codecName(call.callee->negotiatedCodec()->codec), expectedCodec);
         QTRY_VERIFY_WITH_TIMEOUT(call.callee->remoteTrack()->level() > 0.5, 2000);
     }
 
-    void holdReofferChangesDirectionAndResumes_data()
-    {
+    void holdReofferChangesDirectionAndResumes_data() {
         QTest::addColumn<MediaDirection>("hold");
         QTest::addColumn<QString>("offered");
         QTest::addColumn<QString>("answered");
         QTest::addColumn<MediaDirection>("calleeDirection");
-        QTest::newRow("sendonly") << MediaDirection::SendOnly << "a=sendonly" << "a=recvonly" << MediaDirection::RecvOnly;
-        QTest::newRow("inactive") << MediaDirection::Inactive << "a=inactive" << "a=inactive" << MediaDirection::Inactive;
+        QTest::newRow("sendonly") << MediaDirection::SendOnly << "a=sendonly"
+                                  << "a=recvonly" << MediaDirection::RecvOnly;
+        QTest::newRow("inactive") << MediaDirection::Inactive << "a=inactive"
+                                  << "a=inactive" << MediaDirection::Inactive;
     }
 
-    void holdReofferChangesDirectionAndResumes()
-    {
+    void holdReofferChangesDirectionAndResumes() {
         QFETCH(MediaDirection, hold);
         QFETCH(QString, offered);
         QFETCH(QString, answered);
@@ -122,8 +119,7 @@ private Q_SLOTS:
 
     // The far end re-offers (a session refresh, or its own hold) while we hold the call: our answer
     // keeps our hold, as RFC 3264 asks of an answer.
-    void heldSideKeepsHoldWhenAnswering_data()
-    {
+    void heldSideKeepsHoldWhenAnswering_data() {
         QTest::addColumn<MediaDirection>("farEndOffers");
         QTest::addColumn<QString>("answered");
         QTest::addColumn<MediaDirection>("heldSide");
@@ -131,8 +127,7 @@ private Q_SLOTS:
         QTest::newRow("far end holds too") << MediaDirection::SendOnly << "a=inactive" << MediaDirection::Inactive;
     }
 
-    void heldSideKeepsHoldWhenAnswering()
-    {
+    void heldSideKeepsHoldWhenAnswering() {
         QFETCH(MediaDirection, farEndOffers);
         QFETCH(QString, answered);
         QFETCH(MediaDirection, heldSide);
@@ -158,8 +153,7 @@ private Q_SLOTS:
         QCOMPARE(call.calleeHears.hears(440), sends(heldSide));
     }
 
-    void replacedTrackIsHeardWithoutRenegotiation()
-    {
+    void replacedTrackIsHeardWithoutRenegotiation() {
         TonePair call(*engine_);
         await(negotiate(*call.caller, *call.callee));
         QTRY_VERIFY_WITH_TIMEOUT(call.calleeHears.hears(440), 5000);
@@ -174,8 +168,7 @@ private Q_SLOTS:
         QCOMPARE(call.callee->remoteDescription(), remoteBefore);
     }
 
-    void disabledTrackSendsSilence()
-    {
+    void disabledTrackSendsSilence() {
         TonePair call(*engine_);
         await(negotiate(*call.caller, *call.callee));
         QTRY_VERIFY_WITH_TIMEOUT(call.calleeHears.hears(440), 5000);
@@ -188,8 +181,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(call.calleeHears.hears(440), 3000);
     }
 
-    void refusesUnparsableRemoteSdp()
-    {
+    void refusesUnparsableRemoteSdp() {
         auto connection = engine_->createPeerConnection();
         QVERIFY_THROWS_EXCEPTION(MediaError, await(connection->setRemoteDescription(SdpType::Offer, "not sdp")));
         // An answer without an offer is refused by webrtcbin; the refusal must come back too.
@@ -200,8 +192,7 @@ private Q_SLOTS:
         QVERIFY(await(connection->createOffer()).startsWith("v=0"));
     }
 
-    void closeFailsStepsAndEndsRemoteTrack()
-    {
+    void closeFailsStepsAndEndsRemoteTrack() {
         TonePair call(*engine_);
         await(negotiate(*call.caller, *call.callee));
         QTRY_COMPARE_WITH_TIMEOUT(call.caller->connectionState(), PeerConnectionState::Connected, 5000);
@@ -214,8 +205,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(MediaError, await(call.caller->createOffer()));
     }
 
-    void closingMidOfferFailsTheOffer()
-    {
+    void closingMidOfferFailsTheOffer() {
         auto connection = engine_->createPeerConnection();
         QCoro::Task<QString> offer = connection->createOffer();
         connection->close();
@@ -223,8 +213,7 @@ private Q_SLOTS:
         connection.reset();
     }
 
-    void microphoneThatCannotOpenFails()
-    {
+    void microphoneThatCannotOpenFails() {
         // No sound server at all: what a blocked or missing microphone looks like to callers.
         qputenv("PULSE_SERVER", "unix:/nonexistent/kivora-test/native");
         MediaEngine engine(isolatedOptions(true));

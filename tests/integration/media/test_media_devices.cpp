@@ -8,12 +8,11 @@ namespace {
 // A pipeline of the test's own, outside the engine under test.
 class TestPipeline {
 public:
-    explicit TestPipeline(const QByteArray &description) : pipeline_(gst_parse_launch(description.constData(), nullptr))
-    {
+    explicit TestPipeline(const QByteArray &description)
+        : pipeline_(gst_parse_launch(description.constData(), nullptr)) {
         gst_element_set_state(pipeline_, GST_STATE_PLAYING);
     }
-    ~TestPipeline()
-    {
+    ~TestPipeline() {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         gst_object_unref(pipeline_);
     }
@@ -27,25 +26,21 @@ private:
 class ToneFeed : public TestPipeline {
 public:
     ToneFeed(const char *sink, int hz)
-        : TestPipeline(QByteArray("audiotestsrc is-live=true volume=0.5 freq=") + QByteArray::number(hz)
-                       + " ! pulsesink device=" + sink)
-    {
-    }
+        : TestPipeline(QByteArray("audiotestsrc is-live=true volume=0.5 freq=") + QByteArray::number(hz) +
+                       " ! pulsesink device=" + sink) {}
 };
 
 // Listens to what a PulseAudio sink plays, through the "<sink>_listen" microphone.
 class SinkRecorder {
 public:
-    SinkRecorder(MediaEngine &engine, const QString &sink)
-    {
+    SinkRecorder(MediaEngine &engine, const QString &sink) {
         const QString previous = engine.inputDeviceId();
         engine.setInputDevice(sink + "_listen");
         stream_ = await(engine.getUserMedia());
         engine.setInputDevice(previous);
         stream_->getAudioTracks().constFirst()->addSink(&probe_);
     }
-    ~SinkRecorder()
-    {
+    ~SinkRecorder() {
         stream_->getAudioTracks().constFirst()->removeSink(&probe_);
         stream_->dispose();
     }
@@ -56,8 +51,7 @@ private:
     MediaStreamPtr stream_;
 };
 
-QStringList ids(const QList<AudioDevice> &devices)
-{
+QStringList ids(const QList<AudioDevice> &devices) {
     QStringList result;
     for (const AudioDevice &device : devices)
         result << device.id;
@@ -71,8 +65,7 @@ class MediaDevicesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         pulse_ = std::make_unique<PulseServer>();
         QVERIFY2(pulse_->isReady(), "PulseAudio did not start");
         engine_ = std::make_unique<MediaEngine>(isolatedOptions(true));
@@ -81,28 +74,24 @@ private Q_SLOTS:
         engine_->certificateReady().waitForFinished();
     }
 
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         engine_.reset();
         feed440_.reset();
         feed880_.reset();
         pulse_.reset();
     }
 
-    void init()
-    {
+    void init() {
         QVERIFY(engine_->setInputDevice({}));
         QVERIFY(engine_->setOutputDevice({}));
     }
 
-    void listsWhatPulseAudioHasWithoutMonitors()
-    {
+    void listsWhatPulseAudioHasWithoutMonitors() {
         QTRY_COMPARE(ids(engine_->inputDevices()), pulse_->names("sources"));
         QCOMPARE(ids(engine_->outputDevices()), pulse_->names("sinks"));
         const auto inputs = engine_->inputDevices();
-        const auto microphone = std::find_if(inputs.begin(), inputs.end(), [](const AudioDevice &d) {
-            return d.id == "microphone";
-        });
+        const auto microphone =
+            std::find_if(inputs.begin(), inputs.end(), [](const AudioDevice &d) { return d.id == "microphone"; });
         QVERIFY(microphone != inputs.end());
         QCOMPARE(microphone->label, QStringLiteral("Microphone"));
         QVERIFY(microphone->isDefault);
@@ -110,12 +99,10 @@ private Q_SLOTS:
         QVERIFY(!engine_->setInputDevice("no-such-device"));
     }
 
-    void reportsDevicesPluggedAndUnplugged()
-    {
+    void reportsDevicesPluggedAndUnplugged() {
         QSignalSpy added(engine_.get(), &MediaEngine::deviceAdded);
         QSignalSpy removed(engine_.get(), &MediaEngine::deviceRemoved);
-        const QString module =
-            pulse_->pactl({"load-module", "module-null-sink", "sink_name=usb_headset"}).trimmed();
+        const QString module = pulse_->pactl({"load-module", "module-null-sink", "sink_name=usb_headset"}).trimmed();
         QTRY_VERIFY(!added.isEmpty());
         const auto device = added.constFirst().constFirst().value<AudioDevice>();
         QCOMPARE(device.id, QStringLiteral("usb_headset"));
@@ -129,8 +116,7 @@ private Q_SLOTS:
         QVERIFY(!ids(engine_->outputDevices()).contains("usb_headset"));
     }
 
-    void microphoneLevelFollowsTheSignal()
-    {
+    void microphoneLevelFollowsTheSignal() {
         QVERIFY(engine_->setInputDevice("mic440"));
         MediaStreamPtr tone = await(engine_->getUserMedia());
         const MediaStreamTrackPtr toneTrack = tone->getAudioTracks().constFirst();
@@ -150,8 +136,7 @@ private Q_SLOTS:
         QTRY_COMPARE(pulse_->clientStreams("source-outputs"), QStringList());
     }
 
-    void switchingMicrophoneMidCallNeedsNoNewOffer()
-    {
+    void switchingMicrophoneMidCallNeedsNoNewOffer() {
         QVERIFY(engine_->setInputDevice("mic440"));
         MediaStreamPtr microphone = await(engine_->getUserMedia());
         auto caller = engine_->createPeerConnection();
@@ -173,8 +158,7 @@ private Q_SLOTS:
         callee->remoteTrack()->removeSink(&calleeHears);
     }
 
-    void switchingOutputMovesCallAudio()
-    {
+    void switchingOutputMovesCallAudio() {
         auto caller = engine_->createPeerConnection();
         auto callee = engine_->createPeerConnection();
         MediaStreamPtr tone = await(engine_->createToneStream(440));
@@ -189,8 +173,7 @@ private Q_SLOTS:
         QTRY_VERIFY(pulse_->sinksInUse().contains("headphones") && !pulse_->sinksInUse().contains("speakers"));
     }
 
-    void speakerTestToneIsPlayedOnTheChosenOutput()
-    {
+    void speakerTestToneIsPlayedOnTheChosenOutput() {
         QVERIFY(engine_->setOutputDevice("headphones"));
         SinkRecorder headphones(*engine_, "headphones");
         bool done = false;

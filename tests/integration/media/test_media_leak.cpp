@@ -7,8 +7,7 @@ using namespace media_test;
 
 namespace {
 
-qint64 residentBytes()
-{
+qint64 residentBytes() {
     malloc_trim(0);
     QFile statm("/proc/self/statm");
     if (!statm.open(QIODevice::ReadOnly))
@@ -23,14 +22,12 @@ class MediaLeakTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         engine_ = std::make_unique<MediaEngine>(isolatedOptions(false));
         engine_->certificateReady().waitForFinished();
     }
 
-    void hundredCallsLeaveMemoryWhereItWas()
-    {
+    void hundredCallsLeaveMemoryWhereItWas() {
         // Warm-up calls settle GStreamer's caches, plug-in loading and the allocator.
         for (int i = 0; i < 10; ++i)
             QVERIFY(placeCall());
@@ -47,8 +44,7 @@ private Q_SLOTS:
 
 private:
     // One whole call: streams opened, offer/answer, audio at both ends, everything released.
-    bool placeCall()
-    {
+    bool placeCall() {
         auto caller = engine_->createPeerConnection();
         auto callee = engine_->createPeerConnection();
         MediaStreamPtr callerTone = await(engine_->createToneStream(440));

@@ -11,14 +11,12 @@ namespace {
 QStringList loggedMessages;
 QtMessageHandler previousHandler = nullptr;
 
-void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     loggedMessages << message;
     previousHandler(type, context, message);
 }
 
-QStringList candidateTypes(const QString &sdp)
-{
+QStringList candidateTypes(const QString &sdp) {
     static const QRegularExpression type(QStringLiteral("a=candidate:.* typ (\\w+)"));
     QStringList types;
     for (auto match = type.globalMatch(sdp); match.hasNext();)
@@ -32,8 +30,7 @@ class MediaTurnTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         // The relay's password is a setting made for this run, so no fixed secret exists anywhere.
         turn_ = std::make_unique<TurnServer>(QStringLiteral("agent"), QUuid::createUuid().toString(QUuid::Id128));
         QVERIFY2(turn_->isReady(), "turnserver did not start; scripts/bootstrap installs coturn");
@@ -42,8 +39,7 @@ private Q_SLOTS:
 
     void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
 
-    void relayOnlyCallCarriesAudioBothWays()
-    {
+    void relayOnlyCallCarriesAudioBothWays() {
         MediaEngineOptions options = isolatedOptions(false);
         options.iceServers = {IceServer{turn_->url(), turn_->username(), turn_->password()}};
         options.iceTransportPolicy = IceTransportPolicy::Relay;
@@ -87,8 +83,7 @@ private Q_SLOTS:
             QVERIFY2(!message.contains(turn_->password()), "a TURN credential was logged");
     }
 
-    void wrongPasswordGetsNoRelayedAddress()
-    {
+    void wrongPasswordGetsNoRelayedAddress() {
         MediaEngineOptions options = isolatedOptions(false);
         options.iceServers = {IceServer{turn_->url(), turn_->username(), QStringLiteral("not-the-password")}};
         options.iceTransportPolicy = IceTransportPolicy::Relay;

@@ -19,8 +19,7 @@ namespace media_test {
 // a file so the password is not on the process list; coturn logs only to the test's output.
 class TurnServer {
 public:
-    TurnServer(QString username, QString password) : username_(std::move(username)), password_(std::move(password))
-    {
+    TurnServer(QString username, QString password) : username_(std::move(username)), password_(std::move(password)) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("turnserver"));
         if (program.isEmpty() || !dir_.isValid())
             return;
@@ -46,8 +45,7 @@ public:
         ready_ = server_.waitForStarted() && answersAllocate();
     }
 
-    ~TurnServer()
-    {
+    ~TurnServer() {
         server_.terminate();
         if (!server_.waitForFinished(2000))
             server_.kill();
@@ -61,25 +59,23 @@ public:
     QByteArray output() { return server_.readAll(); }
 
 private:
-    static quint16 freeUdpPort()
-    {
+    static quint16 freeUdpPort() {
         QUdpSocket probe;
         return probe.bind(QHostAddress::LocalHost, 0) ? probe.localPort() : 0;
     }
 
     // Ready once an Allocate request (RFC 5766) without credentials gets its 401 answer: coturn
     // prints no ready line, and it answers a plain binding request before its relay threads run.
-    bool answersAllocate()
-    {
+    bool answersAllocate() {
         QUdpSocket socket;
         QByteArray request(28, '\0');
-        qToBigEndian<quint16>(0x0003, request.data());     // Allocate request
-        qToBigEndian<quint16>(8, request.data() + 2);      // one attribute of 4 + 4 bytes
+        qToBigEndian<quint16>(0x0003, request.data()); // Allocate request
+        qToBigEndian<quint16>(8, request.data() + 2);  // one attribute of 4 + 4 bytes
         qToBigEndian<quint32>(0x2112A442, request.data() + 4);
         request.replace(8, 12, QByteArray("kivora-turn!"));
         qToBigEndian<quint16>(0x0019, request.data() + 20); // REQUESTED-TRANSPORT
         qToBigEndian<quint16>(4, request.data() + 22);
-        request[24] = 17;                                   // UDP
+        request[24] = 17; // UDP
         for (int attempt = 0; attempt < 100; ++attempt) {
             if (server_.state() != QProcess::Running)
                 return false;

@@ -11,7 +11,9 @@ using server_test::await;
 class RedirectTest : public QObject {
     Q_OBJECT
 
-    QUrl acme(const QString &path) const { return QUrl(QStringLiteral("http://acme.localhost:%1%2").arg(port_).arg(path)); }
+    QUrl acme(const QString &path) const {
+        return QUrl(QStringLiteral("http://acme.localhost:%1%2").arg(port_).arg(path));
+    }
 
     void redirectPermissionsTo(const QString &location) {
         DevFault fault;

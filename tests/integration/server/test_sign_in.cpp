@@ -16,7 +16,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-
 using server_test::await;
 
 namespace {
@@ -25,7 +24,9 @@ namespace {
 class RecordingSignInContext : public SignInContext {
 public:
     bool isOnScreen() const override { return true; }
-    void showErrorDialog(const QString &title, const QString &message) override { errors << title + QStringLiteral(": ") + message; }
+    void showErrorDialog(const QString &title, const QString &message) override {
+        errors << title + QStringLiteral(": ") + message;
+    }
     QCoro::Task<bool> showSuccessDialog(const QString &title, const QString &message, const QString &button) override {
         successes << title + QStringLiteral(": ") + message + QStringLiteral(" [") + button + QLatin1Char(']');
         co_return true;
@@ -42,7 +43,9 @@ QByteArray fileText(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString pref(const char *key) { return SharedPref::preferences().getString(QString::fromLatin1(key)).value_or(QStringLiteral("<none>")); }
+QString pref(const char *key) {
+    return SharedPref::preferences().getString(QString::fromLatin1(key)).value_or(QStringLiteral("<none>"));
+}
 
 } // namespace
 
@@ -118,12 +121,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pbx");
         QTest::addColumn<bool>("autoAnswerLock");
         QTest::addColumn<QStringList>("routes");
-        QTest::newRow("phone screen, typed in capitals") << "ACME" << "Agent@Acme.TEST" << "Agent#1001" << "1001" << "tls"
+        QTest::newRow("phone screen, typed in capitals") << "ACME"
+                                                         << "Agent@Acme.TEST"
+                                                         << "Agent#1001"
+                                                         << "1001"
+                                                         << "tls"
                                                          << "127.0.0.1" << false << QStringList{"/home"};
-        QTest::newRow("home screen") << "acme" << "supervisor@acme.test" << "Super#1002" << "1002" << "tls" << "127.0.0.1"
-                                     << false << QStringList{"/home"};
-        QTest::newRow("dashboard screen stays, udp, lock") << "globex" << "agent@globex.test" << "Agent#1003" << "1003"
-                                                           << "udp" << "globex" << true << QStringList{};
+        QTest::newRow("home screen") << "acme"
+                                     << "supervisor@acme.test"
+                                     << "Super#1002"
+                                     << "1002"
+                                     << "tls"
+                                     << "127.0.0.1" << false << QStringList{"/home"};
+        QTest::newRow("dashboard screen stays, udp, lock") << "globex"
+                                                           << "agent@globex.test"
+                                                           << "Agent#1003"
+                                                           << "1003"
+                                                           << "udp"
+                                                           << "globex" << true << QStringList{};
     }
 
     void goodSignInStoresTheSession() {
@@ -154,13 +169,16 @@ private Q_SLOTS:
         QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), 0);
         QVERIFY(pref("statuses").startsWith(QStringLiteral("[{\"name\":")));
         QVERIFY(!prefs.containPreference(QStringLiteral("loginPassword"))); // remember-me is off
-        QCOMPARE(SavedUsersService::instance().getSavedUsers().first().uniqueId(), company.toLower() + "|" + email.toLower());
+        QCOMPARE(SavedUsersService::instance().getSavedUsers().first().uniqueId(),
+                 company.toLower() + "|" + email.toLower());
 
         // The header is set, the shared ApiService follows the tenant and SIP registration was started.
         QCOMPARE(HttpClientFactory::getClient().defaultHeader("Authorization"), QByteArray("Bearer ") + token.toUtf8());
         QCOMPARE(apiResets_, 1);
-        QCOMPARE(sharedApi_->baseUrl(), QStringLiteral("http://%1.%2/api").arg(company.toLower(), ServerConfig::serviceDomain()));
-        QCOMPARE(sipRegistrations_, QStringList{QStringLiteral("http://%1.%2").arg(company.toLower(), ServerConfig::serviceDomain())});
+        QCOMPARE(sharedApi_->baseUrl(),
+                 QStringLiteral("http://%1.%2/api").arg(company.toLower(), ServerConfig::serviceDomain()));
+        QCOMPARE(sipRegistrations_,
+                 QStringList{QStringLiteral("http://%1.%2").arg(company.toLower(), ServerConfig::serviceDomain())});
         QCOMPARE(await(sharedApi_->getPermissions()).statusCode, 200);
 
         // Secrets: only in the credential store, never printed.
@@ -187,7 +205,8 @@ private Q_SLOTS:
         LoginCubit cubit(signInClient_);
         RecordingSignInContext context;
         const size_t before = server_.requests().size();
-        signIn(cubit, context, QStringLiteral("evil.example.com/x"), QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        signIn(cubit, context, QStringLiteral("evil.example.com/x"), QStringLiteral("agent@acme.test"),
+               QStringLiteral("Agent#1001"));
         QCOMPARE(server_.requests().size(), before);
         QCOMPARE(context.errors.size(), 1);
         QVERIFY(context.errors.first().startsWith(QStringLiteral("Sign In Failed: The company name")));
@@ -238,7 +257,8 @@ private Q_SLOTS:
         QCOMPARE(pref("mode"), QStringLiteral("dark"));
         QCOMPARE(pref("LOCALE"), QStringLiteral("ar"));
         QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), 0);
-        for (const char *gone : {"accessToken", "isAuthenticated", "myDomain", "sipPassword", "sipExtension", "statuses"})
+        for (const char *gone :
+             {"accessToken", "isAuthenticated", "myDomain", "sipPassword", "sipExtension", "statuses"})
             QVERIFY2(!prefs.containPreference(QString::fromLatin1(gone)), gone);
         QCOMPARE(HttpClientFactory::getClient().defaultHeader("Authorization"), std::nullopt);
     }

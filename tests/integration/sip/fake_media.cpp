@@ -6,24 +6,26 @@ namespace kivora::sip::testing {
 
 namespace {
 
-QString directionAttribute(MediaDirection direction)
-{
+QString directionAttribute(MediaDirection direction) {
     switch (direction) {
-    case MediaDirection::SendRecv: return QStringLiteral("sendrecv");
-    case MediaDirection::SendOnly: return QStringLiteral("sendonly");
-    case MediaDirection::RecvOnly: return QStringLiteral("recvonly");
-    case MediaDirection::Inactive: return QStringLiteral("inactive");
+    case MediaDirection::SendRecv:
+        return QStringLiteral("sendrecv");
+    case MediaDirection::SendOnly:
+        return QStringLiteral("sendonly");
+    case MediaDirection::RecvOnly:
+        return QStringLiteral("recvonly");
+    case MediaDirection::Inactive:
+        return QStringLiteral("inactive");
     }
     return {};
 }
 
 // What we may send given what the offer lets us do.
-MediaDirection answerDirection(MediaDirection offered, MediaDirection wanted)
-{
-    const bool weSend = (offered == MediaDirection::SendRecv || offered == MediaDirection::RecvOnly)
-        && (wanted == MediaDirection::SendRecv || wanted == MediaDirection::SendOnly);
-    const bool weReceive = (offered == MediaDirection::SendRecv || offered == MediaDirection::SendOnly)
-        && (wanted == MediaDirection::SendRecv || wanted == MediaDirection::RecvOnly);
+MediaDirection answerDirection(MediaDirection offered, MediaDirection wanted) {
+    const bool weSend = (offered == MediaDirection::SendRecv || offered == MediaDirection::RecvOnly) &&
+                        (wanted == MediaDirection::SendRecv || wanted == MediaDirection::SendOnly);
+    const bool weReceive = (offered == MediaDirection::SendRecv || offered == MediaDirection::SendOnly) &&
+                           (wanted == MediaDirection::SendRecv || wanted == MediaDirection::RecvOnly);
     if (weSend && weReceive)
         return MediaDirection::SendRecv;
     if (weSend)
@@ -33,8 +35,7 @@ MediaDirection answerDirection(MediaDirection offered, MediaDirection wanted)
     return MediaDirection::Inactive;
 }
 
-MediaDirection offeredDirection(const QString &sdp)
-{
+MediaDirection offeredDirection(const QString &sdp) {
     if (sdp.contains(QLatin1String("a=sendonly")))
         return MediaDirection::SendOnly;
     if (sdp.contains(QLatin1String("a=recvonly")))
@@ -46,49 +47,47 @@ MediaDirection offeredDirection(const QString &sdp)
 
 } // namespace
 
-QString staticSdp(MediaDirection direction)
-{
-    return QStringLiteral("v=0\r\n"
-                          "o=- 4611731400430051336 2 IN IP4 127.0.0.1\r\n"
-                          "s=-\r\n"
-                          "t=0 0\r\n"
-                          "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
-                          "c=IN IP4 0.0.0.0\r\n"
-                          "a=rtpmap:111 opus/48000/2\r\n"
-                          "a=ice-ufrag:abcd\r\n"
-                          "a=ice-pwd:abcdefghijklmnopqrstuvwx\r\n"
-                          "a=fingerprint:sha-256 00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF\r\n"
-                          "a=setup:actpass\r\n"
-                          "a=candidate:1 1 UDP 2130706431 127.0.0.1 40000 typ host\r\n"
-                          "a=%1\r\n")
+QString staticSdp(MediaDirection direction) {
+    return QStringLiteral(
+               "v=0\r\n"
+               "o=- 4611731400430051336 2 IN IP4 127.0.0.1\r\n"
+               "s=-\r\n"
+               "t=0 0\r\n"
+               "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+               "c=IN IP4 0.0.0.0\r\n"
+               "a=rtpmap:111 opus/48000/2\r\n"
+               "a=ice-ufrag:abcd\r\n"
+               "a=ice-pwd:abcdefghijklmnopqrstuvwx\r\n"
+               "a=fingerprint:sha-256 "
+               "00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF\r\n"
+               "a=setup:actpass\r\n"
+               "a=candidate:1 1 UDP 2130706431 127.0.0.1 40000 typ host\r\n"
+               "a=%1\r\n")
         .arg(directionAttribute(direction));
 }
 
-QCoro::Task<SdpResult> FakeMediaSession::createOffer(MediaDirection direction)
-{
+QCoro::Task<SdpResult> FakeMediaSession::createOffer(MediaDirection direction) {
     if (m_delay.count() > 0)
         co_await QCoro::sleepFor(m_delay);
     co_return SdpResult{staticSdp(direction), {}};
 }
 
-QCoro::Task<SdpResult> FakeMediaSession::createAnswer(QString remoteOffer, MediaDirection direction)
-{
+QCoro::Task<SdpResult> FakeMediaSession::createAnswer(QString remoteOffer, MediaDirection direction) {
     remoteSdps << remoteOffer;
     if (m_delay.count() > 0)
         co_await QCoro::sleepFor(m_delay);
     co_return SdpResult{staticSdp(answerDirection(offeredDirection(remoteOffer), direction)), {}};
 }
 
-QCoro::Task<QString> FakeMediaSession::applyAnswer(QString remoteAnswer)
-{
+QCoro::Task<QString> FakeMediaSession::applyAnswer(QString remoteAnswer) {
     remoteSdps << remoteAnswer;
     if (m_delay.count() > 0)
         co_await QCoro::sleepFor(m_delay);
     co_return QString();
 }
 
-std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<LocalMediaStream>, const QList<IceServer> &)
-{
+std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<LocalMediaStream>,
+                                                             const QList<IceServer> &) {
     ++sessionsCreated;
     if (!failOffersWith.isEmpty()) {
         class FailingSession : public FakeMediaSession {

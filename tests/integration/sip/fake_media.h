@@ -35,7 +35,7 @@ public:
                                                 const QList<IceServer> &iceServers) override;
     int sessionsCreated = 0;
     std::chrono::milliseconds delay{0}; // how long each SDP step takes
-    QString failOffersWith; // makes every offer fail with this error
+    QString failOffersWith;             // makes every offer fail with this error
 };
 
 QString staticSdp(MediaDirection direction);

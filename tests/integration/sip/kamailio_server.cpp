@@ -3,36 +3,37 @@
 #include <QDeadlineTimer>
 #include <QDir>
 
-#include <signal.h>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <signal.h>
 
 namespace kivora::sip::testing {
 
 namespace {
 
-quint16 freePort()
-{
+quint16 freePort() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
 }
 
-bool portAccepts(quint16 port)
-{
+bool portAccepts(quint16 port) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     return socket.waitForConnected(200);
 }
 
-QString certificateName(KamailioServer::Certificate certificate)
-{
+QString certificateName(KamailioServer::Certificate certificate) {
     switch (certificate) {
-    case KamailioServer::Certificate::Valid: return QStringLiteral("valid");
-    case KamailioServer::Certificate::Expired: return QStringLiteral("expired");
-    case KamailioServer::Certificate::OtherHost: return QStringLiteral("otherhost");
-    case KamailioServer::Certificate::UnknownCa: return QStringLiteral("unknownca");
+    case KamailioServer::Certificate::Valid:
+        return QStringLiteral("valid");
+    case KamailioServer::Certificate::Expired:
+        return QStringLiteral("expired");
+    case KamailioServer::Certificate::OtherHost:
+        return QStringLiteral("otherhost");
+    case KamailioServer::Certificate::UnknownCa:
+        return QStringLiteral("unknownca");
     }
     return {};
 }
@@ -41,13 +42,9 @@ QString certificateName(KamailioServer::Certificate certificate)
 
 KamailioServer::KamailioServer() = default;
 
-KamailioServer::~KamailioServer()
-{
-    stop();
-}
+KamailioServer::~KamailioServer() { stop(); }
 
-bool KamailioServer::start(Certificate certificate, const QString &digestAlgorithm)
-{
+bool KamailioServer::start(Certificate certificate, const QString &digestAlgorithm) {
     m_wsPort = freePort();
     m_wssPort = freePort();
     const QString prepare = qEnvironmentVariable("KIVORA_SOURCE_DIR") + QStringLiteral("/tools/kamailio/prepare");
@@ -55,7 +52,8 @@ bool KamailioServer::start(Certificate certificate, const QString &digestAlgorit
     // One set of test certificates per build tree: making them is the slow part of a start.
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KIVORA_KAMAILIO_CERTS"),
-                       qEnvironmentVariable("KIVORA_BINARY_DIR", m_dir.path()) + QStringLiteral("/tests/kamailio-certs"));
+                       qEnvironmentVariable("KIVORA_BINARY_DIR", m_dir.path()) +
+                           QStringLiteral("/tests/kamailio-certs"));
     setup.setProcessEnvironment(environment);
     setup.start(prepare, {m_dir.path(), QString::number(m_wsPort), QString::number(m_wssPort),
                           certificateName(certificate), digestAlgorithm});
@@ -66,8 +64,7 @@ bool KamailioServer::start(Certificate certificate, const QString &digestAlgorit
     return launch();
 }
 
-bool KamailioServer::launch()
-{
+bool KamailioServer::launch() {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(m_dir.filePath(QStringLiteral("kamailio.log")), QIODevice::Append);
@@ -91,8 +88,7 @@ bool KamailioServer::launch()
     return false;
 }
 
-void KamailioServer::stop()
-{
+void KamailioServer::stop() {
     if (!m_process)
         return;
     m_process->terminate();
@@ -103,8 +99,7 @@ void KamailioServer::stop()
     m_process.reset();
 }
 
-void KamailioServer::signalAll(int signal)
-{
+void KamailioServer::signalAll(int signal) {
     if (!m_process)
         return;
     // Kamailio's main process and the workers it forked.
@@ -124,23 +119,13 @@ void KamailioServer::signalAll(int signal)
         ::kill(static_cast<pid_t>(pid), signal);
 }
 
-QUrl KamailioServer::wsUrl() const
-{
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_wsPort));
-}
+QUrl KamailioServer::wsUrl() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_wsPort)); }
 
-QUrl KamailioServer::wssUrl() const
-{
-    return QUrl(QStringLiteral("wss://127.0.0.1:%1/ws").arg(m_wssPort));
-}
+QUrl KamailioServer::wssUrl() const { return QUrl(QStringLiteral("wss://127.0.0.1:%1/ws").arg(m_wssPort)); }
 
-QString KamailioServer::caFile() const
-{
-    return m_dir.filePath(QStringLiteral("ca.crt"));
-}
+QString KamailioServer::caFile() const { return m_dir.filePath(QStringLiteral("ca.crt")); }
 
-QString KamailioServer::log() const
-{
+QString KamailioServer::log() const {
     QFile file(m_dir.filePath(QStringLiteral("kamailio.log")));
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());

@@ -23,7 +23,10 @@ public:
     bool start(Certificate certificate = Certificate::Valid, const QString &digestAlgorithm = QStringLiteral("MD5"));
     void stop();
     // Starts again on the same ports.
-    bool restart() { stop(); return launch(); }
+    bool restart() {
+        stop();
+        return launch();
+    }
     // Freezes all Kamailio processes (a peer that stops answering) and lets them go on.
     void pause() { signalAll(SIGSTOP); }
     void resume() { signalAll(SIGCONT); }

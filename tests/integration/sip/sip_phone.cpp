@@ -2,8 +2,7 @@
 
 namespace kivora::sip::testing {
 
-void RecordingListener::callStateChanged(const CallPtr &call, const CallStateEvent &event)
-{
+void RecordingListener::callStateChanged(const CallPtr &call, const CallStateEvent &event) {
     calls.append({call, event});
     if (event.state == CallState::CallInitiation) {
         if (call->direction() == CallDirection::Incoming)
@@ -13,8 +12,7 @@ void RecordingListener::callStateChanged(const CallPtr &call, const CallStateEve
     }
 }
 
-QList<CallState> RecordingListener::statesOf(const CallPtr &call) const
-{
+QList<CallState> RecordingListener::statesOf(const CallPtr &call) const {
     QList<CallState> states;
     for (const auto &[reported, event] : calls) {
         if (reported == call)
@@ -23,8 +21,7 @@ QList<CallState> RecordingListener::statesOf(const CallPtr &call) const
     return states;
 }
 
-CallStateEvent RecordingListener::lastEventOf(const CallPtr &call) const
-{
+CallStateEvent RecordingListener::lastEventOf(const CallPtr &call) const {
     for (auto it = calls.crbegin(); it != calls.crend(); ++it) {
         if (it->first == call)
             return it->second;
@@ -32,13 +29,11 @@ CallStateEvent RecordingListener::lastEventOf(const CallPtr &call) const
     return {};
 }
 
-bool RecordingListener::registered() const
-{
+bool RecordingListener::registered() const {
     return !registration.isEmpty() && registration.last().state == RegistrationState::Registered;
 }
 
-QString RecordingListener::dtmfDigits() const
-{
+QString RecordingListener::dtmfDigits() const {
     QString digits;
     for (const auto &info : infos) {
         if (!info.dtmfDigit.isNull())
@@ -47,20 +42,13 @@ QString RecordingListener::dtmfDigits() const
     return digits;
 }
 
-SipPhone::SipPhone(const QString &user)
-    : user(user)
-    , agent(std::make_unique<UserAgent>(media))
-{
+SipPhone::SipPhone(const QString &user) : user(user), agent(std::make_unique<UserAgent>(media)) {
     agent->addListener(&events);
 }
 
-SipPhone::~SipPhone()
-{
-    agent->removeListener(&events);
-}
+SipPhone::~SipPhone() { agent->removeListener(&events); }
 
-UaSettings SipPhone::settings(const KamailioServer &server, bool secure) const
-{
+UaSettings SipPhone::settings(const KamailioServer &server, bool secure) const {
     UaSettings settings;
     settings.uri = QStringLiteral("sip:%1@%2").arg(user, server.domain());
     settings.password = KamailioServer::password(user);
@@ -74,9 +62,6 @@ UaSettings SipPhone::settings(const KamailioServer &server, bool secure) const
     return settings;
 }
 
-void SipPhone::start(const KamailioServer &server, bool secure)
-{
-    agent->start(settings(server, secure));
-}
+void SipPhone::start(const KamailioServer &server, bool secure) { agent->start(settings(server, secure)); }
 
 } // namespace kivora::sip::testing

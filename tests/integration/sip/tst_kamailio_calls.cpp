@@ -13,20 +13,19 @@ class KamailioCallsTest : public QObject {
 private:
     KamailioServer m_server;
 
-    static void registerBoth(SipPhone &a, SipPhone &b, const KamailioServer &server, bool secure)
-    {
+    static void registerBoth(SipPhone &a, SipPhone &b, const KamailioServer &server, bool secure) {
         a.start(server, secure);
         b.start(server, secure);
         QVERIFY(QTest::qWaitFor([&] { return a.events.registered() && b.events.registered(); }, 5000));
     }
 
     // A calls B and B's phone rings; returns both ends.
-    static std::pair<CallPtr, CallPtr> ring(SipPhone &a, SipPhone &b)
-    {
+    static std::pair<CallPtr, CallPtr> ring(SipPhone &a, SipPhone &b) {
         const CallPtr outgoing = a.agent->call(b.user, a.stream);
         if (!outgoing)
             return {};
-        if (!QTest::qWaitFor([&] { return b.events.lastIncoming() && a.events.saw(outgoing, CallState::Progress); }, 5000))
+        if (!QTest::qWaitFor([&] { return b.events.lastIncoming() && a.events.saw(outgoing, CallState::Progress); },
+                             5000))
             return {};
         return {outgoing, b.events.lastIncoming()};
     }
@@ -34,8 +33,7 @@ private:
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
 
-    void callGoesThroughHoldDtmfAndHangup_data()
-    {
+    void callGoesThroughHoldDtmfAndHangup_data() {
         QTest::addColumn<bool>("secure");
         QTest::addColumn<bool>("callerHangsUp");
         QTest::addColumn<int>("mediaDelayMs");
@@ -43,8 +41,7 @@ private Q_SLOTS:
         QTest::newRow("wss, callee hangs up, slow media") << true << false << 30;
     }
 
-    void callGoesThroughHoldDtmfAndHangup()
-    {
+    void callGoesThroughHoldDtmfAndHangup() {
         QFETCH(bool, secure);
         QFETCH(bool, callerHangsUp);
         QFETCH(int, mediaDelayMs);
@@ -115,8 +112,7 @@ private Q_SLOTS:
         QVERIFY(!ender->hangup()); // ended calls do nothing
     }
 
-    void bothHoldAtOnce()
-    {
+    void bothHoldAtOnce() {
         SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
         registerBoth(a, b, m_server, false);
         auto [callA, callB] = ring(a, b);
@@ -134,16 +130,14 @@ private Q_SLOTS:
         callA->hangup();
     }
 
-    void calleeRejects_data()
-    {
+    void calleeRejects_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("cause");
         QTest::newRow("busy") << 486 << QStringLiteral("Busy Here");
         QTest::newRow("declined") << 603 << QStringLiteral("Decline");
     }
 
-    void calleeRejects()
-    {
+    void calleeRejects() {
         QFETCH(int, status);
         QFETCH(QString, cause);
         SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
@@ -161,8 +155,7 @@ private Q_SLOTS:
         QCOMPARE(callA->endCause(), cause);
     }
 
-    void callerCancelsWhileRinging()
-    {
+    void callerCancelsWhileRinging() {
         SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
         registerBoth(a, b, m_server, false);
         auto [callA, callB] = ring(a, b);
@@ -176,8 +169,7 @@ private Q_SLOTS:
         QVERIFY(!callB->answer(b.stream));
     }
 
-    void hangupBeforeAnyAnswerLeavesNothingRinging()
-    {
+    void hangupBeforeAnyAnswerLeavesNothingRinging() {
         SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
         registerBoth(a, b, m_server, false);
         const CallPtr call = a.agent->call(b.user, a.stream);
@@ -191,8 +183,7 @@ private Q_SLOTS:
         QVERIFY(a.agent->calls().isEmpty());
     }
 
-    void hangupWhileMediaIsPreparedSendsNothing()
-    {
+    void hangupWhileMediaIsPreparedSendsNothing() {
         SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
         registerBoth(a, b, m_server, false);
         a.media.delay = std::chrono::milliseconds(50);
@@ -205,8 +196,7 @@ private Q_SLOTS:
         QVERIFY(b.events.lastIncoming() == nullptr);
     }
 
-    void callToAbsentUserFails()
-    {
+    void callToAbsentUserFails() {
         SipPhone a(QStringLiteral("1001"));
         a.start(m_server);
         QTRY_VERIFY_WITH_TIMEOUT(a.events.registered(), 5000);

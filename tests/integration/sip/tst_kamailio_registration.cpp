@@ -14,15 +14,13 @@ private:
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
 
-    void registersAndUnregisters_data()
-    {
+    void registersAndUnregisters_data() {
         QTest::addColumn<bool>("secure");
         QTest::newRow("ws") << false;
         QTest::newRow("wss") << true;
     }
 
-    void registersAndUnregisters()
-    {
+    void registersAndUnregisters() {
         QFETCH(bool, secure);
         SipPhone phone(QStringLiteral("1001"));
         phone.start(m_server, secure);
@@ -38,8 +36,7 @@ private Q_SLOTS:
         QVERIFY(phone.agent->isConnected()); // the transport stays up
     }
 
-    void registersWithSha256Digest()
-    {
+    void registersWithSha256Digest() {
         KamailioServer sha256Server;
         QVERIFY(sha256Server.start(KamailioServer::Certificate::Valid, QStringLiteral("SHA-256")));
         SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
@@ -52,8 +49,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(b.events.lastIncoming() != nullptr, 5000);
     }
 
-    void refreshesBeforeExpiry()
-    {
+    void refreshesBeforeExpiry() {
         SipPhone phone(QStringLiteral("1002"));
         auto settings = phone.settings(m_server, false);
         settings.registerExpires = std::chrono::seconds(2);
@@ -65,8 +61,7 @@ private Q_SLOTS:
             QCOMPARE(event.state, RegistrationState::Registered);
     }
 
-    void raisesExpiryAfterIntervalTooBrief()
-    {
+    void raisesExpiryAfterIntervalTooBrief() {
         SipPhone phone(QStringLiteral("1004"));
         auto settings = phone.settings(m_server, false);
         settings.registerExpires = std::chrono::seconds(1); // below the registrar's minimum of 2
@@ -75,8 +70,7 @@ private Q_SLOTS:
         QCOMPARE(phone.events.registration.first().state, RegistrationState::Registered);
     }
 
-    void wrongPasswordFailsWithCauseAndStopsRetrying()
-    {
+    void wrongPasswordFailsWithCauseAndStopsRetrying() {
         SipPhone phone(QStringLiteral("1003"));
         auto settings = phone.settings(m_server, false);
         settings.password = QStringLiteral("not-the-password");
@@ -92,8 +86,7 @@ private Q_SLOTS:
         QVERIFY(!phone.agent->isRegistered());
     }
 
-    void unknownUserIsForbidden()
-    {
+    void unknownUserIsForbidden() {
         SipPhone phone(QStringLiteral("9999"));
         phone.start(m_server);
         QTRY_VERIFY_WITH_TIMEOUT(!phone.events.registration.isEmpty(), 5000);

@@ -10,8 +10,7 @@ using namespace kivora::sip::testing;
 class KamailioResilienceTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void reconnectsAndRegistersAgainAfterRestart()
-    {
+    void reconnectsAndRegistersAgainAfterRestart() {
         KamailioServer server;
         QVERIFY(server.start());
         SipPhone phone(QStringLiteral("1001"));
@@ -35,8 +34,7 @@ private Q_SLOTS:
         QCOMPARE(phone.events.transport.last().state, TransportState::Connected);
     }
 
-    void silentServerIsNoticedByKeepAlive()
-    {
+    void silentServerIsNoticedByKeepAlive() {
         KamailioServer server;
         QVERIFY(server.start());
         SipPhone phone(QStringLiteral("1001"));
@@ -63,19 +61,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(phone.events.lastIncoming() != nullptr, 5000);
     }
 
-    void refusesUntrustedCertificates_data()
-    {
+    void refusesUntrustedCertificates_data() {
         QTest::addColumn<KamailioServer::Certificate>("certificate");
         QTest::addColumn<bool>("trustTestCa");
         QTest::addColumn<QString>("cause");
         QTest::newRow("unknown CA") << KamailioServer::Certificate::UnknownCa << true << QStringLiteral("issuer");
         QTest::newRow("expired") << KamailioServer::Certificate::Expired << true << QStringLiteral("expired");
         QTest::newRow("other host") << KamailioServer::Certificate::OtherHost << true << QStringLiteral("host name");
-        QTest::newRow("test CA not configured") << KamailioServer::Certificate::Valid << false << QStringLiteral("issuer");
+        QTest::newRow("test CA not configured")
+            << KamailioServer::Certificate::Valid << false << QStringLiteral("issuer");
     }
 
-    void refusesUntrustedCertificates()
-    {
+    void refusesUntrustedCertificates() {
         QFETCH(KamailioServer::Certificate, certificate);
         QFETCH(bool, trustTestCa);
         QFETCH(QString, cause);
@@ -87,8 +84,8 @@ private Q_SLOTS:
             settings.extraCaFile.clear();
         phone.agent->start(settings);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!phone.events.transport.isEmpty()
-                                     && phone.events.transport.last().state == TransportState::Disconnected,
+        QTRY_VERIFY_WITH_TIMEOUT(!phone.events.transport.isEmpty() &&
+                                     phone.events.transport.last().state == TransportState::Disconnected,
                                  5000);
         const QString reported = phone.events.transport.last().cause;
         QVERIFY2(reported.startsWith(QLatin1String("TLS certificate rejected")), qPrintable(reported));

@@ -15,8 +15,7 @@ private:
     KamailioServer m_server;
 
     // `from` calls `to`, which answers; returns both ends once confirmed.
-    static std::pair<CallPtr, CallPtr> connect(SipPhone &from, SipPhone &to)
-    {
+    static std::pair<CallPtr, CallPtr> connect(SipPhone &from, SipPhone &to) {
         const auto before = to.events.lastIncoming();
         const CallPtr outgoing = from.agent->call(to.user, from.stream);
         if (!outgoing)
@@ -33,8 +32,7 @@ private:
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
 
-    void blindTransfer()
-    {
+    void blindTransfer() {
         SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002")), c(QStringLiteral("1003"));
         for (auto *phone : {&a, &b, &c})
             phone->start(m_server);
@@ -69,8 +67,7 @@ private Q_SLOTS:
         QVERIFY(b.agent->calls().isEmpty());
     }
 
-    void blindTransferToAbsentTargetFails()
-    {
+    void blindTransferToAbsentTargetFails() {
         SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002"));
         a.start(m_server);
         b.start(m_server);
@@ -88,8 +85,7 @@ private Q_SLOTS:
         QVERIFY(callAB->isEstablished());
     }
 
-    void attendedTransferWithReplaces()
-    {
+    void attendedTransferWithReplaces() {
         SipPhone a(QStringLiteral("1001")), b(QStringLiteral("1002")), c(QStringLiteral("1003"));
         for (auto *phone : {&a, &b, &c})
             phone->start(m_server);

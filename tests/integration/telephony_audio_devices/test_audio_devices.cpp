@@ -24,9 +24,10 @@ namespace {
 class ToneFeed {
 public:
     ToneFeed(const char *sink, int hz)
-        : pipeline_(gst_parse_launch(("audiotestsrc is-live=true volume=0.5 freq=" + std::to_string(hz) +
-                                      " ! pulsesink device=" + sink).c_str(),
-                                     nullptr)) {
+        : pipeline_(gst_parse_launch(
+              ("audiotestsrc is-live=true volume=0.5 freq=" + std::to_string(hz) + " ! pulsesink device=" + sink)
+                  .c_str(),
+              nullptr)) {
         gst_element_set_state(pipeline_, GST_STATE_PLAYING);
     }
     ~ToneFeed() {
@@ -272,7 +273,8 @@ private Q_SLOTS:
         layout->addWidget(view);
         layout->addWidget(bar);
         window.show();
-        permission_->showPermissionPromptSnackBar(view, QStringLiteral("Microphone permission is required for making calls"));
+        permission_->showPermissionPromptSnackBar(view,
+                                                  QStringLiteral("Microphone permission is required for making calls"));
         QVERIFY(bar->isShowingBar());
         QCOMPARE(bar->text(), QStringLiteral("Microphone permission is required for making calls"));
         QCOMPARE(bar->actionButton()->text(), QStringLiteral("Settings"));

@@ -29,7 +29,8 @@ QStringList phoneNumbers(const QList<CallHistoryItem> &items) {
 // A history answer of the server's shape with the given rows on its one page.
 QByteArray historyAnswer(const Json &rows) {
     const Json page{{"current_page", 1}, {"data", rows}, {"per_page", 200}, {"total", rows.size()}};
-    return QByteArray::fromStdString(Json{{"status", true}, {"data", Json::array({page})}, {"errors", Json::array()}}.dump());
+    return QByteArray::fromStdString(
+        Json{{"status", true}, {"data", Json::array({page})}, {"errors", Json::array()}}.dump());
 }
 
 Json row(const char *number, const char *direction, const char *status) {
@@ -77,8 +78,9 @@ private Q_SLOTS:
         await(SharedPref::preferences().setString(QStringLiteral("myDomain"), QStringLiteral("acme")));
 
         HttpClient plain;
-        const HttpResponse login = await(plain.post(QUrl(QStringLiteral("http://acme.localhost:%1/api/login").arg(port_)),
-                                                    Json{{"email", "agent@acme.test"}, {"password", "Agent#1001"}}));
+        const HttpResponse login =
+            await(plain.post(QUrl(QStringLiteral("http://acme.localhost:%1/api/login").arg(port_)),
+                             Json{{"email", "agent@acme.test"}, {"password", "Agent#1001"}}));
         token_ = QByteArray::fromStdString(login.json()["data"]["access_token"].get<std::string>());
         HttpClientFactory::getClient();
         HttpClientFactory::setAuthorizationHeader(QString::fromLatin1(token_));
@@ -106,8 +108,10 @@ private Q_SLOTS:
         // The missed call in capitals and the inbound call with "no answer" in small letters are gone.
         QCOMPARE(phoneNumbers(repository_->items()),
                  QStringList({"+971501234567", "+971509876543", "+971556667788", "+97143334455"}));
-        QCOMPARE(phoneNumbers(repository_->getFiltered(QStringLiteral("incoming"))), QStringList({"+971501234567", "+97143334455"}));
-        QCOMPARE(phoneNumbers(repository_->getFiltered(QStringLiteral("outgoing"))), QStringList({"+971509876543", "+971556667788"}));
+        QCOMPARE(phoneNumbers(repository_->getFiltered(QStringLiteral("incoming"))),
+                 QStringList({"+971501234567", "+97143334455"}));
+        QCOMPARE(phoneNumbers(repository_->getFiltered(QStringLiteral("outgoing"))),
+                 QStringList({"+971509876543", "+971556667788"}));
         QCOMPARE(repository_->getFiltered(QStringLiteral("all")), repository_->items());
         const CallHistoryItem unanswered = repository_->items().at(2);
         QVERIFY(unanswered.isNoAnswer() && unanswered.hasRecordingPath() && !unanswered.hasRecording());
@@ -121,8 +125,8 @@ private Q_SLOTS:
 
     void forcedFetchReplacesTheList() {
         await(repository_->fetchOnce());
-        repository_->addLocalCall(CallHistoryRepository::buildLocalItem(QStringLiteral("Outgoing"), 12, QStringLiteral("555"),
-                                                                        QStringLiteral("ANSWERED")));
+        repository_->addLocalCall(CallHistoryRepository::buildLocalItem(
+            QStringLiteral("Outgoing"), 12, QStringLiteral("555"), QStringLiteral("ANSWERED")));
         QCOMPARE(repository_->items().constFirst().phoneNumber.value_or(QString()), QStringLiteral("555"));
         const int before = historyRequests();
         await(repository_->fetchOnce(true));
@@ -149,11 +153,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<bool>("error");
         QTest::addColumn<int>("rows");
-        QTest::newRow("an empty history is loaded and empty") << historyAnswer(Json::array()) << 200 << true << false << 0;
+        QTest::newRow("an empty history is loaded and empty")
+            << historyAnswer(Json::array()) << 200 << true << false << 0;
         QTest::newRow("no pages at all") << QByteArray(R"({"status":true,"data":[]})") << 200 << true << false << 0;
         QTest::newRow("server error keeps the rows") << QByteArray(R"({"message":"down"})") << 500 << true << true << 4;
         QTest::newRow("a bad row spoils the answer")
-            << historyAnswer(Json::array({row("111", "inbound", "ANSWERED"), Json{{"phone_number", 5}}})) << 200 << true << true << 4;
+            << historyAnswer(Json::array({row("111", "inbound", "ANSWERED"), Json{{"phone_number", 5}}})) << 200 << true
+            << true << 4;
         QTest::newRow("not JSON") << QByteArray("<html>") << 200 << true << true << 4;
     }
 
@@ -209,21 +215,23 @@ private Q_SLOTS:
         QFETCH(bool, added);
         QFETCH(QString, formatted);
         FakeClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 30, 15)));
-        repository_->addLocalCall(CallHistoryRepository::buildLocalItem(QStringLiteral("Outgoing"), 3, QStringLiteral("1"),
-                                                                        QStringLiteral("ANSWERED")));
+        repository_->addLocalCall(CallHistoryRepository::buildLocalItem(
+            QStringLiteral("Outgoing"), 3, QStringLiteral("1"), QStringLiteral("ANSWERED")));
         QSignalSpy changes(repository_.get(), &CallHistoryRepository::itemsChanged);
-        const CallHistoryItem item = CallHistoryRepository::buildLocalItem(direction, seconds, QStringLiteral("+4930123"), status);
+        const CallHistoryItem item =
+            CallHistoryRepository::buildLocalItem(direction, seconds, QStringLiteral("+4930123"), status);
         QCOMPARE(item.duration.value_or(QString()), QString::number(seconds));
         QCOMPARE(item.durationFormatted.value_or(QString()), formatted);
         QCOMPARE(item.callDate.value_or(QString()), QStringLiteral("2026-01-05T09:30:15.000"));
         repository_->addLocalCall(item);
         QCOMPARE(changes.size(), added ? 1 : 0);
-        QCOMPARE(repository_->items().constFirst().phoneNumber.value_or(QString()), added ? QStringLiteral("+4930123") : QStringLiteral("1"));
+        QCOMPARE(repository_->items().constFirst().phoneNumber.value_or(QString()),
+                 added ? QStringLiteral("+4930123") : QStringLiteral("1"));
     }
 
     void rowReadingAndDerivedTests() {
-        const CallHistoryItem fromServer =
-            CallHistoryItem::fromJson(Json::parse(R"({"id": 7.9, "duration": 2.5, "ringtime": 3, "direction": "OUTBOUND",
+        const CallHistoryItem fromServer = CallHistoryItem::fromJson(
+            Json::parse(R"({"id": 7.9, "duration": 2.5, "ringtime": 3, "direction": "OUTBOUND",
                                                       "status": "answered", "contact_name": "", "lead_name": "Karim"})"));
         QVERIFY(fromServer.id == 7);
         QCOMPARE(fromServer.duration.value_or(QString()), QStringLiteral("2.5"));
@@ -241,8 +249,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("duration");
         QTest::addColumn<QString>("formatted");
         QTest::addColumn<bool>("positive");
-        QTest::newRow("zero seconds wins over the formatted text") << "0" << "0:05" << false;
-        QTest::newRow("seconds") << "42" << "" << true;
+        QTest::newRow("zero seconds wins over the formatted text") << "0"
+                                                                   << "0:05" << false;
+        QTest::newRow("seconds") << "42"
+                                 << "" << true;
         QTest::newRow("no duration, an hour") << QString() << "1:00:00" << true;
         QTest::newRow("minutes not a number") << QString() << "x:05" << false;
         QTest::newRow("nothing") << QString() << QString() << false;
@@ -268,17 +278,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString domain = QStringLiteral("localhost:%1").arg(port_);
         QTest::newRow("cloud tenant, path without slash")
-            << "cloud" << "acme" << "rec/a.wav" << "" << QStringLiteral("https://acme.%1/rec/a.wav").arg(domain);
+            << "cloud"
+            << "acme"
+            << "rec/a.wav"
+            << "" << QStringLiteral("https://acme.%1/rec/a.wav").arg(domain);
         QTest::newRow("local, no tenant stored, path with slash")
-            << "local" << "" << "/rec/b.wav" << "" << QStringLiteral("http://default.%1/rec/b.wav").arg(domain);
-        QTest::newRow("nothing stored is secure")
-            << "" << "acme" << "/rec/c d.wav" << "" << QStringLiteral("https://acme.%1/rec/c%20d.wav").arg(domain);
+            << "local"
+            << ""
+            << "/rec/b.wav"
+            << "" << QStringLiteral("http://default.%1/rec/b.wav").arg(domain);
+        QTest::newRow("nothing stored is secure") << ""
+                                                  << "acme"
+                                                  << "/rec/c d.wav"
+                                                  << "" << QStringLiteral("https://acme.%1/rec/c%20d.wav").arg(domain);
         QTest::newRow("a path cannot reach the query")
-            << "local" << "acme" << "rec/x.wav?token=1#f" << "" << QStringLiteral("http://acme.%1/rec/x.wav%3Ftoken=1%23f").arg(domain);
+            << "local"
+            << "acme"
+            << "rec/x.wav?token=1#f"
+            << "" << QStringLiteral("http://acme.%1/rec/x.wav%3Ftoken=1%23f").arg(domain);
         QTest::newRow("a stored name that is no tenant is not a host")
-            << "local" << "evil.example/x?" << "rec/a.wav" << "" << QStringLiteral("http://default.%1/rec/a.wav").arg(domain);
+            << "local"
+            << "evil.example/x?"
+            << "rec/a.wav"
+            << "" << QStringLiteral("http://default.%1/rec/a.wav").arg(domain);
         QTest::newRow("listen link, blanks trimmed, one segment")
-            << "local" << "acme" << "" << " 1767614515.106/a b "
+            << "local"
+            << "acme"
+            << ""
+            << " 1767614515.106/a b "
             << QStringLiteral("http://acme.%1/api/reporting/listen/1767614515.106%2Fa%20b").arg(domain);
     }
 
@@ -314,8 +341,10 @@ private Q_SLOTS:
         RecordingDownloader downloader;
 
         const QString recordingUrl = *fullRecordingUrl(answered);
-        QCOMPARE(recordingUrl, QStringLiteral("http://acme.localhost:%1/recordings/2026/01/05/in-1767604323.101.wav").arg(port_));
-        QCOMPARE(await(downloader.download(QUrl(recordingUrl))), QByteArray("RIFF-recording:/recordings/2026/01/05/in-1767604323.101.wav"));
+        QCOMPARE(recordingUrl,
+                 QStringLiteral("http://acme.localhost:%1/recordings/2026/01/05/in-1767604323.101.wav").arg(port_));
+        QCOMPARE(await(downloader.download(QUrl(recordingUrl))),
+                 QByteArray("RIFF-recording:/recordings/2026/01/05/in-1767604323.101.wav"));
 
         // The listen link redirects on the same host: the token goes along.
         const QByteArray viaListen = await(downloader.download(QUrl(*answered.getListenUrl())));

@@ -84,9 +84,9 @@ private Q_SLOTS:
 
         SipUaService &service = SipServiceFactory::desktopService();
         service.setMicrophoneOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
-        server_test::await(service.registerAccount(QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")),
-                                                   kamailio_.wssUrl().toString(), QStringLiteral("wss"),
-                                                   QStringLiteral("sip:1001@127.0.0.1")));
+        server_test::await(service.registerAccount(
+            QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")), kamailio_.wssUrl().toString(),
+            QStringLiteral("wss"), QStringLiteral("sip:1001@127.0.0.1")));
         QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(phone_.registered, 10000);
     }

@@ -29,7 +29,9 @@ namespace {
 class RecordingSignInContext : public SignInContext {
 public:
     bool isOnScreen() const override { return true; }
-    void showErrorDialog(const QString &title, const QString &message) override { errors << title + QStringLiteral(": ") + message; }
+    void showErrorDialog(const QString &title, const QString &message) override {
+        errors << title + QStringLiteral(": ") + message;
+    }
     QCoro::Task<bool> showSuccessDialog(const QString &, const QString &, const QString &) override { co_return true; }
     void replaceRoute(const QString &) override {}
 
@@ -107,8 +109,8 @@ private Q_SLOTS:
         QVERIFY2(context.errors.isEmpty(), qPrintable(context.errors.join(QLatin1Char('\n'))));
 
         QVERIFY2(SipServiceFactory::instance().isRegistered(), qPrintable(kamailio_.log().right(2000)));
-        QCOMPARE(statuses(published), (QList<SipConnectionStatus>{SipConnectionStatus::connecting,
-                                                                  SipConnectionStatus::connected}));
+        QCOMPARE(statuses(published),
+                 (QList<SipConnectionStatus>{SipConnectionStatus::connecting, SipConnectionStatus::connected}));
         const auto &settings = SipServiceFactory::sipUaHelper().settings();
         QCOMPARE(settings.webSocketUrl, kamailio_.wssUrl());
         QCOMPARE(settings.uri, QStringLiteral("sip:1001@127.0.0.1"));
@@ -118,7 +120,8 @@ private Q_SLOTS:
     void serverGoneAndBackWithoutUserAction() {
         QVERIFY(sipStateManager().isConnected());
         kamailio_.stop();
-        QTRY_COMPARE_WITH_TIMEOUT(sipStateManager().state().connectionStatus, SipConnectionStatus::connectionLost, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sipStateManager().state().connectionStatus, SipConnectionStatus::connectionLost,
+                                  5000);
         QSignalSpy published(&sipStateManager(), &SipStateManager::stateChanged);
         QVERIFY(kamailio_.restart());
         QTRY_COMPARE_WITH_TIMEOUT(sipStateManager().state().connectionStatus, SipConnectionStatus::connected, 20000);

@@ -33,7 +33,8 @@ class WakeLockTest : public QObject {
 
 private:
     ScreenSaverDouble screenSaver_;
-    QDBusConnection serviceBus_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("screensaver"));
+    QDBusConnection serviceBus_ =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("screensaver"));
 
 private Q_SLOTS:
     void inhibitsOnceAndReleasesItsCookie() {
@@ -49,8 +50,8 @@ private Q_SLOTS:
         await(lock.disable());
         QVERIFY(!lock.isEnabled());
         await(lock.disable());
-        QCOMPARE(screenSaver_.calls,
-                 (QStringList{QStringLiteral("Inhibit Kivora: Phone registered for calls"), QStringLiteral("UnInhibit 42")}));
+        QCOMPARE(screenSaver_.calls, (QStringList{QStringLiteral("Inhibit Kivora: Phone registered for calls"),
+                                                  QStringLiteral("UnInhibit 42")}));
         serviceBus_.unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
         serviceBus_.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver"));
     }

@@ -68,7 +68,8 @@ private Q_SLOTS:
 
     void registersThePlatformPluginsInOrder() {
         engine::PluginRegistry registry(nullptr);
-        host::registerPlatformPlugins([&registry](const std::string &name) { return registry.registrarForPlugin(name); });
+        host::registerPlatformPlugins(
+            [&registry](const std::string &name) { return registry.registrarForPlugin(name); });
         QCOMPARE(registry.pluginNames(),
                  (std::vector<std::string>{"NetworkConnectivityPlugin", "FileSelectorPlugin", "WebRtcMediaPlugin",
                                            "PermissionHandlerPlugin", "ScreenRetrieverPlugin", "SharePlugin",

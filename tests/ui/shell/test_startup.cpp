@@ -77,13 +77,32 @@ private Q_SLOTS:
         QObject::connect(&startup, &AppStartup::stepCompleted, [&](const QString &s) { fixture.order << s; });
         QVERIFY(runToEnd(startup));
 
-        QCOMPARE(fixture.order, (QStringList{
-                                    "binding", "frameworkErrorHook", "platformErrorHook", "hook:preferences",
-                                    "preferences", "appMode", "environment", "log", "crashImport", "startLog",
-                                    "marker", "crashManager", "window", "hook:tray", "tray", "hook:permissions",
-                                    "permissions", "hook:devices", "deviceMonitoring", "registrationTimer",
-                                    "hook:notifications", "notifications", "hook:registry", "registry",
-                                    "rootLaunchLog", "rootView"}));
+        QCOMPARE(fixture.order, (QStringList{"binding",
+                                             "frameworkErrorHook",
+                                             "platformErrorHook",
+                                             "hook:preferences",
+                                             "preferences",
+                                             "appMode",
+                                             "environment",
+                                             "log",
+                                             "crashImport",
+                                             "startLog",
+                                             "marker",
+                                             "crashManager",
+                                             "window",
+                                             "hook:tray",
+                                             "tray",
+                                             "hook:permissions",
+                                             "permissions",
+                                             "hook:devices",
+                                             "deviceMonitoring",
+                                             "registrationTimer",
+                                             "hook:notifications",
+                                             "notifications",
+                                             "hook:registry",
+                                             "registry",
+                                             "rootLaunchLog",
+                                             "rootView"}));
 
         ZambrelApp *root = startup.rootView();
         QVERIFY(root);
@@ -104,7 +123,8 @@ private Q_SLOTS:
         QStringList messages;
         for (const auto &entry : entries)
             messages << entry.message;
-        QVERIFY2(messages.join(u'|').contains(QLatin1String("Application initialization started")), qPrintable(messages.join(u'|')));
+        QVERIFY2(messages.join(u'|').contains(QLatin1String("Application initialization started")),
+                 qPrintable(messages.join(u'|')));
         QVERIFY(messages.join(u'|').contains(QLatin1String("Navigation push")));
     }
 

@@ -50,7 +50,8 @@ protected:
             painter.drawRect(QRectF(250, 240 + row * 48, width() - 280, 48));
             painter.setPen(dark ? QColor(0xC8, 0xC8, 0xC8) : QColor(0x4B, 0x55, 0x63));
             painter.setFont(font());
-            painter.drawText(QPointF(270, 270 + row * 48), QStringLiteral("Contact %1   +1 555 010 %2").arg(row + 1).arg(row * 7));
+            painter.drawText(QPointF(270, 270 + row * 48),
+                             QStringLiteral("Contact %1   +1 555 010 %2").arg(row + 1).arg(row * 7));
         }
     }
 };
@@ -143,20 +144,22 @@ private Q_SLOTS:
 
         // Dialogs: the card keeps the theme's colours, the accents stay the same.
         const QString errorTitle = arabic ? QStringLiteral("فشل تسجيل الدخول") : QStringLiteral("Sign-in failed");
-        const QString errorMessage = arabic ? QStringLiteral("البريد الإلكتروني أو كلمة المرور غير صحيحة. يرجى المحاولة مرة أخرى.")
-                                            : QStringLiteral("The e-mail address or password is not correct. Please check them and try again.");
+        const QString errorMessage =
+            arabic ? QStringLiteral("البريد الإلكتروني أو كلمة المرور غير صحيحة. يرجى المحاولة مرة أخرى.")
+                   : QStringLiteral("The e-mail address or password is not correct. Please check them and try again.");
         runDetached(AppDialog::showError(&window, errorMessage, errorTitle));
         auto *errorDialog = window.findChild<AppDialogView *>();
         QTRY_COMPARE(errorDialog->transition()->status(), ProgressAnimation::Status::completed);
         settle(700);
-        QCOMPARE(errorDialog->grab().toImage().pixelColor(errorDialog->cardRect().bottomLeft().toPoint() +
-                                                           QPoint(12, -8)),
-                 dark ? QColor(0x1E, 0x1E, 0x2E) : QColor(Qt::white));
+        QCOMPARE(
+            errorDialog->grab().toImage().pixelColor(errorDialog->cardRect().bottomLeft().toPoint() + QPoint(12, -8)),
+            dark ? QColor(0x1E, 0x1E, 0x2E) : QColor(Qt::white));
         save(window, QStringLiteral("dialog_error_") + variant);
         errorDialog->dismiss();
         QTRY_VERIFY(!window.findChild<AppDialogView *>());
 
-        runDetached(AppDialog::showSuccess(&window, arabic ? QStringLiteral("مرحباً بعودتك") : QStringLiteral("Welcome Back"),
+        runDetached(AppDialog::showSuccess(&window,
+                                           arabic ? QStringLiteral("مرحباً بعودتك") : QStringLiteral("Welcome Back"),
                                            arabic ? QStringLiteral("تم تسجيل الدخول بنجاح. مساحة عملك جاهزة.")
                                                   : QStringLiteral("You are signed in. Your workspace is ready."),
                                            arabic ? QStringLiteral("متابعة") : QStringLiteral("Continue")));
@@ -167,14 +170,17 @@ private Q_SLOTS:
         QTRY_VERIFY(!window.findChild<AppDialogView *>());
 
         // Stacked toasts, then the narrow window's centred toast.
-        AppToast::show(&window, 4s, arabic ? QStringLiteral("تم حفظ الملف في مجلد التسجيلات.") : QStringLiteral("Contact list exported."),
+        AppToast::show(&window, 4s,
+                       arabic ? QStringLiteral("تم حفظ الملف في مجلد التسجيلات.")
+                              : QStringLiteral("Contact list exported."),
                        QString(), AppToastType::info);
         AppToast::show(&window, 5s,
                        arabic ? QStringLiteral("تعذر حفظ التسجيل: لا توجد مساحة كافية على القرص.")
                               : QStringLiteral("The recording could not be written: the disk is full."),
                        arabic ? QStringLiteral("فشل الحفظ") : QStringLiteral("Save failed"), AppToastType::error);
-        AppToast::show(&window, 4s, QStringLiteral("/home/agent/Recordings/2026-01-05/inbound-1001-to-support-queue.wav"),
-                       arabic ? QStringLiteral("تم حفظ التسجيل") : QStringLiteral("Recording saved"), AppToastType::success);
+        AppToast::show(
+            &window, 4s, QStringLiteral("/home/agent/Recordings/2026-01-05/inbound-1001-to-support-queue.wav"),
+            arabic ? QStringLiteral("تم حفظ التسجيل") : QStringLiteral("Recording saved"), AppToastType::success);
         settle(700);
         save(window, QStringLiteral("toasts_") + variant);
         for (const auto &entry : AppToast::entries())

@@ -148,7 +148,7 @@ private Q_SLOTS:
         FakeClock clock;
         auto window = openWindow(1024);
         const int viewsBefore = int(window->findChildren<QWidget *>().size());
-        AppToast::success(window.get(), QStringLiteral("first")); // 4 s
+        AppToast::success(window.get(), QStringLiteral("first"));                               // 4 s
         AppToast::error(window.get(), QStringLiteral("second"), QStringLiteral("Save failed")); // 5 s
         QCOMPARE(AppToast::entries().size(), size_t(2));
         auto *first = AppToast::entries()[0]->layer.data();
@@ -265,8 +265,7 @@ private Q_SLOTS:
     void longMessageGrowsTheCard() {
         auto window = openWindow(1024, 900);
         runDetached(AppDialog::showError(window.get(), QStringLiteral("short"), QStringLiteral("Error")));
-        runDetached(AppDialog::showError(window.get(), QStringList(60, QStringLiteral("word")).join(' '),
-                                         QString()));
+        runDetached(AppDialog::showError(window.get(), QStringList(60, QStringLiteral("word")).join(' '), QString()));
         const auto views = window->findChildren<AppDialogView *>();
         QCOMPARE(views.size(), 2);
         QCOMPARE(views[0]->cardRect().width(), 420.0);
@@ -343,9 +342,9 @@ private Q_SLOTS:
         runDetached(overlay_test::ignoreResult(showWindowsSidePanelDialog(new QLineEdit, window.get(), requested)));
         auto *panel = findOverlay<WindowsSidePanelDialog>(window.get());
         QCOMPARE(panel->isSidePanel(), sidePanel);
-        const QRect expected = sidePanel ? QRect(int(windowWidth - std::lround(panelWidth)), 0,
-                                                 int(std::lround(panelWidth)), 700)
-                                         : QRect(0, 0, int(windowWidth), 700);
+        const QRect expected =
+            sidePanel ? QRect(int(windowWidth - std::lround(panelWidth)), 0, int(std::lround(panelWidth)), 700)
+                      : QRect(0, 0, int(windowWidth), 700);
         QCOMPARE(panel->panelGeometry(), expected);
         QTRY_COMPARE(panel->transition()->status(), ProgressAnimation::Status::completed);
         QCOMPARE(panel->content()->window(), window.get());
@@ -389,8 +388,8 @@ private Q_SLOTS:
         auto window = openWindow(1280);
         auto *form = new QLineEdit;
         Outcome<std::any> outcome;
-        runDetached(overlay_test::watch(showWindowsSidePanelDialog(form, window.get(), 700, barrierDismissible),
-                                        &outcome));
+        runDetached(
+            overlay_test::watch(showWindowsSidePanelDialog(form, window.get(), 700, barrierDismissible), &outcome));
         QPointer<WindowsSidePanelDialog> panel = findOverlay<WindowsSidePanelDialog>(window.get());
         QCOMPARE(WindowsSidePanelDialog::of(form), panel.data());
         QCOMPARE(window->focusWidget(), form); // the screen's first field takes the keys

@@ -79,7 +79,8 @@ private Q_SLOTS:
     void destinationRule() {
         QCOMPARE(SplashNavigation::destination(true, true), QStringLiteral("/home"));
         QCOMPARE(SplashNavigation::destination(true, false), QStringLiteral("/login"));
-        QCOMPARE(SplashNavigation::consoleLine(true, false), QStringLiteral("isRememberMe: false, isAuthinticated: true"));
+        QCOMPARE(SplashNavigation::consoleLine(true, false),
+                 QStringLiteral("isRememberMe: false, isAuthinticated: true"));
     }
 
     void splashLeavesTheRouteStack() {

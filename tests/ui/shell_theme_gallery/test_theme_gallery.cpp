@@ -185,7 +185,9 @@ private:
             table = &assets::AppLocalizations::of(this);
         } catch (const std::logic_error &) {
         }
-        auto key = [table](const char *k) { return table ? table->translate(QString::fromLatin1(k)) : QString::fromLatin1(k); };
+        auto key = [table](const char *k) {
+            return table ? table->translate(QString::fromLatin1(k)) : QString::fromLatin1(k);
+        };
         const AppLocalizations &l10n = L10n::of(this);
         auto text = [this](const char *en, const char *ar) {
             return L10n::text(this, QString::fromUtf8(en), QString::fromUtf8(ar));
@@ -201,8 +203,11 @@ private:
         signIn_->setText(key("signin"));
         or_->setText(key("or"));
         qr_->setText(key("signinqr"));
-        const QStringList samples{text("Good morning", "صباح الخير"), text("Queue overview", "نظرة على قائمة الانتظار"),
-                                  l10n.extension() + QStringLiteral(" 1002"), l10n.status(), l10n.name(),
+        const QStringList samples{text("Good morning", "صباح الخير"),
+                                  text("Queue overview", "نظرة على قائمة الانتظار"),
+                                  l10n.extension() + QStringLiteral(" 1002"),
+                                  l10n.status(),
+                                  l10n.name(),
                                   l10n.port() + QStringLiteral(" 5060")};
         for (int i = 0; i < roles_.size(); ++i)
             roles_[i].first->setText(samples.value(i));
@@ -271,7 +276,7 @@ private Q_SLOTS:
         auto *layout = new QHBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         auto *root = new ZambrelApp(&window);
-        root->hide(); // only its holders are used here
+        root->hide();                              // only its holders are used here
         auto *gallery = new ThemeGallery(&window); // inside the window: it reads the root view's translations
         layout->addWidget(gallery);
         window.resize(960, 680);

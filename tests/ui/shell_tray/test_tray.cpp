@@ -23,9 +23,7 @@ QIcon filledIcon(const QColor &color) {
     return QIcon(pixmap);
 }
 
-QColor iconColor(const QSystemTrayIcon *tray) {
-    return tray->icon().pixmap(16, 16).toImage().pixelColor(8, 8);
-}
+QColor iconColor(const QSystemTrayIcon *tray) { return tray->icon().pixmap(16, 16).toImage().pixelColor(8, 8); }
 
 QAction *menuAction(QtTrayFacility &facility, const QString &label) {
     for (QAction *action : facility.menu()->actions()) {
@@ -62,9 +60,9 @@ class TrayTest : public QObject {
     void startTrayHost() {
         if (QSystemTrayIcon::isSystemTrayAvailable())
             return;
-        trayHost_.start(QStringLiteral("trayer"), {QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                                   QStringLiteral("--width"), QStringLiteral("120"),
-                                                   QStringLiteral("--height"), QStringLiteral("24")});
+        trayHost_.start(QStringLiteral("trayer"),
+                        {QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+                         QStringLiteral("120"), QStringLiteral("--height"), QStringLiteral("24")});
         QVERIFY(trayHost_.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
     }
@@ -124,7 +122,8 @@ private Q_SLOTS:
         QtTrayFacility facility;
         WindowsTrayService tray(facility);
         // The program's own icon is asked for by the running executable's path.
-        tray.setExecutablePath(iconFile ? folder.filePath(QStringLiteral("Kivora")) : QCoreApplication::applicationFilePath());
+        tray.setExecutablePath(iconFile ? folder.filePath(QStringLiteral("Kivora"))
+                                        : QCoreApplication::applicationFilePath());
         await(tray.initialize());
         QApplication::setWindowIcon(saved);
 

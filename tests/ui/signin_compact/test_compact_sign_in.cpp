@@ -8,8 +8,8 @@
 #include "core/app/app_environment.h"
 #include "core/localization/localizations_scope.h"
 #include "core/networking/http_client.h"
-#include "unit/server/test_support.h"
 #include "ui/signin_saved_accounts.h"
+#include "unit/server/test_support.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -43,7 +43,9 @@ struct CompactScreen {
     ~CompactScreen() { cubit.close(); }
 
     LoginForm *form() const { return login->form(); }
-    QList<MobileSavedUserTile *> tiles() const { return login->savedUsers() ? login->savedUsers()->tiles() : QList<MobileSavedUserTile *>{}; }
+    QList<MobileSavedUserTile *> tiles() const {
+        return login->savedUsers() ? login->savedUsers()->tiles() : QList<MobileSavedUserTile *>{};
+    }
 };
 
 void tap(QWidget *widget) {
@@ -63,11 +65,13 @@ void swipe(QWidget *tile) {
 
 OverlayPanel *openSheet(const QWidget *anyWidget) {
     OverlayPanel *found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        const auto panels = OverlayPanel::openPanels(anyWidget);
-        found = panels.isEmpty() ? nullptr : panels.last();
-        return found != nullptr;
-    }, 3000);
+    (void)QTest::qWaitFor(
+        [&] {
+            const auto panels = OverlayPanel::openPanels(anyWidget);
+            found = panels.isEmpty() ? nullptr : panels.last();
+            return found != nullptr;
+        },
+        3000);
     return found;
 }
 
@@ -90,19 +94,26 @@ private Q_SLOTS:
     void passwordRule_data() {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message"); // "" = passes
-        QTest::newRow("empty") << "" << "Password is required.";
-        QTest::newRow("short with a blank") << "a 1" << "Password cannot contain spaces.";
-        QTest::newRow("tab") << "abc\t12345" << "Password cannot contain spaces.";
-        QTest::newRow("five with a digit") << "abcd1" << "Password must be at least 6 characters.";
-        QTest::newRow("seven letters") << "abcdefg" << "Password must contain at least one number.";
-        QTest::newRow("six with a digit") << "abcde1" << "";
+        QTest::newRow("empty") << ""
+                               << "Password is required.";
+        QTest::newRow("short with a blank") << "a 1"
+                                            << "Password cannot contain spaces.";
+        QTest::newRow("tab") << "abc\t12345"
+                             << "Password cannot contain spaces.";
+        QTest::newRow("five with a digit") << "abcd1"
+                                           << "Password must be at least 6 characters.";
+        QTest::newRow("seven letters") << "abcdefg"
+                                       << "Password must contain at least one number.";
+        QTest::newRow("six with a digit") << "abcde1"
+                                          << "";
     }
 
     void passwordRule() {
         QFETCH(QString, password);
         QFETCH(QString, message);
         QCOMPARE(CValidator::validatePassword(password).value_or(QString()), message);
-        QCOMPARE(CValidator::validatePassword(std::nullopt), std::optional<QString>(QStringLiteral("Password is required.")));
+        QCOMPARE(CValidator::validatePassword(std::nullopt),
+                 std::optional<QString>(QStringLiteral("Password is required.")));
     }
 
     void withoutSavedAccountsTheFormFollowsTheLogo() {

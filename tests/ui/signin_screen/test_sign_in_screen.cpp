@@ -25,8 +25,8 @@
 #include "core/utils/theme/theme_applier.h"
 #include "core/widgets/app_dialog_view.h"
 #include "dev_server.h"
-#include "unit/server/test_support.h"
 #include "ui/signin_saved_accounts.h"
+#include "unit/server/test_support.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -82,25 +82,29 @@ struct Screen {
 
 OverlayPanel *waitForDialog(const QWidget *anyWidget, int timeoutMs = 8000) {
     OverlayPanel *found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        const QList<OverlayPanel *> panels = OverlayPanel::openPanels(anyWidget);
-        found = panels.isEmpty() ? nullptr : panels.last();
-        return found != nullptr;
-    }, timeoutMs);
+    (void)QTest::qWaitFor(
+        [&] {
+            const QList<OverlayPanel *> panels = OverlayPanel::openPanels(anyWidget);
+            found = panels.isEmpty() ? nullptr : panels.last();
+            return found != nullptr;
+        },
+        timeoutMs);
     return found;
 }
 
 // The application's message dialog open over the window of anyWidget.
 AppDialogView *waitForMessageDialog(const QWidget *anyWidget, int timeoutMs = 8000) {
     AppDialogView *found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        const auto open = anyWidget->window()->findChildren<AppDialogView *>(Qt::FindDirectChildrenOnly);
-        found = nullptr;
-        for (AppDialogView *view : open)
-            if (!view->isClosing())
-                found = view;
-        return found != nullptr;
-    }, timeoutMs);
+    (void)QTest::qWaitFor(
+        [&] {
+            const auto open = anyWidget->window()->findChildren<AppDialogView *>(Qt::FindDirectChildrenOnly);
+            found = nullptr;
+            for (AppDialogView *view : open)
+                if (!view->isClosing())
+                    found = view;
+            return found != nullptr;
+        },
+        timeoutMs);
     return found;
 }
 
@@ -145,8 +149,9 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 
     qsizetype loginRequests() const {
-        return std::count_if(server_.requests().begin(), server_.requests().end(),
-                             [](const DevServer::RecordedRequest &r) { return r.target.endsWith(QLatin1String("/login")); });
+        return std::count_if(
+            server_.requests().begin(), server_.requests().end(),
+            [](const DevServer::RecordedRequest &r) { return r.target.endsWith(QLatin1String("/login")); });
     }
 
 private Q_SLOTS:
@@ -173,9 +178,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QStringList>("messages"); // company, e-mail, password; "" = none
-        QTest::newRow("all empty") << "" << "" << "" << QStringList{"Company name is required", "Email is required", "Password is required"};
-        QTest::newRow("blank password") << "acme" << "not an address" << "   " << QStringList{"", "", "Password is required"};
-        QTest::newRow("blank company") << " " << "agent@acme.test" << "x" << QStringList{"Company name is required", "", ""};
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << ""
+                                   << QStringList{"Company name is required", "Email is required",
+                                                  "Password is required"};
+        QTest::newRow("blank password") << "acme"
+                                        << "not an address"
+                                        << "   " << QStringList{"", "", "Password is required"};
+        QTest::newRow("blank company") << " "
+                                       << "agent@acme.test"
+                                       << "x" << QStringList{"Company name is required", "", ""};
     }
 
     void emptyFieldsAreReportedAndNothingIsSent() {
@@ -242,9 +255,11 @@ private Q_SLOTS:
     void refusedSignInShowsTheServersMessage_data() {
         QTest::addColumn<QString>("storedLanguage");
         QTest::addColumn<QString>("title");
-        QTest::newRow("english") << "en" << "Sign In Failed";
+        QTest::newRow("english") << "en"
+                                 << "Sign In Failed";
         // Not offered by the settings: resolves to Arabic, for the screen and its dialogs alike.
-        QTest::newRow("unsupported language") << "fr" << "فشل تسجيل الدخول";
+        QTest::newRow("unsupported language") << "fr"
+                                              << "فشل تسجيل الدخول";
     }
 
     void refusedSignInShowsTheServersMessage() {
@@ -327,7 +342,8 @@ private Q_SLOTS:
         screen.click(strip->cards()[2], strip->cards()[2]->deleteButtonRect().center());
         OverlayPanel *dialog = waitForDialog(panel);
         QVERIFY(dialog);
-        QCOMPARE(labelText(dialog, "removeMessage"), QStringLiteral("This will remove user3@acme.test from saved accounts."));
+        QCOMPARE(labelText(dialog, "removeMessage"),
+                 QStringLiteral("This will remove user3@acme.test from saved accounts."));
         dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
         QTRY_VERIFY(OverlayPanel::openPanels(panel).isEmpty());
         QCOMPARE(SavedUsersService::instance().getSavedUsers().size(), 3);
@@ -351,8 +367,8 @@ private Q_SLOTS:
         (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(QStringLiteral("en")));
         QList<SavedUser> picked;
         const SavedUser before(QStringLiteral("acme"), QStringLiteral("user1@acme.test"), QStringLiteral("Old#1"));
-        auto *strip = new WindowsSavedUsersWidget({{before}, std::nullopt, false, false},
-                                                  [&](const SavedUser &user) { picked << user; }, {}, &window);
+        auto *strip = new WindowsSavedUsersWidget(
+            {{before}, std::nullopt, false, false}, [&](const SavedUser &user) { picked << user; }, {}, &window);
         window.resize(900, 300);
         window.show();
         const SavedUser after(QStringLiteral("acme"), QStringLiteral("user1@acme.test"), QStringLiteral("New#2"));
@@ -375,8 +391,8 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 0);
 
         // A plain wheel notch (vertical only) moves the row sideways.
-        QWheelEvent wheel(QPointF(20, 20), strip->scrollArea()->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(20, 20), strip->scrollArea()->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(strip->scrollArea()->viewport(), &wheel);
         QTRY_COMPARE(bar->value(), 100);
         // Equal magnitudes take the vertical delta.
@@ -502,7 +518,8 @@ private Q_SLOTS:
         QTRY_VERIFY(recorder.regions.size() >= 3);
         const double panelArea = double(panel->width()) * panel->height();
         for (const QRegion &region : std::as_const(recorder.regions))
-            QVERIFY2(areaOf(region) < 0.5 * panelArea, qPrintable(QStringLiteral("%1 of %2 px").arg(areaOf(region)).arg(panelArea)));
+            QVERIFY2(areaOf(region) < 0.5 * panelArea,
+                     qPrintable(QStringLiteral("%1 of %2 px").arg(areaOf(region)).arg(panelArea)));
     }
 
     // Screenshots for a person to look at: KIVORA_SIGNIN_SHOTS=folder, under Xvfb.
@@ -520,7 +537,10 @@ private Q_SLOTS:
                     Screen screen({width, 900}, language);
                     screen.login()->backgroundAnimation().stopAt(0.3);
                     QTest::qWait(1200);
-                    const QString name = QStringLiteral("%1/signin_%2_%3_%4.png").arg(folder).arg(width).arg(dark ? "dark" : "light", language);
+                    const QString name = QStringLiteral("%1/signin_%2_%3_%4.png")
+                                             .arg(folder)
+                                             .arg(width)
+                                             .arg(dark ? "dark" : "light", language);
                     QVERIFY(screen.window.grab().save(name));
                 }
             }

@@ -16,7 +16,8 @@
 #include <unistd.h>
 
 // Awaits a task from a plain test function, running the event loop meanwhile.
-template <typename T> T await(QCoro::Task<T> task, int timeoutMs = 5000) {
+template <typename T>
+T await(QCoro::Task<T> task, int timeoutMs = 5000) {
     std::optional<T> out;
     bool done = false;
     [](QCoro::Task<T> t, std::optional<T> &o, bool &d) -> QCoro::Task<void> {

@@ -59,7 +59,8 @@ private Q_SLOTS:
         EventLoopMessenger messenger;
         MethodChannel channel(&messenger, "later");
         std::unique_ptr<MethodResult> kept;
-        channel.setMethodCallHandler([&](const MethodCall &, std::unique_ptr<MethodResult> result) { kept = std::move(result); });
+        channel.setMethodCallHandler(
+            [&](const MethodCall &, std::unique_ptr<MethodResult> result) { kept = std::move(result); });
         Answers answers;
         channel.invokeMethod("m", {}, answers.sink());
         QTRY_VERIFY(kept);

@@ -36,9 +36,9 @@ private Q_SLOTS:
         QTest::newRow("float64s") << EncodableValue(std::vector<double>{0.5, -2.25});
         QTest::newRow("empty list") << EncodableValue(EncodableList{});
         QTest::newRow("empty map") << EncodableValue(EncodableMap{});
-        QTest::newRow("nested") << EncodableValue(EncodableList{
-            EncodableMap{{"deviceId", "{0.0.1.00000000}"}, {"label", "Speakers"}, {"isDefault", true}},
-            EncodableList{EncodableValue(), 1, int64_t(2), 3.5, EncodableMap{{"x", EncodableList{}}}}});
+        QTest::newRow("nested") << EncodableValue(
+            EncodableList{EncodableMap{{"deviceId", "{0.0.1.00000000}"}, {"label", "Speakers"}, {"isDefault", true}},
+                          EncodableList{EncodableValue(), 1, int64_t(2), 3.5, EncodableMap{{"x", EncodableList{}}}}});
         EncodableList large;
         for (int i = 0; i < 10000; ++i)
             large.push_back(EncodableMap{{"i", i}, {"s", std::to_string(i)}});
@@ -90,7 +90,9 @@ private Q_SLOTS:
         QTest::newRow("unknown type") << QByteArray("\x05", 1);
         QTest::newRow("truncated int32") << QByteArray("\x03\x01\x02", 3);
         QTest::newRow("truncated int64") << QByteArray("\x04\x01\x02\x03\x04", 5);
-        QTest::newRow("string longer than message") << QByteArray("\x07\x05" "ab", 4);
+        QTest::newRow("string longer than message") << QByteArray("\x07\x05"
+                                                                  "ab",
+                                                                  4);
         QTest::newRow("huge uint32 size") << QByteArray("\x07\xff\xff\xff\xff\xff", 6);
         QTest::newRow("huge int64 array") << QByteArray("\x0a\xff\xff\xff\xff\x7f", 6);
         QTest::newRow("huge list") << QByteArray("\x0c\xff\x00\x00\x00\x10", 6);
@@ -109,9 +111,9 @@ private Q_SLOTS:
 
     void rejectsMalformedValues() {
         QFETCH(QByteArray, bytes);
-        QVERIFY_THROWS_EXCEPTION(CodecError, StandardMethodCodec::decodeValue(
-                                                 reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                                 size_t(bytes.size())));
+        QVERIFY_THROWS_EXCEPTION(CodecError,
+                                 StandardMethodCodec::decodeValue(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                                                  size_t(bytes.size())));
     }
 
     void rejectsMalformedCallsAndAnswers() {

@@ -120,8 +120,8 @@ private Q_SLOTS:
         const auto answers = callThroughCodec(backend, "getSystemAudioDevices", arguments);
         QCOMPARE(backend.calls, QStringList{expectedCall});
         QCOMPARE(answers.size(), 1);
-        const EncodableValue expected = engine::EncodableList{
-            EncodableMap{{"deviceId", "id"}, {"label", "Speakers"}, {"isDefault", true}}};
+        const EncodableValue expected =
+            engine::EncodableList{EncodableMap{{"deviceId", "id"}, {"label", "Speakers"}, {"isDefault", true}}};
         QVERIFY(answers.first().isSuccess() && answers.first().value == expected);
     }
 
@@ -172,8 +172,8 @@ private Q_SLOTS:
         RecordingBackend backend;
         backend.folder.reset();
         const auto answers = callThroughCodec(backend, "openCrashDumpDirectory", {});
-        QVERIFY(sameResponse(answers.value(0), MethodResponse::error("PATH_ERROR",
-                                                                     "Failed to determine crash dump directory")));
+        QVERIFY(sameResponse(answers.value(0),
+                             MethodResponse::error("PATH_ERROR", "Failed to determine crash dump directory")));
         QVERIFY(backend.calls.isEmpty());
     }
 

@@ -47,7 +47,8 @@ private Q_SLOTS:
         const std::string text(buffer, formatCrashReport(fields, buffer));
         QVERIFY(text.find("\r\nexceptionCode=0x00000000\r\nexceptionAddress=0x0000000000000000\r\n") !=
                 std::string::npos);
-        QVERIFY(text.ends_with("lastAudioOp=0\r\nlastSetEndpointHr=0x00000000\r\nlastMciError=0\r\naudioOpCount=0\r\n"));
+        QVERIFY(
+            text.ends_with("lastAudioOp=0\r\nlastSetEndpointHr=0x00000000\r\nlastMciError=0\r\naudioOpCount=0\r\n"));
     }
 
     void textBeyondTheLimitIsNotWritten_data() {
@@ -76,8 +77,8 @@ private Q_SLOTS:
     void calendarFromEpochSeconds_data() {
         QTest::addColumn<qint64>("seconds");
         QTest::addColumn<QDateTime>("expected");
-        for (const qint64 s : {qint64(0), qint64(951782400), qint64(951868799), qint64(1773480605),
-                               qint64(4102444799), qint64(-1)})
+        for (const qint64 s :
+             {qint64(0), qint64(951782400), qint64(951868799), qint64(1773480605), qint64(4102444799), qint64(-1)})
             QTest::addRow("%lld", s) << s << QDateTime::fromSecsSinceEpoch(s, Qt::UTC);
     }
 
@@ -98,7 +99,7 @@ private Q_SLOTS:
         crash_folder::appendDumpFileName(path, {2026, 3, 14, 9, 30, 5}, 4312);
         QVERIFY(path.ok());
         QCOMPARE(std::string(path.data()), std::string("/home/u/.local/share/com.mordavin/kivora/ZambrelKivora/crashes/"
-                                                        "kivora_native_crash_20260314_093005_4312.dmp"));
+                                                       "kivora_native_crash_20260314_093005_4312.dmp"));
 
         char16_t wide[16];
         FixedText<char16_t> cut(wide, 16);

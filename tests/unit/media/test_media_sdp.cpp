@@ -11,19 +11,18 @@ using namespace kivora::media;
 namespace {
 
 // What webrtcbin writes before any candidate is known, with Opus on a dynamic payload number.
-const QString kOffer = QStringLiteral(
-    "v=0\r\n"
-    "o=- 1 0 IN IP4 0.0.0.0\r\n"
-    "s=-\r\n"
-    "t=0 0\r\n"
-    "a=group:BUNDLE audio0\r\n"
-    "m=audio 9 UDP/TLS/RTP/SAVPF 107 0\r\n"
-    "c=IN IP4 0.0.0.0\r\n"
-    "a=sendrecv\r\n"
-    "a=mid:audio0\r\n"
-    "a=rtcp-mux\r\n"
-    "a=rtpmap:107 OPUS/48000/2\r\n"
-    "a=rtpmap:0 PCMU/8000\r\n");
+const QString kOffer = QStringLiteral("v=0\r\n"
+                                      "o=- 1 0 IN IP4 0.0.0.0\r\n"
+                                      "s=-\r\n"
+                                      "t=0 0\r\n"
+                                      "a=group:BUNDLE audio0\r\n"
+                                      "m=audio 9 UDP/TLS/RTP/SAVPF 107 0\r\n"
+                                      "c=IN IP4 0.0.0.0\r\n"
+                                      "a=sendrecv\r\n"
+                                      "a=mid:audio0\r\n"
+                                      "a=rtcp-mux\r\n"
+                                      "a=rtpmap:107 OPUS/48000/2\r\n"
+                                      "a=rtpmap:0 PCMU/8000\r\n");
 
 } // namespace
 
@@ -33,8 +32,7 @@ class MediaSdpTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { gst_init(nullptr, nullptr); }
 
-    void completeSdpCarriesCandidatesAndDefaultAddress()
-    {
+    void completeSdpCarriesCandidatesAndDefaultAddress() {
         const QList<LocalCandidate> candidates{
             {0, "candidate:1 1 UDP 2015363327 192.168.1.20 40000 typ host"},
             {0, "candidate:2 1 UDP 1015021823 203.0.113.7 3478 typ relay raddr 0.0.0.0 rport 0"},
@@ -53,15 +51,13 @@ private Q_SLOTS:
         QCOMPARE(completeLocalSdp(sdp, candidates).count("a=candidate:1 "), 1);
     }
 
-    void completeSdpWithoutCandidatesKeepsPlaceholders()
-    {
+    void completeSdpWithoutCandidatesKeepsPlaceholders() {
         const QString sdp = completeLocalSdp(kOffer, {});
         QVERIFY(sdp.contains("m=audio 9 "));
         QVERIFY(!sdp.contains("end-of-candidates"));
     }
 
-    void directionIsReadAndRewritten_data()
-    {
+    void directionIsReadAndRewritten_data() {
         QTest::addColumn<MediaDirection>("direction");
         QTest::addColumn<QString>("attribute");
         QTest::newRow("sendrecv") << MediaDirection::SendRecv << "a=sendrecv";
@@ -70,8 +66,7 @@ private Q_SLOTS:
         QTest::newRow("inactive") << MediaDirection::Inactive << "a=inactive";
     }
 
-    void directionIsReadAndRewritten()
-    {
+    void directionIsReadAndRewritten() {
         QFETCH(MediaDirection, direction);
         QFETCH(QString, attribute);
         const QString sdp = withAudioDirection(kOffer, direction);
@@ -80,8 +75,7 @@ private Q_SLOTS:
         QCOMPARE(audioDirection(sdp), direction);
     }
 
-    void directionFallsBackToSessionLevelThenSendRecv()
-    {
+    void directionFallsBackToSessionLevelThenSendRecv() {
         QString sessionLevel = kOffer;
         sessionLevel.remove("a=sendrecv\r\n").replace("t=0 0\r\n", "t=0 0\r\na=sendonly\r\n");
         QCOMPARE(audioDirection(sessionLevel), MediaDirection::SendOnly);
@@ -89,16 +83,14 @@ private Q_SLOTS:
         QVERIFY(!withAudioDirection(sessionLevel, MediaDirection::Inactive).contains("a=sendonly"));
     }
 
-    void directionAlgebra()
-    {
+    void directionAlgebra() {
         QCOMPARE(reversed(MediaDirection::SendOnly), MediaDirection::RecvOnly);
         QCOMPARE(reversed(MediaDirection::Inactive), MediaDirection::Inactive);
         QCOMPARE(common(MediaDirection::SendOnly, reversed(MediaDirection::RecvOnly)), MediaDirection::SendOnly);
         QCOMPARE(common(MediaDirection::SendRecv, MediaDirection::Inactive), MediaDirection::Inactive);
     }
 
-    void codecsAreFoundInOffersAndAnswers()
-    {
+    void codecsAreFoundInOffersAndAnswers() {
         const auto offered = payloadTypesOffered(kOffer);
         QCOMPARE(offered.value(AudioCodec::Opus), 107);
         QCOMPARE(offered.value(AudioCodec::Pcmu), 0);
@@ -112,24 +104,38 @@ private Q_SLOTS:
         QVERIFY(!codecFromAnswer("garbage"));
     }
 
-    void iceServersBecomeWebRtcBinAddresses_data()
-    {
+    void iceServersBecomeWebRtcBinAddresses_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("credential");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("stun") << "stun:stun.example.org:3478" << "" << "" << "stun://stun.example.org:3478";
-        QTest::newRow("stun ignores credentials") << "stun:stun.example.org" << "u" << "p" << "stun://stun.example.org";
-        QTest::newRow("turn with credentials")
-            << "turn:turn.example.org:3478?transport=udp" << "agent 7" << "p@ss:w/rd"
-            << "turn://agent%207:p%40ss:w%2Frd@turn.example.org:3478?transport=udp";
-        QTest::newRow("turns") << "turns:turn.example.org:5349" << "a" << "b" << "turns://a:b@turn.example.org:5349";
-        QTest::newRow("web address") << "https://evil.example.org" << "" << "" << "";
-        QTest::newRow("no host") << "turn:" << "" << "" << "";
+        QTest::newRow("stun") << "stun:stun.example.org:3478"
+                              << ""
+                              << ""
+                              << "stun://stun.example.org:3478";
+        QTest::newRow("stun ignores credentials") << "stun:stun.example.org"
+                                                  << "u"
+                                                  << "p"
+                                                  << "stun://stun.example.org";
+        QTest::newRow("turn with credentials") << "turn:turn.example.org:3478?transport=udp"
+                                               << "agent 7"
+                                               << "p@ss:w/rd"
+                                               << "turn://agent%207:p%40ss:w%2Frd@turn.example.org:3478?transport=udp";
+        QTest::newRow("turns") << "turns:turn.example.org:5349"
+                               << "a"
+                               << "b"
+                               << "turns://a:b@turn.example.org:5349";
+        QTest::newRow("web address") << "https://evil.example.org"
+                                     << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("no host") << "turn:"
+                                 << ""
+                                 << ""
+                                 << "";
     }
 
-    void iceServersBecomeWebRtcBinAddresses()
-    {
+    void iceServersBecomeWebRtcBinAddresses() {
         QFETCH(QString, url);
         QFETCH(QString, username);
         QFETCH(QString, credential);

@@ -18,7 +18,9 @@ Json sipWith(const Json &fields) {
     return sip;
 }
 
-LoginData dataWithSettings(const char *settings) { return LoginData::fromJson(Json{{"settings", json::parse(settings)}}); }
+LoginData dataWithSettings(const char *settings) {
+    return LoginData::fromJson(Json{{"settings", json::parse(settings)}});
+}
 
 } // namespace
 
@@ -33,7 +35,8 @@ private Q_SLOTS:
     void sipFieldsAreReadAsTheirTextForms() {
         QCOMPARE(SipInfo::fromJson(sipWith({{"extension", 1001}})).extension, QStringLiteral("1001"));
         QCOMPARE(SipInfo::fromJson(sipWith({{"extension", nullptr}})).extension, std::nullopt);
-        QCOMPARE(SipInfo::fromJson(sipWith({{"pbx_url", "  HTTPS://pbx.example.test  "}})).pbxUrl, QStringLiteral("pbx.example.test"));
+        QCOMPARE(SipInfo::fromJson(sipWith({{"pbx_url", "  HTTPS://pbx.example.test  "}})).pbxUrl,
+                 QStringLiteral("pbx.example.test"));
         QCOMPARE(SipInfo::fromJson(sipWith({{"pbx_url", ""}})).pbxUrl, QString());
     }
 
@@ -42,7 +45,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected"); // -1 none, 0 false, 1 true
         QTest::newRow("boolean true") << R"([{"key":"autoAnswer","value":true}])" << 1;
         QTest::newRow("text true") << R"([{"key":"autoAnswer","value":"true"}])" << 0;
-        QTest::newRow("first decides") << R"([{"key":"autoAnswer","value":false},{"key":"autoAnswer","value":true}])" << 0;
+        QTest::newRow("first decides") << R"([{"key":"autoAnswer","value":false},{"key":"autoAnswer","value":true}])"
+                                       << 0;
         QTest::newRow("no such item") << R"([{"key":"other","value":true}])" << -1;
     }
     void autoAnswerSetting() {
@@ -81,13 +85,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("fallback");
         QTest::addColumn<QString>("message"); // "<none>": no message
-        QTest::newRow("errors object") << R"({"message":"Unauthorized","errors":{"error":"invalid_email_or_password"}})" << ""
+        QTest::newRow("errors object") << R"({"message":"Unauthorized","errors":{"error":"invalid_email_or_password"}})"
+                                       << ""
                                        << "invalid email or password";
-        QTest::newRow("errors as JSON text") << "{\"errors\":\"{\\\"error\\\":\\\"account_locked\\\"}\"}" << "" << "account locked";
-        QTest::newRow("message list") << R"({"message":["The email field is required.","Other"]})" << "" << "The email field is required.";
-        QTest::newRow("error before message") << R"({"error":"bad_company","message":"ignored"})" << "" << "bad company";
-        QTest::newRow("HTML body uses the fallback") << "<html>500</html>" << "Request_failed" << "Request failed";
-        QTest::newRow("nothing at all") << R"({"errors":[]})" << "" << "<none>";
+        QTest::newRow("errors as JSON text") << "{\"errors\":\"{\\\"error\\\":\\\"account_locked\\\"}\"}"
+                                             << ""
+                                             << "account locked";
+        QTest::newRow("message list") << R"({"message":["The email field is required.","Other"]})"
+                                      << ""
+                                      << "The email field is required.";
+        QTest::newRow("error before message") << R"({"error":"bad_company","message":"ignored"})"
+                                              << ""
+                                              << "bad company";
+        QTest::newRow("HTML body uses the fallback") << "<html>500</html>"
+                                                     << "Request_failed"
+                                                     << "Request failed";
+        QTest::newRow("nothing at all") << R"({"errors":[]})"
+                                        << ""
+                                        << "<none>";
     }
     void signInErrorText() {
         QFETCH(QString, body);
@@ -102,17 +117,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("displayName"); // "<none>": no name
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("two words") << "amira haddad" << "a@b.test" << "AH";
-        QTest::newRow("one word") << "omar" << "a@b.test" << "O";
-        QTest::newRow("no name, long local part") << "<none>" << "lina@globex.test" << "LI";
-        QTest::newRow("no name, one character") << "<none>" << "x@globex.test" << "X";
-        QTest::newRow("no name, no at") << "<none>" << "operator" << "OP";
+        QTest::newRow("two words") << "amira haddad"
+                                   << "a@b.test"
+                                   << "AH";
+        QTest::newRow("one word") << "omar"
+                                  << "a@b.test"
+                                  << "O";
+        QTest::newRow("no name, long local part") << "<none>"
+                                                  << "lina@globex.test"
+                                                  << "LI";
+        QTest::newRow("no name, one character") << "<none>"
+                                                << "x@globex.test"
+                                                << "X";
+        QTest::newRow("no name, no at") << "<none>"
+                                        << "operator"
+                                        << "OP";
     }
     void initials() {
         QFETCH(QString, displayName);
         QFETCH(QString, email);
         const SavedUser user(QStringLiteral("acme"), email, QStringLiteral("pw"),
-                             displayName == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(displayName));
+                             displayName == QLatin1String("<none>") ? std::nullopt
+                                                                    : std::optional<QString>(displayName));
         QTEST(user.initials(), "initials");
     }
 
@@ -120,19 +146,22 @@ private Q_SLOTS:
         SavedUsersService &service = SavedUsersService::instance();
         await(SharedPref::preferences().removePreference(QStringLiteral("savedUsers")));
         for (int i = 1; i <= 11; ++i)
-            await(service.saveUser(SavedUser(QStringLiteral("acme"), QStringLiteral("agent%1@acme.test").arg(i), QStringLiteral("pw"))));
+            await(service.saveUser(
+                SavedUser(QStringLiteral("acme"), QStringLiteral("agent%1@acme.test").arg(i), QStringLiteral("pw"))));
         QList<SavedUser> users = service.getSavedUsers();
         QCOMPARE(users.size(), 10);
         QCOMPARE(users.first().email(), QStringLiteral("agent11@acme.test"));
         QCOMPARE(users.last().email(), QStringLiteral("agent2@acme.test"));
 
-        await(service.saveUser(SavedUser(QStringLiteral("acme"), QStringLiteral("agent5@acme.test"), QStringLiteral("new"),
-                                         QStringLiteral("Amira Haddad"))));
+        await(service.saveUser(SavedUser(QStringLiteral("acme"), QStringLiteral("agent5@acme.test"),
+                                         QStringLiteral("new"), QStringLiteral("Amira Haddad"))));
         users = service.getSavedUsers();
         QCOMPARE(users.size(), 10);
         QCOMPARE(users.first().password(), QStringLiteral("new"));
         QCOMPARE(users.first().displayName(), QStringLiteral("Amira Haddad"));
-        QCOMPARE(users.count(SavedUser(QStringLiteral("acme"), QStringLiteral("agent5@acme.test"), QStringLiteral("other"))), 1);
+        QCOMPARE(
+            users.count(SavedUser(QStringLiteral("acme"), QStringLiteral("agent5@acme.test"), QStringLiteral("other"))),
+            1);
 
         await(service.deleteUser(users.first()));
         QCOMPARE(service.getSavedUsers().size(), 9);
@@ -152,13 +181,15 @@ private Q_SLOTS:
 
     void savedAccountRoundTrip() {
         const QDateTime at(QDate(2026, 3, 1), QTime(9, 30, 15, 250));
-        const SavedUser user(QStringLiteral("acme"), QStringLiteral("a@acme.test"), QStringLiteral("pw"), std::nullopt, at);
+        const SavedUser user(QStringLiteral("acme"), QStringLiteral("a@acme.test"), QStringLiteral("pw"), std::nullopt,
+                             at);
         const QList<SavedUser> decoded = SavedUser::decodeList(SavedUser::encodeList({user}));
         QCOMPARE(decoded.size(), 1);
         QCOMPARE(decoded.first().savedAt(), at);
         QCOMPARE(decoded.first().displayName(), std::nullopt);
         const QString written = QString::fromStdString(user.toJson().dump());
-        QVERIFY(written.startsWith(QLatin1String("{\"company\":\"acme\",\"email\":\"a@acme.test\",\"password\":\"pw\",\"displayName\":null,\"savedAt\":")));
+        QVERIFY(written.startsWith(QLatin1String(
+            "{\"company\":\"acme\",\"email\":\"a@acme.test\",\"password\":\"pw\",\"displayName\":null,\"savedAt\":")));
     }
 
     void everyChangeButASelectionClearsTheSelection() {

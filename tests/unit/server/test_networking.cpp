@@ -42,12 +42,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tenant"); // "<none>": not stored
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("origin");
-        QTest::newRow("local tenant") << "local" << "acme" << "http://acme.svc.test/api" << "http://acme.svc.test";
-        QTest::newRow("cloud tenant") << "cloud" << "acme" << "https://acme.svc.test/api" << "https://acme.svc.test";
-        QTest::newRow("no mode") << "<none>" << "acme" << "https://acme.svc.test/api" << "https://acme.svc.test";
-        QTest::newRow("empty tenant") << "cloud" << "" << "https://portal.test/api" << "https://portal.test";
-        QTest::newRow("missing tenant") << "local" << "<none>" << "http://portal.test/api" << "http://portal.test";
-        QTest::newRow("tenant that is no host label") << "cloud" << "evil.com/x" << "https://portal.test/api" << "https://portal.test";
+        QTest::newRow("local tenant") << "local"
+                                      << "acme"
+                                      << "http://acme.svc.test/api"
+                                      << "http://acme.svc.test";
+        QTest::newRow("cloud tenant") << "cloud"
+                                      << "acme"
+                                      << "https://acme.svc.test/api"
+                                      << "https://acme.svc.test";
+        QTest::newRow("no mode") << "<none>"
+                                 << "acme"
+                                 << "https://acme.svc.test/api"
+                                 << "https://acme.svc.test";
+        QTest::newRow("empty tenant") << "cloud"
+                                      << ""
+                                      << "https://portal.test/api"
+                                      << "https://portal.test";
+        QTest::newRow("missing tenant") << "local"
+                                        << "<none>"
+                                        << "http://portal.test/api"
+                                        << "http://portal.test";
+        QTest::newRow("tenant that is no host label") << "cloud"
+                                                      << "evil.com/x"
+                                                      << "https://portal.test/api"
+                                                      << "https://portal.test";
     }
     void baseUrlFollowsModeAndTenant() {
         QFETCH(QString, mode);
@@ -66,11 +84,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("adjusted");
-        QTest::newRow("local https") << "local" << "https://a.test/api" << "http://a.test/api";
-        QTest::newRow("local, two https") << "local" << "https://a.test/?next=https://b" << "http://a.test/?next=https://b";
-        QTest::newRow("local http") << "local" << "http://a.test" << "http://a.test";
-        QTest::newRow("cloud https") << "cloud" << "https://a.test" << "https://a.test";
-        QTest::newRow("cloud http") << "cloud" << "http://a.test" << "http://a.test";
+        QTest::newRow("local https") << "local"
+                                     << "https://a.test/api"
+                                     << "http://a.test/api";
+        QTest::newRow("local, two https") << "local"
+                                          << "https://a.test/?next=https://b"
+                                          << "http://a.test/?next=https://b";
+        QTest::newRow("local http") << "local"
+                                    << "http://a.test"
+                                    << "http://a.test";
+        QTest::newRow("cloud https") << "cloud"
+                                     << "https://a.test"
+                                     << "https://a.test";
+        QTest::newRow("cloud http") << "cloud"
+                                    << "http://a.test"
+                                    << "http://a.test";
     }
     void adjustUrlOnlyDowngradesTheFirstHttpsInLocalMode() {
         QFETCH(QString, mode);
@@ -110,25 +138,34 @@ private Q_SLOTS:
         };
         const QList<Case> cases{
             {[&] { return api.getContacts(); }, "GET /api/contacts?page=1&per_page=20"},
-            {[&] { return api.getContacts({1, 20, QStringLiteral("  Ann Lee "), QStringList{"3", "7"}, std::nullopt}); },
+            {[&] {
+                 return api.getContacts({1, 20, QStringLiteral("  Ann Lee "), QStringList{"3", "7"}, std::nullopt});
+             },
              "GET /api/contacts?page=1&per_page=20&search=Ann+Lee&contact_status_id=3%2C7"},
-            {[&] { return api.getLeads({2, 5, std::nullopt, std::nullopt, QStringLiteral(" +966 50 ")}); },
+            {[&] {
+                 return api.getLeads({2, 5, std::nullopt, std::nullopt, QStringLiteral(" +966 50 ")});
+             },
              "GET /api/leads?page=2&per_page=5&phone=%2B966+50"},
             {[&] { return api.getCallLogs(2); }, "GET /api/calllogs?page=2&per_page=15"},
             {[&] { return api.getCallHistory(); }, "GET /api/calllogs?per_page=200&page=1"},
-            {[&] { return api.getAnswered(QStringLiteral("null - null"), 3, QStringLiteral("  ")); }, "GET /api/reporting/inbound?page=3"},
+            {[&] { return api.getAnswered(QStringLiteral("null - null"), 3, QStringLiteral("  ")); },
+             "GET /api/reporting/inbound?page=3"},
             {[&] { return api.getMissed(range, 1, QStringLiteral("a&b")); },
              "GET /api/reporting/missed?daterange=2024-01-01%20-%202024-01-31&search=a%26b&page=1"},
             {[&] { return api.getPerformance(range, QString(), QString()); },
              "GET /api/reporting/performance?daterange=2024-01-01%20-%202024-01-31&user_ext=&group_ext=&page=1"},
-            {[&] { return api.getAttendanceSummary(std::nullopt, QString(), QString()); }, "GET /api/reporting/attendance/summary"},
+            {[&] { return api.getAttendanceSummary(std::nullopt, QString(), QString()); },
+             "GET /api/reporting/attendance/summary"},
             {[&] { return api.getAttendanceLogsPaginated(range, QStringLiteral("7"), 2, QString()); },
              "GET /api/reporting/attendance?page=2&per_page=15&daterange=2024-01-01+-+2024-01-31&group_ext=7"},
             {[&] { return api.getTickets(1, QStringLiteral(" x "), QStringLiteral(" 4 ")); },
              "GET /api/tickets?page=1&per_page=20&search=x&ticket_status_id=4"},
             {[&] { return api.markMissedDone(QStringLiteral("a/b c")); }, "POST /api/reporting/missed-done/a%2Fb%20c"},
             {[&] { return api.deleteLead(5); }, "DELETE /api/leads/delete/5"},
-            {[&] { return api.updateStatus(Json{{"name", "Break"}, {"command", "break"}}); }, "POST /api/operations/status/update"},
+            {[&] {
+                 return api.updateStatus(Json{{"name", "Break"}, {"command", "break"}});
+             },
+             "POST /api/operations/status/update"},
             {[&] { return api.getPermissions(); }, "GET /api/permissions"},
         };
         for (const Case &item : cases) {
@@ -138,7 +175,8 @@ private Q_SLOTS:
     }
 
     void compactPayloadDropsNullsAndBlankTexts() {
-        const Json fields{{"name", "Ann"}, {"notes", "  "}, {"owner", nullptr}, {"count", 0}, {"tags", Json::array()}, {"title", " x "}};
+        const Json fields{{"name", "Ann"}, {"notes", "  "},         {"owner", nullptr},
+                          {"count", 0},    {"tags", Json::array()}, {"title", " x "}};
         QCOMPARE(QString::fromStdString(ApiService::_compactPayload(fields).dump()),
                  QStringLiteral(R"({"name":"Ann","count":0,"tags":[],"title":" x "})"));
     }
@@ -242,12 +280,16 @@ private Q_SLOTS:
     void logRedactionMasksSecretsAtAnyDepth() {
         const Json body{{"email", "a@b.test"},
                         {"password", "pw"},
-                        {"data", {{"access_token", "tok"}, {"sip", {{"sip_password", "sp"}, {"extension", 1001}}},
-                                  {"user", {{"api_key", "k"}, {"first_name", "Amira"}}}}},
+                        {"data",
+                         {{"access_token", "tok"},
+                          {"sip", {{"sip_password", "sp"}, {"extension", 1001}}},
+                          {"user", {{"api_key", "k"}, {"first_name", "Amira"}}}}},
                         {"list", Json::array({Json{{"loginPassword", "x"}}})}};
-        QCOMPARE(QString::fromStdString(redaction::redactSecrets(body).dump()),
-                 QStringLiteral(R"({"email":"a@b.test","password":"***","data":{"access_token":"***","sip":{"sip_password":"***",)"
-                                R"("extension":1001},"user":{"api_key":"***","first_name":"Amira"}},"list":[{"loginPassword":"***"}]})"));
+        QCOMPARE(
+            QString::fromStdString(redaction::redactSecrets(body).dump()),
+            QStringLiteral(
+                R"({"email":"a@b.test","password":"***","data":{"access_token":"***","sip":{"sip_password":"***",)"
+                R"("extension":1001},"user":{"api_key":"***","first_name":"Amira"}},"list":[{"loginPassword":"***"}]})"));
         QCOMPARE(redaction::headersForLog({{"Authorization", "Bearer tok"}, {"Accept", "application/json"}}),
                  QStringLiteral("Authorization: ***, Accept: application/json"));
     }

@@ -40,10 +40,12 @@ T await(QCoro::Task<T> task, int timeoutMs = 10000) {
 }
 
 inline void await(QCoro::Task<void> task, int timeoutMs = 10000) {
-    await([](QCoro::Task<void> t) -> QCoro::Task<bool> {
-        co_await std::move(t);
-        co_return true;
-    }(std::move(task)), timeoutMs);
+    await(
+        [](QCoro::Task<void> t) -> QCoro::Task<bool> {
+            co_await std::move(t);
+            co_return true;
+        }(std::move(task)),
+        timeoutMs);
 }
 
 // A fresh preference store: its own INI file and its own credential-store service name.

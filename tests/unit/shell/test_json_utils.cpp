@@ -9,14 +9,22 @@ private Q_SLOTS:
     void numbersKeepTheirServerTextForm_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("float with zero fraction") << "2.0" << "2.0";
-        QTest::newRow("fraction") << "1.5" << "1.5";
-        QTest::newRow("integer") << "5" << "5";
-        QTest::newRow("negative") << "-7" << "-7";
-        QTest::newRow("big integer") << "9007199254740993" << "9007199254740993";
-        QTest::newRow("string") << "\"0501234567\"" << "0501234567";
-        QTest::newRow("null") << "null" << "";
-        QTest::newRow("bool") << "true" << "true";
+        QTest::newRow("float with zero fraction") << "2.0"
+                                                  << "2.0";
+        QTest::newRow("fraction") << "1.5"
+                                  << "1.5";
+        QTest::newRow("integer") << "5"
+                                 << "5";
+        QTest::newRow("negative") << "-7"
+                                  << "-7";
+        QTest::newRow("big integer") << "9007199254740993"
+                                     << "9007199254740993";
+        QTest::newRow("string") << "\"0501234567\""
+                                << "0501234567";
+        QTest::newRow("null") << "null"
+                              << "";
+        QTest::newRow("bool") << "true"
+                              << "true";
     }
 
     void numbersKeepTheirServerTextForm() {
@@ -48,7 +56,8 @@ private Q_SLOTS:
     }
 
     void lenientReadersAcceptWhatServersSend() {
-        const Json j = json::parse(R"({"s":"12","f":3.9,"i":4,"b":"true","n":null,"o":{},"bad":"x","one":1,"zero":"0"})");
+        const Json j =
+            json::parse(R"({"s":"12","f":3.9,"i":4,"b":"true","n":null,"o":{},"bad":"x","one":1,"zero":"0"})");
         QCOMPARE(json::readInt(j, "s"), 12);
         QCOMPARE(json::readInt(j, "f"), 3);
         QCOMPARE(json::readInt(j, "bad", -1), -1);

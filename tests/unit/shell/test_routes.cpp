@@ -12,9 +12,7 @@
 
 namespace {
 
-QWidget *build(const RouteSettings &settings) {
-    return AppRouter::generateRoute(settings)->buildPage();
-}
+QWidget *build(const RouteSettings &settings) { return AppRouter::generateRoute(settings)->buildPage(); }
 
 // Records the navigator's events as the log would name them.
 struct RecordingObserver : NavigatorObserver {
@@ -42,24 +40,27 @@ private Q_SLOTS:
     void everyNamedRouteOpensItsPage_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("page");
-        const QStringList pages = {
-            "SplashScreen",        "LoginPage",          "ForgetPasswordScreen", "VerificationView",
-            "LayoutScreen",        "CallScreen",         "QRCodeScannerScreen",  "HomeScreen",
-            "MobileLeadsPage",     "MobileContactsPage", "MobileTicketsPage",    "MobileAnsweredCallsView",
-            "MobileMissedCallsView", "OutboundScreen",   "AttendanceScreen",     "PerformanceScreen",
-            "TrafficScreen",       "ProfileScreen"};
+        const QStringList pages = {"SplashScreen",          "LoginPage",         "ForgetPasswordScreen",
+                                   "VerificationView",      "LayoutScreen",      "CallScreen",
+                                   "QRCodeScannerScreen",   "HomeScreen",        "MobileLeadsPage",
+                                   "MobileContactsPage",    "MobileTicketsPage", "MobileAnsweredCallsView",
+                                   "MobileMissedCallsView", "OutboundScreen",    "AttendanceScreen",
+                                   "PerformanceScreen",     "TrafficScreen",     "ProfileScreen"};
         QCOMPARE(AppRouter::routeNames().size(), pages.size());
         for (int i = 0; i < pages.size(); ++i)
             QTest::newRow(qPrintable(AppRouter::routeNames()[i])) << AppRouter::routeNames()[i] << pages[i];
-        QTest::newRow("unknown") << "/changePassword" << "RouteNotFoundPage";
-        QTest::newRow("case matters") << "/Login" << "RouteNotFoundPage";
+        QTest::newRow("unknown") << "/changePassword"
+                                 << "RouteNotFoundPage";
+        QTest::newRow("case matters") << "/Login"
+                                      << "RouteNotFoundPage";
     }
 
     void everyNamedRouteOpensItsPage() {
         QFETCH(QString, route);
         QFETCH(QString, page);
         RouteArguments callArguments{{QStringLiteral("call"), std::any(42)}};
-        std::unique_ptr<QWidget> widget(build({route, route == u"/callScreen" ? std::optional(callArguments) : std::nullopt}));
+        std::unique_ptr<QWidget> widget(
+            build({route, route == u"/callScreen" ? std::optional(callArguments) : std::nullopt}));
         QCOMPARE(widget->objectName(), page);
         if (page == u"RouteNotFoundPage") {
             const auto labels = widget->findChildren<QLabel *>();
@@ -96,13 +97,17 @@ private Q_SLOTS:
     void badArgumentsFailWhileTheRouteIsBuilt() {
         QVERIFY_THROWS_EXCEPTION(RouteArgumentError, AppRouter::generateRoute({"/callScreen", std::nullopt}));
         QVERIFY_THROWS_EXCEPTION(RouteArgumentError, AppRouter::generateRoute({"/callScreen", RouteArguments{}}));
-        QVERIFY_THROWS_EXCEPTION(RouteArgumentError,
-                                 AppRouter::generateRoute({"/callScreen", RouteArguments{{"call", std::any(1)},
-                                                                                        {"isActiveCall", std::any(1)}}}));
-        QVERIFY_THROWS_EXCEPTION(RouteArgumentError,
-                                 AppRouter::generateRoute({"/performanceReport", RouteArguments{{"initialOutbound", std::any(QString("yes"))}}}));
+        QVERIFY_THROWS_EXCEPTION(
+            RouteArgumentError,
+            AppRouter::generateRoute(
+                {"/callScreen", RouteArguments{{"call", std::any(1)}, {"isActiveCall", std::any(1)}}}));
+        QVERIFY_THROWS_EXCEPTION(
+            RouteArgumentError,
+            AppRouter::generateRoute(
+                {"/performanceReport", RouteArguments{{"initialOutbound", std::any(QString("yes"))}}}));
 
-        std::unique_ptr<QWidget> page(build({"/callScreen", RouteArguments{{"call", std::any(7)}, {"isIncomingCall", std::any(true)}}}));
+        std::unique_ptr<QWidget> page(
+            build({"/callScreen", RouteArguments{{"call", std::any(7)}, {"isIncomingCall", std::any(true)}}}));
         const auto &arguments = dynamic_cast<CallScreen &>(*page).arguments();
         QCOMPARE(std::any_cast<int>(arguments.call), 7);
         QVERIFY(!arguments.isActiveCall);

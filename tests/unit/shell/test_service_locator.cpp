@@ -47,7 +47,8 @@ private Q_SLOTS:
         locator.registerFactory<Made>([] { return std::make_unique<Made>(); });
         QVERIFY(locator.isRegistered<Made>());
         QVERIFY_THROWS_EXCEPTION(ServiceLocatorError, locator.get<Made>());
-        QVERIFY_THROWS_EXCEPTION(ServiceLocatorError, locator.registerFactory<Made>([] { return std::make_unique<Made>(); }));
+        QVERIFY_THROWS_EXCEPTION(ServiceLocatorError,
+                                 locator.registerFactory<Made>([] { return std::make_unique<Made>(); }));
         locator.registerSingleton<Shared>(std::make_shared<Shared>());
         QVERIFY_THROWS_EXCEPTION(ServiceLocatorError, locator.make<Shared>());
     }

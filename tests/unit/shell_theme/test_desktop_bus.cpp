@@ -87,8 +87,8 @@ public:
 
     void announce(uint value) {
         scheme = value;
-        QDBusMessage signal = QDBusMessage::createSignal(SystemColorScheme::portalPath, SystemColorScheme::settingsInterface,
-                                                         QStringLiteral("SettingChanged"));
+        QDBusMessage signal = QDBusMessage::createSignal(
+            SystemColorScheme::portalPath, SystemColorScheme::settingsInterface, QStringLiteral("SettingChanged"));
         signal << SystemColorScheme::appearanceNamespace << SystemColorScheme::colorSchemeKey
                << QVariant::fromValue(QDBusVariant(value));
         QDBusConnection(QStringLiteral("fake-desktop")).send(signal);
@@ -227,7 +227,8 @@ private Q_SLOTS:
         const auto shown = desktop.notifications->shown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].appName, QStringLiteral("Kivora"));
-        QCOMPARE(shown[0].hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.zambrel.kivora"));
+        QCOMPARE(shown[0].hints.value(QStringLiteral("desktop-entry")).toString(),
+                 QStringLiteral("com.zambrel.kivora"));
 
         service.callStateChanged(nullptr, callEvent(kivora::sip::CallState::Confirmed));
         QTest::qWait(200);

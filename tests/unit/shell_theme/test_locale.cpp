@@ -8,8 +8,8 @@
 #include "core/platform/window_manager.h"
 #include "core/services/shared_pref.h"
 #include "core/utils/find_above.h"
-#include "core/utils/theme/active_theme.h"
 #include "core/utils/theme/accent_color_cubit.h"
+#include "core/utils/theme/active_theme.h"
 #include "core/utils/theme/theme_cubit.h"
 #include "unit/server/test_support.h"
 #include "zambrel_app.h"
@@ -22,7 +22,8 @@ using server_test::await;
 
 namespace {
 
-const QStringList tableKeys{"company", "username", "password", "rememberme", "forgotpassword", "or", "signin", "signinqr"};
+const QStringList tableKeys{"company",        "username", "password", "rememberme",
+                            "forgotpassword", "or",       "signin",   "signinqr"};
 
 std::optional<AppLocale> locale(const char *name) {
     if (!*name)
@@ -88,7 +89,8 @@ private Q_SLOTS:
         QList<AppLocale> locales;
         for (const QString &name : supported)
             locales << AppLocale::fromName(name);
-        const auto resolved = AppLocalizationsSetup::localeResolutionCallback(locale(wanted.toLatin1().constData()), locales);
+        const auto resolved =
+            AppLocalizationsSetup::localeResolutionCallback(locale(wanted.toLatin1().constData()), locales);
         QVERIFY(resolved);
         QCOMPARE(resolved->name(), expected);
     }

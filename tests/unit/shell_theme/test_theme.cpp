@@ -69,7 +69,8 @@ private Q_SLOTS:
         QTest::newRow("nothing stored") << Stored{} << ThemeMode::light;
         QTest::newRow("older dark flag") << Stored{{dark, true}} << ThemeMode::dark;
         QTest::newRow("older light flag") << Stored{{dark, false}} << ThemeMode::light;
-        QTest::newRow("mode wins over flag") << Stored{{dark, true}, {mode, QStringLiteral("light")}} << ThemeMode::light;
+        QTest::newRow("mode wins over flag")
+            << Stored{{dark, true}, {mode, QStringLiteral("light")}} << ThemeMode::light;
         QTest::newRow("dark") << Stored{{mode, QStringLiteral("dark")}} << ThemeMode::dark;
         QTest::newRow("system") << Stored{{dark, true}, {mode, QStringLiteral("system")}} << ThemeMode::system;
         QTest::newRow("unexpected text") << Stored{{mode, QStringLiteral("blue")}} << ThemeMode::system;

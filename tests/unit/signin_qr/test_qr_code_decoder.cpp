@@ -14,9 +14,10 @@ namespace {
 
 // A QR code for text as a camera would see it: dark modules on white, inside a larger, greyer picture.
 QImage photographedCode(const QString &text, int side, QImage::Format format) {
-    const ZXing::BitMatrix matrix =
-        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setEncoding(ZXing::CharacterSet::UTF8).setMargin(4).encode(
-            text.toStdWString(), side, side);
+    const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                        .setEncoding(ZXing::CharacterSet::UTF8)
+                                        .setMargin(4)
+                                        .encode(text.toStdWString(), side, side);
     QImage code(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
     for (int y = 0; y < matrix.height(); ++y)
         for (int x = 0; x < matrix.width(); ++x)
@@ -37,14 +38,16 @@ private Q_SLOTS:
     void readsTheCodesText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("format");
-        QTest::newRow("sign-in link, camera colours") << "https://acme.example/qr-login?token=Zx81-aa" << int(QImage::Format_RGB32);
+        QTest::newRow("sign-in link, camera colours")
+            << "https://acme.example/qr-login?token=Zx81-aa" << int(QImage::Format_RGB32);
         QTest::newRow("non-Latin text, grey picture") << "رمز الدخول 42" << int(QImage::Format_Grayscale8);
     }
 
     void readsTheCodesText() {
         QFETCH(QString, text);
         QFETCH(int, format);
-        QCOMPARE(QrCodeDecoder::decode(photographedCode(text, 240, QImage::Format(format))), std::optional<QString>(text));
+        QCOMPARE(QrCodeDecoder::decode(photographedCode(text, 240, QImage::Format(format))),
+                 std::optional<QString>(text));
     }
 
     void aPictureWithoutACodeReadsNothing() {

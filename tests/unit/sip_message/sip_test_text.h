@@ -9,13 +9,11 @@
 
 namespace QTest {
 template <>
-inline char* toString(const std::string_view& s)
-{
+inline char *toString(const std::string_view &s) {
     return qstrdup(QByteArray(s.data(), qsizetype(s.size())).toPercentEncoding(" \"<>:;=@/!?*'~`()[]{}").constData());
 }
 template <>
-inline char* toString(const std::string& s)
-{
+inline char *toString(const std::string &s) {
     return toString(std::string_view(s));
 }
 } // namespace QTest

@@ -14,8 +14,7 @@ using namespace kivora::sip;
 
 namespace {
 
-std::string crlf(std::string_view lines)
-{
+std::string crlf(std::string_view lines) {
     std::string out;
     for (char c : lines) {
         if (c == '\n')
@@ -26,22 +25,24 @@ std::string crlf(std::string_view lines)
     return out;
 }
 
-const std::string registerRequest = crlf(
-    "REGISTER sip:registrar.example.com SIP/2.0\n"
-    "v: SIP/2.0/WSS df7jal23ls0d.invalid;branch=z9hG4bKnashds7\n"
-    "Max-Forwards: 70\n"
-    "t: Bob <sip:bob@example.com>\n"
-    "f: Bob <sip:bob@example.com>;tag=456248\n"
-    "i: 843817637684230@998sdasdh09\n"
-    "CSeq: 1826 REGISTER\n"
-    "m: <sip:bob@df7jal23ls0d.invalid;transport=ws>;expires=7200;reg-id=1;+sip.instance=\"<urn:uuid:00000000-0000-1000-8000-AABBCCDDEEFF>\"\n"
-    "Supported: path, outbound,\n"
-    " gruu\n"
-    "Authorization: Digest username=\"bob\", realm=\"example.com\", nonce=\"n1\", uri=\"sip:example.com\", response=\"00\"\n"
-    "l: 0\n"
-    "\n");
+const std::string registerRequest = crlf("REGISTER sip:registrar.example.com SIP/2.0\n"
+                                         "v: SIP/2.0/WSS df7jal23ls0d.invalid;branch=z9hG4bKnashds7\n"
+                                         "Max-Forwards: 70\n"
+                                         "t: Bob <sip:bob@example.com>\n"
+                                         "f: Bob <sip:bob@example.com>;tag=456248\n"
+                                         "i: 843817637684230@998sdasdh09\n"
+                                         "CSeq: 1826 REGISTER\n"
+                                         "m: "
+                                         "<sip:bob@df7jal23ls0d.invalid;transport=ws>;expires=7200;reg-id=1;+sip."
+                                         "instance=\"<urn:uuid:00000000-0000-1000-8000-AABBCCDDEEFF>\"\n"
+                                         "Supported: path, outbound,\n"
+                                         " gruu\n"
+                                         "Authorization: Digest username=\"bob\", realm=\"example.com\", nonce=\"n1\", "
+                                         "uri=\"sip:example.com\", response=\"00\"\n"
+                                         "l: 0\n"
+                                         "\n");
 
-ParseResult parse(std::string_view text, const ParseLimits& limits = {}) { return SipMessage::parse(text, limits); }
+ParseResult parse(std::string_view text, const ParseLimits &limits = {}) { return SipMessage::parse(text, limits); }
 
 } // namespace
 
@@ -49,11 +50,10 @@ class MessageTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void readsEveryPart()
-    {
+    void readsEveryPart() {
         const ParseResult r = parse(registerRequest);
         QVERIFY2(r, r.error.c_str());
-        const SipMessage& m = *r.message;
+        const SipMessage &m = *r.message;
         QVERIFY(m.isRequest());
         QCOMPARE(m.method(), "REGISTER");
         QCOMPARE(m.requestUri().host, "registrar.example.com");
@@ -73,8 +73,7 @@ private Q_SLOTS:
         QVERIFY(m.body().empty());
     }
 
-    void writesCanonicallyAndStably()
-    {
+    void writesCanonicallyAndStably() {
         const ParseResult r = parse(registerRequest);
         QVERIFY(r);
         const std::string written = r.message->toString();
@@ -87,8 +86,7 @@ private Q_SLOTS:
         QCOMPARE(again.message->toString(), written);
     }
 
-    void buildsARequest()
-    {
+    void buildsARequest() {
         SipMessage invite = SipMessage::makeRequest("INVITE", Uri::sip("bob", "biloxi.example.com"));
         Via via;
         via.transport = "WSS";
@@ -124,8 +122,7 @@ private Q_SLOTS:
         QCOMPARE(back.message->body(), "v=0\r\n");
     }
 
-    void editsHeaders()
-    {
+    void editsHeaders() {
         SipMessage m = *parse(registerRequest).message;
         m.prependHeader(HeaderId::Via, "SIP/2.0/WSS proxy.example.com;branch=z9hG4bKtop");
         QCOMPARE(m.vias().size(), std::size_t(2));
@@ -168,8 +165,7 @@ private Q_SLOTS:
         QCOMPARE(m.headerValue(HeaderId::ContentType).value(), "text/plain");
     }
 
-    void refusesMalformedInput_data()
-    {
+    void refusesMalformedInput_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("reason");
         const std::string head = "OPTIONS sip:a@h SIP/2.0\r\nCSeq: 1 OPTIONS\r\n";
@@ -178,29 +174,31 @@ private Q_SLOTS:
         QTest::newRow("bad version") << QByteArray("OPTIONS sip:a@h SIP/3.0\r\n\r\n") << "unsupported SIP version";
         QTest::newRow("bad status code") << QByteArray("SIP/2.0 99 Low\r\n\r\n") << "malformed status code";
         QTest::newRow("four digit status") << QByteArray("SIP/2.0 2000 OK\r\n\r\n") << "malformed status code";
-        QTest::newRow("no colon") << QByteArray::fromStdString(head + "Foobar roobar\r\n\r\n") << "malformed header line";
-        QTest::newRow("leading whitespace line") << QByteArray("OPTIONS sip:a@h SIP/2.0\r\n folded\r\n\r\n")
-                                                 << "header line starts with whitespace";
+        QTest::newRow("no colon") << QByteArray::fromStdString(head + "Foobar roobar\r\n\r\n")
+                                  << "malformed header line";
+        QTest::newRow("leading whitespace line")
+            << QByteArray("OPTIONS sip:a@h SIP/2.0\r\n folded\r\n\r\n") << "header line starts with whitespace";
         QTest::newRow("negative length") << QByteArray::fromStdString(head + "Content-Length: -1\r\n\r\n")
                                          << "malformed Content-Length";
         QTest::newRow("length beyond body") << QByteArray::fromStdString(head + "Content-Length: 10\r\n\r\nabc")
                                             << "Content-Length larger than the received body";
         QTest::newRow("cseq method mismatch") << QByteArray("INVITE sip:a@h SIP/2.0\r\nCSeq: 1 BYE\r\n\r\n")
                                               << "CSeq method does not match the request method";
-        QTest::newRow("max-forwards over 255") << QByteArray::fromStdString(head + "Max-Forwards: 256\r\n\r\n")
-                                               << "malformed Max-Forwards header";
-        QTest::newRow("bad via") << QByteArray::fromStdString(head + "Via: SIP/2.0/UDP\r\n\r\n") << "malformed Via header";
-        QTest::newRow("bad call-id") << QByteArray::fromStdString(head + "Call-ID: a b\r\n\r\n") << "malformed Call-ID header";
-        QTest::newRow("uri headers in request line") << QByteArray("OPTIONS sip:a@h?Route=x SIP/2.0\r\n\r\n")
-                                                     << "Request-URI carries headers";
-        QTest::newRow("bare LF inside a field") << QByteArray::fromStdString(head + "Subject: a\nb\r\n\r\n")
-                                                << "stray line break in Subject";
-        QTest::newRow("bare CR inside a folded field") << QByteArray::fromStdString(head + "Subject: a\r\r\n b\r\n\r\n")
-                                                       << "stray line break in Subject";
+        QTest::newRow("max-forwards over 255")
+            << QByteArray::fromStdString(head + "Max-Forwards: 256\r\n\r\n") << "malformed Max-Forwards header";
+        QTest::newRow("bad via") << QByteArray::fromStdString(head + "Via: SIP/2.0/UDP\r\n\r\n")
+                                 << "malformed Via header";
+        QTest::newRow("bad call-id") << QByteArray::fromStdString(head + "Call-ID: a b\r\n\r\n")
+                                     << "malformed Call-ID header";
+        QTest::newRow("uri headers in request line")
+            << QByteArray("OPTIONS sip:a@h?Route=x SIP/2.0\r\n\r\n") << "Request-URI carries headers";
+        QTest::newRow("bare LF inside a field")
+            << QByteArray::fromStdString(head + "Subject: a\nb\r\n\r\n") << "stray line break in Subject";
+        QTest::newRow("bare CR inside a folded field")
+            << QByteArray::fromStdString(head + "Subject: a\r\r\n b\r\n\r\n") << "stray line break in Subject";
     }
 
-    void refusesMalformedInput()
-    {
+    void refusesMalformedInput() {
         QFETCH(QByteArray, text);
         QFETCH(QString, reason);
         const ParseResult r = parse(std::string_view(text.constData(), std::size_t(text.size())));
@@ -208,8 +206,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(r.error), reason);
     }
 
-    void enforcesSizeCaps_data()
-    {
+    void enforcesSizeCaps_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("reason");
         const ParseLimits limits;
@@ -218,19 +215,22 @@ private Q_SLOTS:
         for (std::size_t i = 0; i <= limits.maxHeaderCount; ++i)
             many += "X-H: 1\r\n";
         QTest::newRow("too many headers") << QByteArray::fromStdString(many + "\r\n") << "more than 128 header fields";
-        QTest::newRow("header too long") << QByteArray::fromStdString(head + "Subject: " + std::string(limits.maxHeaderBytes, 'a') + "\r\n\r\n")
-                                         << "header field longer than 8192 bytes";
-        QTest::newRow("folded header too long")
-            << QByteArray::fromStdString(head + "Subject: a" + std::string(limits.maxHeaderBytes / 2, 'a') + "\r\n " + std::string(limits.maxHeaderBytes / 2, 'a') + "\r\n\r\n")
+        QTest::newRow("header too long")
+            << QByteArray::fromStdString(head + "Subject: " + std::string(limits.maxHeaderBytes, 'a') + "\r\n\r\n")
             << "header field longer than 8192 bytes";
-        QTest::newRow("body too big") << QByteArray::fromStdString(head + "\r\n" + std::string(limits.maxBodyBytes + 1, 'b'))
+        QTest::newRow("folded header too long")
+            << QByteArray::fromStdString(head + "Subject: a" + std::string(limits.maxHeaderBytes / 2, 'a') + "\r\n " +
+                                         std::string(limits.maxHeaderBytes / 2, 'a') + "\r\n\r\n")
+            << "header field longer than 8192 bytes";
+        QTest::newRow("body too big") << QByteArray::fromStdString(head + "\r\n" +
+                                                                   std::string(limits.maxBodyBytes + 1, 'b'))
                                       << "body larger than 49152 bytes";
-        QTest::newRow("message too big") << QByteArray::fromStdString(head + "\r\n" + std::string(limits.maxMessageBytes, 'b'))
+        QTest::newRow("message too big") << QByteArray::fromStdString(head + "\r\n" +
+                                                                      std::string(limits.maxMessageBytes, 'b'))
                                          << "message larger than 65536 bytes";
     }
 
-    void enforcesSizeCaps()
-    {
+    void enforcesSizeCaps() {
         QFETCH(QByteArray, text);
         QFETCH(QString, reason);
         const ParseResult r = parse(std::string_view(text.constData(), std::size_t(text.size())));
@@ -238,8 +238,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(r.error), reason);
     }
 
-    void acceptsWhatPeersSend()
-    {
+    void acceptsWhatPeersSend() {
         // Keep-alive CRLFs before the start line, compact names, and a body framed by the frame.
         const ParseResult r = parse("\r\n\r\nSIP/2.0 180 Ringing\r\nv: SIP/2.0/WSS h;branch=z9hG4bK1\r\n"
                                     "Contact: *\r\nc: application/sdp\r\n\r\nv=0\r\n");
@@ -252,8 +251,7 @@ private Q_SLOTS:
         QCOMPARE(r.message->body(), "v=0\r\n");
     }
 
-    void copiesOutliveTheOriginal()
-    {
+    void copiesOutliveTheOriginal() {
         std::optional<SipMessage> copy;
         {
             std::string bytes = registerRequest;
@@ -265,8 +263,7 @@ private Q_SLOTS:
         QCOMPARE(copy->toString(), parse(registerRequest).message->toString());
     }
 
-    void makesResponses()
-    {
+    void makesResponses() {
         const std::string invite = crlf("INVITE sip:bob@biloxi.example.com SIP/2.0\n"
                                         "Via: SIP/2.0/WSS a.invalid;branch=z9hG4bK1\n"
                                         "Via: SIP/2.0/WSS proxy.example.com;branch=z9hG4bK0\n"
@@ -301,15 +298,15 @@ private Q_SLOTS:
         QCOMPARE(defaultReasonPhrase(603), "Decline");
     }
 
-    void idsAreRandomAndTokenSafe()
-    {
+    void idsAreRandomAndTokenSafe() {
         std::set<std::string> seen;
         for (int i = 0; i < 200; ++i) {
             const std::string branch = ids::newBranch();
             QVERIFY(branch.starts_with("z9hG4bK"));
             QCOMPARE(branch.size(), std::size_t(23));
-            for (const std::string& id : {branch, ids::newTag(), ids::newCallId()}) {
-                QVERIFY(std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
+            for (const std::string &id : {branch, ids::newTag(), ids::newCallId()}) {
+                QVERIFY(std::all_of(id.begin(), id.end(),
+                                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
                 QVERIFY2(seen.insert(id).second, "repeated id");
             }
         }

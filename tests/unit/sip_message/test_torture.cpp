@@ -10,26 +10,21 @@ using namespace kivora::sip;
 
 namespace {
 
-QString tortureDir()
-{
+QString tortureDir() {
     return qEnvironmentVariable("KIVORA_SOURCE_DIR") + QStringLiteral("/tests/data/sip/sip-torture/");
 }
 
-QByteArray readFixture(const QString& name)
-{
+QByteArray readFixture(const QString &name) {
     QFile f(tortureDir() + name);
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(f.fileName()));
     return f.readAll();
 }
 
-std::string_view bytes(const QByteArray& a) { return {a.constData(), std::size_t(a.size())}; }
+std::string_view bytes(const QByteArray &a) { return {a.constData(), std::size_t(a.size())}; }
 
 // The message keeps its own copy of the bytes, so the buffer may go right after.
-ParseResult parseFixture(const QString& name)
-{
-    return SipMessage::parse(bytes(readFixture(name)));
-}
+ParseResult parseFixture(const QString &name) { return SipMessage::parse(bytes(readFixture(name))); }
 
 } // namespace
 
@@ -37,8 +32,7 @@ class TortureTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void behavesAsListed_data()
-    {
+    void behavesAsListed_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("mustParse");
         QFile csv(tortureDir() + QStringLiteral("cases.csv"));
@@ -58,8 +52,7 @@ private Q_SLOTS:
         QCOMPARE(rows, 50);
     }
 
-    void behavesAsListed()
-    {
+    void behavesAsListed() {
         QFETCH(QString, file);
         QFETCH(bool, mustParse);
         const ParseResult result = parseFixture(file);
@@ -77,11 +70,10 @@ private Q_SLOTS:
                  QByteArray::fromStdString(std::string(result.message->body())));
     }
 
-    void tortuousInviteReadsRight()
-    {
+    void tortuousInviteReadsRight() {
         const ParseResult r = parseFixture("TC_WSINV.dat");
         QVERIFY(r);
-        const SipMessage& m = *r.message;
+        const SipMessage &m = *r.message;
         QCOMPARE(m.method(), "INVITE");
         QVERIFY(m.requestUri().params.has("unknownparam"));
         QCOMPARE(m.to()->tag().value(), "1918181833n");
@@ -108,8 +100,7 @@ private Q_SLOTS:
         QCOMPARE(m.body().size(), std::size_t(150));
     }
 
-    void escapesAreDecoded()
-    {
+    void escapesAreDecoded() {
         const ParseResult r = parseFixture("TC_ESC01_V.dat");
         QVERIFY(r);
         QCOMPARE(r.message->requestUri().user, "sips:user@example.com");
@@ -126,11 +117,10 @@ private Q_SLOTS:
         QCOMPARE(nulls.message->contacts().at(1).uri.user, std::string("\0\0", 2));
     }
 
-    void unusualCharactersSurvive()
-    {
+    void unusualCharactersSurvive() {
         const ParseResult r = parseFixture("TC_INTMETH.dat");
         QVERIFY(r);
-        const SipMessage& m = *r.message;
+        const SipMessage &m = *r.message;
         QCOMPARE(m.method(), "!interesting-Method0123456789_*+`.%indeed'~");
         QCOMPARE(m.requestUri().user, "1_unusual.URI~(to-be!sure)&isn't+it$/crazy?,/;;*");
         QCOMPARE(m.requestUri().password.value(), "&it+has=1,weird!*pas$wo~d_too.(doesn't-it)");
@@ -140,8 +130,7 @@ private Q_SLOTS:
         QCOMPARE(m.callId(), "intmeth.word%ZK-!.*_+'@word`~)(><:\\/\"][?}{");
     }
 
-    void framingEdgeCases()
-    {
+    void framingEdgeCases() {
         const ParseResult twice = parseFixture("TC_DBLREQ.dat");
         QVERIFY(twice);
         QCOMPARE(twice.message->method(), "REGISTER");

@@ -9,8 +9,7 @@
 namespace kivora::sip::testing {
 
 // A test's own message text, which must parse.
-inline SipMessage parseMessage(const std::string &text)
-{
+inline SipMessage parseMessage(const std::string &text) {
     auto result = SipMessage::parse(text);
     if (!result)
         qFatal("test message does not parse: %s", result.error.c_str());

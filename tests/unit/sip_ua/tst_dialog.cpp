@@ -17,11 +17,12 @@ const std::string ourInvite = "INVITE sip:1002@example.com SIP/2.0\r\n"
                               "Contact: <sip:1001@abc.invalid;transport=ws>\r\n"
                               "Content-Length: 0\r\n\r\n";
 
-SipMessage okWithRoutes(const std::string &recordRoute)
-{
+SipMessage okWithRoutes(const std::string &recordRoute) {
     return parseMessage("SIP/2.0 200 OK\r\n"
                         "Via: SIP/2.0/WSS abc.invalid;branch=z9hG4bK1\r\n"
-                        "Record-Route: " + recordRoute + "\r\n"
+                        "Record-Route: " +
+                        recordRoute +
+                        "\r\n"
                         "From: \"A\" <sip:1001@example.com>;tag=local1\r\n"
                         "To: <sip:1002@example.com>;tag=remote1\r\n"
                         "Call-ID: c1\r\n"
@@ -30,8 +31,7 @@ SipMessage okWithRoutes(const std::string &recordRoute)
                         "Content-Length: 0\r\n\r\n");
 }
 
-std::vector<std::string> routeUris(const SipMessage &message)
-{
+std::vector<std::string> routeUris(const SipMessage &message) {
     std::vector<std::string> uris;
     for (const auto &route : message.routes())
         uris.push_back(route.uri.toString());
@@ -43,9 +43,9 @@ std::vector<std::string> routeUris(const SipMessage &message)
 class DialogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void callerDialogRoutesRequestsThroughTheRecordRoute()
-    {
-        auto dialog = Dialog::asClient(parseMessage(ourInvite), okWithRoutes("<sip:p1.example.com;lr>, <sip:p2.example.com;lr>"));
+    void callerDialogRoutesRequestsThroughTheRecordRoute() {
+        auto dialog =
+            Dialog::asClient(parseMessage(ourInvite), okWithRoutes("<sip:p1.example.com;lr>, <sip:p2.example.com;lr>"));
         QVERIFY(dialog);
         QCOMPARE(dialog->callId(), std::string("c1"));
         QCOMPARE(dialog->localTag(), std::string("local1"));
@@ -71,8 +71,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->localCseq(), 4u); // the ACK takes no number of its own
     }
 
-    void strictRouterBecomesTheRequestUri()
-    {
+    void strictRouterBecomesTheRequestUri() {
         auto dialog = Dialog::asClient(parseMessage(ourInvite), okWithRoutes("<sip:strict.example.com>"));
         QVERIFY(dialog);
         const SipMessage bye = dialog->createRequest("BYE");
@@ -82,8 +81,7 @@ private Q_SLOTS:
         QCOMPARE(routes.back().uri.host, std::string("def.invalid"));
     }
 
-    void calleeDialogKeepsRouteOrderAndChecksCseq()
-    {
+    void calleeDialogKeepsRouteOrderAndChecksCseq() {
         const SipMessage invite = parseMessage("INVITE sip:1002@def.invalid;transport=ws SIP/2.0\r\n"
                                                "Via: SIP/2.0/WSS p1.example.com;branch=z9hG4bK9\r\n"
                                                "Record-Route: <sip:p1.example.com;lr>\r\n"
@@ -114,8 +112,7 @@ private Q_SLOTS:
         QVERIFY(!dialog->acceptRemoteCseq(5));
     }
 
-    void targetRefreshAndCseqAfterChallenge()
-    {
+    void targetRefreshAndCseqAfterChallenge() {
         auto dialog = Dialog::asClient(parseMessage(ourInvite), okWithRoutes("<sip:p1.example.com;lr>"));
         QVERIFY(dialog);
         dialog->refreshRemoteTarget(parseMessage("INVITE sip:1001@abc.invalid SIP/2.0\r\n"
@@ -131,12 +128,12 @@ private Q_SLOTS:
         QCOMPARE(dialog->createRequest("INFO").cseq()->number, 10u);
     }
 
-    void incompleteMessagesMakeNoDialog()
-    {
+    void incompleteMessagesMakeNoDialog() {
         // No to-tag in the answer, or no Contact: nothing to route to.
-        const std::string noTag = "SIP/2.0 200 OK\r\nVia: SIP/2.0/WSS abc.invalid;branch=z9hG4bK1\r\n"
-                                  "From: <sip:1001@example.com>;tag=local1\r\nTo: <sip:1002@example.com>\r\n"
-                                  "Call-ID: c1\r\nCSeq: 2 INVITE\r\nContact: <sip:1002@def.invalid>\r\nContent-Length: 0\r\n\r\n";
+        const std::string noTag =
+            "SIP/2.0 200 OK\r\nVia: SIP/2.0/WSS abc.invalid;branch=z9hG4bK1\r\n"
+            "From: <sip:1001@example.com>;tag=local1\r\nTo: <sip:1002@example.com>\r\n"
+            "Call-ID: c1\r\nCSeq: 2 INVITE\r\nContact: <sip:1002@def.invalid>\r\nContent-Length: 0\r\n\r\n";
         QVERIFY(!Dialog::asClient(parseMessage(ourInvite), parseMessage(noTag)));
         const std::string noContact = "SIP/2.0 200 OK\r\nVia: SIP/2.0/WSS abc.invalid;branch=z9hG4bK1\r\n"
                                       "From: <sip:1001@example.com>;tag=local1\r\nTo: <sip:1002@example.com>;tag=r\r\n"

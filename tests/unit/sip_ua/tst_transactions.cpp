@@ -9,8 +9,7 @@ using kivora::sip::testing::parseMessage;
 
 namespace {
 
-SipMessage request(std::string_view method, std::uint32_t cseq = 1)
-{
+SipMessage request(std::string_view method, std::uint32_t cseq = 1) {
     SipMessage message = SipMessage::makeRequest(method, *Uri::parse("sip:1002@example.com"));
     message.addHeader(HeaderId::MaxForwards, "70");
     message.addHeader(HeaderId::From, "<sip:1001@example.com>;tag=a1");
@@ -22,14 +21,18 @@ SipMessage request(std::string_view method, std::uint32_t cseq = 1)
 }
 
 // An incoming request as a proxy would relay it.
-SipMessage incoming(std::string_view method, std::string_view branch)
-{
-    return parseMessage(std::string(method) + " sip:1001@abc.invalid;transport=ws SIP/2.0\r\n"
-                        "Via: SIP/2.0/WSS proxy.example.com;branch=" + std::string(branch) + "\r\n"
+SipMessage incoming(std::string_view method, std::string_view branch) {
+    return parseMessage(std::string(method) +
+                        " sip:1001@abc.invalid;transport=ws SIP/2.0\r\n"
+                        "Via: SIP/2.0/WSS proxy.example.com;branch=" +
+                        std::string(branch) +
+                        "\r\n"
                         "From: <sip:1002@example.com>;tag=r1\r\n"
                         "To: <sip:1001@example.com>\r\n"
                         "Call-ID: call-2\r\n"
-                        "CSeq: 7 " + std::string(method) + "\r\n"
+                        "CSeq: 7 " +
+                        std::string(method) +
+                        "\r\n"
                         "Content-Length: 0\r\n\r\n");
 }
 
@@ -43,14 +46,12 @@ private:
     bool m_transportUp = true;
     std::unique_ptr<TransactionLayer> m_layer;
 
-    SipMessage answer(const SipMessage &sent, int status, std::string_view toTag = "b2")
-    {
+    SipMessage answer(const SipMessage &sent, int status, std::string_view toTag = "b2") {
         return parseMessage(makeResponse(sent, status, toTag).toString());
     }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         m_wire.clear();
         m_transportUp = true;
         m_layer = std::make_unique<TransactionLayer>(
@@ -64,8 +65,7 @@ private Q_SLOTS:
         m_layer->setViaTransport("WS");
     }
 
-    void requestGetsViaWithMagicCookieBranch()
-    {
+    void requestGetsViaWithMagicCookieBranch() {
         SipMessage invite = request("INVITE");
         const std::string branch = m_layer->sendRequest(invite, [](const SipMessage &) {});
         QCOMPARE(m_wire.size(), 1u);
@@ -77,8 +77,7 @@ private Q_SLOTS:
         QVERIFY(m_layer->sendRequest(second, [](const SipMessage &) {}) != branch);
     }
 
-    void responsesReachTheirTransactionOnly()
-    {
+    void responsesReachTheirTransactionOnly() {
         SipMessage options = request("OPTIONS");
         std::vector<int> seen;
         m_layer->sendRequest(options, [&](const SipMessage &response) { seen.push_back(response.statusCode()); });
@@ -94,8 +93,7 @@ private Q_SLOTS:
         QVERIFY(!m_layer->handleResponse(answer(other, 200)));
     }
 
-    void failedInviteIsAcknowledgedWithItsBranch()
-    {
+    void failedInviteIsAcknowledgedWithItsBranch() {
         SipMessage invite = request("INVITE");
         int final = 0;
         m_layer->sendRequest(invite, [&](const SipMessage &response) { final = response.statusCode(); });
@@ -113,19 +111,18 @@ private Q_SLOTS:
         QCOMPARE(ack.routes().size(), 1u);
     }
 
-    void answeredInviteIsLeftToTheDialog()
-    {
+    void answeredInviteIsLeftToTheDialog() {
         SipMessage invite = request("INVITE");
         m_layer->sendRequest(invite, [](const SipMessage &) {});
         QVERIFY(m_layer->handleResponse(answer(m_wire.back(), 200)));
         QCOMPARE(m_wire.size(), 1u); // no ACK from the transaction for a 2xx
     }
 
-    void cancelHasItsOwnTransactionOnTheSameBranch()
-    {
+    void cancelHasItsOwnTransactionOnTheSameBranch() {
         SipMessage invite = request("INVITE");
         std::vector<int> inviteAnswers;
-        m_layer->sendRequest(invite, [&](const SipMessage &response) { inviteAnswers.push_back(response.statusCode()); });
+        m_layer->sendRequest(invite,
+                             [&](const SipMessage &response) { inviteAnswers.push_back(response.statusCode()); });
         const SipMessage sent = m_wire.back();
         SipMessage cancel = SipMessage::makeRequest("CANCEL", sent.requestUri());
         cancel.addHeader(HeaderId::Via, *sent.headerValue(HeaderId::Via));
@@ -144,8 +141,7 @@ private Q_SLOTS:
         QCOMPARE(inviteAnswers, std::vector<int>{487});
     }
 
-    void unansweredRequestTimesOutWith408()
-    {
+    void unansweredRequestTimesOutWith408() {
         SipMessage bye = request("BYE");
         int status = 0;
         m_layer->sendRequest(bye, [&](const SipMessage &response) { status = response.statusCode(); });
@@ -153,8 +149,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(status, 408, 2000);
     }
 
-    void provisionalAnswerStopsTheInviteTimer()
-    {
+    void provisionalAnswerStopsTheInviteTimer() {
         SipMessage invite = request("INVITE");
         int status = 0;
         m_layer->sendRequest(invite, [&](const SipMessage &response) { status = response.statusCode(); });
@@ -163,8 +158,7 @@ private Q_SLOTS:
         QCOMPARE(status, 180);
     }
 
-    void transportFailureFailsPendingTransactions()
-    {
+    void transportFailureFailsPendingTransactions() {
         SipMessage bye = request("BYE");
         int status = 0;
         m_layer->sendRequest(bye, [&](const SipMessage &response) { status = response.statusCode(); });
@@ -179,8 +173,7 @@ private Q_SLOTS:
         QTRY_COMPARE(later, 503);
     }
 
-    void retransmittedRequestIsAnsweredAgain()
-    {
+    void retransmittedRequestIsAnsweredAgain() {
         const SipMessage info = incoming("INFO", "z9hG4bKone");
         QVERIFY(m_layer->receiveRequest(info));
         m_layer->respond(info, makeResponse(info, 200, "l1"));
@@ -192,8 +185,7 @@ private Q_SLOTS:
         QVERIFY(m_layer->receiveRequest(incoming("INFO", "z9hG4bKtwo")));
     }
 
-    void ackOfFailedInviteIsAbsorbed()
-    {
+    void ackOfFailedInviteIsAbsorbed() {
         const SipMessage invite = incoming("INVITE", "z9hG4bKinv");
         QVERIFY(m_layer->receiveRequest(invite));
         m_layer->respond(invite, makeResponse(invite, 486, "l1"));

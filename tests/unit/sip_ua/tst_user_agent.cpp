@@ -12,8 +12,7 @@ using namespace kivora::sip::testing;
 class UserAgentTest : public QObject {
     Q_OBJECT
 private:
-    static UaSettings unreachable()
-    {
+    static UaSettings unreachable() {
         // A port that was free a moment ago: nothing listens there.
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
@@ -29,8 +28,7 @@ private:
     }
 
 private Q_SLOTS:
-    void invalidAccountFailsRegistration()
-    {
+    void invalidAccountFailsRegistration() {
         SipPhone phone(QStringLiteral("1001"));
         auto settings = unreachable();
         settings.uri = QStringLiteral("not a uri");
@@ -41,8 +39,7 @@ private Q_SLOTS:
         QVERIFY(!phone.agent->isStarted());
     }
 
-    void unreachableServerIsReportedAndRetried()
-    {
+    void unreachableServerIsReportedAndRetried() {
         SipPhone phone(QStringLiteral("1001"));
         phone.agent->start(unreachable());
         QCOMPARE(phone.events.transport.first().state, TransportState::Connecting);
@@ -62,8 +59,7 @@ private Q_SLOTS:
         QCOMPARE(phone.events.transport.size(), events);
     }
 
-    void targetsBecomeUrisOfTheAccountDomain_data()
-    {
+    void targetsBecomeUrisOfTheAccountDomain_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("uri");
         QTest::newRow("extension") << QStringLiteral("1002") << QStringLiteral("sip:1002@pbx.example.com:5070");
@@ -76,8 +72,7 @@ private Q_SLOTS:
         QTest::newRow("spaces inside a name") << QStringLiteral("a b") << QString();
     }
 
-    void targetsBecomeUrisOfTheAccountDomain()
-    {
+    void targetsBecomeUrisOfTheAccountDomain() {
         QFETCH(QString, target);
         QFETCH(QString, uri);
         SipPhone phone(QStringLiteral("1001"));
@@ -85,8 +80,7 @@ private Q_SLOTS:
         QCOMPARE(phone.agent->normalizeTarget(target), uri);
     }
 
-    void listenerRemovedDuringAnEventIsNotCalled()
-    {
+    void listenerRemovedDuringAnEventIsNotCalled() {
         SipPhone phone(QStringLiteral("1001"));
         RecordingListener late;
         struct Remover : UserAgentListener {

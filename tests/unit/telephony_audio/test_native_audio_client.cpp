@@ -35,9 +35,12 @@ public:
             const auto answer = answers.find(call.method);
             const MethodResponse response = answer == answers.end() ? MethodResponse::success(true) : answer->second;
             switch (response.kind) {
-            case MethodResponse::Kind::Success: return result->success(response.value);
-            case MethodResponse::Kind::Error: return result->error(response.errorCode, response.errorMessage);
-            case MethodResponse::Kind::NotImplemented: return result->notImplemented();
+            case MethodResponse::Kind::Success:
+                return result->success(response.value);
+            case MethodResponse::Kind::Error:
+                return result->error(response.errorCode, response.errorMessage);
+            case MethodResponse::Kind::NotImplemented:
+                return result->notImplemented();
             }
         });
     }
@@ -102,7 +105,8 @@ private Q_SLOTS:
         await(ringtone_->init());
         const QString path = *engine_->ringtoneFilePath();
         QCOMPARE(path, QDir(dataHome_.path()).filePath(QStringLiteral("com.mordavin/kivora/kivora_ringtone.wav")));
-        QFile asset(QDir(qEnvironmentVariable("KIVORA_SOURCE_DIR")).filePath(QStringLiteral("assets/sounds/ringtone.wav")));
+        QFile asset(
+            QDir(qEnvironmentVariable("KIVORA_SOURCE_DIR")).filePath(QStringLiteral("assets/sounds/ringtone.wav")));
         QFile extracted(path);
         QVERIFY(asset.open(QIODevice::ReadOnly) && extracted.open(QIODevice::ReadOnly));
         QVERIFY(asset.size() > 1000);
@@ -178,13 +182,16 @@ private Q_SLOTS:
     void systemDeviceListsFromTheHost_data() {
         QTest::addColumn<MethodResponse>("answer");
         QTest::addColumn<QStringList>("ids");
-        const EncodableValue good = EncodableList{device("speakers", "Speakers", true), device("headphones", EncodableValue(), false)};
+        const EncodableValue good =
+            EncodableList{device("speakers", "Speakers", true), device("headphones", EncodableValue(), false)};
         QTest::newRow("two devices") << MethodResponse::success(good) << QStringList{"speakers", "headphones"};
         QTest::newRow("no answer") << MethodResponse::success() << QStringList{};
         QTest::newRow("a label that is not text spoils the list")
-            << MethodResponse::success(EncodableList{device("speakers", "Speakers", true), device("usb", int32_t(7), false)})
+            << MethodResponse::success(
+                   EncodableList{device("speakers", "Speakers", true), device("usb", int32_t(7), false)})
             << QStringList{};
-        QTest::newRow("host error") << MethodResponse::error("COM_ERROR", "Failed to enumerate endpoints") << QStringList{};
+        QTest::newRow("host error") << MethodResponse::error("COM_ERROR", "Failed to enumerate endpoints")
+                                    << QStringList{};
         QTest::newRow("not implemented") << MethodResponse::notImplemented() << QStringList{};
     }
 
@@ -203,7 +210,8 @@ private Q_SLOTS:
 
     void engineDevicesAsTheSettingsListThem() {
         using kivora::media::AudioDevice;
-        const AudioDeviceOption unnamed = AudioDeviceOption::fromDevice(AudioDevice{QStringLiteral("usb"), QString(), {}, {}});
+        const AudioDeviceOption unnamed =
+            AudioDeviceOption::fromDevice(AudioDevice{QStringLiteral("usb"), QString(), {}, {}});
         QCOMPARE(unnamed.label, QStringLiteral("Unknown device"));
         QVERIFY(unnamed == (AudioDeviceOption{QStringLiteral("usb"), QStringLiteral("USB Headset")}));
         QCOMPARE(qHash(unnamed), qHash(QStringLiteral("usb")));
@@ -214,7 +222,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("result");
         QTest::newRow("done") << MethodResponse::success(true) << true;
         QTest::newRow("no answer") << MethodResponse::success() << false;
-        QTest::newRow("unknown device") << MethodResponse::error("INVALID_DEVICE", "Device does not exist, is not active, or has wrong type") << false;
+        QTest::newRow("unknown device") << MethodResponse::error(
+                                               "INVALID_DEVICE",
+                                               "Device does not exist, is not active, or has wrong type")
+                                        << false;
     }
 
     void settingTheSystemDefault() {
@@ -223,7 +234,8 @@ private Q_SLOTS:
         host_->answers["setSystemDefaultAudioDevice"] = answer;
         SystemAudioService service;
         QCOMPARE(await(service.setDefaultOutputDevice(QStringLiteral("headphones"))), result);
-        QCOMPARE(host_->arguments.constFirst(), EncodableValue(EncodableMap{{"deviceId", "headphones"}, {"isCapture", false}}));
+        QCOMPARE(host_->arguments.constFirst(),
+                 EncodableValue(EncodableMap{{"deviceId", "headphones"}, {"isCapture", false}}));
     }
 };
 

@@ -63,7 +63,8 @@ private Q_SLOTS:
         QCOMPARE(types.contains(SpyEventType::start), startSent);
         QCOMPARE(types.contains(SpyEventType::stopRequested), stopSent);
         if (startSent)
-            QCOMPARE(events.first().first().value<SpyCallEvent>().target, std::optional<SpyTarget>(target(QStringLiteral("9"))));
+            QCOMPARE(events.first().first().value<SpyCallEvent>().target,
+                     std::optional<SpyTarget>(target(QStringLiteral("9"))));
         // Requests never move the phase themselves.
         QCOMPARE(hub.state().phase, phase);
     }

@@ -15,7 +15,8 @@ Q_DECLARE_METATYPE(HostLookupResult::Outcome)
 
 namespace {
 
-const QString resolveFailure = QStringLiteral("Could not resolve server address. Please check Windows Firewall settings.");
+const QString resolveFailure =
+    QStringLiteral("Could not resolve server address. Please check Windows Firewall settings.");
 const QString timeoutFailure = QStringLiteral("Network timeout. Please check Windows Firewall settings.");
 const QString socketFailure = QStringLiteral("Network access blocked. Please allow Kivora in Windows Firewall.");
 
@@ -26,7 +27,8 @@ public:
         hosts << host;
         if (silent)
             return;
-        QMetaObject::invokeMethod(context, [done, answer = answer] { done(answer); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done, answer = answer] { done(answer); }, Qt::QueuedConnection);
     }
     QStringList hosts;
     HostLookupResult answer{HostLookupResult::Outcome::addresses, {}};
@@ -146,12 +148,14 @@ private Q_SLOTS:
         using O = HostLookupResult::Outcome;
         const QStringList wired{QStringLiteral("ethernet")};
         QTest::newRow("resolves") << "pbx" << wired << O::addresses << false << true << false << OptionalText();
-        QTest::newRow("no address") << "pbx" << wired << O::noAddress << false << false << true << OptionalText(resolveFailure);
-        QTest::newRow("time-out") << "pbx" << wired << O::addresses << true << false << true << OptionalText(timeoutFailure);
+        QTest::newRow("no address") << "pbx" << wired << O::noAddress << false << false << true
+                                    << OptionalText(resolveFailure);
+        QTest::newRow("time-out") << "pbx" << wired << O::addresses << true << false << true
+                                  << OptionalText(timeoutFailure);
         QTest::newRow("socket error") << "pbx" << wired << O::socketError << false << false << true
                                       << OptionalText(socketFailure);
-        QTest::newRow("offline") << "pbx" << QStringList{QStringLiteral("none")} << O::addresses << false << false << false
-                                 << OptionalText(QStringLiteral("No network connection detected"));
+        QTest::newRow("offline") << "pbx" << QStringList{QStringLiteral("none")} << O::addresses << false << false
+                                 << false << OptionalText(QStringLiteral("No network connection detected"));
         QTest::newRow("no connection kinds") << "pbx" << QStringList{} << O::addresses << false << false << false
                                              << OptionalText(QStringLiteral("No network connection detected"));
         QTest::newRow("no host") << "" << wired << O::addresses << false << false << false
@@ -195,7 +199,8 @@ private Q_SLOTS:
     void missingAccountStopsQuietly_data() {
         QTest::addColumn<QStringList>("stored"); // key=value
         QTest::addColumn<QString>("line");
-        const QString missing = QStringLiteral("========================= SIP credentials not found =========================");
+        const QString missing =
+            QStringLiteral("========================= SIP credentials not found =========================");
         QTest::newRow("nothing stored") << QStringList{} << missing;
         QTest::newRow("no password") << QStringList{"registerUrl=sip:1001@pbx", "sipExtension=1001"} << missing;
         QTest::newRow("no address") << QStringList{"sipExtension=1001", "sipPassword=x"} << missing;
@@ -221,9 +226,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pbxUrl");
         QTest::addColumn<QString>("usedUrl");
         QTest::addColumn<QString>("checkedHost");
-        QTest::newRow("register url") << "SIP:1001@https://pbx.acme.test:5060" << "other.test"
-                                      << "SIP:1001@https://pbx.acme.test:5060" << "pbx.acme.test";
-        QTest::newRow("only pbx url") << "" << "https://pbx.acme.test" << "https://pbx.acme.test" << "pbx.acme.test";
+        QTest::newRow("register url") << "SIP:1001@https://pbx.acme.test:5060"
+                                      << "other.test"
+                                      << "SIP:1001@https://pbx.acme.test:5060"
+                                      << "pbx.acme.test";
+        QTest::newRow("only pbx url") << ""
+                                      << "https://pbx.acme.test"
+                                      << "https://pbx.acme.test"
+                                      << "pbx.acme.test";
     }
     void registersWithTheStoredAccount() {
         QFETCH(QString, registerUrl);
@@ -241,8 +251,7 @@ private Q_SLOTS:
         QCOMPARE(resolver_->hosts, QStringList{checkedHost});
         QCOMPARE(facade_.calls.size(), 1);
         // No stored transport gives "tls"; no stored socket URL stays absent.
-        QCOMPARE(facade_.calls.first(),
-                 (QStringList{"1001", "kivora-demo-1001", "<none>", "tls", usedUrl}));
+        QCOMPARE(facade_.calls.first(), (QStringList{"1001", "kivora-demo-1001", "<none>", "tls", usedUrl}));
         QVERIFY2(out.contains(QStringLiteral("Starting SIP registration")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("SIP registered successfully")), qPrintable(out));
     }
@@ -267,7 +276,8 @@ private Q_SLOTS:
         const QString out = run(clock);
         QCOMPARE(lastFirewallError().value(), OptionalText(message));
         QVERIFY2(out.contains(QStringLiteral("⚠️ Network blocked by firewall: ") + message), qPrintable(out));
-        QVERIFY(out.contains(QStringLiteral("Proceeding with SIP registration despite connectivity pre-check failure")));
+        QVERIFY(
+            out.contains(QStringLiteral("Proceeding with SIP registration despite connectivity pre-check failure")));
         QCOMPARE(facade_.calls.size(), 1);
 
         // A later passing check clears it.
@@ -285,7 +295,8 @@ private Q_SLOTS:
         facade_.registersAfterLooks = 0;
         FakeClock clock;
         const QString out = run(clock);
-        QVERIFY2(out.contains(QStringLiteral("No network connectivity detected before SIP registration")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("No network connectivity detected before SIP registration")),
+                 qPrintable(out));
         QCOMPARE(lastFirewallError().value(), OptionalText(resolveFailure));
         QCOMPARE(facade_.calls.size(), 1);
     }

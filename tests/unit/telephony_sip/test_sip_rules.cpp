@@ -26,17 +26,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("normalized");
         QTest::addColumn<QString>("host");
-        QTest::newRow("plain") << "sip:1001@pbx.example.com" << "sip:1001@pbx.example.com" << "pbx.example.com";
+        QTest::newRow("plain") << "sip:1001@pbx.example.com"
+                               << "sip:1001@pbx.example.com"
+                               << "pbx.example.com";
         QTest::newRow("port and transport") << " sip:1001@pbx.example.com:5061;transport=wss "
-                                            << "sip:1001@pbx.example.com:5061;transport=wss" << "pbx.example.com";
-        QTest::newRow("upper-case scheme") << "SIP:1001@pbx.example.com" << "sip:1001@pbx.example.com"
+                                            << "sip:1001@pbx.example.com:5061;transport=wss"
+                                            << "pbx.example.com";
+        QTest::newRow("upper-case scheme") << "SIP:1001@pbx.example.com"
+                                           << "sip:1001@pbx.example.com"
                                            << "pbx.example.com";
         QTest::newRow("web schemes after the account") << "sip:1001@HTTPS://http://pbx.example.com"
-                                                       << "sip:1001@pbx.example.com" << "pbx.example.com";
+                                                       << "sip:1001@pbx.example.com"
+                                                       << "pbx.example.com";
         QTest::newRow("web scheme before the port") << "sip:1001@http://pbx.example.com:5060"
-                                                    << "sip:1001@pbx.example.com:5060" << "pbx.example.com";
-        QTest::newRow("bare host with scheme") << "https://pbx.example.com" << "pbx.example.com" << "pbx.example.com";
-        QTest::newRow("upper-case scheme without account") << "SIP:pbx.example.com" << "sip:pbx.example.com"
+                                                    << "sip:1001@pbx.example.com:5060"
+                                                    << "pbx.example.com";
+        QTest::newRow("bare host with scheme") << "https://pbx.example.com"
+                                               << "pbx.example.com"
+                                               << "pbx.example.com";
+        QTest::newRow("upper-case scheme without account") << "SIP:pbx.example.com"
+                                                           << "sip:pbx.example.com"
                                                            << "pbx.example.com";
     }
     void registerUriIsCleanedUp() {
@@ -53,14 +62,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("normalized");
         QTest::addColumn<OptionalText>("port");
-        QTest::newRow("plain") << "wss://pbx.example.com:7443/ws" << "wss://pbx.example.com:7443/ws" << OptionalText("7443");
-        QTest::newRow("doubled with slashes") << " wss://https://pbx.example.com:8089/ws " << "wss://pbx.example.com:8089/ws"
-                                              << OptionalText("8089");
-        QTest::newRow("doubled without slashes") << "wss:https://http://pbx.example.com/ws" << "wss://pbx.example.com/ws"
-                                                 << OptionalText();
-        QTest::newRow("ws doubled") << "WS://http://pbx.example.com:80/ws" << "WS://pbx.example.com:80/ws"
-                                    << OptionalText("80");
-        QTest::newRow("other text unchanged") << "pbx.example.com" << "pbx.example.com" << OptionalText();
+        QTest::newRow("plain") << "wss://pbx.example.com:7443/ws"
+                               << "wss://pbx.example.com:7443/ws" << OptionalText("7443");
+        QTest::newRow("doubled with slashes") << " wss://https://pbx.example.com:8089/ws "
+                                              << "wss://pbx.example.com:8089/ws" << OptionalText("8089");
+        QTest::newRow("doubled without slashes") << "wss:https://http://pbx.example.com/ws"
+                                                 << "wss://pbx.example.com/ws" << OptionalText();
+        QTest::newRow("ws doubled") << "WS://http://pbx.example.com:80/ws"
+                                    << "WS://pbx.example.com:80/ws" << OptionalText("80");
+        QTest::newRow("other text unchanged") << "pbx.example.com"
+                                              << "pbx.example.com" << OptionalText();
     }
     void socketUrlIsCleanedUp() {
         QFETCH(QString, stored);
@@ -82,16 +93,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
         QTest::newRow("no socket url: built from the bare host")
-            << OptionalText() << "sip:1001@pbx.example.com:5060;transport=ws" << "wss://pbx.example.com:8089/ws"
-            << "pbx.example.com" << "8089";
-        QTest::newRow("blank socket url counts as none")
-            << OptionalText("  ") << "sip:1001@pbx.example.com" << "wss://pbx.example.com:8089/ws" << "pbx.example.com"
+            << OptionalText() << "sip:1001@pbx.example.com:5060;transport=ws"
+            << "wss://pbx.example.com:8089/ws"
+            << "pbx.example.com"
             << "8089";
-        QTest::newRow("stored url without port") << OptionalText("wss://edge.example.com/ws") << "sip:1001@pbx.example.com"
-                                                 << "wss://edge.example.com/ws" << "pbx.example.com" << "8089";
-        QTest::newRow("stored url with port") << OptionalText("wss://https://edge.example.com:7443/ws")
-                                              << "SIP:1001@https://pbx.example.com" << "wss://edge.example.com:7443/ws"
-                                              << "pbx.example.com" << "7443";
+        QTest::newRow("blank socket url counts as none") << OptionalText("  ") << "sip:1001@pbx.example.com"
+                                                         << "wss://pbx.example.com:8089/ws"
+                                                         << "pbx.example.com"
+                                                         << "8089";
+        QTest::newRow("stored url without port")
+            << OptionalText("wss://edge.example.com/ws") << "sip:1001@pbx.example.com"
+            << "wss://edge.example.com/ws"
+            << "pbx.example.com"
+            << "8089";
+        QTest::newRow("stored url with port")
+            << OptionalText("wss://https://edge.example.com:7443/ws") << "SIP:1001@https://pbx.example.com"
+            << "wss://edge.example.com:7443/ws"
+            << "pbx.example.com"
+            << "7443";
     }
     void registrationSettings() {
         QFETCH(OptionalText, socketUrl);
@@ -132,11 +151,11 @@ private Q_SLOTS:
         QTest::addColumn<UnifiedCallState>("unified");
         using S = sip::CallState;
         using U = UnifiedCallState;
-        const std::pair<S, U> plain[] = {{S::None, U::none},          {S::Stream, U::active},   {S::Unmuted, U::active},
-                                         {S::Muted, U::active},       {S::Connecting, U::connecting},
-                                         {S::Failed, U::failed},      {S::Ended, U::ended},     {S::Accepted, U::active},
-                                         {S::Confirmed, U::active},   {S::Refer, U::none},      {S::Hold, U::onHold},
-                                         {S::Unhold, U::active}};
+        const std::pair<S, U> plain[] = {
+            {S::None, U::none},    {S::Stream, U::active},         {S::Unmuted, U::active},
+            {S::Muted, U::active}, {S::Connecting, U::connecting}, {S::Failed, U::failed},
+            {S::Ended, U::ended},  {S::Accepted, U::active},       {S::Confirmed, U::active},
+            {S::Refer, U::none},   {S::Hold, U::onHold},           {S::Unhold, U::active}};
         for (const auto &[stack, unified] : plain)
             QTest::addRow("%s", qPrintable(sip::callStateName(stack))) << stack << false << unified;
         QTest::newRow("PROGRESS outgoing") << S::Progress << false << U::connecting;
@@ -188,8 +207,8 @@ private Q_SLOTS:
         using C = SipConnectionStatus;
         QTest::newRow("registered") << R::Registered << "" << true << C::connected << OptionalText();
         QTest::newRow("unregistered") << R::Unregistered << "" << true << C::disconnected << OptionalText();
-        QTest::newRow("failed with cause") << R::RegistrationFailed << "403 Forbidden" << true << C::failed
-                                           << OptionalText("403 Forbidden");
+        QTest::newRow("failed with cause")
+            << R::RegistrationFailed << "403 Forbidden" << true << C::failed << OptionalText("403 Forbidden");
         QTest::newRow("failed without cause") << R::RegistrationFailed << "" << true << C::failed << OptionalText();
         QTest::newRow("none") << R::None << "" << false << C::failed << OptionalText();
     }

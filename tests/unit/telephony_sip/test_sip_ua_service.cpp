@@ -61,8 +61,8 @@ private:
 };
 
 media::MediaStreamPtr fakeMicrophone() {
-    return std::make_shared<media::MediaStream>(
-        QList<media::MediaStreamTrackPtr>{std::make_shared<media::MediaStreamTrack>(QStringLiteral("fake microphone"))});
+    return std::make_shared<media::MediaStream>(QList<media::MediaStreamTrackPtr>{
+        std::make_shared<media::MediaStreamTrack>(QStringLiteral("fake microphone"))});
 }
 
 } // namespace

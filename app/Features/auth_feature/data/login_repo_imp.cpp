@@ -88,9 +88,9 @@ QCoro::Task<ApiResult<LoginResponse>> LoginRepoImp::login(LoginRequestBody body)
         co_return ApiResult<LoginResponse>::failure(errorFromBody(response.body, response.statusCode, QString()));
     } catch (const HttpException &error) {
         const auto &response = error.response();
-        ApiErrorModel model = errorFromBody(response ? std::optional<QByteArray>(response->body) : std::nullopt,
-                                            response ? std::optional<int>(response->statusCode) : std::nullopt,
-                                            error.message());
+        ApiErrorModel model =
+            errorFromBody(response ? std::optional<QByteArray>(response->body) : std::nullopt,
+                          response ? std::optional<int>(response->statusCode) : std::nullopt, error.message());
         if (model.message && !model.message->isEmpty())
             co_return ApiResult<LoginResponse>::failure(model);
         failure = std::current_exception();

@@ -19,7 +19,8 @@ QCoro::Task<void> SavedUsersService::saveUser(SavedUser user) {
     QList<SavedUser> users = getSavedUsers();
     users.removeAll(user);
     users.prepend(user);
-    QCoro::Task<void> write = SharedPref::preferences().setString(savedUsersKey, SavedUser::encodeList(users.mid(0, maxSavedUsers)));
+    QCoro::Task<void> write =
+        SharedPref::preferences().setString(savedUsersKey, SavedUser::encodeList(users.mid(0, maxSavedUsers)));
     co_await std::move(write);
 }
 

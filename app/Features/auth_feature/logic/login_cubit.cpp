@@ -33,8 +33,8 @@ SharedPref &prefs() { return SharedPref::preferences(); }
 // locales, where anything other than English counts as Arabic (an unsupported code resolves to Arabic).
 bool arabicActive() {
     const QString stored = prefs().getString(LanguageCacheHelper::localeKey).value_or(QStringLiteral("en"));
-    const std::optional<AppLocale> resolved =
-        AppLocalizationsSetup::localeResolutionCallback(AppLocale::fromName(stored), AppLocalizationsSetup::supportedLocales());
+    const std::optional<AppLocale> resolved = AppLocalizationsSetup::localeResolutionCallback(
+        AppLocale::fromName(stored), AppLocalizationsSetup::supportedLocales());
     return resolved && resolved->languageCode != QLatin1String("en");
 }
 
@@ -64,7 +64,8 @@ bool canBeStored(const LoginResponse &response) {
 
 } // namespace
 
-LoginCubit::LoginCubit(HttpClient &client, QObject *parent) : Cubit<LoginState>(LoginState{}, parent), client_(&client) {
+LoginCubit::LoginCubit(HttpClient &client, QObject *parent)
+    : Cubit<LoginState>(LoginState{}, parent), client_(&client) {
     rememberMe_ = prefs().getBool(keys::rememberMe);
     if (rememberMe_) {
         company_ = prefs().getString(keys::loginCompany).value_or(QString()).toLower();
@@ -209,7 +210,8 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
     }
     if (!canBeStored(*result->value())) {
         finishLoading();
-        showSignInFailure(context, ApiErrorModel{text("Invalid response from server", "استجابة غير صالحة من الخادم"), std::nullopt});
+        showSignInFailure(
+            context, ApiErrorModel{text("Invalid response from server", "استجابة غير صالحة من الخادم"), std::nullopt});
         co_return;
     }
 
@@ -255,7 +257,8 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
     std::optional<QString> displayName;
     if (!fullName.isEmpty())
         displayName = fullName;
-    QCoro::Task<void> saving = SavedUsersService::instance().saveUser(SavedUser(company_, email_, password_, displayName));
+    QCoro::Task<void> saving =
+        SavedUsersService::instance().saveUser(SavedUser(company_, email_, password_, displayName));
     co_await std::move(saving);
     savedUsers_ = SavedUsersService::instance().getSavedUsers();
     signingIn_ = false;
@@ -303,7 +306,8 @@ QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data) {
         pbxUrl = company_;
         store.setString(keys::pbxUrl, pbxUrl);
     }
-    printLine(QStringLiteral("[LoginCubit] SIP cache ready: transport=") + transport + QStringLiteral(", pbxUrl=") + pbxUrl);
+    printLine(QStringLiteral("[LoginCubit] SIP cache ready: transport=") + transport + QStringLiteral(", pbxUrl=") +
+              pbxUrl);
 
     const bool showCid = data.uiConstructor && data.uiConstructor->showCid.value_or(false);
     store.setBool(QStringLiteral("showCid"), showCid);
@@ -311,7 +315,8 @@ QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data) {
 
     if (const auto &resetApiService = SessionHooks::instance().resetApiService)
         resetApiService();
-    printLine(QStringLiteral("Show.Cid: ") + (store.getBool(QStringLiteral("showCid")) ? QStringLiteral("true") : QStringLiteral("false")));
+    printLine(QStringLiteral("Show.Cid: ") +
+              (store.getBool(QStringLiteral("showCid")) ? QStringLiteral("true") : QStringLiteral("false")));
 
     Json statuses = nullptr;
     if (data.statuses) {

@@ -22,10 +22,22 @@ struct LoginState {
         next.selectedSavedUser.reset();
         return next;
     }
-    LoginState &withLoading(bool loading) { isLoading = loading; return *this; }
-    LoginState &withPasswordVisibility(bool visible) { passwordVisibility = visible; return *this; }
-    LoginState &withSavedUsers(QList<SavedUser> users) { savedUsers = std::move(users); return *this; }
-    LoginState &withSelection(SavedUser user) { selectedSavedUser = std::move(user); return *this; }
+    LoginState &withLoading(bool loading) {
+        isLoading = loading;
+        return *this;
+    }
+    LoginState &withPasswordVisibility(bool visible) {
+        passwordVisibility = visible;
+        return *this;
+    }
+    LoginState &withSavedUsers(QList<SavedUser> users) {
+        savedUsers = std::move(users);
+        return *this;
+    }
+    LoginState &withSelection(SavedUser user) {
+        selectedSavedUser = std::move(user);
+        return *this;
+    }
 
 private:
     static int nextFormKey() {

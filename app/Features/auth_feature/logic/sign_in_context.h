@@ -14,7 +14,8 @@ public:
     virtual bool isOnScreen() const = 0;
     virtual void showErrorDialog(const QString &title, const QString &message) = 0;
     // Completes when the dialog closes: true when its button closed it.
-    virtual QCoro::Task<bool> showSuccessDialog(const QString &title, const QString &message, const QString &button) = 0;
+    virtual QCoro::Task<bool> showSuccessDialog(const QString &title, const QString &message,
+                                                const QString &button) = 0;
     // Replaces the current route.
     virtual void replaceRoute(const QString &route) = 0;
 };

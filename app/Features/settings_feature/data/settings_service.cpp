@@ -96,7 +96,8 @@ NavigationShortcuts SettingsService::getNavigationShortcuts() const {
                 return defaultNavigationShortcuts();
             const QString pageId = QString::fromStdString(page);
             const QString keyText = QString::fromStdString(key.get<std::string>());
-            auto entry = std::find_if(shortcuts.begin(), shortcuts.end(), [&](const auto &item) { return item.first == pageId; });
+            auto entry = std::find_if(shortcuts.begin(), shortcuts.end(),
+                                      [&](const auto &item) { return item.first == pageId; });
             if (entry != shortcuts.end())
                 entry->second = keyText;
             else
@@ -118,7 +119,8 @@ QCoro::Task<void> SettingsService::setNavigationShortcuts(NavigationShortcuts sh
 
 QCoro::Task<void> SettingsService::setNavigationShortcut(QString pageId, QString key) {
     NavigationShortcuts shortcuts = getNavigationShortcuts();
-    auto entry = std::find_if(shortcuts.begin(), shortcuts.end(), [&](const auto &item) { return item.first == pageId; });
+    auto entry =
+        std::find_if(shortcuts.begin(), shortcuts.end(), [&](const auto &item) { return item.first == pageId; });
     if (entry != shortcuts.end())
         entry->second = key;
     else
@@ -137,9 +139,13 @@ std::optional<QString> SettingsService::getPageUsingKey(const QString &key) cons
     return std::nullopt;
 }
 
-QString SettingsService::preferredMicrophoneDeviceId() const { return AudioDeviceService::instance().preferredInputDeviceId(); }
+QString SettingsService::preferredMicrophoneDeviceId() const {
+    return AudioDeviceService::instance().preferredInputDeviceId();
+}
 
-QString SettingsService::preferredSpeakerDeviceId() const { return AudioDeviceService::instance().preferredOutputDeviceId(); }
+QString SettingsService::preferredSpeakerDeviceId() const {
+    return AudioDeviceService::instance().preferredOutputDeviceId();
+}
 
 QCoro::Task<void> SettingsService::setPreferredMicrophone(QString deviceId) {
     return AudioDeviceService::instance().setPreferredInputDevice(std::move(deviceId));

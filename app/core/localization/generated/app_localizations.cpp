@@ -24,8 +24,8 @@ std::unique_ptr<AppLocalizations> lookupAppLocalizations(const AppLocale &locale
         return std::make_unique<AppLocalizationsAr>();
     if (language == QLatin1String("en"))
         return std::make_unique<AppLocalizationsEn>();
-    throw std::invalid_argument("AppLocalizations has no translations for the locale \"" +
-                                locale.name().toStdString() + "\"");
+    throw std::invalid_argument("AppLocalizations has no translations for the locale \"" + locale.name().toStdString() +
+                                "\"");
 }
 
 bool AppLocalizationsDelegate::isSupported(const AppLocale &locale) {

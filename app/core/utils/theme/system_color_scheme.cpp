@@ -9,8 +9,8 @@ constexpr int readTimeoutMs = 300;
 
 // The portal wraps the value in one (ReadOne) or two (the older Read) variants.
 std::optional<uint> unwrapValue(QVariant value) {
-    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>();
-         ++depth)
+    for (int depth = 0;
+         depth < 3 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
         value = value.value<QDBusVariant>().variant();
     bool ok = false;
     const uint number = value.toUInt(&ok);

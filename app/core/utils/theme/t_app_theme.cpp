@@ -11,8 +11,8 @@ ThemeData buildLight() {
     t.primaryColor = CColors::primary;
     t.disabledColor = CColors::disabled;
     t.scaffoldBackgroundColor = CColors::white;
-    t.colorScheme = {Brightness::light, CColors::primary, CColors::white, CColors::primary, CColors::white,
-                     CColors::white,    CColors::textPrimary, CColors::error, CColors::white, CColors::disabled};
+    t.colorScheme = {Brightness::light, CColors::primary,     CColors::white, CColors::primary, CColors::white,
+                     CColors::white,    CColors::textPrimary, CColors::error, CColors::white,   CColors::disabled};
     t.appBarTheme.titleStyle = {18, 600, CColors::dark};
     t.appBarTheme.iconColor = CColors::dark;
     t.textTheme = TTextTheme::lightTextTheme();
@@ -32,8 +32,8 @@ ThemeData buildDark() {
     t.primaryColor = CColors::primary;
     t.disabledColor = CColors::disabled;
     t.scaffoldBackgroundColor = CColors::dark;
-    t.colorScheme = {Brightness::dark, CColors::primary, CColors::white, CColors::primary, CColors::white,
-                     CColors::dark,    CColors::textWhite, CColors::error, CColors::white, CColors::grey};
+    t.colorScheme = {Brightness::dark, CColors::primary,   CColors::white, CColors::primary, CColors::white,
+                     CColors::dark,    CColors::textWhite, CColors::error, CColors::white,   CColors::grey};
     t.appBarTheme.titleStyle = {18, 600, CColors::white};
     t.appBarTheme.iconColor = CColors::white;
     t.textTheme = TTextTheme::darkTextTheme();

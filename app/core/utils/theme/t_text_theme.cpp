@@ -16,34 +16,56 @@ TTextTheme textThemeIn(const QColor &color) {
 
 const char *textRoleName(TextRole role) {
     switch (role) {
-    case TextRole::headlineLarge: return "headlineLarge";
-    case TextRole::headlineMedium: return "headlineMedium";
-    case TextRole::headlineSmall: return "headlineSmall";
-    case TextRole::titleLarge: return "titleLarge";
-    case TextRole::titleMedium: return "titleMedium";
-    case TextRole::titleSmall: return "titleSmall";
-    case TextRole::bodyLarge: return "bodyLarge";
-    case TextRole::bodyMedium: return "bodyMedium";
-    case TextRole::bodySmall: return "bodySmall";
-    case TextRole::labelLarge: return "labelLarge";
-    case TextRole::labelMedium: return "labelMedium";
+    case TextRole::headlineLarge:
+        return "headlineLarge";
+    case TextRole::headlineMedium:
+        return "headlineMedium";
+    case TextRole::headlineSmall:
+        return "headlineSmall";
+    case TextRole::titleLarge:
+        return "titleLarge";
+    case TextRole::titleMedium:
+        return "titleMedium";
+    case TextRole::titleSmall:
+        return "titleSmall";
+    case TextRole::bodyLarge:
+        return "bodyLarge";
+    case TextRole::bodyMedium:
+        return "bodyMedium";
+    case TextRole::bodySmall:
+        return "bodySmall";
+    case TextRole::labelLarge:
+        return "labelLarge";
+    case TextRole::labelMedium:
+        return "labelMedium";
     }
     return "bodyMedium";
 }
 
 const TextStyle &TTextTheme::style(TextRole role) const {
     switch (role) {
-    case TextRole::headlineLarge: return headlineLarge;
-    case TextRole::headlineMedium: return headlineMedium;
-    case TextRole::headlineSmall: return headlineSmall;
-    case TextRole::titleLarge: return titleLarge;
-    case TextRole::titleMedium: return titleMedium;
-    case TextRole::titleSmall: return titleSmall;
-    case TextRole::bodyLarge: return bodyLarge;
-    case TextRole::bodyMedium: return bodyMedium;
-    case TextRole::bodySmall: return bodySmall;
-    case TextRole::labelLarge: return labelLarge;
-    case TextRole::labelMedium: return labelMedium;
+    case TextRole::headlineLarge:
+        return headlineLarge;
+    case TextRole::headlineMedium:
+        return headlineMedium;
+    case TextRole::headlineSmall:
+        return headlineSmall;
+    case TextRole::titleLarge:
+        return titleLarge;
+    case TextRole::titleMedium:
+        return titleMedium;
+    case TextRole::titleSmall:
+        return titleSmall;
+    case TextRole::bodyLarge:
+        return bodyLarge;
+    case TextRole::bodyMedium:
+        return bodyMedium;
+    case TextRole::bodySmall:
+        return bodySmall;
+    case TextRole::labelLarge:
+        return labelLarge;
+    case TextRole::labelMedium:
+        return labelMedium;
     }
     return bodyMedium;
 }

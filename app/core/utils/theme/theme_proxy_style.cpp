@@ -54,8 +54,7 @@ ThemeProxyStyle::ThemeProxyStyle() : QProxyStyle(QStyleFactory::create(QStringLi
 
 void ThemeProxyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                     const QWidget *widget) const {
-    if (option && painter &&
-        (element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck)) {
+    if (option && painter && (element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck)) {
         drawCheckIndicator(ActiveTheme::of(widget).checkboxTheme, *option, *painter);
         return;
     }

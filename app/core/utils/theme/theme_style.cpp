@@ -22,20 +22,28 @@ void setStyleProperty(QWidget *widget, const char *name, const QVariant &value) 
 
 const char *buttonVariantName(ButtonVariant variant) {
     switch (variant) {
-    case ButtonVariant::elevated: return "elevated";
-    case ButtonVariant::outlined: return "outlined";
-    case ButtonVariant::chip: return "chip";
-    case ButtonVariant::text: return "text";
+    case ButtonVariant::elevated:
+        return "elevated";
+    case ButtonVariant::outlined:
+        return "outlined";
+    case ButtonVariant::chip:
+        return "chip";
+    case ButtonVariant::text:
+        return "text";
     }
     return "elevated";
 }
 
 const char *surfaceName(Surface surface) {
     switch (surface) {
-    case Surface::page: return "page";
-    case Surface::appBar: return "appBar";
-    case Surface::bottomSheet: return "bottomSheet";
-    case Surface::container: return "container";
+    case Surface::page:
+        return "page";
+    case Surface::appBar:
+        return "appBar";
+    case Surface::bottomSheet:
+        return "bottomSheet";
+    case Surface::container:
+        return "container";
     }
     return "page";
 }

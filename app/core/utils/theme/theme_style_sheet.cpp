@@ -17,21 +17,18 @@ QString fontRule(const QString &family, const TextStyle &style) {
         .arg(cssColor(style.color));
 }
 
-QColor containerColor(const ThemeData &theme) {
-    return theme.isDark() ? CColors::darkContainer : CColors::textWhite;
-}
+QColor containerColor(const ThemeData &theme) { return theme.isDark() ? CColors::darkContainer : CColors::textWhite; }
 
 // A light wash of the text colour: hover and pressed states of frameless components.
 QColor wash(const ThemeData &theme, qreal opacity) { return CColors::withOpacity(theme.textColor(), opacity); }
 
 QString surfaces(const ThemeData &t) {
     const BottomSheetThemeData &sheet = t.bottomSheetTheme;
-    return QStringLiteral(
-               "QDialog, QMainWindow, *[surface=\"page\"] { background-color: %1; }\n"
-               "*[surface=\"appBar\"] { background-color: %2; }\n"
-               "*[surface=\"bottomSheet\"] { background-color: %3; border-radius: %4px; }\n"
-               "*[surface=\"container\"] { background-color: %5; border-radius: 12px; }\n"
-               "*[textRole=\"appBarTitle\"] { %6 }\n")
+    return QStringLiteral("QDialog, QMainWindow, *[surface=\"page\"] { background-color: %1; }\n"
+                          "*[surface=\"appBar\"] { background-color: %2; }\n"
+                          "*[surface=\"bottomSheet\"] { background-color: %3; border-radius: %4px; }\n"
+                          "*[surface=\"container\"] { background-color: %5; border-radius: 12px; }\n"
+                          "*[textRole=\"appBarTitle\"] { %6 }\n")
         .arg(cssColor(t.scaffoldBackgroundColor), cssColor(t.appBarTheme.background), cssColor(sheet.background))
         .arg(sheet.borderRadius)
         .arg(cssColor(containerColor(t)), fontRule(t.fontFamily, t.appBarTheme.titleStyle));
@@ -101,12 +98,11 @@ QString elevatedButtons(const ThemeData &t) {
 
 QString outlinedButtons(const ThemeData &t) {
     const OutlinedButtonThemeData &b = t.outlinedButtonTheme;
-    return QStringLiteral(
-               "QPushButton[variant=\"outlined\"] { background-color: transparent; border: %1px solid %2;"
-               " border-radius: %3px; padding: %4px %5px; %6 color: %7; }\n"
-               "QPushButton[variant=\"outlined\"]:hover { background-color: %8; }\n"
-               "QPushButton[variant=\"outlined\"]:pressed { background-color: %9; }\n"
-               "QPushButton[variant=\"outlined\"]:disabled { color: %10; }\n")
+    return QStringLiteral("QPushButton[variant=\"outlined\"] { background-color: transparent; border: %1px solid %2;"
+                          " border-radius: %3px; padding: %4px %5px; %6 color: %7; }\n"
+                          "QPushButton[variant=\"outlined\"]:hover { background-color: %8; }\n"
+                          "QPushButton[variant=\"outlined\"]:pressed { background-color: %9; }\n"
+                          "QPushButton[variant=\"outlined\"]:disabled { color: %10; }\n")
         .arg(b.borderWidth)
         .arg(cssColor(b.borderColor))
         .arg(b.borderRadius)
@@ -156,7 +152,8 @@ QString commonControls(const ThemeData &t) {
                "QScrollBar::handle:hover { background: %10; }\n"
                "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }\n"
                "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
-        .arg(cssColor(t.textColor()), cssColor(CColors::grey), cssColor(t.isDark() ? CColors::textWhite : CColors::dark),
+        .arg(cssColor(t.textColor()), cssColor(CColors::grey),
+             cssColor(t.isDark() ? CColors::textWhite : CColors::dark),
              cssColor(t.isDark() ? CColors::dark : CColors::white), cssColor(menuBackground),
              cssColor(t.colorScheme.outline), cssColor(t.colorScheme.primary), cssColor(t.colorScheme.onPrimary),
              cssColor(wash(t, 0.25)))
@@ -176,8 +173,8 @@ QString cssColor(const QColor &color) {
 }
 
 QString build(const ThemeData &theme) {
-    return surfaces(theme) + textRoles(theme) + textFields(theme) + elevatedButtons(theme) +
-           outlinedButtons(theme) + textButtonsAndChips(theme) + commonControls(theme);
+    return surfaces(theme) + textRoles(theme) + textFields(theme) + elevatedButtons(theme) + outlinedButtons(theme) +
+           textButtonsAndChips(theme) + commonControls(theme);
 }
 
 QPalette palette(const ThemeData &t) {

@@ -117,23 +117,40 @@ struct UserKey {
 
 // The writing order of the profile.
 constexpr std::array<UserKey, 34> userKeys{{
-    {"id", UserField::integer},          {"email", UserField::text},
-    {"created_at", UserField::text},     {"updated_at", UserField::text},
-    {"is_active", UserField::integer},   {"first_name", UserField::text},
-    {"last_name", UserField::text},      {"title", UserField::text},
-    {"department", UserField::text},     {"office_phone", UserField::text},
-    {"mobile_phone", UserField::text},   {"home_phone", UserField::text},
-    {"signature", UserField::text},      {"fax", UserField::text},
-    {"secondary_email", UserField::text}, {"left_panel_hide", UserField::integer},
-    {"theme", UserField::text},          {"address_country", UserField::text},
-    {"address_state", UserField::text},  {"address_city", UserField::text},
-    {"address_postal_code", UserField::text}, {"address_street", UserField::text},
-    {"time_format_id", UserField::integer}, {"date_format_id", UserField::integer},
-    {"time_zone", UserField::text},      {"profile_pic_conf", UserField::text},
-    {"profile_image_path", UserField::text}, {"language_id", UserField::integer},
-    {"access_to_all_entity", UserField::integer}, {"name", UserField::text},
-    {"company_id", UserField::integer},  {"provider", UserField::text},
-    {"provider_id", UserField::text},    {"api_key", UserField::text},
+    {"id", UserField::integer},
+    {"email", UserField::text},
+    {"created_at", UserField::text},
+    {"updated_at", UserField::text},
+    {"is_active", UserField::integer},
+    {"first_name", UserField::text},
+    {"last_name", UserField::text},
+    {"title", UserField::text},
+    {"department", UserField::text},
+    {"office_phone", UserField::text},
+    {"mobile_phone", UserField::text},
+    {"home_phone", UserField::text},
+    {"signature", UserField::text},
+    {"fax", UserField::text},
+    {"secondary_email", UserField::text},
+    {"left_panel_hide", UserField::integer},
+    {"theme", UserField::text},
+    {"address_country", UserField::text},
+    {"address_state", UserField::text},
+    {"address_city", UserField::text},
+    {"address_postal_code", UserField::text},
+    {"address_street", UserField::text},
+    {"time_format_id", UserField::integer},
+    {"date_format_id", UserField::integer},
+    {"time_zone", UserField::text},
+    {"profile_pic_conf", UserField::text},
+    {"profile_image_path", UserField::text},
+    {"language_id", UserField::integer},
+    {"access_to_all_entity", UserField::integer},
+    {"name", UserField::text},
+    {"company_id", UserField::integer},
+    {"provider", UserField::text},
+    {"provider_id", UserField::text},
+    {"api_key", UserField::text},
 }};
 
 QString withoutHttpScheme(QString host) {
@@ -147,7 +164,8 @@ QString withoutHttpScheme(QString host) {
 } // namespace
 
 Json LoginRequestBody::toJson() const {
-    return Json{{"email", email.toStdString()}, {"password", password.toStdString()}, {"fcm_token", fcmToken.toStdString()}};
+    return Json{
+        {"email", email.toStdString()}, {"password", password.toStdString()}, {"fcm_token", fcmToken.toStdString()}};
 }
 
 SipInfo SipInfo::fromJson(const Json &json) {
@@ -188,7 +206,8 @@ UserInfo UserInfo::fromJson(const Json &json) {
 
 std::optional<QString> UserInfo::text(const char *key) const {
     const Json *value = present(fields_, key);
-    return value && value->is_string() ? std::optional<QString>(QString::fromStdString(value->get<std::string>())) : std::nullopt;
+    return value && value->is_string() ? std::optional<QString>(QString::fromStdString(value->get<std::string>()))
+                                       : std::nullopt;
 }
 
 std::optional<int64_t> UserInfo::number(const char *key) const {
@@ -202,7 +221,10 @@ Status Status::fromJson(const Json &json) {
 }
 
 Json Status::toJson() const {
-    return Json{{"name", textOrNull(name)}, {"command", textOrNull(command)}, {"color", textOrNull(color)}, {"icon", textOrNull(icon)}};
+    return Json{{"name", textOrNull(name)},
+                {"command", textOrNull(command)},
+                {"color", textOrNull(color)},
+                {"icon", textOrNull(icon)}};
 }
 
 ScreenHome ScreenHome::fromJson(const Json &json) {
@@ -219,7 +241,9 @@ UiConstructor UiConstructor::fromJson(const Json &json) {
 }
 
 Json UiConstructor::toJson() const {
-    return Json{{"screen_after_login", textOrNull(screenAfterLogin)}, {"screen_home", model(screenHome)}, {"show_cid", plain(showCid)}};
+    return Json{{"screen_after_login", textOrNull(screenAfterLogin)},
+                {"screen_home", model(screenHome)},
+                {"show_cid", plain(showCid)}};
 }
 
 SettingsOption SettingsOption::fromJson(const Json &json) {
@@ -270,9 +294,12 @@ LoginData LoginData::fromJson(const Json &json) {
 }
 
 Json LoginData::toJson() const {
-    return Json{{"access_token", textOrNull(accessToken)}, {"sip", model(sip)},
-                {"user", model(user)},               {"statuses", models(statuses)},
-                {"ui_constructor", model(uiConstructor)}, {"settings", models(settings)}};
+    return Json{{"access_token", textOrNull(accessToken)},
+                {"sip", model(sip)},
+                {"user", model(user)},
+                {"statuses", models(statuses)},
+                {"ui_constructor", model(uiConstructor)},
+                {"settings", models(settings)}};
 }
 
 LoginResponse LoginResponse::fromJson(const Json &json) {
@@ -286,6 +313,8 @@ LoginResponse LoginResponse::fromJson(const Json &json) {
 }
 
 Json LoginResponse::toJson() const {
-    return Json{{"status", plain(status)}, {"data", model(data)}, {"message", message.value_or(Json(nullptr))},
+    return Json{{"status", plain(status)},
+                {"data", model(data)},
+                {"message", message.value_or(Json(nullptr))},
                 {"errors", errors.value_or(Json(nullptr))}};
 }

@@ -23,9 +23,9 @@ struct LoginRequestBody {
 struct SipInfo {
     std::optional<QString> sipCommunicationType;
     std::optional<QString> registerUrl;
-    std::optional<QString> extension;  // a number is taken as its decimal text
+    std::optional<QString> extension; // a number is taken as its decimal text
     std::optional<QString> sipPassword;
-    std::optional<QString> pbxUrl;     // trimmed, without a leading http:// or https://
+    std::optional<QString> pbxUrl; // trimmed, without a leading http:// or https://
     std::optional<QString> socketUrl;
     std::optional<QString> callerInfoUrl;
 

@@ -48,7 +48,8 @@ OverlayPanel *DeleteConfirmSheet::ask(QWidget *anchor, const SavedUser &user, bo
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     message->setFont(typeface(14));
-    message->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("rgba(255,255,255,0.7)") : QStringLiteral("#6B7280")));
+    message->setStyleSheet(
+        QStringLiteral("color: %1;").arg(dark ? QStringLiteral("rgba(255,255,255,0.7)") : QStringLiteral("#6B7280")));
     column->addWidget(message);
 
     auto *actions = new QHBoxLayout;
@@ -68,11 +69,12 @@ OverlayPanel *DeleteConfirmSheet::ask(QWidget *anchor, const SavedUser &user, bo
         *removing = true;
         panel->dismiss(true);
     });
-    QObject::connect(panel, &OverlayPanel::closed, [removing, onRemove = std::move(onRemove), onKeep = std::move(onKeep)](bool) {
-        const auto &then = *removing ? onRemove : onKeep;
-        if (then)
-            then();
-    });
+    QObject::connect(panel, &OverlayPanel::closed,
+                     [removing, onRemove = std::move(onRemove), onKeep = std::move(onKeep)](bool) {
+                         const auto &then = *removing ? onRemove : onKeep;
+                         if (then)
+                             then();
+                     });
     panel->present();
     cancel->setFocus();
     return panel;

@@ -31,7 +31,8 @@ ForgetPasswordScreen::ForgetPasswordScreen(QWidget *parent) : QWidget(parent) {
     email_ = new QLineEdit(this);
     email_->setObjectName(QStringLiteral("recoveryEmail"));
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    email_->addAction(QIcon(signin::iconPixmap(SignInIcon::mail, 20, signin::isDarkMode(this) ? Qt::white : QColor(0x93, 0x93, 0x93))),
+    email_->addAction(QIcon(signin::iconPixmap(SignInIcon::mail, 20,
+                                               signin::isDarkMode(this) ? Qt::white : QColor(0x93, 0x93, 0x93))),
                       QLineEdit::LeadingPosition);
     column->addWidget(email_);
     column->addSpacing(16);
@@ -47,7 +48,8 @@ ForgetPasswordScreen::ForgetPasswordScreen(QWidget *parent) : QWidget(parent) {
     connect(submit_, &QPushButton::clicked, this, [] {
         if (Navigator *navigator = NavigationService::instance().navigator())
             runDetached([](Navigator *nav) -> QCoro::Task<void> {
-                QCoro::Task<std::any> pushed = nav->push(AppRouter::generateRoute(RouteSettings{QStringLiteral("/verification"), std::nullopt}));
+                QCoro::Task<std::any> pushed =
+                    nav->push(AppRouter::generateRoute(RouteSettings{QStringLiteral("/verification"), std::nullopt}));
                 co_await std::move(pushed);
             }(navigator));
     });

@@ -47,8 +47,9 @@ QPushButton *fullWidthButton(const QString &name, const QString &text, QWidget *
     button->setMinimumHeight(48);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(typeface(16, QFont::DemiBold));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #5FB141; color: white; border: none; border-radius: 12px; }"
-                                         "QPushButton:pressed { background: #4E9A34; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: #5FB141; color: white; border: none; border-radius: 12px; }"
+                       "QPushButton:pressed { background: #4E9A34; }"));
     return button;
 }
 
@@ -86,7 +87,8 @@ LoginForm::LoginForm(LoginCubit &cubit, SignInContext *context, QWidget *parent)
 
     password_ = lineEdit(QStringLiteral("passwordField"), this);
     password_->setText(cubit_.password());
-    password_->addAction(QIcon(iconPixmap(SignInIcon::lock, 18, rgb(0x6B7280), devicePixelRatioF())), QLineEdit::LeadingPosition);
+    password_->addAction(QIcon(iconPixmap(SignInIcon::lock, 18, rgb(0x6B7280), devicePixelRatioF())),
+                         QLineEdit::LeadingPosition);
     auto *passwordRow = new QWidget(this);
     auto *passwordLayout = new QHBoxLayout(passwordRow);
     passwordLayout->setContentsMargins(0, 0, 0, 0);
@@ -162,7 +164,8 @@ QWidget *LoginForm::labelled(const char *key, QWidget *field) {
 void LoginForm::showPasswordVisibility() {
     const bool visible = cubit_.passwordVisibility();
     password_->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
-    eye_->setIcon(QIcon(iconPixmap(visible ? SignInIcon::eyeOff : SignInIcon::eye, 20, rgb(0x6B7280), devicePixelRatioF())));
+    eye_->setIcon(
+        QIcon(iconPixmap(visible ? SignInIcon::eyeOff : SignInIcon::eye, 20, rgb(0x6B7280), devicePixelRatioF())));
     eye_->setAccessibleName(visible ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
 }
 

@@ -43,7 +43,8 @@ QString formKeyOf(const LoginState &state) {
 
 } // namespace
 
-MobileLogin::MobileLogin(LoginCubit &cubit, bool dark, QWidget *parent) : QScrollArea(parent), cubit_(cubit), dark_(dark), context_(new ScreenSignInContext(this)) {
+MobileLogin::MobileLogin(LoginCubit &cubit, bool dark, QWidget *parent)
+    : QScrollArea(parent), cubit_(cubit), dark_(dark), context_(new ScreenSignInContext(this)) {
     setObjectName(QStringLiteral("MobileLogin"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

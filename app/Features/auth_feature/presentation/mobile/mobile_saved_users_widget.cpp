@@ -32,7 +32,8 @@ QString firstInitial(const SavedUser &user) {
 // The overlapping initials circles of the header.
 class InitialsStack : public QWidget {
 public:
-    InitialsStack(QList<SavedUser> users, bool dark, QWidget *parent) : QWidget(parent), users_(std::move(users)), dark_(dark) {
+    InitialsStack(QList<SavedUser> users, bool dark, QWidget *parent)
+        : QWidget(parent), users_(std::move(users)), dark_(dark) {
         setFixedSize(28 + 14 * (int(users_.size()) - 1) + 4, 32);
     }
 
@@ -90,8 +91,9 @@ private:
 
 MobileSavedUserTile::MobileSavedUserTile(SavedUser user, int index, bool selected, bool dark, SavedUserAction onTap,
                                          SavedUserAction onSwipe, QWidget *parent)
-    : QWidget(parent), user_(std::move(user)), index_(index), selected_(selected), dark_(dark), onTap_(std::move(onTap)),
-      onSwipe_(std::move(onSwipe)), entry_(new ProgressAnimation(std::chrono::milliseconds(400 + 60 * index), this)),
+    : QWidget(parent), user_(std::move(user)), index_(index), selected_(selected), dark_(dark),
+      onTap_(std::move(onTap)), onSwipe_(std::move(onSwipe)),
+      entry_(new ProgressAnimation(std::chrono::milliseconds(400 + 60 * index), this)),
       press_(new ProgressAnimation(120ms, this)), look_(this, lookFor(selected), 250) {
     setObjectName(QStringLiteral("savedUserTile"));
     look_.onStep([this] { shadowChanged(); });
@@ -116,7 +118,7 @@ MobileSavedUserTile::MobileSavedUserTile(SavedUser user, int index, bool selecte
 
 std::pair<QColor, QColor> MobileSavedUserTile::colourPair(int index) {
     static const std::pair<QRgb, QRgb> pairs[6] = {{0x6366F1, 0x8B5CF6}, {0x14B8A6, 0x06B6D4}, {0xF59E0B, 0xF97316},
-                                                  {0xEC4899, 0xF43F5E}, {0x5FB141, 0x34D399}, {0x3B82F6, 0x6366F1}};
+                                                   {0xEC4899, 0xF43F5E}, {0x5FB141, 0x34D399}, {0x3B82F6, 0x6366F1}};
     const auto &pair = pairs[((index % 6) + 6) % 6];
     return {rgb(pair.first), rgb(pair.second)};
 }
@@ -227,10 +229,12 @@ void MobileSavedUserTile::paintEvent(QPaintEvent *) {
         painter.drawRoundedRect(box, 16, 16);
         const QRectF mark = rtl ? QRectF(box.left() + 16, box.top(), 80, box.height())
                                 : QRectF(box.right() - 96, box.top(), 80, box.height());
-        paintIcon(painter, QRectF(mark.center().x() - 11, mark.center().y() - 20, 22, 22), SignInIcon::trash, rgb(0xDC2626));
+        paintIcon(painter, QRectF(mark.center().x() - 11, mark.center().y() - 20, 22, 22), SignInIcon::trash,
+                  rgb(0xDC2626));
         painter.setPen(rgb(0xDC2626));
         painter.setFont(typeface(12, QFont::DemiBold));
-        painter.drawText(QRectF(mark.left(), mark.center().y() + 4, mark.width(), 18), Qt::AlignCenter, QStringLiteral("Remove"));
+        painter.drawText(QRectF(mark.left(), mark.center().y() + 4, mark.width(), 18), Qt::AlignCenter,
+                         QStringLiteral("Remove"));
     }
 
     // Arriving: fading in while sliding in from 12 % of the width to the right.
@@ -278,7 +282,8 @@ void MobileSavedUserTile::paintEvent(QPaintEvent *) {
     QFont nameFont = typeface(15, QFont::DemiBold);
     painter.setFont(nameFont);
     painter.setPen(selected_ ? brandGreen() : (dark_ ? QColor(Qt::white) : rgb(0x1A1A2E)));
-    painter.drawText(nameLine, start, QFontMetrics(nameFont).elidedText(shownName(user_), Qt::ElideRight, int(nameLine.width())));
+    painter.drawText(nameLine, start,
+                     QFontMetrics(nameFont).elidedText(shownName(user_), Qt::ElideRight, int(nameLine.width())));
     QFont detailFont = typeface(12);
     painter.setFont(detailFont);
     painter.setPen(dark_ ? white(0.6) : rgb(0x6B7280));
@@ -308,8 +313,8 @@ MobileSavedUsersWidget::MobileSavedUsersWidget(QList<SavedUser> users, std::opti
         if (i > 0)
             column->addSpacing(10);
         const bool isSelected = selected && *selected == users_[i];
-        auto *tile = new MobileSavedUserTile(users_[i], i, isSelected, dark_, onSelect,
-                                             [this](const SavedUser &user) { confirmDelete(user); }, this);
+        auto *tile = new MobileSavedUserTile(
+            users_[i], i, isSelected, dark_, onSelect, [this](const SavedUser &user) { confirmDelete(user); }, this);
         tiles_ << tile;
         column->addWidget(tile);
     }
@@ -366,7 +371,8 @@ QWidget *MobileSavedUsersWidget::buildDivider() {
     label->setObjectName(QStringLiteral("manualDivider"));
     label->setFont(typeface(12, QFont::Medium));
     label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 4px 12px;")
-                             .arg(dark_ ? css(white(0.6)) : QStringLiteral("#6B7280"), dark_ ? css(white(0.06)) : QStringLiteral("#F3F4F6")));
+                             .arg(dark_ ? css(white(0.6)) : QStringLiteral("#6B7280"),
+                                  dark_ ? css(white(0.06)) : QStringLiteral("#F3F4F6")));
     return labelledDivider(label, dark_ ? white(0.12) : rgb(0xE5E7EB), this);
 }
 
@@ -377,7 +383,11 @@ void MobileSavedUsersWidget::confirmDelete(const SavedUser &user) {
             tile = candidate;
     SavedUserAction onDelete = onDelete_;
     DeleteConfirmSheet::ask(
-        this, user, dark_, [onDelete, user] { if (onDelete) onDelete(user); },
+        this, user, dark_,
+        [onDelete, user] {
+            if (onDelete)
+                onDelete(user);
+        },
         // A removed tile leaves with the reloaded list; a kept one comes back.
         [tile] {
             if (tile)

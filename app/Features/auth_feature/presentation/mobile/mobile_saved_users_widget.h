@@ -91,8 +91,9 @@ class MobileSavedUsersWidget : public ShadowHost {
 public:
     // animateEntry: the block fades in while rising from 8 % of its height below (the first time
     // the list shows).
-    MobileSavedUsersWidget(QList<SavedUser> users, std::optional<SavedUser> selected, bool dark, SavedUserAction onSelect,
-                           SavedUserAction onDelete, QWidget *parent = nullptr, bool animateEntry = true);
+    MobileSavedUsersWidget(QList<SavedUser> users, std::optional<SavedUser> selected, bool dark,
+                           SavedUserAction onSelect, SavedUserAction onDelete, QWidget *parent = nullptr,
+                           bool animateEntry = true);
 
     const QList<SavedUser> &users() const { return users_; }
     // Marks the selected account's tile; the tiles stay as they are otherwise.

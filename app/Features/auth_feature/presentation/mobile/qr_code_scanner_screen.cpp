@@ -6,8 +6,8 @@
 
 #include <QCamera>
 #include <QCameraDevice>
-#include <QMediaCaptureSession>
 #include <QCoreApplication>
+#include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QPainter>
 #include <QPainterPath>
@@ -123,7 +123,8 @@ void QRCodeScannerScreen::paintEvent(QPaintEvent *) {
     if (hasCamera_ && !picture.isNull()) {
         // The picture fills the page, cropped rather than stretched.
         const QSizeF scaled = QSizeF(picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
+        const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
+                            scaled.height());
         painter.drawImage(target, picture);
     }
     const QRectF window = scanWindow(size());
@@ -148,9 +149,10 @@ void QRCodeScannerScreen::paintEvent(QPaintEvent *) {
     paintIcon(painter, icon, SignInIcon::cameraOff, white(0.8), 1.6);
     painter.setPen(white(0.85));
     painter.setFont(typeface(16, QFont::DemiBold));
-    painter.drawText(QRectF(window.left(), icon.bottom() + 12, window.width(), 24), Qt::AlignCenter, QStringLiteral("No camera found"));
+    painter.drawText(QRectF(window.left(), icon.bottom() + 12, window.width(), 24), Qt::AlignCenter,
+                     QStringLiteral("No camera found"));
     painter.setPen(white(0.6));
     painter.setFont(typeface(13));
-    painter.drawText(QRectF(window.left() + 16, icon.bottom() + 40, window.width() - 32, 44), Qt::AlignCenter | Qt::TextWordWrap,
-                     QStringLiteral("Connect a camera to scan a sign-in code."));
+    painter.drawText(QRectF(window.left() + 16, icon.bottom() + 40, window.width() - 32, 44),
+                     Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Connect a camera to scan a sign-in code."));
 }

@@ -30,7 +30,8 @@ VerificationView::VerificationView(QWidget *parent) : QWidget(parent) {
     column->setSpacing(14);
     column->setAlignment(Qt::AlignHCenter);
 
-    const QPixmap illustration(AppEnvironment::assetPath(QStringLiteral("assets/images/animations/sammy-line-man-receives-a-mail.png")));
+    const QPixmap illustration(
+        AppEnvironment::assetPath(QStringLiteral("assets/images/animations/sammy-line-man-receives-a-mail.png")));
     if (!illustration.isNull()) {
         auto *picture = new QLabel(content);
         picture->setPixmap(illustration.scaledToWidth(220, Qt::SmoothTransformation));
@@ -41,7 +42,8 @@ VerificationView::VerificationView(QWidget *parent) : QWidget(parent) {
     auto *title = new QLabel(QStringLiteral("Verification Code"), content);
     title->setProperty("textRole", QStringLiteral("headlineMedium"));
     column->addWidget(title, 0, Qt::AlignHCenter);
-    auto *hint = new QLabel(QStringLiteral("Please enter the 4-digit code sent to your\nphone number for verification."), content);
+    auto *hint = new QLabel(
+        QStringLiteral("Please enter the 4-digit code sent to your\nphone number for verification."), content);
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint, 0, Qt::AlignHCenter);
 
@@ -54,7 +56,8 @@ VerificationView::VerificationView(QWidget *parent) : QWidget(parent) {
     verify->setProperty("variant", QStringLiteral("elevated"));
     column->addWidget(verify);
 
-    resend_ = new RichtextButtonWidget(QStringLiteral("Didn't receive any code? "), QStringLiteral("Resend Again"), content);
+    resend_ =
+        new RichtextButtonWidget(QStringLiteral("Didn't receive any code? "), QStringLiteral("Resend Again"), content);
     resend_->setObjectName(QStringLiteral("resendButton"));
     column->addWidget(resend_, 0, Qt::AlignHCenter);
     column->addWidget(new QLabel(QStringLiteral("Request new code in"), content), 0, Qt::AlignHCenter);

@@ -41,7 +41,8 @@ void boxBlurAlpha(QImage &image, int radius, bool horizontal) {
 // The blurred box as an image of (box + 2 × margin) with the shadow colour.
 QImage blurredBox(QSize box, qreal radius, qreal blur, QColor color) {
     static QCache<QString, QImage> cache(64);
-    const QString key = QStringLiteral("%1x%2/%3/%4/%5").arg(box.width()).arg(box.height()).arg(radius).arg(blur).arg(color.rgba());
+    const QString key =
+        QStringLiteral("%1x%2/%3/%4/%5").arg(box.width()).arg(box.height()).arg(radius).arg(blur).arg(color.rgba());
     if (const QImage *cached = cache.object(key))
         return *cached;
     const int margin = int(std::ceil(blur));

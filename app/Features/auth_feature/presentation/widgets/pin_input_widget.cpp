@@ -10,7 +10,8 @@
 
 using namespace signin;
 
-PinInputWidget::PinInputWidget(QLineEdit *code, QWidget *parent) : QWidget(parent), code_(code), pop_(new QVariantAnimation(this)) {
+PinInputWidget::PinInputWidget(QLineEdit *code, QWidget *parent)
+    : QWidget(parent), code_(code), pop_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("pinInput"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -72,7 +73,8 @@ void PinInputWidget::paintEvent(QPaintEvent *) {
             painter.scale(scale, scale);
             painter.setPen(dark ? QColor(Qt::white) : rgb(0x232323));
             painter.setFont(typeface(22, QFont::DemiBold));
-            painter.drawText(QRectF(-cell.width() / 2, -cell.height() / 2, cell.width(), cell.height()), Qt::AlignCenter, text.mid(i, 1));
+            painter.drawText(QRectF(-cell.width() / 2, -cell.height() / 2, cell.width(), cell.height()),
+                             Qt::AlignCenter, text.mid(i, 1));
             painter.restore();
         } else if (i == focusedCell) {
             const qreal cursor = qMax<qreal>(16, (screen() ? screen()->availableSize().height() : 800) * 0.02);

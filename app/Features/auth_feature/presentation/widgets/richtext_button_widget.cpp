@@ -23,7 +23,8 @@ void RichtextButtonWidget::setAction(std::function<void()> action) {
 }
 
 QSize RichtextButtonWidget::sizeHint() const {
-    const qreal width = QFontMetricsF(typeface(14)).horizontalAdvance(lead_) + QFontMetricsF(typeface(10)).horizontalAdvance(actionText_);
+    const qreal width = QFontMetricsF(typeface(14)).horizontalAdvance(lead_) +
+                        QFontMetricsF(typeface(10)).horizontalAdvance(actionText_);
     return QSize(qCeil(width) + 16, 36);
 }
 

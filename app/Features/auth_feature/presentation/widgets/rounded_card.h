@@ -8,7 +8,10 @@ class RoundedCard : public QWidget {
 public:
     RoundedCard(QColor fill, qreal radius, QWidget *parent = nullptr, QColor border = Qt::transparent);
     // Rounds only the top corners (sheets docked at the bottom).
-    void setTopCornersOnly(bool topOnly) { topOnly_ = topOnly; update(); }
+    void setTopCornersOnly(bool topOnly) {
+        topOnly_ = topOnly;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

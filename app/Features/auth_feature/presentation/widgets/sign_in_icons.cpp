@@ -60,8 +60,9 @@ const char *outline(SignInIcon icon) {
 }
 
 QByteArray svgFor(SignInIcon icon, const QColor &color, qreal strokeWidth) {
-    return QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="%1" )"
-                          R"(stroke-opacity="%2" stroke-width="%3" stroke-linecap="round" stroke-linejoin="round">%4</svg>)")
+    return QStringLiteral(
+               R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="%1" )"
+               R"(stroke-opacity="%2" stroke-width="%3" stroke-linecap="round" stroke-linejoin="round">%4</svg>)")
         .arg(color.name(QColor::HexRgb))
         .arg(color.alphaF())
         .arg(strokeWidth)
@@ -80,7 +81,12 @@ void paintIcon(QPainter &painter, const QRectF &rect, SignInIcon icon, const QCo
 
 QPixmap iconPixmap(SignInIcon icon, int size, const QColor &color, qreal devicePixelRatio, qreal strokeWidth) {
     static QCache<QString, QPixmap> cache(200);
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5").arg(int(icon)).arg(size).arg(color.rgba()).arg(devicePixelRatio).arg(strokeWidth);
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5")
+                            .arg(int(icon))
+                            .arg(size)
+                            .arg(color.rgba())
+                            .arg(devicePixelRatio)
+                            .arg(strokeWidth);
     if (const QPixmap *cached = cache.object(key))
         return *cached;
     QPixmap pixmap(QSize(size, size) * devicePixelRatio);

@@ -36,7 +36,8 @@ enum class SignInIcon {
 namespace signin {
 
 // The icon at size × size logical pixels for a screen of the given pixel ratio; cached.
-QPixmap iconPixmap(SignInIcon icon, int size, const QColor &color, qreal devicePixelRatio = 1.0, qreal strokeWidth = 1.8);
+QPixmap iconPixmap(SignInIcon icon, int size, const QColor &color, qreal devicePixelRatio = 1.0,
+                   qreal strokeWidth = 1.8);
 void paintIcon(QPainter &painter, const QRectF &rect, SignInIcon icon, const QColor &color, qreal strokeWidth = 1.8);
 
 } // namespace signin

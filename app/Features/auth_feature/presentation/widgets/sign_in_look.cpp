@@ -17,7 +17,11 @@ QColor mix(const QColor &a, const QColor &b, double t) {
 }
 
 QString css(const QColor &color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
 }
 
 QFont typeface(qreal pixelSize, QFont::Weight weight, qreal letterSpacing) {
@@ -74,7 +78,9 @@ namespace {
 const TextLanguage *innermost = nullptr;
 } // namespace
 
-TextLanguage::TextLanguage(const QWidget *context) : outer_(innermost), english_(L10n::isEnglish(context)) { innermost = this; }
+TextLanguage::TextLanguage(const QWidget *context) : outer_(innermost), english_(L10n::isEnglish(context)) {
+    innermost = this;
+}
 
 TextLanguage::~TextLanguage() { innermost = outer_; }
 

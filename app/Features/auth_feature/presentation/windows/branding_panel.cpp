@@ -125,10 +125,12 @@ BrandingPanel::BrandingPanel(BackgroundAnimation &animation, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(56, 56, 56, 56);
     column->setSpacing(0);
-    column->addWidget(new LogoBox(72, 20, 24, BoxShadow{black(0.15), QPointF(0, 15), 30, 24}, this), 0, Qt::AlignLeading);
+    column->addWidget(new LogoBox(72, 20, 24, BoxShadow{black(0.15), QPointF(0, 15), 30, 24}, this), 0,
+                      Qt::AlignLeading);
     column->addStretch(1);
 
-    column->addWidget(brandText(text("Welcome Back", "مرحباً بعودتك"), typeface(28, isEnglish() ? QFont::Light : QFont::Normal, 1.0), white(0.85), this));
+    column->addWidget(brandText(text("Welcome Back", "مرحباً بعودتك"),
+                                typeface(28, isEnglish() ? QFont::Light : QFont::Normal, 1.0), white(0.85), this));
     column->addSpacing(8);
     QFont nameFont = typeface(64, QFont::ExtraBold);
     nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 6); // Latin in every language
@@ -140,7 +142,8 @@ BrandingPanel::BrandingPanel(BackgroundAnimation &animation, QWidget *parent)
     bar->setFixedSize(80, 5);
     column->addWidget(bar, 0, Qt::AlignLeading);
     column->addSpacing(28);
-    column->addWidget(brandText(text("Professional VoIP Solution", "حل VoIP احترافي"), typeface(20), white(0.9), this, 1.7));
+    column->addWidget(
+        brandText(text("Professional VoIP Solution", "حل VoIP احترافي"), typeface(20), white(0.9), this, 1.7));
     column->addSpacing(48);
 
     column->addWidget(featureItem(SignInIcon::phoneCall, text("HD Voice Calls", "مكالمات صوتية HD"),
@@ -183,13 +186,15 @@ CompactBrandingSidebar::CompactBrandingSidebar(BackgroundAnimation &animation, Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(0);
-    column->addWidget(new LogoBox(48, 16, 20, BoxShadow{black(0.15), QPointF(0, 10), 20, 20}, this), 0, Qt::AlignLeading);
+    column->addWidget(new LogoBox(48, 16, 20, BoxShadow{black(0.15), QPointF(0, 10), 20, 20}, this), 0,
+                      Qt::AlignLeading);
     column->addStretch(1);
     QFont nameFont = typeface(36, QFont::ExtraBold);
     nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     column->addWidget(brandText(QStringLiteral("KIVORA"), nameFont, Qt::white, this));
     column->addSpacing(12);
-    QLabel *tagline = brandText(text("Professional VoIP Solution", "حل VoIP احترافي"), typeface(13), white(0.85), this, 1.5);
+    QLabel *tagline =
+        brandText(text("Professional VoIP Solution", "حل VoIP احترافي"), typeface(13), white(0.85), this, 1.5);
     tagline->setWordWrap(true);
     column->addWidget(tagline);
     column->addStretch(1);
@@ -201,7 +206,9 @@ CompactBrandingSidebar::CompactBrandingSidebar(BackgroundAnimation &animation, Q
     column->addStretch(1);
 }
 
-std::optional<BoxShadow> CompactBrandingSidebar::boxShadow() const { return BoxShadow{black(0.15), QPointF(5, 0), 20, 0}; }
+std::optional<BoxShadow> CompactBrandingSidebar::boxShadow() const {
+    return BoxShadow{black(0.15), QPointF(5, 0), 20, 0};
+}
 
 void CompactBrandingSidebar::paintEvent(QPaintEvent *) {
     QPainter painter(this);

@@ -27,13 +27,14 @@ void AnimatedCirclePatternPainter::paint(QPainter &painter, QSizeF area) const {
     const qreal pixelRatio = painter.device()->devicePixelRatioF();
     for (const Circle &circle : circles(area)) {
         const QRect at = placement(circle);
-        const QPixmap disc = sharedPicture(QStringLiteral("disc/%1/%2").arg(circle.radius).arg(circle.color.rgba()),
-                                           at.size(), pixelRatio, [circle](QPainter &p, QSize size) {
-                                               p.setRenderHint(QPainter::Antialiasing);
-                                               p.setPen(Qt::NoPen);
-                                               p.setBrush(circle.color);
-                                               p.drawEllipse(QRectF(QPointF(), size).center(), circle.radius, circle.radius);
-                                           });
+        const QPixmap disc =
+            sharedPicture(QStringLiteral("disc/%1/%2").arg(circle.radius).arg(circle.color.rgba()), at.size(),
+                          pixelRatio, [circle](QPainter &p, QSize size) {
+                              p.setRenderHint(QPainter::Antialiasing);
+                              p.setPen(Qt::NoPen);
+                              p.setBrush(circle.color);
+                              p.drawEllipse(QRectF(QPointF(), size).center(), circle.radius, circle.radius);
+                          });
         painter.drawPixmap(at.topLeft(), disc);
     }
 }

@@ -76,7 +76,9 @@ class DesktopFormPanel::FormCard : public ShadowHost, public BoxShadowSource {
 public:
     FormCard(bool dark, QWidget *parent) : ShadowHost(parent), dark_(dark) {}
 
-    std::optional<BoxShadow> boxShadow() const override { return BoxShadow{black(dark_ ? 0.30 : 0.06), QPointF(0, 20), 40, 28}; }
+    std::optional<BoxShadow> boxShadow() const override {
+        return BoxShadow{black(dark_ ? 0.30 : 0.06), QPointF(0, 20), 40, 28};
+    }
 
 protected:
     const QWidget *shadowWidget() const override { return this; }
@@ -149,7 +151,8 @@ DesktopFormPanel::DesktopFormPanel(LoginCubit &cubit, bool dark, LayoutMode mode
 
     strip_ = new WindowsSavedUsersWidget(
         {cubit_.savedUsers(), selectedSavedUser_, dark_, mode_ == LayoutMode::compact},
-        [this](const SavedUser &user) { onSavedUserSelected(user); }, [this](const SavedUser &user) { onSavedUserDeleted(user); });
+        [this](const SavedUser &user) { onSavedUserSelected(user); },
+        [this](const SavedUser &user) { onSavedUserDeleted(user); });
     stripSlot_ = new EntranceSlot(strip_, 0.1, {0.0, 0.5}, {0.0, 0.4}, inner);
     items->addWidget(stripSlot_);
     stripGap_ = gap(32, inner);
@@ -169,7 +172,8 @@ DesktopFormPanel::DesktopFormPanel(LoginCubit &cubit, bool dark, LayoutMode mode
     password_->setText(cubit_.password());
     connect(company_, &WindowsTextField::textEdited, this, [this](const QString &text) { cubit_.updateCompany(text); });
     connect(email_, &WindowsTextField::textEdited, this, [this](const QString &text) { cubit_.updateEmail(text); });
-    connect(password_, &WindowsTextField::textEdited, this, [this](const QString &text) { cubit_.updatePassword(text); });
+    connect(password_, &WindowsTextField::textEdited, this,
+            [this](const QString &text) { cubit_.updatePassword(text); });
     // Typing into a field with a message clears that message only.
     connect(company_->lineEdit(), &QLineEdit::textEdited, this, [this] {
         if (errors_.company) {
@@ -196,7 +200,8 @@ DesktopFormPanel::DesktopFormPanel(LoginCubit &cubit, bool dark, LayoutMode mode
     entrance_->setStartValue(0.0);
     entrance_->setEndValue(1.0);
     entrance_->setDuration(800);
-    connect(entrance_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { setEntranceProgress(value.toDouble()); });
+    connect(entrance_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setEntranceProgress(value.toDouble()); });
     setEntranceProgress(0.0);
     entrance_->start();
 }
@@ -278,8 +283,8 @@ QWidget *DesktopFormPanel::buildFormCard(QWidget *parent) {
         title->setObjectName(QStringLiteral("cardTitle"));
         column->addWidget(title);
         column->addSpacing(8);
-        column->addWidget(plainLabel(text("Sign in to continue to Kivora", "سجل الدخول للمتابعة إلى Kivora"), typeface(15),
-                                     dark_ ? white(0.6) : rgb(0x6B7280), card_));
+        column->addWidget(plainLabel(text("Sign in to continue to Kivora", "سجل الدخول للمتابعة إلى Kivora"),
+                                     typeface(15), dark_ ? white(0.6) : rgb(0x6B7280), card_));
         column->addSpacing(36);
     }
 
@@ -290,8 +295,9 @@ QWidget *DesktopFormPanel::buildFormCard(QWidget *parent) {
 
     column->addWidget(buildFieldLabel(text("Company", "الشركة"), card_));
     column->addSpacing(10);
-    company_ = new WindowsTextField(dark_, {text("Enter company name", "أدخل اسم الشركة"), SignInIcon::building, false,
-                                            Qt::ImhNoAutoUppercase, new LowerCaseTextFormatter},
+    company_ = new WindowsTextField(dark_,
+                                    {text("Enter company name", "أدخل اسم الشركة"), SignInIcon::building, false,
+                                     Qt::ImhNoAutoUppercase, new LowerCaseTextFormatter},
                                     domainChip(dark_, nullptr), card_);
     company_->setObjectName(QStringLiteral("companyField"));
     column->addWidget(company_);
@@ -299,8 +305,9 @@ QWidget *DesktopFormPanel::buildFormCard(QWidget *parent) {
 
     column->addWidget(buildFieldLabel(text("Email", "البريد الإلكتروني"), card_));
     column->addSpacing(10);
-    email_ = new WindowsTextField(dark_, {text("Enter your email", "أدخل بريدك الإلكتروني"), SignInIcon::mail, false,
-                                          Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase, new LowerCaseTextFormatter},
+    email_ = new WindowsTextField(dark_,
+                                  {text("Enter your email", "أدخل بريدك الإلكتروني"), SignInIcon::mail, false,
+                                   Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase, new LowerCaseTextFormatter},
                                   nullptr, card_);
     email_->setObjectName(QStringLiteral("emailField"));
     column->addWidget(email_);
@@ -309,8 +316,9 @@ QWidget *DesktopFormPanel::buildFormCard(QWidget *parent) {
     column->addWidget(buildFieldLabel(text("Password", "كلمة المرور"), card_));
     column->addSpacing(10);
     passwordToggle_ = new PasswordToggleButton(false, dark_);
-    password_ = new WindowsTextField(dark_, {text("Enter your password", "أدخل كلمة المرور"), SignInIcon::lock, true,
-                                             Qt::ImhHiddenText | Qt::ImhSensitiveData, nullptr},
+    password_ = new WindowsTextField(dark_,
+                                     {text("Enter your password", "أدخل كلمة المرور"), SignInIcon::lock, true,
+                                      Qt::ImhHiddenText | Qt::ImhSensitiveData, nullptr},
                                      passwordToggle_, card_);
     password_->setObjectName(QStringLiteral("passwordField"));
     connect(passwordToggle_, &PasswordToggleButton::tapped, this, [this] {
@@ -344,17 +352,18 @@ QWidget *DesktopFormPanel::buildFooter(QWidget *parent) {
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
     row->addStretch();
-    row->addWidget(plainLabel(text("Need help?", "تحتاج مساعدة؟") + QLatin1Char(' '), typeface(14), dark_ ? white(0.5) : rgb(0x6B7280),
-                              footer));
+    row->addWidget(plainLabel(text("Need help?", "تحتاج مساعدة؟") + QLatin1Char(' '), typeface(14),
+                              dark_ ? white(0.5) : rgb(0x6B7280), footer));
     support_ = new QPushButton(text("Contact Support", "اتصل بالدعم"), footer);
     support_->setObjectName(QStringLiteral("contactSupport"));
     support_->setCursor(Qt::PointingHandCursor);
     support_->setFlat(true);
     support_->setFont(typeface(14, QFont::DemiBold));
-    support_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0px; min-width: 0px;"
-                                           " min-height: 0px; font-size: 14px; font-weight: 600; }"
-                                           "QPushButton:focus { text-decoration: underline; }")
-                                .arg(css(brandGreen())));
+    support_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0px; min-width: 0px;"
+                       " min-height: 0px; font-size: 14px; font-weight: 600; }"
+                       "QPushButton:focus { text-decoration: underline; }")
+            .arg(css(brandGreen())));
     connect(support_, &QPushButton::clicked, this, [] { SupportLink::open(); });
     row->addWidget(support_);
     row->addStretch();

@@ -19,7 +19,8 @@ LoginPage::LoginPage(QWidget *parent)
     login_ = new WindowsLogin(*cubit_, signin::isDarkMode(this), this);
     layout->addWidget(login_);
     // A change of theme or language draws the screen anew; the typed values live in the holder.
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, [this] { login_->rebuild(signin::isDarkMode(this)); });
+    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this,
+            [this] { login_->rebuild(signin::isDarkMode(this)); });
 }
 
 LoginPage::~LoginPage() {

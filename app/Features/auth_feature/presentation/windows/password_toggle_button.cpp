@@ -52,7 +52,8 @@ void PasswordToggleButton::paintEvent(QPaintEvent *) {
     painter.setBrush(look_.current().background);
     painter.drawRoundedRect(boxArea, 10, 10);
     const QColor iconColor = dark_ ? white(0.6) : rgb(0x6B7280);
-    paintIcon(painter, boxArea.adjusted(inset, inset, -inset, -inset), shown_ ? SignInIcon::eyeOff : SignInIcon::eye, iconColor);
+    paintIcon(painter, boxArea.adjusted(inset, inset, -inset, -inset), shown_ ? SignInIcon::eyeOff : SignInIcon::eye,
+              iconColor);
 }
 
 void PasswordToggleButton::enterEvent(QEnterEvent *) { look_.setTarget(lookFor(true)); }

@@ -13,7 +13,8 @@
 
 using namespace signin;
 
-OverlayPanel *SavedUserDeleteDialog::ask(QWidget *anchor, const SavedUser &user, bool dark, std::function<void()> onRemove) {
+OverlayPanel *SavedUserDeleteDialog::ask(QWidget *anchor, const SavedUser &user, bool dark,
+                                         std::function<void()> onRemove) {
     auto *card = new RoundedCard(dark ? rgb(0x242438) : QColor(Qt::white), 20);
     card->setObjectName(QStringLiteral("removeSavedAccountDialog"));
     card->setMinimumWidth(400);
@@ -36,12 +37,14 @@ OverlayPanel *SavedUserDeleteDialog::ask(QWidget *anchor, const SavedUser &user,
     titleRow->addWidget(title, 1);
     column->addLayout(titleRow);
 
-    auto *message = new QLabel(QStringLiteral("This will remove ") + user.nameOrEmail() + QStringLiteral(" from saved accounts."), card);
+    auto *message = new QLabel(
+        QStringLiteral("This will remove ") + user.nameOrEmail() + QStringLiteral(" from saved accounts."), card);
     message->setObjectName(QStringLiteral("removeMessage"));
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     message->setFont(typeface(14));
-    message->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("rgba(255,255,255,0.7)") : QStringLiteral("#6B7280")));
+    message->setStyleSheet(
+        QStringLiteral("color: %1;").arg(dark ? QStringLiteral("rgba(255,255,255,0.7)") : QStringLiteral("#6B7280")));
     column->addWidget(message);
 
     auto *actions = new QHBoxLayout;

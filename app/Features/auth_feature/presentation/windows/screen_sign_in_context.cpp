@@ -16,7 +16,8 @@ void ScreenSignInContext::showErrorDialog(const QString &title, const QString &m
     runDetached(AppDialog::showError(view_, message, title));
 }
 
-QCoro::Task<bool> ScreenSignInContext::showSuccessDialog(const QString &title, const QString &message, const QString &button) {
+QCoro::Task<bool> ScreenSignInContext::showSuccessDialog(const QString &title, const QString &message,
+                                                         const QString &button) {
     if (!view_)
         co_return false;
     // Only the button runs the confirm action; other ways of closing leave the flag off.

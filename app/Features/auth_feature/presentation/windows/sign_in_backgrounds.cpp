@@ -44,17 +44,18 @@ void AnimatedBackgroundPatterns::paintEvent(QPaintEvent *) {
     for (const Glow &glow : glows(size(), animation_.value())) {
         const QRect at = placement(glow);
         const QString key = QStringLiteral("glow/%1/%2").arg(glow.inner.rgba()).arg(glow.middle.rgba());
-        painter.drawPixmap(at.topLeft(), sharedPicture(key, at.size(), devicePixelRatioF(), [glow](QPainter &p, QSize size) {
-            const QRectF disc(QPointF(), size);
-            QRadialGradient gradient(disc.center(), disc.width() / 2);
-            gradient.setColorAt(0, glow.inner);
-            gradient.setColorAt(0.5, glow.middle);
-            gradient.setColorAt(1, brandGreen(0.0));
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(gradient);
-            p.drawEllipse(disc);
-        }));
+        painter.drawPixmap(at.topLeft(),
+                           sharedPicture(key, at.size(), devicePixelRatioF(), [glow](QPainter &p, QSize size) {
+                               const QRectF disc(QPointF(), size);
+                               QRadialGradient gradient(disc.center(), disc.width() / 2);
+                               gradient.setColorAt(0, glow.inner);
+                               gradient.setColorAt(0.5, glow.middle);
+                               gradient.setColorAt(1, brandGreen(0.0));
+                               p.setRenderHint(QPainter::Antialiasing);
+                               p.setPen(Qt::NoPen);
+                               p.setBrush(gradient);
+                               p.drawEllipse(disc);
+                           }));
     }
 }
 

@@ -9,7 +9,8 @@ QUrl SupportLink::address() {
     if (configured.isEmpty())
         configured = qEnvironmentVariable(settingKey).trimmed();
     const QUrl url(configured, QUrl::StrictMode);
-    if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) && !url.host().isEmpty())
+    if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+        !url.host().isEmpty())
         return url;
     return QUrl(QString::fromLatin1(defaultAddress));
 }

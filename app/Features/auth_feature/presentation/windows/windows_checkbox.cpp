@@ -42,7 +42,8 @@ protected:
 };
 
 WindowsCheckbox::Look WindowsCheckbox::Look::lerp(const Look &a, const Look &b, double t) {
-    return Look{mix(a.fill, b.fill, t), mix(a.border, b.border, t), mix(a.shadow, b.shadow, t), a.mark + (b.mark - a.mark) * t};
+    return Look{mix(a.fill, b.fill, t), mix(a.border, b.border, t), mix(a.shadow, b.shadow, t),
+                a.mark + (b.mark - a.mark) * t};
 }
 
 WindowsCheckbox::WindowsCheckbox(bool value, bool dark, const QString &label, QWidget *parent)

@@ -69,7 +69,8 @@ private:
 };
 
 WindowsLogin::WindowsLogin(LoginCubit &cubit, bool dark, QWidget *parent)
-    : QWidget(parent), cubit_(cubit), dark_(dark), mode_(layoutModeForWidth(width())), animation_(new BackgroundAnimation(this)) {
+    : QWidget(parent), cubit_(cubit), dark_(dark), mode_(layoutModeForWidth(width())),
+      animation_(new BackgroundAnimation(this)) {
     setObjectName(QStringLiteral("windowsLogin"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -16,7 +16,8 @@ namespace {
 
 constexpr qreal cardRadius = 16;
 
-const QList<QRgb> avatarPalette = {0x2563EB, 0x10B981, 0xF59E0B, 0x8B5CF6, 0xEC4899, 0x14B8A6, 0x3B82F6, 0x6366F1, 0xEA580C};
+const QList<QRgb> avatarPalette = {0x2563EB, 0x10B981, 0xF59E0B, 0x8B5CF6, 0xEC4899,
+                                   0x14B8A6, 0x3B82F6, 0x6366F1, 0xEA580C};
 
 QString elided(const QFont &font, const QString &text, qreal width) {
     return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
@@ -39,7 +40,8 @@ QColor WindowsSavedUserCard::paletteColor(const QString &email) {
     return rgb(avatarPalette[int(hash % quint32(avatarPalette.size()))]);
 }
 
-WindowsSavedUserCard::WindowsSavedUserCard(SavedUser user, bool selected, bool dark, int index, bool compact, QWidget *parent)
+WindowsSavedUserCard::WindowsSavedUserCard(SavedUser user, bool selected, bool dark, int index, bool compact,
+                                           QWidget *parent)
     : QWidget(parent), user_(std::move(user)), selected_(selected), dark_(dark), compact_(compact),
       look_(this, Look{}, 200), deleteAnimation_(new QVariantAnimation(this)), entrance_(new QVariantAnimation(this)) {
     setFixedSize(compact ? compactWidth : fullWidth, compact ? compactHeight : fullHeight);
@@ -105,7 +107,8 @@ QRect WindowsSavedUserCard::deleteButtonRect() const {
 void WindowsSavedUserCard::paintAvatar(QPainter &painter, const QRectF &area) const {
     const QColor base = paletteColor(user_.email());
     const qreal radius = area.width() * 0.28;
-    paintBoxShadow(painter, area, BoxShadow{withOpacity(base, selected_ ? 0.4 : 0.25), QPointF(0, 4), selected_ ? 12.0 : 8.0, radius});
+    paintBoxShadow(painter, area,
+                   BoxShadow{withOpacity(base, selected_ ? 0.4 : 0.25), QPointF(0, 4), selected_ ? 12.0 : 8.0, radius});
     QLinearGradient gradient(area.topLeft(), area.bottomRight());
     gradient.setColorAt(0, base);
     gradient.setColorAt(1, withOpacity(base, 0.7));
@@ -128,7 +131,8 @@ void WindowsSavedUserCard::paintFullContent(QPainter &painter, const QRectF &con
     const Qt::Alignment align = startAlignment(rtl);
     painter.setFont(nameFont);
     painter.setPen(selected_ ? brandGreen() : (dark_ ? QColor(Qt::white) : rgb(0x1F2937)));
-    painter.drawText(QRectF(textLeft, content.top() + 2, textWidth, 22), align, elided(nameFont, shownName(), textWidth));
+    painter.drawText(QRectF(textLeft, content.top() + 2, textWidth, 22), align,
+                     elided(nameFont, shownName(), textWidth));
     const QColor secondary = dark_ ? white(0.55) : rgb(0x6B7280);
     const QFont smallFont = typeface(12);
     const QRectF companyIcon(rtl ? textLeft + textWidth - 13 : textLeft, content.top() + 29, 13, 13);
@@ -160,10 +164,12 @@ void WindowsSavedUserCard::paintFullContent(QPainter &painter, const QRectF &con
     const qreal readyWidth = QFontMetricsF(badgeFont).horizontalAdvance(ready) + 18;
     const qreal start = badge.center().x() - readyWidth / 2;
     const QColor green = dark_ ? rgb(0x66BB6A) : rgb(0x388E3C);
-    paintIcon(painter, QRectF(rtl ? start + readyWidth - 13 : start, badge.center().y() - 6.5, 13, 13), SignInIcon::shield, green, 2.0);
+    paintIcon(painter, QRectF(rtl ? start + readyWidth - 13 : start, badge.center().y() - 6.5, 13, 13),
+              SignInIcon::shield, green, 2.0);
     painter.setFont(badgeFont);
     painter.setPen(green);
-    painter.drawText(QRectF(rtl ? start : start + 18, badge.top(), readyWidth - 18, badge.height()), Qt::AlignCenter, ready);
+    painter.drawText(QRectF(rtl ? start : start + 18, badge.top(), readyWidth - 18, badge.height()), Qt::AlignCenter,
+                     ready);
 }
 
 void WindowsSavedUserCard::paintCompactContent(QPainter &painter, const QRectF &content) const {
@@ -176,11 +182,13 @@ void WindowsSavedUserCard::paintCompactContent(QPainter &painter, const QRectF &
     const QFont nameFont = typeface(14, QFont::DemiBold);
     painter.setFont(nameFont);
     painter.setPen(selected_ ? brandGreen() : (dark_ ? QColor(Qt::white) : rgb(0x1F2937)));
-    painter.drawText(QRectF(textLeft, content.center().y() - 20, textWidth, 20), align, elided(nameFont, shownName(), textWidth));
+    painter.drawText(QRectF(textLeft, content.center().y() - 20, textWidth, 20), align,
+                     elided(nameFont, shownName(), textWidth));
     const QFont smallFont = typeface(12);
     painter.setFont(smallFont);
     painter.setPen(dark_ ? white(0.55) : rgb(0x6B7280));
-    painter.drawText(QRectF(textLeft, content.center().y() + 1, textWidth, 18), align, elided(smallFont, user_.company(), textWidth));
+    painter.drawText(QRectF(textLeft, content.center().y() + 1, textWidth, 18), align,
+                     elided(smallFont, user_.company(), textWidth));
 }
 
 void WindowsSavedUserCard::paintEvent(QPaintEvent *) {
@@ -214,7 +222,8 @@ void WindowsSavedUserCard::paintEvent(QPaintEvent *) {
     painter.setBrush(withOpacity(rgb(errorRedRgb), 0.15 * deleteHover_));
     painter.drawRoundedRect(button, 8, 8);
     const QColor grey = dark_ ? white(0.4) : rgb(0x9CA3AF);
-    paintIcon(painter, button.adjusted(8, 8, -8, -8), SignInIcon::close, mix(grey, rgb(errorRedRgb), deleteHover_), 2.2);
+    paintIcon(painter, button.adjusted(8, 8, -8, -8), SignInIcon::close, mix(grey, rgb(errorRedRgb), deleteHover_),
+              2.2);
 }
 
 void WindowsSavedUserCard::enterEvent(QEnterEvent *) {

@@ -118,7 +118,8 @@ QString WindowsSavedUsersWidget::countLine(qsizetype count) {
 }
 
 WindowsSavedUsersWidget::WindowsSavedUsersWidget(Inputs inputs, Handler onSelected, Handler onDeleted, QWidget *parent)
-    : QWidget(parent), inputs_(std::move(inputs)), onSelected_(std::move(onSelected)), onDeleted_(std::move(onDeleted)) {
+    : QWidget(parent), inputs_(std::move(inputs)), onSelected_(std::move(onSelected)),
+      onDeleted_(std::move(onDeleted)) {
     setObjectName(QStringLiteral("savedAccountsStrip"));
     const bool dark = inputs_.dark;
     auto *column = new QVBoxLayout(this);
@@ -141,7 +142,8 @@ WindowsSavedUsersWidget::WindowsSavedUsersWidget(Inputs inputs, Handler onSelect
     countLabel_ = new QLabel(this);
     countLabel_->setObjectName(QStringLiteral("savedCount"));
     countLabel_->setFont(typeface(12));
-    countLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("rgba(255,255,255,0.5)") : QStringLiteral("#6B7280")));
+    countLabel_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(dark ? QStringLiteral("rgba(255,255,255,0.5)") : QStringLiteral("#6B7280")));
     alignToStart(title);
     alignToStart(countLabel_);
     titles->addWidget(title);
@@ -166,21 +168,24 @@ WindowsSavedUsersWidget::WindowsSavedUsersWidget(Inputs inputs, Handler onSelect
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:horizontal { height: 6px; background: %1; border-radius: 3px; margin: 0; }"
-        "QScrollBar::handle:horizontal { background: %2; border-radius: 3px; min-width: 30px; }"
-        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
-                               .arg(dark ? QStringLiteral("rgba(255,255,255,0.06)") : QStringLiteral("#F1F3F5"),
-                                    dark ? QStringLiteral("rgba(255,255,255,0.25)") : QStringLiteral("#C7CDD4")));
+    scroll_->setStyleSheet(
+        QStringLiteral(
+            "QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"
+            "QScrollBar:horizontal { height: 6px; background: %1; border-radius: 3px; margin: 0; }"
+            "QScrollBar::handle:horizontal { background: %2; border-radius: 3px; min-width: 30px; }"
+            "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+            "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
+            .arg(dark ? QStringLiteral("rgba(255,255,255,0.06)") : QStringLiteral("#F1F3F5"),
+                 dark ? QStringLiteral("rgba(255,255,255,0.25)") : QStringLiteral("#C7CDD4")));
     scroll_->viewport()->installEventFilter(this);
     // A drag moves the row, with the mouse too; past either end it overshoots and springs back.
     QScroller::grabGesture(scroll_->viewport(), QScroller::LeftMouseButtonGesture);
     QScroller *scroller = QScroller::scroller(scroll_->viewport());
     QScrollerProperties drag = scroller->scrollerProperties();
-    drag.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn));
-    drag.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    drag.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                         QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn));
+    drag.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                         QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
     scroller->setScrollerProperties(drag);
     scroll_->setFixedHeight(rowHeight() + 6);
     scrollAnimation_ = new QPropertyAnimation(scroll_->horizontalScrollBar(), "value", this);
@@ -258,13 +263,15 @@ void WindowsSavedUsersWidget::animateScrollTo(int target, int durationMs, QEasin
 
 void WindowsSavedUsersWidget::scrollLeft() {
     const QScrollBar *bar = scroll_->horizontalScrollBar();
-    const int from = scrollAnimation_->state() == QAbstractAnimation::Running ? scrollAnimation_->endValue().toInt() : bar->value();
+    const int from =
+        scrollAnimation_->state() == QAbstractAnimation::Running ? scrollAnimation_->endValue().toInt() : bar->value();
     animateScrollTo(from - scrollStep, 300, QEasingCurve::OutCubic);
 }
 
 void WindowsSavedUsersWidget::scrollRight() {
     const QScrollBar *bar = scroll_->horizontalScrollBar();
-    const int from = scrollAnimation_->state() == QAbstractAnimation::Running ? scrollAnimation_->endValue().toInt() : bar->value();
+    const int from =
+        scrollAnimation_->state() == QAbstractAnimation::Running ? scrollAnimation_->endValue().toInt() : bar->value();
     animateScrollTo(from + scrollStep, 300, QEasingCurve::OutCubic);
 }
 

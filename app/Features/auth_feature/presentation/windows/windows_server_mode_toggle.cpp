@@ -62,12 +62,15 @@ WindowsServerModeOption::WindowsServerModeOption(Content content, bool selected,
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(14);
-    iconSlot_ = new PaintedSlot(QSize(42, 42), [this](QPainter &painter, QRectF area) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(look_.current().iconBox);
-        painter.drawRoundedRect(area, 10, 10);
-        paintIcon(painter, area.adjusted(10, 10, -10, -10), content_.icon, look_.current().icon);
-    }, this);
+    iconSlot_ = new PaintedSlot(
+        QSize(42, 42),
+        [this](QPainter &painter, QRectF area) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(look_.current().iconBox);
+            painter.drawRoundedRect(area, 10, 10);
+            paintIcon(painter, area.adjusted(10, 10, -10, -10), content_.icon, look_.current().icon);
+        },
+        this);
     row->addWidget(iconSlot_, 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
@@ -83,16 +86,19 @@ WindowsServerModeOption::WindowsServerModeOption(Content content, bool selected,
     texts->addStretch();
     row->addLayout(texts, 1);
 
-    badgeSlot_ = new PaintedSlot(QSize(20, 20), [this](QPainter &painter, QRectF area) {
-        const double shown = look_.current().badge;
-        if (shown <= 0)
-            return;
-        painter.setOpacity(shown);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(content_.accent);
-        painter.drawEllipse(area);
-        paintIcon(painter, area.adjusted(4, 4, -4, -4), SignInIcon::check, Qt::white, 3.0);
-    }, this);
+    badgeSlot_ = new PaintedSlot(
+        QSize(20, 20),
+        [this](QPainter &painter, QRectF area) {
+            const double shown = look_.current().badge;
+            if (shown <= 0)
+                return;
+            painter.setOpacity(shown);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(content_.accent);
+            painter.drawEllipse(area);
+            paintIcon(painter, area.adjusted(4, 4, -4, -4), SignInIcon::check, Qt::white, 3.0);
+        },
+        this);
     row->addWidget(badgeSlot_, 0, Qt::AlignVCenter);
     refresh();
 }
@@ -102,10 +108,19 @@ WindowsServerModeOption::Look WindowsServerModeOption::lookFor() const {
     const QColor quietBox = dark_ ? white(0.08) : rgb(0xF3F4F6);
     const QColor quietIcon = dark_ ? white(0.54) : rgb(0x757575);
     if (selected_)
-        return Look{dark_ ? withOpacity(accent, 0.15) : QColor(Qt::white), accent, withOpacity(accent, 0.15),
-                    withOpacity(accent, 0.15), accent, 1.0};
+        return Look{dark_ ? withOpacity(accent, 0.15) : QColor(Qt::white),
+                    accent,
+                    withOpacity(accent, 0.15),
+                    withOpacity(accent, 0.15),
+                    accent,
+                    1.0};
     if (hovered_)
-        return Look{dark_ ? white(0.03) : white(0.5), withOpacity(accent, 0.3), withOpacity(accent, 0.0), quietBox, quietIcon, 0.0};
+        return Look{dark_ ? white(0.03) : white(0.5),
+                    withOpacity(accent, 0.3),
+                    withOpacity(accent, 0.0),
+                    quietBox,
+                    quietIcon,
+                    0.0};
     return Look{white(0.0), withOpacity(accent, 0.0), withOpacity(accent, 0.0), quietBox, quietIcon, 0.0};
 }
 
@@ -159,10 +174,12 @@ WindowsServerModeToggle::WindowsServerModeToggle(LoginCubit &cubit, bool dark, Q
     row->setSpacing(4);
     const bool cloud = cubit.serverMode() == ServerMode::cloud;
     local_ = new WindowsServerModeOption({SignInIcon::server, text("Local", "محلي"),
-                                          text("Connect to local server (HTTP)", "الاتصال بخادم محلي (HTTP)"), rgb(0xF57C00)},
+                                          text("Connect to local server (HTTP)", "الاتصال بخادم محلي (HTTP)"),
+                                          rgb(0xF57C00)},
                                          !cloud, dark, this);
     cloud_ = new WindowsServerModeOption({SignInIcon::cloud, text("Cloud", "السحابة"),
-                                          text("Connect to cloud server (HTTPS)", "الاتصال بخادم السحابة (HTTPS)"), brandGreen()},
+                                          text("Connect to cloud server (HTTPS)", "الاتصال بخادم السحابة (HTTPS)"),
+                                          brandGreen()},
                                          cloud, dark, this);
     local_->setObjectName(QStringLiteral("localOption"));
     cloud_->setObjectName(QStringLiteral("cloudOption"));

@@ -16,21 +16,27 @@ constexpr qreal radius = 14;
 WindowsSignInButton::Look WindowsSignInButton::Look::lerp(const Look &a, const Look &b, double t) {
     auto num = [t](qreal x, qreal y) { return x + (y - x) * t; };
     return Look{mix(a.gradientFrom, b.gradientFrom, t), mix(a.gradientTo, b.gradientTo, t), mix(a.shadow, b.shadow, t),
-                num(a.shadowOffset, b.shadowOffset), num(a.shadowBlur, b.shadowBlur), num(a.sink, b.sink),
+                num(a.shadowOffset, b.shadowOffset),    num(a.shadowBlur, b.shadowBlur),    num(a.sink, b.sink),
                 num(a.arrowShift, b.arrowShift)};
 }
 
 WindowsSignInButton::Look WindowsSignInButton::lookFor(bool hovered, bool pressed) {
     if (pressed)
-        return Look{brandGreen(0.9), withOpacity(rgb(0x4A9A35), 0.9), brandGreen(hovered ? 0.4 : 0.25), 2,
-                    hovered ? 20.0 : 12.0, 2, hovered ? 4.0 : 0.0};
+        return Look{brandGreen(0.9),
+                    withOpacity(rgb(0x4A9A35), 0.9),
+                    brandGreen(hovered ? 0.4 : 0.25),
+                    2,
+                    hovered ? 20.0 : 12.0,
+                    2,
+                    hovered ? 4.0 : 0.0};
     if (hovered)
         return Look{rgb(0x6BC04A), brandGreen(), brandGreen(0.4), 8, 20, 0, 4};
     return Look{brandGreen(), rgb(0x4A9A35), brandGreen(0.25), 6, 12, 0, 0};
 }
 
 WindowsSignInButton::WindowsSignInButton(bool loading, QWidget *parent)
-    : QWidget(parent), label_(text("Sign In", "تسجيل الدخول")), loading_(loading), look_(this, lookFor(false, false), 150), spinner_(new QVariantAnimation(this)) {
+    : QWidget(parent), label_(text("Sign In", "تسجيل الدخول")), loading_(loading),
+      look_(this, lookFor(false, false), 150), spinner_(new QVariantAnimation(this)) {
     setFixedHeight(56);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -92,7 +98,8 @@ void WindowsSignInButton::paintEvent(QPaintEvent *) {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const qreal startX = area.center().x() - total / 2;
     QRectF textRect(rtl ? startX + 32 : startX, area.top(), textWidth, area.height());
-    QRectF arrowRect(rtl ? startX - l.arrowShift : startX + textWidth + 10 + l.arrowShift, area.center().y() - 11, 22, 22);
+    QRectF arrowRect(rtl ? startX - l.arrowShift : startX + textWidth + 10 + l.arrowShift, area.center().y() - 11, 22,
+                     22);
     painter.setFont(labelFont);
     painter.setPen(Qt::white);
     painter.drawText(textRect, Qt::AlignCenter, label);

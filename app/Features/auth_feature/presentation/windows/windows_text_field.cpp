@@ -41,7 +41,8 @@ protected:
         const qreal half = l.borderWidth / 2;
         painter.setPen(QPen(l.border, l.borderWidth));
         painter.setBrush(l.fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), frameRadius - half, frameRadius - half);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), frameRadius - half,
+                                frameRadius - half);
     }
 };
 
@@ -107,10 +108,11 @@ WindowsTextField::WindowsTextField(bool dark, Options options, QWidget *trailing
     edit_->setPalette(palette);
     // A transparent field over the painted frame, whatever the application's style sheet says of fields;
     // "•" for hidden characters.
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; font-size: 15px;"
-                                        " font-weight: 500; color: %1; selection-background-color: %2; selection-color: %1;"
-                                        " lineedit-password-character: 8226; }")
-                             .arg(css(textColor), css(brandGreen(0.35))));
+    edit_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; font-size: 15px;"
+                       " font-weight: 500; color: %1; selection-background-color: %2; selection-color: %1;"
+                       " lineedit-password-character: 8226; }")
+            .arg(css(textColor), css(brandGreen(0.35))));
     setHideText(options.hideText);
     row->addWidget(edit_, 1);
     if (trailing) {

@@ -29,7 +29,8 @@ QString pathSegment(const QString &text) { return QString::fromLatin1(QUrl::toPe
 QString encodedPath(const QString &path) {
     QStringList segments = path.split(QLatin1Char('/'));
     for (QString &segment : segments)
-        segment = QString::fromLatin1(QUrl::toPercentEncoding(QUrl::fromPercentEncoding(segment.toUtf8()), "!$&'()*+,;=:@"));
+        segment =
+            QString::fromLatin1(QUrl::toPercentEncoding(QUrl::fromPercentEncoding(segment.toUtf8()), "!$&'()*+,;=:@"));
     return segments.join(QLatin1Char('/'));
 }
 
@@ -156,5 +157,6 @@ std::optional<QString> CallHistoryItem::getFullRecordingUrl(const QString &subDo
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));
     const QString scheme = secure ? QStringLiteral("https") : QStringLiteral("http");
-    return scheme + QStringLiteral("://") + subDomain + QLatin1Char('.') + ServerConfig::serviceDomain() + encodedPath(path);
+    return scheme + QStringLiteral("://") + subDomain + QLatin1Char('.') + ServerConfig::serviceDomain() +
+           encodedPath(path);
 }

@@ -72,4 +72,6 @@ CallHistoryResponse CallHistoryResponse::fromJson(const Json &json) {
     return response;
 }
 
-QList<CallHistoryItem> CallHistoryResponse::calls() const { return data.isEmpty() ? QList<CallHistoryItem>() : data.constFirst().data; }
+QList<CallHistoryItem> CallHistoryResponse::calls() const {
+    return data.isEmpty() ? QList<CallHistoryItem>() : data.constFirst().data;
+}

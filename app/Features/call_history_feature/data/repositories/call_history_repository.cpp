@@ -8,7 +8,8 @@
 #include "services/diagnostics/caught_error.h"
 
 CallHistoryRepository::CallHistoryRepository(ApiProvider api, QObject *parent)
-    : QObject(parent), api_(api ? std::move(api) : ApiProvider([]() -> ApiService & { return sl().get<ApiService>(); })) {}
+    : QObject(parent),
+      api_(api ? std::move(api) : ApiProvider([]() -> ApiService & { return sl().get<ApiService>(); })) {}
 
 CallHistoryRepository &CallHistoryRepository::instance() {
     static auto *repository = new CallHistoryRepository; // lives until the process ends
@@ -53,7 +54,8 @@ QCoro::Task<void> CallHistoryRepository::fetchOnce(bool force) {
             shownFetch_ = fetch;
         } else {
             if (failure)
-                printLine(QStringLiteral("📞 CallHistoryRepository: Error fetching - ") + CaughtError::fromException(failure).text);
+                printLine(QStringLiteral("📞 CallHistoryRepository: Error fetching - ") +
+                          CaughtError::fromException(failure).text);
             hasError_ = true;
         }
     }
@@ -77,7 +79,8 @@ CallHistoryItem CallHistoryRepository::buildLocalItem(const QString &direction, 
     item.direction = direction;
     item.status = status;
     const int whole = std::max(seconds, 0);
-    item.durationFormatted = QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0'));
+    item.durationFormatted =
+        QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0'));
     return item;
 }
 

@@ -32,7 +32,8 @@ public:
     // Puts a row built here at the top, unless it counts as missed.
     void addLocalCall(const CallHistoryItem &item);
     // The row of a call that ended on this machine, dated now.
-    static CallHistoryItem buildLocalItem(const QString &direction, int seconds, const QString &number, const QString &status);
+    static CallHistoryItem buildLocalItem(const QString &direction, int seconds, const QString &number,
+                                          const QString &status);
     // The rows that are not missed: "incoming" or "outgoing" only, anything else all of them.
     QList<CallHistoryItem> getFiltered(const QString &filter) const;
     void reset();

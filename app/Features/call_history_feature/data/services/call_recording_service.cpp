@@ -24,4 +24,6 @@ std::optional<QString> CallRecordingService::getRecordingUrl(const CallHistoryIt
     return item.getFullRecordingUrl(currentDomain(), isSecure());
 }
 
-std::optional<QString> fullRecordingUrl(const CallHistoryItem &item) { return CallRecordingService::instance().getRecordingUrl(item); }
+std::optional<QString> fullRecordingUrl(const CallHistoryItem &item) {
+    return CallRecordingService::instance().getRecordingUrl(item);
+}

@@ -15,11 +15,12 @@ int defaultPort(const QUrl &url) { return url.port(url.scheme() == u"https" ? 44
 
 } // namespace
 
-RecordingDownloader::RecordingDownloader(QObject *parent) : QObject(parent), network_(new QNetworkAccessManager(this)) {}
+RecordingDownloader::RecordingDownloader(QObject *parent)
+    : QObject(parent), network_(new QNetworkAccessManager(this)) {}
 
 bool RecordingDownloader::sameOrigin(const QUrl &a, const QUrl &b) {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           defaultPort(a) == defaultPort(b);
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
 }
 
 QCoro::Task<QByteArray> RecordingDownloader::download(QUrl url) {

@@ -5,7 +5,8 @@
 // Stand-in page until this screen is built.
 class PerformanceScreen : public PlaceholderPage {
 public:
-    explicit PerformanceScreen(bool initialOutbound) : PlaceholderPage(QStringLiteral("PerformanceScreen")), initialOutbound_(initialOutbound) {}
+    explicit PerformanceScreen(bool initialOutbound)
+        : PlaceholderPage(QStringLiteral("PerformanceScreen")), initialOutbound_(initialOutbound) {}
     bool initialOutbound() const { return initialOutbound_; }
 
 private:
