@@ -4,7 +4,8 @@
 
 #include "libs/media/media_error.h"
 
-using kivora::sip::SdpResult;
+using kivora::Failure;
+using kivora::Result;
 namespace media = kivora::media;
 
 media::MediaDirection toMediaDirection(kivora::sip::MediaDirection direction) {
@@ -29,63 +30,61 @@ PeerConnectionMediaSession::PeerConnectionMediaSession(std::unique_ptr<media::Pe
 
 PeerConnectionMediaSession::~PeerConnectionMediaSession() { close(); }
 
-QCoro::Task<SdpResult> PeerConnectionMediaSession::createOffer(kivora::sip::MediaDirection direction) {
+QCoro::Task<Result<QString>> PeerConnectionMediaSession::createOffer(kivora::sip::MediaDirection direction) {
     const media::MediaDirection wanted = toMediaDirection(direction);
-    QCoro::Task<SdpResult> step = steps_.run<SdpResult>([this, wanted] { return offerStep(wanted); });
-    SdpResult result = co_await std::move(step);
+    QCoro::Task<Result<QString>> step = steps_.run<Result<QString>>([this, wanted] { return offerStep(wanted); });
+    Result<QString> result = co_await std::move(step);
     co_return result;
 }
 
 // The answer takes what both the offer and our wish allow: a call we hold stays held when the
 // far end re-offers sendrecv.
-QCoro::Task<SdpResult> PeerConnectionMediaSession::createAnswer(QString remoteOffer,
-                                                                kivora::sip::MediaDirection direction) {
+QCoro::Task<Result<QString>> PeerConnectionMediaSession::createAnswer(QString remoteOffer,
+                                                                      kivora::sip::MediaDirection direction) {
     const media::MediaDirection wanted = toMediaDirection(direction);
-    QCoro::Task<SdpResult> step =
-        steps_.run<SdpResult>([this, remoteOffer, wanted] { return answerStep(remoteOffer, wanted); });
-    SdpResult result = co_await std::move(step);
+    QCoro::Task<Result<QString>> step =
+        steps_.run<Result<QString>>([this, remoteOffer, wanted] { return answerStep(remoteOffer, wanted); });
+    Result<QString> result = co_await std::move(step);
     co_return result;
 }
 
-QCoro::Task<QString> PeerConnectionMediaSession::applyAnswer(QString remoteAnswer) {
-    QCoro::Task<SdpResult> step = steps_.run<SdpResult>([this, remoteAnswer] { return applyAnswerStep(remoteAnswer); });
-    const SdpResult result = co_await std::move(step);
-    co_return result.error;
+QCoro::Task<Result<>> PeerConnectionMediaSession::applyAnswer(QString remoteAnswer) {
+    QCoro::Task<Result<>> step = steps_.run<Result<>>([this, remoteAnswer] { return applyAnswerStep(remoteAnswer); });
+    Result<> result = co_await std::move(step);
+    co_return result;
 }
 
-QCoro::Task<SdpResult> PeerConnectionMediaSession::offerStep(media::MediaDirection direction) {
-    SdpResult result;
+QCoro::Task<Result<QString>> PeerConnectionMediaSession::offerStep(media::MediaDirection direction) {
     try {
         QCoro::Task<QString> offer = connection_->createOffer(direction);
-        result.sdp = co_await std::move(offer);
+        QString sdp = co_await std::move(offer);
+        co_return sdp;
     } catch (...) {
-        result.error = errorText(std::current_exception(), QStringLiteral("unknown media error"));
+        co_return Failure(errorText(std::current_exception(), QStringLiteral("unknown media error")));
     }
-    co_return result;
 }
 
-QCoro::Task<SdpResult> PeerConnectionMediaSession::answerStep(QString remoteOffer, media::MediaDirection direction) {
-    SdpResult result;
+QCoro::Task<Result<QString>> PeerConnectionMediaSession::answerStep(QString remoteOffer,
+                                                                    media::MediaDirection direction) {
     try {
         QCoro::Task<void> apply = connection_->setRemoteDescription(media::SdpType::Offer, remoteOffer);
         co_await std::move(apply);
         QCoro::Task<QString> answer = connection_->createAnswer(direction);
-        result.sdp = co_await std::move(answer);
+        QString sdp = co_await std::move(answer);
+        co_return sdp;
     } catch (...) {
-        result.error = errorText(std::current_exception(), QStringLiteral("unknown media error"));
+        co_return Failure(errorText(std::current_exception(), QStringLiteral("unknown media error")));
     }
-    co_return result;
 }
 
-QCoro::Task<SdpResult> PeerConnectionMediaSession::applyAnswerStep(QString remoteAnswer) {
-    SdpResult result;
+QCoro::Task<Result<>> PeerConnectionMediaSession::applyAnswerStep(QString remoteAnswer) {
     try {
         QCoro::Task<void> apply = connection_->setRemoteDescription(media::SdpType::Answer, remoteAnswer);
         co_await std::move(apply);
     } catch (...) {
-        result.error = errorText(std::current_exception(), QStringLiteral("unknown media error"));
+        co_return Failure(errorText(std::current_exception(), QStringLiteral("unknown media error")));
     }
-    co_return result;
+    co_return Result<>();
 }
 
 void PeerConnectionMediaSession::setMicrophoneMuted(bool muted) {

@@ -19,10 +19,10 @@ public:
                                kivora::media::MediaStreamPtr localStream);
     ~PeerConnectionMediaSession() override;
 
-    QCoro::Task<kivora::sip::SdpResult> createOffer(kivora::sip::MediaDirection direction) override;
-    QCoro::Task<kivora::sip::SdpResult> createAnswer(QString remoteOffer,
-                                                     kivora::sip::MediaDirection direction) override;
-    QCoro::Task<QString> applyAnswer(QString remoteAnswer) override;
+    QCoro::Task<kivora::Result<QString>> createOffer(kivora::sip::MediaDirection direction) override;
+    QCoro::Task<kivora::Result<QString>> createAnswer(QString remoteOffer,
+                                                      kivora::sip::MediaDirection direction) override;
+    QCoro::Task<kivora::Result<>> applyAnswer(QString remoteAnswer) override;
     // Disables the sent track, as a muted browser track: the far end hears silence.
     void setMicrophoneMuted(bool muted) override;
     void close() override;
@@ -30,9 +30,9 @@ public:
     kivora::media::PeerConnection *peerConnection() const { return connection_.get(); }
 
 private:
-    QCoro::Task<kivora::sip::SdpResult> offerStep(kivora::media::MediaDirection direction);
-    QCoro::Task<kivora::sip::SdpResult> answerStep(QString remoteOffer, kivora::media::MediaDirection direction);
-    QCoro::Task<kivora::sip::SdpResult> applyAnswerStep(QString remoteAnswer);
+    QCoro::Task<kivora::Result<QString>> offerStep(kivora::media::MediaDirection direction);
+    QCoro::Task<kivora::Result<QString>> answerStep(QString remoteOffer, kivora::media::MediaDirection direction);
+    QCoro::Task<kivora::Result<>> applyAnswerStep(QString remoteAnswer);
 
     std::unique_ptr<kivora::media::PeerConnection> connection_;
     OperationChain steps_;

@@ -2,12 +2,13 @@
 
 #include "libs/sip/dialog/dialog.h"
 #include "libs/sip/message/sip_message.h"
+#include "libs/sip/ua/answer_retransmitter.h"
 #include "libs/sip/ua/call.h"
+#include "libs/sip/ua/call_host.h"
 #include "libs/sip/ua/user_agent_core.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -16,11 +17,16 @@
 
 namespace kivora::sip {
 
-// One INVITE dialog and its media: the Call that listeners see.
+// One INVITE dialog and its media: the Call that listeners see. This one object holds the call's
+// state; each operation has its own source: call_session.cpp (identity, reporting, ending, request
+// routing), call_session_outgoing.cpp, call_session_incoming.cpp (with the 2xx until its ACK),
+// call_session_modify.cpp (re-INVITE, hold and glare, mute, DTMF) and call_session_transfer.cpp.
 class CallSession : public QObject, public Call, public std::enable_shared_from_this<CallSession> {
     Q_OBJECT
 public:
     CallSession(UserAgentCore &core, CallDirection direction);
+    // A call on a host of the caller's choosing (tests).
+    CallSession(CallHost &host, CallDirection direction);
     ~CallSession() override;
 
     void startOutgoing(const Uri &target, std::shared_ptr<LocalMediaStream> stream, const OutgoingCallOptions &options);
@@ -36,8 +42,8 @@ public:
     void shutDown();
 
     bool isIncomingInvite(const SipMessage &cancel) const;
-    const std::optional<Dialog> &dialog() const { return m_dialog; }
-    std::shared_ptr<LocalMediaStream> localStream() const { return m_stream; }
+    const std::optional<Dialog> &dialog() const { return dialog_; }
+    std::shared_ptr<LocalMediaStream> localStream() const { return stream_; }
     // Sees every state change before listeners do (transfer progress reports).
     std::function<void(const CallStateEvent &)> observer;
 
@@ -48,18 +54,18 @@ public:
     QString toTag() const override;
     QString localTag() const override;
     QString remoteTag() const override;
-    CallDirection direction() const override { return m_direction; }
-    CallState state() const override { return m_state; }
+    CallDirection direction() const override { return direction_; }
+    CallState state() const override { return state_; }
     QString stateText() const override;
     QString remoteIdentity() const override;
     QString remoteDisplayName() const override;
     QString remoteUri() const override;
-    bool isEstablished() const override { return m_phase == Phase::Confirmed; }
-    bool isEnded() const override { return m_phase == Phase::Terminated; }
-    bool isOnHold() const override { return m_localHold; }
-    bool isRemoteHold() const override { return m_remoteHold; }
-    bool isMuted() const override { return m_muted; }
-    QString endCause() const override { return m_endCause; }
+    bool isEstablished() const override { return phase_ == Phase::Confirmed; }
+    bool isEnded() const override { return phase_ == Phase::Cancelled || phase_ == Phase::Terminated; }
+    bool isOnHold() const override { return localHold_; }
+    bool isRemoteHold() const override { return remoteHold_; }
+    bool isMuted() const override { return muted_; }
+    QString endCause() const override { return endCause_; }
     bool answer(std::shared_ptr<LocalMediaStream> localStream) override;
     bool hangup(int statusCode = 0) override;
     bool hold() override { return changeHold(true); }
@@ -71,7 +77,32 @@ public:
     std::shared_ptr<ReferRequest> attendedRefer(const Call &consultation) override;
 
 private:
-    enum class Phase { Initial, Calling, Early, Ringing, Answering, Accepted, Confirmed, Terminated };
+    CallSession(std::unique_ptr<CallHost> ownHost, CallHost *host, CallDirection direction);
+
+    enum class Phase {
+        Initial,
+        // Outgoing: our INVITE is out (or its offer is being made) and nothing came back yet, so a
+        // CANCEL must wait; Proceeding once a 100 came, Early once a 1xx above 100 came.
+        Calling,
+        Proceeding,
+        Early,
+        // Incoming: ringing here, then the answer being made.
+        Ringing,
+        Answering,
+        // 2xx sent or received, ACK still due; then the call is up.
+        Accepted,
+        Confirmed,
+        // Ended by us while our INVITE was still pending: a late 1xx gets a CANCEL, a late 2xx an
+        // ACK and a BYE.
+        Cancelled,
+        Terminated,
+    };
+    // Our side of an offer/answer exchange within the confirmed dialog.
+    enum class Modify {
+        Idle,
+        Offering,  // our re-INVITE (hold/unhold) is being made or awaits its answer
+        Answering, // the far end's re-INVITE is being answered
+    };
 
     void receiveInvite(const SipMessage &invite);
 
@@ -86,8 +117,10 @@ private:
 
     void sendReliableOk(const SipMessage &request, SipMessage ok);
     void acknowledged(const SipMessage &ack);
-    void sendInDialog(SipMessage request, UserAgentCore::ResponseHandler onResponse = {});
+    void noAck();
+    void sendInDialog(SipMessage request, CallHost::ResponseHandler onResponse = {});
     void sendBye();
+    void handleInfo(const SipMessage &info);
 
     bool changeHold(bool hold);
     bool setMuted(bool muted);
@@ -99,40 +132,38 @@ private:
 
     void report(CallState state, Originator originator = Originator::System, int statusCode = 0,
                 const QString &cause = {});
-    void terminate(CallState finalState, Originator originator, int statusCode, const QString &cause);
+    // Ends the call once; `ending` is Cancelled when our INVITE is still pending.
+    void terminate(CallState finalState, Originator originator, int statusCode, const QString &cause,
+                   Phase ending = Phase::Terminated);
 
-    UserAgentCore &m_core;
-    CallDirection m_direction;
-    Phase m_phase = Phase::Initial;
-    CallState m_state = CallState::None;
-    QString m_endCause;
+    std::unique_ptr<CallHost> ownHost_; // when made for a UserAgentCore
+    CallHost &host_;
+    CallDirection direction_;
+    Phase phase_ = Phase::Initial;
+    CallState state_ = CallState::None; // as last reported
+    QString endCause_;
 
-    std::string m_callId;
-    std::string m_localTag;
-    NameAddress m_remote;
-    std::optional<Dialog> m_dialog;
-    std::optional<SipMessage> m_invite;         // the INVITE received
-    std::optional<SipMessage> m_lastInviteSent; // our INVITE as last sent (for CANCEL)
-    std::uint32_t m_inviteCseq = 0;
-    bool m_cancelRequested = false;
-    std::string m_cancelledBranch;
-    bool m_provisionalSeen = false;
+    std::string callId_;
+    std::string localTag_;
+    NameAddress remote_;
+    std::optional<Dialog> dialog_;
+    std::optional<SipMessage> invite_;         // the INVITE received
+    std::optional<SipMessage> lastInviteSent_; // our INVITE as last sent (for CANCEL)
+    std::uint32_t inviteCseq_ = 0;
+    std::string cancelledBranch_;
 
-    std::shared_ptr<LocalMediaStream> m_stream;
-    std::unique_ptr<MediaSession> m_media;
-    bool m_localHold = false;
-    bool m_remoteHold = false;
-    bool m_muted = false;
-    bool m_offerPending = false; // a re-INVITE of ours is under way
+    std::shared_ptr<LocalMediaStream> stream_;
+    std::unique_ptr<MediaSession> media_;
+    // Independent of the phase: they may change before the call is up and outlive a re-INVITE.
+    bool localHold_ = false;
+    bool remoteHold_ = false;
+    bool muted_ = false;
+    Modify modify_ = Modify::Idle;
+    std::unique_ptr<CallTimer> reofferRetry_; // after a 491
 
-    // 2xx to an INVITE, sent again until the ACK arrives.
-    std::optional<SipMessage> m_pendingOk;
-    std::uint32_t m_pendingOkCseq = 0;
-    QTimer m_okRetransmit;
-    QTimer m_ackDeadline;
-    std::chrono::milliseconds m_okInterval{0};
+    AnswerRetransmitter okRetransmitter_;
 
-    std::map<std::uint32_t, std::shared_ptr<ReferRequest>> m_sentRefers; // by REFER CSeq
+    std::map<std::uint32_t, std::shared_ptr<ReferRequest>> sentRefers_; // by REFER CSeq
 };
 
 } // namespace kivora::sip

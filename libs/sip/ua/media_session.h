@@ -1,5 +1,7 @@
 #pragma once
 
+#include "libs/base/result.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -24,13 +26,6 @@ public:
 
 enum class MediaDirection { SendRecv, SendOnly, RecvOnly, Inactive };
 
-// Result of an SDP step: the SDP text, or an error text when the media side failed.
-struct SdpResult {
-    QString sdp;
-    QString error;
-    bool ok() const { return error.isEmpty(); }
-};
-
 // The media of one call, as the user agent drives it through offer/answer. SDP is complete
 // (all ICE candidates gathered): SIP here does not trickle. Results may take time (ICE
 // gathering), hence the tasks; they complete on the Qt main thread.
@@ -39,12 +34,13 @@ public:
     virtual ~MediaSession() = default;
 
     // An offer for a new call or a re-offer within one; `direction` is sendonly/inactive for hold.
-    virtual QCoro::Task<SdpResult> createOffer(MediaDirection direction) = 0;
+    // Each SDP step gives the SDP text or the media side's failure.
+    virtual QCoro::Task<Result<QString>> createOffer(MediaDirection direction) = 0;
     // The answer to the far end's offer (a new call or its re-INVITE). `direction` limits what
     // we send, e.g. sendonly while we hold the call.
-    virtual QCoro::Task<SdpResult> createAnswer(QString remoteOffer, MediaDirection direction) = 0;
-    // The far end's answer to our last offer; an empty result means it was applied.
-    virtual QCoro::Task<QString> applyAnswer(QString remoteAnswer) = 0;
+    virtual QCoro::Task<Result<QString>> createAnswer(QString remoteOffer, MediaDirection direction) = 0;
+    // Applies the far end's answer to our last offer.
+    virtual QCoro::Task<Result<>> applyAnswer(QString remoteAnswer) = 0;
     virtual void setMicrophoneMuted(bool muted) = 0;
     // Ends the media; called once when the call ends.
     virtual void close() = 0;

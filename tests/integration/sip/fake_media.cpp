@@ -66,24 +66,24 @@ QString staticSdp(MediaDirection direction) {
         .arg(directionAttribute(direction));
 }
 
-QCoro::Task<SdpResult> FakeMediaSession::createOffer(MediaDirection direction) {
-    if (m_delay.count() > 0)
-        co_await QCoro::sleepFor(m_delay);
-    co_return SdpResult{staticSdp(direction), {}};
+QCoro::Task<Result<QString>> FakeMediaSession::createOffer(MediaDirection direction) {
+    if (delay_.count() > 0)
+        co_await QCoro::sleepFor(delay_);
+    co_return staticSdp(direction);
 }
 
-QCoro::Task<SdpResult> FakeMediaSession::createAnswer(QString remoteOffer, MediaDirection direction) {
+QCoro::Task<Result<QString>> FakeMediaSession::createAnswer(QString remoteOffer, MediaDirection direction) {
     remoteSdps << remoteOffer;
-    if (m_delay.count() > 0)
-        co_await QCoro::sleepFor(m_delay);
-    co_return SdpResult{staticSdp(answerDirection(offeredDirection(remoteOffer), direction)), {}};
+    if (delay_.count() > 0)
+        co_await QCoro::sleepFor(delay_);
+    co_return staticSdp(answerDirection(offeredDirection(remoteOffer), direction));
 }
 
-QCoro::Task<QString> FakeMediaSession::applyAnswer(QString remoteAnswer) {
+QCoro::Task<Result<>> FakeMediaSession::applyAnswer(QString remoteAnswer) {
     remoteSdps << remoteAnswer;
-    if (m_delay.count() > 0)
-        co_await QCoro::sleepFor(m_delay);
-    co_return QString();
+    if (delay_.count() > 0)
+        co_await QCoro::sleepFor(delay_);
+    co_return Result<>();
 }
 
 std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<LocalMediaStream>,
@@ -92,11 +92,11 @@ std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<Loc
     if (!failOffersWith.isEmpty()) {
         class FailingSession : public FakeMediaSession {
         public:
-            explicit FailingSession(QString error) : m_error(std::move(error)) {}
-            QCoro::Task<SdpResult> createOffer(MediaDirection) override { co_return SdpResult{{}, m_error}; }
+            explicit FailingSession(QString error) : error_(std::move(error)) {}
+            QCoro::Task<Result<QString>> createOffer(MediaDirection) override { co_return Failure(error_); }
 
         private:
-            QString m_error;
+            QString error_;
         };
         return std::make_unique<FailingSession>(failOffersWith);
     }

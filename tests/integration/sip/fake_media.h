@@ -12,11 +12,11 @@ namespace kivora::sip::testing {
 // request; records what the user agent asked of it. Nothing real can run media here.
 class FakeMediaSession : public MediaSession {
 public:
-    explicit FakeMediaSession(std::chrono::milliseconds delay = {}) : m_delay(delay) {}
+    explicit FakeMediaSession(std::chrono::milliseconds delay = {}) : delay_(delay) {}
 
-    QCoro::Task<SdpResult> createOffer(MediaDirection direction) override;
-    QCoro::Task<SdpResult> createAnswer(QString remoteOffer, MediaDirection direction) override;
-    QCoro::Task<QString> applyAnswer(QString remoteAnswer) override;
+    QCoro::Task<Result<QString>> createOffer(MediaDirection direction) override;
+    QCoro::Task<Result<QString>> createAnswer(QString remoteOffer, MediaDirection direction) override;
+    QCoro::Task<Result<>> applyAnswer(QString remoteAnswer) override;
     void setMicrophoneMuted(bool muted) override { microphoneMuted = muted; }
     void close() override { closed = true; }
 
@@ -26,7 +26,7 @@ public:
 
 private:
     // Real media takes a while (ICE gathering): answers arrive on a later turn of the loop.
-    std::chrono::milliseconds m_delay;
+    std::chrono::milliseconds delay_;
 };
 
 class FakeMediaEngine : public MediaEngine {
