@@ -3,6 +3,7 @@
 #include "core/app/app_wiring.h"
 #include "core/platform/window_manager.h"
 #include "core/services/session_hooks.h"
+#include "core/utils/run_detached.h"
 #include "engine/app_entry.h"
 
 #include <QVBoxLayout>

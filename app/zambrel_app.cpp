@@ -11,6 +11,7 @@
 #include "core/routing/navigation_service.h"
 #include "core/routing/navigator.h"
 #include "core/utils/print_line.h"
+#include "core/utils/run_detached.h"
 #include "core/utils/theme/accent_color_cubit.h"
 #include "core/utils/theme/system_color_scheme.h"
 #include "core/utils/theme/theme_applier.h"

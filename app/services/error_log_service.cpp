@@ -1,9 +1,9 @@
 #include "services/error_log_service.h"
 
 #include "core/app/app_paths.h"
-#include "core/app/app_startup.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
+#include "core/utils/run_detached.h"
 #include "services/diagnostics/local_time.h"
 #include "services/diagnostics/log_file_store.h"
 #include "services/diagnostics/log_redaction.h"

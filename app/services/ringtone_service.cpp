@@ -1,8 +1,8 @@
 #include "services/ringtone_service.h"
 
-#include "core/app/app_startup.h"
 #include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
+#include "core/utils/run_detached.h"
 #include "services/error_log_service.h"
 #include "services/windows_audio_service.h"
 

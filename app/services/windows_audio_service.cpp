@@ -7,6 +7,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
+#include "core/utils/run_detached.h"
 #include "services/error_log_service.h"
 
 #include <QApplication>

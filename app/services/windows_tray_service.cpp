@@ -1,10 +1,10 @@
 #include "services/windows_tray_service.h"
 
-#include "core/app/app_startup.h"
 #include "core/app/start_marker.h"
 #include "core/platform/window_manager.h"
 #include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
+#include "core/utils/run_detached.h"
 #include "services/qt_tray_facility.h"
 
 #include <QCoreApplication>

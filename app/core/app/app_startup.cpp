@@ -10,6 +10,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
+#include "core/utils/run_detached.h"
 #include "engine/engine_application.h"
 #include "services/crash_manager.h"
 #include "services/diagnostics/error_hooks.h"
@@ -89,16 +90,6 @@ QCoro::Task<void> runHook(const std::function<QCoro::Task<void>()> &hook) {
 }
 
 } // namespace
-
-void runDetached(QCoro::Task<void> task) {
-    [](QCoro::Task<void> t) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            ErrorHooks::reportPlatformError(CaughtError::fromCurrentException());
-        }
-    }(std::move(task));
-}
 
 AppStartup::AppStartup(QWidget *hostView, StartupHooks hooks, QObject *parent)
     : QObject(parent), hostView_(hostView), hooks_(std::move(hooks)) {}

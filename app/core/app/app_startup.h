@@ -50,6 +50,3 @@ private:
     QPointer<ZambrelApp> root_;
     bool windowReady_ = false;
 };
-
-// Runs a task nobody awaits; an error it throws goes to the platform-error hook.
-void runDetached(QCoro::Task<void> task);

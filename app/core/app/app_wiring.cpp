@@ -15,7 +15,11 @@
 #include "core/services/desktop_permission_service.h"
 #include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
+#include "core/utils/run_detached.h"
 #include "services/windows_tray_service.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace {
 
@@ -68,4 +72,6 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
 
     SettingsService::instance().setAlwaysOnTopApplier(
         [](bool enabled) { runDetached(WindowManager::instance().setAlwaysOnTop(enabled)); });
+    SettingsService::instance().setClipboardWriter(
+        [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
 }

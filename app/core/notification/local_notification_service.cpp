@@ -1,7 +1,7 @@
 #include "core/notification/local_notification_service.h"
 
-#include "core/app/app_startup.h"
 #include "core/platform/sip_service_factory.h"
+#include "core/utils/run_detached.h"
 #include "libs/sip/ua/user_agent.h"
 
 LocalNotificationService::LocalNotificationService(DesktopNotifications &notifications, QObject *parent)

@@ -3,6 +3,7 @@
 #include "core/app/start_marker.h"
 #include "core/platform/window_manager.h"
 #include "core/routing/navigator.h"
+#include "core/utils/run_detached.h"
 #include "services/error_log_service.h"
 #include "zambrel_app.h"
 

@@ -1,5 +1,6 @@
 #include "Features/splash_feature/presentation/splash_screen.h"
 #include "core/app/app_environment.h"
+#include "core/utils/run_detached.h"
 #include "core/utils/theme/t_app_theme.h"
 #include "core/utils/theme/theme_applier.h"
 #include "core/widgets/app_dialog.h"

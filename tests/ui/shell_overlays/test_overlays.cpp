@@ -1,4 +1,5 @@
 #include "core/app/app_environment.h"
+#include "core/utils/run_detached.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_dialog_view.h"
 #include "core/widgets/app_toast.h"

@@ -5,6 +5,7 @@
 #include "core/routing/app_router.h"
 #include "core/routing/navigator.h"
 #include "core/services/shared_pref.h"
+#include "core/utils/run_detached.h"
 #include "support/fake_clock.h"
 #include "ui/shell_overlays/overlay_test_support.h"
 

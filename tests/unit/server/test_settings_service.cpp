@@ -1,4 +1,7 @@
 #include "Features/settings_feature/data/settings_service.h"
+#include "core/app/app_wiring.h"
+#include "core/app/startup_hooks.h"
+#include "core/services/session_hooks.h"
 #include "unit/server/test_support.h"
 
 #include <QClipboard>
@@ -46,6 +49,9 @@ private Q_SLOTS:
     }
 
     void autoCopyLeavesTheClipboardAloneForAnEmptyNumber() {
+        StartupHooks startup;
+        SessionHooks session;
+        installApplicationHooks(startup, session); // the clipboard is the application's to hand in
         QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
         await(prefs().setBool(QStringLiteral("facility_auto_copy_number"), true));
         QVERIFY(!await(settings.autoCopyIfEnabled(QString())));

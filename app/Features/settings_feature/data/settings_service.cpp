@@ -4,9 +4,6 @@
 #include "core/services/shared_pref.h"
 #include "core/utils/json_utils.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 namespace {
 
 const QString autoAnswerKey = QStringLiteral("facility_auto_answer");
@@ -38,9 +35,9 @@ QCoro::Task<void> SettingsService::setAutoAnswerForced(bool forced) {
 bool SettingsService::autoCopyNumberOnAccept() const { return prefs().getBool(autoCopyKey); }
 
 QCoro::Task<bool> SettingsService::autoCopyIfEnabled(QString number) {
-    if (!autoCopyNumberOnAccept() || number.isEmpty())
+    if (!autoCopyNumberOnAccept() || number.isEmpty() || !clipboardWriter_)
         co_return false;
-    QGuiApplication::clipboard()->setText(number);
+    clipboardWriter_(number);
     co_return true;
 }
 

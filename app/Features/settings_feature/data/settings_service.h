@@ -23,6 +23,8 @@ public:
 
     // Start-up hands over the window control; unset or failing, the stored flag still changes.
     void setAlwaysOnTopApplier(std::function<void(bool)> applier) { alwaysOnTopApplier_ = std::move(applier); }
+    // Where auto-copied numbers go: the desktop's clipboard, set by the application's wiring.
+    void setClipboardWriter(std::function<void(const QString &)> writer) { clipboardWriter_ = std::move(writer); }
 
     bool autoAnswerEnabled() const;
     bool autoAnswerForced() const;
@@ -59,4 +61,5 @@ private:
     SettingsService() = default;
 
     std::function<void(bool)> alwaysOnTopApplier_;
+    std::function<void(const QString &)> clipboardWriter_;
 };

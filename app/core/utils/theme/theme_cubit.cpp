@@ -2,6 +2,7 @@
 
 #include "core/app/app_startup.h"
 #include "core/services/shared_pref.h"
+#include "core/utils/run_detached.h"
 
 ThemeCubit::ThemeCubit(QObject *parent) : ThemeCubit(SharedPref::preferences(), parent) {}
 

@@ -4,6 +4,7 @@
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "core/app/app_startup.h"
 #include "core/routing/navigation_service.h"
+#include "core/utils/run_detached.h"
 
 #include <QLabel>
 #include <QLineEdit>

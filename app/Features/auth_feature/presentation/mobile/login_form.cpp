@@ -10,6 +10,7 @@
 #include "core/localization/localizations_scope.h"
 #include "core/networking/base_url.h"
 #include "core/routing/navigation_service.h"
+#include "core/utils/run_detached.h"
 #include "core/widgets/wrap_layout.h"
 
 #include <QCheckBox>

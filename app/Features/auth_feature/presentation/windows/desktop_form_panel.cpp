@@ -17,6 +17,7 @@
 #include "core/app/app_startup.h"
 #include "core/networking/base_url.h"
 #include "core/utils/clock.h"
+#include "core/utils/run_detached.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

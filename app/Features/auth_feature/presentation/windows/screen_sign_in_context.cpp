@@ -2,6 +2,7 @@
 
 #include "core/app/app_startup.h"
 #include "core/routing/navigation_service.h"
+#include "core/utils/run_detached.h"
 #include "core/widgets/app_dialog.h"
 
 #include <memory>
