@@ -185,7 +185,7 @@ private:
     }
 
     void farRequest(const std::string &method) {
-        const bool first = method == "INVITE";
+        const bool first = method == "INVITE" && !call_; // else a re-INVITE
         SipMessage request = SipMessage::makeRequest(method, *Uri::parse("sip:1001@abc.invalid;transport=ws"));
         request.addHeader(HeaderId::Via,
                           "SIP/2.0/WSS proxy.example.com;branch=z9hG4bKfar" + std::to_string(++branches_));
@@ -195,7 +195,7 @@ private:
         request.addHeader(HeaderId::CallId, first ? std::string("call-in") : call_->callId().toStdString());
         const std::uint32_t cseq = method == "ACK" || first ? 7 : ++farCseq_;
         request.addHeader(HeaderId::CSeq, std::to_string(cseq) + ' ' + method);
-        if (first)
+        if (method == "INVITE")
             addOffer(request);
         const SipMessage received = parseMessage(request.toString());
         if (!host_->transactions().receiveRequest(received))
@@ -293,6 +293,8 @@ private Q_SLOTS:
         QTest::newRow("2xx to our re-INVITE again: ACK with its CSeq")
             << established() + QStringList{"do hold", "-> INVITE 2 far", "<- 200 INVITE", "-> ACK 2 far",
                                            "HOLD",    "<- 200 INVITE",   "-> ACK 2 far"};
+        QTest::newRow("their re-INVITE while ours is pending: 491")
+            << established() + QStringList{"do hold", "-> INVITE 2 far", "<- INVITE", "-> 491 INVITE"};
         QTest::newRow("491 to our re-INVITE: retry after 2.1 to 4 s as the Call-ID's owner")
             << established() + QStringList{"do hold",   "-> INVITE 2 far", "<- 491 INVITE", "-> ACK 2 far", "wait 2099",
                                            "wait 1901", "-> INVITE 3 far", "<- 200 INVITE", "-> ACK 3 far", "HOLD"};
