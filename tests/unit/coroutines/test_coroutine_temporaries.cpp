@@ -1,0 +1,106 @@
+// g++ 12 destroys some temporaries of a co_await expression twice (CONVENTIONS.md). Each row
+// builds one kind of temporary inside, or before, a co_await and counts constructions against
+// destructions. The rows that trigger the fault are expected to fail on g++ before 13; when a
+// compiler fixes it they pass unexpectedly, and the rule and its workarounds can go.
+#include <QCoroTask>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+int live = 0;
+
+struct Counted {
+    Counted() { ++live; }
+    Counted(const Counted &) { ++live; }
+    Counted(Counted &&) noexcept { ++live; }
+    ~Counted() { --live; }
+};
+
+struct Aggregate {
+    Counted counted;
+    int number = 0;
+};
+
+class NotAggregate {
+public:
+    explicit NotAggregate(int number) : number_(number) {}
+
+private:
+    Counted counted_;
+    int number_;
+};
+
+struct AggregateAwaiter {
+    Counted counted;
+    bool await_ready() const noexcept { return true; }
+    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    void await_resume() const noexcept {}
+};
+
+QCoro::Task<void> takeAggregate(Aggregate) { co_return; }
+QCoro::Task<void> takeNotAggregate(NotAggregate) { co_return; }
+QCoro::Task<void> takeCounted(Counted) { co_return; }
+QCoro::Task<void> call(std::function<void()> action) {
+    action();
+    co_return;
+}
+
+using Case = std::function<QCoro::Task<void>()>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Case)
+
+class CoroutineTemporariesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyTemporaryIsDestroyedOnce_data() {
+        QTest::addColumn<Case>("body");
+        QTest::addColumn<bool>("trigger");
+        QTest::newRow("braced aggregate argument") << Case([]() -> QCoro::Task<void> {
+            co_await takeAggregate(Aggregate{Counted{}, 1});
+        }) << true;
+        QTest::newRow("aggregate awaiter") << Case([]() -> QCoro::Task<void> { co_await AggregateAwaiter{}; }) << true;
+        QTest::newRow("lambda capturing by value") << Case([]() -> QCoro::Task<void> {
+            Counted counted;
+            co_await call([counted] {});
+        }) << true;
+        QTest::newRow("class with a constructor")
+            << Case([]() -> QCoro::Task<void> { co_await takeNotAggregate(NotAggregate(1)); }) << false;
+        QTest::newRow("plain argument") << Case([]() -> QCoro::Task<void> { co_await takeCounted(Counted{}); })
+                                        << false;
+        QTest::newRow("aggregate named first") << Case([]() -> QCoro::Task<void> {
+            Aggregate aggregate{Counted{}, 1};
+            co_await takeAggregate(aggregate);
+        }) << false;
+        QTest::newRow("task named first") << Case([]() -> QCoro::Task<void> {
+            QCoro::Task<void> task = takeAggregate(Aggregate{Counted{}, 1});
+            co_await std::move(task);
+        }) << false;
+        QTest::newRow("lambda named first") << Case([]() -> QCoro::Task<void> {
+            Counted counted;
+            std::function<void()> action = [counted] {};
+            co_await call(std::move(action));
+        }) << false;
+    }
+
+    void everyTemporaryIsDestroyedOnce() {
+        QFETCH(Case, body);
+        QFETCH(bool, trigger);
+        live = 0;
+        QCoro::waitFor(body());
+#if defined(Q_CC_GNU) && !defined(Q_CC_CLANG) && Q_CC_GNU < 1300
+        if (trigger)
+            QEXPECT_FAIL("", "g++ 12 destroys this temporary twice", Continue);
+#else
+        Q_UNUSED(trigger)
+#endif
+        QCOMPARE(live, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(CoroutineTemporariesTest)
+#include "test_coroutine_temporaries.moc"
