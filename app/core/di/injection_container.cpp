@@ -28,10 +28,7 @@ void initPreferences() {
 void initCubits() {
     sl().registerFactory<LoginCubit>([] {
         // Sign-in talks through a plain client of its own: no shared time-outs, no 401 hook.
-        auto *client = new HttpClient;
-        auto cubit = std::make_unique<LoginCubit>(*client);
-        client->setParent(cubit.get());
-        return cubit;
+        return std::make_unique<LoginCubit>(LoginCubit::makeClient());
     });
 }
 

@@ -17,6 +17,7 @@
 #include "core/localization/app_localizations_setup.h"
 #include "core/localization/localizations_scope.h"
 #include "core/networking/base_url.h"
+#include "core/networking/http_client.h"
 #include "core/networking/http_client_factory.h"
 #include "core/routing/navigation_service.h"
 #include "core/services/shared_pref.h"
@@ -132,6 +133,10 @@ double areaOf(const QRegion &region) {
         area += double(rect.width()) * rect.height();
     return area;
 }
+
+// A sign-in answer with a complete session.
+const char acceptedAnswer[] =
+    R"({"status":true,"data":{"access_token":"tok-late","sip":{"extension":"1001","sip_password":"s","register_url":"r","socket_url":"wss://x"},"user":{"first_name":"Amira"}}})";
 
 QString labelText(const QWidget *root, const char *name) {
     const auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
@@ -311,6 +316,48 @@ private Q_SLOTS:
         QTRY_VERIFY(dynamic_cast<LayoutScreen *>(screen.navigator->topPage()) != nullptr);
     }
 
+    void leavingTheScreenDuringSignInDropsTheLateAnswer_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("accepted") << 200 << QByteArray(acceptedAnswer);
+        QTest::newRow("refused") << 401 << QByteArray(R"({"status":false,"message":["invalid_email_or_password"]})");
+    }
+
+    // The page and its holder go while the request waits; the answer arrives later and changes nothing.
+    void leavingTheScreenDuringSignInDropsTheLateAnswer() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        server_.addFault({QStringLiteral("acme"), QStringLiteral("/api/login"), status, body, "application/json",
+                          std::chrono::milliseconds(300)});
+        Screen screen({1400, 900});
+        DesktopFormPanel *panel = screen.panel();
+        screen.type(panel->companyField(), QStringLiteral("acme"));
+        screen.type(panel->emailField(), QStringLiteral("agent@acme.test"));
+        screen.type(panel->passwordField(), QStringLiteral("Agent#1001"));
+        const qsizetype before = loginRequests();
+        screen.click(panel->signInButton());
+        QTRY_COMPARE(loginRequests(), before + 1);
+
+        LoginPage *page = screen.page();
+        int emitsAfterClose = 0;
+        bool closed = false;
+        connect(&page->cubit(), &CubitBase::closed, this, [&] { closed = true; });
+        connect(&page->cubit(), &CubitBase::stateChanged, this, [&] { emitsAfterClose += closed ? 1 : 0; });
+        const QPointer<HttpClient> client = &page->cubit().client();
+        const QPointer<LoginPage> leaving = page;
+        screen.navigator->pushReplacement(
+            AppRouter::generateRoute(RouteSettings{QStringLiteral("/login"), std::nullopt}));
+        QTRY_VERIFY(leaving.isNull());
+        QVERIFY(closed);
+
+        // The client goes with the sign-in, once the late answer has been handled.
+        QTRY_VERIFY_WITH_TIMEOUT(client.isNull(), 5000);
+        QCOMPARE(emitsAfterClose, 0);
+        QVERIFY(screen.window.findChildren<AppDialogView *>().isEmpty());
+        QVERIFY(!SharedPref::preferences().containPreference(QStringLiteral("accessToken")));
+        QVERIFY(!SharedPref::preferences().getBool(QStringLiteral("isAuthenticated")));
+    }
+
     void pickingASavedAccountFillsTheFormWithoutSigningIn() {
         saveSampleAccounts(3);
         const qsizetype before = loginRequests();
@@ -359,6 +406,24 @@ private Q_SLOTS:
             QVERIFY(!card->isSelected());
         QCOMPARE(panel->emailField()->text(), QStringLiteral("user2@acme.test"));
         QCOMPARE(labelText(strip, "savedCount"), QStringLiteral("2 accounts saved"));
+    }
+
+    // The dialog sits on the window; the strip that asked may be rebuilt under it.
+    void aRemovalDialogClosesWithTheStripThatAskedIt() {
+        saveSampleAccounts(2);
+        Screen screen({1400, 900});
+        WindowsSavedUsersWidget *strip = screen.panel()->savedUsersStrip();
+        screen.click(strip->cards()[1], strip->cards()[1]->deleteButtonRect().center());
+        QPointer<OverlayPanel> dialog = waitForDialog(strip);
+        QVERIFY(dialog);
+        QPointer<QPushButton> remove = dialog->findChild<QPushButton *>(QStringLiteral("removeButton"));
+
+        screen.resizeTo(1000); // a new arrangement, with a new panel and strip
+        QTRY_VERIFY(dialog.isNull());
+        if (remove)
+            remove->click();
+        QCOMPARE(SavedUsersService::instance().getSavedUsers().size(), 2);
+        QCOMPARE(screen.panel()->savedUsersStrip()->cards().size(), 2);
     }
 
     // An account saved again with a new password gets new cards, so a pick fills in the new one.

@@ -8,6 +8,7 @@
 #include "core/localization/language_cache_helper.h"
 #include "core/networking/api_service.h"
 #include "core/networking/base_url.h"
+#include "core/networking/http_client.h"
 #include "core/networking/http_client_factory.h"
 #include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
@@ -64,8 +65,16 @@ bool canBeStored(const LoginResponse &response) {
 
 } // namespace
 
+// Borrowed: the caller keeps the client for longer than the holder.
 LoginCubit::LoginCubit(HttpClient &client, QObject *parent)
-    : Cubit<LoginState>(LoginState{}, parent), client_(&client) {
+    : LoginCubit(std::shared_ptr<HttpClient>(std::shared_ptr<HttpClient>(), &client), parent) {}
+
+std::shared_ptr<HttpClient> LoginCubit::makeClient() {
+    return std::shared_ptr<HttpClient>(new HttpClient, [](HttpClient *client) { client->deleteLater(); });
+}
+
+LoginCubit::LoginCubit(std::shared_ptr<HttpClient> client, QObject *parent)
+    : Cubit<LoginState>(LoginState{}, parent), client_(std::move(client)) {
     rememberMe_ = prefs().getBool(keys::rememberMe);
     if (rememberMe_) {
         company_ = prefs().getString(keys::loginCompany).value_or(QString()).toLower();
@@ -139,8 +148,11 @@ void LoginCubit::selectSavedUser(const SavedUser &user) {
 }
 
 QCoro::Task<void> LoginCubit::deleteSavedUser(SavedUser user) {
+    QPointer<LoginCubit> self(this);
     QCoro::Task<void> deleting = SavedUsersService::instance().deleteUser(std::move(user));
     co_await std::move(deleting);
+    if (!self || isClosed())
+        co_return;
     savedUsers_ = SavedUsersService::instance().getSavedUsers();
     emit(state().copyWith().withSavedUsers(savedUsers_));
 }
@@ -173,6 +185,7 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
     if (signingIn_)
         co_return;
     signingIn_ = true;
+    QPointer<LoginCubit> self(this);
     QPointer<SignInContext> context(rawContext);
     company_ = company_.toLower();
     email_ = email_.toLower();
@@ -188,8 +201,10 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
 
     std::optional<ApiResult<LoginResponse>> result;
     bool unexpected = false;
+    // The frame keeps the client, so the request may end after the holder is gone.
+    const std::shared_ptr<HttpClient> client = client_;
     try {
-        ApiService api(*client_, adjustUrl(companyBaseUrl()));
+        ApiService api(*client, adjustUrl(companyBaseUrl()));
         LoginRepoImp repository(api);
         QCoro::Task<ApiResult<LoginResponse>> login = repository.login(LoginRequestBody{email_, password_, QString()});
         result = co_await std::move(login);
@@ -197,6 +212,8 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
         printLine(QStringLiteral("[LoginCubit] Sign-in failed: ") + errorText(std::current_exception()));
         unexpected = true;
     }
+    if (!self || isClosed())
+        co_return;
     if (unexpected) {
         finishLoading();
         showUnexpectedFailure(context);
@@ -223,6 +240,8 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
         printLine(QStringLiteral("[LoginCubit] Sign-in steps failed: ") + errorText(std::current_exception()));
         failed = true;
     }
+    if (!self || isClosed())
+        co_return;
     if (failed) {
         finishLoading();
         showUnexpectedFailure(context);
@@ -230,8 +249,12 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
 }
 
 QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignInContext> context) {
+    QPointer<LoginCubit> self(this);
     const LoginData &data = *response.data;
-    co_await storeSignInData(data);
+    QCoro::Task<void> storing = storeSignInData(data);
+    co_await std::move(storing);
+    if (!self || isClosed())
+        co_return;
 
     if (const auto &registerSip = SessionHooks::instance().registerSip) {
         std::exception_ptr failure;
@@ -243,6 +266,8 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
         }
         if (failure)
             printLine(QStringLiteral("[LoginCubit] SIP auto-registration failed: ") + errorText(failure));
+        if (!self || isClosed())
+            co_return;
     }
 
     if (rememberMe_) {
@@ -260,6 +285,8 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
     QCoro::Task<void> saving =
         SavedUsersService::instance().saveUser(SavedUser(company_, email_, password_, displayName));
     co_await std::move(saving);
+    if (!self || isClosed())
+        co_return;
     savedUsers_ = SavedUsersService::instance().getSavedUsers();
     signingIn_ = false;
     emit(state().copyWith().withLoading(false).withSavedUsers(savedUsers_));
@@ -272,18 +299,24 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
                        : QStringLiteral("Hello %1, you have successfully signed in.").arg(firstName),
         text("Continue", "متابعة"));
     const bool continued = co_await std::move(dialog);
+    if (!self || isClosed())
+        co_return;
     const QString screen = data.uiConstructor ? data.uiConstructor->screenAfterLogin.value_or(QString()) : QString();
     if (continued && onScreen(context) && (screen == QLatin1String("phone") || screen == QLatin1String("home")))
         context->replaceRoute(QStringLiteral("/home"));
 }
 
 QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data) {
+    // Read before the first wait: storing is all-or-nothing, so it runs to its end even if the holder goes.
+    const QString company = company_;
+    const bool rememberMe = rememberMe_;
     SharedPref &store = prefs();
-    co_await store.setString(keys::accessToken, *data.accessToken);
+    QCoro::Task<void> tokenWrite = store.setString(keys::accessToken, *data.accessToken);
+    co_await std::move(tokenWrite);
     // Set at once, so nothing in between goes out without the new token.
     HttpClientFactory::setAuthorizationHeader(*data.accessToken);
     store.setBool(QStringLiteral("isAuthenticated"), true);
-    store.setBool(keys::rememberMe, rememberMe_);
+    store.setBool(keys::rememberMe, rememberMe);
 
     auto userText = [&](std::optional<QString> value) { return value.value_or(QString()); };
     store.setString(QStringLiteral("firstName"), data.user ? userText(data.user->firstName()) : QString());
@@ -295,15 +328,15 @@ QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data) {
     store.setString(QStringLiteral("sipPassword"), *sip.sipPassword);
     store.setString(QStringLiteral("registerUrl"), *sip.registerUrl);
     store.setString(QStringLiteral("socketUrl"), *sip.socketUrl);
-    store.setString(QStringLiteral("myDomain"), company_);
+    store.setString(QStringLiteral("myDomain"), company);
     const QString pbx = sip.pbxUrl.value_or(QString()).trimmed();
-    store.setString(keys::pbxUrl, pbx.isEmpty() ? company_ : pbx);
+    store.setString(keys::pbxUrl, pbx.isEmpty() ? company : pbx);
     store.setString(keys::sipTransport, sipTransportFor(sip.sipCommunicationType));
 
     const QString transport = store.getString(keys::sipTransport).value_or(QStringLiteral("tls"));
     QString pbxUrl = store.getString(keys::pbxUrl).value_or(QString());
     if (pbxUrl.trimmed().isEmpty()) {
-        pbxUrl = company_;
+        pbxUrl = company;
         store.setString(keys::pbxUrl, pbxUrl);
     }
     printLine(QStringLiteral("[LoginCubit] SIP cache ready: transport=") + transport + QStringLiteral(", pbxUrl=") +
@@ -311,7 +344,8 @@ QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data) {
 
     const bool showCid = data.uiConstructor && data.uiConstructor->showCid.value_or(false);
     store.setBool(QStringLiteral("showCid"), showCid);
-    co_await SettingsService::instance().setAutoAnswerForced(data.autoAnswerSetting() == true);
+    QCoro::Task<void> autoAnswer = SettingsService::instance().setAutoAnswerForced(data.autoAnswerSetting() == true);
+    co_await std::move(autoAnswer);
 
     if (const auto &resetApiService = SessionHooks::instance().resetApiService)
         resetApiService();

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class HttpClient;
 class SignInContext;
 
@@ -19,7 +21,15 @@ class LoginCubit : public Cubit<LoginState> {
 public:
     // client: a plain client of the holder's own, without the shared time-outs, error hook and logger.
     explicit LoginCubit(HttpClient &client, QObject *parent = nullptr);
+    // Shares the client with a running sign-in, so a request still in flight when the holder goes can
+    // finish and find the holder gone, instead of never resuming.
+    explicit LoginCubit(std::shared_ptr<HttpClient> client, QObject *parent = nullptr);
+    // A plain client for the constructor above, deleted later: its last owner may be a sign-in resuming
+    // from inside the client's own reply.
+    static std::shared_ptr<HttpClient> makeClient();
 
+    // The client the holder signs in with.
+    HttpClient &client() const { return *client_; }
     const QString &company() const { return company_; }
     const QString &email() const { return email_; }
     const QString &password() const { return password_; }
@@ -53,7 +63,7 @@ private:
     void showSignInFailure(QPointer<SignInContext> context, const ApiErrorModel &error) const;
     void showUnexpectedFailure(QPointer<SignInContext> context) const;
 
-    HttpClient *client_;
+    std::shared_ptr<HttpClient> client_;
     QString company_;
     QString email_;
     QString password_;

@@ -25,7 +25,7 @@ QCoro::Task<void> AccentColorCubit::setAccentColorIndex(qint64 index) {
         QPointer<AccentColorCubit> self(this);
         QCoro::Task<void> write = store_.setInt(accentKey, index);
         co_await write;
-        if (!self)
+        if (!self || isClosed())
             co_return; // the root view went away while the store wrote
     }
     emit(AccentColors::colorAt(index));

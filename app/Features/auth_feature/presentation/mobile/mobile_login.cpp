@@ -9,6 +9,7 @@
 #include "core/utils/run_detached.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -89,11 +90,19 @@ void MobileLogin::render() {
         savedUsers_ = nullptr;
         savedSlot_->setContentsMargins(0, state.savedUsers.isEmpty() ? 0 : 24, 0, state.savedUsers.isEmpty() ? 0 : 8);
         if (!state.savedUsers.isEmpty()) {
-            LoginCubit *cubit = &cubit_;
+            // The delete sheet sits on the window and may answer after the holder is gone.
+            const QPointer<LoginCubit> cubit(&cubit_);
             savedUsers_ = new MobileSavedUsersWidget(
                 state.savedUsers, state.selectedSavedUser, dark_,
-                [cubit](const SavedUser &user) { cubit->selectSavedUser(user); },
-                [cubit](const SavedUser &user) { runDetached(cubit->deleteSavedUser(user)); }, content, firstShow);
+                [cubit](const SavedUser &user) {
+                    if (cubit)
+                        cubit->selectSavedUser(user);
+                },
+                [cubit](const SavedUser &user) {
+                    if (cubit)
+                        runDetached(cubit->deleteSavedUser(user));
+                },
+                content, firstShow);
             savedSlot_->addWidget(savedUsers_);
         }
     }

@@ -4,13 +4,11 @@
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "Features/auth_feature/presentation/windows/desktop_form_panel.h"
 #include "Features/auth_feature/presentation/windows/windows_login.h"
-#include "core/networking/http_client.h"
 #include "core/utils/theme/active_theme.h"
 
 #include <QVBoxLayout>
 
-LoginPage::LoginPage(QWidget *parent)
-    : QWidget(parent), client_(std::make_unique<HttpClient>()), cubit_(new LoginCubit(*client_, this)) {
+LoginPage::LoginPage(QWidget *parent) : QWidget(parent), cubit_(new LoginCubit(LoginCubit::makeClient(), this)) {
     setObjectName(QStringLiteral("LoginPage"));
     setProperty("surface", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);

@@ -2,14 +2,11 @@
 
 #include <QWidget>
 
-#include <memory>
-
-class HttpClient;
 class LoginCubit;
 class WindowsLogin;
 
-// The page of "/login": owns a plain HTTP client and the sign-in state holder for as long as it lives, and
-// shows the desktop sign-in screen over them.
+// The page of "/login": owns the sign-in state holder for as long as it lives and shows the desktop sign-in
+// screen over it. The holder's plain HTTP client is shared with a sign-in in flight, which may outlive the page.
 class LoginPage : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +17,6 @@ public:
     WindowsLogin *windowsLogin() const { return login_; }
 
 private:
-    std::unique_ptr<HttpClient> client_;
     LoginCubit *cubit_;
     WindowsLogin *login_;
 };

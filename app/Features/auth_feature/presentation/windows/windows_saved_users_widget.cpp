@@ -2,6 +2,7 @@
 
 #include "Features/auth_feature/presentation/widgets/box_shadow.h"
 #include "Features/auth_feature/presentation/widgets/icon_view.h"
+#include "Features/auth_feature/presentation/widgets/overlay_panel.h"
 #include "Features/auth_feature/presentation/widgets/rounded_card.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "Features/auth_feature/presentation/windows/saved_user_delete_dialog.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -236,10 +238,13 @@ void WindowsSavedUsersWidget::rebuildCards() {
                 onSelected_(user);
         });
         connect(card, &WindowsSavedUserCard::deleteRequested, this, [this, user] {
-            SavedUserDeleteDialog::ask(this, user, inputs_.dark, [this, user] {
-                if (onDeleted_)
-                    onDeleted_(user);
+            // The dialog sits on the window and may outlive this strip (a resize builds a new one): it
+            // closes with the strip, and its answer reaches the strip only while the strip lives.
+            OverlayPanel *dialog = SavedUserDeleteDialog::ask(this, user, inputs_.dark, [self = QPointer(this), user] {
+                if (self && self->onDeleted_)
+                    self->onDeleted_(user);
             });
+            connect(this, &QObject::destroyed, dialog, [dialog] { dialog->dismiss(false); });
         });
         layout->addWidget(card);
     }
