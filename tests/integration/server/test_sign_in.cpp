@@ -151,7 +151,7 @@ private Q_SLOTS:
         signIn(cubit, context, company, email, password);
         const QString printed = output.finish();
 
-        QCOMPARE(context.errors, QStringList());
+        QVERIFY(!cubit.state().failure);
         QCOMPARE(context.successes.size(), 1);
         QVERIFY(context.successes.first().startsWith(QStringLiteral("Welcome Back: Hello ")));
         QTEST(context.routes, "routes");
@@ -195,7 +195,11 @@ private Q_SLOTS:
         LoginCubit cubit(signInClient_);
         RecordingSignInContext context;
         signIn(cubit, context, QStringLiteral("acme"), QStringLiteral("agent@acme.test"), QStringLiteral("wrong"));
-        QCOMPARE(context.errors, QStringList{QStringLiteral("Sign In Failed: invalid email or password")});
+        // The holder leaves the kind and the server's words; the screens show them.
+        QVERIFY(cubit.state().failure);
+        QCOMPARE(int(cubit.state().failure->kind), int(SignInFailureKind::refused));
+        QCOMPARE(cubit.state().failure->serverMessage, QStringLiteral("invalid email or password"));
+        QVERIFY(context.errors.isEmpty());
         QVERIFY(context.successes.isEmpty());
         QVERIFY(!SharedPref::preferences().containPreference(QStringLiteral("accessToken")));
         QVERIFY(!cubit.state().isLoading);
@@ -208,8 +212,8 @@ private Q_SLOTS:
         signIn(cubit, context, QStringLiteral("evil.example.com/x"), QStringLiteral("agent@acme.test"),
                QStringLiteral("Agent#1001"));
         QCOMPARE(server_.requests().size(), before);
-        QCOMPARE(context.errors.size(), 1);
-        QVERIFY(context.errors.first().startsWith(QStringLiteral("Sign In Failed: The company name")));
+        QVERIFY(cubit.state().failure);
+        QCOMPARE(int(cubit.state().failure->kind), int(SignInFailureKind::invalidCompanyName));
     }
 
     void answerWithoutSipAccountStoresNothing() {
@@ -218,7 +222,8 @@ private Q_SLOTS:
         LoginCubit cubit(signInClient_);
         RecordingSignInContext context;
         signIn(cubit, context, QStringLiteral("acme"), QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
-        QCOMPARE(context.errors, QStringList{QStringLiteral("Sign In Failed: Invalid response from server")});
+        QVERIFY(cubit.state().failure);
+        QCOMPARE(int(cubit.state().failure->kind), int(SignInFailureKind::invalidResponse));
         QVERIFY(!SharedPref::preferences().containPreference(QStringLiteral("accessToken")));
         QVERIFY(!SharedPref::preferences().containPreference(QStringLiteral("isAuthenticated")));
     }

@@ -134,9 +134,9 @@ private Q_SLOTS:
         QTest::keyClicks(form->emailField(), QStringLiteral("Agent@Acme.TEST"));
         QTest::keyClicks(form->passwordField(), QStringLiteral("Se cret#1"));
         QCOMPARE(form->companyField()->text(), QStringLiteral("acme"));
-        QCOMPARE(screen.cubit.company(), QStringLiteral("acme"));
-        QCOMPARE(screen.cubit.email(), QStringLiteral("agent@acme.test"));
-        QCOMPARE(screen.cubit.password(), QStringLiteral("Se cret#1"));
+        QCOMPARE(screen.cubit.state().company, QStringLiteral("acme"));
+        QCOMPARE(screen.cubit.state().email, QStringLiteral("agent@acme.test"));
+        QCOMPARE(screen.cubit.state().password, QStringLiteral("Se cret#1"));
 
         // The eye shows the password in clear and hides it again; the new form keeps the typed values.
         QCOMPARE(form->passwordField()->echoMode(), QLineEdit::Password);
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(screen.tiles().at(1), second.data()); // the tile stays while its account does
         QCOMPARE(screen.form()->emailField()->text(), QStringLiteral("user2@acme.test"));
         QCOMPARE(screen.form()->passwordField()->text(), QStringLiteral("Pass#2"));
-        QCOMPARE(screen.cubit.email(), QStringLiteral("user2@acme.test"));
+        QCOMPARE(screen.cubit.state().email, QStringLiteral("user2@acme.test"));
         // Tapping the selected tile selects it again.
         tap(screen.tiles().at(1));
         QTRY_VERIFY(screen.tiles().at(1)->isSelected());

@@ -238,38 +238,50 @@ private Q_SLOTS:
         screen.type(panel->passwordField(), QStringLiteral("Agent#1001"));
         QCOMPARE(panel->companyField()->text(), QStringLiteral("acme"));
         QCOMPARE(panel->emailField()->text(), QStringLiteral("agent@acme.test"));
-        QCOMPARE(screen.cubit().company(), QStringLiteral("acme"));
-        QCOMPARE(screen.cubit().email(), QStringLiteral("agent@acme.test"));
-        QCOMPARE(screen.cubit().password(), QStringLiteral("Agent#1001"));
+        QCOMPARE(screen.cubit().state().company, QStringLiteral("acme"));
+        QCOMPARE(screen.cubit().state().email, QStringLiteral("agent@acme.test"));
+        QCOMPARE(screen.cubit().state().password, QStringLiteral("Agent#1001"));
 
         // The eye shows and hides the password; the server-mode toggle and remember-me reach the holder.
         QCOMPARE(panel->passwordField()->lineEdit()->echoMode(), QLineEdit::Password);
         screen.click(panel->passwordToggle());
         QCOMPARE(panel->passwordField()->lineEdit()->echoMode(), QLineEdit::Normal);
         screen.click(panel->serverModeToggle()->cloudOption());
-        QCOMPARE(screen.cubit().serverMode(), ServerMode::cloud);
+        QCOMPARE(screen.cubit().state().serverMode, ServerMode::cloud);
         QVERIFY(panel->serverModeToggle()->cloudOption()->isSelected());
         screen.click(panel->serverModeToggle()->localOption());
         QCOMPARE(SharedPref::preferences().getString(QStringLiteral("serverMode")), QStringLiteral("local"));
         screen.click(panel->rememberMeBox()->findChild<QLabel *>(QStringLiteral("checkboxLabel")));
-        QVERIFY(screen.cubit().rememberMe());
+        QVERIFY(screen.cubit().state().rememberMe);
         QVERIFY(panel->rememberMeBox()->value());
         QCOMPARE(SharedPref::preferences().getString(QStringLiteral("loginCompany")), QStringLiteral("acme"));
     }
 
-    void refusedSignInShowsTheServersMessage_data() {
+    void failedSignInIsWordedByTheScreen_data() {
         QTest::addColumn<QString>("storedLanguage");
+        QTest::addColumn<QByteArray>("answer"); // empty: the server's own
         QTest::addColumn<QString>("title");
-        QTest::newRow("english") << "en"
-                                 << "Sign In Failed";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused, english") << "en" << QByteArray() << "Sign In Failed"
+                                          << "invalid email or password";
         // Not offered by the settings: resolves to Arabic, for the screen and its dialogs alike.
-        QTest::newRow("unsupported language") << "fr"
-                                              << "فشل تسجيل الدخول";
+        QTest::newRow("refused, unsupported language") << "fr" << QByteArray() << "فشل تسجيل الدخول"
+                                                       << "invalid email or password";
+        QTest::newRow("no session in the answer, arabic")
+            << "ar" << QByteArray(R"({"status":true,"data":{"access_token":"tok-half"}})") << "فشل تسجيل الدخول"
+            << "استجابة غير صالحة من الخادم";
+        QTest::newRow("no session in the answer, english")
+            << "en" << QByteArray(R"({"status":true,"data":{"access_token":"tok-half"}})") << "Sign In Failed"
+            << "Invalid response from server";
     }
 
-    void refusedSignInShowsTheServersMessage() {
+    void failedSignInIsWordedByTheScreen() {
         QFETCH(QString, storedLanguage);
+        QFETCH(QByteArray, answer);
         QFETCH(QString, title);
+        QFETCH(QString, message);
+        if (!answer.isEmpty())
+            server_.addFault({QStringLiteral("acme"), QStringLiteral("/api/login"), 200, answer});
         await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), storedLanguage));
         const std::optional<AppLocale> resolved = AppLocalizationsSetup::localeResolutionCallback(
             AppLocale::fromName(storedLanguage), AppLocalizationsSetup::supportedLocales());
@@ -285,7 +297,7 @@ private Q_SLOTS:
 
         QPointer<AppDialogView> dialog = waitForMessageDialog(panel);
         QVERIFY(dialog);
-        QCOMPARE(dialogText(dialog), title + QStringLiteral("\ninvalid email or password"));
+        QCOMPARE(dialogText(dialog), title + QLatin1Char('\n') + message);
         QCOMPARE(loginRequests(), before + 1);
         QVERIFY(!panel->signInButton()->isLoading());
         pressDialogButton(dialog);
@@ -379,7 +391,7 @@ private Q_SLOTS:
         QCOMPARE(panel->emailField()->text(), QStringLiteral("user2@acme.test"));
         QCOMPARE(panel->passwordField()->text(), QStringLiteral("Pass#2"));
         QVERIFY(!panel->companyField()->hasError());
-        QCOMPARE(screen.cubit().email(), QStringLiteral("user2@acme.test"));
+        QCOMPARE(screen.cubit().state().email, QStringLiteral("user2@acme.test"));
         QCOMPARE(screen.cubit().state().selectedSavedUser->uniqueId(), QStringLiteral("acme|user2@acme.test"));
         QVERIFY(strip->cards()[1]->isSelected());
         QTest::qWait(50);
@@ -406,6 +418,20 @@ private Q_SLOTS:
             QVERIFY(!card->isSelected());
         QCOMPARE(panel->emailField()->text(), QStringLiteral("user2@acme.test"));
         QCOMPARE(labelText(strip, "savedCount"), QStringLiteral("2 accounts saved"));
+    }
+
+    // The pick lives in the holder's state, so a new arrangement still marks it.
+    void aPickedAccountStaysMarkedInANewArrangement() {
+        saveSampleAccounts(2);
+        Screen screen({1400, 900});
+        screen.click(screen.panel()->savedUsersStrip()->cards()[1]);
+        screen.resizeTo(1000);
+        DesktopFormPanel *panel = screen.panel();
+        QCOMPARE(int(panel->mode()), int(LayoutMode::medium));
+        QCOMPARE(panel->emailField()->text(), QStringLiteral("user2@acme.test"));
+        QTRY_COMPARE(panel->savedUsersStrip()->cards().size(), 2);
+        QVERIFY(panel->savedUsersStrip()->cards()[1]->isSelected());
+        QVERIFY(!panel->savedUsersStrip()->cards()[0]->isSelected());
     }
 
     // The dialog sits on the window; the strip that asked may be rebuilt under it.

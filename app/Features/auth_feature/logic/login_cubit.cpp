@@ -75,19 +75,22 @@ std::shared_ptr<HttpClient> LoginCubit::makeClient() {
 
 LoginCubit::LoginCubit(std::shared_ptr<HttpClient> client, QObject *parent)
     : Cubit<LoginState>(LoginState{}, parent), client_(std::move(client)) {
-    rememberMe_ = prefs().getBool(keys::rememberMe);
-    if (rememberMe_) {
-        company_ = prefs().getString(keys::loginCompany).value_or(QString()).toLower();
-        email_ = prefs().getString(keys::loginEmail).value_or(QString()).toLower();
-        password_ = prefs().getString(keys::loginPassword).value_or(QString());
+    LoginState next = state();
+    next.rememberMe = prefs().getBool(keys::rememberMe);
+    if (next.rememberMe) {
+        next.company = prefs().getString(keys::loginCompany).value_or(QString()).toLower();
+        next.email = prefs().getString(keys::loginEmail).value_or(QString()).toLower();
+        next.password = prefs().getString(keys::loginPassword).value_or(QString());
     }
     if (const auto mode = prefs().getString(keys::serverMode))
-        serverMode_ = *mode == QLatin1String("local") ? ServerMode::local : ServerMode::cloud;
-    savedUsers_ = SavedUsersService::instance().getSavedUsers();
-    emit(state().copyWith().withSavedUsers(savedUsers_));
+        next.serverMode = *mode == QLatin1String("local") ? ServerMode::local : ServerMode::cloud;
+    next.savedUsers = SavedUsersService::instance().getSavedUsers();
+    emit(std::move(next));
 }
 
-QString LoginCubit::companyBaseUrl() const { return tenantBaseUrl(serverMode_ == ServerMode::local, company_); }
+QString LoginCubit::companyBaseUrl() const {
+    return tenantBaseUrl(state().serverMode == ServerMode::local, state().company);
+}
 
 QString LoginCubit::companyOriginUrl() const {
     QString origin = companyBaseUrl();
@@ -95,107 +98,121 @@ QString LoginCubit::companyOriginUrl() const {
     return origin;
 }
 
+void LoginCubit::rememberCredentials(const LoginState &state) const {
+    prefs().setString(keys::loginCompany, state.company);
+    prefs().setString(keys::loginEmail, state.email);
+    prefs().setString(keys::loginPassword, state.password);
+}
+
 void LoginCubit::updateCompany(const QString &company) {
-    company_ = company.toLower();
-    if (rememberMe_)
-        prefs().setString(keys::loginCompany, company_);
+    LoginState next = state();
+    next.company = company.toLower();
+    if (next.rememberMe)
+        prefs().setString(keys::loginCompany, next.company);
+    emit(std::move(next));
 }
 
 void LoginCubit::updateEmail(const QString &email) {
-    email_ = email.toLower();
-    if (rememberMe_)
-        prefs().setString(keys::loginEmail, email_);
+    LoginState next = state();
+    next.email = email.toLower();
+    if (next.rememberMe)
+        prefs().setString(keys::loginEmail, next.email);
+    emit(std::move(next));
 }
 
 void LoginCubit::updatePassword(const QString &password) {
-    password_ = password;
-    if (rememberMe_)
-        prefs().setString(keys::loginPassword, password_);
+    LoginState next = state();
+    next.password = password;
+    if (next.rememberMe)
+        prefs().setString(keys::loginPassword, next.password);
+    emit(std::move(next));
 }
 
 void LoginCubit::updateRememberMe(bool remember) {
-    rememberMe_ = remember;
+    LoginState next = state();
+    next.rememberMe = remember;
     prefs().setBool(keys::rememberMe, remember);
     if (remember) {
-        company_ = company_.toLower();
-        email_ = email_.toLower();
-        prefs().setString(keys::loginCompany, company_);
-        prefs().setString(keys::loginEmail, email_);
-        prefs().setString(keys::loginPassword, password_);
+        next.company = next.company.toLower();
+        next.email = next.email.toLower();
+        rememberCredentials(next);
     } else {
         prefs().removePreference(keys::loginCompany);
         prefs().removePreference(keys::loginEmail);
         prefs().removePreference(keys::loginPassword);
     }
+    emit(std::move(next));
 }
 
-void LoginCubit::togglePasswordVisibility() {
-    passwordVisibility_ = !passwordVisibility_;
-    emit(state().copyWith().withPasswordVisibility(passwordVisibility_));
+void LoginCubit::setPasswordVisibility(bool visible) {
+    if (state().passwordVisibility == visible)
+        return;
+    LoginState next = state();
+    next.passwordVisibility = visible;
+    emit(std::move(next));
 }
+
+void LoginCubit::togglePasswordVisibility() { setPasswordVisibility(!state().passwordVisibility); }
 
 void LoginCubit::updateServerMode(ServerMode mode) {
-    serverMode_ = mode;
+    LoginState next = state();
+    next.serverMode = mode;
     prefs().setString(keys::serverMode, mode == ServerMode::local ? QStringLiteral("local") : QStringLiteral("cloud"));
-    emit(state().copyWith());
+    emit(std::move(next));
 }
 
 void LoginCubit::selectSavedUser(const SavedUser &user) {
-    company_ = user.company().toLower();
-    email_ = user.email().toLower();
-    password_ = user.password();
-    emit(state().copyWith().withSavedUsers(savedUsers_).withSelection(user));
+    LoginState next = state();
+    next.company = user.company().toLower();
+    next.email = user.email().toLower();
+    next.password = user.password();
+    next.selectedSavedUser = user;
+    if (next.rememberMe)
+        rememberCredentials(next);
+    emit(std::move(next));
 }
 
 QCoro::Task<void> LoginCubit::deleteSavedUser(SavedUser user) {
     QPointer<LoginCubit> self(this);
+    const bool wasSelected = state().selectedSavedUser && *state().selectedSavedUser == user;
     QCoro::Task<void> deleting = SavedUsersService::instance().deleteUser(std::move(user));
     co_await std::move(deleting);
     if (!self || isClosed())
         co_return;
-    savedUsers_ = SavedUsersService::instance().getSavedUsers();
-    emit(state().copyWith().withSavedUsers(savedUsers_));
+    // Removing the picked account clears the mark, not the fields.
+    LoginState next = wasSelected ? state().copyWith() : state();
+    next.savedUsers = SavedUsersService::instance().getSavedUsers();
+    emit(std::move(next));
 }
 
 void LoginCubit::finishLoading() {
-    signingIn_ = false;
-    emit(state().copyWith().withLoading(false));
+    LoginState next = state();
+    next.isLoading = false;
+    emit(std::move(next));
 }
 
-void LoginCubit::showError(QPointer<SignInContext> context, const QString &title, const QString &message) const {
-    if (onScreen(context))
-        context->showErrorDialog(title, message);
-}
-
-void LoginCubit::showSignInFailure(QPointer<SignInContext> context, const ApiErrorModel &error) const {
-    QString message = error.message.value_or(QString()).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed();
-    if (message.isEmpty())
-        message = text("Unable to sign in. Please check your credentials and try again.",
-                       "تعذر تسجيل الدخول. يرجى التحقق من بيانات الاعتماد والمحاولة مرة أخرى.");
-    showError(context, text("Sign In Failed", "فشل تسجيل الدخول"), message);
-}
-
-void LoginCubit::showUnexpectedFailure(QPointer<SignInContext> context) const {
-    showError(context, text("Oops! Something Went Wrong", "حدث خطأ غير متوقع"),
-              text("An unexpected error occurred. Please check your connection and try again.",
-                   "حدث خطأ غير متوقع. يرجى التحقق من الاتصال والمحاولة مرة أخرى."));
+void LoginCubit::fail(SignInFailureKind kind, QString serverMessage) {
+    LoginState next = state();
+    next.isLoading = false;
+    const int serial = next.failure ? next.failure->serial + 1 : 1;
+    next.failure = SignInFailure{kind, std::move(serverMessage), serial};
+    emit(std::move(next));
 }
 
 QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
-    if (signingIn_)
+    if (state().isLoading)
         co_return;
-    signingIn_ = true;
     QPointer<LoginCubit> self(this);
     QPointer<SignInContext> context(rawContext);
-    company_ = company_.toLower();
-    email_ = email_.toLower();
-    emit(state().copyWith().withLoading(true));
+    LoginState started = state();
+    started.company = started.company.toLower();
+    started.email = started.email.toLower();
+    started.isLoading = true;
+    started.failure.reset();
+    emit(started);
 
-    if (!company_.isEmpty() && !isValidTenantName(company_)) {
-        finishLoading();
-        showSignInFailure(context, ApiErrorModel{text("The company name may only contain letters, digits and hyphens.",
-                                                      "يجب أن يتكون اسم الشركة من أحرف وأرقام وشرطات فقط."),
-                                                 std::nullopt});
+    if (!started.company.isEmpty() && !isValidTenantName(started.company)) {
+        fail(SignInFailureKind::invalidCompanyName);
         co_return;
     }
 
@@ -206,7 +223,8 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
     try {
         ApiService api(*client, adjustUrl(companyBaseUrl()));
         LoginRepoImp repository(api);
-        QCoro::Task<ApiResult<LoginResponse>> login = repository.login(LoginRequestBody{email_, password_, QString()});
+        QCoro::Task<ApiResult<LoginResponse>> login =
+            repository.login(LoginRequestBody{started.email, started.password, QString()});
         result = co_await std::move(login);
     } catch (...) {
         printLine(QStringLiteral("[LoginCubit] Sign-in failed: ") + errorText(std::current_exception()));
@@ -215,20 +233,19 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
     if (!self || isClosed())
         co_return;
     if (unexpected) {
-        finishLoading();
-        showUnexpectedFailure(context);
+        fail(SignInFailureKind::unexpected);
         co_return;
     }
     if (!result->value()) {
-        finishLoading();
         if (result->error())
-            showSignInFailure(context, *result->error());
+            fail(SignInFailureKind::refused,
+                 result->error()->message.value_or(QString()).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed());
+        else
+            finishLoading();
         co_return;
     }
     if (!canBeStored(*result->value())) {
-        finishLoading();
-        showSignInFailure(
-            context, ApiErrorModel{text("Invalid response from server", "استجابة غير صالحة من الخادم"), std::nullopt});
+        fail(SignInFailureKind::invalidResponse);
         co_return;
     }
 
@@ -242,10 +259,8 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
     }
     if (!self || isClosed())
         co_return;
-    if (failed) {
-        finishLoading();
-        showUnexpectedFailure(context);
-    }
+    if (failed)
+        fail(SignInFailureKind::unexpected);
 }
 
 QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignInContext> context) {
@@ -270,11 +285,9 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
             co_return;
     }
 
-    if (rememberMe_) {
-        prefs().setString(keys::loginCompany, company_);
-        prefs().setString(keys::loginEmail, email_);
-        prefs().setString(keys::loginPassword, password_);
-    }
+    const LoginState signedIn = state();
+    if (signedIn.rememberMe)
+        rememberCredentials(signedIn);
 
     const QString firstName = data.user ? data.user->firstName().value_or(QString()) : QString();
     const QString lastName = data.user ? data.user->lastName().value_or(QString()) : QString();
@@ -282,14 +295,15 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
     std::optional<QString> displayName;
     if (!fullName.isEmpty())
         displayName = fullName;
-    QCoro::Task<void> saving =
-        SavedUsersService::instance().saveUser(SavedUser(company_, email_, password_, displayName));
+    QCoro::Task<void> saving = SavedUsersService::instance().saveUser(
+        SavedUser(signedIn.company, signedIn.email, signedIn.password, displayName));
     co_await std::move(saving);
     if (!self || isClosed())
         co_return;
-    savedUsers_ = SavedUsersService::instance().getSavedUsers();
-    signingIn_ = false;
-    emit(state().copyWith().withLoading(false).withSavedUsers(savedUsers_));
+    LoginState next = state();
+    next.isLoading = false;
+    next.savedUsers = SavedUsersService::instance().getSavedUsers();
+    emit(std::move(next));
 
     if (!onScreen(context))
         co_return;
@@ -308,8 +322,8 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
 
 QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data) {
     // Read before the first wait: storing is all-or-nothing, so it runs to its end even if the holder goes.
-    const QString company = company_;
-    const bool rememberMe = rememberMe_;
+    const QString company = state().company;
+    const bool rememberMe = state().rememberMe;
     SharedPref &store = prefs();
     QCoro::Task<void> tokenWrite = store.setString(keys::accessToken, *data.accessToken);
     co_await std::move(tokenWrite);

@@ -16,7 +16,7 @@ class SignInContext;
 
 // The state holder behind the sign-in screens: the typed credentials, remember-me, server mode and saved
 // accounts, and the sign-in itself (post, store the session and SIP account, register SIP, save the
-// account, greet, open the workspace).
+// account, greet, open the workspace). A sign-in that fails leaves its kind in the state for the screens.
 class LoginCubit : public Cubit<LoginState> {
 public:
     // client: a plain client of the holder's own, without the shared time-outs, error hook and logger.
@@ -30,20 +30,16 @@ public:
 
     // The client the holder signs in with.
     HttpClient &client() const { return *client_; }
-    const QString &company() const { return company_; }
-    const QString &email() const { return email_; }
-    const QString &password() const { return password_; }
-    bool rememberMe() const { return rememberMe_; }
-    bool passwordVisibility() const { return passwordVisibility_; }
-    ServerMode serverMode() const { return serverMode_; }
-    const QList<SavedUser> &savedUsers() const { return savedUsers_; }
 
+    // Typing keeps a picked account marked; only another pick or its removal changes the mark.
     void updateCompany(const QString &company);
     void updateEmail(const QString &email);
     void updatePassword(const QString &password);
     void updateRememberMe(bool remember);
+    void setPasswordVisibility(bool visible);
     void togglePasswordVisibility();
     void updateServerMode(ServerMode mode);
+    // Fills the form with the account's values; signs nothing in.
     void selectSavedUser(const SavedUser &user);
     QCoro::Task<void> deleteSavedUser(SavedUser user);
 
@@ -58,18 +54,9 @@ public:
 private:
     QCoro::Task<void> onSignedIn(LoginResponse response, QPointer<SignInContext> context);
     QCoro::Task<void> storeSignInData(const LoginData &data);
+    void rememberCredentials(const LoginState &state) const;
     void finishLoading();
-    void showError(QPointer<SignInContext> context, const QString &title, const QString &message) const;
-    void showSignInFailure(QPointer<SignInContext> context, const ApiErrorModel &error) const;
-    void showUnexpectedFailure(QPointer<SignInContext> context) const;
+    void fail(SignInFailureKind kind, QString serverMessage = {});
 
     std::shared_ptr<HttpClient> client_;
-    QString company_;
-    QString email_;
-    QString password_;
-    bool rememberMe_ = false;
-    bool passwordVisibility_ = false;
-    ServerMode serverMode_ = ServerMode::cloud;
-    QList<SavedUser> savedUsers_;
-    bool signingIn_ = false;
 };

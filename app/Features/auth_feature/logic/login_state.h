@@ -3,20 +3,36 @@
 #include "Features/auth_feature/data/models/saved_user.h"
 
 #include <QList>
+#include <QString>
 
 #include <optional>
 
 enum class ServerMode { cloud, local };
 
-// What the sign-in views render. Every change other than a selection clears the selected account.
+// Why a sign-in ended without a session. The screens word it in their own language.
+enum class SignInFailureKind { invalidCompanyName, refused, invalidResponse, unexpected };
+
+struct SignInFailure {
+    SignInFailureKind kind = SignInFailureKind::unexpected;
+    QString serverMessage; // refused: the server's own words, when it sent any
+    int serial = 0;        // a new one for every failure, so the same words twice still show twice
+};
+
+// What the sign-in views render: the typed form, the saved accounts and the sign-in's progress.
 struct LoginState {
     int formKey = nextFormKey();
     bool isLoading = false;
+    QString company;
+    QString email;
+    QString password;
+    bool rememberMe = false;
+    ServerMode serverMode = ServerMode::cloud;
     bool passwordVisibility = false;
     QList<SavedUser> savedUsers;
     std::optional<SavedUser> selectedSavedUser;
+    std::optional<SignInFailure> failure; // the last sign-in's, until the next one starts
 
-    // A copy for the next emit; it drops the selection, which only a selection sets again.
+    // A copy for the next emit without the selection, which only a selection sets again.
     LoginState copyWith() const {
         LoginState next = *this;
         next.selectedSavedUser.reset();

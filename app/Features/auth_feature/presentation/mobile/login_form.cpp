@@ -65,7 +65,7 @@ LoginForm::LoginForm(LoginCubit &cubit, SignInContext *context, QWidget *parent)
 
     company_ = lineEdit(QStringLiteral("companyField"), this);
     company_->setValidator(new LowerCaseTextFormatter(company_));
-    company_->setText(cubit_.company());
+    company_->setText(cubit_.state().company);
     // The full tenant host being built: what is typed, then the service domain.
     auto *companyRow = new QWidget(this);
     auto *companyLayout = new QHBoxLayout(companyRow);
@@ -82,12 +82,12 @@ LoginForm::LoginForm(LoginCubit &cubit, SignInContext *context, QWidget *parent)
 
     email_ = lineEdit(QStringLiteral("emailField"), this);
     email_->setValidator(new LowerCaseTextFormatter(email_));
-    email_->setText(cubit_.email());
+    email_->setText(cubit_.state().email);
     column->addWidget(labelled("username", email_));
     connect(email_, &QLineEdit::textEdited, this, [this](const QString &text) { cubit_.updateEmail(text); });
 
     password_ = lineEdit(QStringLiteral("passwordField"), this);
-    password_->setText(cubit_.password());
+    password_->setText(cubit_.state().password);
     password_->addAction(QIcon(iconPixmap(SignInIcon::lock, 18, rgb(0x6B7280), devicePixelRatioF())),
                          QLineEdit::LeadingPosition);
     auto *passwordRow = new QWidget(this);
@@ -111,7 +111,7 @@ LoginForm::LoginForm(LoginCubit &cubit, SignInContext *context, QWidget *parent)
     auto *options = new WrapLayout(12, 8, optionsRow);
     rememberMe_ = new QCheckBox(translate("rememberme"), this);
     rememberMe_->setObjectName(QStringLiteral("rememberMeCheckBox"));
-    rememberMe_->setChecked(cubit_.rememberMe());
+    rememberMe_->setChecked(cubit_.state().rememberMe);
     connect(rememberMe_, &QCheckBox::toggled, this, [this](bool on) { cubit_.updateRememberMe(on); });
     options->addWidget(rememberMe_);
     forgot_ = new QPushButton(translate("forgotpassword"), this);
@@ -163,7 +163,7 @@ QWidget *LoginForm::labelled(const char *key, QWidget *field) {
 }
 
 void LoginForm::showPasswordVisibility() {
-    const bool visible = cubit_.passwordVisibility();
+    const bool visible = cubit_.state().passwordVisibility;
     password_->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
     eye_->setIcon(
         QIcon(iconPixmap(visible ? SignInIcon::eyeOff : SignInIcon::eye, 20, rgb(0x6B7280), devicePixelRatioF())));

@@ -3,6 +3,8 @@
 #include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/auth_feature/presentation/mobile/login_form.h"
 #include "Features/auth_feature/presentation/mobile/mobile_saved_users_widget.h"
+#include "Features/auth_feature/presentation/widgets/sign_in_failure_message.h"
+#include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "Features/auth_feature/presentation/windows/branding_panel.h"
 #include "Features/auth_feature/presentation/windows/screen_sign_in_context.h"
 #include "core/app/app_startup.h"
@@ -66,7 +68,22 @@ MobileLogin::MobileLogin(LoginCubit &cubit, bool dark, QWidget *parent)
     column->addStretch(1);
     setWidget(content);
     render();
+    // A failure from before this screen was built is not shown again.
+    shownFailure_ = cubit_.state().failure ? cubit_.state().failure->serial : 0;
     connect(&cubit_, &CubitBase::stateChanged, this, &MobileLogin::render);
+    connect(&cubit_, &CubitBase::stateChanged, this, &MobileLogin::showNewFailure);
+}
+
+void MobileLogin::showNewFailure() {
+    const std::optional<SignInFailure> &failure = cubit_.state().failure;
+    if (!failure || failure->serial == shownFailure_)
+        return;
+    shownFailure_ = failure->serial;
+    if (!isVisible())
+        return;
+    const signin::TextLanguage language(this);
+    const SignInMessage message = signInFailureMessage(*failure);
+    context_->showErrorDialog(message.title, message.text);
 }
 
 void MobileLogin::retire(QWidget *widget) {

@@ -23,6 +23,7 @@ public:
 
 private:
     void render();
+    void showNewFailure();
     // Widgets replaced while one of their own handlers may still be running go later.
     static void retire(QWidget *widget);
 
@@ -34,4 +35,5 @@ private:
     QPointer<MobileSavedUsersWidget> savedUsers_;
     QPointer<LoginForm> form_;
     QString formKey_;
+    int shownFailure_ = 0; // serial of the last sign-in failure shown
 };

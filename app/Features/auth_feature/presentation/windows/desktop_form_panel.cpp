@@ -3,6 +3,7 @@
 #include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/auth_feature/presentation/widgets/box_shadow.h"
 #include "Features/auth_feature/presentation/widgets/entrance_slot.h"
+#include "Features/auth_feature/presentation/widgets/sign_in_failure_message.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "Features/auth_feature/presentation/windows/branding_panel.h"
 #include "Features/auth_feature/presentation/windows/lower_case_text_formatter.h"
@@ -18,6 +19,7 @@
 #include "core/networking/base_url.h"
 #include "core/utils/clock.h"
 #include "core/utils/run_detached.h"
+#include "core/utils/theme/c_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,18 +40,66 @@ QWidget *gap(int height, QWidget *parent) {
     return spacer;
 }
 
+// A label on a rounded plate of the palette's window colour.
+class ChipLabel : public QLabel {
+public:
+    ChipLabel(const QString &text, QColor foreground, QColor plate, QWidget *parent) : QLabel(text, parent) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, foreground);
+        colours.setColor(QPalette::Window, plate);
+        setPalette(colours);
+        setContentsMargins(14, 8, 14, 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(palette().color(QPalette::Window));
+            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+// A borderless text button in the brand colour, underlined while it has the keyboard focus.
+class LinkButton : public QPushButton {
+public:
+    LinkButton(const QString &text, QWidget *parent) : QPushButton(text, parent) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::ButtonText, CColors::primary);
+        setPalette(colours);
+    }
+
+    QSize sizeHint() const override { return fontMetrics().size(Qt::TextSingleLine, text()); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        QFont shown = font();
+        shown.setUnderline(hasFocus());
+        painter.setFont(shown);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+};
+
 // ".acme.example.com": the service domain after the company name.
 QWidget *domainChip(bool dark, QWidget *parent) {
     auto *holder = new QWidget(parent);
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 8, 0);
     // A host name reads left to right in every language (U+200E sets the direction).
-    auto *chip = new QLabel(QChar(0x200E) + QLatin1Char('.') + ServerConfig::serviceDomain(), holder);
+    auto *chip = new ChipLabel(
+        QChar(0x200E) + QLatin1Char('.') + ServerConfig::serviceDomain(),
+        CColors::withOpacity(CColors::primary, dark ? 0.9 : 1.0),
+        dark ? CColors::withOpacity(CColors::white, 0.10) : CColors::withOpacity(CColors::primary, 0.10), holder);
     chip->setObjectName(QStringLiteral("domainChip"));
     chip->setTextFormat(Qt::PlainText);
     chip->setFont(typeface(13, QFont::Medium));
-    chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 8px 14px;")
-                            .arg(css(brandGreen(dark ? 0.9 : 1.0)), css(dark ? white(0.10) : brandGreen(0.10))));
     layout->addWidget(chip);
     return holder;
 }
@@ -95,6 +145,24 @@ protected:
 private:
     bool dark_;
 };
+
+// One text field of the form: its widget, its message and its value in the holder's state.
+struct DesktopFormPanel::Field {
+    WindowsTextField *widget;
+    std::optional<QString> SignInFieldErrors::*error;
+    QString LoginState::*value;
+    void (LoginCubit::*update)(const QString &);
+};
+
+QList<DesktopFormPanel::Field> DesktopFormPanel::fields() const {
+    return {{company_, &SignInFieldErrors::company, &LoginState::company, &LoginCubit::updateCompany},
+            {email_, &SignInFieldErrors::email, &LoginState::email, &LoginCubit::updateEmail},
+            {password_, &SignInFieldErrors::password, &LoginState::password, &LoginCubit::updatePassword}};
+}
+
+const std::optional<SavedUser> &DesktopFormPanel::selectedSavedUser() const { return cubit_.state().selectedSavedUser; }
+
+bool DesktopFormPanel::passwordVisible() const { return cubit_.state().passwordVisibility; }
 
 int DesktopFormPanel::maxContentWidth(LayoutMode mode) {
     switch (mode) {
@@ -151,7 +219,7 @@ DesktopFormPanel::DesktopFormPanel(LoginCubit &cubit, bool dark, LayoutMode mode
         items->addWidget(buildCompactHeader(inner));
 
     strip_ = new WindowsSavedUsersWidget(
-        {cubit_.savedUsers(), selectedSavedUser_, dark_, mode_ == LayoutMode::compact},
+        {cubit_.state().savedUsers, cubit_.state().selectedSavedUser, dark_, mode_ == LayoutMode::compact},
         [this](const SavedUser &user) { onSavedUserSelected(user); },
         [this](const SavedUser &user) { onSavedUserDeleted(user); });
     stripSlot_ = new EntranceSlot(strip_, 0.1, {0.0, 0.5}, {0.0, 0.4}, inner);
@@ -167,34 +235,26 @@ DesktopFormPanel::DesktopFormPanel(LoginCubit &cubit, bool dark, LayoutMode mode
     slots_ = {stripSlot_, cardSlot, footerSlot};
     setWidget(column_);
 
-    // The fields start from the holder's values and hand every change back to it.
-    company_->setText(cubit_.company());
-    email_->setText(cubit_.email());
-    password_->setText(cubit_.password());
-    connect(company_, &WindowsTextField::textEdited, this, [this](const QString &text) { cubit_.updateCompany(text); });
-    connect(email_, &WindowsTextField::textEdited, this, [this](const QString &text) { cubit_.updateEmail(text); });
-    connect(password_, &WindowsTextField::textEdited, this,
-            [this](const QString &text) { cubit_.updatePassword(text); });
-    // Typing into a field with a message clears that message only.
-    connect(company_->lineEdit(), &QLineEdit::textEdited, this, [this] {
-        if (errors_.company) {
-            errors_.company.reset();
-            showErrors();
-        }
+    // The fields start from the holder's values and hand every change back to it; typing into a field
+    // with a message clears that message only.
+    for (const Field &field : fields()) {
+        field.widget->setText(cubit_.state().*field.value);
+        connect(field.widget, &WindowsTextField::textEdited, this,
+                [this, update = field.update](const QString &text) { (cubit_.*update)(text); });
+        connect(field.widget->lineEdit(), &QLineEdit::textEdited, this, [this, error = field.error] {
+            if (own_.errors.*error) {
+                (own_.errors.*error).reset();
+                showErrors();
+            }
+        });
+    }
+    // A failure from before this panel was built is not shown again.
+    own_.shownFailure = cubit_.state().failure ? cubit_.state().failure->serial : 0;
+    cubit_.setPasswordVisibility(false);
+    connect(&cubit_, &CubitBase::stateChanged, this, [this] {
+        render();
+        showNewFailure();
     });
-    connect(email_->lineEdit(), &QLineEdit::textEdited, this, [this] {
-        if (errors_.email) {
-            errors_.email.reset();
-            showErrors();
-        }
-    });
-    connect(password_->lineEdit(), &QLineEdit::textEdited, this, [this] {
-        if (errors_.password) {
-            errors_.password.reset();
-            showErrors();
-        }
-    });
-    connect(&cubit_, &CubitBase::stateChanged, this, [this] { render(); });
     render();
 
     entrance_ = new QVariantAnimation(this);
@@ -322,19 +382,13 @@ QWidget *DesktopFormPanel::buildFormCard(QWidget *parent) {
                                       Qt::ImhHiddenText | Qt::ImhSensitiveData, nullptr},
                                      passwordToggle_, card_);
     password_->setObjectName(QStringLiteral("passwordField"));
-    connect(passwordToggle_, &PasswordToggleButton::tapped, this, [this] {
-        passwordVisible_ = !passwordVisible_;
-        render();
-    });
+    connect(passwordToggle_, &PasswordToggleButton::tapped, this, [this] { cubit_.togglePasswordVisibility(); });
     column->addWidget(password_);
     column->addSpacing(20);
 
-    rememberMe_ = new WindowsCheckbox(cubit_.rememberMe(), dark_, text("Remember me", "تذكرني"), card_);
+    rememberMe_ = new WindowsCheckbox(cubit_.state().rememberMe, dark_, text("Remember me", "تذكرني"), card_);
     rememberMe_->setObjectName(QStringLiteral("rememberMe"));
-    connect(rememberMe_, &WindowsCheckbox::changed, this, [this](bool value) {
-        cubit_.updateRememberMe(value);
-        render();
-    });
+    connect(rememberMe_, &WindowsCheckbox::changed, this, [this](bool value) { cubit_.updateRememberMe(value); });
     column->addWidget(rememberMe_, 0, Qt::AlignLeading);
     column->addSpacing(36);
 
@@ -355,16 +409,11 @@ QWidget *DesktopFormPanel::buildFooter(QWidget *parent) {
     row->addStretch();
     row->addWidget(plainLabel(text("Need help?", "تحتاج مساعدة؟") + QLatin1Char(' '), typeface(14),
                               dark_ ? white(0.5) : rgb(0x6B7280), footer));
-    support_ = new QPushButton(text("Contact Support", "اتصل بالدعم"), footer);
+    support_ = new LinkButton(text("Contact Support", "اتصل بالدعم"), footer);
     support_->setObjectName(QStringLiteral("contactSupport"));
     support_->setCursor(Qt::PointingHandCursor);
     support_->setFlat(true);
     support_->setFont(typeface(14, QFont::DemiBold));
-    support_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0px; min-width: 0px;"
-                       " min-height: 0px; font-size: 14px; font-weight: 600; }"
-                       "QPushButton:focus { text-decoration: underline; }")
-            .arg(css(brandGreen())));
     connect(support_, &QPushButton::clicked, this, [] { SupportLink::open(); });
     row->addWidget(support_);
     row->addStretch();
@@ -379,54 +428,55 @@ QWidget *DesktopFormPanel::buildFooter(QWidget *parent) {
 }
 
 void DesktopFormPanel::render() {
-    signInButton_->setLoading(cubit_.state().isLoading);
+    const LoginState &state = cubit_.state();
+    signInButton_->setLoading(state.isLoading);
     serverMode_->refresh();
-    rememberMe_->setValue(cubit_.rememberMe());
-    password_->setHideText(!passwordVisible_);
-    passwordToggle_->setPasswordShown(passwordVisible_);
+    rememberMe_->setValue(state.rememberMe);
+    password_->setHideText(!state.passwordVisibility);
+    passwordToggle_->setPasswordShown(state.passwordVisibility);
     renderStrip();
 }
 
 void DesktopFormPanel::renderStrip() {
-    strip_->setInputs({cubit_.savedUsers(), selectedSavedUser_, dark_, mode_ == LayoutMode::compact});
-    const bool hasAccounts = !cubit_.savedUsers().isEmpty();
+    const LoginState &state = cubit_.state();
+    strip_->setInputs({state.savedUsers, state.selectedSavedUser, dark_, mode_ == LayoutMode::compact});
+    const bool hasAccounts = !state.savedUsers.isEmpty();
     stripSlot_->setVisible(hasAccounts);
     stripGap_->setVisible(hasAccounts);
 }
 
 void DesktopFormPanel::showErrors() {
-    company_->setErrorText(errors_.company);
-    email_->setErrorText(errors_.email);
-    password_->setErrorText(errors_.password);
+    for (const Field &field : fields())
+        field.widget->setErrorText(own_.errors.*field.error);
+}
+
+void DesktopFormPanel::showNewFailure() {
+    const std::optional<SignInFailure> &failure = cubit_.state().failure;
+    if (!failure || failure->serial == own_.shownFailure)
+        return;
+    own_.shownFailure = failure->serial;
+    if (!isVisible())
+        return;
+    const TextLanguage language(this);
+    const SignInMessage message = signInFailureMessage(*failure);
+    context_->showErrorDialog(message.title, message.text);
 }
 
 void DesktopFormPanel::onSignInPressed() {
     const TextLanguage language(this);
-    errors_ = SignInFormValidator::validate(company_->text(), email_->text(), password_->text());
+    own_.errors = SignInFormValidator::validate(company_->text(), email_->text(), password_->text());
     showErrors();
-    if (!errors_.isEmpty())
+    if (!own_.errors.isEmpty())
         return;
     runDetached(cubit_.signIn(context_));
 }
 
 void DesktopFormPanel::onSavedUserSelected(const SavedUser &user) {
-    selectedSavedUser_ = user;
-    errors_ = {};
+    own_.errors = {};
     showErrors();
-    company_->setText(user.company().toLower());
-    email_->setText(user.email().toLower());
-    password_->setText(user.password());
-    cubit_.updateCompany(user.company().toLower());
-    cubit_.updateEmail(user.email().toLower());
-    cubit_.updatePassword(user.password());
     cubit_.selectSavedUser(user);
-    renderStrip();
+    for (const Field &field : fields())
+        field.widget->setText(cubit_.state().*field.value);
 }
 
-void DesktopFormPanel::onSavedUserDeleted(const SavedUser &user) {
-    runDetached(cubit_.deleteSavedUser(user));
-    if (selectedSavedUser_ && *selectedSavedUser_ == user) {
-        selectedSavedUser_.reset();
-        renderStrip();
-    }
-}
+void DesktopFormPanel::onSavedUserDeleted(const SavedUser &user) { runDetached(cubit_.deleteSavedUser(user)); }

@@ -21,8 +21,9 @@ class WindowsSignInButton;
 class WindowsTextField;
 
 // The sign-in form of the desktop screen: optional header, saved accounts, the form card and the footer,
-// in a scrolling column. Its fields follow the state holder; its own state is what the view alone needs
-// (password shown, the picked account, the field messages). A new panel starts from the holder's values.
+// in a scrolling column. It renders the state holder's state; its own state is what the view alone needs
+// (the field messages, the last failure it showed). A new panel starts from the holder's values with the
+// password hidden.
 class DesktopFormPanel : public QScrollArea {
     Q_OBJECT
 public:
@@ -39,8 +40,8 @@ public:
     WindowsServerModeToggle *serverModeToggle() const { return serverMode_; }
     WindowsSavedUsersWidget *savedUsersStrip() const { return strip_; }
     QPushButton *supportButton() const { return support_; }
-    const std::optional<SavedUser> &selectedSavedUser() const { return selectedSavedUser_; }
-    bool passwordVisible() const { return passwordVisible_; }
+    const std::optional<SavedUser> &selectedSavedUser() const;
+    bool passwordVisible() const;
 
     static int maxContentWidth(LayoutMode mode);
     static QMargins contentPadding(LayoutMode mode);
@@ -50,7 +51,14 @@ public:
 private:
     class Column;
     class FormCard;
+    struct Field;
+    // What this view alone keeps.
+    struct OwnState {
+        SignInFieldErrors errors;
+        int shownFailure = 0; // serial of the last sign-in failure shown
+    };
 
+    QList<Field> fields() const;
     QWidget *buildCompactHeader(QWidget *parent);
     QWidget *buildFormCard(QWidget *parent);
     QWidget *buildFooter(QWidget *parent);
@@ -59,6 +67,7 @@ private:
     void render();
     void renderStrip();
     void showErrors();
+    void showNewFailure();
     void onSignInPressed();
     void onSavedUserSelected(const SavedUser &user);
     void onSavedUserDeleted(const SavedUser &user);
@@ -84,7 +93,5 @@ private:
     EntranceSlot *stripSlot_ = nullptr;
     QVariantAnimation *entrance_ = nullptr;
 
-    bool passwordVisible_ = false;
-    std::optional<SavedUser> selectedSavedUser_;
-    SignInFieldErrors errors_;
+    OwnState own_;
 };

@@ -172,7 +172,7 @@ WindowsServerModeToggle::WindowsServerModeToggle(LoginCubit &cubit, bool dark, Q
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(4);
-    const bool cloud = cubit.serverMode() == ServerMode::cloud;
+    const bool cloud = cubit.state().serverMode == ServerMode::cloud;
     local_ = new WindowsServerModeOption({SignInIcon::server, text("Local", "محلي"),
                                           text("Connect to local server (HTTP)", "الاتصال بخادم محلي (HTTP)"),
                                           rgb(0xF57C00)},
@@ -196,7 +196,7 @@ WindowsServerModeToggle::WindowsServerModeToggle(LoginCubit &cubit, bool dark, Q
 }
 
 void WindowsServerModeToggle::refresh() {
-    const bool cloud = cubit_.serverMode() == ServerMode::cloud;
+    const bool cloud = cubit_.state().serverMode == ServerMode::cloud;
     local_->setSelected(!cloud);
     cloud_->setSelected(cloud);
 }
