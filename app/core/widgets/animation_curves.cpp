@@ -1,5 +1,7 @@
 #include "core/widgets/animation_curves.h"
 
+#include <QPointF>
+
 #include <algorithm>
 
 namespace curves {
