@@ -6,24 +6,22 @@
 #include <optional>
 #include <utility>
 
-// What a repository hands its screen: a value, or an error, or (for calls without a value) neither.
+// What a repository hands its screen: a value or an error, exactly one of the two.
 template <typename T>
 class ApiResult {
 public:
     static ApiResult success(T value) { return ApiResult(std::move(value), std::nullopt); }
     static ApiResult failure(ApiErrorModel error) { return ApiResult(std::nullopt, std::move(error)); }
-    static ApiResult empty() { return ApiResult(std::nullopt, std::nullopt); }
 
     const std::optional<T> &value() const { return value_; }
     const std::optional<ApiErrorModel> &error() const { return error_; }
 
-    // Calls exactly one handler: success when there is a value, else failure when there is an
-    // error; neither for an empty result.
+    // Calls exactly one handler: success with the value, or failure with the error.
     void when(const std::function<void(const ApiErrorModel &)> &failure,
               const std::function<void(const T &)> &success) const {
         if (value_)
             success(*value_);
-        else if (error_)
+        else
             failure(*error_);
     }
 

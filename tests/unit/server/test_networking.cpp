@@ -204,8 +204,6 @@ private Q_SLOTS:
         int failures = 0, successes = 0;
         auto failure = [&](const ApiErrorModel &) { ++failures; };
         auto success = [&](const int &) { ++successes; };
-        ApiResult<int>::empty().when(failure, success);
-        QCOMPARE(failures + successes, 0);
         ApiResult<int>::success(1).when(failure, success);
         ApiResult<int>::failure(ApiErrorModel{}).when(failure, success);
         QCOMPARE(successes, 1);
