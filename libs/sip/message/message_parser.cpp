@@ -13,42 +13,44 @@ using namespace grammar;
 // of every well-known header present so that nothing malformed reaches the upper layers.
 class MessageParser {
 public:
-    static ParseResult parse(std::string_view in, const ParseLimits &limits) {
+    static Result<SipMessage> parse(std::string_view in, const ParseLimits &limits) {
         // The message is built in place in the result, so it is never moved.
-        ParseResult result;
-        MessageParser p(in, limits, result.message.emplace());
-        result.error = p.run();
-        if (!result.error.empty())
-            result.message.reset();
+        Result<SipMessage> result{SipMessage()};
+        MessageParser p(in, limits, result.value());
+        if (Result<> checked = p.run(); !checked)
+            result = Failure(checked.error());
         return result;
     }
 
 private:
     MessageParser(std::string_view in, const ParseLimits &limits, SipMessage &msg)
-        : _in(in), _limits(limits), _msg(msg) {}
+        : in_(in), limits_(limits), msg_(msg) {}
 
     static constexpr std::string_view sipVersion = "SIP/2.0";
 
-    std::string run() {
-        if (_in.size() > _limits.maxMessageBytes || _in.size() > 0x7fffffffu)
-            return "message larger than " + std::to_string(_limits.maxMessageBytes) + " bytes";
+    // Header names are tokens, plain ASCII.
+    static QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
+    Result<> run() {
+        if (in_.size() > limits_.maxMessageBytes || in_.size() > 0x7fffffffu)
+            return Failure(QStringLiteral("message larger than %1 bytes").arg(limits_.maxMessageBytes));
         std::size_t pos = 0;
-        while (_in.substr(pos, 2) == "\r\n") // keep-alive CRLFs before the start line
+        while (in_.substr(pos, 2) == "\r\n") // keep-alive CRLFs before the start line
             pos += 2;
-        const std::size_t headerEnd = _in.find("\r\n\r\n", pos);
+        const std::size_t headerEnd = in_.find("\r\n\r\n", pos);
         if (headerEnd == std::string_view::npos)
-            return "no empty line after the header section";
+            return Failure(QStringLiteral("no empty line after the header section"));
 
-        _msg._storage.reserve(_in.size() + 64);
-        _msg._storage.assign(_in);
+        msg_.storage_.reserve(in_.size() + 64);
+        msg_.storage_.assign(in_);
 
-        const std::size_t startEnd = _in.find("\r\n", pos);
-        if (auto error = parseStartLine(pos, startEnd); !error.empty())
-            return error;
-        if (auto error = splitHeaders(startEnd + 2, headerEnd + 2); !error.empty())
-            return error;
-        if (auto error = frameBody(headerEnd + 4); !error.empty())
-            return error;
+        const std::size_t startEnd = in_.find("\r\n", pos);
+        if (Result<> checked = parseStartLine(pos, startEnd); !checked)
+            return checked;
+        if (Result<> checked = splitHeaders(startEnd + 2, headerEnd + 2); !checked)
+            return checked;
+        if (Result<> checked = frameBody(headerEnd + 4); !checked)
+            return checked;
         return validateHeaders();
     }
 
@@ -56,90 +58,90 @@ private:
         return {std::uint32_t(begin), std::uint32_t(end - begin)};
     }
 
-    std::string parseStartLine(std::size_t begin, std::size_t end) {
-        const std::string_view line = _in.substr(begin, end - begin);
+    Result<> parseStartLine(std::size_t begin, std::size_t end) {
+        const std::string_view line = in_.substr(begin, end - begin);
         if (line.starts_with("SIP/") || line.starts_with("sip/"))
             return parseStatusLine(line, begin);
         // Request-Line = Method SP Request-URI SP SIP-Version, single spaces, nothing after.
         const std::size_t sp1 = line.find(' ');
         if (sp1 == std::string_view::npos)
-            return "malformed request line";
+            return Failure(QStringLiteral("malformed request line"));
         const std::string_view method = line.substr(0, sp1);
         const std::size_t sp2 = line.find(' ', sp1 + 1);
         if (!isToken(method) || sp2 == std::string_view::npos)
-            return "malformed request line";
+            return Failure(QStringLiteral("malformed request line"));
         if (!iequals(line.substr(sp2 + 1), sipVersion))
-            return "unsupported SIP version";
+            return Failure(QStringLiteral("unsupported SIP version"));
         auto uri = Uri::parse(line.substr(sp1 + 1, sp2 - sp1 - 1));
         if (!uri)
-            return "malformed Request-URI";
+            return Failure(QStringLiteral("malformed Request-URI"));
         if (!uri->headers.empty())
-            return "Request-URI carries headers";
-        _msg._method = span(begin, begin + sp1);
-        _msg._requestUri = std::move(*uri);
+            return Failure(QStringLiteral("Request-URI carries headers"));
+        msg_.method_ = span(begin, begin + sp1);
+        msg_.requestUri_ = std::move(*uri);
         return {};
     }
 
-    std::string parseStatusLine(std::string_view line, std::size_t begin) {
+    Result<> parseStatusLine(std::string_view line, std::size_t begin) {
         // Status-Line = SIP-Version SP Status-Code SP Reason-Phrase
         const std::size_t sp1 = line.find(' ');
         if (sp1 == std::string_view::npos || !iequals(line.substr(0, sp1), sipVersion))
-            return "unsupported SIP version";
+            return Failure(QStringLiteral("unsupported SIP version"));
         const std::string_view rest = line.substr(sp1 + 1);
         if (rest.size() < 3 || (rest.size() > 3 && rest[3] != ' '))
-            return "malformed status code";
+            return Failure(QStringLiteral("malformed status code"));
         const auto code = parseUnsigned(rest.substr(0, 3), 999);
         if (!code || *code < 100 || *code > 699)
-            return "malformed status code";
+            return Failure(QStringLiteral("malformed status code"));
         for (char c : rest)
             if (c == '\r' || c == '\n' || c == '\0')
-                return "malformed reason phrase";
-        _msg._statusCode = int(*code);
+                return Failure(QStringLiteral("malformed reason phrase"));
+        msg_.statusCode_ = int(*code);
         const std::size_t reasonBegin = begin + sp1 + 1 + std::min<std::size_t>(rest.size(), 4);
-        _msg._reason = span(reasonBegin, begin + line.size());
+        msg_.reason_ = span(reasonBegin, begin + line.size());
         return {};
     }
 
-    std::string splitHeaders(std::size_t pos, std::size_t end) {
-        _msg._fields.reserve(16);
+    Result<> splitHeaders(std::size_t pos, std::size_t end) {
+        msg_.fields_.reserve(16);
         while (pos < end) {
-            if (isWhitespace(_in[pos]))
-                return "header line starts with whitespace";
+            if (isWhitespace(in_[pos]))
+                return Failure(QStringLiteral("header line starts with whitespace"));
             // A field runs until a CRLF not followed by whitespace (folded lines continue it).
             std::size_t fieldEnd = pos;
             bool folded = false;
             for (;;) {
-                fieldEnd = _in.find("\r\n", fieldEnd);
-                if (fieldEnd + 2 < _in.size() && isWhitespace(_in[fieldEnd + 2]) && fieldEnd < end) {
+                fieldEnd = in_.find("\r\n", fieldEnd);
+                if (fieldEnd + 2 < in_.size() && isWhitespace(in_[fieldEnd + 2]) && fieldEnd < end) {
                     folded = true;
                     fieldEnd += 2;
                     continue;
                 }
                 break;
             }
-            if (fieldEnd - pos > _limits.maxHeaderBytes)
-                return "header field longer than " + std::to_string(_limits.maxHeaderBytes) + " bytes";
-            if (_msg._fields.size() >= _limits.maxHeaderCount)
-                return "more than " + std::to_string(_limits.maxHeaderCount) + " header fields";
-            if (auto error = addField(pos, fieldEnd, folded); !error.empty())
-                return error;
+            if (fieldEnd - pos > limits_.maxHeaderBytes)
+                return Failure(QStringLiteral("header field longer than %1 bytes").arg(limits_.maxHeaderBytes));
+            if (msg_.fields_.size() >= limits_.maxHeaderCount)
+                return Failure(QStringLiteral("more than %1 header fields").arg(limits_.maxHeaderCount));
+            if (Result<> added = addField(pos, fieldEnd, folded); !added)
+                return added;
             pos = fieldEnd + 2;
         }
         return {};
     }
 
-    std::string addField(std::size_t begin, std::size_t end, bool folded) {
+    Result<> addField(std::size_t begin, std::size_t end, bool folded) {
         std::size_t pos = begin;
-        while (pos < end && isTokenChar(_in[pos]))
+        while (pos < end && isTokenChar(in_[pos]))
             ++pos;
         const std::size_t nameEnd = pos;
-        while (pos < end && isWhitespace(_in[pos]))
+        while (pos < end && isWhitespace(in_[pos]))
             ++pos;
-        if (nameEnd == begin || pos == end || _in[pos] != ':')
-            return "malformed header line";
-        const std::string_view name = _in.substr(begin, nameEnd - begin);
+        if (nameEnd == begin || pos == end || in_[pos] != ':')
+            return Failure(QStringLiteral("malformed header line"));
+        const std::string_view name = in_.substr(begin, nameEnd - begin);
         SipMessage::Field field{headerIdFromName(name), span(begin, nameEnd), {}};
-        std::string_view value = _in.substr(pos + 1, end - pos - 1);
+        std::string_view value = in_.substr(pos + 1, end - pos - 1);
         std::string unfolded;
         if (folded) {
             // Each CRLF of a continuation goes, its whitespace stays.
@@ -153,52 +155,52 @@ private:
             value = unfolded;
         }
         if (std::memchr(value.data(), '\r', value.size()) || std::memchr(value.data(), '\n', value.size()))
-            return "stray line break in " + std::string(name);
+            return Failure(QStringLiteral("stray line break in ") + latin1(name));
         if (folded) {
-            field.value = _msg.storeHeaderValue(value);
+            field.value = msg_.storeHeaderValue(value);
         } else {
             const std::string_view trimmed = trim(value);
-            const std::size_t offset = std::size_t(trimmed.data() - _in.data());
+            const std::size_t offset = std::size_t(trimmed.data() - in_.data());
             field.value = span(offset, offset + trimmed.size());
         }
-        _msg._fields.push_back(field);
+        msg_.fields_.push_back(field);
         return {};
     }
 
-    std::string frameBody(std::size_t bodyBegin) {
-        const std::size_t available = _in.size() - bodyBegin;
+    Result<> frameBody(std::size_t bodyBegin) {
+        const std::size_t available = in_.size() - bodyBegin;
         std::optional<std::uint64_t> length;
-        for (const auto &f : _msg._fields) {
+        for (const auto &f : msg_.fields_) {
             if (f.id != HeaderId::ContentLength)
                 continue;
-            const auto value = parseUnsigned(_msg.view(f.value), 0xFFFFFFFFu);
+            const auto value = parseUnsigned(msg_.view(f.value), 0xFFFFFFFFu);
             if (!value)
-                return "malformed Content-Length";
+                return Failure(QStringLiteral("malformed Content-Length"));
             if (!length)
                 length = value;
         }
         // Without Content-Length the body is the rest of the frame.
         const std::uint64_t bodyLength = length.value_or(available);
-        if (bodyLength > _limits.maxBodyBytes)
-            return "body larger than " + std::to_string(_limits.maxBodyBytes) + " bytes";
+        if (bodyLength > limits_.maxBodyBytes)
+            return Failure(QStringLiteral("body larger than %1 bytes").arg(limits_.maxBodyBytes));
         if (bodyLength > available)
-            return "Content-Length larger than the received body";
+            return Failure(QStringLiteral("Content-Length larger than the received body"));
         // Octets after the body (as in a datagram with trailing garbage) are ignored.
-        _msg._body = span(bodyBegin, bodyBegin + bodyLength);
+        msg_.body_ = span(bodyBegin, bodyBegin + bodyLength);
         return {};
     }
 
-    std::string validateHeaders() {
+    Result<> validateHeaders() {
         // From, To, Via and Contact are built here once, for the typed getters to hand out.
-        SipMessage::TypedHeaders &typed = _msg._typed.emplace();
+        SipMessage::TypedHeaders &typed = msg_.typed_.emplace();
         bool wildcard = false;
-        for (const auto &f : _msg._fields) {
+        for (const auto &f : msg_.fields_) {
             if (!isValid(f, typed, wildcard))
-                return "malformed " + std::string(canonicalHeaderName(f.id)) + " header";
-            if (f.id == HeaderId::CSeq && _msg.isRequest()) {
-                const auto cseq = CSeq::parse(_msg.view(f.value));
-                if (cseq->method != _msg.method())
-                    return "CSeq method does not match the request method";
+                return Failure(QStringLiteral("malformed %1 header").arg(latin1(canonicalHeaderName(f.id))));
+            if (f.id == HeaderId::CSeq && msg_.isRequest()) {
+                const auto cseq = CSeq::parse(msg_.view(f.value));
+                if (cseq->method != msg_.method())
+                    return Failure(QStringLiteral("CSeq method does not match the request method"));
             }
         }
         if (wildcard)
@@ -230,7 +232,7 @@ private:
 
     // Apart from the typed headers only checks: nothing is built, getters parse when asked.
     bool isValid(const SipMessage::Field &f, SipMessage::TypedHeaders &typed, bool &wildcard) const {
-        const std::string_view v = _msg.view(f.value);
+        const std::string_view v = msg_.view(f.value);
         switch (f.id) {
         case HeaderId::From:
             return buildSingle(v, typed.from);
@@ -277,12 +279,12 @@ private:
         }
     }
 
-    std::string_view _in;
-    const ParseLimits &_limits;
-    SipMessage &_msg;
+    std::string_view in_;
+    const ParseLimits &limits_;
+    SipMessage &msg_;
 };
 
-ParseResult SipMessage::parse(std::string_view bytes, const ParseLimits &limits) {
+Result<SipMessage> SipMessage::parse(std::string_view bytes, const ParseLimits &limits) {
     return MessageParser::parse(bytes, limits);
 }
 

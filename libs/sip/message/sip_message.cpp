@@ -12,31 +12,31 @@ using namespace grammar;
 
 SipMessage SipMessage::makeRequest(std::string_view method, Uri requestUri) {
     SipMessage m;
-    m._method = m.storeHeaderValue(method);
-    m._requestUri = std::move(requestUri);
+    m.method_ = m.storeHeaderValue(method);
+    m.requestUri_ = std::move(requestUri);
     return m;
 }
 
 SipMessage SipMessage::makeResponse(int statusCode, std::string_view reasonPhrase) {
     SipMessage m;
-    m._statusCode = std::clamp(statusCode, 100, 699);
-    m._reason = m.storeHeaderValue(reasonPhrase);
+    m.statusCode_ = std::clamp(statusCode, 100, 699);
+    m.reason_ = m.storeHeaderValue(reasonPhrase);
     return m;
 }
 
 SipMessage::Span SipMessage::store(std::string_view text) {
-    const Span s{std::uint32_t(_storage.size()), std::uint32_t(text.size())};
-    _storage.append(text);
+    const Span s{std::uint32_t(storage_.size()), std::uint32_t(text.size())};
+    storage_.append(text);
     return s;
 }
 
 SipMessage::Span SipMessage::storeHeaderValue(std::string_view value) {
-    const std::size_t start = _storage.size();
+    const std::size_t start = storage_.size();
     for (char c : value)
-        _storage.push_back((c == '\r' || c == '\n') ? ' ' : c);
-    const std::string_view stored = trim(std::string_view(_storage).substr(start));
-    const auto offset = std::size_t(stored.data() - _storage.data());
-    _storage.resize(offset + stored.size());
+        storage_.push_back((c == '\r' || c == '\n') ? ' ' : c);
+    const std::string_view stored = trim(std::string_view(storage_).substr(start));
+    const auto offset = std::size_t(stored.data() - storage_.data());
+    storage_.resize(offset + stored.size());
     return {std::uint32_t(offset), std::uint32_t(stored.size())};
 }
 
@@ -49,16 +49,16 @@ SipMessage::Field SipMessage::makeField(HeaderId id, std::string_view name, std:
 }
 
 HeaderField SipMessage::header(std::size_t index) const {
-    const Field &f = _fields.at(index);
+    const Field &f = fields_.at(index);
     return {f.id, f.id == HeaderId::Other ? view(f.name) : canonicalHeaderName(f.id), view(f.value)};
 }
 
 bool SipMessage::hasHeader(HeaderId id) const {
-    return std::any_of(_fields.begin(), _fields.end(), [id](const Field &f) { return f.id == id; });
+    return std::any_of(fields_.begin(), fields_.end(), [id](const Field &f) { return f.id == id; });
 }
 
 std::optional<std::string_view> SipMessage::headerValue(HeaderId id) const {
-    for (const auto &f : _fields)
+    for (const auto &f : fields_)
         if (f.id == id)
             return view(f.value);
     return std::nullopt;
@@ -68,7 +68,7 @@ std::optional<std::string_view> SipMessage::headerValue(std::string_view name) c
     const HeaderId id = headerIdFromName(name);
     if (id != HeaderId::Other)
         return headerValue(id);
-    for (const auto &f : _fields)
+    for (const auto &f : fields_)
         if (f.id == HeaderId::Other && iequals(view(f.name), name))
             return view(f.value);
     return std::nullopt;
@@ -76,7 +76,7 @@ std::optional<std::string_view> SipMessage::headerValue(std::string_view name) c
 
 std::vector<std::string_view> SipMessage::headerValues(HeaderId id) const {
     std::vector<std::string_view> out;
-    for (const auto &f : _fields)
+    for (const auto &f : fields_)
         if (f.id == id)
             out.push_back(view(f.value));
     return out;
@@ -84,7 +84,7 @@ std::vector<std::string_view> SipMessage::headerValues(HeaderId id) const {
 
 std::vector<std::string_view> SipMessage::headerItems(HeaderId id) const {
     std::vector<std::string_view> out;
-    for (const auto &f : _fields)
+    for (const auto &f : fields_)
         if (f.id == id)
             forEachCommaItem(view(f.value), [&out](std::string_view item) {
                 if (!item.empty())
@@ -97,7 +97,7 @@ void SipMessage::addHeader(HeaderId id, std::string_view value) {
     headersChanged();
     if (id == HeaderId::ContentLength || id == HeaderId::Other)
         return;
-    _fields.push_back(makeField(id, {}, value));
+    fields_.push_back(makeField(id, {}, value));
 }
 
 void SipMessage::addHeader(std::string_view name, std::string_view value) {
@@ -106,7 +106,7 @@ void SipMessage::addHeader(std::string_view name, std::string_view value) {
         return addHeader(id, value);
     if (isToken(name)) {
         headersChanged();
-        _fields.push_back(makeField(id, name, value));
+        fields_.push_back(makeField(id, name, value));
     }
 }
 
@@ -114,12 +114,12 @@ void SipMessage::prependHeader(HeaderId id, std::string_view value) {
     headersChanged();
     if (id == HeaderId::ContentLength || id == HeaderId::Other)
         return;
-    auto first = std::find_if(_fields.begin(), _fields.end(), [id](const Field &f) { return f.id == id; });
-    if (first == _fields.end())
-        first = _fields.begin();
-    const auto index = first - _fields.begin();
+    auto first = std::find_if(fields_.begin(), fields_.end(), [id](const Field &f) { return f.id == id; });
+    if (first == fields_.end())
+        first = fields_.begin();
+    const auto index = first - fields_.begin();
     Field f = makeField(id, {}, value);
-    _fields.insert(_fields.begin() + index, f);
+    fields_.insert(fields_.begin() + index, f);
 }
 
 void SipMessage::setHeader(HeaderId id, std::string_view value) {
@@ -130,8 +130,8 @@ void SipMessage::setHeader(HeaderId id, std::string_view value) {
         return addHeader(id, value);
     const Span stored = storeHeaderValue(value);
     bool kept = false;
-    std::erase_if(_fields, [&](const Field &f) { return f.id == id && std::exchange(kept, true); });
-    for (auto &f : _fields)
+    std::erase_if(fields_, [&](const Field &f) { return f.id == id && std::exchange(kept, true); });
+    for (auto &f : fields_)
         if (f.id == id)
             f.value = stored;
 }
@@ -146,7 +146,7 @@ void SipMessage::setHeader(std::string_view name, std::string_view value) {
 
 void SipMessage::removeHeader(HeaderId id) {
     headersChanged();
-    std::erase_if(_fields, [id](const Field &f) { return f.id == id; });
+    std::erase_if(fields_, [id](const Field &f) { return f.id == id; });
 }
 
 void SipMessage::removeHeader(std::string_view name) {
@@ -154,7 +154,7 @@ void SipMessage::removeHeader(std::string_view name) {
     if (id != HeaderId::Other)
         return removeHeader(id);
     headersChanged();
-    std::erase_if(_fields, [&](const Field &f) { return f.id == HeaderId::Other && iequals(view(f.name), name); });
+    std::erase_if(fields_, [&](const Field &f) { return f.id == HeaderId::Other && iequals(view(f.name), name); });
 }
 
 // ---- typed reading -------------------------------------------------------------------------
@@ -175,7 +175,7 @@ std::optional<ValueWithParams> SipMessage::valueWithParams(HeaderId id) const {
 }
 
 const SipMessage::TypedHeaders &SipMessage::typed() const {
-    if (!_typed) {
+    if (!typed_) {
         TypedHeaders t;
         t.from = singleNameAddress(HeaderId::From);
         t.to = singleNameAddress(HeaderId::To);
@@ -185,9 +185,9 @@ const SipMessage::TypedHeaders &SipMessage::typed() const {
         });
         if (!isContactWildcard())
             t.contacts = nameAddresses(HeaderId::Contact);
-        _typed = std::move(t);
+        typed_ = std::move(t);
     }
-    return *_typed;
+    return *typed_;
 }
 
 std::optional<NameAddress> SipMessage::referTo() const { return singleNameAddress(HeaderId::ReferTo); }
@@ -202,7 +202,7 @@ std::optional<CSeq> SipMessage::cseq() const {
 
 template <typename F>
 void SipMessage::forEachItem(HeaderId id, F &&f) const {
-    for (const auto &field : _fields)
+    for (const auto &field : fields_)
         if (field.id == id)
             forEachCommaItem(view(field.value), [&f](std::string_view item) {
                 if (!item.empty())
@@ -256,7 +256,7 @@ std::vector<std::string> SipMessage::tokenList(HeaderId id) const {
     // One pass per field: split at commas, trim, keep the items that are tokens.
     std::vector<std::string> out;
     out.reserve(16); // method and option-tag lists are short but rarely single
-    for (const auto &field : _fields) {
+    for (const auto &field : fields_) {
         if (field.id != id)
             continue;
         const std::string_view value = view(field.value);
@@ -283,7 +283,7 @@ std::vector<std::string> SipMessage::require() const { return tokenList(HeaderId
 
 std::vector<AuthHeader> SipMessage::authHeaders(HeaderId id) const {
     std::vector<AuthHeader> out;
-    for (const auto &f : _fields)
+    for (const auto &f : fields_)
         if (f.id == id)
             if (auto a = AuthHeader::parse(view(f.value)))
                 out.push_back(std::move(*a));
@@ -293,7 +293,7 @@ std::vector<AuthHeader> SipMessage::authHeaders(HeaderId id) const {
 // ---- body and writing ----------------------------------------------------------------------
 
 void SipMessage::setBody(std::string_view body, std::string_view contentType) {
-    _body = store(body);
+    body_ = store(body);
     if (body.empty())
         removeHeader(HeaderId::ContentType);
     else
@@ -301,22 +301,22 @@ void SipMessage::setBody(std::string_view body, std::string_view contentType) {
 }
 
 void SipMessage::writeTo(std::string &out) const {
-    out.reserve(out.size() + _storage.size() + 64);
+    out.reserve(out.size() + storage_.size() + 64);
     if (isRequest()) {
         out.append(method()).push_back(' ');
-        _requestUri.writeTo(out);
+        requestUri_.writeTo(out);
         out.append(" SIP/2.0\r\n");
     } else {
-        out.append("SIP/2.0 ").append(std::to_string(_statusCode)).push_back(' ');
+        out.append("SIP/2.0 ").append(std::to_string(statusCode_)).push_back(' ');
         out.append(reasonPhrase()).append("\r\n");
     }
-    for (const auto &f : _fields) {
+    for (const auto &f : fields_) {
         if (f.id == HeaderId::ContentLength)
             continue;
         out.append(f.id == HeaderId::Other ? view(f.name) : canonicalHeaderName(f.id)).append(": ");
         out.append(view(f.value)).append("\r\n");
     }
-    out.append("Content-Length: ").append(std::to_string(_body.length)).append("\r\n\r\n");
+    out.append("Content-Length: ").append(std::to_string(body_.length)).append("\r\n\r\n");
     out.append(body());
 }
 

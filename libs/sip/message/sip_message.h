@@ -11,6 +11,7 @@
 // and always equal to the body size. Parsing the written text and writing again gives the
 // same bytes.
 
+#include "libs/base/result.h"
 #include "libs/sip/message/header_names.h"
 #include "libs/sip/message/header_values.h"
 #include "libs/sip/message/sip_uri.h"
@@ -31,8 +32,6 @@ struct ParseLimits {
     std::size_t maxBodyBytes = 48 * 1024;
 };
 
-struct ParseResult;
-
 struct HeaderField {
     HeaderId id;
     std::string_view name; // canonical for known headers, as written otherwise
@@ -44,26 +43,27 @@ public:
     // Parses one complete message (a WebSocket frame or a datagram). Besides framing it checks
     // the start line and every well-known header that is present (addresses, Via, CSeq and its
     // method, numbers, Date), so what it returns can be acted on. Missing headers are not an
-    // error here: which ones a request needs is the transaction layer's call.
-    static ParseResult parse(std::string_view bytes, const ParseLimits &limits = {});
+    // error here: which ones a request needs is the transaction layer's call. A refused message
+    // fails with the reason, for a log line.
+    static Result<SipMessage> parse(std::string_view bytes, const ParseLimits &limits = {});
 
     static SipMessage makeRequest(std::string_view method, Uri requestUri);
     static SipMessage makeResponse(int statusCode, std::string_view reasonPhrase);
 
-    bool isRequest() const { return _statusCode == 0; }
-    bool isResponse() const { return _statusCode != 0; }
+    bool isRequest() const { return statusCode_ == 0; }
+    bool isResponse() const { return statusCode_ != 0; }
 
     // Requests
-    std::string_view method() const { return view(_method); }
-    const Uri &requestUri() const { return _requestUri; }
-    void setRequestUri(Uri uri) { _requestUri = std::move(uri); }
+    std::string_view method() const { return view(method_); }
+    const Uri &requestUri() const { return requestUri_; }
+    void setRequestUri(Uri uri) { requestUri_ = std::move(uri); }
 
     // Responses
-    int statusCode() const { return _statusCode; }
-    std::string_view reasonPhrase() const { return view(_reason); }
+    int statusCode() const { return statusCode_; }
+    std::string_view reasonPhrase() const { return view(reason_); }
 
     // Raw header fields in message order; a comma-separated line is one field.
-    std::size_t headerCount() const { return _fields.size(); }
+    std::size_t headerCount() const { return fields_.size(); }
     HeaderField header(std::size_t index) const;
     bool hasHeader(HeaderId id) const;
     std::optional<std::string_view> headerValue(HeaderId id) const; // first field
@@ -113,7 +113,7 @@ public:
     std::vector<NameAddress> nameAddresses(HeaderId id) const;
 
     // Body. setBody also sets Content-Type (or removes it for an empty body).
-    std::string_view body() const { return view(_body); }
+    std::string_view body() const { return view(body_); }
     void setBody(std::string_view body, std::string_view contentType);
 
     void writeTo(std::string &out) const;
@@ -138,8 +138,8 @@ private:
     };
 
     const TypedHeaders &typed() const;
-    void headersChanged() { _typed.reset(); }
-    std::string_view view(Span s) const { return std::string_view(_storage).substr(s.offset, s.length); }
+    void headersChanged() { typed_.reset(); }
+    std::string_view view(Span s) const { return std::string_view(storage_).substr(s.offset, s.length); }
     Span store(std::string_view text);
     Span storeHeaderValue(std::string_view value);
     Field makeField(HeaderId id, std::string_view name, std::string_view value);
@@ -151,21 +151,14 @@ private:
 
     friend class MessageParser;
 
-    std::string _storage; // received bytes, then any text added later
-    std::vector<Field> _fields;
-    mutable std::optional<TypedHeaders> _typed; // filled lazily; single-threaded use like any value
-    Span _method;
-    Uri _requestUri;
-    int _statusCode = 0;
-    Span _reason;
-    Span _body;
-};
-
-struct ParseResult {
-    std::optional<SipMessage> message;
-    std::string error; // why the input was refused; empty on success
-
-    explicit operator bool() const { return message.has_value(); }
+    std::string storage_; // received bytes, then any text added later
+    std::vector<Field> fields_;
+    mutable std::optional<TypedHeaders> typed_; // filled lazily; single-threaded use like any value
+    Span method_;
+    Uri requestUri_;
+    int statusCode_ = 0;
+    Span reason_;
+    Span body_;
 };
 
 } // namespace kivora::sip

@@ -246,10 +246,10 @@ void UserAgentCore::onMessage(const QByteArray &bytes) {
     qCDebug(lcWire).noquote() << "received:\n" << QString::fromUtf8(bytes);
     auto parsed = SipMessage::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!parsed) {
-        qCWarning(lcUa) << "dropped a malformed message:" << QString::fromStdString(parsed.error);
+        qCWarning(lcUa) << "dropped a malformed message:" << parsed.error();
         return;
     }
-    const SipMessage &message = *parsed.message;
+    const SipMessage &message = *parsed;
     if (message.isResponse()) {
         if (!m_transactions->handleResponse(message))
             handleStrayResponse(message);

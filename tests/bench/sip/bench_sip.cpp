@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 using namespace kivora::sip;
+using kivora::Result;
 
 namespace {
 
@@ -107,12 +108,12 @@ void BM_ParseInvite(benchmark::State &state) {
     Reader reader;
     for (auto _ : state) {
         const std::string bytes(source); // its own copy of the bytes, freed after
-        const ParseResult result = SipMessage::parse(bytes);
+        const Result<SipMessage> result = SipMessage::parse(bytes);
         if (!result) {
-            state.SkipWithError(result.error.c_str());
+            state.SkipWithError(qPrintable(result.error()));
             break;
         }
-        readEverything(*result.message, reader);
+        readEverything(*result, reader);
     }
     benchmark::DoNotOptimize(reader.bytes);
     state.SetItemsProcessed(state.iterations());
@@ -123,7 +124,7 @@ void BM_ParseInvite(benchmark::State &state) {
 BENCHMARK(BM_ParseInvite);
 
 void BM_WriteInvite(benchmark::State &state) {
-    const SipMessage message = *SipMessage::parse(invite()).message;
+    const SipMessage message = SipMessage::parse(invite()).value();
     for (auto _ : state) {
         std::string out = message.toString();
         benchmark::DoNotOptimize(out.data());

@@ -10,6 +10,7 @@
 #include <string_view>
 
 using namespace kivora::sip;
+using kivora::Result;
 
 namespace {
 
@@ -56,15 +57,15 @@ ParseLimits roomForWriting() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
 
-    const ParseResult result = SipMessage::parse(input);
+    const Result<SipMessage> result = SipMessage::parse(input);
     if (result) {
-        readEverything(*result.message);
-        const std::string written = result.message->toString();
-        const ParseResult again = SipMessage::parse(written, roomForWriting());
-        require(again.message.has_value());
-        require(again.message->toString() == written);
+        readEverything(*result);
+        const std::string written = result->toString();
+        const Result<SipMessage> again = SipMessage::parse(written, roomForWriting());
+        require(again.ok());
+        require(again->toString() == written);
     } else {
-        require(!result.error.empty());
+        require(!result.error().isEmpty());
     }
 
     // The value parsers are also reached directly, on text no header check has filtered.

@@ -11,6 +11,7 @@
 #include <set>
 
 using namespace kivora::sip;
+using kivora::Result;
 
 namespace {
 
@@ -42,7 +43,9 @@ const std::string registerRequest = crlf("REGISTER sip:registrar.example.com SIP
                                          "l: 0\n"
                                          "\n");
 
-ParseResult parse(std::string_view text, const ParseLimits &limits = {}) { return SipMessage::parse(text, limits); }
+Result<SipMessage> parse(std::string_view text, const ParseLimits &limits = {}) {
+    return SipMessage::parse(text, limits);
+}
 
 } // namespace
 
@@ -51,9 +54,9 @@ class MessageTest : public QObject {
 
 private Q_SLOTS:
     void readsEveryPart() {
-        const ParseResult r = parse(registerRequest);
-        QVERIFY2(r, r.error.c_str());
-        const SipMessage &m = *r.message;
+        const Result<SipMessage> r = parse(registerRequest);
+        QVERIFY2(r, qPrintable(r.error()));
+        const SipMessage &m = *r;
         QVERIFY(m.isRequest());
         QCOMPARE(m.method(), "REGISTER");
         QCOMPARE(m.requestUri().host, "registrar.example.com");
@@ -74,16 +77,16 @@ private Q_SLOTS:
     }
 
     void writesCanonicallyAndStably() {
-        const ParseResult r = parse(registerRequest);
+        const Result<SipMessage> r = parse(registerRequest);
         QVERIFY(r);
-        const std::string written = r.message->toString();
+        const std::string written = r->toString();
         QVERIFY(written.starts_with("REGISTER sip:registrar.example.com SIP/2.0\r\nVia: SIP/2.0/WSS"));
         QVERIFY(written.find("\r\nCall-ID: 843817637684230@998sdasdh09\r\n") != std::string::npos);
         QVERIFY(written.find("\r\nSupported: path, outbound, gruu\r\n") != std::string::npos);
         QVERIFY(written.ends_with("\r\nContent-Length: 0\r\n\r\n"));
-        const ParseResult again = parse(written);
+        const Result<SipMessage> again = parse(written);
         QVERIFY(again);
-        QCOMPARE(again.message->toString(), written);
+        QCOMPARE(again->toString(), written);
     }
 
     void buildsARequest() {
@@ -116,14 +119,14 @@ private Q_SLOTS:
                                          "Content-Length: 5\n"
                                          "\n"
                                          "v=0\n"));
-        const ParseResult back = parse(invite.toString());
-        QVERIFY2(back, back.error.c_str());
-        QCOMPARE(back.message->from(), std::optional<NameAddress>(from));
-        QCOMPARE(back.message->body(), "v=0\r\n");
+        const Result<SipMessage> back = parse(invite.toString());
+        QVERIFY2(back, qPrintable(back.error()));
+        QCOMPARE(back->from(), std::optional<NameAddress>(from));
+        QCOMPARE(back->body(), "v=0\r\n");
     }
 
     void editsHeaders() {
-        SipMessage m = *parse(registerRequest).message;
+        SipMessage m = parse(registerRequest).value();
         m.prependHeader(HeaderId::Via, "SIP/2.0/WSS proxy.example.com;branch=z9hG4bKtop");
         QCOMPARE(m.vias().size(), std::size_t(2));
         QCOMPARE(m.topVia()->host, "proxy.example.com");
@@ -154,9 +157,9 @@ private Q_SLOTS:
         QCOMPARE(m.headerValue(HeaderId::Subject).value(), "hi  Via: SIP/2.0/UDP evil");
         m.setHeader(HeaderId::Organization, "\r\n  Example Inc\n");
         QCOMPARE(m.headerValue(HeaderId::Organization).value(), "Example Inc");
-        const ParseResult written = parse(m.toString());
+        const Result<SipMessage> written = parse(m.toString());
         QVERIFY(written);
-        QCOMPARE(written.message->vias().size(), std::size_t(2));
+        QCOMPARE(written->vias().size(), std::size_t(2));
 
         // Content-Length follows the body, whatever is asked.
         m.addHeader(HeaderId::ContentLength, "99");
@@ -201,9 +204,9 @@ private Q_SLOTS:
     void refusesMalformedInput() {
         QFETCH(QByteArray, text);
         QFETCH(QString, reason);
-        const ParseResult r = parse(std::string_view(text.constData(), std::size_t(text.size())));
+        const Result<SipMessage> r = parse(std::string_view(text.constData(), std::size_t(text.size())));
         QVERIFY(!r);
-        QCOMPARE(QString::fromStdString(r.error), reason);
+        QCOMPARE(r.error(), reason);
     }
 
     void enforcesSizeCaps_data() {
@@ -233,34 +236,34 @@ private Q_SLOTS:
     void enforcesSizeCaps() {
         QFETCH(QByteArray, text);
         QFETCH(QString, reason);
-        const ParseResult r = parse(std::string_view(text.constData(), std::size_t(text.size())));
+        const Result<SipMessage> r = parse(std::string_view(text.constData(), std::size_t(text.size())));
         QVERIFY(!r);
-        QCOMPARE(QString::fromStdString(r.error), reason);
+        QCOMPARE(r.error(), reason);
     }
 
     void acceptsWhatPeersSend() {
         // Keep-alive CRLFs before the start line, compact names, and a body framed by the frame.
-        const ParseResult r = parse("\r\n\r\nSIP/2.0 180 Ringing\r\nv: SIP/2.0/WSS h;branch=z9hG4bK1\r\n"
-                                    "Contact: *\r\nc: application/sdp\r\n\r\nv=0\r\n");
-        QVERIFY2(r, r.error.c_str());
-        QCOMPARE(r.message->statusCode(), 180);
-        QCOMPARE(r.message->reasonPhrase(), "Ringing");
-        QVERIFY(r.message->isContactWildcard());
-        QVERIFY(r.message->contacts().empty());
-        QCOMPARE(r.message->contentType()->value, "application/sdp");
-        QCOMPARE(r.message->body(), "v=0\r\n");
+        const Result<SipMessage> r = parse("\r\n\r\nSIP/2.0 180 Ringing\r\nv: SIP/2.0/WSS h;branch=z9hG4bK1\r\n"
+                                           "Contact: *\r\nc: application/sdp\r\n\r\nv=0\r\n");
+        QVERIFY2(r, qPrintable(r.error()));
+        QCOMPARE(r->statusCode(), 180);
+        QCOMPARE(r->reasonPhrase(), "Ringing");
+        QVERIFY(r->isContactWildcard());
+        QVERIFY(r->contacts().empty());
+        QCOMPARE(r->contentType()->value, "application/sdp");
+        QCOMPARE(r->body(), "v=0\r\n");
     }
 
     void copiesOutliveTheOriginal() {
         std::optional<SipMessage> copy;
         {
             std::string bytes = registerRequest;
-            const SipMessage original = *parse(bytes).message;
+            const SipMessage original = parse(bytes).value();
             copy = original;
             bytes.assign(bytes.size(), 'x');
         }
         QCOMPARE(copy->callId(), "843817637684230@998sdasdh09");
-        QCOMPARE(copy->toString(), parse(registerRequest).message->toString());
+        QCOMPARE(copy->toString(), parse(registerRequest)->toString());
     }
 
     void makesResponses() {
@@ -273,7 +276,7 @@ private Q_SLOTS:
                                         "Call-ID: c1\n"
                                         "CSeq: 7 INVITE\n"
                                         "Content-Length: 0\n\n");
-        const SipMessage request = *parse(invite).message;
+        const SipMessage request = parse(invite).value();
 
         const SipMessage trying = makeResponse(request, 100);
         QCOMPARE(trying.reasonPhrase(), "Trying");

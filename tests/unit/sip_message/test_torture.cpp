@@ -7,6 +7,7 @@
 #include <QtTest>
 
 using namespace kivora::sip;
+using kivora::Result;
 
 namespace {
 
@@ -24,7 +25,7 @@ QByteArray readFixture(const QString &name) {
 std::string_view bytes(const QByteArray &a) { return {a.constData(), std::size_t(a.size())}; }
 
 // The message keeps its own copy of the bytes, so the buffer may go right after.
-ParseResult parseFixture(const QString &name) { return SipMessage::parse(bytes(readFixture(name))); }
+Result<SipMessage> parseFixture(const QString &name) { return SipMessage::parse(bytes(readFixture(name))); }
 
 } // namespace
 
@@ -55,25 +56,25 @@ private Q_SLOTS:
     void behavesAsListed() {
         QFETCH(QString, file);
         QFETCH(bool, mustParse);
-        const ParseResult result = parseFixture(file);
+        const Result<SipMessage> result = parseFixture(file);
         if (!mustParse) {
             QVERIFY2(!result, "accepted a message that must be refused");
-            QVERIFY(!result.error.empty());
+            QVERIFY(!result.error().isEmpty());
             return;
         }
-        QVERIFY2(result, result.error.c_str());
-        const std::string written = result.message->toString();
-        const ParseResult again = SipMessage::parse(written);
-        QVERIFY2(again, again.error.c_str());
-        QCOMPARE(QByteArray::fromStdString(again.message->toString()), QByteArray::fromStdString(written));
-        QCOMPARE(QByteArray::fromStdString(std::string(again.message->body())),
-                 QByteArray::fromStdString(std::string(result.message->body())));
+        QVERIFY2(result, qPrintable(result.error()));
+        const std::string written = result->toString();
+        const Result<SipMessage> again = SipMessage::parse(written);
+        QVERIFY2(again, qPrintable(again.error()));
+        QCOMPARE(QByteArray::fromStdString(again->toString()), QByteArray::fromStdString(written));
+        QCOMPARE(QByteArray::fromStdString(std::string(again->body())),
+                 QByteArray::fromStdString(std::string(result->body())));
     }
 
     void tortuousInviteReadsRight() {
-        const ParseResult r = parseFixture("TC_WSINV.dat");
+        const Result<SipMessage> r = parseFixture("TC_WSINV.dat");
         QVERIFY(r);
-        const SipMessage &m = *r.message;
+        const SipMessage &m = *r;
         QCOMPARE(m.method(), "INVITE");
         QVERIFY(m.requestUri().params.has("unknownparam"));
         QCOMPARE(m.to()->tag().value(), "1918181833n");
@@ -101,26 +102,26 @@ private Q_SLOTS:
     }
 
     void escapesAreDecoded() {
-        const ParseResult r = parseFixture("TC_ESC01_V.dat");
+        const Result<SipMessage> r = parseFixture("TC_ESC01_V.dat");
         QVERIFY(r);
-        QCOMPARE(r.message->requestUri().user, "sips:user@example.com");
-        QCOMPARE(r.message->to()->uri.user, "user");
-        QCOMPARE(r.message->from()->uri.user, "I have spaces");
-        const auto contact = r.message->contacts().at(0);
+        QCOMPARE(r->requestUri().user, "sips:user@example.com");
+        QCOMPARE(r->to()->uri.user, "user");
+        QCOMPARE(r->from()->uri.user, "I have spaces");
+        const auto contact = r->contacts().at(0);
         QCOMPARE(contact.uri.user, "caller");
         QVERIFY(contact.uri.params.has("lr"));
         QCOMPARE(contact.uri.params.value("name").value(), "value%41");
 
-        const ParseResult nulls = parseFixture("TC_ESCNULL_V.dat");
+        const Result<SipMessage> nulls = parseFixture("TC_ESCNULL_V.dat");
         QVERIFY(nulls);
-        QCOMPARE(nulls.message->to()->uri.user, std::string("null-\0-null", 11));
-        QCOMPARE(nulls.message->contacts().at(1).uri.user, std::string("\0\0", 2));
+        QCOMPARE(nulls->to()->uri.user, std::string("null-\0-null", 11));
+        QCOMPARE(nulls->contacts().at(1).uri.user, std::string("\0\0", 2));
     }
 
     void unusualCharactersSurvive() {
-        const ParseResult r = parseFixture("TC_INTMETH.dat");
+        const Result<SipMessage> r = parseFixture("TC_INTMETH.dat");
         QVERIFY(r);
-        const SipMessage &m = *r.message;
+        const SipMessage &m = *r;
         QCOMPARE(m.method(), "!interesting-Method0123456789_*+`.%indeed'~");
         QCOMPARE(m.requestUri().user, "1_unusual.URI~(to-be!sure)&isn't+it$/crazy?,/;;*");
         QCOMPARE(m.requestUri().password.value(), "&it+has=1,weird!*pas$wo~d_too.(doesn't-it)");
@@ -131,23 +132,23 @@ private Q_SLOTS:
     }
 
     void framingEdgeCases() {
-        const ParseResult twice = parseFixture("TC_DBLREQ.dat");
+        const Result<SipMessage> twice = parseFixture("TC_DBLREQ.dat");
         QVERIFY(twice);
-        QCOMPARE(twice.message->method(), "REGISTER");
-        QVERIFY(twice.message->body().empty());
+        QCOMPARE(twice->method(), "REGISTER");
+        QVERIFY(twice->body().empty());
 
-        const ParseResult noLength = parseFixture("TC_INV2543_I.dat");
+        const Result<SipMessage> noLength = parseFixture("TC_INV2543_I.dat");
         QVERIFY(noLength);
-        QVERIFY(noLength.message->body().starts_with("v=0"));
+        QVERIFY(noLength->body().starts_with("v=0"));
 
-        const ParseResult noReason = parseFixture("TC_NOREASON_V.dat");
+        const Result<SipMessage> noReason = parseFixture("TC_NOREASON_V.dat");
         QVERIFY(noReason);
-        QCOMPARE(noReason.message->statusCode(), 100);
-        QCOMPARE(noReason.message->reasonPhrase(), "");
+        QCOMPARE(noReason->statusCode(), 100);
+        QCOMPARE(noReason->reasonPhrase(), "");
 
-        const ParseResult multipart = parseFixture("TC_MPART01.dat");
+        const Result<SipMessage> multipart = parseFixture("TC_MPART01.dat");
         QVERIFY(multipart);
-        QCOMPARE(multipart.message->body().size(), std::size_t(553));
+        QCOMPARE(multipart->body().size(), std::size_t(553));
     }
 };
 

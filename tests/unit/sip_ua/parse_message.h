@@ -12,8 +12,8 @@ namespace kivora::sip::testing {
 inline SipMessage parseMessage(const std::string &text) {
     auto result = SipMessage::parse(text);
     if (!result)
-        qFatal("test message does not parse: %s", result.error.c_str());
-    return *result.message;
+        qFatal("test message does not parse: %s", qPrintable(result.error()));
+    return std::move(result).value();
 }
 
 } // namespace kivora::sip::testing
