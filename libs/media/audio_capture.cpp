@@ -40,14 +40,11 @@ AudioCapture::~AudioCapture() {
     gst_object_unref(bus);
 }
 
-bool AudioCapture::start(QString *error) {
-    if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        // The bus normally carries the reason; this text is the fallback.
-        if (error)
-            *error = QStringLiteral("the audio source could not be opened");
-        return false;
-    }
-    return true;
+Result<> AudioCapture::start() {
+    // The bus normally carries the reason; this text is the fallback.
+    if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        return Failure(QStringLiteral("the audio source could not be opened"));
+    return {};
 }
 
 GstBusSyncReply AudioCapture::onBusMessage(GstBus *, GstMessage *message, gpointer self) {

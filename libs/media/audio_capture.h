@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libs/base/result.h"
 #include "libs/media/gst_ref.h"
 #include "libs/media/media_stream.h"
 
@@ -14,9 +15,9 @@ public:
     AudioCapture(GstElement *source, MediaStreamTrack *track);
     ~AudioCapture() override;
 
-    // Starts capturing; false with error when the pipeline cannot even start. Later failures
-    // and the first audio reach the track as openFinished.
-    bool start(QString *error);
+    // Starts capturing; fails when the pipeline cannot even start. Later failures and the first
+    // audio reach the track as openFinished.
+    Result<> start();
 
 private:
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer self);

@@ -51,9 +51,9 @@ AudioDeviceMonitor::AudioDeviceMonitor(QObject *parent) : QObject(parent) {}
 
 AudioDeviceMonitor::~AudioDeviceMonitor() { stop(); }
 
-bool AudioDeviceMonitor::start(QString *error) {
+Result<> AudioDeviceMonitor::start() {
     if (running_)
-        return true;
+        return {};
     monitor_ = GstRef<GstDeviceMonitor>::adopt(gst_device_monitor_new());
     gst_device_monitor_add_filter(monitor_.get(), "Audio/Source", nullptr);
     gst_device_monitor_add_filter(monitor_.get(), "Audio/Sink", nullptr);
@@ -61,17 +61,15 @@ bool AudioDeviceMonitor::start(QString *error) {
     gst_bus_set_sync_handler(bus, &AudioDeviceMonitor::onBusMessage, this, nullptr);
     gst_object_unref(bus);
     if (!gst_device_monitor_start(monitor_.get())) {
-        if (error)
-            *error = QStringLiteral("no audio device provider could be started");
         stop();
-        return false;
+        return Failure(QStringLiteral("no audio device provider could be started"));
     }
     running_ = true;
     GList *devices = gst_device_monitor_get_devices(monitor_.get());
     for (GList *item = devices; item; item = item->next)
         addDevice(GstRef<GstDevice>::adopt(GST_DEVICE(item->data)));
     g_list_free(devices);
-    return true;
+    return {};
 }
 
 void AudioDeviceMonitor::stop() {

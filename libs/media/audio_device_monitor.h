@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libs/base/result.h"
 #include "libs/media/audio_device.h"
 #include "libs/media/gst_ref.h"
 
@@ -16,8 +17,8 @@ public:
     explicit AudioDeviceMonitor(QObject *parent = nullptr);
     ~AudioDeviceMonitor() override;
 
-    // Lists the devices and starts watching; false with error when no device provider runs.
-    bool start(QString *error = nullptr);
+    // Lists the devices and starts watching; fails when no device provider runs.
+    Result<> start();
     void stop();
     bool isRunning() const { return running_; }
 

@@ -8,15 +8,15 @@ AudioPlayback::AudioPlayback(SinkFactory makeSink, QObject *parent) : QObject(pa
 
 AudioPlayback::~AudioPlayback() { stop(); }
 
-bool AudioPlayback::play(const MediaStreamTrackPtr &track, QString *error) {
+Result<> AudioPlayback::play(const MediaStreamTrackPtr &track) {
     stop();
-    GstRef<GstElement> pipeline = buildPipeline(error);
+    Result<GstRef<GstElement>> pipeline = buildPipeline();
     if (!pipeline)
-        return false;
-    usePipeline(std::move(pipeline));
+        return Failure(pipeline.error());
+    usePipeline(std::move(pipeline).value());
     track_ = track;
     track_->addSink(&feeder_);
-    return true;
+    return {};
 }
 
 void AudioPlayback::stop() {
@@ -27,14 +27,14 @@ void AudioPlayback::stop() {
     usePipeline({});
 }
 
-bool AudioPlayback::switchOutput(QString *error) {
+Result<> AudioPlayback::switchOutput() {
     if (!track_)
-        return true;
-    GstRef<GstElement> pipeline = buildPipeline(error);
+        return {};
+    Result<GstRef<GstElement>> pipeline = buildPipeline();
     if (!pipeline)
-        return false;
-    usePipeline(std::move(pipeline));
-    return true;
+        return Failure(pipeline.error());
+    usePipeline(std::move(pipeline).value());
+    return {};
 }
 
 void AudioPlayback::usePipeline(GstRef<GstElement> pipeline) {
@@ -46,23 +46,19 @@ void AudioPlayback::usePipeline(GstRef<GstElement> pipeline) {
     stopPipeline(pipeline);
 }
 
-GstRef<GstElement> AudioPlayback::buildPipeline(QString *error) {
+Result<GstRef<GstElement>> AudioPlayback::buildPipeline() {
     GError *parseError = nullptr;
     const QByteArray description = QByteArray(kTrackAppSrc) + " ! audioconvert ! audioresample ! volume name=volume";
     auto pipeline = GstRef<GstElement>::adopt(
         GST_ELEMENT(gst_object_ref_sink(gst_parse_launch(description.constData(), &parseError))));
     if (parseError) {
-        if (error)
-            *error = QString::fromUtf8(parseError->message);
+        const QString why = QString::fromUtf8(parseError->message);
         g_clear_error(&parseError);
-        return {};
+        return Failure(why);
     }
     GstElement *sink = makeSink_();
-    if (!sink) {
-        if (error)
-            *error = QStringLiteral("no audio output available");
-        return {};
-    }
+    if (!sink)
+        return Failure(QStringLiteral("no audio output available"));
     // The audio arrives paced by its source (a jitter buffer or a capture device), so the sink
     // plays it as it comes instead of scheduling it against a clock.
     g_object_set(sink, "sync", FALSE, nullptr);
@@ -70,19 +66,14 @@ GstRef<GstElement> AudioPlayback::buildPipeline(QString *error) {
     gst_bin_add(GST_BIN(pipeline.get()), sink);
     const bool linked = gst_element_link(volume, sink);
     gst_object_unref(volume);
-    if (!linked) {
-        if (error)
-            *error = QStringLiteral("the audio output does not take raw audio");
-        return {};
-    }
+    if (!linked)
+        return Failure(QStringLiteral("the audio output does not take raw audio"));
     GstBus *bus = gst_element_get_bus(pipeline.get());
     gst_bus_set_sync_handler(bus, &AudioPlayback::onBusMessage, this, nullptr);
     gst_object_unref(bus);
     if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         stopPipeline(pipeline);
-        if (error)
-            *error = QStringLiteral("the audio output could not be opened");
-        return {};
+        return Failure(QStringLiteral("the audio output could not be opened"));
     }
     return pipeline;
 }

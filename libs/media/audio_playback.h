@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libs/base/result.h"
 #include "libs/media/appsrc_feeder.h"
 #include "libs/media/gst_ref.h"
 #include "libs/media/media_stream.h"
@@ -21,18 +22,18 @@ public:
     explicit AudioPlayback(SinkFactory makeSink, QObject *parent = nullptr);
     ~AudioPlayback() override;
 
-    // Starts playing track (replacing any earlier one); false with error when the output cannot open.
-    bool play(const MediaStreamTrackPtr &track, QString *error = nullptr);
+    // Starts playing track (replacing any earlier one); fails when the output cannot open.
+    Result<> play(const MediaStreamTrackPtr &track);
     void stop();
     // Rebuilds the pipeline on a sink from the factory, for a new output device.
-    bool switchOutput(QString *error = nullptr);
+    Result<> switchOutput();
     bool isPlaying() const { return track_ != nullptr; }
 
 Q_SIGNALS:
     void failed(const QString &error);
 
 private:
-    GstRef<GstElement> buildPipeline(QString *error);
+    Result<GstRef<GstElement>> buildPipeline();
     void stopPipeline(GstRef<GstElement> &pipeline);
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
 

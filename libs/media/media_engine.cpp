@@ -3,7 +3,6 @@
 #include "libs/media/audio_capture.h"
 #include "libs/media/audio_device_monitor.h"
 #include "libs/media/audio_playback.h"
-#include "libs/media/media_error.h"
 #include "libs/media/peer_connection.h"
 
 #include <gst/gst.h>
@@ -68,9 +67,8 @@ MediaEngine::MediaEngine(MediaEngineOptions options, QObject *parent) : QObject(
     connect(monitor_, &AudioDeviceMonitor::deviceAdded, this, &MediaEngine::deviceAdded);
     connect(monitor_, &AudioDeviceMonitor::deviceRemoved, this, &MediaEngine::deviceRemoved);
     connect(monitor_, &AudioDeviceMonitor::devicesChanged, this, &MediaEngine::devicesChanged);
-    QString error;
-    if (!monitor_->start(&error))
-        qWarning("[MediaEngine] Device monitor unavailable: %s", qPrintable(error));
+    if (const Result<> started = monitor_->start(); !started)
+        qWarning("[MediaEngine] Device monitor unavailable: %s", qPrintable(started.error()));
 }
 
 MediaEngine::~MediaEngine() = default;
@@ -98,17 +96,16 @@ bool MediaEngine::setOutputDevice(const QString &id) {
     outputDeviceId_ = id;
     playbacks_.removeAll(nullptr);
     for (const QPointer<AudioPlayback> &playback : std::as_const(playbacks_)) {
-        QString error;
-        if (!playback->switchOutput(&error))
-            qWarning("[MediaEngine] Could not move call audio to %s: %s", qPrintable(id), qPrintable(error));
+        if (const Result<> moved = playback->switchOutput(); !moved)
+            qWarning("[MediaEngine] Could not move call audio to %s: %s", qPrintable(id), qPrintable(moved.error()));
     }
     return true;
 }
 
-QCoro::Task<MediaStreamPtr> MediaEngine::getUserMedia() {
+QCoro::Task<Result<MediaStreamPtr>> MediaEngine::getUserMedia() {
     GstElement *source = createSourceElement();
     if (!source)
-        throw MediaError(QStringLiteral("no audio input available"));
+        co_return Failure(QStringLiteral("no audio input available"));
     QString label = QStringLiteral("Default");
     for (const AudioDevice &device : inputDevices()) {
         if (device.id == inputDeviceId_ || (inputDeviceId_.isEmpty() && device.isDefault))
@@ -117,43 +114,44 @@ QCoro::Task<MediaStreamPtr> MediaEngine::getUserMedia() {
     co_return co_await openStream(source, label);
 }
 
-QCoro::Task<MediaStreamPtr> MediaEngine::createToneStream(double frequencyHz, double volume) {
+QCoro::Task<Result<MediaStreamPtr>> MediaEngine::createToneStream(double frequencyHz, double volume) {
     GstElement *source =
         makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "sine"}, {"samplesperbuffer", "960"}});
     g_object_set(source, "freq", frequencyHz, "volume", volume, nullptr);
     co_return co_await openStream(source, QStringLiteral("Tone %1 Hz").arg(frequencyHz));
 }
 
-QCoro::Task<MediaStreamPtr> MediaEngine::openStream(GstElement *source, QString label) {
+QCoro::Task<Result<MediaStreamPtr>> MediaEngine::openStream(GstElement *source, QString label) {
     const auto timeout = options_.captureOpenTimeout;
     auto track = std::make_shared<MediaStreamTrack>(label);
     auto capture = std::make_unique<AudioCapture>(source, track.get());
-    QString error;
-    const bool started = capture->start(&error);
+    const Result<> started = capture->start();
     track->setSource(std::move(capture));
     if (!started)
-        throw MediaError(error);
+        co_return Failure(started.error());
     const auto opened = co_await qCoro(track.get(), &MediaStreamTrack::openFinished, timeout);
     if (!opened) {
         track->stop();
-        throw MediaError(QStringLiteral("the audio input did not start within %1 ms").arg(timeout.count()));
+        co_return Failure(QStringLiteral("the audio input did not start within %1 ms").arg(timeout.count()));
     }
     if (!std::get<0>(*opened))
-        throw MediaError(std::get<1>(*opened));
+        co_return Failure(std::get<1>(*opened));
     co_return std::make_shared<MediaStream>(QList<MediaStreamTrackPtr>{track});
 }
 
-QCoro::Task<void> MediaEngine::playTestTone(std::chrono::milliseconds duration, double frequencyHz) {
+QCoro::Task<Result<>> MediaEngine::playTestTone(std::chrono::milliseconds duration, double frequencyHz) {
     std::unique_ptr<AudioPlayback> playback = createPlayback();
-    const MediaStreamPtr tone = co_await createToneStream(frequencyHz);
-    QString error;
-    if (!playback->play(tone->getAudioTracks().constFirst(), &error)) {
-        tone->dispose();
-        throw MediaError(error);
+    const Result<MediaStreamPtr> tone = co_await createToneStream(frequencyHz);
+    if (!tone)
+        co_return Failure(tone.error());
+    if (const Result<> playing = playback->play((*tone)->getAudioTracks().constFirst()); !playing) {
+        (*tone)->dispose();
+        co_return Failure(playing.error());
     }
     co_await QCoro::sleepFor(duration);
     playback->stop();
-    tone->dispose();
+    (*tone)->dispose();
+    co_return Result<>();
 }
 
 std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(QList<AudioCodec> codecs) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libs/base/result.h"
 #include "libs/media/audio_codec.h"
 #include "libs/media/audio_device.h"
 #include "libs/media/ice_server.h"
@@ -65,13 +66,14 @@ public:
     QString inputDeviceId() const { return inputDeviceId_; }
     QString outputDeviceId() const { return outputDeviceId_; }
 
-    // Opens the chosen microphone; resolves once audio flows. Throws MediaError when it cannot.
-    QCoro::Task<MediaStreamPtr> getUserMedia();
+    // Opens the chosen microphone; resolves once audio flows, or fails when it cannot (none
+    // there, blocked, or silent past the open timeout).
+    QCoro::Task<Result<MediaStreamPtr>> getUserMedia();
     // A stream carrying a sine tone instead of a microphone (diagnostics and tests).
-    QCoro::Task<MediaStreamPtr> createToneStream(double frequencyHz, double volume = 0.5);
+    QCoro::Task<Result<MediaStreamPtr>> createToneStream(double frequencyHz, double volume = 0.5);
 
-    // Plays a tone on the chosen output for duration. Throws MediaError when the output cannot open.
-    QCoro::Task<void> playTestTone(std::chrono::milliseconds duration, double frequencyHz = 440.0);
+    // Plays a tone on the chosen output for duration; fails when the output cannot open.
+    QCoro::Task<Result<>> playTestTone(std::chrono::milliseconds duration, double frequencyHz = 440.0);
 
     // A new call leg using the engine's ICE servers and tuning, offering codecs in that order.
     std::unique_ptr<PeerConnection> createPeerConnection(QList<AudioCodec> codecs = {AudioCodec::Opus,
@@ -86,7 +88,7 @@ Q_SIGNALS:
     void devicesChanged();
 
 private:
-    QCoro::Task<MediaStreamPtr> openStream(GstElement *source, QString label);
+    QCoro::Task<Result<MediaStreamPtr>> openStream(GstElement *source, QString label);
     GstElement *createSourceElement() const;
     GstElement *createSinkElement() const;
 

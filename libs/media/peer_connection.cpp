@@ -120,9 +120,10 @@ PeerConnection::PeerConnection(PeerConnectionConfig config, std::unique_ptr<Audi
     connect(remoteTrack_.get(), &MediaStreamTrack::openFinished, this, [this](bool ok) {
         if (!ok)
             return;
-        QString error;
-        if (playback_ && !playback_->play(remoteTrack_, &error))
-            qWarning("[PeerConnection] Remote audio cannot be played: %s", qPrintable(error));
+        if (playback_) {
+            if (const Result<> playing = playback_->play(remoteTrack_); !playing)
+                qWarning("[PeerConnection] Remote audio cannot be played: %s", qPrintable(playing.error()));
+        }
         Q_EMIT remoteAudioStarted();
     });
     gatheringTimer_.setSingleShot(true);

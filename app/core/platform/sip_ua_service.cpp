@@ -243,8 +243,12 @@ QCoro::Task<media::MediaStreamPtr> SipUaService::localAudioStream() {
         QCoro::Task<void> apply = applyPreferredDevices_();
         co_await std::move(apply);
     }
-    QCoro::Task<media::MediaStreamPtr> open = openMicrophone_();
-    media::MediaStreamPtr stream = co_await std::move(open);
+    QCoro::Task<kivora::Result<media::MediaStreamPtr>> open = openMicrophone_();
+    const kivora::Result<media::MediaStreamPtr> opened = co_await std::move(open);
+    // Placing a call reports every failure thrown; a microphone that cannot open is one of them.
+    if (!opened)
+        throw std::runtime_error(opened.error().toStdString());
+    media::MediaStreamPtr stream = *opened;
     localStream_ = stream;
     Q_EMIT liveLocalStreamChanged(stream);
     co_return stream;

@@ -2,6 +2,7 @@
 
 #include "core/platform/sip_service_interface.h"
 
+#include "libs/base/result.h"
 #include "libs/media/media_stream.h"
 #include "libs/media/peer_connection.h"
 #include "libs/sip/ua/user_agent.h"
@@ -24,7 +25,7 @@ class WebRtcSipMediaEngine;
 class SipUaService : public QObject, public SipServiceInterface, public kivora::sip::UserAgentListener {
     Q_OBJECT
 public:
-    using MicrophoneOpener = std::function<QCoro::Task<kivora::media::MediaStreamPtr>()>;
+    using MicrophoneOpener = std::function<QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>>()>;
     using DevicesApplier = std::function<QCoro::Task<void>()>;
 
     SipUaService(kivora::sip::UserAgent &agent, WebRtcSipMediaEngine &media, QObject *parent = nullptr);

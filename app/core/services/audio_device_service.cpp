@@ -181,8 +181,13 @@ QCoro::Task<void> AudioDeviceService::forceSwitchLiveInputTrack(QString deviceId
         co_return;
     std::exception_ptr failure;
     try {
-        QCoro::Task<MediaStreamPtr> opening = engine_.getUserMedia();
-        MediaStreamPtr stream = co_await std::move(opening);
+        QCoro::Task<kivora::Result<MediaStreamPtr>> opening = engine_.getUserMedia();
+        const kivora::Result<MediaStreamPtr> opened = co_await std::move(opening);
+        if (!opened) {
+            printLine(QStringLiteral("[AudioDeviceService] Failed to hot-swap live input track: ") + opened.error());
+            co_return;
+        }
+        MediaStreamPtr stream = *opened;
         const auto tracks = stream->getAudioTracks();
         if (tracks.isEmpty() || !connection || connection->isClosed() || !connection->senderTrack()) {
             // The call ended while the microphone opened, or sends nothing to replace.

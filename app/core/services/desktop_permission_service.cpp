@@ -41,11 +41,14 @@ void DesktopPermissionService::setSettingsLauncher(SoundSettingsLauncher *launch
     launcher_ = launcher ? launcher : &desktopLauncher_;
 }
 
-QCoro::Task<void> DesktopPermissionService::probeMicrophone() {
-    QCoro::Task<kivora::media::MediaStreamPtr> opening = engine_.getUserMedia();
-    const kivora::media::MediaStreamPtr stream = co_await std::move(opening);
-    if (stream)
-        stream->dispose();
+QCoro::Task<kivora::Result<>> DesktopPermissionService::probeMicrophone() {
+    QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> opening = engine_.getUserMedia();
+    const kivora::Result<kivora::media::MediaStreamPtr> stream = co_await std::move(opening);
+    if (!stream)
+        co_return kivora::Failure(stream.error());
+    if (*stream)
+        (*stream)->dispose();
+    co_return kivora::Result<>();
 }
 
 QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::requestMicrophonePermission() {
@@ -60,16 +63,16 @@ QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::checkMicrophonePe
 }
 
 QCoro::Task<DesktopPermissionStatus> DesktopPermissionService::probeStatus(QString failureLine) {
-    std::exception_ptr failure;
+    kivora::Result<> probed;
     try {
-        QCoro::Task<void> probe = probeMicrophone();
-        co_await std::move(probe);
+        QCoro::Task<kivora::Result<>> probe = probeMicrophone();
+        probed = co_await std::move(probe);
     } catch (...) {
-        failure = std::current_exception();
+        probed = kivora::Failure(errorText(std::current_exception(), nonStandardErrorText));
     }
-    if (!failure)
+    if (probed)
         co_return DesktopPermissionStatus::granted;
-    printLine(failureLine + errorText(failure, nonStandardErrorText));
+    printLine(failureLine + probed.error());
     // No runtime-permission facility here can report a permanent denial.
     co_return DesktopPermissionStatus::systemBlocked;
 }
@@ -80,18 +83,20 @@ QCoro::Task<bool> DesktopPermissionService::startMicTest(std::function<void(doub
 
 QCoro::Task<bool> DesktopPermissionService::startMicTestImpl(std::function<void(double)> onLevel) {
     micTest_.stop();
-    std::exception_ptr failure;
+    kivora::Result<> started;
     try {
-        QCoro::Task<kivora::media::MediaStreamPtr> opening = engine_.getUserMedia();
-        kivora::media::MediaStreamPtr stream = co_await std::move(opening);
-        micTest_.start(std::move(stream), onLevel);
+        QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> opening = engine_.getUserMedia();
+        kivora::Result<kivora::media::MediaStreamPtr> stream = co_await std::move(opening);
+        if (stream)
+            micTest_.start(std::move(stream).value(), onLevel);
+        else
+            started = kivora::Failure(stream.error());
     } catch (...) {
-        failure = std::current_exception();
+        started = kivora::Failure(errorText(std::current_exception(), nonStandardErrorText));
     }
-    if (!failure)
+    if (started)
         co_return true;
-    printLine(QStringLiteral("[DesktopPermissionService] Start mic test error: ") +
-              errorText(failure, nonStandardErrorText));
+    printLine(QStringLiteral("[DesktopPermissionService] Start mic test error: ") + started.error());
     if (onLevel)
         onLevel(0.0);
     co_return false;
@@ -105,16 +110,15 @@ QCoro::Task<void> DesktopPermissionService::stopMicTest() {
 }
 
 QCoro::Task<void> DesktopPermissionService::playSpeakerTestTone(std::function<void()> onDone) {
-    std::exception_ptr failure;
+    kivora::Result<> played;
     try {
-        QCoro::Task<void> tone = engine_.playTestTone(speakerTestDuration, speakerTestFrequencyHz);
-        co_await std::move(tone);
+        QCoro::Task<kivora::Result<>> tone = engine_.playTestTone(speakerTestDuration, speakerTestFrequencyHz);
+        played = co_await std::move(tone);
     } catch (...) {
-        failure = std::current_exception();
+        played = kivora::Failure(errorText(std::current_exception(), nonStandardErrorText));
     }
-    if (failure)
-        printLine(QStringLiteral("[DesktopPermissionService] Play test tone error: ") +
-                  errorText(failure, nonStandardErrorText));
+    if (!played)
+        printLine(QStringLiteral("[DesktopPermissionService] Play test tone error: ") + played.error());
     if (onDone)
         onDone();
 }

@@ -3,6 +3,7 @@
 #include "core/services/microphone_level_test.h"
 #include "core/services/sound_settings_launcher.h"
 #include "core/utils/operation_chain.h"
+#include "libs/base/result.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -63,7 +64,7 @@ private:
     QCoro::Task<DesktopPermissionStatus> probeStatus(QString failureLine);
     QCoro::Task<bool> startMicTestImpl(std::function<void(double)> onLevel);
     // Opens a stream and releases it at once; throws when no stream can be had.
-    QCoro::Task<void> probeMicrophone();
+    QCoro::Task<kivora::Result<>> probeMicrophone();
 
     kivora::media::MediaEngine &engine_;
     OperationChain chain_;

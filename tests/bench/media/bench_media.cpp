@@ -59,9 +59,8 @@ MediaStreamPtr noiseStream() {
     gst_util_set_object_arg(G_OBJECT(source), "wave", "pink-noise");
     auto capture = std::make_unique<AudioCapture>(source, track.get());
     QSignalSpy opened(track.get(), &MediaStreamTrack::openFinished);
-    QString error;
-    if (!capture->start(&error))
-        qFatal("bench_media: the noise source does not start: %s", qPrintable(error));
+    if (const kivora::Result<> started = capture->start(); !started)
+        qFatal("bench_media: the noise source does not start: %s", qPrintable(started.error()));
     track->setSource(std::move(capture));
     if (opened.isEmpty() && !opened.wait(3000))
         qFatal("bench_media: the noise source gives no audio");
@@ -81,7 +80,7 @@ struct Call {
         callee->setLocalStream(calleeAudio);
     }
     explicit Call(MediaEngine &engine)
-        : Call(engine, await(engine.createToneStream(440)), await(engine.createToneStream(880))) {}
+        : Call(engine, awaitValue(engine.createToneStream(440)), awaitValue(engine.createToneStream(880))) {}
     ~Call() { close(); }
     void close() {
         caller->close();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libs/base/result.h"
 #include "libs/media/media_engine.h"
 #include "libs/media/peer_connection.h"
 
@@ -118,6 +119,16 @@ T await(QCoro::Task<T> task) {
             std::rethrow_exception(error);
         return std::move(*result);
     }
+}
+
+// The value of a step the test cannot go on without (opening a tone or a microphone); a failure
+// ends the run with its reason.
+template <typename T>
+T awaitValue(QCoro::Task<kivora::Result<T>> task) {
+    kivora::Result<T> result = await(std::move(task));
+    if (!result)
+        qFatal("a required media step failed: %s", qPrintable(result.error()));
+    return std::move(result).value();
 }
 
 } // namespace media_test

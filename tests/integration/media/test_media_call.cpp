@@ -17,7 +17,7 @@ struct TonePair {
 
     TonePair(MediaEngine &engine, QList<AudioCodec> calleeCodecs = {AudioCodec::Opus, AudioCodec::Pcmu})
         : caller(engine.createPeerConnection()), callee(engine.createPeerConnection(calleeCodecs)),
-          callerTone(await(engine.createToneStream(440))), calleeTone(await(engine.createToneStream(880))) {
+          callerTone(awaitValue(engine.createToneStream(440))), calleeTone(awaitValue(engine.createToneStream(880))) {
         caller->setLocalStream(callerTone);
         callee->setLocalStream(calleeTone);
         caller->remoteTrack()->addSink(&callerHears);
@@ -160,7 +160,7 @@ private Q_SLOTS:
         const QString localBefore = call.caller->localDescription();
         const QString remoteBefore = call.callee->remoteDescription();
 
-        const MediaStreamPtr other = await(engine_->createToneStream(660));
+        const MediaStreamPtr other = awaitValue(engine_->createToneStream(660));
         call.caller->replaceTrack(other->getAudioTracks().constFirst());
 
         QTRY_VERIFY_WITH_TIMEOUT(call.calleeHears.hears(660), 5000);
@@ -218,7 +218,9 @@ private Q_SLOTS:
         qputenv("PULSE_SERVER", "unix:/nonexistent/kivora-test/native");
         MediaEngine engine(isolatedOptions(true));
         QVERIFY(engine.inputDevices().isEmpty());
-        QVERIFY_THROWS_EXCEPTION(MediaError, await(engine.getUserMedia()));
+        const kivora::Result<MediaStreamPtr> opened = await(engine.getUserMedia());
+        QVERIFY(!opened);
+        QVERIFY(!opened.error().isEmpty());
         qunsetenv("PULSE_SERVER");
     }
 

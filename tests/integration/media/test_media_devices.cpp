@@ -36,7 +36,7 @@ public:
     SinkRecorder(MediaEngine &engine, const QString &sink) {
         const QString previous = engine.inputDeviceId();
         engine.setInputDevice(sink + "_listen");
-        stream_ = await(engine.getUserMedia());
+        stream_ = awaitValue(engine.getUserMedia());
         engine.setInputDevice(previous);
         stream_->getAudioTracks().constFirst()->addSink(&probe_);
     }
@@ -118,12 +118,12 @@ private Q_SLOTS:
 
     void microphoneLevelFollowsTheSignal() {
         QVERIFY(engine_->setInputDevice("mic440"));
-        MediaStreamPtr tone = await(engine_->getUserMedia());
+        MediaStreamPtr tone = awaitValue(engine_->getUserMedia());
         const MediaStreamTrackPtr toneTrack = tone->getAudioTracks().constFirst();
         QTRY_VERIFY(toneTrack->level() > 0.5);
 
         QVERIFY(engine_->setInputDevice("microphone"));
-        MediaStreamPtr quiet = await(engine_->getUserMedia());
+        MediaStreamPtr quiet = awaitValue(engine_->getUserMedia());
         QSignalSpy levels(quiet->getAudioTracks().constFirst().get(), &MediaStreamTrack::levelChanged);
         QTRY_VERIFY(levels.size() >= 5);
         for (const QList<QVariant> &level : std::as_const(levels))
@@ -138,7 +138,7 @@ private Q_SLOTS:
 
     void switchingMicrophoneMidCallNeedsNoNewOffer() {
         QVERIFY(engine_->setInputDevice("mic440"));
-        MediaStreamPtr microphone = await(engine_->getUserMedia());
+        MediaStreamPtr microphone = awaitValue(engine_->getUserMedia());
         auto caller = engine_->createPeerConnection();
         auto callee = engine_->createPeerConnection();
         caller->setLocalStream(microphone);
@@ -149,7 +149,7 @@ private Q_SLOTS:
         const QString offerBefore = caller->localDescription();
 
         QVERIFY(engine_->setInputDevice("mic880"));
-        MediaStreamPtr next = await(engine_->getUserMedia());
+        MediaStreamPtr next = awaitValue(engine_->getUserMedia());
         caller->replaceTrack(next->getAudioTracks().constFirst());
         microphone->dispose();
 
@@ -161,7 +161,7 @@ private Q_SLOTS:
     void switchingOutputMovesCallAudio() {
         auto caller = engine_->createPeerConnection();
         auto callee = engine_->createPeerConnection();
-        MediaStreamPtr tone = await(engine_->createToneStream(440));
+        MediaStreamPtr tone = awaitValue(engine_->createToneStream(440));
         caller->setLocalStream(tone);
         await(negotiate(*caller, *callee));
         SinkRecorder speakers(*engine_, "speakers");
@@ -177,7 +177,8 @@ private Q_SLOTS:
         QVERIFY(engine_->setOutputDevice("headphones"));
         SinkRecorder headphones(*engine_, "headphones");
         bool done = false;
-        QCoro::connect(engine_->playTestTone(std::chrono::milliseconds(800), 660.0), this, [&] { done = true; });
+        QCoro::connect(engine_->playTestTone(std::chrono::milliseconds(800), 660.0), this,
+                       [&](const kivora::Result<> &played) { done = played.ok(); });
         QTRY_VERIFY_WITH_TIMEOUT(headphones.probe().hears(660), 3000);
         QTRY_VERIFY(done);
         QTRY_COMPARE(pulse_->clientStreams("sink-inputs").size(), 2); // only the two microphone feeds

@@ -47,8 +47,8 @@ private:
     bool placeCall() {
         auto caller = engine_->createPeerConnection();
         auto callee = engine_->createPeerConnection();
-        MediaStreamPtr callerTone = await(engine_->createToneStream(440));
-        MediaStreamPtr calleeTone = await(engine_->createToneStream(880));
+        MediaStreamPtr callerTone = awaitValue(engine_->createToneStream(440));
+        MediaStreamPtr calleeTone = awaitValue(engine_->createToneStream(880));
         caller->setLocalStream(callerTone);
         callee->setLocalStream(calleeTone);
         QSignalSpy callerAudio(caller.get(), &PeerConnection::remoteAudioStarted);

@@ -49,8 +49,8 @@ private Q_SLOTS:
         engine.certificateReady().waitForFinished();
         auto caller = engine.createPeerConnection();
         auto callee = engine.createPeerConnection();
-        const MediaStreamPtr callerTone = await(engine.createToneStream(440));
-        const MediaStreamPtr calleeTone = await(engine.createToneStream(880));
+        const MediaStreamPtr callerTone = awaitValue(engine.createToneStream(440));
+        const MediaStreamPtr calleeTone = awaitValue(engine.createToneStream(880));
         caller->setLocalStream(callerTone);
         callee->setLocalStream(calleeTone);
         ToneProbe callerHears;

@@ -146,7 +146,7 @@ private Q_SLOTS:
 
     void choosingAMicrophoneMidCallChangesWhatTheFarEndHears() {
         QVERIFY(engine_->setInputDevice("mic440"));
-        MediaStreamPtr microphone = await(engine_->getUserMedia());
+        MediaStreamPtr microphone = awaitValue(engine_->getUserMedia());
         auto caller = engine_->createPeerConnection();
         auto callee = engine_->createPeerConnection();
         caller->setLocalStream(microphone);
@@ -202,7 +202,7 @@ private Q_SLOTS:
     }
 
     void aMutedTrackShowsNoLevel() {
-        MediaStreamPtr tone = await(engine_->createToneStream(440));
+        MediaStreamPtr tone = awaitValue(engine_->createToneStream(440));
         const MediaStreamTrackPtr track = tone->getAudioTracks().constFirst();
         QTRY_VERIFY(track->level() > 0.1);
         QList<double> levels;

@@ -72,7 +72,7 @@ private Q_SLOTS:
         telephony_test::installFakeWakeLock();
         telephony_test::startTrustedKamailio(kamailio_);
 
-        phone_.tone = media_test::await(MediaEngineProvider::engine().createToneStream(880));
+        phone_.tone = media_test::awaitValue(MediaEngineProvider::engine().createToneStream(880));
         callee_ = std::make_unique<sip::UserAgent>(MediaEngineProvider::sipMediaEngine());
         callee_->addListener(&phone_);
         sip::UaSettings settings;

@@ -101,7 +101,7 @@ private Q_SLOTS:
         agent_ = std::make_unique<sip::UserAgent>(*adapter_);
         service_ = std::make_unique<SipUaService>(*agent_, *adapter_);
         microphonesOpened_ = 0;
-        service_->setMicrophoneOpener([this]() -> QCoro::Task<media::MediaStreamPtr> {
+        service_->setMicrophoneOpener([this]() -> QCoro::Task<kivora::Result<media::MediaStreamPtr>> {
             ++microphonesOpened_;
             co_return fakeMicrophone();
         });
@@ -114,7 +114,21 @@ private Q_SLOTS:
         agent_.reset();
     }
 
-    void callWithoutConnectionFailsWithItsReason() {
+    void callFailsWithItsReason_data() {
+        QTest::addColumn<bool>("microphoneOpens");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not connected") << true << QStringLiteral("SIP user agent is not connected");
+        QTest::newRow("microphone cannot open") << false << QStringLiteral("no audio input available");
+    }
+
+    void callFailsWithItsReason() {
+        QFETCH(bool, microphoneOpens);
+        QFETCH(QString, reason);
+        if (!microphoneOpens) {
+            service_->setMicrophoneOpener([]() -> QCoro::Task<kivora::Result<media::MediaStreamPtr>> {
+                co_return kivora::Failure(QStringLiteral("no audio input available"));
+            });
+        }
         FakeClock clock;
         QSignalSpy states(&sipStateManager(), &SipStateManager::stateChanged);
         QString error;
@@ -123,7 +137,7 @@ private Q_SLOTS:
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
-        QCOMPARE(error, QStringLiteral("SIP user agent is not connected"));
+        QCOMPARE(error, reason);
         QCOMPARE(states.first().first().value<SipState>().callState, UnifiedCallState::outgoingRinging);
         QCOMPARE(published(), UnifiedCallState::failed);
         QCOMPARE(sipStateManager().state().callDirection, CallDirection::outgoing);
