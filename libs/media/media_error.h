@@ -6,7 +6,8 @@
 
 namespace kivora::media {
 
-// Raised by the asynchronous media operations; what() carries a text fit for a log line.
+// Raised by a peer connection's negotiation steps, which the media session turns into a Result;
+// what() carries a text fit for a log line.
 class MediaError : public std::runtime_error {
 public:
     explicit MediaError(const QString &message) : std::runtime_error(message.toStdString()) {}
