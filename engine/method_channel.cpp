@@ -103,8 +103,8 @@ struct PendingResponse {
     }
 };
 
-// A plain pointer keeps the awaiter trivially destructible (GCC 12 may destroy co_await
-// temporaries twice); the caller's local shared_ptr keeps the state alive.
+// A plain pointer keeps the awaiter trivially destructible, which g++ 12 needs of an aggregate
+// awaiter (CONVENTIONS.md); the caller's local shared_ptr keeps the state alive.
 struct ResponseAwaiter {
     PendingResponse *pending;
     bool await_ready() const noexcept { return pending->response.has_value(); }

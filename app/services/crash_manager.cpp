@@ -59,11 +59,7 @@ QCoro::Task<void> CrashManager::install() {
     }
 
     printLine(QStringLiteral("🛡️ CrashManager: Initialized successfully"));
-    // Tasks are made in a statement of their own: GCC 12 destroys temporaries of a co_await
-    // expression twice.
-    QCoro::Task<void> logged =
-        log_.log(QStringLiteral("CrashManager initialized"), LogSeverity::info, LogOptions().withDeviceInfo());
-    co_await std::move(logged);
+    co_await log_.log(QStringLiteral("CrashManager initialized"), LogSeverity::info, LogOptions().withDeviceInfo());
 }
 
 void CrashManager::addEmergencySubscription(std::function<QCoro::Task<void>()> cancel) {

@@ -197,8 +197,7 @@ QCoro::Task<void> ErrorLogService::open() {
             base = QDir::tempPath();
         const QString folder = QDir(base).filePath(QStringLiteral("kivora_logs"));
         LogFileStore *store = store_.get();
-        // Awaited tasks and awaiters are made in a statement of their own throughout: GCC 12
-        // destroys temporaries of a co_await expression twice.
+        // run()'s awaiter stays in a variable, as g++ 12 needs of it (CONVENTIONS.md).
         auto opened = writer_->run([store, folder, now = Clock::instance().now()] { store->open(folder, now); });
         co_await opened;
         logFolder_ = folder;
@@ -206,9 +205,8 @@ QCoro::Task<void> ErrorLogService::open() {
         initialized_ = true;
         printLine(QStringLiteral("[LOG] ErrorLogService: Initialized at ") + folder);
         Json context = {{"mode", buildMode}, {"platform", platformName().toStdString()}};
-        QCoro::Task<void> started =
-            log(QStringLiteral("Application started"), LogSeverity::info, LogOptions().withContext(std::move(context)));
-        co_await std::move(started);
+        co_await log(QStringLiteral("Application started"), LogSeverity::info,
+                     LogOptions().withContext(std::move(context)));
     } catch (const std::exception &e) {
         printLine(QStringLiteral("[ERROR] ErrorLogService: Failed to initialize: ") + QString::fromUtf8(e.what()));
         printLine(QStringLiteral("Stack: ") + currentStackTrace());
@@ -292,8 +290,8 @@ void ErrorLogService::remember(std::shared_ptr<const LogEntry> entry) {
 }
 
 QCoro::Task<void> ErrorLogService::log(QString message, LogSeverity severity, LogOptions options) {
-    // A plain function, so callers may pass braced options inside a co_await expression: GCC 12
-    // destroys such a temporary twice when it is a coroutine's parameter.
+    // A plain function, so callers may pass braced options inside a co_await expression: g++ 12
+    // destroys such a temporary twice when it is a coroutine's parameter (CONVENTIONS.md).
     try {
         std::shared_ptr<const LogEntry> entry = makeEntry(message, severity, options);
         remember(entry);

@@ -70,8 +70,8 @@ public:
 };
 
 // How log() records an entry. Built by chaining: LogOptions().withContext(c).withCallState().
-// Deliberately not an aggregate: GCC 12 destroys temporaries inside a braced aggregate twice
-// when the braces sit in a co_await expression, and log() is mostly called from coroutines.
+// Deliberately not an aggregate: g++ 12 destroys an aggregate temporary made in a co_await
+// expression twice (CONVENTIONS.md), and log() is mostly called from coroutines.
 class LogOptions {
 public:
     LogOptions() {}

@@ -32,7 +32,7 @@ public:
     }
 
     // Holds a plain pointer: the awaited Completer keeps the state alive, and the awaiter stays
-    // trivially destructible (GCC 12 may destroy co_await temporaries twice).
+    // trivially destructible, which g++ 12 needs of an aggregate awaiter (CONVENTIONS.md).
     struct Awaiter {
         typename Completer::State *state;
         bool await_ready() const noexcept { return state->value.has_value() || state->error; }

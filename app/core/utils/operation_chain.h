@@ -21,9 +21,7 @@ public:
         Turn turn{this};
         co_await turn;
         TurnRelease release{this};
-        // The task is a named local: GCC 12 destroys temporaries of a co_await expression twice.
-        QCoro::Task<T> task = operation();
-        co_return co_await std::move(task);
+        co_return co_await operation();
     }
 
     bool isBusy() const { return busy_; }

@@ -36,7 +36,8 @@ public:
     };
 
     // auto step = worker.run(job); co_await step; — queues the job and resumes once it has run,
-    // rethrowing what it threw. Keep the awaiter in a variable: it must outlive the job.
+    // rethrowing what it threw. Keep the awaiter in a variable: it must outlive the job, and g++ 12
+    // would destroy this aggregate twice as a temporary of the co_await (CONVENTIONS.md).
     RunAwaiter run(std::function<void()> job) { return RunAwaiter{this, std::move(job)}; }
 
     // Blocks until every job posted so far has run, or the timeout passes; true when drained.
