@@ -185,12 +185,6 @@ QCoro::Task<void> LoginCubit::deleteSavedUser(SavedUser user) {
     emit(std::move(next));
 }
 
-void LoginCubit::finishLoading() {
-    LoginState next = state();
-    next.isLoading = false;
-    emit(std::move(next));
-}
-
 void LoginCubit::fail(SignInFailureKind kind, QString serverMessage) {
     LoginState next = state();
     next.isLoading = false;
@@ -237,11 +231,8 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
         co_return;
     }
     if (!result->value()) {
-        if (result->error())
-            fail(SignInFailureKind::refused,
-                 result->error()->message.value_or(QString()).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed());
-        else
-            finishLoading();
+        fail(SignInFailureKind::refused,
+             result->error()->message.value_or(QString()).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed());
         co_return;
     }
     if (!canBeStored(*result->value())) {

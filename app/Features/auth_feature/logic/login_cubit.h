@@ -55,7 +55,6 @@ private:
     QCoro::Task<void> onSignedIn(LoginResponse response, QPointer<SignInContext> context);
     QCoro::Task<void> storeSignInData(const LoginData &data);
     void rememberCredentials(const LoginState &state) const;
-    void finishLoading();
     void fail(SignInFailureKind kind, QString serverMessage = {});
 
     std::shared_ptr<HttpClient> client_;
