@@ -74,17 +74,7 @@ MobileLogin::MobileLogin(LoginCubit &cubit, bool dark, QWidget *parent)
     connect(&cubit_, &CubitBase::stateChanged, this, &MobileLogin::showNewFailure);
 }
 
-void MobileLogin::showNewFailure() {
-    const std::optional<SignInFailure> &failure = cubit_.state().failure;
-    if (!failure || failure->serial == shownFailure_)
-        return;
-    shownFailure_ = failure->serial;
-    if (!isVisible())
-        return;
-    const signin::TextLanguage language(this);
-    const SignInMessage message = signInFailureMessage(*failure);
-    context_->showErrorDialog(message.title, message.text);
-}
+void MobileLogin::showNewFailure() { showSignInFailureOnce(cubit_.state().failure, shownFailure_, this, context_); }
 
 void MobileLogin::retire(QWidget *widget) {
     if (!widget)

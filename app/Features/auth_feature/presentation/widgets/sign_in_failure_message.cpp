@@ -1,6 +1,7 @@
 #include "Features/auth_feature/presentation/widgets/sign_in_failure_message.h"
 
 #include "Features/auth_feature/logic/login_state.h"
+#include "Features/auth_feature/logic/sign_in_context.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 
 namespace {
@@ -42,4 +43,16 @@ SignInMessage signInFailureMessage(const SignInFailure &failure) {
         return message;
     }
     return {};
+}
+
+void showSignInFailureOnce(const std::optional<SignInFailure> &failure, int &shownSerial, QWidget *view,
+                           SignInContext *context) {
+    if (!failure || failure->serial == shownSerial)
+        return;
+    shownSerial = failure->serial;
+    if (!view->isVisible())
+        return;
+    const signin::TextLanguage language(view);
+    const SignInMessage message = signInFailureMessage(*failure);
+    context->showErrorDialog(message.title, message.text);
 }

@@ -451,15 +451,7 @@ void DesktopFormPanel::showErrors() {
 }
 
 void DesktopFormPanel::showNewFailure() {
-    const std::optional<SignInFailure> &failure = cubit_.state().failure;
-    if (!failure || failure->serial == own_.shownFailure)
-        return;
-    own_.shownFailure = failure->serial;
-    if (!isVisible())
-        return;
-    const TextLanguage language(this);
-    const SignInMessage message = signInFailureMessage(*failure);
-    context_->showErrorDialog(message.title, message.text);
+    showSignInFailureOnce(cubit_.state().failure, own_.shownFailure, this, context_);
 }
 
 void DesktopFormPanel::onSignInPressed() {
