@@ -1,8 +1,8 @@
 #include "core/app/app_environment.h"
-#include "core/app/app_startup.h"
-#include "core/app/app_wiring.h"
-#include "core/platform/window_manager.h"
 #include "core/services/session_hooks.h"
+#include "core/shell/app_startup.h"
+#include "core/shell/app_wiring.h"
+#include "core/shell/window_manager.h"
 #include "core/utils/run_detached.h"
 #include "engine/app_entry.h"
 

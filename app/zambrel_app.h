@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/localization/app_locale.h"
+#include "core/locale/app_locale.h"
 #include "core/routing/app_navigator_observer.h"
 
 #include <QCoroTask>

@@ -2,7 +2,6 @@
 
 #include "core/app/app_environment.h"
 #include "core/app/app_paths.h"
-#include "core/app/app_startup.h"
 #include "core/services/native_audio_channel.h"
 #include "core/utils/clock.h"
 #include "core/utils/error_text.h"
@@ -10,7 +9,6 @@
 #include "core/utils/run_detached.h"
 #include "services/error_log_service.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,8 +30,6 @@ void logCrash(const std::exception_ptr &error, const QString &message) {
 
 } // namespace
 
-void ApplicationAlertSound::play() { QApplication::beep(); }
-
 QString activeRingtoneEngineName(ActiveRingtoneEngine engine) {
     switch (engine) {
     case ActiveRingtoneEngine::mci:
@@ -54,7 +50,7 @@ WindowsAudioService &WindowsAudioService::instance() {
     return *service;
 }
 
-void WindowsAudioService::setAlertSound(AlertSound *sound) { alertSound_ = sound ? sound : &applicationAlertSound_; }
+void WindowsAudioService::setAlertSound(AlertSound *sound) { alertSound_ = sound; }
 
 QString WindowsAudioService::ringtoneFolder() {
     QString folder = AppPaths::applicationSupportDirectory();
@@ -175,6 +171,10 @@ QCoro::Task<void> WindowsAudioService::playWithNativeMci() {
 }
 
 void WindowsAudioService::beepOnce() {
+    if (!alertSound_) {
+        printLine(QStringLiteral("Error playing system beep: no alert sound is set"));
+        return;
+    }
     try {
         alertSound_->play();
     } catch (...) {

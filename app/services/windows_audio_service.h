@@ -18,12 +18,6 @@ public:
     virtual void play() = 0;
 };
 
-// The desktop's own alert sound (QApplication::beep).
-class ApplicationAlertSound : public AlertSound {
-public:
-    void play() override;
-};
-
 enum class ActiveRingtoneEngine { none, mci, beep };
 QString activeRingtoneEngineName(ActiveRingtoneEngine engine); // "none", "mci", "beep"
 
@@ -42,7 +36,7 @@ public:
 
     static WindowsAudioService &instance();
 
-    // Tests put a recording alert sound in; nullptr restores the desktop's. Not owned.
+    // The sound the beep fallback plays; the application sets the desktop's at start-up. Not owned.
     void setAlertSound(AlertSound *sound);
 
     // The first call extracts the ringtone file; later calls only print. Never throws.
@@ -71,8 +65,7 @@ private:
     void cancelBeepTimer();
 
     OperationChain chain_;
-    ApplicationAlertSound applicationAlertSound_;
-    AlertSound *alertSound_ = &applicationAlertSound_;
+    AlertSound *alertSound_ = nullptr;
     bool initialized_ = false;
     bool isPlaying_ = false;
     std::optional<QString> ringtoneFilePath_;

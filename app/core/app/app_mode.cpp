@@ -1,7 +1,5 @@
 #include "core/app/app_mode.h"
 
-#include "core/app/window_layout.h"
-
 QString toString(AppMode mode) {
     switch (mode) {
     case AppMode::phoneOnly:
@@ -16,6 +14,17 @@ QString toString(AppMode mode) {
     return {};
 }
 
+namespace {
+
+WindowLayoutApplier &windowLayoutApplier() {
+    static WindowLayoutApplier applier;
+    return applier;
+}
+
+} // namespace
+
+void setWindowLayoutApplier(WindowLayoutApplier applier) { windowLayoutApplier() = std::move(applier); }
+
 ValueNotifier<AppMode> &appModeNotifier() {
     static ValueNotifier<AppMode> notifier(AppMode::phoneAndDashboard);
     return notifier;
@@ -27,5 +36,6 @@ QCoro::Task<void> setCurrentAppMode(AppMode mode) {
     if (mode == currentAppMode())
         co_return;
     appModeNotifier().setValue(mode);
-    co_await applyWindowLayout(mode);
+    if (const WindowLayoutApplier &apply = windowLayoutApplier())
+        co_await apply(mode);
 }

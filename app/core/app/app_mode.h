@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
+
 // Which arrangement the one main window shows.
 enum class AppMode { phoneOnly, phoneAndDashboard, dashboardOnly, noPermission };
 
@@ -18,3 +20,8 @@ AppMode currentAppMode();
 // Sets the mode (listeners re-apply the window layout) and applies the new mode's layout once more
 // itself. Setting the current mode does nothing.
 QCoro::Task<void> setCurrentAppMode(AppMode mode);
+
+// How a mode's layout is applied to the window; the application installs it at start-up, before
+// anything sets a mode.
+using WindowLayoutApplier = std::function<QCoro::Task<void>(AppMode)>;
+void setWindowLayoutApplier(WindowLayoutApplier applier);

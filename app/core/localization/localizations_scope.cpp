@@ -1,6 +1,6 @@
 #include "core/localization/localizations_scope.h"
 
-#include "core/utils/find_above.h"
+#include "core/widgets/find_above.h"
 
 #include <QWidget>
 

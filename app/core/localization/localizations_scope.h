@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/localization/app_locale.h"
+#include "core/locale/app_locale.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/generated/app_localizations.h"
 

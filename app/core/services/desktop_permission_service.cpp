@@ -2,9 +2,7 @@
 
 #include "core/platform/media_engine_provider.h"
 #include "core/utils/error_text.h"
-#include "core/utils/find_above.h"
 #include "core/utils/print_line.h"
-#include "core/widgets/message_bar_area.h"
 #include "libs/media/media_engine.h"
 
 namespace {
@@ -133,24 +131,4 @@ bool DesktopPermissionService::openSystemPrivacySettings() {
                   errorText(std::current_exception(), nonStandardErrorText));
     }
     return false;
-}
-
-void DesktopPermissionService::showPermissionPromptSnackBar(QWidget *context, const QString &message) {
-    try {
-        MessageBarHost *host = context ? findAbove<MessageBarHost>(context) : nullptr;
-        if (!host)
-            return;
-        MessageBarRequest bar;
-        bar.text = message;
-        bar.background = QColor(QString::fromLatin1(promptBarColor));
-        bar.actionLabel = QStringLiteral("Settings");
-        bar.actionColor = Qt::white;
-        bar.action = [this] { openSystemPrivacySettings(); };
-        bar.duration = promptBarDuration;
-        bar.persistent = true;
-        host->showMessageBar(bar);
-    } catch (...) {
-        printLine(QStringLiteral("[DesktopPermissionService] Could not show permission SnackBar: ") +
-                  errorText(std::current_exception(), nonStandardErrorText));
-    }
 }

@@ -11,8 +11,6 @@
 
 #include <functional>
 
-class QWidget;
-
 namespace kivora::media {
 class MediaEngine;
 }
@@ -29,8 +27,6 @@ class DesktopPermissionService : public QObject {
 public:
     static constexpr std::chrono::milliseconds speakerTestDuration{1000};
     static constexpr double speakerTestFrequencyHz = 440.0;
-    static constexpr char promptBarColor[] = "#C62828";
-    static constexpr std::chrono::seconds promptBarDuration{6};
 
     explicit DesktopPermissionService(kivora::media::MediaEngine &engine, QObject *parent = nullptr);
 
@@ -56,8 +52,6 @@ public:
     QCoro::Task<void> stopSpeakerTest();
 
     bool openSystemPrivacySettings();
-    // A red bar with a "Settings" action on the nearest message-bar host above context.
-    void showPermissionPromptSnackBar(QWidget *context, const QString &message);
 
 private:
     // Opens and closes a capture stream; a failure prints failureLine and the reason.

@@ -2,10 +2,8 @@
 
 #include "core/utils/print_line.h"
 
-#include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 
 QList<QStringList> SoundSettingsLauncher::linuxCandidates() {
     return {{QStringLiteral("pavucontrol"), QStringLiteral("--tab=4")},
@@ -16,7 +14,8 @@ QList<QStringList> SoundSettingsLauncher::linuxCandidates() {
 
 bool SoundSettingsLauncher::open() {
 #ifdef Q_OS_WIN
-    return QDesktopServices::openUrl(QUrl(QStringLiteral("ms-settings:privacy-microphone")));
+    // The shell opens ms-settings: addresses; no GUI library is needed for that.
+    return QProcess::startDetached(QStringLiteral("explorer.exe"), {QStringLiteral("ms-settings:privacy-microphone")});
 #else
     QStringList tried;
     for (const QStringList &candidate : linuxCandidates()) {

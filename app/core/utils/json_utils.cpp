@@ -36,6 +36,15 @@ const Json *field(const Json &object, std::string_view key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+std::optional<QString> readAnyAsText(const Json &object, std::string_view key) {
+    const Json *value = field(object, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    return text(*value);
+}
+
+Json textOrNull(const std::optional<QString> &text) { return text ? Json(text->toStdString()) : Json(); }
+
 namespace {
 
 const Json &required(const Json &object, std::string_view key) {

@@ -46,6 +46,12 @@ std::optional<int64_t> readOptionalInt(const Json &object, std::string_view key)
 double readDouble(const Json &object, std::string_view key, double fallback = 0.0);
 bool readBool(const Json &object, std::string_view key, bool fallback = false);
 
+// Any present, non-null value in its text form (numbers in decimal, texts unchanged).
+std::optional<QString> readAnyAsText(const Json &object, std::string_view key);
+
+// The text, or null.
+Json textOrNull(const std::optional<QString> &text);
+
 // The field, or nullptr when object is not an object or has no such field.
 const Json *field(const Json &object, std::string_view key);
 

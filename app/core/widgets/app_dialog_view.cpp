@@ -1,7 +1,7 @@
 #include "core/widgets/app_dialog_view.h"
 
+#include "core/theme/c_colors.h"
 #include "core/utils/clock.h"
-#include "core/utils/theme/c_colors.h"
 #include "core/widgets/animation_curves.h"
 #include "core/widgets/overlay_theme.h"
 #include "core/widgets/progress_animation.h"

@@ -1,6 +1,6 @@
 #include "core/widgets/overlay_layer.h"
 
-#include "core/utils/theme/active_theme.h"
+#include "core/theme/active_theme.h"
 #include "core/widgets/image_blur.h"
 
 #include <QApplication>

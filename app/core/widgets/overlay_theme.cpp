@@ -1,7 +1,7 @@
 #include "core/widgets/overlay_theme.h"
 
-#include "core/utils/theme/active_theme.h"
-#include "core/utils/theme/t_helper_functions.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/t_helper_functions.h"
 
 namespace overlay_theme {
 

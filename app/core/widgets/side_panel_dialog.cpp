@@ -1,9 +1,9 @@
 #include "core/widgets/side_panel_dialog.h"
 
-#include "core/utils/find_above.h"
-#include "core/utils/theme/active_theme.h"
-#include "core/utils/theme/c_colors.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/c_colors.h"
 #include "core/widgets/animation_curves.h"
+#include "core/widgets/find_above.h"
 #include "core/widgets/overlay_theme.h"
 #include "core/widgets/progress_animation.h"
 #include "core/widgets/soft_shadow.h"

@@ -1,7 +1,7 @@
 #include "core/widgets/toast_stack.h"
 
-#include "core/utils/theme/active_theme.h"
-#include "core/utils/theme/c_colors.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/c_colors.h"
 #include "core/widgets/animation_curves.h"
 #include "core/widgets/image_blur.h"
 #include "core/widgets/overlay_layer.h"

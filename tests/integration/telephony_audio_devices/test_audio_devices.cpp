@@ -4,6 +4,7 @@
 #include "core/services/microphone_level_test.h"
 #include "core/services/system_audio_service.h"
 #include "core/widgets/message_bar_area.h"
+#include "core/widgets/permission_prompt_bar.h"
 #include "engine/binary_messenger.h"
 #include "engine/plugin_registrar.h"
 #include "host/linux/windows_audio_plugin.h"
@@ -273,8 +274,8 @@ private Q_SLOTS:
         layout->addWidget(view);
         layout->addWidget(bar);
         window.show();
-        permission_->showPermissionPromptSnackBar(view,
-                                                  QStringLiteral("Microphone permission is required for making calls"));
+        PermissionPromptBar::show(view, QStringLiteral("Microphone permission is required for making calls"),
+                                  *permission_);
         QVERIFY(bar->isShowingBar());
         QCOMPARE(bar->text(), QStringLiteral("Microphone permission is required for making calls"));
         QCOMPARE(bar->actionButton()->text(), QStringLiteral("Settings"));
@@ -292,7 +293,7 @@ private Q_SLOTS:
         qputenv("PATH", path);
 
         QWidget orphan; // no bar host above: nothing to show, nothing thrown
-        permission_->showPermissionPromptSnackBar(&orphan, QStringLiteral("x"));
+        PermissionPromptBar::show(&orphan, QStringLiteral("x"), *permission_);
     }
 };
 

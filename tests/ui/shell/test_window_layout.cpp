@@ -1,6 +1,9 @@
 #include "core/app/app_mode.h"
-#include "core/app/window_layout.h"
-#include "core/platform/window_manager.h"
+#include "core/app/startup_hooks.h"
+#include "core/services/session_hooks.h"
+#include "core/shell/app_wiring.h"
+#include "core/shell/window_layout.h"
+#include "core/shell/window_manager.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,6 +19,9 @@ private Q_SLOTS:
     void initTestCase() {
         window_.attach(&view_);
         WindowManager::setInstance(&window_);
+        StartupHooks startup;
+        SessionHooks session;
+        installApplicationHooks(startup, session); // how a mode reaches the window
         QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1920, 1080));
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/app_startup.h"
+#include "core/shell/app_startup.h"
 
 #include <QAbstractAnimation>
 #include <QPointer>

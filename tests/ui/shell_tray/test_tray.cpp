@@ -1,8 +1,8 @@
 #include "core/app/start_marker.h"
 #include "core/platform/system_tray_handle.h"
-#include "core/platform/window_manager.h"
-#include "services/qt_tray_facility.h"
-#include "services/windows_tray_service.h"
+#include "core/shell/qt_tray_facility.h"
+#include "core/shell/window_manager.h"
+#include "core/shell/windows_tray_service.h"
 #include "unit/server/test_support.h"
 #include "zambrel_app.h"
 

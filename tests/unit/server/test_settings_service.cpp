@@ -1,7 +1,7 @@
 #include "Features/settings_feature/data/settings_service.h"
-#include "core/app/app_wiring.h"
 #include "core/app/startup_hooks.h"
 #include "core/services/session_hooks.h"
+#include "core/shell/app_wiring.h"
 #include "unit/server/test_support.h"
 
 #include <QClipboard>

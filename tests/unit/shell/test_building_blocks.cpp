@@ -1,8 +1,8 @@
 #include "core/utils/clock.h"
 #include "core/utils/cubit.h"
-#include "core/utils/find_above.h"
 #include "core/utils/operation_chain.h"
 #include "core/utils/value_notifier.h"
+#include "core/widgets/find_above.h"
 #include "support/fake_clock.h"
 
 #include <QSignalSpy>

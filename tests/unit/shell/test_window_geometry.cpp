@@ -1,4 +1,4 @@
-#include "core/app/window_layout.h"
+#include "core/shell/window_layout.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "core/notification/local_notification_service.h"
-#include "core/utils/theme/system_color_scheme.h"
+#include "core/theme/system_color_scheme.h"
 #include "libs/sip/ua/call_state.h"
 #include "unit/server/test_support.h"
 

@@ -7,8 +7,8 @@
 #include "core/routing/navigation_service.h"
 #include "core/routing/navigator.h"
 #include "core/services/shared_pref.h"
-#include "core/utils/find_above.h"
 #include "core/utils/print_line.h"
+#include "core/widgets/find_above.h"
 
 #include <QVBoxLayout>
 

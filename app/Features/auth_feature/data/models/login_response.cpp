@@ -78,15 +78,8 @@ std::optional<std::vector<Model>> readModels(const Json &object, const char *key
     return models;
 }
 
-// Any value as its text form: numbers in decimal, texts unchanged.
-std::optional<QString> readAnyAsText(const Json &object, const char *key) {
-    const Json *value = present(object, key);
-    if (!value)
-        return std::nullopt;
-    return json::text(*value);
-}
-
-Json textOrNull(const std::optional<QString> &value) { return value ? Json(value->toStdString()) : Json(nullptr); }
+using json::readAnyAsText;
+using json::textOrNull;
 
 template <typename T>
 Json plain(const std::optional<T> &value) {

@@ -2,8 +2,8 @@
 
 #include "Features/auth_feature/presentation/widgets/sign_in_icons.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
-#include "core/app/app_startup.h"
 #include "core/routing/navigation_service.h"
+#include "core/shell/app_startup.h"
 #include "core/utils/run_detached.h"
 
 #include <QLabel>

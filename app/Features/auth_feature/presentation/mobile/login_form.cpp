@@ -5,11 +5,11 @@
 #include "Features/auth_feature/presentation/widgets/sign_in_icons.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "Features/auth_feature/presentation/windows/lower_case_text_formatter.h"
-#include "core/app/app_startup.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/localizations_scope.h"
 #include "core/networking/base_url.h"
 #include "core/routing/navigation_service.h"
+#include "core/shell/app_startup.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/wrap_layout.h"
 

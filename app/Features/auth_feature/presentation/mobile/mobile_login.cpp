@@ -7,7 +7,7 @@
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "Features/auth_feature/presentation/windows/branding_panel.h"
 #include "Features/auth_feature/presentation/windows/screen_sign_in_context.h"
-#include "core/app/app_startup.h"
+#include "core/shell/app_startup.h"
 #include "core/utils/run_detached.h"
 
 #include <QLabel>

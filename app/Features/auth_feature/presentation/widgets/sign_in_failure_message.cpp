@@ -4,6 +4,8 @@
 #include "Features/auth_feature/logic/sign_in_context.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 
+#include <QWidget>
+
 namespace {
 
 struct FailureWords {

@@ -1,7 +1,7 @@
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 
 #include "core/localization/l10n.h"
-#include "core/utils/theme/t_helper_functions.h"
+#include "core/theme/t_helper_functions.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -15,11 +15,11 @@
 #include "Features/auth_feature/presentation/windows/windows_server_mode_toggle.h"
 #include "Features/auth_feature/presentation/windows/windows_sign_in_button.h"
 #include "Features/auth_feature/presentation/windows/windows_text_field.h"
-#include "core/app/app_startup.h"
 #include "core/networking/base_url.h"
+#include "core/shell/app_startup.h"
+#include "core/theme/c_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/run_detached.h"
-#include "core/utils/theme/c_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "Features/auth_feature/presentation/windows/desktop_form_panel.h"
 #include "Features/auth_feature/presentation/windows/windows_login.h"
-#include "core/utils/theme/active_theme.h"
+#include "core/theme/active_theme.h"
 
 #include <QVBoxLayout>
 

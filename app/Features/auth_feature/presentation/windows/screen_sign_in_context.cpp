@@ -1,7 +1,7 @@
 #include "Features/auth_feature/presentation/windows/screen_sign_in_context.h"
 
-#include "core/app/app_startup.h"
 #include "core/routing/navigation_service.h"
+#include "core/shell/app_startup.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/app_dialog.h"
 

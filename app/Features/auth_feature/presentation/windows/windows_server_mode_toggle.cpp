@@ -13,7 +13,7 @@ using namespace signin;
 
 namespace {
 
-constexpr qreal cardRadius = 10;
+constexpr qreal toggleRadius = 10;
 
 void setTextColor(QLabel *label, const QColor &color) {
     QPalette palette = label->palette();
@@ -140,7 +140,7 @@ void WindowsServerModeOption::setSelected(bool selected) {
 std::optional<BoxShadow> WindowsServerModeOption::boxShadow() const {
     if (look_.current().shadow.alpha() == 0)
         return std::nullopt;
-    return BoxShadow{look_.current().shadow, QPointF(0, 4), 12, cardRadius};
+    return BoxShadow{look_.current().shadow, QPointF(0, 4), 12, toggleRadius};
 }
 
 void WindowsServerModeOption::paintEvent(QPaintEvent *) {
@@ -149,7 +149,7 @@ void WindowsServerModeOption::paintEvent(QPaintEvent *) {
     const Look &l = look_.current();
     painter.setPen(l.border.alpha() ? QPen(l.border, 2) : Qt::NoPen);
     painter.setBrush(l.fill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cardRadius - 1, cardRadius - 1);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), toggleRadius - 1, toggleRadius - 1);
 }
 
 void WindowsServerModeOption::enterEvent(QEnterEvent *) {

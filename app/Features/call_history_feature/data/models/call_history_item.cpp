@@ -7,15 +7,9 @@
 
 namespace {
 
+using json::readAnyAsText;
+using json::textOrNull;
 using strict_json::integerOrNull;
-using strict_json::textOrNull;
-
-std::optional<QString> readAnyAsText(const Json &json, const char *key) {
-    const Json *value = json::field(json, key);
-    if (!value || value->is_null())
-        return std::nullopt;
-    return json::text(*value);
-}
 
 QString lower(const std::optional<QString> &text) { return text.value_or(QString()).toLower(); }
 QString upper(const std::optional<QString> &text) { return text.value_or(QString()).toUpper(); }

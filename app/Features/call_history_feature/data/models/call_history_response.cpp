@@ -2,8 +2,12 @@
 
 #include "Features/call_history_feature/data/models/strict_json_fields.h"
 
+namespace {
+
+using json::textOrNull;
 using strict_json::integerOrNull;
-using strict_json::textOrNull;
+
+} // namespace
 
 CallHistoryMessage CallHistoryMessage::fromJson(const Json &json) {
     strict_json::requireObject(json, "the message");

@@ -47,7 +47,6 @@ inline void requireObject(const Json &json, const char *what) {
         throw json::JsonError(std::string(what) + " is not an object");
 }
 
-inline Json textOrNull(const std::optional<QString> &text) { return text ? Json(text->toStdString()) : Json(); }
 inline Json integerOrNull(const std::optional<int64_t> &number) { return number ? Json(*number) : Json(); }
 
 } // namespace strict_json

@@ -1,8 +1,8 @@
 #include "Features/splash_feature/presentation/mobile/mobile_splash_view.h"
 
 #include "core/app/app_environment.h"
-#include "core/utils/theme/c_colors.h"
-#include "core/utils/theme/t_helper_functions.h"
+#include "core/theme/c_colors.h"
+#include "core/theme/t_helper_functions.h"
 
 #include <QPainter>
 

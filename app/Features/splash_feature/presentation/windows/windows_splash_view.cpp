@@ -1,9 +1,9 @@
 #include "Features/splash_feature/presentation/windows/windows_splash_view.h"
 
 #include "core/app/app_environment.h"
-#include "core/utils/theme/active_theme.h"
-#include "core/utils/theme/c_colors.h"
-#include "core/utils/theme/t_helper_functions.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/c_colors.h"
+#include "core/theme/t_helper_functions.h"
 #include "core/widgets/animation_curves.h"
 #include "core/widgets/overlay_theme.h"
 #include "core/widgets/soft_shadow.h"

@@ -1,0 +1,84 @@
+#include "core/shell/app_wiring.h"
+
+#include "Features/settings_feature/data/settings_service.h"
+#include "core/app/app_mode.h"
+#include "core/app/startup_hooks.h"
+#include "core/di/injection_container.h"
+#include "core/notification/local_notification_service.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/platform/sip_ua_service.h"
+#include "core/platform/telephony_hooks.h"
+#include "core/routing/app_router.h"
+#include "core/routing/navigation_service.h"
+#include "core/services/audio_device_service.h"
+#include "core/services/desktop_permission_service.h"
+#include "core/services/session_hooks.h"
+#include "core/services/shared_pref.h"
+#include "core/shell/app_startup.h"
+#include "core/shell/application_alert_sound.h"
+#include "core/shell/window_layout.h"
+#include "core/shell/window_manager.h"
+#include "core/shell/windows_tray_service.h"
+#include "core/utils/run_detached.h"
+#include "services/windows_audio_service.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+bool replaceAllRoutes(const QString &name) {
+    Navigator *navigator = NavigationService::instance().navigator();
+    if (!navigator)
+        return false;
+    navigator->pushAndRemoveUntil(AppRouter::generateRoute(RouteSettings{name, std::nullopt}),
+                                  [](const Route &) { return false; });
+    return true;
+}
+
+QCoro::Task<void> requestMicrophonePermission() {
+    QCoro::Task<DesktopPermissionStatus> request = DesktopPermissionService::instance().requestMicrophonePermission();
+    co_await std::move(request); // the answer is not used at start-up
+}
+
+QCoro::Task<void> startDeviceMonitoring() {
+    AudioDeviceService::instance().startMonitoringDeviceChanges();
+    co_return;
+}
+
+// The chosen devices apply before a call opens its microphone, and a device switch reaches the running call.
+void followCallsWithAudioDevices(SipUaService &sip) {
+    AudioDeviceService &audio = AudioDeviceService::instance();
+    sip.setPreferredDevicesApplier([&audio] { return audio.applyPreferredDevices(); });
+    QObject::connect(&sip, &SipUaService::liveLocalStreamChanged, &audio, &AudioDeviceService::setLiveLocalStream);
+    QObject::connect(&sip, &SipUaService::livePeerConnectionChanged, &audio,
+                     &AudioDeviceService::setLivePeerConnection);
+}
+
+} // namespace
+
+void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
+    startup.openPreferences = [] { return SharedPref::init(); };
+    startup.forcePhoneOnlyMode = [] {
+        return SharedPref::preferences().getBool(QStringLiteral("force_phone_only_mode"));
+    };
+    startup.initializeTray = [] { return WindowsTrayService::instance().initialize(); };
+    startup.requestPermissions = requestMicrophonePermission;
+    startup.startDeviceMonitoring = startDeviceMonitoring;
+    startup.initializeNotifications = [] { return LocalNotificationService::initialize(); };
+    startup.setupInjector = [] { return setupInjector(); };
+
+    session.resetApiService = [] { resetApiService(); };
+    session.replaceAllRoutes = replaceAllRoutes;
+
+    installTelephonyHooks(startup, session);
+    SipServiceFactory::setServiceConfigurator(followCallsWithAudioDevices);
+
+    setWindowLayoutApplier([](AppMode mode) { return applyWindowLayout(mode); });
+    WindowsAudioService::instance().setAlertSound(&ApplicationAlertSound::instance());
+
+    SettingsService::instance().setAlwaysOnTopApplier(
+        [](bool enabled) { runDetached(WindowManager::instance().setAlwaysOnTop(enabled)); });
+    SettingsService::instance().setClipboardWriter(
+        [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
+}

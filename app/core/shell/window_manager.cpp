@@ -1,0 +1,153 @@
+#include "core/shell/window_manager.h"
+
+#include "core/utils/clock.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+WindowManager *installedWindowManager = nullptr;
+} // namespace
+
+WindowManager &WindowManager::instance() {
+    static QtWindowManager real;
+    return installedWindowManager ? *installedWindowManager : real;
+}
+
+void WindowManager::setInstance(WindowManager *manager) { installedWindowManager = manager; }
+
+QtWindowManager::QtWindowManager(QObject *parent) : WindowManager(parent) {}
+
+void QtWindowManager::attach(QWidget *anyWidgetInTheWindow) { anchor_ = anyWidgetInTheWindow; }
+
+QWidget *QtWindowManager::window() const {
+    if (!anchor_)
+        throw std::runtime_error("window manager: no window attached");
+    return anchor_->window();
+}
+
+void QtWindowManager::watch(QWidget *w) {
+    if (watched_ == w)
+        return;
+    if (watched_)
+        watched_->removeEventFilter(this);
+    watched_ = w;
+    watched_->installEventFilter(this);
+}
+
+QCoro::Task<void> QtWindowManager::ensureInitialized() {
+    watch(window());
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::waitUntilReadyToShow() {
+    // The host embeds the application's view right after the entry point returns;
+    // one turn of the event loop later the view sits in its final window.
+    co_await timers::delay(std::chrono::milliseconds(0));
+    watch(window());
+}
+
+QCoro::Task<void> QtWindowManager::setMinimumSize(QSizeF size) {
+    window()->setMinimumSize(size.toSize());
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setMaximumSize(QSizeF size) {
+    window()->setMaximumSize(size.toSize());
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setMaximizable(bool maximizable) {
+    QWidget *w = window();
+    const bool visible = w->isVisible();
+    w->setWindowFlag(Qt::WindowMaximizeButtonHint, maximizable);
+    if (visible) // changing window flags hides a visible window
+        w->show();
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setSize(QSizeF size) {
+    window()->resize(size.toSize());
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setPosition(QPointF position) {
+    QWidget *w = window();
+    const QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    w->move(origin + position.toPoint());
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setAlwaysOnTop(bool onTop) {
+    QWidget *w = window();
+    const bool visible = w->isVisible();
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible)
+        w->show();
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setFullScreen(bool fullScreen) {
+    QWidget *w = window();
+    w->setWindowState(fullScreen ? (w->windowState() | Qt::WindowFullScreen)
+                                 : (w->windowState() & ~Qt::WindowFullScreen));
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setTitle(QString title) {
+    window()->setWindowTitle(title);
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::setIcon(QString iconPath) {
+    window()->setWindowIcon(QIcon(iconPath));
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::show() {
+    QWidget *w = window();
+    if (w->isMinimized())
+        w->showNormal();
+    w->show();
+    w->raise();
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::hide() {
+    window()->hide();
+    co_return;
+}
+
+QCoro::Task<void> QtWindowManager::focus() {
+    QWidget *w = window();
+    w->raise();
+    w->activateWindow();
+    co_return;
+}
+
+bool QtWindowManager::isVisible() const { return anchor_ && anchor_->window()->isVisible(); }
+
+bool QtWindowManager::isMaximizable() const {
+    return anchor_ && anchor_->window()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+}
+
+void QtWindowManager::setPreventClose(bool prevent) { preventClose_ = prevent; }
+
+void QtWindowManager::close() {
+    closingForReal_ = true;
+    window()->close();
+    closingForReal_ = false;
+}
+
+bool QtWindowManager::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == watched_ && event->type() == QEvent::Close && preventClose_ && !closingForReal_) {
+        event->ignore();
+        Q_EMIT closeRequested();
+        return true;
+    }
+    return WindowManager::eventFilter(watched, event);
+}
