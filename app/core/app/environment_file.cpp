@@ -28,20 +28,14 @@ QHash<QString, QString> EnvironmentFile::parse(const QString &text) {
     return values;
 }
 
-bool EnvironmentFile::load(const QString &path, QString *error) {
+kivora::Result<> EnvironmentFile::load(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return kivora::Failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
     const QString text = QString::fromUtf8(file.readAll());
-    if (text.trimmed().isEmpty()) {
-        if (error)
-            *error = QStringLiteral("%1: empty file").arg(path);
-        return false;
-    }
+    if (text.trimmed().isEmpty())
+        return kivora::Failure(QStringLiteral("%1: empty file").arg(path));
     values_ = parse(text);
     loaded_ = true;
-    return true;
+    return {};
 }

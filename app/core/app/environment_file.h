@@ -1,5 +1,7 @@
 #pragma once
 
+#include "libs/base/result.h"
+
 #include <QHash>
 #include <QString>
 
@@ -8,8 +10,8 @@ class EnvironmentFile {
 public:
     static EnvironmentFile &instance();
 
-    // Loads the file; false with the reason in error when it is missing, unreadable or empty.
-    bool load(const QString &path, QString *error = nullptr);
+    // Loads the file; fails with the reason when it is missing, unreadable or empty.
+    kivora::Result<> load(const QString &path);
     bool isLoaded() const { return loaded_; }
     QString value(const QString &key, const QString &fallback = {}) const { return values_.value(key, fallback); }
     const QHash<QString, QString> &values() const { return values_; }

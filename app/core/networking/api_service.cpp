@@ -92,13 +92,7 @@ Json ApiService::_compactPayload(const Json &fields) {
 
 // Generic steps
 
-// Every task here is made in a statement of its own and then awaited: g++ 12 mishandles temporaries that
-// live across a co_await (they are destroyed twice).
-QCoro::Task<HttpResponse> ApiService::get(QString path) {
-    QCoro::Task<HttpResponse> request = client_->get(urlFor(path));
-    HttpResponse response = co_await std::move(request);
-    co_return response;
-}
+QCoro::Task<HttpResponse> ApiService::get(QString path) { return client_->get(urlFor(path)); }
 
 QCoro::Task<HttpResponse> ApiService::post(QString path, Json body) {
     return sendWithConsoleLines("POST", std::move(path), std::move(body));
@@ -115,6 +109,7 @@ QCoro::Task<HttpResponse> ApiService::sendWithConsoleLines(QByteArray method, QS
     std::optional<HttpResponse> response;
     std::exception_ptr failure;
     try {
+        // Named first: a conditional inside a co_await operand is one of g++ 12's triggers (CONVENTIONS.md).
         QCoro::Task<HttpResponse> request =
             body ? client_->post(urlFor(path), *body) : client_->deleteResource(urlFor(path));
         response = co_await std::move(request);
@@ -139,11 +134,7 @@ QCoro::Task<HttpResponse> ApiService::sendWithConsoleLines(QByteArray method, QS
     co_return std::move(*response);
 }
 
-QCoro::Task<HttpResponse> ApiService::getDirect(QString pathAndQuery) {
-    QCoro::Task<HttpResponse> request = client_->get(urlFor(pathAndQuery));
-    HttpResponse response = co_await std::move(request);
-    co_return response;
-}
+QCoro::Task<HttpResponse> ApiService::getDirect(QString pathAndQuery) { return client_->get(urlFor(pathAndQuery)); }
 
 // Sign-in and agent
 

@@ -149,10 +149,11 @@ QCoro::Task<void> AppStartup::initializeApp() {
 
     EnvironmentFile &environment = EnvironmentFile::instance();
     if (!environment.isLoaded()) {
-        QString error;
-        if (!environment.load(AppEnvironment::assetPath(QStringLiteral("assets/.env")), &error) &&
-            !environment.load(AppEnvironment::assetPath(QStringLiteral(".env")), &error))
-            printLine(QStringLiteral("environment file load notice: ") + error);
+        kivora::Result<> loaded = environment.load(AppEnvironment::assetPath(QStringLiteral("assets/.env")));
+        if (!loaded)
+            loaded = environment.load(AppEnvironment::assetPath(QStringLiteral(".env")));
+        if (!loaded)
+            printLine(QStringLiteral("environment file load notice: ") + loaded.error());
     }
     ServerConfig::applyEnvironment(environment.values());
     done(QStringLiteral("environment"));

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -15,6 +16,8 @@ struct Counted {
     Counted() { ++live; }
     Counted(const Counted &) { ++live; }
     Counted(Counted &&) noexcept { ++live; }
+    Counted &operator=(const Counted &) = default;
+    Counted &operator=(Counted &&) noexcept = default;
     ~Counted() { --live; }
 };
 
@@ -39,9 +42,31 @@ struct AggregateAwaiter {
     void await_resume() const noexcept {}
 };
 
+// An awaiter with a constructor: not an aggregate.
+class ClassAwaiter {
+public:
+    ClassAwaiter() = default;
+    bool await_ready() const noexcept { return true; }
+    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    void await_resume() const noexcept {}
+
+private:
+    Counted counted_;
+};
+
 QCoro::Task<void> takeAggregate(Aggregate) { co_return; }
 QCoro::Task<void> takeNotAggregate(NotAggregate) { co_return; }
 QCoro::Task<void> takeCounted(Counted) { co_return; }
+QCoro::Task<Aggregate> makeAggregate() {
+    Aggregate aggregate;
+    aggregate.number = 1;
+    co_return aggregate;
+}
+QCoro::Task<Aggregate> passOnDirectly() { co_return co_await makeAggregate(); }
+QCoro::Task<Aggregate> passOnNamed() {
+    Aggregate aggregate = co_await makeAggregate();
+    co_return aggregate;
+}
 QCoro::Task<void> call(std::function<void()> action) {
     action();
     co_return;
@@ -84,6 +109,19 @@ private Q_SLOTS:
             Counted counted;
             std::function<void()> action = [counted] {};
             co_await call(std::move(action));
+        }) << false;
+        QTest::newRow("conditional between two awaiters") << Case([]() -> QCoro::Task<void> {
+            const bool first = live == 0;
+            co_await (first ? ClassAwaiter() : ClassAwaiter());
+        }) << true;
+        QTest::newRow("class awaiter") << Case([]() -> QCoro::Task<void> { co_await ClassAwaiter(); }) << false;
+        QTest::newRow("awaited aggregate returned at once")
+            << Case([]() -> QCoro::Task<void> { Aggregate aggregate = co_await passOnDirectly(); }) << false;
+        QTest::newRow("awaited aggregate named first")
+            << Case([]() -> QCoro::Task<void> { Aggregate aggregate = co_await passOnNamed(); }) << false;
+        QTest::newRow("awaited aggregate assigned") << Case([]() -> QCoro::Task<void> {
+            std::optional<Aggregate> aggregate;
+            aggregate = co_await makeAggregate();
         }) << false;
     }
 
