@@ -37,7 +37,15 @@ int ScriptedRegistrar::openConnections() const {
     return open;
 }
 
+void ScriptedRegistrar::dropConnections() {
+    for (const auto &socket : m_sockets) {
+        if (socket)
+            socket->abort();
+    }
+}
+
 void ScriptedRegistrar::onMessage(QWebSocket *socket, const QString &text) {
+    received << text;
     const QByteArray bytes = text.toUtf8();
     auto request = SipMessage::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!request || !request->isRequest() || request->method() != "REGISTER")

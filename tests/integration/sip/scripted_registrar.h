@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -16,8 +17,8 @@ class QWebSocketServer;
 namespace kivora::sip::testing {
 
 // A registrar on a loopback WebSocket that answers each REGISTER as the test scripts it, with no
-// authentication: for the user agent's registration rules where Kamailio cannot be told what to
-// do at the right moment.
+// authentication, and records every frame: for the user agent's registration and transport rules
+// where Kamailio cannot be told what to do at the right moment.
 class ScriptedRegistrar : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +40,11 @@ public:
     int openConnections() const;
     // Every REGISTER received, in order, with the answer it got.
     std::vector<std::pair<SipMessage, Answer>> registers;
+    // Every text frame received, REGISTERs included.
+    QStringList received;
+
+    // Cuts every open connection, as a lost network does.
+    void dropConnections();
 
 private:
     void onMessage(QWebSocket *socket, const QString &text);
