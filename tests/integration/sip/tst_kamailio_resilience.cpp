@@ -1,5 +1,6 @@
 #include "kamailio_server.h"
 #include "sip_phone.h"
+#include "tcp_relay.h"
 
 #include <QTest>
 
@@ -104,6 +105,48 @@ private Q_SLOTS:
         QVERIFY(hangingUp->hangup());
         QTRY_VERIFY_WITH_TIMEOUT(other->isEnded(), 5000);
         QCOMPARE(otherEvents.lastEventOf(other).state, CallState::Ended);
+    }
+
+    void requestsDuringTheAgentsDropWaitForTheReconnection_data() {
+        QTest::addColumn<bool>("hangUp");
+        QTest::newRow("hold") << false;
+        QTest::newRow("hang up") << true;
+    }
+
+    // Only the agent's connection drops; what the agent does meanwhile reaches the far end once it
+    // is back, and the far end reaches the agent on its new connection.
+    void requestsDuringTheAgentsDropWaitForTheReconnection() {
+        QFETCH(bool, hangUp);
+        KamailioServer server;
+        QVERIFY(server.start());
+        TcpRelay relay(quint16(server.wsUrl().port()));
+        QVERIFY(relay.listen());
+        SipPhone agent(QStringLiteral("1001")), far(QStringLiteral("1002"));
+        auto settings = agent.settings(server, false);
+        settings.webSocketUrl = relay.wsUrl();
+        agent.agent->start(settings);
+        far.start(server);
+        QTRY_VERIFY_WITH_TIMEOUT(agent.events.registered() && far.events.registered(), 5000);
+        auto [outgoing, incoming] = connectCall(agent, far);
+        QVERIFY(outgoing && incoming);
+        const int registrations = registrationsOf(agent);
+
+        relay.cut();
+        QTRY_COMPARE_WITH_TIMEOUT(agent.events.transport.last().state, TransportState::Disconnected, 5000);
+        QVERIFY(hangUp ? outgoing->hangup() : outgoing->hold());
+        QTest::qWait(300); // the agent keeps trying to come back meanwhile
+        QVERIFY(!far.events.saw(incoming, CallState::Hold) && !incoming->isEnded());
+
+        QVERIFY(relay.restore());
+        QTRY_VERIFY_WITH_TIMEOUT(registrationsOf(agent) > registrations, 5000);
+        if (hangUp) {
+            QTRY_VERIFY_WITH_TIMEOUT(incoming->isEnded(), 5000);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(far.events.saw(incoming, CallState::Hold), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(outgoing->isOnHold(), 5000);
+        QVERIFY(incoming->hangup());
+        QTRY_VERIFY_WITH_TIMEOUT(outgoing->isEnded(), 5000);
     }
 
     void reconnectsAndRegistersAgainAfterRestart() {
