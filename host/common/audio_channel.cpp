@@ -103,10 +103,10 @@ void dispatch(const engine::MethodCall &call, AudioBackend &backend, const Chann
         if (!path)
             return;
         recordAudioOp(AudioOp::StartRingtone);
-        if (backend.startRingtone(*path))
-            answer(MethodResponse::success(true));
-        else
-            answer(MethodResponse::error(ch::error::kPlayFailed, ch::error::kPlayFailedMessage));
+        backend.startRingtone(*path, [answer](bool started) {
+            answer(started ? MethodResponse::success(true)
+                           : MethodResponse::error(ch::error::kPlayFailed, ch::error::kPlayFailedMessage));
+        });
     } else if (name == ch::method::kStopRingtone) {
         recordAudioOp(AudioOp::StopRingtone);
         backend.stopRingtone();

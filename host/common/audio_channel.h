@@ -65,6 +65,9 @@ inline constexpr const char *kUnknownDeviceLabel = "Unknown device";
 // Receives the one answer of a call; may be called later, from the thread that delivers calls.
 using ChannelAnswer = std::function<void(engine::MethodResponse)>;
 
+// Whether a ringtone is playing; told once, may be later, from the thread that delivers calls.
+using RingtoneStarted = std::function<void(bool started)>;
+
 // One audio device as the channel lists it.
 struct AudioDevice {
     std::string deviceId;
@@ -79,9 +82,10 @@ class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
 
-    // Starts looping the file, replacing whatever the process played; false when the file is
-    // missing, a folder or cannot be played.
-    virtual bool startRingtone(const std::string &filePath) = 0;
+    // Starts looping the file, replacing whatever the process played. Tells `started` once:
+    // true when the sound is playing, false when the file is missing, a folder or cannot be
+    // played, or the sound system cannot play it (then the application falls back to a beep).
+    virtual void startRingtone(const std::string &filePath, RingtoneStarted started) = 0;
     virtual void stopRingtone() = 0;
     // Answers a list from encodeAudioDevices, or an error.
     virtual void listDevices(bool isCapture, ChannelAnswer answer) = 0;

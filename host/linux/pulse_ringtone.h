@@ -2,6 +2,7 @@
 
 #include "host/linux/wav_file.h"
 
+#include <functional>
 #include <memory>
 
 namespace kivora::host {
@@ -12,10 +13,14 @@ class PulseAudioClient;
 // The stream lives on PulseAudio's thread and is fed from memory, so stopping is immediate.
 class PulseRingtone {
 public:
+    // Told once, on PulseAudio's thread: true when the server has taken the first sound, false
+    // when there is no server, the stream failed, or the sound was stopped or replaced first.
+    using Started = std::function<void(bool playing)>;
+
     explicit PulseRingtone(PulseAudioClient &client);
     ~PulseRingtone(); // stops
 
-    void start(PcmSound sound);
+    void start(PcmSound sound, Started started);
     void stop();
 
 private:

@@ -39,14 +39,18 @@ WindowsAudioPlugin::~WindowsAudioPlugin() {
     recordAudioOp(AudioOp::StopRingtone);
 }
 
-bool WindowsAudioPlugin::startRingtone(const std::string &filePath) {
+void WindowsAudioPlugin::startRingtone(const std::string &filePath, RingtoneStarted started) {
     auto sound = readWavFile(filePath);
     if (!sound) {
         debugLine("[WindowsAudioPlugin] Ringtone file missing or invalid");
-        return false;
+        started(false);
+        return;
     }
-    ringtone_.start(std::move(*sound));
-    return true;
+    // PulseAudio's thread knows when the sound plays; the answer goes back to the owner's thread.
+    ringtone_.start(std::move(*sound), [owner = &owner_, started = std::move(started)](bool playing) {
+        QMetaObject::invokeMethod(
+            owner, [started, playing] { started(playing); }, Qt::QueuedConnection);
+    });
 }
 
 void WindowsAudioPlugin::stopRingtone() { ringtone_.stop(); }

@@ -25,7 +25,7 @@ public:
     WindowsAudioPlugin();
     ~WindowsAudioPlugin() override;
 
-    bool startRingtone(const std::string &filePath) override;
+    void startRingtone(const std::string &filePath, RingtoneStarted started) override;
     void stopRingtone() override;
     void listDevices(bool isCapture, ChannelAnswer answer) override;
     void setDefaultDevice(const std::string &deviceId, bool isCapture, ChannelAnswer answer) override;

@@ -29,7 +29,10 @@ private:
     void StopRingtone();
 
     // AudioBackend
-    bool startRingtone(const std::string &filePath) override { return StartRingtone(filePath); }
+    // MCI has opened and started the file when it returns.
+    void startRingtone(const std::string &filePath, RingtoneStarted started) override {
+        started(StartRingtone(filePath));
+    }
     void stopRingtone() override { StopRingtone(); }
     void listDevices(bool isCapture, ChannelAnswer answer) override;
     void setDefaultDevice(const std::string &deviceId, bool isCapture, ChannelAnswer answer) override;

@@ -67,8 +67,12 @@ void SipServiceFactory::reset() {
         state.service->dispose();
         state.retired.push_back(std::move(state.service));
     }
-    if (state.agent)
+    if (state.agent) {
+        // Retired means stopped: a user agent left running reconnects and pings for the rest of
+        // the process, on an account nobody drives any more.
+        state.agent->stop();
         state.retired.push_back(std::move(state.agent));
+    }
     SipStateManager::instance().reset();
 }
 

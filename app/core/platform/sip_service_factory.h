@@ -30,10 +30,10 @@ public:
     // A new user agent on the process's media engine, with the stack's own logging.
     static std::unique_ptr<kivora::sip::UserAgent> buildHelperWithLogging();
 
-    // Disposes the facade and forgets it and the user agent, then resets the published state; the
-    // next use makes new ones. The old user agent is neither stopped nor unregistered here (the
-    // crash manager unregisters first), and both old objects stay alive, inert, so references
-    // that other parts still hold never dangle.
+    // Disposes the facade, stops the user agent (its calls end, its contact is removed, its
+    // WebSocket closes for good) and forgets both, then resets the published state; the next use
+    // makes new ones. Both old objects stay alive, inert, so references that other parts still
+    // hold never dangle.
     static void reset();
 
     static const SipState &state();

@@ -70,7 +70,11 @@ QCoro::Task<void> SipUaService::registerAccount(QString extension, QString passw
         const SipRegistrationSettings settings = SipRegistrationSettings::build(account);
         if (!agent_)
             throw std::runtime_error("SIP user agent is gone");
-        agent_->start(settings.toUaSettings());
+        const sip::UaSettings wanted = settings.toUaSettings();
+        // Registering again (the registration tick, a Retry) runs on the running stack: restarting
+        // it would end the agent's calls. Only another account or server takes a new one.
+        if (!agent_->isStarted() || sip::needsRestart(agent_->settings(), wanted))
+            agent_->start(wanted);
         agent_->registerAccount();
     } catch (...) {
         failure = std::current_exception();

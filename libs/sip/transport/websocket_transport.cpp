@@ -7,6 +7,8 @@
 #include <QWebSocket>
 #include <QWebSocketHandshakeOptions>
 
+#include <utility>
+
 namespace kivora::sip {
 
 namespace {
@@ -54,12 +56,14 @@ void WebSocketTransport::start(const TransportOptions &options) {
     m_options = options;
     m_backoff = ReconnectBackoff(options.reconnectInitialDelay, options.reconnectMaximumDelay);
     m_started = true;
+    m_everConnected = false;
     open();
 }
 
 void WebSocketTransport::stop() {
     const bool wasActive = m_started || m_socket;
     m_started = false;
+    m_held.clear();
     m_reconnectTimer.stop();
     dropSocket(true);
     if (wasActive && m_state != TransportState::Disconnected && m_state != TransportState::None)
@@ -74,9 +78,24 @@ void WebSocketTransport::reconnectNow() {
 }
 
 bool WebSocketTransport::send(const QByteArray &message) {
-    if (!m_socket || m_state != TransportState::Connected)
+    if (m_socket && m_state == TransportState::Connected)
+        return m_socket->sendTextMessage(QString::fromUtf8(message)) > 0;
+    if (!m_started || !m_everConnected || m_options.holdWhileReconnecting <= std::chrono::milliseconds::zero())
         return false;
-    return m_socket->sendTextMessage(QString::fromUtf8(message)) > 0;
+    std::erase_if(m_held, [](const HeldMessage &held) { return held.deadline.hasExpired(); });
+    m_held.push_back({message, QDeadlineTimer(m_options.holdWhileReconnecting)});
+    return true;
+}
+
+void WebSocketTransport::sendHeld() {
+    // Oldest first, as they were sent; what waited too long is dropped, its sender has given up.
+    const auto held = std::exchange(m_held, {});
+    for (const auto &message : held) {
+        if (!m_socket || m_state != TransportState::Connected)
+            return;
+        if (!message.deadline.hasExpired())
+            m_socket->sendTextMessage(QString::fromUtf8(message.bytes));
+    }
 }
 
 void WebSocketTransport::open() {
@@ -147,7 +166,10 @@ void WebSocketTransport::onConnected() {
     m_lastError.clear();
     m_awaitingPong = false;
     m_keepAliveTimer.start(m_options.keepAliveInterval);
+    m_everConnected = true;
     setState(TransportState::Connected);
+    // After the Connected listeners, so that a re-registration goes out before what waited.
+    sendHeld();
 }
 
 void WebSocketTransport::onDisconnected() {

@@ -2,12 +2,15 @@
 
 #include "libs/sip/transport/reconnect_backoff.h"
 
+#include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
 #include <chrono>
+#include <vector>
 
 class QWebSocket;
 
@@ -25,6 +28,10 @@ struct TransportOptions {
     // Until the WebSocket handshake is done; a peer that accepts TCP but never answers is
     // otherwise waited for forever.
     std::chrono::milliseconds connectTimeout = std::chrono::seconds(10);
+    // While a dropped connection is being restored, what is sent waits this long for it instead
+    // of failing at once (0: fails at once). Messages wait only across a drop, not before the
+    // first connection.
+    std::chrono::milliseconds holdWhileReconnecting{0};
 };
 
 // SIP over one WebSocket (subprotocol "sip"): text frames in and out, reconnection with back-off
@@ -40,6 +47,7 @@ public:
     // Connect again at once, e.g. after the network came back.
     void reconnectNow();
 
+    // False when the message can neither go out nor wait for the reconnection.
     bool send(const QByteArray &message);
     TransportState state() const { return m_state; }
     bool isConnected() const { return m_state == TransportState::Connected; }
@@ -61,6 +69,12 @@ private:
     void giveUpConnecting();
     // Graceful: what was sent still goes out before the close frame.
     void dropSocket(bool graceful = false);
+    void sendHeld();
+
+    struct HeldMessage {
+        QByteArray bytes;
+        QDeadlineTimer deadline;
+    };
 
     TransportOptions m_options;
     QPointer<QWebSocket> m_socket;
@@ -70,6 +84,8 @@ private:
     QTimer m_connectTimer;
     bool m_started = false;
     bool m_awaitingPong = false;
+    bool m_everConnected = false;
+    std::vector<HeldMessage> m_held;
     TransportState m_state = TransportState::None;
     QString m_lastError;
     QString m_tlsError;

@@ -98,6 +98,9 @@ void Registration::sendRegister(std::chrono::seconds expires) {
                                              ">\";reg-id=1;expires=" + std::to_string(expires.count()));
     request.addHeader(HeaderId::Expires, std::to_string(expires.count()));
     m_core.addCommonHeaders(request);
+    // RFC 5626: the registrar keeps one flow per instance and reg-id, and the REGISTER after a
+    // reconnect replaces it.
+    request.setHeader(HeaderId::Supported, "replaces, outbound");
     m_core.send(std::move(request),
                 [this, expires, generation = m_generation](const SipMessage &response, const SipMessage &sent) {
                     if (generation != m_generation)
@@ -146,18 +149,19 @@ void Registration::onResponse(const SipMessage &response, std::chrono::seconds r
         report(RegistrationState::RegistrationFailed, status, statusText(response));
         return;
     }
-    std::chrono::seconds retry = 30s;
+    // A refused or unanswered refresh is retried on the running stack; the calls it carries stay.
+    std::chrono::milliseconds retry = m_core.settings().registerRetryDelay;
     if (const auto retryAfter = response.retryAfter())
         retry = std::chrono::seconds(std::max<std::uint32_t>(retryAfter->seconds, 1));
     fail(status, statusText(response), retry);
 }
 
-void Registration::fail(int statusCode, const QString &cause, std::chrono::seconds retryAfter) {
+void Registration::fail(int statusCode, const QString &cause, std::chrono::milliseconds retryAfter) {
     m_refreshTimer.stop();
     report(RegistrationState::RegistrationFailed, statusCode, cause);
     // A failed transport is retried by the reconnect; anything else after the delay.
     if (m_wanted && m_core.isConnected())
-        m_retryTimer.start(std::chrono::duration_cast<std::chrono::milliseconds>(retryAfter));
+        m_retryTimer.start(retryAfter);
 }
 
 std::chrono::seconds Registration::grantedExpires(const SipMessage &response, std::chrono::seconds requested) const {

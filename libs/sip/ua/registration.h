@@ -33,7 +33,7 @@ public:
 private:
     void sendRegister(std::chrono::seconds expires);
     void onResponse(const SipMessage &response, std::chrono::seconds requested);
-    void fail(int statusCode, const QString &cause, std::chrono::seconds retryAfter);
+    void fail(int statusCode, const QString &cause, std::chrono::milliseconds retryAfter);
     void report(RegistrationState state, int statusCode = 0, const QString &cause = {});
     std::chrono::seconds grantedExpires(const SipMessage &response, std::chrono::seconds requested) const;
 

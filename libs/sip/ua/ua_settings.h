@@ -26,6 +26,8 @@ struct UaSettings {
     bool registerOnStart = true;
     bool acceptIncomingRefer = true; // act as transferee when the far end transfers us
     std::chrono::seconds registerExpires{600};
+    // After a failed REGISTER that names no Retry-After (a 5xx, no answer at all).
+    std::chrono::milliseconds registerRetryDelay = std::chrono::seconds(30);
     std::chrono::milliseconds reconnectInitialDelay = std::chrono::seconds(2);
     std::chrono::milliseconds reconnectMaximumDelay = std::chrono::seconds(30);
     std::chrono::milliseconds keepAliveInterval = std::chrono::seconds(25);
@@ -33,5 +35,9 @@ struct UaSettings {
     // RFC 3261 T1; tests shorten it to run timer-driven paths quickly.
     std::chrono::milliseconds timerT1 = std::chrono::milliseconds(500);
 };
+
+// Whether running with `wanted` takes a new stack: another account, credentials or server. Anything
+// else (timers, ICE servers, preferences) is not worth ending the agent's calls for.
+bool needsRestart(const UaSettings &running, const UaSettings &wanted);
 
 } // namespace kivora::sip

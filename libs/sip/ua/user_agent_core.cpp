@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 namespace kivora::sip {
 
@@ -91,6 +92,8 @@ void UserAgentCore::start(const UaSettings &settings) {
     options.reconnectMaximumDelay = settings.reconnectMaximumDelay;
     options.keepAliveInterval = settings.keepAliveInterval;
     options.connectTimeout = settings.connectTimeout;
+    // In-dialog requests and answers wait for a dropped connection as long as a transaction would.
+    options.holdWhileReconnecting = settings.timerT1 * 64;
     if (settings.registerOnStart)
         m_registration->registerNow();
     m_transport.start(options);
@@ -227,13 +230,21 @@ void UserAgentCore::respond(const SipMessage &request, int statusCode, const std
 
 void UserAgentCore::onTransportState(TransportState state, const QString &cause) {
     if (state == TransportState::Disconnected) {
+        const bool flowLost = std::exchange(m_flowUp, false);
         m_registration->transportDown();
+        // An established call outlives its connection: the media has a path of its own and the
+        // dialog's requests wait for the reconnection. A call still being set up does not.
         const auto calls = m_calls;
-        for (const auto &call : calls)
-            call->transportLost();
-        if (m_transactions)
+        for (const auto &call : calls) {
+            if (!call->isEstablished())
+                call->transportLost();
+        }
+        // What was under way on the lost connection fails; what was sent since waits.
+        if (flowLost && m_transactions)
             m_transactions->failAll(cause);
     }
+    if (state == TransportState::Connected)
+        m_flowUp = true;
     const TransportStateEvent event{state, cause};
     notifyListeners([&](UserAgentListener &listener) { listener.transportStateChanged(event); });
     if (state == TransportState::Connected)

@@ -104,6 +104,7 @@ private:
     std::vector<UserAgentListener *> m_listeners;
     QString m_lastError;
     bool m_started = false;
+    bool m_flowUp = false; // connected since the last drop
 };
 
 } // namespace kivora::sip

@@ -264,6 +264,25 @@ private Q_SLOTS:
         QVERIFY(same(answer, MethodResponse::error("PLAY_FAILED", "Failed to start native MCI playback")));
     }
 
+    // Success means the sound plays: without a sound server the answer is the failure, so that
+    // the application falls back to its beep.
+    void theRingtoneFailsWithoutASoundServer() {
+        const QString tone = files_.filePath(QStringLiteral("tone.wav"));
+        writeWav(tone, 0.2, 8000);
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:" + files_.filePath(QStringLiteral("no-server")).toUtf8());
+        engine::EventLoopMessenger messenger;
+        engine::PluginRegistrar registrar("WindowsAudioPlugin", &messenger);
+        host::WindowsAudioPlugin::registerWithRegistrar(&registrar);
+        engine::MethodChannel channel(&messenger, host::audio_channel::kChannelName);
+        std::optional<MethodResponse> answer;
+        channel.invokeMethod("playRingtone", EncodableMap{{"filePath", tone.toStdString()}},
+                             [&answer](MethodResponse response) { answer = std::move(response); });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
+        qputenv("PULSE_SERVER", server);
+        QVERIFY(same(*answer, MethodResponse::error("PLAY_FAILED", "Failed to start native MCI playback")));
+    }
+
     // The same folders the crash writer uses (see host_crash_hooks).
     void answersTheCrashFolderTheWriterUses_data() {
         QTest::addColumn<bool>("withDataHome");

@@ -69,10 +69,15 @@ bool KamailioServer::launch() {
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(m_dir.filePath(QStringLiteral("kamailio.log")), QIODevice::Append);
     QDir(m_dir.path()).mkpath(QStringLiteral("run"));
-    m_process->start(QStringLiteral("kamailio"),
-                     {QStringLiteral("-f"), m_dir.filePath(QStringLiteral("kamailio.cfg")), QStringLiteral("-DD"),
-                      QStringLiteral("-E"), QStringLiteral("-P"), m_dir.filePath(QStringLiteral("kamailio.pid")),
-                      QStringLiteral("-Y"), m_dir.filePath(QStringLiteral("run"))});
+    QStringList arguments{QStringLiteral("-f"),  m_dir.filePath(QStringLiteral("kamailio.cfg")),
+                          QStringLiteral("-DD"), QStringLiteral("-E"),
+                          QStringLiteral("-P"),  m_dir.filePath(QStringLiteral("kamailio.pid")),
+                          QStringLiteral("-Y"),  m_dir.filePath(QStringLiteral("run"))};
+    if (m_testControls)
+        arguments << QStringLiteral("-A") << QStringLiteral("WITH_TEST_CONTROLS");
+    if (m_maximumExpiry.count() > 0)
+        arguments << QStringLiteral("-A") << QStringLiteral("SHORT_REGISTRATIONS=%1").arg(m_maximumExpiry.count());
+    m_process->start(QStringLiteral("kamailio"), arguments);
     if (!m_process->waitForStarted(5000))
         return false;
     const QDeadlineTimer deadline(10000);
@@ -117,6 +122,23 @@ void KamailioServer::signalAll(int signal) {
     }
     for (const qint64 pid : pids)
         ::kill(static_cast<pid_t>(pid), signal);
+}
+
+bool KamailioServer::failRegisters(int count) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_wsPort);
+    if (!socket.waitForConnected(2000))
+        return false;
+    socket.write(QStringLiteral("GET /faults/register/%1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+                     .arg(count)
+                     .toLatin1());
+    QByteArray answer;
+    const QDeadlineTimer deadline(2000);
+    while (!answer.contains("\r\n") && !deadline.hasExpired()) {
+        socket.waitForReadyRead(100);
+        answer += socket.readAll();
+    }
+    return answer.startsWith("HTTP/1.1 200") || answer.startsWith("HTTP/1.0 200");
 }
 
 QUrl KamailioServer::wsUrl() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_wsPort)); }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 
@@ -27,6 +28,15 @@ public:
         stop();
         return launch();
     }
+    // Before start(): the configuration's test switches. Registrations last at most
+    // `maximumExpiry` (so that refreshes happen while a test watches; zero keeps the normal
+    // limit), and failRegisters() works.
+    void enableTestControls(std::chrono::seconds maximumExpiry = std::chrono::seconds(0)) {
+        m_testControls = true;
+        m_maximumExpiry = maximumExpiry;
+    }
+    // The next `count` REGISTERs are answered 500 (needs enableTestControls()).
+    bool failRegisters(int count);
     // Freezes all Kamailio processes (a peer that stops answering) and lets them go on.
     void pause() { signalAll(SIGSTOP); }
     void resume() { signalAll(SIGCONT); }
@@ -47,6 +57,8 @@ private:
     std::unique_ptr<QProcess> m_process;
     quint16 m_wsPort = 0;
     quint16 m_wssPort = 0;
+    bool m_testControls = false;
+    std::chrono::seconds m_maximumExpiry{0};
 };
 
 } // namespace kivora::sip::testing

@@ -1,15 +1,154 @@
 #include "kamailio_server.h"
 #include "sip_phone.h"
+#include "tcp_relay.h"
 
 #include <QTest>
 
 using namespace kivora::sip;
 using namespace kivora::sip::testing;
 
+namespace {
+
+using namespace std::chrono_literals;
+
+// A answers B's call; both ends once confirmed, else nulls.
+std::pair<CallPtr, CallPtr> connectCall(SipPhone &caller, SipPhone &callee) {
+    const CallPtr outgoing = caller.agent->call(callee.user, caller.stream);
+    if (!outgoing || !QTest::qWaitFor([&] { return callee.events.lastIncoming() != nullptr; }, 5000))
+        return {};
+    const CallPtr incoming = callee.events.lastIncoming();
+    incoming->answer(callee.stream);
+    if (!QTest::qWaitFor([&] { return outgoing->isEstablished() && incoming->isEstablished(); }, 5000))
+        return {};
+    return {outgoing, incoming};
+}
+
+int registrationsOf(const SipPhone &phone) {
+    int registered = 0;
+    for (const auto &event : phone.events.registration)
+        registered += event.state == RegistrationState::Registered ? 1 : 0;
+    return registered;
+}
+
+} // namespace
+
 // Losing the server, getting it back, and servers whose certificate must not be trusted.
 class KamailioResilienceTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The registrar refuses one refresh while the agent is on a call: the registration recovers on
+    // the running stack, and the call and its connection are untouched.
+    void callSurvivesAFailedRefresh() {
+        KamailioServer server;
+        server.enableTestControls();
+        QVERIFY(server.start());
+        SipPhone agent(QStringLiteral("1001")), far(QStringLiteral("1002"));
+        auto settings = agent.settings(server, false);
+        settings.registerExpires = 4s; // refreshed every 2 s
+        settings.registerRetryDelay = 300ms;
+        agent.agent->start(settings);
+        far.start(server);
+        QTRY_VERIFY_WITH_TIMEOUT(agent.events.registered() && far.events.registered(), 5000);
+        auto [outgoing, incoming] = connectCall(agent, far);
+        QVERIFY(outgoing && incoming);
+
+        QVERIFY(server.failRegisters(1));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !agent.events.registration.isEmpty() && agent.events.registration.last().statusCode == 500, 5000);
+        QVERIFY(!agent.agent->isRegistered());
+        QTRY_VERIFY_WITH_TIMEOUT(agent.agent->isRegistered(), 5000);
+
+        QVERIFY(outgoing->isEstablished() && incoming->isEstablished());
+        for (const auto &event : agent.events.transport)
+            QVERIFY(event.state != TransportState::Disconnected);
+        QVERIFY(far.events.lastIncoming() == incoming);
+        // The dialog still works both ways.
+        QVERIFY(incoming->hold());
+        QTRY_VERIFY_WITH_TIMEOUT(agent.events.saw(outgoing, CallState::Hold), 5000);
+        QVERIFY(incoming->hangup());
+        QTRY_VERIFY_WITH_TIMEOUT(outgoing->isEnded(), 5000);
+    }
+
+    void callSurvivesTheWebSocketCut_data() {
+        QTest::addColumn<bool>("callerHangsUp");
+        QTest::newRow("caller hangs up afterwards") << true;
+        QTest::newRow("callee hangs up afterwards") << false;
+    }
+
+    // Kamailio goes away and comes back mid-call: both ends reconnect and register again, the
+    // call stays up, and its in-dialog requests reach the far end over the new connections.
+    void callSurvivesTheWebSocketCut() {
+        QFETCH(bool, callerHangsUp);
+        KamailioServer server;
+        QVERIFY(server.start());
+        SipPhone caller(QStringLiteral("1001")), callee(QStringLiteral("1002"));
+        caller.start(server);
+        callee.start(server);
+        QTRY_VERIFY_WITH_TIMEOUT(caller.events.registered() && callee.events.registered(), 5000);
+        auto [outgoing, incoming] = connectCall(caller, callee);
+        QVERIFY(outgoing && incoming);
+        const int callerRegistrations = registrationsOf(caller);
+        const int calleeRegistrations = registrationsOf(callee);
+
+        QVERIFY(server.restart());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            registrationsOf(caller) > callerRegistrations && registrationsOf(callee) > calleeRegistrations, 5000);
+        QVERIFY(caller.events.transport.size() >= 3); // went down, came back
+        QVERIFY(!outgoing->isEnded() && !incoming->isEnded());
+        QVERIFY(!caller.events.saw(outgoing, CallState::Failed) && !caller.events.saw(outgoing, CallState::Ended));
+
+        const CallPtr &hangingUp = callerHangsUp ? outgoing : incoming;
+        const CallPtr &other = callerHangsUp ? incoming : outgoing;
+        const RecordingListener &otherEvents = callerHangsUp ? callee.events : caller.events;
+        QVERIFY(hangingUp->hold());
+        QTRY_VERIFY_WITH_TIMEOUT(otherEvents.saw(other, CallState::Hold), 5000);
+        QVERIFY(hangingUp->hangup());
+        QTRY_VERIFY_WITH_TIMEOUT(other->isEnded(), 5000);
+        QCOMPARE(otherEvents.lastEventOf(other).state, CallState::Ended);
+    }
+
+    void requestsDuringTheAgentsDropWaitForTheReconnection_data() {
+        QTest::addColumn<bool>("hangUp");
+        QTest::newRow("hold") << false;
+        QTest::newRow("hang up") << true;
+    }
+
+    // Only the agent's connection drops; what the agent does meanwhile reaches the far end once it
+    // is back, and the far end reaches the agent on its new connection.
+    void requestsDuringTheAgentsDropWaitForTheReconnection() {
+        QFETCH(bool, hangUp);
+        KamailioServer server;
+        QVERIFY(server.start());
+        TcpRelay relay(quint16(server.wsUrl().port()));
+        QVERIFY(relay.listen());
+        SipPhone agent(QStringLiteral("1001")), far(QStringLiteral("1002"));
+        auto settings = agent.settings(server, false);
+        settings.webSocketUrl = relay.wsUrl();
+        agent.agent->start(settings);
+        far.start(server);
+        QTRY_VERIFY_WITH_TIMEOUT(agent.events.registered() && far.events.registered(), 5000);
+        auto [outgoing, incoming] = connectCall(agent, far);
+        QVERIFY(outgoing && incoming);
+        const int registrations = registrationsOf(agent);
+
+        relay.cut();
+        QTRY_COMPARE_WITH_TIMEOUT(agent.events.transport.last().state, TransportState::Disconnected, 5000);
+        QVERIFY(hangUp ? outgoing->hangup() : outgoing->hold());
+        QTest::qWait(300); // the agent keeps trying to come back meanwhile
+        QVERIFY(!far.events.saw(incoming, CallState::Hold) && !incoming->isEnded());
+
+        QVERIFY(relay.restore());
+        QTRY_VERIFY_WITH_TIMEOUT(registrationsOf(agent) > registrations, 5000);
+        if (hangUp) {
+            QTRY_VERIFY_WITH_TIMEOUT(incoming->isEnded(), 5000);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(far.events.saw(incoming, CallState::Hold), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(outgoing->isOnHold(), 5000);
+        QVERIFY(incoming->hangup());
+        QTRY_VERIFY_WITH_TIMEOUT(outgoing->isEnded(), 5000);
+    }
+
     void reconnectsAndRegistersAgainAfterRestart() {
         KamailioServer server;
         QVERIFY(server.start());

@@ -11,6 +11,7 @@
 
 #include "libs/sip/ua/user_agent.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -33,8 +34,12 @@ public:
         }
     }
     bool registered = false;
+    int registrations = 0;
+    int refusals = 0;
     void registrationStateChanged(const sip::RegistrationStateEvent &event) override {
         registered = event.state == sip::RegistrationState::Registered;
+        registrations += registered ? 1 : 0;
+        refusals += event.state == sip::RegistrationState::RegistrationFailed ? 1 : 0;
     }
 
     media::MediaStreamPtr tone;
@@ -52,6 +57,22 @@ QList<UnifiedCallState> callStates(const QSignalSpy &spy) {
     return seen;
 }
 
+// Each leg hears the other's tone: the agent's 440 Hz reaches the far end, its 880 Hz the agent.
+void verifyAudioBothWays(media::PeerConnection *agentLeg, media::PeerConnection *farLeg) {
+    ToneProbe agentHears;
+    ToneProbe farHears;
+    agentLeg->remoteTrack()->addSink(&agentHears);
+    farLeg->remoteTrack()->addSink(&farHears);
+    const auto detach = qScopeGuard([&] {
+        agentLeg->remoteTrack()->removeSink(&agentHears);
+        farLeg->remoteTrack()->removeSink(&farHears);
+    });
+    QTRY_VERIFY2_WITH_TIMEOUT(farHears.hears(440),
+                              qPrintable(QStringLiteral("callee hears %1 Hz").arg(farHears.frequency())), 8000);
+    QTRY_VERIFY2_WITH_TIMEOUT(agentHears.hears(880),
+                              qPrintable(QStringLiteral("caller hears %1 Hz").arg(agentHears.frequency())), 8000);
+}
+
 } // namespace
 
 // One real call over Kamailio: the desktop SIP service (extension 1001, a 440 Hz tone as its
@@ -65,11 +86,35 @@ private:
     std::unique_ptr<sip::UserAgent> callee_;
     AnsweringPhone phone_;
 
+    // A call from the service that the far end answers; the agent's and the far end's legs.
+    std::pair<media::PeerConnection *, media::PeerConnection *> connectedCall() {
+        SipUaService &service = SipServiceFactory::desktopService();
+        phone_.call.reset();
+        phone_.states.clear();
+        server_test::await(service.makeCall(QStringLiteral("1002")));
+        if (!QTest::qWaitFor([] { return sipStateManager().state().callState == UnifiedCallState::active; }, 10000) ||
+            !phone_.call)
+            return {};
+        media::PeerConnection *agentLeg = service.livePeerConnection();
+        media::PeerConnection *farLeg = MediaEngineProvider::sipMediaEngine().newestOpenPeerConnection();
+        if (!agentLeg || !farLeg || agentLeg == farLeg)
+            return {};
+        return {agentLeg, farLeg};
+    }
+
+    void registerAgent() {
+        server_test::await(SipServiceFactory::desktopService().registerAccount(
+            QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")), kamailio_.wssUrl().toString(),
+            QStringLiteral("wss"), QStringLiteral("sip:1001@127.0.0.1")));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         MediaEngineProvider::configure(media_test::isolatedOptions(false));
         MediaEngineProvider::engine().certificateReady().waitForFinished();
         telephony_test::installFakeWakeLock();
+        // Registrations of 4 s, so that refreshes happen during a call.
+        kamailio_.enableTestControls(std::chrono::seconds(4));
         telephony_test::startTrustedKamailio(kamailio_);
 
         phone_.tone = media_test::awaitValue(MediaEngineProvider::engine().createToneStream(880));
@@ -84,9 +129,7 @@ private Q_SLOTS:
 
         SipUaService &service = SipServiceFactory::desktopService();
         service.setMicrophoneOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
-        server_test::await(service.registerAccount(
-            QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")), kamailio_.wssUrl().toString(),
-            QStringLiteral("wss"), QStringLiteral("sip:1001@127.0.0.1")));
+        registerAgent();
         QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(phone_.registered, 10000);
     }
@@ -109,16 +152,9 @@ private Q_SLOTS:
         media::PeerConnection *calleeLeg = MediaEngineProvider::sipMediaEngine().newestOpenPeerConnection();
         QVERIFY(calleeLeg && calleeLeg != callerLeg);
 
-        ToneProbe callerHears;
-        ToneProbe calleeHears;
-        callerLeg->remoteTrack()->addSink(&callerHears);
-        calleeLeg->remoteTrack()->addSink(&calleeHears);
-        QTRY_VERIFY2_WITH_TIMEOUT(calleeHears.hears(440),
-                                  qPrintable(QStringLiteral("callee hears %1 Hz").arg(calleeHears.frequency())), 8000);
-        QTRY_VERIFY2_WITH_TIMEOUT(callerHears.hears(880),
-                                  qPrintable(QStringLiteral("caller hears %1 Hz").arg(callerHears.frequency())), 8000);
-        callerLeg->remoteTrack()->removeSink(&callerHears);
-        calleeLeg->remoteTrack()->removeSink(&calleeHears);
+        verifyAudioBothWays(callerLeg, calleeLeg);
+        if (QTest::currentTestFailed())
+            return;
 
         server_test::await(service.endCall());
         QCOMPARE(sipStateManager().state().callState, UnifiedCallState::ended);
@@ -127,6 +163,82 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(phone_.states.contains(sip::CallState::Ended), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(sipStateManager().state().callState, UnifiedCallState::none, 3000);
         QCOMPARE(sipStateManager().state().callDirection, CallDirection::none);
+    }
+
+    // A refresh refused mid-call leaves the account failed until the registration tick registers
+    // it again, which must not restart the stack under the call.
+    void callSurvivesAFailedRefresh() {
+        SipUaService &service = SipServiceFactory::desktopService();
+        const sip::UserAgent &agent = SipServiceFactory::sipUaHelper();
+        const auto [agentLeg, farLeg] = connectedCall();
+        QVERIFY(agentLeg && farLeg);
+
+        // Both ends refresh every 2 s; each is refused once, then waits 30 s before trying again.
+        QVERIFY(kamailio_.failRegisters(2));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sipStateManager().state().connectionStatus == SipConnectionStatus::failed && phone_.refusals > 0, 5000);
+        QVERIFY(!service.isRegistered());
+        QCOMPARE(sipStateManager().state().callState, UnifiedCallState::active);
+
+        registerAgent(); // what the registration tick does for an account that is not registered
+        QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered(), 5000);
+        QVERIFY(agent.isConnected());
+        QCOMPARE(sipStateManager().state().callState, UnifiedCallState::active);
+        QVERIFY(!phone_.states.contains(sip::CallState::Ended));
+        QCOMPARE(service.livePeerConnection(), agentLeg);
+        verifyAudioBothWays(agentLeg, farLeg);
+        if (QTest::currentTestFailed())
+            return;
+
+        server_test::await(service.endCall());
+        QTRY_VERIFY_WITH_TIMEOUT(phone_.states.contains(sip::CallState::Ended), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sipStateManager().state().callState, UnifiedCallState::none, 3000);
+        // The far end was refused too; the next test calls it.
+        callee_->registerAccount();
+        QTRY_VERIFY_WITH_TIMEOUT(phone_.registered, 5000);
+    }
+
+    void callSurvivesTheWebSocketCut_data() {
+        QTest::addColumn<bool>("agentHangsUp");
+        QTest::newRow("agent hangs up afterwards") << true;
+        QTest::newRow("far end hangs up afterwards") << false;
+    }
+
+    // Kamailio's WebSockets are cut and restored mid-call: the audio goes on, both ends reconnect
+    // and register again, and either can end the call afterwards.
+    void callSurvivesTheWebSocketCut() {
+        QFETCH(bool, agentHangsUp);
+        SipUaService &service = SipServiceFactory::desktopService();
+        QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered() && phone_.registered, 10000);
+        const auto [agentLeg, farLeg] = connectedCall();
+        QVERIFY(agentLeg && farLeg);
+        phone_.states.clear();
+
+        kamailio_.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(sipStateManager().state().connectionStatus, SipConnectionStatus::connectionLost,
+                                  5000);
+        QCOMPARE(sipStateManager().state().callState, UnifiedCallState::active);
+        verifyAudioBothWays(agentLeg, farLeg); // while the signalling is down
+        if (QTest::currentTestFailed())
+            return;
+        const int farRegistrations = phone_.registrations;
+        QVERIFY(kamailio_.restart());
+        QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered() && phone_.registrations > farRegistrations, 10000);
+        QCOMPARE(sipStateManager().state().connectionStatus, SipConnectionStatus::connected);
+        QCOMPARE(sipStateManager().state().callState, UnifiedCallState::active);
+        QVERIFY2(!phone_.states.contains(sip::CallState::Ended) && !phone_.states.contains(sip::CallState::Failed),
+                 qPrintable(QString::number(phone_.states.size())));
+
+        if (agentHangsUp) {
+            server_test::await(service.endCall());
+            QTRY_VERIFY_WITH_TIMEOUT(phone_.states.contains(sip::CallState::Ended), 5000);
+        } else {
+            QVERIFY(phone_.call->hangup());
+            QTRY_VERIFY_WITH_TIMEOUT(sipStateManager().state().callState == UnifiedCallState::ended ||
+                                         sipStateManager().state().callState == UnifiedCallState::none,
+                                     5000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sipStateManager().state().callState, UnifiedCallState::none, 3000);
     }
 
     void cleanupTestCase() {

@@ -27,9 +27,9 @@ public:
     bool throwOnStop = false;
     QStringList calls;
 
-    bool startRingtone(const std::string &path) override {
+    void startRingtone(const std::string &path, host::RingtoneStarted started) override {
         calls << QStringLiteral("start %1").arg(QString::fromStdString(path));
-        return playResult;
+        started(playResult);
     }
     void stopRingtone() override {
         calls << QStringLiteral("stop");

@@ -7,12 +7,16 @@
 #include "unit/server/test_support.h"
 #include "unit/telephony_sip/telephony_test_support.h"
 
+#include "scripted_registrar.h"
+
 #include "libs/media/media_engine.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
+using kivora::sip::testing::ScriptedRegistrar;
 using server_test::await;
+using namespace std::chrono_literals;
 namespace sip = kivora::sip;
 namespace media = kivora::media;
 
@@ -243,6 +247,59 @@ private Q_SLOTS:
         QVERIFY(&SipServiceFactory::sipUaHelper() != &firstAgent);
         QCOMPARE(configured, 2);
         SipServiceFactory::setServiceConfigurator({});
+    }
+
+    void registeringAgainRestartsOnlyForAnotherAccount_data() {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("restarts");
+        QTest::newRow("same account") << QStringLiteral("1001") << QStringLiteral("secret") << false;
+        QTest::newRow("other password") << QStringLiteral("1001") << QStringLiteral("changed") << true;
+        QTest::newRow("other extension") << QStringLiteral("1002") << QStringLiteral("secret") << true;
+    }
+
+    // The registration tick and the Retry buttons register again whenever the account is not
+    // registered, a failed refresh included; that must not end the agent's calls.
+    void registeringAgainRestartsOnlyForAnotherAccount() {
+        QFETCH(QString, extension);
+        QFETCH(QString, password);
+        QFETCH(bool, restarts);
+        ScriptedRegistrar registrar;
+        QVERIFY(registrar.listen());
+        registrar.grantedExpiry = 600s;
+        const QString url = registrar.url().toString();
+        await(service_->registerAccount(QStringLiteral("1001"), QStringLiteral("secret"), url, QStringLiteral("ws"),
+                                        QStringLiteral("sip:1001@127.0.0.1")));
+        QTRY_VERIFY(service_->isRegistered());
+
+        await(service_->registerAccount(extension, password, url, QStringLiteral("ws"),
+                                        QStringLiteral("sip:%1@127.0.0.1").arg(extension)));
+        // A restart removes the old contact first.
+        QTRY_COMPARE(registrar.registers.size(), std::size_t(restarts ? 3 : 2));
+        QTRY_VERIFY(service_->isRegistered());
+        QCOMPARE(sipStateManager().state().connectionStatus, SipConnectionStatus::connected);
+        QCOMPARE(registrar.connectionsAccepted(), restarts ? 2 : 1);
+        QTRY_COMPARE(registrar.openConnections(), 1);
+        await(service_->unregister());
+    }
+
+    void resetStopsTheOldUserAgent() {
+        ScriptedRegistrar registrar;
+        QVERIFY(registrar.listen());
+        registrar.grantedExpiry = 600s;
+        await(SipServiceFactory::desktopService().registerAccount(QStringLiteral("1001"), QStringLiteral("secret"),
+                                                                  registrar.url().toString(), QStringLiteral("ws"),
+                                                                  QStringLiteral("sip:1001@127.0.0.1")));
+        sip::UserAgent &old = SipServiceFactory::sipUaHelper();
+        QTRY_VERIFY(old.isRegistered());
+
+        SipServiceFactory::reset();
+        QVERIFY(!old.isStarted());
+        QTRY_COMPARE(registrar.openConnections(), 0);
+        // Longer than the application's first reconnection delay (2 s): nothing comes back.
+        QTest::qWait(2500);
+        QCOMPARE(registrar.connectionsAccepted(), 1);
+        QCOMPARE(old.transportState(), sip::TransportState::Disconnected);
     }
 
     void registrationSwitchesTheWakeLock() {
