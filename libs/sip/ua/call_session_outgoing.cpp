@@ -112,7 +112,8 @@ void CallSession::onInviteResponse(const SipMessage &response, const SipMessage 
 }
 
 // Early media: the SDP of a 180 or 183 is the far end's answer for now, so its ringback or
-// announcement plays before the call is answered.
+// announcement plays before the call is answered. Listeners hear of the media (STREAM) only with
+// the 2xx: to them STREAM means a call in progress.
 QCoro::Task<> CallSession::applyEarlyAnswer(QString sdp) {
     const auto self = shared_from_this();
     const bool first = earlyAnswer_.isEmpty();
@@ -138,7 +139,6 @@ QCoro::Task<> CallSession::applyEarlyAnswer(QString sdp) {
         }
         co_return;
     }
-    report(CallState::Stream, Originator::Remote);
 }
 
 QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent) {
@@ -172,8 +172,6 @@ QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent
     const auto allowed = response.allow();
     remoteAllowsUpdate_ = std::find(allowed.begin(), allowed.end(), "UPDATE") != allowed.end();
     sessionTimer_.confirm(response);
-    const bool mediaChanged = earlyAnswer_.isEmpty() ||
-                              (isSdp(response) && !bodies::sameSdpSession(earlyAnswer_.toStdString(), response.body()));
     const Result<> applied = co_await applyFinalAnswer(response);
     if (isEnded())
         co_return;
@@ -182,11 +180,7 @@ QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent
         terminate(CallState::Failed, Originator::Local, 488, QStringLiteral("Media error: ") + applied.error());
         co_return;
     }
-    if (mediaChanged) {
-        report(CallState::Stream, Originator::Remote);
-        if (isEnded())
-            co_return;
-    }
+    report(CallState::Stream, Originator::Remote);
     report(CallState::Accepted, Originator::Remote, response.statusCode());
     if (isEnded())
         co_return;

@@ -433,15 +433,16 @@ private Q_SLOTS:
 
         // Early media: the answer in a 1xx plays before the 2xx, which confirms or replaces it.
         QTest::newRow("183 with SDP: early media, the 2xx with the same session confirms it")
-            << dialled() + QStringList{"<- 183 INVITE sdp", "PROGRESS 183", "MEDIA answer", "STREAM",
-                                       "<- 200 INVITE",     "-> ACK 1 far", "ACCEPTED 200", "CONFIRMED"};
+            << dialled() + QStringList{"<- 183 INVITE sdp", "PROGRESS 183", "MEDIA answer", "<- 200 INVITE",
+                                       "-> ACK 1 far",      "STREAM",       "ACCEPTED 200", "CONFIRMED"};
         QTest::newRow("180 with SDP, then a 2xx with another session: replaced")
-            << dialled() + QStringList{"<- 180 INVITE sdp", "PROGRESS 180", "MEDIA answer",         "STREAM",
-                                       "<- 183 INVITE sdp", "PROGRESS 183", "<- 200 INVITE sdp:v3", "-> ACK 1 far",
-                                       "MEDIA replace",     "STREAM",       "ACCEPTED 200",         "CONFIRMED"};
+            << dialled() + QStringList{"<- 180 INVITE sdp", "PROGRESS 180",  "MEDIA answer",
+                                       "<- 183 INVITE sdp", "PROGRESS 183",  "<- 200 INVITE sdp:v3",
+                                       "-> ACK 1 far",      "MEDIA replace", "STREAM",
+                                       "ACCEPTED 200",      "CONFIRMED"};
         QTest::newRow("2xx without SDP after early media: the early answer stands")
-            << dialled() + QStringList{"<- 183 INVITE sdp",   "PROGRESS 183", "MEDIA answer", "STREAM",
-                                       "<- 200 INVITE nosdp", "-> ACK 1 far", "ACCEPTED 200", "CONFIRMED"};
+            << dialled() + QStringList{"<- 183 INVITE sdp", "PROGRESS 183", "MEDIA answer", "<- 200 INVITE nosdp",
+                                       "-> ACK 1 far",      "STREAM",       "ACCEPTED 200", "CONFIRMED"};
 
         // Late offer: our offer in the 2xx, the far end's answer in the ACK.
         const QStringList lateOffer{"<- INVITE nosdp", "-> 100 INVITE", "CALL_INITIATION",
