@@ -399,6 +399,8 @@ private Q_SLOTS:
             << ringing() + QStringList{"<- BYE", "-> 200 BYE", "-> 487 INVITE", "FAILED"};
         QTest::newRow("CANCEL while ringing: the INVITE gets its 487")
             << ringing() + QStringList{"<- CANCEL", "-> 200 CANCEL", "-> 487 INVITE", "FAILED 487"};
+        QTest::newRow("CANCEL crossing our 2xx: the call goes on")
+            << answered() + QStringList{"<- CANCEL", "-> 200 CANCEL", "<- ACK", "CONFIRMED"};
 
         // A 2xx that no call wants any more (RFC 3261 13.2.2.4).
         QTest::newRow("2xx after the call is gone: ACK then BYE")
