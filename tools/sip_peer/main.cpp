@@ -18,7 +18,9 @@ QCoro::Task<> runScript(ScriptedPeer &peer, QStringList steps) {
         std::fprintf(stderr, "%s\n", qPrintable(line));
     if (!played)
         std::fprintf(stderr, "failed: %s\n", qPrintable(played.error()));
-    QCoreApplication::exit(played ? 0 : 1);
+    // A moment for the last answers to leave the socket before it closes.
+    const int code = played ? 0 : 1;
+    QTimer::singleShot(std::chrono::milliseconds(300), qApp, [code] { QCoreApplication::exit(code); });
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "libs/sip/message/message_factory.h"
 #include "libs/sip/message/sip_ids.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
 
@@ -43,7 +42,6 @@ ScriptedPeer::ScriptedPeer(PeerAccount account, QObject *parent)
         this);
     transactions_->setViaTransport(account_.webSocketUrl.scheme() == QLatin1String("wss") ? "WSS" : "WS");
     connect(&transport_, &WebSocketTransport::messageReceived, this, &ScriptedPeer::onMessage);
-    connect(&transport_, &WebSocketTransport::stateChanged, this, &ScriptedPeer::received);
 }
 
 ScriptedPeer::~ScriptedPeer() { transport_.stop(); }
@@ -62,13 +60,14 @@ QCoro::Task<Result<>> ScriptedPeer::play(QStringList steps) {
     co_return Result<>();
 }
 
+// Looks again every few milliseconds: QCoro's signal awaiter with a time-out can be resumed by a
+// queued emission after it is gone, and a peer sees messages in bursts.
 QCoro::Task<bool> ScriptedPeer::waitUntil(std::function<bool()> ready) {
     const QDeadlineTimer deadline(stepTimeout);
     while (!ready()) {
-        const auto left = deadline.remainingTimeAsDuration();
-        if (left.count() <= 0)
+        if (deadline.hasExpired())
             co_return false;
-        co_await qCoro(this, &ScriptedPeer::received, std::chrono::duration_cast<std::chrono::milliseconds>(left));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     }
     co_return true;
 }
@@ -246,7 +245,6 @@ void ScriptedPeer::onResponse(const SipMessage &response, const SipMessage &sent
     else if (dialog_ && sent.cseq())
         dialog_->noteLocalCseq(sent.cseq()->number);
     responses_.push_back(response);
-    Q_EMIT received();
 }
 
 void ScriptedPeer::onMessage(const QByteArray &bytes) {
@@ -264,7 +262,6 @@ void ScriptedPeer::onMessage(const QByteArray &bytes) {
     note(QStringLiteral("<- ") + describe(message));
     lastReceived_ = message;
     requests_.push_back(message);
-    Q_EMIT received();
 }
 
 void ScriptedPeer::respond(int status, const QStringList &extras) {

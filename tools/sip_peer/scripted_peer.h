@@ -59,9 +59,6 @@ public:
     QStringList transcript() const { return transcript_; }
     std::chrono::milliseconds stepTimeout{5000};
 
-Q_SIGNALS:
-    void received();
-
 private:
     QCoro::Task<bool> waitUntil(std::function<bool()> ready);
     QCoro::Task<Result<>> step(QStringList words);
