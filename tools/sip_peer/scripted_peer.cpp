@@ -151,7 +151,11 @@ QCoro::Task<Result<>> ScriptedPeer::step(QStringList words) {
         const auto colon = wanted.indexOf(QLatin1Char(':'));
         const auto value = lastReceived_ ? lastReceived_->headerValue(wanted.left(colon).toStdString()) : std::nullopt;
         const QString found = value ? QString::fromStdString(std::string(*value)) : QStringLiteral("(none)");
-        if (found != wanted.mid(colon + 1))
+        const QString expected = wanted.mid(colon + 1);
+        QStringList items = found.split(QLatin1Char(','));
+        for (QString &item : items)
+            item = item.trimmed();
+        if (found != expected && !items.contains(expected))
             co_return Failure(QStringLiteral("%1 is %2").arg(wanted.left(colon), found));
         co_return Result<>();
     }

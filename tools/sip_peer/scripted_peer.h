@@ -44,7 +44,8 @@ struct PeerAccount {
 //   update sdp | reinvite nosdp | bye | options | refer <uri>
 //                                     a request within the dialog
 //   has Session-Expires:90;refresher=uac
-//                                     the message received last carries that header value
+//                                     the message received last carries that header value (or
+//                                     that item of a list: "has Allow:UPDATE")
 //   wait 200                          milliseconds
 class ScriptedPeer : public QObject {
     Q_OBJECT

@@ -89,7 +89,8 @@ private Q_SLOTS:
     }
 
     // The far end sends no SDP and asks for a session timer: our offer goes in the 200 with the
-    // timer agreed, the answer comes in its ACK, and its UPDATE refreshes are answered.
+    // timer agreed, the answer comes in its ACK; OPTIONS tells what we take, and its UPDATEs are
+    // answered, as a refresh and as an offer.
     void lateOfferWithSessionTimerAndUpdateRefresh() {
         SipPhone phone(QStringLiteral("1001"));
         ScriptedPeer peer(peerAccount(QStringLiteral("1003")));
@@ -99,6 +100,7 @@ private Q_SLOTS:
         PeerRun run(peer);
         run.start({"invite 1001 nosdp Session-Expires:90 Supported:timer Allow:INVITE,ACK,BYE,CANCEL,UPDATE",
                    "await 200", "has Session-Expires:90;refresher=uac", "has Content-Type:application/sdp", "ack sdp",
+                   "options", "await 200", "has Allow:UPDATE", "has Accept:application/sdp",
                    "update Session-Expires:90;refresher=uac", "await 200", "has Session-Expires:90;refresher=uac",
                    "update sdp", "await 200", "has Content-Type:application/sdp", "bye", "await 200"});
         QTRY_VERIFY_WITH_TIMEOUT(phone.events.lastIncoming(), 5000);

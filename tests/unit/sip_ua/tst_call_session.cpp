@@ -372,6 +372,9 @@ private Q_SLOTS:
             << established() + QStringList{"do hold",       "-> INVITE 2 far", "<- 200 INVITE",
                                            "-> ACK 2 far",  "MEDIA answer",    "HOLD",
                                            "<- 200 INVITE", "-> ACK 2 far"};
+        QTest::newRow("2xx to our re-INVITE again, as the callee: ACK with its CSeq")
+            << answered() + QStringList{"<- ACK",       "CONFIRMED",    "do hold", "-> INVITE 1 far", "<- 200 INVITE",
+                                        "-> ACK 1 far", "MEDIA answer", "HOLD",    "<- 200 INVITE",   "-> ACK 1 far"};
         QTest::newRow("their re-INVITE while ours is pending: 491")
             << established() + QStringList{"do hold", "-> INVITE 2 far", "<- INVITE", "-> 491 INVITE"};
         QTest::newRow("491 to our re-INVITE: retry after 2.1 to 4 s as the Call-ID's owner")
