@@ -5,6 +5,7 @@
 
 #include <QCoroTimer>
 #include <QDeadlineTimer>
+#include <QPointer>
 
 namespace kivora::sip::peer {
 
@@ -47,6 +48,8 @@ ScriptedPeer::ScriptedPeer(PeerAccount account, QObject *parent)
 ScriptedPeer::~ScriptedPeer() { transport_.stop(); }
 
 QCoro::Task<Result<>> ScriptedPeer::play(QStringList steps) {
+    // A test may give up and drop the peer while a step waits.
+    const QPointer<ScriptedPeer> self(this);
     int number = 0;
     for (const QString &line : steps) {
         ++number;
@@ -54,6 +57,8 @@ QCoro::Task<Result<>> ScriptedPeer::play(QStringList steps) {
         if (words.isEmpty() || words.first().startsWith(QLatin1Char('#')))
             continue;
         const Result<> done = co_await step(words);
+        if (!self)
+            co_return Failure(QStringLiteral("the peer is gone"));
         if (!done)
             co_return Failure(QStringLiteral("step %1 \"%2\": %3").arg(number).arg(line, done.error()));
     }
@@ -63,11 +68,14 @@ QCoro::Task<Result<>> ScriptedPeer::play(QStringList steps) {
 // Looks again every few milliseconds: QCoro's signal awaiter with a time-out can be resumed by a
 // queued emission after it is gone, and a peer sees messages in bursts.
 QCoro::Task<bool> ScriptedPeer::waitUntil(std::function<bool()> ready) {
+    const QPointer<ScriptedPeer> self(this);
     const QDeadlineTimer deadline(stepTimeout);
     while (!ready()) {
         if (deadline.hasExpired())
             co_return false;
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (!self)
+            co_return false;
     }
     co_return true;
 }
@@ -80,9 +88,10 @@ QCoro::Task<Result<>> ScriptedPeer::connectTransport() {
     options.extraCaFile = account_.extraCaFile;
     options.userAgent = QStringLiteral("Kivora-SipPeer");
     transport_.start(options);
+    const QString url = account_.webSocketUrl.toString();
     const auto connected = [this] { return transport_.isConnected(); };
     if (!co_await waitUntil(connected))
-        co_return Failure(QStringLiteral("no connection to ") + account_.webSocketUrl.toString());
+        co_return Failure(QStringLiteral("no connection to ") + url);
     co_return Result<>();
 }
 
@@ -93,8 +102,9 @@ QCoro::Task<Result<>> ScriptedPeer::step(QStringList words) {
         co_return Result<>();
     }
     if (verb == QLatin1String("register")) {
+        const QPointer<ScriptedPeer> self(this);
         const Result<> connected = co_await connectTransport();
-        if (!connected)
+        if (!connected || !self)
             co_return connected;
         SipMessage request = outOfDialog("REGISTER", *Uri::parse("sip:" + account_.domain.toStdString()));
         request.setHeader(HeaderId::Expires, "300");
@@ -133,8 +143,11 @@ QCoro::Task<Result<>> ScriptedPeer::step(QStringList words) {
     if (verb == QLatin1String("await")) {
         const int status = words.value(0).toInt();
         const auto answered = [this, status] { return takeResponse(status).has_value(); };
+        const QPointer<ScriptedPeer> self(this);
         if (!co_await waitUntil(answered))
-            co_return Failure(QStringLiteral("no %1 came; transcript: %2").arg(status).arg(transcript_.join(u", ")));
+            co_return Failure(QStringLiteral("no %1 came; transcript: %2")
+                                  .arg(status)
+                                  .arg(self ? transcript_.join(u", ") : QStringLiteral("(gone)")));
         co_return Result<>();
     }
     if (verb == QLatin1String("ack")) {

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <memory>
 #include <optional>
 
 using namespace kivora::sip;
@@ -13,26 +14,27 @@ using kivora::sip::peer::ScriptedPeer;
 
 namespace {
 
-// Plays a script and keeps its outcome for the test to wait on.
+// Plays a script and keeps its outcome for the test to wait on. The outcome is shared with the
+// script's coroutine, which may finish after a failed test has dropped this object.
 class PeerRun {
 public:
     explicit PeerRun(ScriptedPeer &peer) : peer_(peer) {}
-    void start(const QStringList &steps) { run(steps); }
-    bool finished() const { return outcome_.has_value(); }
+    void start(const QStringList &steps) { run(peer_, steps, outcome_); }
+    bool finished() const { return outcome_->has_value(); }
     QString failure() const {
-        if (!outcome_)
+        if (!finished())
             return QStringLiteral("still running: ") + peer_.transcript().join(u", ");
-        return *outcome_;
+        return **outcome_;
     }
 
 private:
-    QCoro::Task<> run(QStringList steps) {
-        const kivora::Result<> played = co_await peer_.play(steps);
-        outcome_ = played ? QString() : played.error();
+    static QCoro::Task<> run(ScriptedPeer &peer, QStringList steps, std::shared_ptr<std::optional<QString>> outcome) {
+        const kivora::Result<> played = co_await peer.play(steps);
+        *outcome = played ? QString() : played.error();
     }
 
     ScriptedPeer &peer_;
-    std::optional<QString> outcome_;
+    std::shared_ptr<std::optional<QString>> outcome_ = std::make_shared<std::optional<QString>>();
 };
 
 } // namespace
