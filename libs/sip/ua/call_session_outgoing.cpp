@@ -125,19 +125,16 @@ QCoro::Task<> CallSession::applyEarlyAnswer(QString sdp) {
         applied = co_await media_->applyAnswer(sdp);
     else
         applied = co_await media_->replaceAnswer(sdp);
-    if (isEnded())
+    if (isEnded() || applied)
         co_return;
-    if (!applied) {
-        qCWarning(lcCall) << "early media refused:" << applied.error();
-        if (phase_ == Phase::Accepted || phase_ == Phase::Confirmed) {
-            // The 2xx repeated this answer and counted on it.
-            sendBye();
-            terminate(CallState::Ended, Originator::Local, 488, QStringLiteral("Media error: ") + applied.error());
-        } else {
-            // The 2xx brings the answer again and applies it itself.
-            earlyAnswer_.clear();
-        }
-        co_return;
+    qCWarning(lcCall) << "early media refused:" << applied.error();
+    if (phase_ == Phase::Accepted || phase_ == Phase::Confirmed) {
+        // The 2xx repeated this answer and counted on it.
+        sendBye();
+        terminate(CallState::Ended, Originator::Local, 488, QStringLiteral("Media error: ") + applied.error());
+    } else {
+        // The 2xx brings the answer again and applies it itself.
+        earlyAnswer_.clear();
     }
 }
 
