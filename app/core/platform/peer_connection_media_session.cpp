@@ -54,7 +54,14 @@ QCoro::Task<Result<>> PeerConnectionMediaSession::applyAnswer(QString remoteAnsw
     co_return result;
 }
 
+QCoro::Task<Result<>> PeerConnectionMediaSession::replaceAnswer(QString remoteAnswer) {
+    QCoro::Task<Result<>> step = steps_.run<Result<>>([this, remoteAnswer] { return replaceAnswerStep(remoteAnswer); });
+    Result<> result = co_await std::move(step);
+    co_return result;
+}
+
 QCoro::Task<Result<QString>> PeerConnectionMediaSession::offerStep(media::MediaDirection direction) {
+    lastOfferDirection_ = direction;
     try {
         QCoro::Task<QString> offer = connection_->createOffer(direction);
         QString sdp = co_await std::move(offer);
@@ -79,6 +86,21 @@ QCoro::Task<Result<QString>> PeerConnectionMediaSession::answerStep(QString remo
 
 QCoro::Task<Result<>> PeerConnectionMediaSession::applyAnswerStep(QString remoteAnswer) {
     try {
+        QCoro::Task<void> apply = connection_->setRemoteDescription(media::SdpType::Answer, remoteAnswer);
+        co_await std::move(apply);
+    } catch (...) {
+        co_return Failure(errorText(std::current_exception(), QStringLiteral("unknown media error")));
+    }
+    co_return Result<>();
+}
+
+// The connection is stable with the first answer; it takes another only for an offer of its own.
+// That offer stays local: it carries the same ICE credentials, fingerprint and codecs as the one the
+// far end answered, so the new answer fits it.
+QCoro::Task<Result<>> PeerConnectionMediaSession::replaceAnswerStep(QString remoteAnswer) {
+    try {
+        QCoro::Task<QString> offer = connection_->createOffer(lastOfferDirection_);
+        co_await std::move(offer);
         QCoro::Task<void> apply = connection_->setRemoteDescription(media::SdpType::Answer, remoteAnswer);
         co_await std::move(apply);
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "libs/sip/message/message_factory.h"
 #include "libs/sip/ua/call_session_internal.h"
+#include "libs/sip/ua/request_checks.h"
 #include "libs/sip/ua/sip_bodies.h"
 
 namespace kivora::sip {
@@ -17,6 +18,8 @@ CallSession::CallSession(CallHost &host, CallDirection direction) : CallSession(
 
 CallSession::CallSession(std::unique_ptr<CallHost> ownHost, CallHost *host, CallDirection direction)
     : ownHost_(std::move(ownHost)), host_(host ? *host : *ownHost_), direction_(direction),
+      sessionTimer_([this](std::function<void()> onTimeout) { return host_.createTimer(std::move(onTimeout)); },
+                    [this] { refreshSession(); }, [this] { sessionExpired(); }),
       okRetransmitter_([this](std::function<void()> onTimeout) { return host_.createTimer(std::move(onTimeout)); },
                        [this](const SipMessage &ok) { host_.transactions().sendStateless(ok); }, [this] { noAck(); }) {}
 
@@ -84,6 +87,7 @@ void CallSession::terminate(CallState finalState, Originator originator, int sta
     endCause_ = cause;
     okRetransmitter_.stop();
     reofferRetry_.reset();
+    sessionTimer_.stop();
     if (media_)
         media_->close();
     for (auto &[cseq, refer] : sentRefers_)
@@ -159,7 +163,9 @@ void CallSession::handleRequest(const SipMessage &request) {
             host_.respond(*invite_, 487, localTag_);
         terminate(wasUp ? CallState::Ended : CallState::Failed, Originator::Remote, 0, QStringLiteral("Terminated"));
     } else if (method == "INVITE") {
-        answerReinvite(request);
+        answerOffer(request);
+    } else if (method == "UPDATE") {
+        handleUpdate(request);
     } else if (method == "INFO") {
         handleInfo(request);
     } else if (method == "NOTIFY") {
@@ -167,7 +173,7 @@ void CallSession::handleRequest(const SipMessage &request) {
     } else if (method == "REFER") {
         handleRefer(request);
     } else if (method == "OPTIONS") {
-        host_.respond(request, 200);
+        host_.respond(request, 200, {}, [](SipMessage &response) { describeCapabilities(response); });
     } else {
         host_.respond(request, 405, {}, [this](SipMessage &response) { host_.addCommonHeaders(response); });
     }

@@ -5,6 +5,7 @@
 #include "libs/sip/ua/answer_retransmitter.h"
 #include "libs/sip/ua/call.h"
 #include "libs/sip/ua/call_host.h"
+#include "libs/sip/ua/session_timer.h"
 #include "libs/sip/ua/user_agent_core.h"
 
 #include <QCoro/QCoroTask>
@@ -20,7 +21,8 @@ namespace kivora::sip {
 // One INVITE dialog and its media: the Call that listeners see. This one object holds the call's
 // state; each operation has its own source: call_session.cpp (identity, reporting, ending, request
 // routing), call_session_outgoing.cpp, call_session_incoming.cpp (with the 2xx until its ACK),
-// call_session_modify.cpp (re-INVITE, hold and glare, mute, DTMF) and call_session_transfer.cpp.
+// call_session_modify.cpp (re-INVITE and UPDATE, hold and glare, session timer, mute, DTMF) and
+// call_session_transfer.cpp.
 class CallSession : public QObject, public Call, public std::enable_shared_from_this<CallSession> {
     Q_OBJECT
 public:
@@ -37,6 +39,9 @@ public:
     void handleRequest(const SipMessage &request);
     void handleCancel(const SipMessage &cancel);
     void handleStrayResponse(const SipMessage &response);
+    // A 2xx to an INVITE of ours that no call wants (its call is gone): takes the dialog it opens
+    // and leaves it at once with ACK and BYE (RFC 3261 13.2.2.4).
+    static void endStrayAnswer(CallHost &host, const SipMessage &response);
     void transportLost();
     // Ends the call without waiting, e.g. when the user agent stops.
     void shutDown();
@@ -107,13 +112,25 @@ private:
     void receiveInvite(const SipMessage &invite);
 
     QCoro::Task<> runOutgoing(Uri target, OutgoingCallOptions options);
+    void sendInvite(SipMessage invite);
     void onInviteResponse(const SipMessage &response, const SipMessage &sent);
+    QCoro::Task<> applyEarlyAnswer(QString sdp);
     QCoro::Task<> completeOutgoing(SipMessage response, SipMessage sent);
+    QCoro::Task<Result<>> applyFinalAnswer(SipMessage response);
     void sendCancel();
+    void giveUpCancelledInvite();
     QCoro::Task<> runAnswer();
-    QCoro::Task<> answerReinvite(SipMessage request);
-    QCoro::Task<> sendReoffer(bool hold);
-    void onReofferResponse(const SipMessage &response, const SipMessage &sent, bool hold);
+    QCoro::Task<> answerOffer(SipMessage request);
+    QCoro::Task<> offerInAnswer(SipMessage request);
+    QCoro::Task<> takeAnswerFromAck(SipMessage ack);
+    void handleUpdate(const SipMessage &update);
+    SipMessage okTo(const SipMessage &request);
+    MediaDirection offerDirection(bool hold) const;
+    QCoro::Task<> sendReoffer(bool hold, bool refresh = false);
+    void onReofferResponse(const SipMessage &response, const SipMessage &sent, bool hold, bool refresh);
+    void refreshSession();
+    void onRefreshResponse(const SipMessage &response);
+    void sessionExpired();
 
     void sendReliableOk(const SipMessage &request, SipMessage ok);
     void acknowledged(const SipMessage &ack);
@@ -160,6 +177,15 @@ private:
     bool muted_ = false;
     Modify modify_ = Modify::Idle;
     std::unique_ptr<CallTimer> reofferRetry_; // after a 491
+    // Our 2xx carried our offer (the far end's INVITE had none): the CSeq whose ACK has the answer.
+    std::optional<std::uint32_t> answerInAck_;
+    // The far end's answer from a 1xx, applied before the 2xx (early media).
+    QString earlyAnswer_;
+    // Our CANCEL went out: the INVITE gets 64*T1 more for its final answer (RFC 3261 9.1).
+    std::unique_ptr<CallTimer> cancelDeadline_;
+    SessionTimer sessionTimer_;
+    bool remoteAllowsUpdate_ = false;
+    int sessionIntervalRetries_ = 0; // INVITEs sent again after a 422
 
     AnswerRetransmitter okRetransmitter_;
 

@@ -5,6 +5,8 @@
 #include "libs/sip/ua/call_session_internal.h"
 #include "libs/sip/ua/sip_bodies.h"
 
+#include <algorithm>
+
 namespace kivora::sip {
 
 using namespace call_detail;
@@ -60,31 +62,40 @@ bool CallSession::answer(std::shared_ptr<LocalMediaStream> localStream) {
 
 QCoro::Task<> CallSession::runAnswer() {
     const auto self = shared_from_this();
-    if (!isSdp(*invite_)) {
-        host_.respond(*invite_, 488, localTag_);
-        terminate(CallState::Failed, Originator::Local, 488, QStringLiteral("No SDP offer"));
-        co_return;
-    }
     media_ = host_.media().createSession(stream_, host_.settings().iceServers);
-    remoteHold_ = bodies::sdpIsHold(invite_->body());
-    const Result<QString> answer = co_await media_->createAnswer(qs(invite_->body()), MediaDirection::SendRecv);
+    // Without an offer in the INVITE (late offer), ours goes in the 2xx and the answer comes in the ACK.
+    const bool lateOffer = !isSdp(*invite_);
+    Result<QString> sdp = Failure(QString());
+    if (lateOffer) {
+        sdp = co_await media_->createOffer(MediaDirection::SendRecv);
+    } else {
+        remoteHold_ = bodies::sdpIsHold(invite_->body());
+        sdp = co_await media_->createAnswer(qs(invite_->body()), MediaDirection::SendRecv);
+    }
     if (isEnded())
         co_return;
-    if (!answer) {
+    if (!sdp) {
         host_.respond(*invite_, 488, localTag_);
-        terminate(CallState::Failed, Originator::Local, 488, QStringLiteral("Media error: ") + answer.error());
+        terminate(CallState::Failed, Originator::Local, 488, QStringLiteral("Media error: ") + sdp.error());
         co_return;
     }
     if (muted_)
         media_->setMicrophoneMuted(true);
-    report(CallState::Stream, Originator::Local);
-    if (isEnded())
-        co_return;
+    if (!lateOffer) {
+        report(CallState::Stream, Originator::Local);
+        if (isEnded())
+            co_return;
+    }
+    const auto allowed = invite_->allow();
+    remoteAllowsUpdate_ = std::find(allowed.begin(), allowed.end(), "UPDATE") != allowed.end();
     SipMessage ok = makeResponse(*invite_, 200, localTag_);
     addContact(ok);
     host_.addCommonHeaders(ok);
-    ok.setBody(answer->toStdString(), "application/sdp");
+    sessionTimer_.answer(*invite_, ok);
+    ok.setBody(sdp->toStdString(), "application/sdp");
     phase_ = Phase::Accepted;
+    if (lateOffer)
+        answerInAck_ = inviteCseq_;
     sendReliableOk(*invite_, std::move(ok));
     report(CallState::Accepted, Originator::Local, 200);
 }
@@ -105,12 +116,48 @@ void CallSession::sendReliableOk(const SipMessage &request, SipMessage ok) {
 }
 
 void CallSession::acknowledged(const SipMessage &ack) {
-    if (!okRetransmitter_.acknowledge(ack.cseq()->number))
+    const std::uint32_t cseq = ack.cseq()->number;
+    if (!okRetransmitter_.acknowledge(cseq))
         return;
+    if (answerInAck_ == cseq) {
+        answerInAck_.reset();
+        takeAnswerFromAck(ack);
+        return;
+    }
     if (phase_ == Phase::Accepted) {
         phase_ = Phase::Confirmed;
         report(CallState::Confirmed, Originator::Remote);
     }
+}
+
+// The answer to the offer in our 2xx. Without one the new call cannot have media and ends; a
+// re-INVITE's exchange is left as it was.
+QCoro::Task<> CallSession::takeAnswerFromAck(SipMessage ack) {
+    const auto self = shared_from_this();
+    const bool newCall = phase_ == Phase::Accepted;
+    Result<> applied = Failure(QStringLiteral("No SDP answer"));
+    if (isSdp(ack))
+        applied = co_await media_->applyAnswer(qs(ack.body()));
+    if (isEnded())
+        co_return;
+    if (!newCall)
+        modify_ = Modify::Idle;
+    if (!applied) {
+        if (!newCall) {
+            qCWarning(lcCall) << "the answer in the ACK was refused:" << applied.error();
+            co_return;
+        }
+        sendBye();
+        terminate(CallState::Failed, Originator::Local, 488, QStringLiteral("Media error: ") + applied.error());
+        co_return;
+    }
+    if (!newCall)
+        co_return;
+    report(CallState::Stream, Originator::Remote);
+    if (isEnded())
+        co_return;
+    phase_ = Phase::Confirmed;
+    report(CallState::Confirmed, Originator::Remote);
 }
 
 void CallSession::noAck() {

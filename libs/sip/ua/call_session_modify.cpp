@@ -10,18 +10,33 @@ namespace kivora::sip {
 
 using namespace call_detail;
 
-// ---- the far end's re-INVITE ------------------------------------------------------------
+// ---- the far end's offers: re-INVITE and UPDATE ------------------------------------------
 
-QCoro::Task<> CallSession::answerReinvite(SipMessage request) {
+// Our 200 to a request of the far end in this dialog, with the session timer it agrees to.
+SipMessage CallSession::okTo(const SipMessage &request) {
+    SipMessage ok = makeResponse(request, 200);
+    addContact(ok);
+    host_.addCommonHeaders(ok);
+    sessionTimer_.answer(request, ok);
+    return ok;
+}
+
+// A re-INVITE, or an UPDATE with SDP: the same offer/answer within the call. A 2xx to an INVITE is
+// sent until its ACK; an UPDATE's is answered once.
+QCoro::Task<> CallSession::answerOffer(SipMessage request) {
     const auto self = shared_from_this();
+    const bool invite = request.method() == "INVITE";
     if (phase_ != Phase::Confirmed || modify_ != Modify::Idle) {
-        // Glare with our own re-INVITE, or the first ACK is still due.
-        host_.respond(request, modify_ != Modify::Idle ? 491 : 500, {},
+        // Glare with our own offer, or the first ACK is still due.
+        host_.respond(request, modify_ == Modify::Offering ? 491 : 500, {},
                       [](SipMessage &response) { response.addHeader(HeaderId::RetryAfter, "1"); });
         co_return;
     }
     if (!isSdp(request)) {
-        host_.respond(request, 488);
+        if (invite)
+            offerInAnswer(request);
+        else
+            host_.respond(request, 488);
         co_return;
     }
     modify_ = Modify::Answering;
@@ -36,11 +51,12 @@ QCoro::Task<> CallSession::answerReinvite(SipMessage request) {
         co_return;
     }
     dialog_->refreshRemoteTarget(request);
-    SipMessage ok = makeResponse(request, 200);
-    addContact(ok);
-    host_.addCommonHeaders(ok);
+    SipMessage ok = okTo(request);
     ok.setBody(answer->toStdString(), "application/sdp");
-    sendReliableOk(request, std::move(ok));
+    if (invite)
+        sendReliableOk(request, std::move(ok));
+    else
+        host_.transactions().respond(request, ok);
 
     if (remoteHold != remoteHold_) {
         remoteHold_ = remoteHold;
@@ -48,6 +64,35 @@ QCoro::Task<> CallSession::answerReinvite(SipMessage request) {
     }
     const ReinviteEvent event{remoteHold, qs(request.body())};
     host_.notifyListeners([&](UserAgentListener &listener) { listener.onNewReinvite(self, event); });
+}
+
+// A re-INVITE without SDP (late offer): our offer goes in the 2xx, the answer comes in the ACK.
+QCoro::Task<> CallSession::offerInAnswer(SipMessage request) {
+    const auto self = shared_from_this();
+    modify_ = Modify::Offering;
+    const Result<QString> offer = co_await media_->createOffer(offerDirection(localHold_));
+    if (isEnded())
+        co_return;
+    if (!offer) {
+        modify_ = Modify::Idle;
+        host_.respond(request, 488);
+        co_return;
+    }
+    dialog_->refreshRemoteTarget(request);
+    SipMessage ok = okTo(request);
+    ok.setBody(offer->toStdString(), "application/sdp");
+    answerInAck_ = request.cseq()->number;
+    sendReliableOk(request, std::move(ok));
+}
+
+void CallSession::handleUpdate(const SipMessage &update) {
+    if (isSdp(update)) {
+        answerOffer(update);
+        return;
+    }
+    // No offer: a session refresh (RFC 3311, RFC 4028), welcome at any time.
+    dialog_->refreshRemoteTarget(update);
+    host_.transactions().respond(update, okTo(update));
 }
 
 // ---- our re-INVITE: hold and unhold -----------------------------------------------------
@@ -60,14 +105,16 @@ bool CallSession::changeHold(bool hold) {
     return true;
 }
 
-QCoro::Task<> CallSession::sendReoffer(bool hold) {
-    const auto self = shared_from_this();
-    MediaDirection direction;
+MediaDirection CallSession::offerDirection(bool hold) const {
     if (hold)
-        direction = remoteHold_ ? MediaDirection::Inactive : MediaDirection::SendOnly;
-    else
-        direction = remoteHold_ ? MediaDirection::RecvOnly : MediaDirection::SendRecv;
-    const Result<QString> offer = co_await media_->createOffer(direction);
+        return remoteHold_ ? MediaDirection::Inactive : MediaDirection::SendOnly;
+    return remoteHold_ ? MediaDirection::RecvOnly : MediaDirection::SendRecv;
+}
+
+// `refresh`: a session refresh that keeps the hold state as it is.
+QCoro::Task<> CallSession::sendReoffer(bool hold, bool refresh) {
+    const auto self = shared_from_this();
+    const Result<QString> offer = co_await media_->createOffer(offerDirection(hold));
     if (isEnded())
         co_return;
     if (!offer) {
@@ -77,13 +124,14 @@ QCoro::Task<> CallSession::sendReoffer(bool hold) {
     }
     SipMessage reinvite = dialog_->createRequest("INVITE");
     addContact(reinvite);
+    sessionTimer_.addRequestHeaders(reinvite);
     reinvite.setBody(offer->toStdString(), "application/sdp");
-    sendInDialog(std::move(reinvite), [this, hold](const SipMessage &response, const SipMessage &sent) {
-        onReofferResponse(response, sent, hold);
+    sendInDialog(std::move(reinvite), [this, hold, refresh](const SipMessage &response, const SipMessage &sent) {
+        onReofferResponse(response, sent, hold, refresh);
     });
 }
 
-void CallSession::onReofferResponse(const SipMessage &response, const SipMessage &sent, bool hold) {
+void CallSession::onReofferResponse(const SipMessage &response, const SipMessage &sent, bool hold, bool refresh) {
     const int status = response.statusCode();
     if (status < 200 || isEnded())
         return;
@@ -96,8 +144,20 @@ void CallSession::onReofferResponse(const SipMessage &response, const SipMessage
             const int pause = direction_ == CallDirection::Outgoing
                                   ? QRandomGenerator::global()->bounded(t1 * 21 / 5, t1 * 8)
                                   : QRandomGenerator::global()->bounded(0, t1 * 4);
-            reofferRetry_ = host_.createTimer([this, hold] { changeHold(hold); });
+            reofferRetry_ = host_.createTimer([this, hold, refresh] {
+                if (refresh)
+                    refreshSession();
+                else
+                    changeHold(hold);
+            });
             reofferRetry_->start(std::chrono::milliseconds(pause));
+            return;
+        }
+        if (status == 422 && sessionTimer_.raiseTo(response)) {
+            if (refresh)
+                refreshSession();
+            else
+                changeHold(hold);
             return;
         }
         if (status == 408 || status == 481) {
@@ -109,10 +169,60 @@ void CallSession::onReofferResponse(const SipMessage &response, const SipMessage
     }
     host_.transactions().sendAck(dialog_->createAck(sent.cseq()->number));
     dialog_->refreshRemoteTarget(response);
+    if (sessionTimer_.isRunning())
+        sessionTimer_.confirm(response);
     if (isSdp(response))
         media_->applyAnswer(qs(response.body()));
+    if (refresh)
+        return;
     localHold_ = hold;
     report(hold ? CallState::Hold : CallState::Unhold, Originator::Local);
+}
+
+// ---- session timer ------------------------------------------------------------------------
+
+// Half the interval is over and we refresh: by UPDATE where the far end takes it (no media
+// change), else by a re-INVITE that offers the media as it is.
+void CallSession::refreshSession() {
+    if (phase_ != Phase::Confirmed)
+        return;
+    if (remoteAllowsUpdate_) {
+        SipMessage update = dialog_->createRequest("UPDATE");
+        addContact(update);
+        sessionTimer_.addRequestHeaders(update);
+        sendInDialog(std::move(update),
+                     [this](const SipMessage &response, const SipMessage &) { onRefreshResponse(response); });
+        return;
+    }
+    if (modify_ != Modify::Idle) {
+        // An offer exchange is under way; its own 2xx refreshes the session, else try again soon.
+        reofferRetry_ = host_.createTimer([this] { refreshSession(); });
+        reofferRetry_->start(host_.transactions().timerT1() * 4);
+        return;
+    }
+    modify_ = Modify::Offering;
+    sendReoffer(localHold_, true);
+}
+
+void CallSession::onRefreshResponse(const SipMessage &response) {
+    const int status = response.statusCode();
+    if (status < 200 || isEnded())
+        return;
+    if (status < 300) {
+        sessionTimer_.confirm(response);
+    } else if (status == 422 && sessionTimer_.raiseTo(response)) {
+        refreshSession();
+    } else if (status == 408 || status == 481) {
+        sendBye();
+        terminate(CallState::Ended, Originator::System, status, qs(response.reasonPhrase()));
+    }
+    // Any other refusal: the session runs on until it expires.
+}
+
+void CallSession::sessionExpired() {
+    qCWarning(lcCall) << "session expired without a refresh, ending call" << callId();
+    sendBye();
+    terminate(CallState::Ended, Originator::System, 408, QStringLiteral("Session expired"));
 }
 
 // ---- mute and DTMF ----------------------------------------------------------------------

@@ -1,7 +1,11 @@
 #include "libs/sip/ua/call_session.h"
 
 #include "libs/sip/message/sip_ids.h"
+#include "libs/sip/transaction/transaction_layer.h"
 #include "libs/sip/ua/call_session_internal.h"
+#include "libs/sip/ua/sip_bodies.h"
+
+#include <algorithm>
 
 namespace kivora::sip {
 
@@ -53,6 +57,11 @@ QCoro::Task<> CallSession::runOutgoing(Uri target, OutgoingCallOptions options) 
     report(CallState::Connecting, Originator::Local);
     if (isEnded())
         co_return;
+    sendInvite(std::move(invite));
+}
+
+void CallSession::sendInvite(SipMessage invite) {
+    const auto self = shared_from_this();
     host_.send(
         std::move(invite),
         [self](const SipMessage &response, const SipMessage &sent) { self->onInviteResponse(response, sent); },
@@ -63,6 +72,8 @@ QCoro::Task<> CallSession::runOutgoing(Uri target, OutgoingCallOptions options) 
 void CallSession::onInviteResponse(const SipMessage &response, const SipMessage &sent) {
     lastInviteSent_ = sent;
     const int status = response.statusCode();
+    if (status >= 200)
+        cancelDeadline_.reset();
     if (status >= 200 && status < 300) {
         completeOutgoing(response, sent);
         return;
@@ -78,12 +89,53 @@ void CallSession::onInviteResponse(const SipMessage &response, const SipMessage 
         if (status > 100) {
             phase_ = Phase::Early;
             report(CallState::Progress, Originator::Remote, status, qs(response.reasonPhrase()));
+            if (!isEnded() && isSdp(response))
+                applyEarlyAnswer(qs(response.body()));
         } else if (phase_ == Phase::Calling) {
             phase_ = Phase::Proceeding;
         }
         return;
     }
+    if (status == 422 && sessionIntervalRetries_ < 2 && sessionTimer_.raiseTo(response)) {
+        // The far end or a proxy wants a longer session interval: ask again with it (RFC 4028 7.4).
+        ++sessionIntervalRetries_;
+        SipMessage retry = sent;
+        retry.removeHeader(HeaderId::Via);
+        retry.removeHeader(HeaderId::Authorization);
+        retry.removeHeader(HeaderId::ProxyAuthorization);
+        retry.setHeader(HeaderId::CSeq, std::to_string(sent.cseq()->number + 1) + " INVITE");
+        sessionTimer_.addRequestHeaders(retry);
+        sendInvite(std::move(retry));
+        return;
+    }
     terminate(CallState::Failed, Originator::Remote, status, qs(response.reasonPhrase()));
+}
+
+// Early media: the SDP of a 180 or 183 is the far end's answer for now, so its ringback or
+// announcement plays before the call is answered. Listeners hear of the media (STREAM) only with
+// the 2xx: to them STREAM means a call in progress.
+QCoro::Task<> CallSession::applyEarlyAnswer(QString sdp) {
+    const auto self = shared_from_this();
+    const bool first = earlyAnswer_.isEmpty();
+    if (!first && bodies::sameSdpSession(earlyAnswer_.toStdString(), sdp.toStdString()))
+        co_return;
+    earlyAnswer_ = sdp;
+    Result<> applied;
+    if (first)
+        applied = co_await media_->applyAnswer(sdp);
+    else
+        applied = co_await media_->replaceAnswer(sdp);
+    if (isEnded() || applied)
+        co_return;
+    qCWarning(lcCall) << "early media refused:" << applied.error();
+    if (phase_ == Phase::Accepted || phase_ == Phase::Confirmed) {
+        // The 2xx repeated this answer and counted on it.
+        sendBye();
+        terminate(CallState::Ended, Originator::Local, 488, QStringLiteral("Media error: ") + applied.error());
+    } else {
+        // The 2xx brings the answer again and applies it itself.
+        earlyAnswer_.clear();
+    }
 }
 
 QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent) {
@@ -101,10 +153,7 @@ QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent
     }
     if (dialog_) {
         // A second fork answered: take it and leave it at once.
-        host_.transactions().sendAck(dialog->createAck(sent.cseq()->number));
-        SipMessage bye = dialog->createRequest("BYE");
-        host_.addCommonHeaders(bye);
-        host_.send(std::move(bye), [self](const SipMessage &, const SipMessage &) {});
+        endStrayAnswer(host_, response);
         co_return;
     }
     dialog_ = std::move(*dialog);
@@ -117,8 +166,10 @@ QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent
         co_return;
     }
     phase_ = Phase::Accepted;
-    const Result<> applied = isSdp(response) ? co_await media_->applyAnswer(qs(response.body()))
-                                             : Result<>(Failure(QStringLiteral("No SDP answer")));
+    const auto allowed = response.allow();
+    remoteAllowsUpdate_ = std::find(allowed.begin(), allowed.end(), "UPDATE") != allowed.end();
+    sessionTimer_.confirm(response);
+    const Result<> applied = co_await applyFinalAnswer(response);
     if (isEnded())
         co_return;
     if (!applied) {
@@ -132,6 +183,26 @@ QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent
         co_return;
     phase_ = Phase::Confirmed;
     report(CallState::Confirmed, Originator::Local);
+}
+
+// The answer in the 2xx: the one the media has when an early answer came first with the same
+// session, a replacement when it differs (another fork, or the far end changed its media).
+QCoro::Task<Result<>> CallSession::applyFinalAnswer(SipMessage response) {
+    const auto self = shared_from_this();
+    if (!isSdp(response)) {
+        if (!earlyAnswer_.isEmpty())
+            co_return Result<>();
+        co_return Failure(QStringLiteral("No SDP answer"));
+    }
+    const QString sdp = qs(response.body());
+    if (earlyAnswer_.isEmpty()) {
+        Result<> applied = co_await media_->applyAnswer(sdp);
+        co_return applied;
+    }
+    if (bodies::sameSdpSession(earlyAnswer_.toStdString(), response.body()))
+        co_return Result<>();
+    Result<> replaced = co_await media_->replaceAnswer(sdp);
+    co_return replaced;
 }
 
 void CallSession::sendCancel() {
@@ -155,6 +226,34 @@ void CallSession::sendCancel() {
     cancel.addHeader(HeaderId::CSeq, std::to_string(invite.cseq()->number) + " CANCEL");
     host_.addCommonHeaders(cancel);
     host_.transactions().sendCancel(cancel, [](const SipMessage &) {});
+    cancelDeadline_ = host_.createTimer([this] { giveUpCancelledInvite(); });
+    cancelDeadline_->start(host_.transactions().timerT1() * 64);
+}
+
+// The far end took our CANCEL but never ended the INVITE with a final answer: the call is over
+// for us already, and its transaction goes too. It may hold the last reference to this call.
+void CallSession::giveUpCancelledInvite() {
+    qCWarning(lcCall) << "no final answer to our cancelled INVITE, giving it up:" << callId();
+    TransactionLayer &transactions = host_.transactions();
+    const std::string branch = cancelledBranch_;
+    transactions.forget(branch);
+}
+
+void CallSession::endStrayAnswer(CallHost &host, const SipMessage &response) {
+    const auto cseq = response.cseq();
+    const auto via = response.topVia();
+    if (!cseq || cseq->method != "INVITE" || response.statusCode() < 200 || response.statusCode() >= 300)
+        return;
+    // Only an answer to an INVITE of ours.
+    if (!via || via->host != host.transactions().viaHost())
+        return;
+    auto dialog = Dialog::asClient(response, response);
+    if (!dialog)
+        return;
+    host.transactions().sendAck(dialog->createAck(cseq->number));
+    SipMessage bye = dialog->createRequest("BYE");
+    host.addCommonHeaders(bye);
+    host.send(std::move(bye), [](const SipMessage &, const SipMessage &) {});
 }
 
 void CallSession::handleStrayResponse(const SipMessage &response) {

@@ -39,8 +39,12 @@ public:
     // The answer to the far end's offer (a new call or its re-INVITE). `direction` limits what
     // we send, e.g. sendonly while we hold the call.
     virtual QCoro::Task<Result<QString>> createAnswer(QString remoteOffer, MediaDirection direction) = 0;
-    // Applies the far end's answer to our last offer.
+    // Applies the far end's answer to our last offer. An answer in a 1xx (early media: ringback,
+    // announcements) is applied the same way, so that its audio plays before the call is answered.
     virtual QCoro::Task<Result<>> applyAnswer(QString remoteAnswer) = 0;
+    // The far end answered our last offer anew after an answer was applied: the 2xx after an early
+    // answer in a 1xx, with another session. The media follows the new answer.
+    virtual QCoro::Task<Result<>> replaceAnswer(QString remoteAnswer) = 0;
     virtual void setMicrophoneMuted(bool muted) = 0;
     // Ends the media; called once when the call ends.
     virtual void close() = 0;

@@ -127,6 +127,30 @@ bool sdpIsHold(std::string_view sdp) {
     return zeroAddress && sdp.find("a=candidate") == std::string_view::npos;
 }
 
+namespace {
+
+std::string_view originLine(std::string_view sdp) {
+    std::string_view origin;
+    forEachLine(sdp, [&](std::string_view line) {
+        if (startsWithNoCase(line, "o=")) {
+            origin = line;
+            return false;
+        }
+        return true;
+    });
+    return origin;
+}
+
+} // namespace
+
+bool sameSdpSession(std::string_view a, std::string_view b) {
+    const auto originA = originLine(a);
+    const auto originB = originLine(b);
+    if (originA.empty() || originB.empty())
+        return a == b;
+    return originA == originB;
+}
+
 std::string escapeUriHeaderValue(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;

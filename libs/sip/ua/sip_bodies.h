@@ -25,6 +25,10 @@ MediaDirection sdpDirection(std::string_view sdp);
 // True when the offer puts us on hold: sendonly/inactive, or the old c=0.0.0.0 form.
 bool sdpIsHold(std::string_view sdp);
 
+// True when two SDP bodies describe the same session version (equal o= lines, RFC 3264 8), or are
+// equal where they have none: a repeated answer that changes nothing.
+bool sameSdpSession(std::string_view a, std::string_view b);
+
 // Percent-encodes every byte but ASCII letters, digits and - _ . ! ~ * ' ( ) (upper-case hex),
 // as a Replaces value inside a Refer-To URI needs.
 std::string escapeUriHeaderValue(std::string_view text);

@@ -4,6 +4,7 @@
 #include "libs/sip/message/sip_ids.h"
 #include "libs/sip/ua/call_session.h"
 #include "libs/sip/ua/registration.h"
+#include "libs/sip/ua/request_checks.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -21,7 +22,7 @@ Q_LOGGING_CATEGORY(lcWire, "kivora.sip.wire", QtWarningMsg)
 
 namespace {
 
-constexpr std::string_view allowedMethods = "INVITE, ACK, CANCEL, BYE, OPTIONS, INFO, REFER, NOTIFY";
+constexpr std::string_view allowedMethods = "INVITE, ACK, CANCEL, BYE, OPTIONS, INFO, REFER, NOTIFY, UPDATE";
 
 std::string derivedInstanceId(const std::string &account) {
     // Stable for one machine and account without storing anything.
@@ -142,7 +143,7 @@ void UserAgentCore::addCommonHeaders(SipMessage &message) const {
     const std::string_view method = message.isRequest() ? message.method() : std::string_view();
     if (method == "INVITE" || method == "REGISTER" || message.isResponse()) {
         message.setHeader(HeaderId::Allow, allowedMethods);
-        message.setHeader(HeaderId::Supported, "replaces");
+        message.setHeader(HeaderId::Supported, supportedExtensions);
     }
 }
 
@@ -279,6 +280,11 @@ void UserAgentCore::handleRequest(const SipMessage &request) {
     }
     if (!m_transactions->receiveRequest(request))
         return;
+    if (auto refusal = refusalOf(request)) {
+        addCommonHeaders(*refusal);
+        m_transactions->respond(request, *refusal);
+        return;
+    }
     const std::string_view method = request.method();
     if (method == "CANCEL") {
         for (const auto &call : m_calls) {
@@ -303,7 +309,7 @@ void UserAgentCore::handleRequest(const SipMessage &request) {
     } else if (method == "ACK") {
         return;
     } else if (method == "OPTIONS") {
-        respond(request, 200);
+        respond(request, 200, {}, [](SipMessage &response) { describeCapabilities(response); });
     } else if (method == "NOTIFY") {
         respond(request, 200);
         const NotifyEvent event = notifyEventOf(request);
@@ -338,6 +344,7 @@ void UserAgentCore::handleStrayResponse(const SipMessage &response) {
             return;
         }
     }
+    CallSession::endStrayAnswer(*callHostOf(*this), response);
 }
 
 // ---- calls ------------------------------------------------------------------------------

@@ -81,6 +81,17 @@ QCoro::Task<Result<QString>> FakeMediaSession::createAnswer(QString remoteOffer,
 
 QCoro::Task<Result<>> FakeMediaSession::applyAnswer(QString remoteAnswer) {
     remoteSdps << remoteAnswer;
+    if (journal_)
+        journal_->note(QStringLiteral("answer"));
+    if (delay_.count() > 0)
+        co_await QCoro::sleepFor(delay_);
+    co_return Result<>();
+}
+
+QCoro::Task<Result<>> FakeMediaSession::replaceAnswer(QString remoteAnswer) {
+    remoteSdps << remoteAnswer;
+    if (journal_)
+        journal_->note(QStringLiteral("replace"));
     if (delay_.count() > 0)
         co_await QCoro::sleepFor(delay_);
     co_return Result<>();
@@ -100,7 +111,7 @@ std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<Loc
         };
         return std::make_unique<FailingSession>(failOffersWith);
     }
-    return std::make_unique<FakeMediaSession>(delay);
+    return std::make_unique<FakeMediaSession>(delay, journal);
 }
 
 } // namespace kivora::sip::testing

@@ -5,18 +5,34 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 namespace kivora::sip::testing {
+
+// The far-end answers that the sessions of one engine applied, in order: "answer" (the first
+// answer to an offer) or "replace".
+struct MediaJournal {
+    void note(const QString &step) {
+        answers << step;
+        if (onAnswer)
+            onAnswer(step);
+    }
+    QStringList answers;
+    std::function<void(const QString &step)> onAnswer;
+};
 
 // Media side for signalling tests: a valid static audio SDP whose direction follows the
 // request; records what the user agent asked of it. Nothing real can run media here.
 class FakeMediaSession : public MediaSession {
 public:
-    explicit FakeMediaSession(std::chrono::milliseconds delay = {}) : delay_(delay) {}
+    explicit FakeMediaSession(std::chrono::milliseconds delay = {}, std::shared_ptr<MediaJournal> journal = {})
+        : delay_(delay), journal_(std::move(journal)) {}
 
     QCoro::Task<Result<QString>> createOffer(MediaDirection direction) override;
     QCoro::Task<Result<QString>> createAnswer(QString remoteOffer, MediaDirection direction) override;
     QCoro::Task<Result<>> applyAnswer(QString remoteAnswer) override;
+    QCoro::Task<Result<>> replaceAnswer(QString remoteAnswer) override;
     void setMicrophoneMuted(bool muted) override { microphoneMuted = muted; }
     void close() override { closed = true; }
 
@@ -27,6 +43,7 @@ public:
 private:
     // Real media takes a while (ICE gathering): answers arrive on a later turn of the loop.
     std::chrono::milliseconds delay_;
+    std::shared_ptr<MediaJournal> journal_;
 };
 
 class FakeMediaEngine : public MediaEngine {
@@ -36,6 +53,7 @@ public:
     int sessionsCreated = 0;
     std::chrono::milliseconds delay{0}; // how long each SDP step takes
     QString failOffersWith;             // makes every offer fail with this error
+    std::shared_ptr<MediaJournal> journal = std::make_shared<MediaJournal>();
 };
 
 QString staticSdp(MediaDirection direction);

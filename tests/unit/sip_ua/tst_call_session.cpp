@@ -2,6 +2,7 @@
 #include "libs/sip/message/message_factory.h"
 #include "libs/sip/transaction/transaction_layer.h"
 #include "libs/sip/ua/call_session.h"
+#include "libs/sip/ua/request_checks.h"
 #include "parse_message.h"
 
 #include <QTest>
@@ -82,14 +83,20 @@ public:
               "abc.invalid") {
         layer_.setViaTransport("WS");
         account_ = *Uri::parse("sip:1001@example.com");
+        media_.journal->onAnswer = [this](const QString &step) { log << QStringLiteral("MEDIA ") + step; };
     }
 
-    // "-> 180 INVITE" for a response, "-> BYE 2 far" for a request: method, CSeq and To-tag.
+    // "-> 180 INVITE" for a response (with its reason phrase when not the usual one), "-> BYE 2 far"
+    // for a request: method, CSeq and To-tag.
     static QString describe(const SipMessage &message) {
         const auto cseq = message.cseq();
         const QString method = QString::fromStdString(cseq->method);
-        if (message.isResponse())
-            return QStringLiteral("-> %1 %2").arg(message.statusCode()).arg(method);
+        if (message.isResponse()) {
+            const QString line = QStringLiteral("-> %1 %2").arg(message.statusCode()).arg(method);
+            if (message.reasonPhrase() == defaultReasonPhrase(message.statusCode()))
+                return line;
+            return line + QStringLiteral(" (%1)").arg(QString::fromStdString(std::string(message.reasonPhrase())));
+        }
         const auto to = message.to();
         const QString toTag = to && to->tag() ? QString::fromStdString(std::string(*to->tag())) : QString();
         return QStringLiteral("-> %1 %2 %3").arg(method).arg(cseq->number).arg(toTag).trimmed();
@@ -157,6 +164,7 @@ private:
     TestHost *host_ = nullptr;
     std::shared_ptr<CallSession> call_;
     std::uint32_t farCseq_ = 7;
+    std::uint32_t farInviteCseq_ = 7;
     int branches_ = 0;
 
     const SipMessage &lastSent(const std::string &method) const {
@@ -167,45 +175,104 @@ private:
         qFatal("nothing sent with method %s", method.c_str());
     }
 
-    static void addOffer(SipMessage &message) {
+    static void addOffer(SipMessage &message, MediaDirection direction = MediaDirection::SendRecv) {
         message.setHeader(HeaderId::Contact, "<sip:1002@10.0.0.2;transport=ws>");
-        message.setBody(staticSdp(MediaDirection::SendRecv).toStdString(), "application/sdp");
+        message.setBody(staticSdp(direction).toStdString(), "application/sdp");
+    }
+
+    // What a far-end message carries besides the usual: "sdp" (an offer or answer; "sdp:sendonly"
+    // for another direction, "sdp:v3" for a newer session version), "nosdp", "-Name" drops a
+    // header, "Name:value" sets one.
+    static void modify(SipMessage &message, const QStringList &modifiers) {
+        for (const QString &modifier : modifiers) {
+            if (modifier == QLatin1String("nosdp")) {
+                message.setBody({}, {});
+            } else if (modifier.startsWith(QLatin1String("sdp"))) {
+                addOffer(message, modifier == QLatin1String("sdp:sendonly") ? MediaDirection::SendOnly
+                                                                            : MediaDirection::SendRecv);
+                if (modifier == QLatin1String("sdp:v3"))
+                    message.setBody(staticSdp(MediaDirection::SendRecv).replace(" 2 IN IP4", " 3 IN IP4").toStdString(),
+                                    "application/sdp");
+            } else if (modifier.startsWith(QLatin1Char('-'))) {
+                message.removeHeader(modifier.mid(1).toStdString());
+            } else {
+                const auto colon = modifier.indexOf(QLatin1Char(':'));
+                message.setHeader(modifier.left(colon).toStdString(), modifier.mid(colon + 1).toStdString());
+            }
+        }
+    }
+
+    static bool isModifier(const QString &word) {
+        return word.contains(QLatin1Char(':')) || word.startsWith(QLatin1Char('-')) ||
+               word.startsWith(QLatin1String("sdp")) || word == QLatin1String("nosdp");
     }
 
     // The far end answers our latest request of `method`.
-    void farResponse(int status, const std::string &method, const std::string &toTag) {
+    void farResponse(int status, const std::string &method, const std::string &toTag, const QStringList &modifiers) {
         SipMessage response = makeResponse(lastSent(method), status, toTag);
         if (status >= 200 && status < 300 && method == "INVITE")
             addOffer(response);
         else if (status > 100 && status < 300)
             response.setHeader(HeaderId::Contact, "<sip:1002@10.0.0.2;transport=ws>");
+        modify(response, modifiers);
         const SipMessage received = parseMessage(response.toString());
-        if (!host_->transactions().handleResponse(received))
+        if (host_->transactions().handleResponse(received))
+            return;
+        // As the user agent routes a response no transaction wants: to its call, or to nobody.
+        if (call_)
             call_->handleStrayResponse(received);
+        else
+            CallSession::endStrayAnswer(*host_, received);
     }
 
-    void farRequest(const std::string &method) {
+    void farRequest(const std::string &method, const QStringList &modifiers) {
         const bool first = method == "INVITE" && !call_; // else a re-INVITE
+        const bool cancel = method == "CANCEL";
         SipMessage request = SipMessage::makeRequest(method, *Uri::parse("sip:1001@abc.invalid;transport=ws"));
-        request.addHeader(HeaderId::Via,
-                          "SIP/2.0/WSS proxy.example.com;branch=z9hG4bKfar" + std::to_string(++branches_));
+        // A CANCEL has the branch of the INVITE it cancels.
+        request.addHeader(HeaderId::Via, "SIP/2.0/WSS proxy.example.com;branch=z9hG4bKfar" +
+                                             std::to_string(cancel ? branches_ : ++branches_));
         request.addHeader(HeaderId::From, "<sip:1002@example.com>;tag=far");
-        request.addHeader(HeaderId::To, first ? std::string("<sip:1001@example.com>")
-                                              : "<sip:1001@example.com>;tag=" + call_->localTag().toStdString());
-        request.addHeader(HeaderId::CallId, first ? std::string("call-in") : call_->callId().toStdString());
-        const std::uint32_t cseq = method == "ACK" || first ? 7 : ++farCseq_;
+        request.addHeader(HeaderId::To, first || cancel
+                                            ? std::string("<sip:1001@example.com>")
+                                            : "<sip:1001@example.com>;tag=" + call_->localTag().toStdString());
+        request.addHeader(HeaderId::CallId, first || cancel ? std::string("call-in") : call_->callId().toStdString());
+        std::uint32_t cseq = 7;
+        if (method == "ACK" || cancel)
+            cseq = farInviteCseq_;
+        else if (!first)
+            cseq = ++farCseq_;
+        if (method == "INVITE")
+            farInviteCseq_ = cseq;
         request.addHeader(HeaderId::CSeq, std::to_string(cseq) + ' ' + method);
         if (method == "INVITE")
             addOffer(request);
+        modify(request, modifiers);
         const SipMessage received = parseMessage(request.toString());
+        // As the user agent takes a request: its transaction, the checks before any call, the call.
         if (!host_->transactions().receiveRequest(received))
             return;
-        if (first) {
+        if (auto refusal = refusalOf(received)) {
+            host_->transactions().respond(received, *refusal);
+            return;
+        }
+        if (cancel) {
+            QVERIFY(call_->isIncomingInvite(received));
+            call_->handleCancel(received);
+        } else if (first) {
             call_ = std::make_shared<CallSession>(*host_, CallDirection::Incoming);
             call_->startIncoming(received);
         } else {
             call_->handleRequest(received);
         }
+    }
+
+    // "check Name: value": the header of the latest message on the wire, as it is.
+    void check(const QString &line) {
+        const QString name = line.section(QLatin1Char(' '), 1, 1).chopped(1);
+        const auto value = host_->wire.back().headerValue(name.toStdString());
+        host_->log << QStringLiteral("check %1: %2")
+                          .arg(name, value ? QString::fromStdString(std::string(*value)) : QStringLiteral("(none)"));
     }
 
     void act(const QString &action) {
@@ -218,6 +285,9 @@ private:
             QVERIFY(call_->hangup());
         } else if (action == QLatin1String("hold")) {
             QVERIFY(call_->hold());
+        } else if (action == QLatin1String("drop")) {
+            // Our side forgets the call; only the stack still holds it.
+            call_.reset();
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown action ") + action));
         }
@@ -233,15 +303,22 @@ private:
             } else if (words.first() == QLatin1String("wait")) {
                 host_->log << line;
                 host_->time.advance(std::chrono::milliseconds(words.at(1).toInt()));
+            } else if (words.first() == QLatin1String("check")) {
+                check(line);
+            } else if (words.first() == QLatin1String("refs")) {
+                // Who else holds the call: the stack's pending transactions and timers.
+                host_->log << QStringLiteral("refs %1").arg(call_.use_count() - 1);
             } else if (words.first() == QLatin1String("<-")) {
                 host_->log << line;
                 bool isStatus = false;
                 const int status = words.at(1).toInt(&isStatus);
+                QStringList rest = words.mid(isStatus ? 3 : 2);
+                const bool tagGiven = isStatus && !rest.isEmpty() && !isModifier(rest.first());
+                const std::string toTag = tagGiven ? rest.takeFirst().toStdString() : std::string("far");
                 if (isStatus)
-                    farResponse(status, words.at(2).toStdString(),
-                                words.size() > 3 ? words.at(3).toStdString() : std::string("far"));
+                    farResponse(status, words.at(2).toStdString(), toTag, rest);
                 else
-                    farRequest(words.at(1).toStdString());
+                    farRequest(words.at(1).toStdString(), rest);
             }
         }
     }
@@ -250,7 +327,7 @@ private:
 
     static QStringList established() {
         return dialled() + QStringList{"<- 180 INVITE", "PROGRESS 180", "<- 200 INVITE", "-> ACK 1 far",
-                                       "STREAM",        "ACCEPTED 200", "CONFIRMED"};
+                                       "MEDIA answer",  "STREAM",       "ACCEPTED 200",  "CONFIRMED"};
     }
 
     static QStringList ringing() {
@@ -265,6 +342,7 @@ private Q_SLOTS:
     void init() {
         host_ = new TestHost;
         farCseq_ = 7;
+        farInviteCseq_ = 7;
         branches_ = 0;
     }
 
@@ -291,13 +369,19 @@ private Q_SLOTS:
                                            // The first fork's 2xx again: our ACK was lost.
                                            "<- 200 INVITE", "-> ACK 1 far"};
         QTest::newRow("2xx to our re-INVITE again: ACK with its CSeq")
-            << established() + QStringList{"do hold", "-> INVITE 2 far", "<- 200 INVITE", "-> ACK 2 far",
-                                           "HOLD",    "<- 200 INVITE",   "-> ACK 2 far"};
+            << established() + QStringList{"do hold",       "-> INVITE 2 far", "<- 200 INVITE",
+                                           "-> ACK 2 far",  "MEDIA answer",    "HOLD",
+                                           "<- 200 INVITE", "-> ACK 2 far"};
+        QTest::newRow("2xx to our re-INVITE again, as the callee: ACK with its CSeq")
+            << answered() + QStringList{"<- ACK",       "CONFIRMED",    "do hold", "-> INVITE 1 far", "<- 200 INVITE",
+                                        "-> ACK 1 far", "MEDIA answer", "HOLD",    "<- 200 INVITE",   "-> ACK 1 far"};
         QTest::newRow("their re-INVITE while ours is pending: 491")
             << established() + QStringList{"do hold", "-> INVITE 2 far", "<- INVITE", "-> 491 INVITE"};
         QTest::newRow("491 to our re-INVITE: retry after 2.1 to 4 s as the Call-ID's owner")
-            << established() + QStringList{"do hold",   "-> INVITE 2 far", "<- 491 INVITE", "-> ACK 2 far", "wait 2099",
-                                           "wait 1901", "-> INVITE 3 far", "<- 200 INVITE", "-> ACK 3 far", "HOLD"};
+            << established() +
+                   QStringList{"do hold",   "-> INVITE 2 far", "<- 491 INVITE", "-> ACK 2 far", "wait 2099",
+                               "wait 1901", "-> INVITE 3 far", "<- 200 INVITE", "-> ACK 3 far", "MEDIA answer",
+                               "HOLD"};
         QTest::newRow("491 to our re-INVITE: retry within 2 s as the callee")
             << answered() + QStringList{"<- ACK",        "CONFIRMED",    "do hold",   "-> INVITE 1 far",
                                         "<- 491 INVITE", "-> ACK 1 far", "wait 2000", "-> INVITE 2 far"};
@@ -316,6 +400,155 @@ private Q_SLOTS:
         QTest::newRow("no ACK for our 2xx: BYE after 64*T1") << noAck;
         QTest::newRow("BYE while ringing: the INVITE gets its 487")
             << ringing() + QStringList{"<- BYE", "-> 200 BYE", "-> 487 INVITE", "FAILED"};
+        QTest::newRow("CANCEL while ringing: the INVITE gets its 487")
+            << ringing() + QStringList{"<- CANCEL", "-> 200 CANCEL", "-> 487 INVITE", "FAILED 487"};
+        QTest::newRow("CANCEL crossing our 2xx: the call goes on")
+            << answered() + QStringList{"<- CANCEL", "-> 200 CANCEL", "<- ACK", "CONFIRMED"};
+
+        // A 2xx that no call wants any more (RFC 3261 13.2.2.4).
+        QTest::newRow("2xx after the call is gone: ACK then BYE")
+            << established() + QStringList{"do hangup", "-> BYE 2 far",  "ENDED",        "<- 200 BYE",
+                                           "do drop",   "<- 200 INVITE", "-> ACK 1 far", "-> BYE 2 far"};
+        QTest::newRow("no final answer after our CANCEL: the INVITE is given up after 64*T1")
+            << dialled() + QStringList{"<- 180 INVITE", "PROGRESS 180", "do hangup", "-> CANCEL 1", "FAILED 487",
+                                       "<- 200 CANCEL", "wait 31999",   "refs 1",    "wait 1",      "refs 0"};
+
+        // Requests refused before any call sees them.
+        QTest::newRow("INVITE without Contact: 400")
+            << QStringList{"<- INVITE -Contact", "-> 400 INVITE (Missing Contact)"};
+        QTest::newRow("INVITE without From tag: 400")
+            << QStringList{"<- INVITE From:<sip:1002@example.com>", "-> 400 INVITE (Missing From tag)"};
+        QTest::newRow("Require we lack: 420 with Unsupported")
+            << QStringList{"<- INVITE Require:100rel,replaces", "-> 420 INVITE", "check Unsupported: 100rel"};
+        QTest::newRow("Require in the call: 420")
+            << answered() +
+                   QStringList{"<- ACK", "CONFIRMED", "<- INFO Require:foo", "-> 420 INFO", "check Unsupported: foo"};
+
+        // OPTIONS and UPDATE within the call.
+        QTest::newRow("OPTIONS: 200 with what we accept")
+            << established() + QStringList{"<- OPTIONS", "-> 200 OPTIONS", "check Accept: application/sdp"};
+        QTest::newRow("UPDATE without SDP: a refresh, 200")
+            << answered() +
+                   QStringList{"<- ACK", "CONFIRMED", "<- UPDATE", "-> 200 UPDATE", "check Content-Type: (none)"};
+        QTest::newRow("UPDATE with SDP: answered as a re-offer")
+            << answered() + QStringList{"<- ACK",        "CONFIRMED", "<- UPDATE sdp:sendonly",
+                                        "-> 200 UPDATE", "HOLD",      "check Content-Type: application/sdp"};
+        QTest::newRow("UPDATE with SDP while our re-INVITE is pending: 491")
+            << established() + QStringList{"do hold", "-> INVITE 2 far", "<- UPDATE sdp", "-> 491 UPDATE"};
+
+        // Early media: the answer in a 1xx plays before the 2xx, which confirms or replaces it.
+        QTest::newRow("183 with SDP: early media, the 2xx with the same session confirms it")
+            << dialled() + QStringList{"<- 183 INVITE sdp", "PROGRESS 183", "MEDIA answer", "<- 200 INVITE",
+                                       "-> ACK 1 far",      "STREAM",       "ACCEPTED 200", "CONFIRMED"};
+        QTest::newRow("180 with SDP, then a 2xx with another session: replaced")
+            << dialled() + QStringList{"<- 180 INVITE sdp", "PROGRESS 180",  "MEDIA answer",
+                                       "<- 183 INVITE sdp", "PROGRESS 183",  "<- 200 INVITE sdp:v3",
+                                       "-> ACK 1 far",      "MEDIA replace", "STREAM",
+                                       "ACCEPTED 200",      "CONFIRMED"};
+        QTest::newRow("2xx without SDP after early media: the early answer stands")
+            << dialled() + QStringList{"<- 183 INVITE sdp", "PROGRESS 183", "MEDIA answer", "<- 200 INVITE nosdp",
+                                       "-> ACK 1 far",      "STREAM",       "ACCEPTED 200", "CONFIRMED"};
+
+        // Late offer: our offer in the 2xx, the far end's answer in the ACK.
+        const QStringList lateOffer{"<- INVITE nosdp", "-> 100 INVITE", "CALL_INITIATION",
+                                    "-> 180 INVITE",   "PROGRESS 180",  "do answer",
+                                    "-> 200 INVITE",   "ACCEPTED 200",  "check Content-Type: application/sdp"};
+        QTest::newRow("INVITE without SDP: the answer comes in the ACK")
+            << lateOffer + QStringList{"<- ACK sdp", "MEDIA answer", "STREAM", "CONFIRMED"};
+        QTest::newRow("INVITE without SDP and an ACK without answer: BYE")
+            << lateOffer + QStringList{"<- ACK", "-> BYE 1 far", "FAILED 488"};
+        QTest::newRow("re-INVITE without SDP: our offer in the 2xx, its answer in the ACK")
+            << answered() + QStringList{"<- ACK",
+                                        "CONFIRMED",
+                                        "<- INVITE nosdp",
+                                        "-> 200 INVITE",
+                                        "check Content-Type: application/sdp",
+                                        "<- ACK sdp",
+                                        "MEDIA answer",
+                                        "<- INVITE",
+                                        "-> 200 INVITE"};
+
+        // Session timers (RFC 4028) when the far end asks for them.
+        QTest::newRow("caller refreshes: its refreshes keep the call, none ends it before the interval")
+            << QStringList{"<- INVITE Session-Expires:120 Supported:timer",
+                           "-> 100 INVITE",
+                           "CALL_INITIATION",
+                           "-> 180 INVITE",
+                           "PROGRESS 180",
+                           "do answer",
+                           "STREAM",
+                           "-> 200 INVITE",
+                           "ACCEPTED 200",
+                           "check Session-Expires: 120;refresher=uac",
+                           "check Require: timer",
+                           "<- ACK",
+                           "CONFIRMED",
+                           "wait 87999",
+                           "<- UPDATE Session-Expires:120;refresher=uac",
+                           "-> 200 UPDATE",
+                           "check Session-Expires: 120;refresher=uac",
+                           "wait 87999",
+                           "wait 1",
+                           "-> BYE 1 far",
+                           "ENDED 408"};
+        QTest::newRow("we refresh at half the interval, by UPDATE where it is allowed")
+            << QStringList{"<- INVITE Session-Expires:120;refresher=uas Allow:INVITE,ACK,BYE,UPDATE",
+                           "-> 100 INVITE",
+                           "CALL_INITIATION",
+                           "-> 180 INVITE",
+                           "PROGRESS 180",
+                           "do answer",
+                           "STREAM",
+                           "-> 200 INVITE",
+                           "ACCEPTED 200",
+                           "check Session-Expires: 120;refresher=uas",
+                           "<- ACK",
+                           "CONFIRMED",
+                           "wait 59999",
+                           "wait 1",
+                           "-> UPDATE 1 far",
+                           "check Session-Expires: 120;refresher=uac",
+                           "<- 200 UPDATE Session-Expires:120;refresher=uac",
+                           "wait 60000",
+                           "-> UPDATE 2 far",
+                           "<- 422 UPDATE Min-SE:300",
+                           "-> UPDATE 3 far",
+                           "check Session-Expires: 300;refresher=uac",
+                           "<- 481 UPDATE",
+                           "-> BYE 4 far",
+                           "ENDED 481"};
+        QTest::newRow("we refresh by re-INVITE where UPDATE is not allowed")
+            << dialled() + QStringList{"<- 200 INVITE Session-Expires:90;refresher=uac",
+                                       "-> ACK 1 far",
+                                       "MEDIA answer",
+                                       "STREAM",
+                                       "ACCEPTED 200",
+                                       "CONFIRMED",
+                                       "wait 45000",
+                                       "-> INVITE 2 far",
+                                       "check Session-Expires: 90;refresher=uac",
+                                       "<- 200 INVITE Session-Expires:90;refresher=uac",
+                                       "-> ACK 2 far",
+                                       "MEDIA answer",
+                                       "wait 45000",
+                                       "-> INVITE 3 far"};
+        QTest::newRow("422 to our INVITE: sent again with the larger Min-SE")
+            << dialled() + QStringList{"<- 422 INVITE Min-SE:1800",
+                                       "-> ACK 1 far",
+                                       "-> INVITE 2",
+                                       "check Session-Expires: 1800",
+                                       "check Min-SE: 1800",
+                                       "<- 200 INVITE Session-Expires:1800;refresher=uas",
+                                       "-> ACK 2 far",
+                                       "MEDIA answer",
+                                       "STREAM",
+                                       "ACCEPTED 200",
+                                       "CONFIRMED",
+                                       "wait 1768000",
+                                       "-> BYE 3 far",
+                                       "ENDED 408"};
+        QTest::newRow("Session-Expires below our minimum: 422 with Min-SE")
+            << QStringList{"<- INVITE Session-Expires:60", "-> 422 INVITE", "check Min-SE: 90"};
     }
 
     void exchange() {
