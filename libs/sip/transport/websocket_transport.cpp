@@ -1,5 +1,7 @@
 #include "libs/sip/transport/websocket_transport.h"
 
+#include "libs/base/result.h"
+
 #include <QFile>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -13,12 +15,13 @@ namespace kivora::sip {
 
 namespace {
 
-QList<QSslCertificate> extraCertificates(const QString &file, QString *error) {
+// The certificates of the extra CA file; none when no file is set.
+Result<QList<QSslCertificate>> extraCertificates(const QString &file) {
     if (file.isEmpty())
-        return {};
-    const auto certificates = QSslCertificate::fromPath(file, QSsl::Pem);
+        return QList<QSslCertificate>();
+    auto certificates = QSslCertificate::fromPath(file, QSsl::Pem);
     if (certificates.isEmpty())
-        *error = QStringLiteral("No CA certificate could be read from %1").arg(file);
+        return Failure(QStringLiteral("No CA certificate could be read from %1").arg(file));
     return certificates;
 }
 
@@ -110,19 +113,17 @@ void WebSocketTransport::open() {
         request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
 
     if (isSecure()) {
-        QString caError;
         auto tls = QSslConfiguration::defaultConfiguration();
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        const auto extra = extraCertificates(m_options.extraCaFile, &caError);
-        if (!caError.isEmpty()) {
-            m_lastError = caError;
+        const Result<QList<QSslCertificate>> extra = extraCertificates(m_options.extraCaFile);
+        if (!extra) {
+            m_lastError = extra.error();
             dropSocket();
-            setState(TransportState::Disconnected, caError);
+            setState(TransportState::Disconnected, m_lastError);
             scheduleReconnect();
             return;
         }
-        if (!extra.isEmpty())
-            tls.addCaCertificates(extra);
+        tls.addCaCertificates(*extra);
         socket->setSslConfiguration(tls);
     }
 
