@@ -295,14 +295,12 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(SdpType type, QString sdp
     const QString accepted = withAudioDirection(withoutOpusSenderParameters(sdp), MediaDirection::SendRecv);
     if (!isParsableSdp(sdp) || !isParsableSdp(accepted))
         throw MediaError(QStringLiteral("the remote SDP cannot be parsed"));
+    if (type == SdpType::Offer)
+        refuseMovedSendFormat(accepted);
     StepGuard guard(stepRunning_);
 
     if (type == SdpType::Offer) {
-        // An answer must use the offer's payload numbers, or webrtcbin finds no common codec.
-        const QString caps = codecPreferenceCaps(config_.codecs, payloadTypesOffered(sdp));
-        GstCaps *preferences = gst_caps_from_string(caps.toUtf8().constData());
-        g_object_set(transceiver_.get(), "codec-preferences", preferences, nullptr);
-        gst_caps_unref(preferences);
+        preferCodecsOf(sdp);
         if (hasPendingOffer(true))
             co_await rollback(true);
     }
@@ -350,6 +348,7 @@ QCoro::Task<void> PeerConnection::rollback(bool localOffer) {
     const QString restored = localOffer ? asAnswerTo(agreedRemote, agreedLocalSdp_) : agreedRemote;
     QString error = co_await applyRemote(localOffer ? SdpType::Answer : SdpType::Offer, restored);
     if (error.isEmpty() && !localOffer) {
+        preferCodecsOf(agreedRemote);
         pendingRemoteOffer_ = agreedRemote;
         try {
             co_await createLocalDescription(false);
@@ -366,6 +365,27 @@ QCoro::Task<void> PeerConnection::rollback(bool localOffer) {
     remoteSdp_ = agreedRemoteSdp_;
     offeredDirection_ = direction_;
     pendingRemoteOffer_.clear();
+}
+
+// webrtcbin cannot move a running sender to another payload number, and once it has seen such
+// an offer it refuses our running format for good.
+void PeerConnection::refuseMovedSendFormat(const QString &offer) const {
+    const auto offered = payloadTypesOffered(offer);
+    if (!sendCodec_ || !offered.contains(sendCodec_->codec) ||
+        offered.value(sendCodec_->codec) == sendCodec_->payloadType)
+        return;
+    throw MediaError(QStringLiteral("the offer moves %1 from payload type %2 to %3, which a running call cannot do")
+                         .arg(codecName(sendCodec_->codec))
+                         .arg(sendCodec_->payloadType)
+                         .arg(offered.value(sendCodec_->codec)));
+}
+
+// An answer must use the offer's payload numbers, or webrtcbin finds no common codec.
+void PeerConnection::preferCodecsOf(const QString &offer) {
+    const QString caps = codecPreferenceCaps(config_.codecs, payloadTypesOffered(offer));
+    GstCaps *preferences = gst_caps_from_string(caps.toUtf8().constData());
+    g_object_set(transceiver_.get(), "codec-preferences", preferences, nullptr);
+    gst_caps_unref(preferences);
 }
 
 QCoro::Task<QString> PeerConnection::applyRemote(SdpType type, QString sdp) {
@@ -416,7 +436,10 @@ QCoro::Task<QString> PeerConnection::completedLocalDescription() {
     // Without one the SDP would say 0.0.0.0 port 9, which gateways take for hold: a call that
     // rings and never carries audio.
     if (!hasUsableCandidate(candidates_))
-        throw MediaError(QStringLiteral("no network address for the call's audio: no usable network interface"));
+        throw MediaError(
+            config_.iceTransportPolicy == IceTransportPolicy::Relay
+                ? QStringLiteral("no network address for the call's audio: no TURN server gave a relayed one")
+                : QStringLiteral("no network address for the call's audio: no usable network interface"));
     co_return completeLocalSdp(readLocalDescription(), candidates_);
 }
 

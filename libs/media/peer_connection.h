@@ -71,6 +71,7 @@ public:
     // side. Nothing to do when no offer of ours is outstanding.
     QCoro::Task<void> rollbackLocalOffer();
 
+    const PeerConnectionConfig &config() const { return config_; }
     QString localDescription() const { return localSdp_; }
     QString remoteDescription() const { return remoteSdp_; }
     std::optional<NegotiatedCodec> negotiatedCodec() const { return sendCodec_; }
@@ -97,6 +98,8 @@ private:
     QCoro::Task<void> rollback(bool localOffer);
     // Hands the far end's description to webrtcbin; the error text, empty on success.
     QCoro::Task<QString> applyRemote(SdpType type, QString sdp);
+    void preferCodecsOf(const QString &offer);
+    void refuseMovedSendFormat(const QString &offer) const;
     bool hasPendingOffer(bool local) const;
     QCoro::Task<QString> completedLocalDescription();
     void startStep(const char *signal, GstPromise *promise);

@@ -2,6 +2,8 @@
 
 #include "libs/media/media_error.h"
 
+#include <QNetworkInterface>
+
 using namespace media_test;
 
 namespace {
@@ -193,13 +195,16 @@ private Q_SLOTS:
     // withdraws its own, or one of them answers; afterwards either side holds and resumes.
     void glareOnHoldLeavesBothSidesAbleToOffer_data() {
         QTest::addColumn<bool>("callerWithdraws");
+        QTest::addColumn<bool>("calleeWithdraws");
         QTest::addColumn<bool>("calleeOfferAnswered");
-        QTest::newRow("both refused, callee retries") << true << true;
-        QTest::newRow("callee's refused, caller's answered") << false << false;
+        QTest::newRow("both refused, callee retries") << true << true << true;
+        QTest::newRow("callee's refused, caller's answered") << false << true << false;
+        QTest::newRow("caller's answered before callee's refusal") << false << false << false;
     }
 
     void glareOnHoldLeavesBothSidesAbleToOffer() {
         QFETCH(bool, callerWithdraws);
+        QFETCH(bool, calleeWithdraws);
         QFETCH(bool, calleeOfferAnswered);
         TonePair call(*engine_);
         await(negotiate(*call.caller, *call.callee));
@@ -208,7 +213,8 @@ private Q_SLOTS:
 
         const QString callerOffer = await(call.caller->createOffer(MediaDirection::SendOnly));
         await(call.callee->createOffer(MediaDirection::SendOnly));
-        await(call.callee->rollbackLocalOffer());
+        if (calleeWithdraws)
+            await(call.callee->rollbackLocalOffer());
         if (callerWithdraws) {
             await(call.caller->rollbackLocalOffer());
             QCOMPARE(call.caller->localDescription(), agreed);
@@ -303,8 +309,11 @@ private Q_SLOTS:
         await(call.callee->rollbackLocalOffer());
         call.expectAudio(true, true);
 
-        await(negotiate(*call.callee, *call.caller, MediaDirection::SendOnly));
-        call.expectAudio(true, false);
+        // Its own next offer shows the refusing side back in a settled session.
+        await(negotiate(*call.caller, *call.callee, MediaDirection::SendOnly));
+        call.expectAudio(false, true);
+        await(negotiate(*call.callee, *call.caller, MediaDirection::SendRecv));
+        call.expectAudio(true, true);
     }
 
     void replacedTrackIsHeardWithoutRenegotiation() {
@@ -365,6 +374,27 @@ private Q_SLOTS:
         connection->close();
         QVERIFY_THROWS_EXCEPTION(MediaError, await(std::move(offer)));
         connection.reset();
+    }
+
+    // Only loopback here, which ICE does not offer by itself: the offer fails with its reason
+    // instead of going out as 0.0.0.0 port 9, which gateways read as hold.
+    void offerWithoutUsableAddressFails() {
+        const auto interfaces = QNetworkInterface::allInterfaces();
+        if (std::any_of(interfaces.cbegin(), interfaces.cend(), [](const QNetworkInterface &interface) {
+                return !interface.flags().testFlag(QNetworkInterface::IsLoopBack) &&
+                       interface.flags().testFlag(QNetworkInterface::IsUp);
+            }))
+            QSKIP("needs the loopback-only namespace of run_isolated.sh");
+        MediaEngineOptions options = isolatedOptions(false);
+        options.loopbackCandidatesOnly = false;
+        MediaEngine engine(options);
+        auto connection = engine.createPeerConnection();
+        try {
+            await(connection->createOffer());
+            QFAIL("an offer without any address went out");
+        } catch (const MediaError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains("no usable network interface"), error.what());
+        }
     }
 
     void microphoneThatCannotOpenFails() {
