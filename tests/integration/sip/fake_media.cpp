@@ -86,6 +86,11 @@ QCoro::Task<Result<>> FakeMediaSession::applyAnswer(QString remoteAnswer) {
     co_return Result<>();
 }
 
+QCoro::Task<Result<>> FakeMediaSession::rollbackLocalOffer() {
+    ++rollbacks;
+    co_return Result<>();
+}
+
 std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<LocalMediaStream>,
                                                              const QList<IceServer> &) {
     ++sessionsCreated;

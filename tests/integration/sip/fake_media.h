@@ -17,10 +17,12 @@ public:
     QCoro::Task<Result<QString>> createOffer(MediaDirection direction) override;
     QCoro::Task<Result<QString>> createAnswer(QString remoteOffer, MediaDirection direction) override;
     QCoro::Task<Result<>> applyAnswer(QString remoteAnswer) override;
+    QCoro::Task<Result<>> rollbackLocalOffer() override;
     void setMicrophoneMuted(bool muted) override { microphoneMuted = muted; }
     void close() override { closed = true; }
 
     QStringList remoteSdps;
+    int rollbacks = 0;
     bool microphoneMuted = false;
     bool closed = false;
 
