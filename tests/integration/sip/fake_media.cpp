@@ -87,7 +87,7 @@ QCoro::Task<Result<>> FakeMediaSession::applyAnswer(QString remoteAnswer) {
 }
 
 QCoro::Task<Result<>> FakeMediaSession::rollbackLocalOffer() {
-    ++rollbacks;
+    ++*offersWithdrawn;
     co_return Result<>();
 }
 
@@ -103,9 +103,13 @@ std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<Loc
         private:
             QString error_;
         };
-        return std::make_unique<FailingSession>(failOffersWith);
+        auto session = std::make_unique<FailingSession>(failOffersWith);
+        session->offersWithdrawn = offersWithdrawn;
+        return session;
     }
-    return std::make_unique<FakeMediaSession>(delay);
+    auto session = std::make_unique<FakeMediaSession>(delay);
+    session->offersWithdrawn = offersWithdrawn;
+    return session;
 }
 
 } // namespace kivora::sip::testing

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 
 namespace kivora::sip::testing {
 
@@ -22,7 +23,8 @@ public:
     void close() override { closed = true; }
 
     QStringList remoteSdps;
-    int rollbacks = 0;
+    // Shared with the engine, which counts over all its sessions.
+    std::shared_ptr<int> offersWithdrawn = std::make_shared<int>(0);
     bool microphoneMuted = false;
     bool closed = false;
 
@@ -38,6 +40,7 @@ public:
     int sessionsCreated = 0;
     std::chrono::milliseconds delay{0}; // how long each SDP step takes
     QString failOffersWith;             // makes every offer fail with this error
+    std::shared_ptr<int> offersWithdrawn = std::make_shared<int>(0);
 };
 
 QString staticSdp(MediaDirection direction);
