@@ -59,11 +59,21 @@ public:
     // Each throws MediaError on failure, or when closed or another step is still running.
     // direction is this side's wish: SendOnly or Inactive for hold, SendRecv to resume. An answer
     // takes what both the offer and the wish allow, so a call we hold stays held when the far
-    // end re-offers sendrecv.
+    // end re-offers sendrecv. Both fail when ICE found no address a peer could send to.
     QCoro::Task<QString> createOffer(MediaDirection direction = MediaDirection::SendRecv);
+    // Fails, and the connection keeps the session it had, when the answer would turn down the
+    // audio the offer wants.
     QCoro::Task<QString> createAnswer(MediaDirection direction = MediaDirection::SendRecv);
+    // The far end's Opus sender parameters go first (withoutOpusSenderParameters). Its offer
+    // replaces ours when ours is still unanswered (the signalling only hands it on once ours is
+    // dead); an offer that moves our running format to another payload number is refused.
     QCoro::Task<void> setRemoteDescription(SdpType type, QString sdp);
+    // Withdraws our offer after the far end refused it (a failed re-INVITE, 491 glare included):
+    // the connection goes back to the last agreed session, ready for the next offer from either
+    // side. Nothing to do when no offer of ours is outstanding.
+    QCoro::Task<void> rollbackLocalOffer();
 
+    const PeerConnectionConfig &config() const { return config_; }
     QString localDescription() const { return localSdp_; }
     QString remoteDescription() const { return remoteSdp_; }
     std::optional<NegotiatedCodec> negotiatedCodec() const { return sendCodec_; }
@@ -87,6 +97,12 @@ private:
 
     void configureIce();
     QCoro::Task<QString> createLocalDescription(bool offer);
+    QCoro::Task<void> rollback(bool localOffer);
+    // Hands the far end's description to webrtcbin; the error text, empty on success.
+    QCoro::Task<QString> applyRemote(SdpType type, QString sdp);
+    void preferCodecsOf(const QString &offer);
+    void refuseMovedSendFormat(const QString &offer) const;
+    bool hasPendingOffer(bool local) const;
     QCoro::Task<QString> completedLocalDescription();
     void startStep(const char *signal, GstPromise *promise);
     void finishStep(const QString &error);
@@ -126,6 +142,11 @@ private:
     MediaDirection direction_ = MediaDirection::SendRecv;
     QString localSdp_;
     QString remoteSdp_;
+    // The descriptions of the last completed offer/answer, what a rollback returns to.
+    QString agreedLocalSdp_;
+    QString agreedRemoteSdp_;
+    // The far end's offer as webrtcbin got it, to check the answer against.
+    QString pendingRemoteOffer_;
     QList<LocalCandidate> candidates_;
     bool gatheringComplete_ = false;
     Pending<int> gathering_; // 1 complete, 0 timed out, -1 closed

@@ -45,6 +45,10 @@ public:
     // The far end answered our last offer anew after an answer was applied: the 2xx after an early
     // answer in a 1xx, with another session. The media follows the new answer.
     virtual QCoro::Task<Result<>> replaceAnswer(QString remoteAnswer) = 0;
+    // Withdraws our last offer after the far end refused it (any final failure of a re-INVITE,
+    // 491 included): the session returns to the last agreed one, so that the next offer from
+    // either side works. Nothing to do when no offer is outstanding.
+    virtual QCoro::Task<Result<>> rollbackLocalOffer() = 0;
     virtual void setMicrophoneMuted(bool muted) = 0;
     // Ends the media; called once when the call ends.
     virtual void close() = 0;

@@ -97,6 +97,11 @@ QCoro::Task<Result<>> FakeMediaSession::replaceAnswer(QString remoteAnswer) {
     co_return Result<>();
 }
 
+QCoro::Task<Result<>> FakeMediaSession::rollbackLocalOffer() {
+    ++*offersWithdrawn;
+    co_return Result<>();
+}
+
 std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<LocalMediaStream>,
                                                              const QList<IceServer> &) {
     ++sessionsCreated;
@@ -109,9 +114,13 @@ std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<Loc
         private:
             QString error_;
         };
-        return std::make_unique<FailingSession>(failOffersWith);
+        auto session = std::make_unique<FailingSession>(failOffersWith);
+        session->offersWithdrawn = offersWithdrawn;
+        return session;
     }
-    return std::make_unique<FakeMediaSession>(delay, journal);
+    auto session = std::make_unique<FakeMediaSession>(delay, journal);
+    session->offersWithdrawn = offersWithdrawn;
+    return session;
 }
 
 } // namespace kivora::sip::testing
