@@ -131,7 +131,7 @@ void CallSession::acknowledged(const SipMessage &ack) {
 }
 
 // The answer to the offer in our 2xx. Without one the new call cannot have media and ends; a
-// re-INVITE's exchange is left as it was.
+// re-INVITE's offer is withdrawn and the session stays as it was.
 QCoro::Task<> CallSession::takeAnswerFromAck(SipMessage ack) {
     const auto self = shared_from_this();
     const bool newCall = phase_ == Phase::Accepted;
@@ -145,6 +145,7 @@ QCoro::Task<> CallSession::takeAnswerFromAck(SipMessage ack) {
     if (!applied) {
         if (!newCall) {
             qCWarning(lcCall) << "the answer in the ACK was refused:" << applied.error();
+            media_->rollbackLocalOffer();
             co_return;
         }
         sendBye();

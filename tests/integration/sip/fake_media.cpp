@@ -99,6 +99,8 @@ QCoro::Task<Result<>> FakeMediaSession::replaceAnswer(QString remoteAnswer) {
 
 QCoro::Task<Result<>> FakeMediaSession::rollbackLocalOffer() {
     ++*offersWithdrawn;
+    if (journal_)
+        journal_->note(QStringLiteral("withdraw"));
     co_return Result<>();
 }
 

@@ -377,14 +377,14 @@ private Q_SLOTS:
                                         "-> ACK 1 far", "MEDIA answer", "HOLD",    "<- 200 INVITE",   "-> ACK 1 far"};
         QTest::newRow("their re-INVITE while ours is pending: 491")
             << established() + QStringList{"do hold", "-> INVITE 2 far", "<- INVITE", "-> 491 INVITE"};
-        QTest::newRow("491 to our re-INVITE: retry after 2.1 to 4 s as the Call-ID's owner")
-            << established() +
-                   QStringList{"do hold",   "-> INVITE 2 far", "<- 491 INVITE", "-> ACK 2 far", "wait 2099",
-                               "wait 1901", "-> INVITE 3 far", "<- 200 INVITE", "-> ACK 3 far", "MEDIA answer",
-                               "HOLD"};
-        QTest::newRow("491 to our re-INVITE: retry within 2 s as the callee")
-            << answered() + QStringList{"<- ACK",        "CONFIRMED",    "do hold",   "-> INVITE 1 far",
-                                        "<- 491 INVITE", "-> ACK 1 far", "wait 2000", "-> INVITE 2 far"};
+        QTest::newRow("491 to our re-INVITE: offer withdrawn, retry after 2.1 to 4 s as the Call-ID's owner")
+            << established() + QStringList{"do hold",        "-> INVITE 2 far", "<- 491 INVITE", "-> ACK 2 far",
+                                           "MEDIA withdraw", "wait 2099",       "wait 1901",     "-> INVITE 3 far",
+                                           "<- 200 INVITE",  "-> ACK 3 far",    "MEDIA answer",  "HOLD"};
+        QTest::newRow("491 to our re-INVITE: offer withdrawn, retry within 2 s as the callee")
+            << answered() + QStringList{"<- ACK",          "CONFIRMED",     "do hold",
+                                        "-> INVITE 1 far", "<- 491 INVITE", "-> ACK 1 far",
+                                        "MEDIA withdraw",  "wait 2000",     "-> INVITE 2 far"};
         QTest::newRow("2xx sent again until the ACK")
             << answered() + QStringList{"wait 500", "-> 200 INVITE", "wait 1000", "-> 200 INVITE",
                                         "<- ACK",   "CONFIRMED",     "wait 64000"};
@@ -467,6 +467,9 @@ private Q_SLOTS:
                                         "MEDIA answer",
                                         "<- INVITE",
                                         "-> 200 INVITE"};
+        QTest::newRow("re-INVITE without SDP and an ACK without answer: our offer withdrawn, the call stays")
+            << answered() + QStringList{"<- ACK", "CONFIRMED",      "<- INVITE nosdp", "-> 200 INVITE",
+                                        "<- ACK", "MEDIA withdraw", "<- INVITE",       "-> 200 INVITE"};
 
         // Session timers (RFC 4028) when the far end asks for them.
         QTest::newRow("caller refreshes: its refreshes keep the call, none ends it before the interval")
