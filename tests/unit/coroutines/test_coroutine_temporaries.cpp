@@ -114,6 +114,10 @@ private Q_SLOTS:
             const bool first = live == 0;
             co_await (first ? ClassAwaiter() : ClassAwaiter());
         }) << true;
+        QTest::newRow("conditional argument") << Case([]() -> QCoro::Task<void> {
+            const bool first = live == 0;
+            co_await takeCounted(first ? Counted() : Counted());
+        }) << true;
         QTest::newRow("class awaiter") << Case([]() -> QCoro::Task<void> { co_await ClassAwaiter(); }) << false;
         QTest::newRow("awaited aggregate returned at once")
             << Case([]() -> QCoro::Task<void> { Aggregate aggregate = co_await passOnDirectly(); }) << false;
