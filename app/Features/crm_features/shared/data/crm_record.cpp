@@ -118,6 +118,14 @@ Json readField(const Json *value, const FieldSpec &spec) {
             rows.push_back(std::move(row));
         return rows;
     }
+    case FieldKind::pageList: {
+        if (!value->is_array())
+            crmNotA(spec, "a list");
+        Json pages = Json::array();
+        for (const Json &page : *value)
+            pages.push_back(readRecord(page, *spec.schema));
+        return pages;
+    }
     case FieldKind::recordMap: {
         if (!value->is_object())
             crmNotA(spec, "an object");

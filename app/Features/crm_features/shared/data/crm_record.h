@@ -28,6 +28,7 @@ enum class FieldKind {
     textMap,    // an object whose values are texts, in the server's key order; other values are dropped
     record,     // a nested record of its own schema; one of another kind reads as absent
     recordList, // an array of records; an element that cannot be read is dropped
+    pageList,   // an array of page objects: one that cannot be read makes the whole answer unreadable
     recordMap,  // an object whose values are records; an entry that cannot be read is dropped
 };
 
@@ -36,7 +37,7 @@ struct RecordSchema;
 struct FieldSpec {
     const char *key;
     FieldKind kind;
-    const RecordSchema *schema = nullptr; // for record, recordList and recordMap
+    const RecordSchema *schema = nullptr; // for record, recordList, pageList and recordMap
 };
 
 struct RecordSchema {

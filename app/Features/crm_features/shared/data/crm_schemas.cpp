@@ -31,7 +31,7 @@ const RecordSchema &indexField() {
 RecordSchema pagedEnvelope(const char *name, const RecordSchema &page) {
     return RecordSchema{name,
                         {{"status", K::any}, // not consulted
-                         {"data", K::recordList, &page},
+                         {"data", K::pageList, &page},
                          {"message", K::record, &message()},
                          {"errors", K::any}}};
 }
