@@ -114,7 +114,7 @@ QCoro::Task<HttpResponse> ApiService::deleteResource(QString path) {
 QCoro::Task<HttpResponse> ApiService::sendWithConsoleLines(QByteArray method, QString path, std::optional<Json> body) {
     printLine(QStringLiteral("Making %1 request to: ").arg(QString::fromLatin1(method)) + baseUrl_ + path);
     if (body)
-        printLine(QStringLiteral("Request data: ") + QString::fromStdString(redaction::redactSecrets(*body).dump()));
+        printLine(QStringLiteral("Request data: ") + redaction::requestBodyForLog(*body));
     std::optional<HttpResponse> response;
     std::exception_ptr failure;
     try {
