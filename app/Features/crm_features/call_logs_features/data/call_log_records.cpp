@@ -20,10 +20,9 @@ const RecordSchema &callLogFieldData() {
     return schema;
 }
 
-const RecordSchema &statusAndObject(const char *name) {
-    static const RecordSchema add{"the create-call-log answer", {{"status", K::any}, {"data", K::object}}};
-    static const RecordSchema edit{"the update-call-log answer", {{"status", K::any}, {"data", K::object}}};
-    return std::string_view(name) == "add" ? add : edit;
+// {status, data}: the answer of a call-log write.
+RecordSchema callLogWriteAnswer(const char *name) {
+    return RecordSchema{name, {{"status", K::any}, {"data", K::object}}};
 }
 
 } // namespace
@@ -97,9 +96,11 @@ QList<FieldItem> GetCallLogResponse::fields() const {
 }
 
 AddCallLogResponse AddCallLogResponse::fromJson(const Json &json) {
-    return AddCallLogResponse(crm::readRecord(json, statusAndObject("add")));
+    static const RecordSchema schema = callLogWriteAnswer("the create-call-log answer");
+    return AddCallLogResponse(crm::readRecord(json, schema));
 }
 
 EditCallLogResponse EditCallLogResponse::fromJson(const Json &json) {
-    return EditCallLogResponse(crm::readRecord(json, statusAndObject("edit")));
+    static const RecordSchema schema = callLogWriteAnswer("the update-call-log answer");
+    return EditCallLogResponse(crm::readRecord(json, schema));
 }

@@ -58,31 +58,22 @@ QCoro::Task<void> AddContactCubit::run(const Operation &operation, Call call, Ap
         co_return;
     }
     QPointer<AddContactCubit> self(this);
-    std::optional<ApiResult<T>> outcome;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<ApiResult<T>> request = call(*api);
-        outcome = co_await std::move(request);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<crm::Settled<T>> request = crm::settle(call(*api));
+    const crm::Settled<T> outcome = co_await std::move(request);
     if (!self || isClosed())
         co_return;
-    if (!error && !outcome->value()) {
-        emit(settled(state(), operation, outcome->error()->message.value_or(QString()), false));
-        co_return;
-    }
-    if (!error) {
+    std::optional<QString> failure = outcome.failureText();
+    if (!failure) {
         try {
             State next = state();
-            apply(next, *outcome->value());
+            apply(next, *outcome.value());
             emit(settled(std::move(next), operation, QString(), true));
             co_return;
         } catch (...) {
-            error = std::current_exception();
+            failure = QStringLiteral("Unexpected error: ") + crm::errorTextOf(std::current_exception());
         }
     }
-    emit(settled(state(), operation, QStringLiteral("Unexpected error: ") + crm::errorTextOf(error), false));
+    emit(settled(state(), operation, *failure, false));
 }
 
 void AddContactCubit::applyLookup(QList<LeadStatus> &list, const std::optional<crm::TextEntries> &entries) {

@@ -70,6 +70,40 @@ QCoro::Task<ApiResult<T>> result(QCoro::Task<HttpResponse> request, Call call, R
     }
 }
 
+// How an awaited repository call ended, for a state holder: its result, or the error it threw.
+template <typename T>
+class Settled {
+public:
+    explicit Settled(std::optional<ApiResult<T>> result, std::exception_ptr error = nullptr)
+        : result_(std::move(result)), error_(std::move(error)) {}
+
+    // The value of a success; nullptr otherwise.
+    const T *value() const { return result_ && result_->value() ? &*result_->value() : nullptr; }
+    // The text a state holder shows for a failure: "Unexpected error: " and the thrown error's text form, or
+    // the failure's message (empty without one); none for a success.
+    std::optional<QString> failureText() const {
+        if (error_)
+            return QStringLiteral("Unexpected error: ") + errorTextOf(error_);
+        if (!value())
+            return result_->error()->message.value_or(QString());
+        return std::nullopt;
+    }
+
+private:
+    std::optional<ApiResult<T>> result_;
+    std::exception_ptr error_;
+};
+
+template <typename T>
+QCoro::Task<Settled<T>> settle(QCoro::Task<ApiResult<T>> call) {
+    try {
+        ApiResult<T> result = co_await std::move(call);
+        co_return Settled<T>(std::move(result));
+    } catch (...) {
+        co_return Settled<T>(std::nullopt, std::current_exception());
+    }
+}
+
 // Prints why an operation failed, without the request or answer bodies.
 void printFailure(const char *operation, const Outcome &outcome);
 

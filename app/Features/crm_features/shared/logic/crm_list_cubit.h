@@ -107,25 +107,15 @@ public:
             query.statusIds = {this->state().selectedStatusIds.constFirst()};
 
         QPointer<CubitBase> self(this);
-        std::optional<ApiResult<Response>> outcome;
-        std::exception_ptr error;
-        try {
-            QCoro::Task<ApiResult<Response>> loading = source_.loadPage(api, query);
-            outcome = co_await std::move(loading);
-        } catch (...) {
-            error = std::current_exception();
-        }
+        QCoro::Task<crm::Settled<Response>> loading = crm::settle(source_.loadPage(api, query));
+        const crm::Settled<Response> outcome = co_await std::move(loading);
         if (!self || this->isClosed() || request != requestCounter_)
             co_return;
-        if (error) {
-            failPage(QStringLiteral("Unexpected error: ") + crm::errorTextOf(error));
+        if (const auto failure = outcome.failureText()) {
+            failPage(*failure);
             co_return;
         }
-        if (!outcome->value()) {
-            failPage(outcome->error()->message.value_or(QString()));
-            co_return;
-        }
-        const Response &response = *outcome->value();
+        const Response &response = *outcome.value();
         State next = this->state();
         QList<Row> rows = page == 1 ? QList<Row>() : next.allRows;
         rows << source_.rowsOf(response);
@@ -188,26 +178,16 @@ public:
             co_return;
         }
         QPointer<CubitBase> self(this);
-        std::optional<ApiResult<crm::TextEntries>> outcome;
-        std::exception_ptr error;
-        try {
-            QCoro::Task<ApiResult<crm::TextEntries>> loading = source_.loadStatuses(api);
-            outcome = co_await std::move(loading);
-        } catch (...) {
-            error = std::current_exception();
-        }
+        QCoro::Task<crm::Settled<crm::TextEntries>> loading = crm::settle(source_.loadStatuses(api));
+        const crm::Settled<crm::TextEntries> outcome = co_await std::move(loading);
         if (!self || this->isClosed())
             co_return;
-        if (error) {
-            failStatuses(QStringLiteral("Unexpected error: ") + crm::errorTextOf(error));
-            co_return;
-        }
-        if (!outcome->value()) {
-            failStatuses(outcome->error()->message.value_or(QString()));
+        if (const auto failure = outcome.failureText()) {
+            failStatuses(*failure);
             co_return;
         }
         QList<CrmStatusFilter> chips;
-        for (const CrmLookupItem &item : crmLookupItems(*outcome->value()))
+        for (const CrmLookupItem &item : crmLookupItems(*outcome.value()))
             chips << CrmStatusFilter{item.id, item.name};
         std::stable_sort(chips.begin(), chips.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
         State next = this->state();
@@ -252,22 +232,12 @@ public:
             co_return;
         }
         QPointer<CubitBase> self(this);
-        std::optional<ApiResult<crm::Nothing>> outcome;
-        std::exception_ptr error;
-        try {
-            QCoro::Task<ApiResult<crm::Nothing>> deleting = source_.deleteRow(api, id);
-            outcome = co_await std::move(deleting);
-        } catch (...) {
-            error = std::current_exception();
-        }
+        QCoro::Task<crm::Settled<crm::Nothing>> deleting = crm::settle(source_.deleteRow(api, id));
+        const crm::Settled<crm::Nothing> outcome = co_await std::move(deleting);
         if (!self || this->isClosed())
             co_return;
-        if (error) {
-            failDelete(QStringLiteral("Unexpected error: ") + crm::errorTextOf(error));
-            co_return;
-        }
-        if (!outcome->value()) {
-            failDelete(outcome->error()->message.value_or(QString()));
+        if (const auto failure = outcome.failureText()) {
+            failDelete(*failure);
             co_return;
         }
         State next = this->state();
