@@ -107,7 +107,9 @@ private Q_SLOTS:
         crm_.fault(QStringLiteral("/api/contacts"), 200,
                    R"({"data":[{"current_page":2,"last_page":2,"data":[{"id":999,"full_name":"Stale"}]}]})", false,
                    150);
+        const int before = contactListRequests();
         QCoro::Task<void> pageTwo = cubit->loadMoreLeads();
+        QTRY_COMPARE(contactListRequests(), before + 1); // the slow answer is page 2's
         QCoro::Task<void> pageOne = cubit->fetchLeads(1);
         await(std::move(pageOne));
         await(std::move(pageTwo));
