@@ -17,21 +17,25 @@ struct AddContactCubit::Operation {
 
 namespace {
 
-using State = AddContactState;
-using Operation = AddContactCubit::Operation;
+using ContactFormState = AddContactState;
+using ContactFormOperation = AddContactCubit::Operation;
 
-const Operation fieldsOperation{&State::isLoadingContactFields, &State::contactFieldsError};
-const Operation statusesOperation{&State::isLoadingStatuses, &State::statusError};
-const Operation sourcesOperation{&State::isLoadingSource, &State::sourceError};
-const Operation languagesOperation{&State::isLoadingLanguages, &State::languageError};
-const Operation countriesOperation{&State::isLoadingCountries, &State::countryError};
-const Operation ownersOperation{&State::isLoadingOwners, &State::ownerError};
-const Operation contactOperation{&State::isLoadingContact, &State::contactError};
-const Operation createOperation{&State::isAddingContactEmbedded, &State::addContactEmbeddedError,
-                                &State::addContactEmbeddedSuccess};
-const Operation updateOperation{&State::isUpdatingContact, &State::updateContactError, &State::updateContactSuccess};
+const ContactFormOperation fieldsOperation{&ContactFormState::isLoadingContactFields,
+                                           &ContactFormState::contactFieldsError};
+const ContactFormOperation statusesOperation{&ContactFormState::isLoadingStatuses, &ContactFormState::statusError};
+const ContactFormOperation sourcesOperation{&ContactFormState::isLoadingSource, &ContactFormState::sourceError};
+const ContactFormOperation languagesOperation{&ContactFormState::isLoadingLanguages, &ContactFormState::languageError};
+const ContactFormOperation countriesOperation{&ContactFormState::isLoadingCountries, &ContactFormState::countryError};
+const ContactFormOperation ownersOperation{&ContactFormState::isLoadingOwners, &ContactFormState::ownerError};
+const ContactFormOperation contactOperation{&ContactFormState::isLoadingContact, &ContactFormState::contactError};
+const ContactFormOperation createOperation{&ContactFormState::isAddingContactEmbedded,
+                                           &ContactFormState::addContactEmbeddedError,
+                                           &ContactFormState::addContactEmbeddedSuccess};
+const ContactFormOperation updateOperation{&ContactFormState::isUpdatingContact, &ContactFormState::updateContactError,
+                                           &ContactFormState::updateContactSuccess};
 
-State settled(State state, const Operation &operation, const QString &error, bool succeeded) {
+ContactFormState settledContactForm(ContactFormState state, const ContactFormOperation &operation, const QString &error,
+                                    bool succeeded) {
     state.*operation.busy = false;
     state.*operation.error = error;
     if (operation.success)
@@ -45,7 +49,7 @@ template <typename T, typename Call, typename Apply>
 QCoro::Task<void> AddContactCubit::run(const Operation &operation, Call call, Apply apply) {
     if (isClosed())
         co_return;
-    State starting = state();
+    ContactFormState starting = state();
     starting.*operation.busy = true;
     starting.*operation.error = QString();
     if (operation.success)
@@ -54,7 +58,7 @@ QCoro::Task<void> AddContactCubit::run(const Operation &operation, Call call, Ap
 
     const std::shared_ptr<ApiService> api = openCrmApi();
     if (!api) {
-        emit(settled(state(), operation, crmMissingSessionText, false));
+        emit(settledContactForm(state(), operation, crmMissingSessionText, false));
         co_return;
     }
     QPointer<AddContactCubit> self(this);
@@ -65,15 +69,15 @@ QCoro::Task<void> AddContactCubit::run(const Operation &operation, Call call, Ap
     std::optional<QString> failure = outcome.failureText();
     if (!failure) {
         try {
-            State next = state();
+            ContactFormState next = state();
             apply(next, *outcome.value());
-            emit(settled(std::move(next), operation, QString(), true));
+            emit(settledContactForm(std::move(next), operation, QString(), true));
             co_return;
         } catch (...) {
             failure = QStringLiteral("Unexpected error: ") + crm::errorTextOf(std::current_exception());
         }
     }
-    emit(settled(state(), operation, *failure, false));
+    emit(settledContactForm(state(), operation, *failure, false));
 }
 
 void AddContactCubit::applyLookup(QList<LeadStatus> &list, const std::optional<crm::TextEntries> &entries) {
@@ -87,7 +91,7 @@ void AddContactCubit::applyLookup(QList<LeadStatus> &list, const std::optional<c
 QCoro::Task<void> AddContactCubit::fetchContactFields() {
     return run<ContactsFieldsResponse>(
         fieldsOperation, [](ApiService &api) { return AddContactRepoImp(api).getContactFields(); },
-        [this](State &next, const ContactsFieldsResponse &answer) {
+        [this](ContactFormState &next, const ContactsFieldsResponse &answer) {
             if (fieldsFromContact_) // the contact's own fields decide the form
                 return;
             next.contactFields = answer.data ? answer.data->normalizedCreateUpdateFields() : QList<ContactFieldMeta>();
@@ -98,37 +102,41 @@ QCoro::Task<void> AddContactCubit::fetchContactFields() {
 QCoro::Task<void> AddContactCubit::fetchContactStatuses() {
     return run<LeadsStatusResponse>(
         statusesOperation, [](ApiService &api) { return AddContactRepoImp(api).getContactsStatus(); },
-        [](State &next, const LeadsStatusResponse &answer) { applyLookup(next.leadStatuses, answer.user()); });
+        [](ContactFormState &next, const LeadsStatusResponse &answer) {
+            applyLookup(next.leadStatuses, answer.user());
+        });
 }
 
 QCoro::Task<void> AddContactCubit::fetchContactSource() {
     return run<LeadsSourceResponse>(
         sourcesOperation, [](ApiService &api) { return AddContactRepoImp(api).getLeadSource(); },
-        [](State &next, const LeadsSourceResponse &answer) { applyLookup(next.leadSources, answer.user()); });
+        [](ContactFormState &next, const LeadsSourceResponse &answer) {
+            applyLookup(next.leadSources, answer.user());
+        });
 }
 
 QCoro::Task<void> AddContactCubit::fetchLeadLanguages() {
     return run<LanguageResponse>(
         languagesOperation, [](ApiService &api) { return DialRepoImp(api).getLanguages(); },
-        [](State &next, const LanguageResponse &answer) { applyLookup(next.leadLanguages, answer.user()); });
+        [](ContactFormState &next, const LanguageResponse &answer) { applyLookup(next.leadLanguages, answer.user()); });
 }
 
 QCoro::Task<void> AddContactCubit::fetchCountries() {
     return run<CountryResponse>(
         countriesOperation, [](ApiService &api) { return DialRepoImp(api).getCountries(); },
-        [](State &next, const CountryResponse &answer) { applyLookup(next.leadCountries, answer.user()); });
+        [](ContactFormState &next, const CountryResponse &answer) { applyLookup(next.leadCountries, answer.user()); });
 }
 
 QCoro::Task<void> AddContactCubit::fetchLeadOwners() {
     return run<OwendByResponse>(
         ownersOperation, [](ApiService &api) { return DialRepoImp(api).getOwendBy(); },
-        [](State &next, const OwendByResponse &answer) { next.leadOwners = answer; });
+        [](ContactFormState &next, const OwendByResponse &answer) { next.leadOwners = answer; });
 }
 
 QCoro::Task<void> AddContactCubit::fetchContact(int64_t id) {
     return run<GetContactResponse>(
         contactOperation, [id](ApiService &api) { return AddContactRepoImp(api).getContact(id); },
-        [this](State &next, const GetContactResponse &answer) {
+        [this](ContactFormState &next, const GetContactResponse &answer) {
             if (!answer.data)
                 return;
             if (answer.data->contact)
@@ -144,7 +152,7 @@ QCoro::Task<void> AddContactCubit::fetchContact(int64_t id) {
 QCoro::Task<void> AddContactCubit::addContactEmbeddedWithData(Json fields) {
     return run<AddContactResponse>(
         createOperation, [fields](ApiService &api) { return AddContactRepoImp(api).addContactWithData(fields); },
-        [](State &, const AddContactResponse &) {});
+        [](ContactFormState &, const AddContactResponse &) {});
 }
 
 QCoro::Task<void> AddContactCubit::updateContactWithData(int64_t id, Json fields) {
@@ -154,5 +162,5 @@ QCoro::Task<void> AddContactCubit::updateContactWithData(int64_t id, Json fields
         [id, payload](ApiService &api) {
             return AddContactRepoImp(api).updateContactWithData(payload.body, id, payload.clearedKeys);
         },
-        [](State &, const AddContactResponse &) {});
+        [](ContactFormState &, const AddContactResponse &) {});
 }

@@ -4,9 +4,10 @@
 
 namespace {
 
-using Source = CrmListSource<Contact, ContactsResponse>;
+using ContactsListSource = CrmListSource<Contact, ContactsResponse>;
 
-QCoro::Task<ApiResult<ContactsResponse>> loadContacts(std::shared_ptr<ApiService> api, Source::PageRequest request) {
+QCoro::Task<ApiResult<ContactsResponse>> loadContacts(std::shared_ptr<ApiService> api,
+                                                      ContactsListSource::PageRequest request) {
     DisplayContactsRepoImp repository(*api);
     QCoro::Task<ApiResult<ContactsResponse>> loading =
         repository.getContacts(request.statusIds, request.page, request.search);
@@ -30,8 +31,8 @@ QCoro::Task<ApiResult<crm::Nothing>> deleteContact(std::shared_ptr<ApiService> a
 
 } // namespace
 
-Source DisplayContactsCubit::contactsSource() {
-    Source source;
+ContactsListSource DisplayContactsCubit::contactsSource() {
+    ContactsListSource source;
     source.loadPage = loadContacts;
     source.rowsOf = [](const ContactsResponse &response) { return response.contacts(); };
     source.loadStatuses = loadContactStatuses;
