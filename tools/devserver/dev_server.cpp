@@ -1,5 +1,7 @@
 #include "dev_server.h"
 
+#include "dev_paging.h"
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
@@ -55,7 +57,10 @@ QString methodName(QHttpServerRequest::Method method) {
 
 DevServer::DevServer(QObject *parent) : QAbstractHttpServer(parent) {}
 
-void DevServer::loadFixtures(const QString &fixturesDir) { directory_.load(fixturesDir); }
+void DevServer::loadFixtures(const QString &fixturesDir) {
+    directory_.load(fixturesDir);
+    crm_.load(fixturesDir);
+}
 
 quint16 DevServer::start(quint16 port) {
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -98,6 +103,16 @@ bool DevServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         return true;
     }
     if (auto fault = takeFault(tenant, url.path())) {
+        if (fault->applyFirst) {
+            Answer handled = route(tenant, request);
+            handled.status = fault->status;
+            handled.delay = fault->delay;
+            if (!fault->body.isEmpty())
+                handled.body = fault->body;
+            else if (fault->status == 204)
+                handled.body.clear();
+            fault = handled;
+        }
         respond(request, socket, *fault);
         return true;
     }
@@ -113,8 +128,10 @@ std::optional<DevServer::Answer> DevServer::takeFault(const QString &tenant, con
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if ((!it->tenant.isEmpty() && it->tenant != tenant) || (!it->path.isEmpty() && it->path != path))
             continue;
-        Answer answer{it->status, it->body.isEmpty() ? dump({{"message", "injected_fault"}}) : it->body,
-                      it->contentType, it->delay, it->location};
+        Answer answer{
+            it->status,      it->body.isEmpty() && !it->applyFirst ? dump({{"message", "injected_fault"}}) : it->body,
+            it->contentType, it->delay,
+            it->location,    it->applyFirst};
         if (it->count > 0 && --it->count == 0)
             faults_.erase(it);
         return answer;
@@ -139,6 +156,7 @@ DevServer::Answer DevServer::control(const QString &path, const QHttpServerReque
         fault.delay = std::chrono::milliseconds(body.value("delay_ms", 0));
         fault.location = QByteArray::fromStdString(body.value("location", ""));
         fault.count = body.value("count", 1);
+        fault.applyFirst = body.value("apply_first", false);
         addFault(std::move(fault));
         return Answer{200, dump({{"status", true}})};
     }
@@ -202,6 +220,14 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
         return listen(fixture, request);
     if (path.startsWith(QLatin1String("/recordings/")) && !post)
         return recording(fixture, path);
+    const CrmStore::Request crmRequest{tenant,
+                                       methodName(request.method()).toLatin1(),
+                                       path,
+                                       request.url().query(QUrl::FullyEncoded),
+                                       parseBody(request),
+                                       "http://" + request.value("Host").toStdString() + "/api"};
+    if (auto reply = crm_.route(crmRequest))
+        return Answer{reply->status, dump(reply->body)};
     return Answer{404, dump({{"message", "not_found"}})};
 }
 
@@ -252,32 +278,9 @@ DevServer::Answer DevServer::callLogs(const DevJson &fixture, const QHttpServerR
     const QUrlQuery query(request.url());
     const int perPage = std::max(1, query.queryItemValue(QStringLiteral("per_page")).toInt());
     const int page = std::max(1, query.queryItemValue(QStringLiteral("page")).toInt());
-    const DevJson rows = fixture.value("call_logs", DevJson::array());
-    const int total = int(rows.size());
-    const int lastPage = std::max(1, (total + perPage - 1) / perPage);
-    const int first = (page - 1) * perPage;
-    DevJson pageRows = DevJson::array();
-    for (int i = first; i < std::min(total, first + perPage); ++i)
-        pageRows.push_back(rows[size_t(i)]);
-
     const std::string path = "http://" + request.value("Host").toStdString() + "/api/calllogs";
-    auto pageUrl = [&](int number) { return path + "?page=" + std::to_string(number); };
-    const DevJson pageObject{{"current_page", page},
-                             {"data", pageRows},
-                             {"first_page_url", pageUrl(1)},
-                             {"from", pageRows.empty() ? DevJson() : DevJson(first + 1)},
-                             {"last_page", lastPage},
-                             {"last_page_url", pageUrl(lastPage)},
-                             {"next_page_url", page < lastPage ? DevJson(pageUrl(page + 1)) : DevJson()},
-                             {"path", path},
-                             {"per_page", perPage},
-                             {"prev_page_url", page > 1 ? DevJson(pageUrl(page - 1)) : DevJson()},
-                             {"to", pageRows.empty() ? DevJson() : DevJson(first + int(pageRows.size()))},
-                             {"total", total}};
-    return Answer{200, dump({{"status", true},
-                             {"data", DevJson::array({pageObject})},
-                             {"message", {{"message", "Call logs retrieved"}}},
-                             {"errors", DevJson::array()}})};
+    return Answer{200, dump(pagedEnvelope(fixture.value("call_logs", DevJson::array()), page, perPage, path,
+                                          "Call logs retrieved"))};
 }
 
 // The listen endpoint of a call, by its linked id as one path segment: the recording itself when the call

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crm_store.h"
 #include "tenant_directory.h"
 
 #include <QAbstractHttpServer>
@@ -21,12 +22,16 @@ struct DevFault {
     std::chrono::milliseconds delay{0};
     QByteArray location{}; // a Location header, for redirects
     int count = 1;         // requests answered so; -1: until the faults are cleared
+    // The request is handled first (a create is stored), then answered with this status, and with body when
+    // one is given (no body at all for 204).
+    bool applyFirst = false;
 };
 
 // The local contact-centre server: tenants are sub-domains of localhost ("acme.localhost:PORT"), the API
 // lives under "/api" and answers with the JSON shapes the client reads; call recordings live under
-// "/recordings" of the tenant's host and need the tenant's token too. The bare "localhost" host serves
-// the test controls: POST /__dev/faults (a DevFault as JSON), DELETE /__dev/faults, POST /__dev/revoke
+// "/recordings" of the tenant's host and need the tenant's token too. The CRM endpoints are CrmStore's. The bare
+// "localhost" host serves the test controls: POST /__dev/faults (a DevFault as JSON), DELETE /__dev/faults, POST
+// /__dev/revoke
 // {"tenant"}; any other path there answers 404 (and is recorded, like every request).
 class DevServer : public QAbstractHttpServer {
     Q_OBJECT
@@ -64,6 +69,7 @@ private:
         QByteArray contentType = "application/json";
         std::chrono::milliseconds delay{0};
         QByteArray location{};
+        bool applyFirst = false;
     };
 
     Answer route(const QString &tenant, const QHttpServerRequest &request);
@@ -76,6 +82,7 @@ private:
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, Answer answer);
 
     TenantDirectory directory_;
+    CrmStore crm_;
     std::deque<DevFault> faults_;
     std::deque<RecordedRequest> requests_;
 };

@@ -78,14 +78,17 @@ QStringList ApiService::_buildQueryParams(const ReportQuery &query) {
     return pairs;
 }
 
-Json ApiService::_compactPayload(const Json &fields) {
+Json ApiService::_compactPayload(const Json &fields) { return _compactPayload(fields, {}); }
+
+Json ApiService::_compactPayload(const Json &fields, const QStringList &clearedKeys) {
     Json compacted = Json::object();
     for (const auto &[key, value] : fields.items()) {
-        if (value.is_null())
-            continue;
-        if (value.is_string() && QString::fromStdString(value.get<std::string>()).trimmed().isEmpty())
-            continue;
-        compacted[key] = value;
+        const bool blank = value.is_null() ||
+                           (value.is_string() && QString::fromStdString(value.get<std::string>()).trimmed().isEmpty());
+        if (!blank)
+            compacted[key] = value;
+        else if (clearedKeys.contains(QString::fromStdString(key)))
+            compacted[key] = nullptr;
     }
     return compacted;
 }
@@ -105,7 +108,7 @@ QCoro::Task<HttpResponse> ApiService::deleteResource(QString path) {
 QCoro::Task<HttpResponse> ApiService::sendWithConsoleLines(QByteArray method, QString path, std::optional<Json> body) {
     printLine(QStringLiteral("Making %1 request to: ").arg(QString::fromLatin1(method)) + baseUrl_ + path);
     if (body)
-        printLine(QStringLiteral("Request data: ") + QString::fromStdString(redaction::redactSecrets(*body).dump()));
+        printLine(QStringLiteral("Request data: ") + redaction::requestBodyForLog(*body));
     std::optional<HttpResponse> response;
     std::exception_ptr failure;
     try {
@@ -190,6 +193,10 @@ QCoro::Task<HttpResponse> ApiService::addContactData(const Json &fields) {
 }
 QCoro::Task<HttpResponse> ApiService::updateContactData(int64_t id, const Json &fields) {
     return post(QStringLiteral("/contacts/update/") + segment(id), _compactPayload(fields));
+}
+QCoro::Task<HttpResponse> ApiService::updateContactData(int64_t id, const Json &fields,
+                                                        const QStringList &clearedKeys) {
+    return post(QStringLiteral("/contacts/update/") + segment(id), _compactPayload(fields, clearedKeys));
 }
 QCoro::Task<HttpResponse> ApiService::deleteContact(int64_t id) {
     return deleteResource(QStringLiteral("/contacts/delete/") + segment(id));

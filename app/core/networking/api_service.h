@@ -63,6 +63,9 @@ public:
     QCoro::Task<HttpResponse> getContact(int64_t id);
     QCoro::Task<HttpResponse> addContactData(const Json &fields);
     QCoro::Task<HttpResponse> updateContactData(int64_t id, const Json &fields);
+    // As above, and the keys in clearedKeys whose value is null or blank are sent as null: the field was
+    // emptied on purpose.
+    QCoro::Task<HttpResponse> updateContactData(int64_t id, const Json &fields, const QStringList &clearedKeys);
     QCoro::Task<HttpResponse> deleteContact(int64_t id);
 
     // Leads and CRM look-ups
@@ -123,6 +126,8 @@ public:
     static QStringList _buildQueryParams(const ReportQuery &query);
     // Drops nulls and texts that are blank; everything else is kept as it is, in order.
     static Json _compactPayload(const Json &fields);
+    // As above, except that a cleared key whose value is null or blank stays, as null.
+    static Json _compactPayload(const Json &fields, const QStringList &clearedKeys);
     // Application/x-www-form-urlencoded form of one query value: a space becomes "+".
     static QString formEncode(const QString &value);
 

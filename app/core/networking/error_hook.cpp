@@ -1,5 +1,7 @@
 #include "core/networking/error_hook.h"
 
+#include "core/networking/log_redaction.h"
+
 ErrorHook::ErrorHook(std::function<bool(const HttpRequest &)> isCurrentSession,
                      std::function<void(const QString &reason)> startForcedSignOut)
     : isCurrentSession_(std::move(isCurrentSession)), startForcedSignOut_(std::move(startForcedSignOut)) {}
@@ -7,7 +9,7 @@ ErrorHook::ErrorHook(std::function<bool(const HttpRequest &)> isCurrentSession,
 void ErrorHook::onError(HttpException &failure) {
     const auto &response = failure.response();
     if (response && response->statusCode == 401 && isCurrentSession_(failure.request()))
-        startForcedSignOut_(QStringLiteral("Received 401 from ") + failure.request().url.toString());
+        startForcedSignOut_(QStringLiteral("Received 401 from ") + redaction::urlForLog(failure.request().url));
     if (!response || response->body.isEmpty())
         return;
     const auto body = json::tryParse(response->body.toStdString());

@@ -1,6 +1,8 @@
 #include "core/networking/log_redaction.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+#include <QUrlQuery>
 
 namespace redaction {
 
@@ -33,11 +35,80 @@ Json redactSecrets(const Json &value) {
     return value;
 }
 
+bool isPhoneName(QStringView name) {
+    static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
+    for (const QString &token : name.toString().toLower().split(separators, Qt::SkipEmptyParts)) {
+        if (token == u"tel" || token == u"telephone" || token == u"fax" || token.contains(u"phone") ||
+            token.contains(u"mobile"))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool namesPhone(const Json &object, const char *key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() && isPhoneName(QString::fromStdString(it->get<std::string>()));
+}
+
+} // namespace
+
+Json redactPhoneNumbers(const Json &value) {
+    if (value.is_object()) {
+        const bool phoneColumn = namesPhone(value, "key") || namesPhone(value, "label");
+        Json copy = Json::object();
+        for (const auto &[key, member] : value.items()) {
+            const bool masked =
+                isPhoneName(QString::fromStdString(key)) || (phoneColumn && (key == "value" || key == "display_value"));
+            copy[key] = masked && !member.is_null() ? Json(mask) : redactPhoneNumbers(member);
+        }
+        return copy;
+    }
+    if (value.is_array()) {
+        Json copy = Json::array();
+        for (const Json &element : value)
+            copy.push_back(redactPhoneNumbers(element));
+        return copy;
+    }
+    return value;
+}
+
+QString requestBodyForLog(const Json &body) {
+    if (!body.is_object())
+        return QStringLiteral("<%1 withheld>").arg(QString::fromLatin1(body.type_name()));
+    QStringList keys;
+    for (const auto &[key, member] : body.items())
+        keys << QString::fromStdString(key);
+    return QStringLiteral("<values withheld; keys: %1>").arg(keys.join(QStringLiteral(", ")));
+}
+
+QString requestBodyForLog(const QByteArray &body) {
+    if (const auto parsed = json::tryParse(body.toStdString()))
+        return requestBodyForLog(*parsed);
+    return QStringLiteral("<%1 bytes withheld>").arg(body.size());
+}
+
+QString urlForLog(const QUrl &url) {
+    if (!url.hasQuery())
+        return url.toString();
+    QUrlQuery query(url);
+    const auto items = query.queryItems(QUrl::FullyEncoded);
+    QUrlQuery masked;
+    for (const auto &[key, value] : items) {
+        const bool hidden = key == u"phone" || key == u"search" || isPhoneName(key);
+        masked.addQueryItem(key, hidden ? QString::fromLatin1(mask) : value);
+    }
+    QUrl copy(url);
+    copy.setQuery(masked);
+    return copy.toString();
+}
+
 QString bodyForLog(const QByteArray &body) {
     if (body.isEmpty())
         return {};
     if (const auto parsed = json::tryParse(body.toStdString()))
-        return QString::fromStdString(redactSecrets(*parsed).dump());
+        return QString::fromStdString(redactPhoneNumbers(redactSecrets(*parsed)).dump());
     constexpr qsizetype shown = 200;
     const QString text = QString::fromUtf8(body);
     return text.size() > shown ? text.left(shown) + QStringLiteral("…") : text;

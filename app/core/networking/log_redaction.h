@@ -4,6 +4,7 @@
 #include "core/utils/json_utils.h"
 
 #include <QString>
+#include <QUrl>
 
 // What the console may see of requests and answers: secret-looking keys and headers are masked.
 namespace redaction {
@@ -14,8 +15,20 @@ inline constexpr const char *mask = "***";
 bool isSecretName(QStringView name);
 // A copy with the value of every secret key masked, at any depth.
 Json redactSecrets(const Json &value);
-// A body for the console: JSON with secrets masked; other text shortened to its first 200 characters.
+// Whether a key, label or type names a phone number: lower-cased and split at every run of characters other
+// than a-z and 0-9, a token is "tel", "telephone" or "fax", or contains "phone" or "mobile".
+bool isPhoneName(QStringView name);
+// A copy with every phone-like key's value masked, and the "value" and "display_value" of every field or
+// column object whose "key" or "label" is phone-like, at any depth.
+Json redactPhoneNumbers(const Json &value);
+// A body for the console: JSON with secrets and phone numbers masked; other text shortened to its first 200
+// characters.
 QString bodyForLog(const QByteArray &body);
+// What the console may see of a request body: its top-level keys, never its values.
+QString requestBodyForLog(const Json &body);
+QString requestBodyForLog(const QByteArray &body);
+// A URL for the console, with the values of its "phone" and "search" query items masked.
+QString urlForLog(const QUrl &url);
 QString headersForLog(const HttpHeaders &headers);
 
 } // namespace redaction

@@ -21,7 +21,8 @@ void printBox(const QString &title, const QStringList &rows) {
 
 QStringList responseRows(const HttpResponse &response) {
     QStringList rows{QStringLiteral("%1 %2").arg(response.statusCode).arg(QString::fromLatin1(response.statusText)),
-                     QString::fromUtf8(response.request.method) + QLatin1Char(' ') + response.request.url.toString()};
+                     QString::fromUtf8(response.request.method) + QLatin1Char(' ') +
+                         redaction::urlForLog(response.request.url)};
     if (!response.headers.empty())
         rows << QStringLiteral("Headers: ") + redaction::headersForLog(response.headers);
     if (!response.body.isEmpty())
@@ -54,11 +55,11 @@ QString failureName(HttpFailureKind kind) {
 } // namespace
 
 void RequestLogger::onRequest(HttpRequest &request) {
-    QStringList rows{QString::fromUtf8(request.method) + QLatin1Char(' ') + request.url.toString()};
+    QStringList rows{QString::fromUtf8(request.method) + QLatin1Char(' ') + redaction::urlForLog(request.url)};
     if (!request.headers.empty())
         rows << QStringLiteral("Headers: ") + redaction::headersForLog(request.headers);
     if (request.body && !request.body->isEmpty())
-        rows << QStringLiteral("Body: ") + redaction::bodyForLog(*request.body);
+        rows << QStringLiteral("Body: ") + redaction::requestBodyForLog(*request.body);
     printBox(QStringLiteral("Request"), rows);
 }
 
@@ -71,6 +72,7 @@ void RequestLogger::onError(HttpException &failure) {
     if (failure.response())
         rows << responseRows(*failure.response());
     else
-        rows << QString::fromUtf8(failure.request().method) + QLatin1Char(' ') + failure.request().url.toString();
+        rows << QString::fromUtf8(failure.request().method) + QLatin1Char(' ') +
+                    redaction::urlForLog(failure.request().url);
     printBox(QStringLiteral("Failure"), rows);
 }

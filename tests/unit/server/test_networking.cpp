@@ -275,6 +275,37 @@ private Q_SLOTS:
         QCOMPARE(ErrorHandler::handle(error).apiErrorModel, (ApiErrorModel{QStringLiteral("timeoutError"), -3}));
     }
 
+    void phoneNamesAreRecognisedByTheirTokens_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("phone");
+        QTest::newRow("phone") << QStringLiteral("phone") << true;
+        QTest::newRow("assistant_phone") << QStringLiteral("assistant_phone") << true;
+        QTest::newRow("Mobile Number") << QStringLiteral("Mobile Number") << true;
+        QTest::newRow("tel") << QStringLiteral("tel") << true;
+        QTest::newRow("fax") << QStringLiteral("Fax") << true;
+        QTest::newRow("telegram") << QStringLiteral("telegram") << false;
+        QTest::newRow("hotel") << QStringLiteral("hotel_name") << false;
+        QTest::newRow("email") << QStringLiteral("email") << false;
+    }
+    void phoneNamesAreRecognisedByTheirTokens() {
+        QFETCH(QString, name);
+        QFETCH(bool, phone);
+        QCOMPARE(redaction::isPhoneName(name), phone);
+    }
+
+    void logRedactionMasksPhoneNumbersAndRequestValues() {
+        const Json page = json::parse(R"({"data":[{"phone":"+971500000001","full_name":"Layla",)"
+                                      R"("index_fields":[{"key":"mobile","label":"Mobile","value":"+971500000002"},)"
+                                      R"({"key":"email","value":"l@x.test"}]}]})");
+        QCOMPARE(QString::fromStdString(redaction::redactPhoneNumbers(page).dump()),
+                 QStringLiteral(R"({"data":[{"phone":"***","full_name":"Layla","index_fields":[{"key":"mobile",)"
+                                R"("label":"Mobile","value":"***"},{"key":"email","value":"l@x.test"}]}]})"));
+        QCOMPARE(redaction::requestBodyForLog(json::parse(R"({"first_name":"Layla","phone":"+9715"})")),
+                 QStringLiteral("<values withheld; keys: first_name, phone>"));
+        QCOMPARE(redaction::urlForLog(QUrl(QStringLiteral("http://a.test/api/leads?page=1&phone=%2B9715&search=x"))),
+                 QStringLiteral("http://a.test/api/leads?page=1&phone=***&search=***"));
+    }
+
     void logRedactionMasksSecretsAtAnyDepth() {
         const Json body{{"email", "a@b.test"},
                         {"password", "pw"},

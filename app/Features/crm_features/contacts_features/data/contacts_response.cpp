@@ -1,0 +1,102 @@
+#include "Features/crm_features/contacts_features/data/contacts_response.h"
+
+#include "Features/crm_features/shared/data/crm_schemas.h"
+
+namespace {
+
+using crm::FieldKind;
+using crm::RecordSchema;
+
+const RecordSchema &contactsPage() {
+    static const RecordSchema schema =
+        crm::schemas::pageObject("a contacts page", Contact::schema(),
+                                 {{"lead_status", FieldKind::record, &crm::schemas::statusRecord()},
+                                  {"lead_rating", FieldKind::record, &crm::schemas::statusRecord()},
+                                  {"lead_industry", FieldKind::record, &crm::schemas::statusRecord()},
+                                  {"lead_source", FieldKind::record, &crm::schemas::statusRecord()}});
+    return schema;
+}
+
+const RecordSchema &contactsEnvelope() {
+    static const RecordSchema schema = crm::schemas::pagedEnvelope("the contacts answer", contactsPage());
+    return schema;
+}
+
+std::optional<ContactStatus> statusAt(const crm::CrmRecord &record, std::string_view key) {
+    const Json *status = record.value(key);
+    return status ? std::optional<ContactStatus>(ContactStatus(*status)) : std::nullopt;
+}
+
+} // namespace
+
+ContactIndexField ContactIndexField::fromJson(const Json &json) {
+    return ContactIndexField(crm::readRecord(json, crm::schemas::indexField()));
+}
+
+Json ContactIndexField::valueJson() const { return json_.value("value", Json()); }
+
+ContactStatus ContactStatus::fromJson(const Json &json) {
+    return ContactStatus(crm::readRecord(json, crm::schemas::statusRecord()));
+}
+
+const RecordSchema &Contact::schema() {
+    using K = FieldKind;
+    static const RecordSchema schema{"a contact",
+                                     {{"id", K::integer},
+                                      {"index_fields", K::recordList, &crm::schemas::indexField()},
+                                      {"owned_by_type", K::text},
+                                      {"owned_by_id", K::integer},
+                                      {"first_name", K::text},
+                                      {"last_name", K::text},
+                                      {"full_name", K::text},
+                                      {"job_title", K::text},
+                                      {"department", K::text},
+                                      {"contact_status_id", K::integer},
+                                      {"contact_source_id", K::integer},
+                                      {"phone", K::text},
+                                      {"mobile", K::text},
+                                      {"email", K::text},
+                                      {"fax", K::text},
+                                      {"assistant_name", K::text},
+                                      {"assistant_phone", K::text},
+                                      {"street", K::text},
+                                      {"state", K::text},
+                                      {"zip_code", K::text},
+                                      {"notes", K::text},
+                                      {"created_at", K::text},
+                                      {"updated_at", K::text},
+                                      {"deleted_at", K::text},
+                                      {"account_id", K::integer},
+                                      {"city", K::text},
+                                      {"company_id", K::integer},
+                                      {"profile_image", K::text},
+                                      {"use_profile_image", K::integer},
+                                      {"birth_date", K::text},
+                                      {"language_id", K::integer},
+                                      {"referral_id", K::integer},
+                                      {"country_id", K::integer},
+                                      {"force_assigned", K::integer},
+                                      {"contact_status", K::record, &crm::schemas::statusRecord()},
+                                      {"contact_source", K::record, &crm::schemas::statusRecord()}}};
+    return schema;
+}
+
+Contact Contact::fromJson(const Json &json) { return Contact(crm::readRecord(json, schema())); }
+
+QList<ContactIndexField> Contact::indexFields() const {
+    return crm::recordsOf<ContactIndexField>(value("index_fields"));
+}
+
+std::optional<ContactStatus> Contact::contactStatus() const { return statusAt(*this, "contact_status"); }
+std::optional<ContactStatus> Contact::contactSource() const { return statusAt(*this, "contact_source"); }
+
+ContactsResponse ContactsResponse::fromJson(const Json &json) {
+    return ContactsResponse(crm::readRecord(json, contactsEnvelope()));
+}
+
+QList<Contact> ContactsResponse::contacts() const {
+    const Json *pages = value("data");
+    if (!pages || !pages->is_array() || pages->empty())
+        return {};
+    return crm::recordsOf<Contact>(json::field(pages->front(), "data"));
+}

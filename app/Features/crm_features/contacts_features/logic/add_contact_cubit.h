@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Features/crm_features/contacts_features/data/contact_fields_meta.h"
+#include "Features/crm_features/leads_features/data/lead_form_records.h"
+#include "Features/crm_features/leads_features/data/leads_response.h"
+#include "Features/crm_features/shared/data/crm_record.h"
+#include "core/utils/cubit.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What the contact add, edit and details pages show: the form's fields and rules, the contact, five look-up
+// lists, and the create and update requests, each with its own busy flag and error text. The success flags
+// are one-shot signals for the pages: true after a success until the next request of the same kind.
+struct AddContactState {
+    QList<ContactFieldMeta> contactFields;
+    QList<ContactFieldRule> contactRules;
+    bool isLoadingContactFields = false;
+    QString contactFieldsError;
+    std::optional<Json> contactData;
+    bool isLoadingContact = false;
+    QString contactError;
+    QList<LeadStatus> leadStatuses;
+    bool isLoadingStatuses = false;
+    QString statusError;
+    QList<LeadStatus> leadSources;
+    bool isLoadingSource = false;
+    QString sourceError;
+    QList<LeadStatus> leadLanguages;
+    bool isLoadingLanguages = false;
+    QString languageError;
+    QList<LeadStatus> leadCountries;
+    bool isLoadingCountries = false;
+    QString countryError;
+    std::optional<OwendByResponse> leadOwners;
+    bool isLoadingOwners = false;
+    QString ownerError;
+    bool isAddingContactEmbedded = false;
+    bool addContactEmbeddedSuccess = false;
+    QString addContactEmbeddedError;
+    bool isUpdatingContact = false;
+    bool updateContactSuccess = false;
+    QString updateContactError;
+
+    static AddContactState initial() { return {}; }
+};
+
+// The state holder behind the contact form pages. Every operation reads the session anew, publishes only
+// while the holder is open, and never throws. The form's fields come from the contact's own fields once a
+// contact with fields has arrived, else from the field descriptions, whichever answer comes last.
+class AddContactCubit : public Cubit<AddContactState> {
+public:
+    explicit AddContactCubit(QObject *parent = nullptr) : Cubit(AddContactState::initial(), parent) {}
+
+    QCoro::Task<void> fetchContactFields();
+    QCoro::Task<void> fetchContactStatuses();
+    QCoro::Task<void> fetchContactSource();
+    QCoro::Task<void> fetchLeadLanguages();
+    QCoro::Task<void> fetchCountries();
+    QCoro::Task<void> fetchLeadOwners();
+    QCoro::Task<void> fetchContact(int64_t id);
+    QCoro::Task<void> addContactEmbeddedWithData(Json fields);
+    // fields: the form's values; a blank text empties a field the loaded contact had, a null leaves it alone.
+    QCoro::Task<void> updateContactWithData(int64_t id, Json fields);
+
+    struct Operation;
+
+private:
+    template <typename T, typename Call, typename Apply>
+    QCoro::Task<void> run(const Operation &operation, Call call, Apply apply);
+    // The look-up list of an answer's "user" map, or the list unchanged when the answer has none.
+    static void applyLookup(QList<LeadStatus> &list, const std::optional<crm::TextEntries> &entries);
+
+    bool fieldsFromContact_ = false;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Features/crm_features/shared/data/crm_lookup.h"
+#include "Features/crm_features/shared/data/crm_paging.h"
+#include "Features/crm_features/shared/data/crm_record.h"
+
+#include <QList>
+
+// A lead status or look-up: {id, name, created_at, updated_at, deleted_at, icon, color, company_id,
+// system_name}. Look-up lists built here hold only id and name.
+class LeadStatus : public crm::CrmRecord {
+public:
+    using CrmRecord::CrmRecord;
+    static LeadStatus fromJson(const Json &json);
+    static LeadStatus of(int64_t id, const QString &name);
+
+    std::optional<int64_t> id() const { return integer("id"); }
+    std::optional<QString> name() const { return text("name"); }
+    std::optional<QString> color() const { return text("color"); }
+};
+
+// One row of the leads list, its 44 keys in the server's order.
+class Lead : public crm::CrmRecord {
+public:
+    using CrmRecord::CrmRecord;
+    static const crm::RecordSchema &schema();
+    static Lead fromJson(const Json &json);
+    // A lead known only by its id.
+    static Lead withId(int64_t id);
+
+    std::optional<int64_t> id() const { return integer("id"); }
+    std::optional<QString> fullName() const { return text("full_name"); }
+    std::optional<QString> phone() const { return text("phone"); }
+    std::optional<QString> mobile() const { return text("mobile"); }
+    std::optional<int64_t> leadStatusId() const { return integer("lead_status_id"); }
+};
+
+// The answer of GET "/leads": the paged list envelope with paginator links and page-level look-ups.
+class LeadsResponse : public crm::CrmRecord {
+public:
+    using CrmRecord::CrmRecord;
+    static LeadsResponse fromJson(const Json &json);
+
+    // The rows of the first page object; empty without one.
+    QList<Lead> leads() const;
+    CrmPageInfo pageInfo() const { return CrmPageInfo::fromEnvelope(json_); }
+};
+
+// The answer of GET "/leads/all-statuses" and of GET "/contacts/all-statuses".
+class LeadsStatusResponse : public CrmLookupAnswer {
+public:
+    using CrmLookupAnswer::CrmLookupAnswer;
+    static LeadsStatusResponse fromJson(const Json &json) { return LeadsStatusResponse(read(json)); }
+};

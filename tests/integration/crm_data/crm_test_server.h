@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/networking/base_url.h"
+#include "core/networking/http_client.h"
+#include "core/networking/http_client_factory.h"
+#include "core/services/shared_pref.h"
+#include "dev_server.h"
+#include "unit/server/test_support.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+// The local contact-centre server in the test process, and a signed-in session of its tenant "acme" in the
+// preference store, as the CRM state holders read it before every operation.
+class CrmTestServer {
+public:
+    void start() {
+        server.loadFixtures();
+        port = server.start();
+        QVERIFY(port != 0);
+        ServerConfig::setServiceDomain(domain());
+        server_test::openFreshPreferences(dir_);
+        HttpClientFactory::getClient();
+    }
+
+    QString domain() const { return QStringLiteral("localhost:%1").arg(port); }
+
+    // A fresh token of the agent stored with the tenant, as a sign-in leaves them.
+    void signIn() {
+        HttpClient plain;
+        const HttpResponse login =
+            server_test::await(plain.post(QUrl(QStringLiteral("http://acme.localhost:%1/api/login").arg(port)),
+                                          Json{{"email", "agent@acme.test"}, {"password", "Agent#1001"}}));
+        const QString token = QString::fromStdString(login.json()["data"]["access_token"].get<std::string>());
+        SharedPref &prefs = SharedPref::preferences();
+        server_test::await(prefs.setString(QStringLiteral("serverMode"), QStringLiteral("local")));
+        server_test::await(prefs.setString(QStringLiteral("myDomain"), QStringLiteral("acme")));
+        server_test::await(prefs.setString(QStringLiteral("accessToken"), token));
+    }
+
+    // Answers the next request to path (such as "/api/contacts") so.
+    void fault(const QString &path, int status, const QByteArray &body, bool html = false, int delayMs = 0,
+               bool applyFirst = false) {
+        DevFault fault;
+        fault.tenant = QStringLiteral("acme");
+        fault.path = path;
+        fault.status = status;
+        fault.body = body;
+        fault.contentType = html ? "text/html" : "application/json";
+        fault.delay = std::chrono::milliseconds(delayMs);
+        fault.applyFirst = applyFirst;
+        server.addFault(fault);
+    }
+
+    // The path and query of every recorded request whose path begins with prefix.
+    QStringList targets(const QString &prefix) const {
+        QStringList found;
+        for (const auto &request : server.requests())
+            if (request.target.startsWith(prefix))
+                found << request.target;
+        return found;
+    }
+
+    DevServer server;
+    quint16 port = 0;
+
+private:
+    QTemporaryDir dir_;
+};
