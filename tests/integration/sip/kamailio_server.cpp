@@ -69,10 +69,13 @@ bool KamailioServer::launch() {
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(m_dir.filePath(QStringLiteral("kamailio.log")), QIODevice::Append);
     QDir(m_dir.path()).mkpath(QStringLiteral("run"));
-    m_process->start(QStringLiteral("kamailio"),
-                     {QStringLiteral("-f"), m_dir.filePath(QStringLiteral("kamailio.cfg")), QStringLiteral("-DD"),
-                      QStringLiteral("-E"), QStringLiteral("-P"), m_dir.filePath(QStringLiteral("kamailio.pid")),
-                      QStringLiteral("-Y"), m_dir.filePath(QStringLiteral("run"))});
+    QStringList arguments{QStringLiteral("-f"),  m_dir.filePath(QStringLiteral("kamailio.cfg")),
+                          QStringLiteral("-DD"), QStringLiteral("-E"),
+                          QStringLiteral("-P"),  m_dir.filePath(QStringLiteral("kamailio.pid")),
+                          QStringLiteral("-Y"),  m_dir.filePath(QStringLiteral("run"))};
+    for (const QString &define : m_defines)
+        arguments << QStringLiteral("-A") << define;
+    m_process->start(QStringLiteral("kamailio"), arguments);
     if (!m_process->waitForStarted(5000))
         return false;
     const QDeadlineTimer deadline(10000);
