@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -161,6 +162,12 @@ void BaresipPhone::readControl() {
     }
 }
 
+void BaresipPhone::clearEvents() {
+    m_events.clear();
+    m_receivedMark = 0;
+    m_logMark = log().size();
+}
+
 bool BaresipPhone::isRegistered() const { return sawEvent(QStringLiteral("REGISTER_OK")); }
 
 bool BaresipPhone::sawEvent(const QString &type) const {
@@ -193,6 +200,18 @@ int BaresipPhone::receivedPackets() const {
 
 // 25 packets of 20 ms.
 bool BaresipPhone::receivesAudio() const { return receivedPackets() >= m_receivedMark + 25; }
+
+QStringList BaresipPhone::mediaAddressFamilies() const {
+    QStringList families;
+    static const QRegularExpression connection(QStringLiteral("^c=IN (IP[46]) "), QRegularExpression::MultilineOption);
+    for (auto match = connection.globalMatch(log().mid(m_logMark)); match.hasNext();) {
+        const QString family = match.next().captured(1);
+        if (!families.contains(family))
+            families << family;
+    }
+    families.sort();
+    return families;
+}
 
 QString BaresipPhone::log() const {
     QFile file(m_dir.filePath(QStringLiteral("baresip.log")));

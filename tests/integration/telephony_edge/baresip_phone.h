@@ -5,6 +5,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -44,7 +45,8 @@ public:
     bool sawEvent(const QString &type) const;
     // Digits from CALL_DTMF_START events, in order.
     QString receivedDigits() const;
-    void clearEvents() { m_events.clear(); }
+    // Forgets the events and the SIP trace so far, before a new call.
+    void clearEvents();
 
     // RTP packets the phone has received in the current call, by its own count as it reports
     // with each RTCP packet it gets; 0 before the first report.
@@ -52,6 +54,10 @@ public:
     // Whether the phone received at least half a second of RTP since the last markReceived().
     bool receivesAudio() const;
     void markReceived() { m_receivedMark = receivedPackets(); }
+
+    // Address families ("IP4", "IP6") of the media addresses in the SDP the phone received and
+    // sent since clearEvents(), as its SIP trace shows them.
+    QStringList mediaAddressFamilies() const;
 
     QString user() const { return m_options.user; }
     QString log() const;
@@ -68,6 +74,7 @@ private:
     QList<QJsonObject> m_responses;
     int m_nextToken = 1;
     int m_receivedMark = 0;
+    qsizetype m_logMark = 0;
 };
 
 } // namespace edge_test

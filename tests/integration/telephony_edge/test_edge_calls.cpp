@@ -57,25 +57,37 @@ private:
             server_test::await(service.makeCall(phone.user()));
         else
             QVERIFY(phone.command(QStringLiteral("dial"), QStringLiteral("sip:1001@127.0.0.1")));
-        QTRY_VERIFY_WITH_TIMEOUT(agent_.call && agent_.call->isEstablished(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(agent_.call && (agent_.call->isEstablished() || agent_.call->isEnded()), 10000);
+        QVERIFY2(agent_.call->isEstablished(), qPrintable(agent_.call->endCause()));
         QTRY_VERIFY_WITH_TIMEOUT(phone.sawEvent(QStringLiteral("CALL_ESTABLISHED")), 5000);
     }
 
-    // Both ends hear each other's tone.
-    void expectAudioBothWays(BaresipPhone &phone, double phoneHz) {
+    // The agent hears the phone's tone, decoded by our media engine.
+    void expectAgentHears(double phoneHz) {
         kivora::media::PeerConnection *leg = SipServiceFactory::desktopService().livePeerConnection();
         QVERIFY(leg && leg->remoteTrack());
         ToneProbe agentHears;
-        phone.markReceived();
         leg->remoteTrack()->addSink(&agentHears);
         auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&agentHears); });
         QTRY_VERIFY2_WITH_TIMEOUT(
             agentHears.hears(phoneHz),
             qPrintable(QStringLiteral("agent hears %1 Hz at %2").arg(agentHears.frequency()).arg(agentHears.rms())),
             8000);
+    }
+
+    // The phone receives our audio from now on. It reports that with the RTCP it receives, every
+    // few seconds, so this is the slow check and runs once per call state that matters.
+    void expectPhoneReceives(BaresipPhone &phone) {
+        phone.markReceived();
         QTRY_VERIFY2_WITH_TIMEOUT(
             phone.receivesAudio(),
-            qPrintable(QStringLiteral("the phone received %1 RTP packets").arg(phone.receivedPackets())), 8000);
+            qPrintable(QStringLiteral("the phone received %1 RTP packets").arg(phone.receivedPackets())), 12000);
+    }
+
+    void expectAudioBothWays(BaresipPhone &phone, double phoneHz) {
+        expectAgentHears(phoneHz);
+        RETURN_IF_FAILED();
+        expectPhoneReceives(phone);
     }
 
     void startPhone(BaresipPhone &phone, const BaresipPhone::Options &options) {
@@ -140,7 +152,7 @@ private Q_SLOTS:
     void agentHoldsAndResumes() {
         connectCall(opusPhone_, sip::CallDirection::Outgoing);
         RETURN_IF_FAILED();
-        expectAudioBothWays(opusPhone_, toneOf(Phone::Opus));
+        expectAgentHears(toneOf(Phone::Opus));
         RETURN_IF_FAILED();
 
         QVERIFY(agent_.call->hold());
@@ -166,7 +178,7 @@ private Q_SLOTS:
         QFETCH(sip::CallDirection, direction);
         connectCall(opusPhone_, direction);
         RETURN_IF_FAILED();
-        expectAudioBothWays(opusPhone_, toneOf(Phone::Opus));
+        expectAgentHears(toneOf(Phone::Opus));
         RETURN_IF_FAILED();
 
         QVERIFY(opusPhone_.command(QStringLiteral("hold")));
