@@ -133,4 +133,67 @@ std::optional<NegotiatedCodec> codecFromAnswer(const QString &answerSdp) {
     return result;
 }
 
+namespace {
+
+bool isOpusFormat(const GstSDPMedia *media, const QByteArray &payloadType) {
+    const CodecInfo *info = codecOfFormat(media, payloadType.toInt());
+    return info && info->codec == AudioCodec::Opus;
+}
+
+// "111 sprop-stereo=1;stereo=1" without the far end's sender parameters; "" when none are left.
+QByteArray withoutSenderParameters(const QByteArray &payloadType, const QByteArray &parameters) {
+    QList<QByteArray> kept;
+    for (const QByteArray &parameter : parameters.split(';')) {
+        const QByteArray trimmed = parameter.trimmed();
+        if (!trimmed.isEmpty() && !trimmed.toLower().startsWith("sprop-"))
+            kept << trimmed;
+    }
+    return kept.isEmpty() ? QByteArray() : payloadType + ' ' + kept.join(';');
+}
+
+void normaliseOpusAttributes(GstSDPMedia *media) {
+    for (guint a = gst_sdp_media_attributes_len(media); a-- > 0;) {
+        const GstSDPAttribute *attribute = gst_sdp_media_get_attribute(media, a);
+        const QByteArray key(attribute->key);
+        if (key != "fmtp" && key != "rtpmap")
+            continue;
+        const QByteArray value(attribute->value ? attribute->value : "");
+        const qsizetype space = value.indexOf(' ');
+        const QByteArray payloadType = value.left(space);
+        if (space <= 0 || !isOpusFormat(media, payloadType))
+            continue;
+        QByteArray replacement;
+        if (key == "rtpmap") {
+            const QByteArray encoding = value.mid(space + 1).trimmed();
+            replacement = payloadType + ' ' + encoding.left(encoding.indexOf('/')) + "/48000/2";
+        } else
+            replacement = withoutSenderParameters(payloadType, value.mid(space + 1));
+        if (replacement.isEmpty()) {
+            gst_sdp_media_remove_attribute(media, a);
+        } else if (replacement != value) {
+            GstSDPAttribute updated;
+            gst_sdp_attribute_set(&updated, key.constData(), replacement.constData());
+            gst_sdp_media_replace_attribute(media, a, &updated);
+        }
+    }
+}
+
+} // namespace
+
+QString withoutOpusSenderParameters(const QString &sdp) {
+    GstSDPMessage *message = nullptr;
+    if (gst_sdp_message_new_from_text(sdp.toUtf8().constData(), &message) != GST_SDP_OK || !message)
+        return sdp;
+    for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
+        auto *media = const_cast<GstSDPMedia *>(gst_sdp_message_get_media(message, m));
+        if (g_strcmp0(gst_sdp_media_get_media(media), "audio") == 0)
+            normaliseOpusAttributes(media);
+    }
+    gchar *text = gst_sdp_message_as_text(message);
+    const QString result = QString::fromUtf8(text);
+    g_free(text);
+    gst_sdp_message_free(message);
+    return result;
+}
+
 } // namespace kivora::media

@@ -154,7 +154,7 @@ QCoro::Task<Result<>> MediaEngine::playTestTone(std::chrono::milliseconds durati
     co_return Result<>();
 }
 
-std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(QList<AudioCodec> codecs) {
+PeerConnectionConfig MediaEngine::peerConnectionConfig(QList<AudioCodec> codecs) const {
     PeerConnectionConfig config;
     config.iceServers = options_.iceServers;
     config.iceTransportPolicy = options_.iceTransportPolicy;
@@ -162,7 +162,11 @@ std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(QList<AudioCod
     config.iceGatheringTimeout = options_.iceGatheringTimeout;
     config.loopbackCandidatesOnly = options_.loopbackCandidatesOnly;
     config.codecs = std::move(codecs);
-    return std::make_unique<PeerConnection>(std::move(config), createPlayback());
+    return config;
+}
+
+std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(QList<AudioCodec> codecs) {
+    return std::make_unique<PeerConnection>(peerConnectionConfig(std::move(codecs)), createPlayback());
 }
 
 std::unique_ptr<AudioPlayback> MediaEngine::createPlayback() {

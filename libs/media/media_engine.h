@@ -5,6 +5,7 @@
 #include "libs/media/audio_device.h"
 #include "libs/media/ice_server.h"
 #include "libs/media/media_stream.h"
+#include "libs/media/peer_connection.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -21,7 +22,6 @@ namespace kivora::media {
 
 class AudioDeviceMonitor;
 class AudioPlayback;
-class PeerConnection;
 
 struct MediaEngineOptions {
     QList<IceServer> iceServers;
@@ -75,7 +75,9 @@ public:
     // Plays a tone on the chosen output for duration; fails when the output cannot open.
     QCoro::Task<Result<>> playTestTone(std::chrono::milliseconds duration, double frequencyHz = 440.0);
 
-    // A new call leg using the engine's ICE servers and tuning, offering codecs in that order.
+    // The engine's ICE servers, transport policy and tuning for a call leg offering codecs in that order.
+    PeerConnectionConfig peerConnectionConfig(QList<AudioCodec> codecs = {AudioCodec::Opus, AudioCodec::Pcmu}) const;
+    // A new call leg with that configuration.
     std::unique_ptr<PeerConnection> createPeerConnection(QList<AudioCodec> codecs = {AudioCodec::Opus,
                                                                                      AudioCodec::Pcmu});
 

@@ -10,7 +10,9 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 #include <nice/agent.h>
+#include <nice/interfaces.h>
 
+#include <QNetworkInterface>
 #include <QUrl>
 
 namespace kivora::media {
@@ -64,6 +66,37 @@ QString promiseError(GstPromise *promise) {
     return {};
 }
 
+// libnice leaves out interfaces named like those of containers and virtual machines (veth*,
+// docker*, virbr*, vnet*). On a machine whose only network is one of those it would gather
+// nothing, so there the agent is given their addresses itself.
+void addAddressesLibniceSkips(NiceAgent *agent) {
+    GList *found = nice_interfaces_get_local_ips(FALSE);
+    const bool libniceFindsSome = found != nullptr;
+    g_list_free_full(found, g_free);
+    if (libniceFindsSome)
+        return;
+    const auto usable = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        if ((interface.flags() & usable) != usable || interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            const QHostAddress ip = entry.ip();
+            if (ip.isLinkLocal() || ip.isLoopback())
+                continue;
+            NiceAddress address;
+            nice_address_init(&address);
+            if (nice_address_set_from_string(&address, ip.toString().toUtf8().constData()))
+                nice_agent_add_local_address(agent, &address);
+        }
+    }
+}
+
+GstWebRTCSignalingState signalingStateOf(GstElement *webrtc) {
+    GstWebRTCSignalingState state = GST_WEBRTC_SIGNALING_STATE_STABLE;
+    g_object_get(webrtc, "signaling-state", &state, nullptr);
+    return state;
+}
+
 // The decoders already give 48 kHz mono; the converter only settles the sample format.
 const char *const kDecodedAudio = " ! audioconvert ! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1"
                                   " ! level name=remote-level interval=100000000 post-messages=true"
@@ -87,6 +120,7 @@ private:
 struct PeerConnection::PromiseContext {
     PeerConnection *self;
     bool offer;
+    QString remoteOffer; // for an answer: the offer it answers
 };
 
 PeerConnection::PeerConnection(PeerConnectionConfig config, std::unique_ptr<AudioPlayback> playback, QObject *parent)
@@ -161,6 +195,8 @@ void PeerConnection::configureIce() {
                 nice_address_init(&address);
                 nice_address_set_from_string(&address, "127.0.0.1");
                 nice_agent_add_local_address(agent, &address);
+            } else {
+                addAddressesLibniceSkips(agent);
             }
             g_object_unref(agent);
         }
@@ -212,10 +248,19 @@ QCoro::Task<QString> PeerConnection::createOffer(MediaDirection direction) {
     if (*stepRunning_)
         throw MediaError(QStringLiteral("another negotiation step is still running"));
     StepGuard guard(stepRunning_);
-    const QString offer = withAudioDirection(co_await createLocalDescription(true), direction);
-    offeredDirection_ = direction;
-    localSdp_ = offer;
-    co_return offer;
+    std::exception_ptr failure;
+    try {
+        const QString offer = withAudioDirection(co_await createLocalDescription(true), direction);
+        offeredDirection_ = direction;
+        localSdp_ = offer;
+        co_return offer;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // An offer that cannot go out must not stay pending, or the far end's next offer is refused.
+    if (!closed_)
+        co_await rollback(true);
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<QString> PeerConnection::createAnswer(MediaDirection direction) {
@@ -225,10 +270,21 @@ QCoro::Task<QString> PeerConnection::createAnswer(MediaDirection direction) {
         throw MediaError(QStringLiteral("another negotiation step is still running"));
     StepGuard guard(stepRunning_);
     const MediaDirection agreed = common(direction, answerDirection_);
-    const QString answer = withAudioDirection(co_await createLocalDescription(false), agreed);
-    localSdp_ = answer;
-    applyAnswer(answer, agreed);
-    co_return answer;
+    std::exception_ptr failure;
+    try {
+        const QString answer = withAudioDirection(co_await createLocalDescription(false), agreed);
+        localSdp_ = answer;
+        agreedLocalSdp_ = answer;
+        agreedRemoteSdp_ = remoteSdp_;
+        applyAnswer(answer, agreed);
+        co_return answer;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The offer is not taken: the call keeps the session it had.
+    if (!closed_)
+        co_await rollback(false);
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> PeerConnection::setRemoteDescription(SdpType type, QString sdp) {
@@ -236,49 +292,123 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(SdpType type, QString sdp
         throw MediaError(kClosed);
     if (*stepRunning_)
         throw MediaError(QStringLiteral("another negotiation step is still running"));
-    GstSDPMessage *message = nullptr;
-    if (!isParsableSdp(sdp) || gst_sdp_message_new_from_text(sdp.toUtf8().constData(), &message) != GST_SDP_OK)
+    const QString accepted = withAudioDirection(withoutOpusSenderParameters(sdp), MediaDirection::SendRecv);
+    if (!isParsableSdp(sdp) || !isParsableSdp(accepted))
         throw MediaError(QStringLiteral("the remote SDP cannot be parsed"));
+    if (type == SdpType::Offer)
+        refuseMovedSendFormat(accepted);
     StepGuard guard(stepRunning_);
 
     if (type == SdpType::Offer) {
-        // An answer must use the offer's payload numbers, or webrtcbin finds no common codec.
-        const QString caps = codecPreferenceCaps(config_.codecs, payloadTypesOffered(sdp));
-        GstCaps *preferences = gst_caps_from_string(caps.toUtf8().constData());
-        g_object_set(transceiver_.get(), "codec-preferences", preferences, nullptr);
-        gst_caps_unref(preferences);
+        preferCodecsOf(sdp);
+        if (hasPendingOffer(true))
+            co_await rollback(true);
     }
 
     const MediaDirection remoteDirection = audioDirection(sdp);
-    gst_sdp_message_free(message);
-    message = nullptr;
-    gst_sdp_message_new_from_text(withAudioDirection(sdp, MediaDirection::SendRecv).toUtf8().constData(), &message);
-    GstWebRTCSessionDescription *description = gst_webrtc_session_description_new(
-        type == SdpType::Offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, message);
-    Pending<QString> step = step_ = Pending<QString>();
-    GstPromise *promise =
-        gst_promise_new_with_change_func(&PeerConnection::onDescriptionSet, new PromiseContext{this, false},
-                                         [](gpointer context) { delete static_cast<PromiseContext *>(context); });
-    g_signal_emit_by_name(webrtc_, "set-remote-description", description, promise);
-    gst_promise_unref(promise);
-    gst_webrtc_session_description_free(description);
-
-    const QString error = co_await step;
+    const QString error = co_await applyRemote(type, accepted);
     if (error == kClosed)
         throw MediaError(kClosed);
     if (!error.isEmpty())
         throw MediaError(QStringLiteral("the remote description was refused: %1").arg(error));
     remoteSdp_ = sdp;
-    if (type == SdpType::Offer)
+    if (type == SdpType::Offer) {
+        pendingRemoteOffer_ = accepted;
         answerDirection_ = reversed(remoteDirection);
-    else
+    } else {
+        agreedLocalSdp_ = localSdp_;
+        agreedRemoteSdp_ = sdp;
         applyAnswer(sdp, common(offeredDirection_, reversed(remoteDirection)));
+    }
+}
+
+QCoro::Task<void> PeerConnection::rollbackLocalOffer() {
+    if (closed_)
+        throw MediaError(kClosed);
+    if (*stepRunning_)
+        throw MediaError(QStringLiteral("another negotiation step is still running"));
+    StepGuard guard(stepRunning_);
+    co_await rollback(true);
+}
+
+bool PeerConnection::hasPendingOffer(bool local) const {
+    return signalingStateOf(webrtc_) ==
+           (local ? GST_WEBRTC_SIGNALING_STATE_HAVE_LOCAL_OFFER : GST_WEBRTC_SIGNALING_STATE_HAVE_REMOTE_OFFER);
+}
+
+// webrtcbin 1.22 refuses rollback descriptions in every state, so the last agreed session is
+// negotiated again instead: our pending offer gets the far end's last description as its
+// answer, or the far end's pending offer is replaced by its last one and answered. Neither
+// changes ICE credentials, DTLS roles or formats, so media runs on untouched.
+QCoro::Task<void> PeerConnection::rollback(bool localOffer) {
+    if (!hasPendingOffer(localOffer) || agreedRemoteSdp_.isEmpty())
+        co_return;
+    const QString agreedRemote =
+        withAudioDirection(withoutOpusSenderParameters(agreedRemoteSdp_), MediaDirection::SendRecv);
+    const QString restored = localOffer ? asAnswerTo(agreedRemote, agreedLocalSdp_) : agreedRemote;
+    QString error = co_await applyRemote(localOffer ? SdpType::Answer : SdpType::Offer, restored);
+    if (error.isEmpty() && !localOffer) {
+        preferCodecsOf(agreedRemote);
+        pendingRemoteOffer_ = agreedRemote;
+        try {
+            co_await createLocalDescription(false);
+        } catch (const MediaError &failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+    }
+    if (error == kClosed)
+        throw MediaError(kClosed);
+    if (!error.isEmpty())
+        throw MediaError(
+            QStringLiteral("the %1 offer could not be withdrawn: %2").arg(localOffer ? u"local" : u"remote", error));
+    localSdp_ = agreedLocalSdp_;
+    remoteSdp_ = agreedRemoteSdp_;
+    offeredDirection_ = direction_;
+    pendingRemoteOffer_.clear();
+}
+
+// webrtcbin cannot move a running sender to another payload number, and once it has seen such
+// an offer it refuses our running format for good.
+void PeerConnection::refuseMovedSendFormat(const QString &offer) const {
+    const auto offered = payloadTypesOffered(offer);
+    if (!sendCodec_ || !offered.contains(sendCodec_->codec) ||
+        offered.value(sendCodec_->codec) == sendCodec_->payloadType)
+        return;
+    throw MediaError(QStringLiteral("the offer moves %1 from payload type %2 to %3, which a running call cannot do")
+                         .arg(codecName(sendCodec_->codec))
+                         .arg(sendCodec_->payloadType)
+                         .arg(offered.value(sendCodec_->codec)));
+}
+
+// An answer must use the offer's payload numbers, or webrtcbin finds no common codec.
+void PeerConnection::preferCodecsOf(const QString &offer) {
+    const QString caps = codecPreferenceCaps(config_.codecs, payloadTypesOffered(offer));
+    GstCaps *preferences = gst_caps_from_string(caps.toUtf8().constData());
+    g_object_set(transceiver_.get(), "codec-preferences", preferences, nullptr);
+    gst_caps_unref(preferences);
+}
+
+QCoro::Task<QString> PeerConnection::applyRemote(SdpType type, QString sdp) {
+    GstSDPMessage *message = nullptr;
+    gst_sdp_message_new_from_text(sdp.toUtf8().constData(), &message);
+    GstWebRTCSessionDescription *description = gst_webrtc_session_description_new(
+        type == SdpType::Offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, message);
+    Pending<QString> step = step_ = Pending<QString>();
+    GstPromise *promise =
+        gst_promise_new_with_change_func(&PeerConnection::onDescriptionSet, new PromiseContext{this, false, {}},
+                                         [](gpointer context) { delete static_cast<PromiseContext *>(context); });
+    g_signal_emit_by_name(webrtc_, "set-remote-description", description, promise);
+    gst_promise_unref(promise);
+    gst_webrtc_session_description_free(description);
+    const QString error = co_await step;
+    co_return error;
 }
 
 QCoro::Task<QString> PeerConnection::createLocalDescription(bool offer) {
     Pending<QString> step = step_ = Pending<QString>();
     GstPromise *promise =
-        gst_promise_new_with_change_func(&PeerConnection::onOfferOrAnswerCreated, new PromiseContext{this, offer},
+        gst_promise_new_with_change_func(&PeerConnection::onOfferOrAnswerCreated,
+                                         new PromiseContext{this, offer, offer ? QString() : pendingRemoteOffer_},
                                          [](gpointer context) { delete static_cast<PromiseContext *>(context); });
     g_signal_emit_by_name(webrtc_, offer ? "create-offer" : "create-answer", nullptr, promise);
     gst_promise_unref(promise);
@@ -303,6 +433,13 @@ QCoro::Task<QString> PeerConnection::completedLocalDescription() {
             qWarning("[PeerConnection] ICE gathering did not finish in %lld ms; sending the candidates found so far",
                      static_cast<long long>(config_.iceGatheringTimeout.count()));
     }
+    // Without one the SDP would say 0.0.0.0 port 9, which gateways take for hold: a call that
+    // rings and never carries audio.
+    if (!hasUsableCandidate(candidates_))
+        throw MediaError(
+            config_.iceTransportPolicy == IceTransportPolicy::Relay
+                ? QStringLiteral("no network address for the call's audio: no TURN server gave a relayed one")
+                : QStringLiteral("no network address for the call's audio: no usable network interface"));
     co_return completeLocalSdp(readLocalDescription(), candidates_);
 }
 
@@ -420,10 +557,24 @@ void PeerConnection::onOfferOrAnswerCreated(GstPromise *promise, gpointer data) 
         self->post([self] { self->finishStep(QStringLiteral("webrtcbin returned no description")); });
         return;
     }
+    if (!context->offer) {
+        gchar *text = gst_sdp_message_as_text(description->sdp);
+        const bool rejects = answerRejectsOfferedMedia(context->remoteOffer, QString::fromUtf8(text));
+        g_free(text);
+        if (rejects) {
+            // webrtcbin turns down a media line it finds no common format for; said as port 0 in
+            // our answer, the far end stops sending and the call goes silent without a word.
+            gst_webrtc_session_description_free(description);
+            self->post([self] {
+                self->finishStep(QStringLiteral("it would turn down the call's audio: no format of the offer fits"));
+            });
+            return;
+        }
+    }
     // Chained, never awaited: this runs on webrtcbin's own thread.
-    GstPromise *next =
-        gst_promise_new_with_change_func(&PeerConnection::onDescriptionSet, new PromiseContext{self, context->offer},
-                                         [](gpointer context) { delete static_cast<PromiseContext *>(context); });
+    GstPromise *next = gst_promise_new_with_change_func(
+        &PeerConnection::onDescriptionSet, new PromiseContext{self, context->offer, {}},
+        [](gpointer context) { delete static_cast<PromiseContext *>(context); });
     g_signal_emit_by_name(self->webrtc_, "set-local-description", description, next);
     gst_promise_unref(next);
     gst_webrtc_session_description_free(description);

@@ -62,8 +62,16 @@ public:
     // end re-offers sendrecv.
     QCoro::Task<QString> createOffer(MediaDirection direction = MediaDirection::SendRecv);
     QCoro::Task<QString> createAnswer(MediaDirection direction = MediaDirection::SendRecv);
+    // A far-end offer that arrives while ours is still unanswered replaces ours (the signalling
+    // only hands it on once ours is dead). An answer that would turn down audio the offer
+    // wants fails, and the connection keeps the session it had.
     QCoro::Task<void> setRemoteDescription(SdpType type, QString sdp);
+    // Withdraws our offer after the far end refused it (a failed re-INVITE, 491 glare included):
+    // the connection goes back to the last agreed session, ready for the next offer from either
+    // side. Nothing to do when no offer of ours is outstanding.
+    QCoro::Task<void> rollbackLocalOffer();
 
+    const PeerConnectionConfig &config() const { return config_; }
     QString localDescription() const { return localSdp_; }
     QString remoteDescription() const { return remoteSdp_; }
     std::optional<NegotiatedCodec> negotiatedCodec() const { return sendCodec_; }
@@ -87,6 +95,12 @@ private:
 
     void configureIce();
     QCoro::Task<QString> createLocalDescription(bool offer);
+    QCoro::Task<void> rollback(bool localOffer);
+    // Hands the far end's description to webrtcbin; the error text, empty on success.
+    QCoro::Task<QString> applyRemote(SdpType type, QString sdp);
+    void preferCodecsOf(const QString &offer);
+    void refuseMovedSendFormat(const QString &offer) const;
+    bool hasPendingOffer(bool local) const;
     QCoro::Task<QString> completedLocalDescription();
     void startStep(const char *signal, GstPromise *promise);
     void finishStep(const QString &error);
@@ -126,6 +140,11 @@ private:
     MediaDirection direction_ = MediaDirection::SendRecv;
     QString localSdp_;
     QString remoteSdp_;
+    // The descriptions of the last completed offer/answer, what a rollback returns to.
+    QString agreedLocalSdp_;
+    QString agreedRemoteSdp_;
+    // The far end's offer as webrtcbin got it, to check the answer against.
+    QString pendingRemoteOffer_;
     QList<LocalCandidate> candidates_;
     bool gatheringComplete_ = false;
     Pending<int> gathering_; // 1 complete, 0 timed out, -1 closed

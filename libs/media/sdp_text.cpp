@@ -2,6 +2,7 @@
 
 #include <gst/sdp/sdp.h>
 
+#include <QHostAddress>
 #include <QStringList>
 
 #include <optional>
@@ -49,19 +50,49 @@ QString attributeValueOf(const QString &candidate) {
     return candidate.startsWith(u"candidate:") ? candidate.mid(int(strlen("candidate:"))) : candidate;
 }
 
-void setDefaultCandidate(GstSDPMedia *media) {
+bool isLinkLocal(const QString &address) {
+    const QHostAddress host(address);
+    return host.isLinkLocal();
+}
+
+// A candidate a peer without ICE can send to: RTP over UDP on an address that routes beyond
+// its own link. mDNS names and link-local addresses never go into c=.
+bool canBeDefault(const ParsedCandidate &c) {
+    return c.component == 1 && c.transport == u"UDP" && !c.address.endsWith(u".local") && !isLinkLocal(c.address);
+}
+
+// IPv4 first, because a gateway that relays to plain SIP phones can offer them only what it got,
+// and many of them have no IPv6; then the candidate type; then ICE's own priority.
+bool betterDefault(const ParsedCandidate &a, const ParsedCandidate &b) {
+    const bool aIp4 = !a.address.contains(u':');
+    const bool bIp4 = !b.address.contains(u':');
+    if (aIp4 != bIp4)
+        return aIp4;
+    if (typePreference(a.type) != typePreference(b.type))
+        return typePreference(a.type) > typePreference(b.type);
+    return a.priority > b.priority;
+}
+
+template <typename Values>
+std::optional<ParsedCandidate> bestDefault(const Values &values) {
     std::optional<ParsedCandidate> best;
+    for (const QString &value : values) {
+        const auto c = parseCandidate(value);
+        if (c && canBeDefault(*c) && (!best || betterDefault(*c, *best)))
+            best = c;
+    }
+    return best;
+}
+
+void setDefaultCandidate(GstSDPMedia *media) {
+    QStringList values;
     for (guint i = 0;; ++i) {
         const gchar *value = gst_sdp_media_get_attribute_val_n(media, "candidate", i);
         if (!value)
             break;
-        const auto c = parseCandidate(QString::fromUtf8(value));
-        if (!c || c->component != 1 || c->transport != u"UDP" || c->address.endsWith(u".local"))
-            continue;
-        if (!best || typePreference(c->type) > typePreference(best->type) ||
-            (typePreference(c->type) == typePreference(best->type) && c->priority > best->priority))
-            best = c;
+        values << QString::fromUtf8(value);
     }
+    const auto best = bestDefault(values);
     if (!best || gst_sdp_media_get_port(media) == 0)
         return;
     gst_sdp_media_set_port_info(media, guint(best->port), gst_sdp_media_get_num_ports(media));
@@ -173,6 +204,65 @@ QString completeLocalSdp(const QString &sdp, const QList<LocalCandidate> &candid
             if (!gst_sdp_media_get_attribute_val(media, "end-of-candidates"))
                 gst_sdp_media_add_attribute(media, "end-of-candidates", nullptr);
             setDefaultCandidate(media);
+        }
+    });
+}
+
+bool hasUsableCandidate(const QList<LocalCandidate> &candidates) {
+    QStringList values;
+    for (const LocalCandidate &candidate : candidates)
+        values << attributeValueOf(candidate.candidate);
+    return bestDefault(values).has_value();
+}
+
+bool answerRejectsOfferedMedia(const QString &offer, const QString &answer) {
+    GstSDPMessage *offered = nullptr;
+    GstSDPMessage *answered = nullptr;
+    bool rejects = false;
+    if (gst_sdp_message_new_from_text(offer.toUtf8().constData(), &offered) == GST_SDP_OK &&
+        gst_sdp_message_new_from_text(answer.toUtf8().constData(), &answered) == GST_SDP_OK) {
+        for (guint m = 0; m < gst_sdp_message_medias_len(offered); ++m) {
+            const bool wanted = gst_sdp_media_get_port(gst_sdp_message_get_media(offered, m)) != 0;
+            rejects |= wanted && (m >= gst_sdp_message_medias_len(answered) ||
+                                  gst_sdp_media_get_port(gst_sdp_message_get_media(answered, m)) == 0);
+        }
+    }
+    if (offered)
+        gst_sdp_message_free(offered);
+    if (answered)
+        gst_sdp_message_free(answered);
+    return rejects;
+}
+
+namespace {
+
+QString dtlsRoleOf(const QString &sdp) {
+    QString role;
+    editSdp(sdp, [&](GstSDPMessage *message) {
+        for (guint m = 0; m < gst_sdp_message_medias_len(message) && role.isEmpty(); ++m)
+            role = QString::fromUtf8(gst_sdp_media_get_attribute_val(gst_sdp_message_get_media(message, m), "setup"));
+        if (role.isEmpty())
+            role = QString::fromUtf8(gst_sdp_message_get_attribute_val(message, "setup"));
+    });
+    return role;
+}
+
+} // namespace
+
+QString asAnswerTo(const QString &theirEarlier, const QString &ourEarlier) {
+    if (dtlsRoleOf(theirEarlier) != u"actpass")
+        return theirEarlier;
+    const QByteArray role = dtlsRoleOf(ourEarlier) == u"passive" ? "active" : "passive";
+    return editSdp(theirEarlier, [&](GstSDPMessage *message) {
+        for (guint m = 0; m < gst_sdp_message_medias_len(message); ++m) {
+            auto *media = const_cast<GstSDPMedia *>(gst_sdp_message_get_media(message, m));
+            for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
+                if (g_strcmp0(gst_sdp_media_get_attribute(media, a)->key, "setup") != 0)
+                    continue;
+                GstSDPAttribute settled;
+                gst_sdp_attribute_set(&settled, "setup", role.constData());
+                gst_sdp_media_replace_attribute(media, a, &settled);
+            }
         }
     });
 }

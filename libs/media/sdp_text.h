@@ -18,8 +18,19 @@ bool isParsableSdp(const QString &sdp);
 
 // The SDP a non-trickle peer needs: every gathered candidate in its section, gathering marked
 // finished, and the default candidate in c= and m= (RFC 8839) so that gateways which ignore
-// ICE still find an address to send to.
+// ICE still find an address to send to: a routable one, IPv4 where there is one.
 QString completeLocalSdp(const QString &sdp, const QList<LocalCandidate> &candidates);
+
+// True when one of the candidates can be the default address of complete SDP: without one, a
+// peer that does no ICE has nowhere to send to and reads the placeholder address as hold.
+bool hasUsableCandidate(const QList<LocalCandidate> &candidates);
+
+// True when the answer turns down (port 0, or leaves out) a media section the offer wants.
+bool answerRejectsOfferedMedia(const QString &offer, const QString &answer);
+
+// The far end's earlier description made the answer to a later offer of ours: its DTLS role
+// settled (an answer may not say actpass) as the opposite of ours in ourEarlier.
+QString asAnswerTo(const QString &theirEarlier, const QString &ourEarlier);
 
 // The direction of the first audio section (its own attribute, else the session's, else sendrecv).
 MediaDirection audioDirection(const QString &sdp);

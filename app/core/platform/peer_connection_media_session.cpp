@@ -54,6 +54,12 @@ QCoro::Task<Result<>> PeerConnectionMediaSession::applyAnswer(QString remoteAnsw
     co_return result;
 }
 
+QCoro::Task<Result<>> PeerConnectionMediaSession::rollbackLocalOffer() {
+    QCoro::Task<Result<>> step = steps_.run<Result<>>([this] { return rollbackStep(); });
+    Result<> result = co_await std::move(step);
+    co_return result;
+}
+
 QCoro::Task<Result<QString>> PeerConnectionMediaSession::offerStep(media::MediaDirection direction) {
     try {
         QCoro::Task<QString> offer = connection_->createOffer(direction);
@@ -81,6 +87,16 @@ QCoro::Task<Result<>> PeerConnectionMediaSession::applyAnswerStep(QString remote
     try {
         QCoro::Task<void> apply = connection_->setRemoteDescription(media::SdpType::Answer, remoteAnswer);
         co_await std::move(apply);
+    } catch (...) {
+        co_return Failure(errorText(std::current_exception(), QStringLiteral("unknown media error")));
+    }
+    co_return Result<>();
+}
+
+QCoro::Task<Result<>> PeerConnectionMediaSession::rollbackStep() {
+    try {
+        QCoro::Task<void> rollback = connection_->rollbackLocalOffer();
+        co_await std::move(rollback);
     } catch (...) {
         co_return Failure(errorText(std::current_exception(), QStringLiteral("unknown media error")));
     }

@@ -23,6 +23,7 @@ public:
     QCoro::Task<kivora::Result<QString>> createAnswer(QString remoteOffer,
                                                       kivora::sip::MediaDirection direction) override;
     QCoro::Task<kivora::Result<>> applyAnswer(QString remoteAnswer) override;
+    QCoro::Task<kivora::Result<>> rollbackLocalOffer() override;
     // Disables the sent track, as a muted browser track: the far end hears silence.
     void setMicrophoneMuted(bool muted) override;
     void close() override;
@@ -33,6 +34,7 @@ private:
     QCoro::Task<kivora::Result<QString>> offerStep(kivora::media::MediaDirection direction);
     QCoro::Task<kivora::Result<QString>> answerStep(QString remoteOffer, kivora::media::MediaDirection direction);
     QCoro::Task<kivora::Result<>> applyAnswerStep(QString remoteAnswer);
+    QCoro::Task<kivora::Result<>> rollbackStep();
 
     std::unique_ptr<kivora::media::PeerConnection> connection_;
     OperationChain steps_;

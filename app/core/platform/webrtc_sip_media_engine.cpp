@@ -13,18 +13,15 @@ WebRtcSipMediaEngine::WebRtcSipMediaEngine(media::MediaEngine &engine, QObject *
 std::unique_ptr<kivora::sip::MediaSession>
 WebRtcSipMediaEngine::createSession(std::shared_ptr<kivora::sip::LocalMediaStream> localStream,
                                     const QList<kivora::sip::IceServer> &iceServers) {
-    media::PeerConnectionConfig config;
-    const media::MediaEngineOptions &options = engine_.options();
-    config.iceServers = options.iceServers;
+    // Opus first for WebRTC peers, PCMU as well so that a PCMU-only phone behind a media relay
+    // needs no transcoding; the transport policy applies to these calls as to any.
+    media::PeerConnectionConfig config = engine_.peerConnectionConfig();
     // Servers named in the account's settings replace the engine's own.
     if (!iceServers.isEmpty()) {
         config.iceServers.clear();
         for (const kivora::sip::IceServer &server : iceServers)
             config.iceServers << media::IceServer{server.url, server.username, server.credential};
     }
-    config.jitterBufferMs = options.jitterBufferMs;
-    config.iceGatheringTimeout = options.iceGatheringTimeout;
-    config.loopbackCandidatesOnly = options.loopbackCandidatesOnly;
     auto connection = std::make_unique<media::PeerConnection>(std::move(config), engine_.createPlayback());
     media::PeerConnection *created = connection.get();
     legs_.removeIf([](const Leg &leg) { return leg.connection.isNull(); });

@@ -89,6 +89,9 @@ void CallSession::onReofferResponse(const SipMessage &response, const SipMessage
         return;
     modify_ = Modify::Idle;
     if (status >= 300) {
+        // Our offer is dead: left pending, it would make the media refuse every later offer.
+        // Queued ahead of any retry's new offer.
+        media_->rollbackLocalOffer();
         if (status == 491) {
             // Both ends re-offered at once (RFC 3261 14.1): try again after a random pause,
             // longer for the owner of the Call-ID so that the two ends do not collide again.

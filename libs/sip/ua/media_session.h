@@ -41,6 +41,10 @@ public:
     virtual QCoro::Task<Result<QString>> createAnswer(QString remoteOffer, MediaDirection direction) = 0;
     // Applies the far end's answer to our last offer.
     virtual QCoro::Task<Result<>> applyAnswer(QString remoteAnswer) = 0;
+    // Withdraws our last offer after the far end refused it (any final failure of a re-INVITE,
+    // 491 included): the session returns to the last agreed one, so that the next offer from
+    // either side works. Nothing to do when no offer is outstanding.
+    virtual QCoro::Task<Result<>> rollbackLocalOffer() = 0;
     virtual void setMicrophoneMuted(bool muted) = 0;
     // Ends the media; called once when the call ends.
     virtual void close() = 0;

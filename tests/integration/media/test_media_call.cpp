@@ -2,6 +2,8 @@
 
 #include "libs/media/media_error.h"
 
+#include <QNetworkInterface>
+
 using namespace media_test;
 
 namespace {
@@ -27,7 +29,43 @@ struct TonePair {
         caller->remoteTrack()->removeSink(&callerHears);
         callee->remoteTrack()->removeSink(&calleeHears);
     }
+
+    // Waits until each side hears the other's tone, or goes quiet where it must not.
+    void expectAudio(bool callerHearsCallee, bool calleeHearsCaller) {
+        if (!callerHearsCallee || !calleeHearsCaller) {
+            // A jitter buffer's worth of audio may still arrive after a hold.
+            QTest::qWait(150);
+            callerHears.clear();
+            calleeHears.clear();
+            QTest::qWait(300);
+        }
+        if (callerHearsCallee)
+            QTRY_VERIFY2_WITH_TIMEOUT(callerHears.hears(880),
+                                      qPrintable(QStringLiteral("caller hears %1 Hz").arg(callerHears.frequency())),
+                                      5000);
+        else
+            QCOMPARE(callerHears.rms(), 0.0);
+        if (calleeHearsCaller)
+            QTRY_VERIFY2_WITH_TIMEOUT(calleeHears.hears(440),
+                                      qPrintable(QStringLiteral("callee hears %1 Hz").arg(calleeHears.frequency())),
+                                      5000);
+        else
+            QCOMPARE(calleeHears.rms(), 0.0);
+    }
 };
+
+QCoro::Task<QString> answerTo(PeerConnection &answerer, QString offer) {
+    co_await answerer.setRemoteDescription(SdpType::Offer, offer);
+    co_return co_await answerer.createAnswer();
+}
+
+// The far end's re-offer as another stack writes it: the Opus format with its own parameters.
+QString withOpusParameters(QString sdp, const QString &parameters, const QString &extraLines) {
+    const QString payloadType = QRegularExpression("a=rtpmap:(\\d+) OPUS/48000/2").match(sdp).captured(1);
+    sdp.remove(QRegularExpression("a=fmtp:" + payloadType + " [^\r]*\r\n"));
+    const QString rtpmap = "a=rtpmap:" + payloadType + " OPUS/48000/2\r\n";
+    return sdp.replace(rtpmap, rtpmap + "a=fmtp:" + payloadType + " " + parameters + "\r\n" + extraLines);
+}
 
 } // namespace
 
@@ -153,6 +191,131 @@ private Q_SLOTS:
         QCOMPARE(call.calleeHears.hears(440), sends(heldSide));
     }
 
+    // Both ends re-offer at once (SIP glare): each refuses the other's offer with 491 and
+    // withdraws its own, or one of them answers; afterwards either side holds and resumes.
+    void glareOnHoldLeavesBothSidesAbleToOffer_data() {
+        QTest::addColumn<bool>("callerWithdraws");
+        QTest::addColumn<bool>("calleeWithdraws");
+        QTest::addColumn<bool>("calleeOfferAnswered");
+        QTest::newRow("both refused, callee retries") << true << true << true;
+        QTest::newRow("callee's refused, caller's answered") << false << true << false;
+        QTest::newRow("caller's answered before callee's refusal") << false << false << false;
+    }
+
+    void glareOnHoldLeavesBothSidesAbleToOffer() {
+        QFETCH(bool, callerWithdraws);
+        QFETCH(bool, calleeWithdraws);
+        QFETCH(bool, calleeOfferAnswered);
+        TonePair call(*engine_);
+        await(negotiate(*call.caller, *call.callee));
+        call.expectAudio(true, true);
+        const QString agreed = call.caller->localDescription();
+
+        const QString callerOffer = await(call.caller->createOffer(MediaDirection::SendOnly));
+        await(call.callee->createOffer(MediaDirection::SendOnly));
+        if (calleeWithdraws)
+            await(call.callee->rollbackLocalOffer());
+        if (callerWithdraws) {
+            await(call.caller->rollbackLocalOffer());
+            QCOMPARE(call.caller->localDescription(), agreed);
+            QCOMPARE(call.caller->currentDirection(), MediaDirection::SendRecv);
+        }
+        if (calleeOfferAnswered) {
+            await(negotiate(*call.callee, *call.caller, MediaDirection::SendOnly));
+            QCOMPARE(call.caller->currentDirection(), MediaDirection::RecvOnly);
+            call.expectAudio(true, false);
+        } else {
+            await(call.caller->setRemoteDescription(SdpType::Answer, await(answerTo(*call.callee, callerOffer))));
+            QCOMPARE(call.caller->currentDirection(), MediaDirection::SendOnly);
+            call.expectAudio(false, true);
+        }
+
+        // Resumed, then each side holds and resumes once more, with audio checked each time.
+        await(negotiate(*call.callee, *call.caller, MediaDirection::SendRecv));
+        call.expectAudio(true, true);
+        await(negotiate(*call.caller, *call.callee, MediaDirection::SendOnly));
+        call.expectAudio(false, true);
+        await(negotiate(*call.caller, *call.callee, MediaDirection::SendRecv));
+        call.expectAudio(true, true);
+        await(negotiate(*call.callee, *call.caller, MediaDirection::Inactive));
+        call.expectAudio(false, false);
+        await(negotiate(*call.callee, *call.caller, MediaDirection::SendRecv));
+        call.expectAudio(true, true);
+    }
+
+    // A far end whose Opus parameters differ from our running sender's re-offers (its hold or
+    // resume): the answer accepts the audio, in either call direction, and it keeps flowing.
+    void reofferWithOtherOpusParametersKeepsAudio_data() {
+        QTest::addColumn<bool>("originalCalleeReoffers");
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<QString>("extraLines");
+        const QList<std::pair<const char *, QString>> variants{
+            {"stereo", "sprop-stereo=1;stereo=1"},
+            {"bitrate and fec", "maxaveragebitrate=20000;useinbandfec=1"},
+            {"capture rate", "sprop-maxcapturerate=16000;maxplaybackrate=16000;usedtx=1"},
+            {"ptime", "minptime=10;useinbandfec=1;sprop-stereo=1"},
+        };
+        for (bool calleeReoffers : {true, false}) {
+            for (const auto &[name, parameters] : variants) {
+                const QString extra = QString(name) == u"ptime" ? "a=ptime:40\r\na=maxptime:120\r\n" : "";
+                QTest::addRow("%s, %s", calleeReoffers ? "callee re-offers" : "caller re-offers", name)
+                    << calleeReoffers << parameters << extra;
+            }
+        }
+    }
+
+    void reofferWithOtherOpusParametersKeepsAudio() {
+        QFETCH(bool, originalCalleeReoffers);
+        QFETCH(QString, parameters);
+        QFETCH(QString, extraLines);
+        TonePair call(*engine_);
+        await(negotiate(*call.caller, *call.callee));
+        call.expectAudio(true, true);
+        PeerConnection &offerer = originalCalleeReoffers ? *call.callee : *call.caller;
+        PeerConnection &answerer = originalCalleeReoffers ? *call.caller : *call.callee;
+
+        const QString reoffer = withOpusParameters(await(offerer.createOffer()), parameters, extraLines);
+        await(answerer.setRemoteDescription(SdpType::Offer, reoffer));
+        const QString answer = await(answerer.createAnswer());
+        QVERIFY2(!answer.contains("m=audio 0 ") && !answer.contains("sprop-stereo=1"), qPrintable(answer));
+        await(offerer.setRemoteDescription(SdpType::Answer, answer));
+        call.callerHears.clear();
+        call.calleeHears.clear();
+        call.expectAudio(true, true);
+        QCOMPARE(answerer.negotiatedCodec()->codec, AudioCodec::Opus);
+    }
+
+    // A re-offer our running call cannot take is refused, never answered with the audio
+    // turned down: the call keeps its session and audio, and the next offer works.
+    void unusableReofferFailsAndKeepsTheSession_data() {
+        QTest::addColumn<QStringList>("edits"); // from, to, from, to...
+        QTest::newRow("opus on another payload number") << QStringList{" 111\r\n", " 96\r\n", ":111 ", ":96 "};
+        QTest::newRow("only a codec we lack") << QStringList{"OPUS/48000/2", "G722/8000"};
+    }
+
+    void unusableReofferFailsAndKeepsTheSession() {
+        QFETCH(QStringList, edits);
+        TonePair call(*engine_);
+        await(negotiate(*call.caller, *call.callee));
+        call.expectAudio(true, true);
+        const QString agreed = call.caller->localDescription();
+
+        QString reoffer = await(call.callee->createOffer());
+        QVERIFY2(reoffer.contains(" 111\r\n"), qPrintable(reoffer));
+        for (qsizetype i = 0; i + 1 < edits.size(); i += 2)
+            reoffer.replace(edits[i], edits[i + 1]);
+        QVERIFY_THROWS_EXCEPTION(MediaError, await(answerTo(*call.caller, reoffer)));
+        QCOMPARE(call.caller->localDescription(), agreed);
+        await(call.callee->rollbackLocalOffer());
+        call.expectAudio(true, true);
+
+        // Its own next offer shows the refusing side back in a settled session.
+        await(negotiate(*call.caller, *call.callee, MediaDirection::SendOnly));
+        call.expectAudio(false, true);
+        await(negotiate(*call.callee, *call.caller, MediaDirection::SendRecv));
+        call.expectAudio(true, true);
+    }
+
     void replacedTrackIsHeardWithoutRenegotiation() {
         TonePair call(*engine_);
         await(negotiate(*call.caller, *call.callee));
@@ -211,6 +374,27 @@ private Q_SLOTS:
         connection->close();
         QVERIFY_THROWS_EXCEPTION(MediaError, await(std::move(offer)));
         connection.reset();
+    }
+
+    // Only loopback here, which ICE does not offer by itself: the offer fails with its reason
+    // instead of going out as 0.0.0.0 port 9, which gateways read as hold.
+    void offerWithoutUsableAddressFails() {
+        const auto interfaces = QNetworkInterface::allInterfaces();
+        if (std::any_of(interfaces.cbegin(), interfaces.cend(), [](const QNetworkInterface &interface) {
+                return !interface.flags().testFlag(QNetworkInterface::IsLoopBack) &&
+                       interface.flags().testFlag(QNetworkInterface::IsUp);
+            }))
+            QSKIP("needs the loopback-only namespace of run_isolated.sh");
+        MediaEngineOptions options = isolatedOptions(false);
+        options.loopbackCandidatesOnly = false;
+        MediaEngine engine(options);
+        auto connection = engine.createPeerConnection();
+        try {
+            await(connection->createOffer());
+            QFAIL("an offer without any address went out");
+        } catch (const MediaError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains("no usable network interface"), error.what());
+        }
     }
 
     void microphoneThatCannotOpenFails() {

@@ -1,4 +1,6 @@
 #include "media_test_support.h"
+
+#include "libs/media/media_error.h"
 #include "turn_server.h"
 
 #include <QUuid>
@@ -83,14 +85,20 @@ private Q_SLOTS:
             QVERIFY2(!message.contains(turn_->password()), "a TURN credential was logged");
     }
 
+    // Without a relayed address there is nothing to offer: the offer fails with its reason rather
+    // than going out without candidates, which gateways read as hold.
     void wrongPasswordGetsNoRelayedAddress() {
         MediaEngineOptions options = isolatedOptions(false);
         options.iceServers = {IceServer{turn_->url(), turn_->username(), QStringLiteral("not-the-password")}};
         options.iceTransportPolicy = IceTransportPolicy::Relay;
         MediaEngine engine(options);
         auto connection = engine.createPeerConnection();
-        const QString offer = await(connection->createOffer());
-        QVERIFY2(candidateTypes(offer).isEmpty(), qPrintable(offer));
+        try {
+            const QString offer = await(connection->createOffer());
+            QFAIL(qPrintable("an offer without a relayed address went out: " + offer));
+        } catch (const MediaError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains("no TURN server gave a relayed one"), error.what());
+        }
     }
 
 private:

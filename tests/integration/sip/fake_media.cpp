@@ -86,6 +86,11 @@ QCoro::Task<Result<>> FakeMediaSession::applyAnswer(QString remoteAnswer) {
     co_return Result<>();
 }
 
+QCoro::Task<Result<>> FakeMediaSession::rollbackLocalOffer() {
+    ++*offersWithdrawn;
+    co_return Result<>();
+}
+
 std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<LocalMediaStream>,
                                                              const QList<IceServer> &) {
     ++sessionsCreated;
@@ -98,9 +103,13 @@ std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<Loc
         private:
             QString error_;
         };
-        return std::make_unique<FailingSession>(failOffersWith);
+        auto session = std::make_unique<FailingSession>(failOffersWith);
+        session->offersWithdrawn = offersWithdrawn;
+        return session;
     }
-    return std::make_unique<FakeMediaSession>(delay);
+    auto session = std::make_unique<FakeMediaSession>(delay);
+    session->offersWithdrawn = offersWithdrawn;
+    return session;
 }
 
 } // namespace kivora::sip::testing

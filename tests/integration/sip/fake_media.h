@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 
 namespace kivora::sip::testing {
 
@@ -17,10 +18,13 @@ public:
     QCoro::Task<Result<QString>> createOffer(MediaDirection direction) override;
     QCoro::Task<Result<QString>> createAnswer(QString remoteOffer, MediaDirection direction) override;
     QCoro::Task<Result<>> applyAnswer(QString remoteAnswer) override;
+    QCoro::Task<Result<>> rollbackLocalOffer() override;
     void setMicrophoneMuted(bool muted) override { microphoneMuted = muted; }
     void close() override { closed = true; }
 
     QStringList remoteSdps;
+    // Shared with the engine, which counts over all its sessions.
+    std::shared_ptr<int> offersWithdrawn = std::make_shared<int>(0);
     bool microphoneMuted = false;
     bool closed = false;
 
@@ -36,6 +40,7 @@ public:
     int sessionsCreated = 0;
     std::chrono::milliseconds delay{0}; // how long each SDP step takes
     QString failOffersWith;             // makes every offer fail with this error
+    std::shared_ptr<int> offersWithdrawn = std::make_shared<int>(0);
 };
 
 QString staticSdp(MediaDirection direction);

@@ -120,10 +120,13 @@ private Q_SLOTS:
         QVERIFY(callB->answer(b.stream));
         QTRY_VERIFY_WITH_TIMEOUT(callA->isEstablished() && callB->isEstablished(), 5000);
 
-        // Crossing re-INVITEs: each end answers the other with 491 and tries again later.
+        // Crossing re-INVITEs: each end answers the other with 491, withdraws its own offer from
+        // the media and tries again later.
         QVERIFY(callA->hold());
         QVERIFY(callB->hold());
         QTRY_VERIFY_WITH_TIMEOUT(callA->isOnHold() && callB->isOnHold(), 8000);
+        QVERIFY(*a.media.offersWithdrawn >= 1);
+        QVERIFY(*b.media.offersWithdrawn >= 1);
         QVERIFY(callA->isRemoteHold());
         QVERIFY(callB->isRemoteHold());
         QVERIFY(callA->isEstablished());

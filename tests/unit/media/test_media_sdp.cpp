@@ -57,6 +57,86 @@ private Q_SLOTS:
         QVERIFY(!sdp.contains("end-of-candidates"));
     }
 
+    // The default address (c= and the m= port) a peer without ICE sends to, from the candidates
+    // each machine has; "" keeps webrtcbin's placeholder.
+    void defaultAddressIsRoutable_data() {
+        QTest::addColumn<QStringList>("candidates");
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<int>("port");
+        const QString v6LinkLocal = "candidate:1 1 UDP 2015363327 fe80::1c2d:3eff:fe4f:5a6b 40001 typ host";
+        const QString v6Global = "candidate:2 1 UDP 2015363326 2001:db8::20 40002 typ host";
+        const QString v4Host = "candidate:3 1 UDP 2015363135 192.168.1.20 40003 typ host";
+        const QString v4LinkLocal = "candidate:4 1 UDP 2015363327 169.254.10.20 40004 typ host";
+        const QString v4Relay = "candidate:5 1 UDP 1015021823 203.0.113.7 3478 typ relay raddr 0.0.0.0 rport 0";
+        const QString v6Relay = "candidate:6 1 UDP 1015021824 2001:db8::7 3479 typ relay raddr :: rport 0";
+        QTest::newRow("dual stack: IPv4 over the higher IPv6 link-local")
+            << QStringList{v6LinkLocal, v6Global, v4Host} << "c=IN IP4 192.168.1.20" << 40003;
+        QTest::newRow("IPv4 link-local never") << QStringList{v4LinkLocal, v4Host} << "c=IN IP4 192.168.1.20" << 40003;
+        QTest::newRow("IPv6 only: the global address")
+            << QStringList{v6LinkLocal, v6Global} << "c=IN IP6 2001:db8::20" << 40002;
+        QTest::newRow("relay over host") << QStringList{v4Host, v4Relay, v6LinkLocal} << "c=IN IP4 203.0.113.7" << 3478;
+        QTest::newRow("IPv4 relay over IPv6 relay") << QStringList{v6Relay, v4Relay} << "c=IN IP4 203.0.113.7" << 3478;
+        QTest::newRow("only link-local: no default")
+            << QStringList{v6LinkLocal, v4LinkLocal} << "c=IN IP4 0.0.0.0" << 9;
+    }
+
+    void defaultAddressIsRoutable() {
+        QFETCH(QStringList, candidates);
+        QFETCH(QString, connection);
+        QFETCH(int, port);
+        QList<LocalCandidate> local;
+        for (const QString &candidate : std::as_const(candidates))
+            local << LocalCandidate{0, candidate};
+        const QString sdp = completeLocalSdp(kOffer, local);
+        QVERIFY2(sdp.contains(connection + "\r\n"), qPrintable(sdp));
+        QVERIFY2(sdp.contains(QStringLiteral("m=audio %1 ").arg(port)), qPrintable(sdp));
+        QCOMPARE(hasUsableCandidate(local), port != 9);
+    }
+
+    void opusSenderParametersOfTheFarEndGo_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected"); // "" when no a=fmtp line remains
+        QTest::newRow("stereo") << "a=fmtp:107 sprop-stereo=1;stereo=1"
+                                << "a=fmtp:107 stereo=1";
+        QTest::newRow("only sender parameters") << "a=fmtp:107 sprop-stereo=1; sprop-maxcapturerate=16000"
+                                                << "";
+        QTest::newRow("wishes stay") << "a=fmtp:107 maxaveragebitrate=20000;useinbandfec=1;minptime=10"
+                                     << "a=fmtp:107 maxaveragebitrate=20000;useinbandfec=1;minptime=10";
+        QTest::newRow("other codecs untouched") << "a=fmtp:0 sprop-x=1"
+                                                << "a=fmtp:0 sprop-x=1";
+    }
+
+    void opusSenderParametersOfTheFarEndGo() {
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        const QString offer = QString(kOffer).replace("a=rtpmap:107 OPUS/48000/2\r\n",
+                                                      "a=rtpmap:107 OPUS/48000/1\r\n" + format + "\r\na=ptime:40\r\n");
+        const QString accepted = withoutOpusSenderParameters(offer);
+        QVERIFY2(accepted.contains("a=rtpmap:107 OPUS/48000/2\r\n"), qPrintable(accepted));
+        QVERIFY(accepted.contains("a=ptime:40\r\n"));
+        if (expected.isEmpty())
+            QVERIFY2(!accepted.contains("a=fmtp:"), qPrintable(accepted));
+        else
+            QVERIFY2(accepted.contains(expected + "\r\n"), qPrintable(accepted));
+        QCOMPARE(payloadTypesOffered(accepted), payloadTypesOffered(offer));
+    }
+
+    void answerThatDropsOfferedMediaIsSeen() {
+        QVERIFY(!answerRejectsOfferedMedia(kOffer, kOffer));
+        QVERIFY(answerRejectsOfferedMedia(kOffer, QString(kOffer).replace("m=audio 9 ", "m=audio 0 ")));
+        QVERIFY(!answerRejectsOfferedMedia(QString(kOffer).replace("m=audio 9 ", "m=audio 0 "),
+                                           QString(kOffer).replace("m=audio 9 ", "m=audio 0 ")));
+    }
+
+    void earlierDescriptionAnswersWithASettledRole() {
+        const QString theirs = QString(kOffer).replace("a=mid:audio0\r\n", "a=mid:audio0\r\na=setup:actpass\r\n");
+        const QString oursActive = QString(kOffer).replace("a=mid:audio0\r\n", "a=mid:audio0\r\na=setup:active\r\n");
+        QVERIFY(asAnswerTo(theirs, oursActive).contains("a=setup:passive\r\n"));
+        QVERIFY(!asAnswerTo(theirs, oursActive).contains("actpass"));
+        const QString theirsActive = oursActive;
+        QCOMPARE(asAnswerTo(theirsActive, theirs), theirsActive);
+    }
+
     void directionIsReadAndRewritten_data() {
         QTest::addColumn<MediaDirection>("direction");
         QTest::addColumn<QString>("attribute");

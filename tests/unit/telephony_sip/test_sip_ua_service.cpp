@@ -1,4 +1,5 @@
 #include "core/platform/media_engine_provider.h"
+#include "core/platform/peer_connection_media_session.h"
 #include "core/platform/sip_service_factory.h"
 #include "core/platform/sip_state_manager.h"
 #include "core/platform/sip_ua_service.h"
@@ -223,6 +224,21 @@ private Q_SLOTS:
         report(call, sip::CallState::Ended);
         QVERIFY(!service_->liveLocalStream());
         QVERIFY(!streams.last().first().value<media::MediaStreamPtr>());
+    }
+
+    // A SIP call's leg takes the engine's settings: the transport policy (relay hides the agent's
+    // addresses), and PCMU next to Opus so that a PCMU-only phone behind a relay needs no transcoding.
+    void callLegsTakeTheEngineSettings() {
+        media::MediaEngineOptions options;
+        options.systemAudio = false;
+        options.iceTransportPolicy = media::IceTransportPolicy::Relay;
+        media::MediaEngine engine(options);
+        WebRtcSipMediaEngine adapter(engine);
+        const std::unique_ptr<sip::MediaSession> session = adapter.createSession(nullptr, {});
+        const media::PeerConnection *leg = static_cast<PeerConnectionMediaSession *>(session.get())->peerConnection();
+        QCOMPARE(leg->config().iceTransportPolicy, media::IceTransportPolicy::Relay);
+        QCOMPARE(leg->config().codecs, (QList<media::AudioCodec>{media::AudioCodec::Opus, media::AudioCodec::Pcmu}));
+        session->close();
     }
 
     void factoryHandsOutOneServiceUntilReset() {
