@@ -9,6 +9,7 @@
 #include "integration/media/media_test_support.h"
 #include "unit/server/test_support.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace edge_test {
@@ -42,22 +43,60 @@ QString EdgeTopology::logs() const {
 
 AgentSide::AgentSide() = default;
 
-AgentSide::~AgentSide() { SipServiceFactory::sipUaHelper().removeListener(this); }
+AgentSide::~AgentSide() {
+    if (m_listening)
+        SipServiceFactory::sipUaHelper().removeListener(this);
+}
 
 bool AgentSide::registerAccount(const EdgeTopology &topology) {
     m_answerTone = media_test::awaitValue(MediaEngineProvider::engine().createToneStream(kMicrophoneHz));
     SipServiceFactory::sipUaHelper().addListener(this);
+    m_listening = true;
     SipUaService &service = SipServiceFactory::desktopService();
     service.setMicrophoneOpener([] { return MediaEngineProvider::engine().createToneStream(kMicrophoneHz); });
     server_test::await(service.registerAccount(QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")),
-                                               topology.kamailio.wssUrl().toString(), QStringLiteral("wss"),
-                                               QStringLiteral("sip:1001@127.0.0.1")));
-    return QTest::qWaitFor([&service] { return service.isRegistered(); }, 10000);
+                                               topology.kamailio.wssUrl().toString(), QStringLiteral("wss"), uri()));
+    m_registered = QTest::qWaitFor([&service] { return service.isRegistered(); }, 10000);
+    return m_registered;
 }
 
 void AgentSide::unregister() {
+    if (!m_registered)
+        return;
     server_test::await(SipServiceFactory::instance().unregister());
     SipServiceFactory::sipUaHelper().removeListener(this);
+    m_listening = false;
+    m_registered = false;
+}
+
+void AgentSide::connectCall(BaresipPhone &phone, sip::CallDirection direction) {
+    forgetCall();
+    phone.clearEvents();
+    if (direction == sip::CallDirection::Outgoing)
+        server_test::await(SipServiceFactory::desktopService().makeCall(phone.user()));
+    else
+        QVERIFY(phone.command(QStringLiteral("dial"), uri()));
+    QTRY_VERIFY_WITH_TIMEOUT(call && (call->isEstablished() || call->isEnded()), 10000);
+    QVERIFY2(call->isEstablished(), qPrintable(call->endCause()));
+    QTRY_VERIFY_WITH_TIMEOUT(phone.sawEvent(QStringLiteral("CALL_ESTABLISHED")), 5000);
+}
+
+void AgentSide::expectHears(double hz) {
+    kivora::media::PeerConnection *leg = SipServiceFactory::desktopService().livePeerConnection();
+    QVERIFY(leg && leg->remoteTrack());
+    media_test::ToneProbe probe;
+    leg->remoteTrack()->addSink(&probe);
+    auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&probe); });
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        probe.hears(hz), qPrintable(QStringLiteral("agent hears %1 Hz at %2").arg(probe.frequency()).arg(probe.rms())),
+        8000);
+}
+
+void AgentSide::expectPhoneReceives(BaresipPhone &phone) {
+    phone.markReceived();
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        phone.receivesAudio(),
+        qPrintable(QStringLiteral("the phone received %1 RTP packets").arg(phone.receivedPackets())), 12000);
 }
 
 void AgentSide::callStateChanged(const sip::CallPtr &changed, const sip::CallStateEvent &event) {

@@ -9,8 +9,16 @@
 
 #include <QList>
 #include <QString>
+#include <QTest>
 
 #include <memory>
+
+// Steps of a test are functions that verify; the test stops at the first that failed.
+#define RETURN_IF_FAILED()                                                                                             \
+    do {                                                                                                               \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
 
 namespace edge_test {
 
@@ -43,15 +51,24 @@ private:
 class AgentSide : public kivora::sip::UserAgentListener {
 public:
     static constexpr double kMicrophoneHz = 440;
+    static QString uri() { return QStringLiteral("sip:1001@127.0.0.1"); }
 
     AgentSide();
     ~AgentSide() override;
 
-    // Registers over the topology's secure WebSocket.
+    // Registers over the topology's secure WebSocket; unregister() undoes it, if it happened.
     bool registerAccount(const EdgeTopology &topology);
     void unregister();
 
     void callStateChanged(const kivora::sip::CallPtr &call, const kivora::sip::CallStateEvent &event) override;
+
+    // Sets up a call with `phone` in `direction` and waits until both ends are connected.
+    void connectCall(BaresipPhone &phone, kivora::sip::CallDirection direction);
+    // The agent hears `hz` on the call, as our media engine decodes it.
+    void expectHears(double hz);
+    // The phone receives our audio from now on. It tells that with the RTCP it receives, every few
+    // seconds, so this is the slow check.
+    static void expectPhoneReceives(BaresipPhone &phone);
 
     // The newest call (either direction) and its states.
     kivora::sip::CallPtr call;
@@ -63,6 +80,8 @@ public:
 
 private:
     kivora::media::MediaStreamPtr m_answerTone;
+    bool m_listening = false;
+    bool m_registered = false;
 };
 
 } // namespace edge_test

@@ -10,17 +10,9 @@
 
 using edge_test::AgentSide;
 using edge_test::BaresipPhone;
-using media_test::ToneProbe;
 namespace sip = kivora::sip;
 
 Q_DECLARE_METATYPE(sip::CallDirection)
-
-// Steps of a test are member functions that verify; the test stops at the first that failed.
-#define RETURN_IF_FAILED()                                                                                             \
-    do {                                                                                                               \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (false)
 
 namespace {
 
@@ -34,8 +26,8 @@ Q_DECLARE_METATYPE(Phone)
 
 // Calls between the agent (WebRTC over Kamailio's WebSocket) and ordinary SIP phones (baresip over
 // UDP, plain RTP) through Kamailio and rtpengine: audio both ways, DTMF, hold and resume from
-// either side. Our audio is checked on what the media engine decodes, the phone's on what it
-// recorded.
+// either side. What the agent hears is checked on what our media engine decodes (the phone's
+// tone), what the phone hears on its own RTP statistics.
 class EdgeCallsTest : public QObject {
     Q_OBJECT
 
@@ -48,46 +40,10 @@ private:
     BaresipPhone &phone(Phone which) { return which == Phone::Opus ? opusPhone_ : pcmuPhone_; }
     static double toneOf(Phone which) { return which == Phone::Opus ? 660 : 550; }
 
-    // Sets up a call in `direction` and waits until both ends are connected.
-    void connectCall(BaresipPhone &phone, sip::CallDirection direction) {
-        SipUaService &service = SipServiceFactory::desktopService();
-        agent_.forgetCall();
-        phone.clearEvents();
-        if (direction == sip::CallDirection::Outgoing)
-            server_test::await(service.makeCall(phone.user()));
-        else
-            QVERIFY(phone.command(QStringLiteral("dial"), QStringLiteral("sip:1001@127.0.0.1")));
-        QTRY_VERIFY_WITH_TIMEOUT(agent_.call && (agent_.call->isEstablished() || agent_.call->isEnded()), 10000);
-        QVERIFY2(agent_.call->isEstablished(), qPrintable(agent_.call->endCause()));
-        QTRY_VERIFY_WITH_TIMEOUT(phone.sawEvent(QStringLiteral("CALL_ESTABLISHED")), 5000);
-    }
-
-    // The agent hears the phone's tone, decoded by our media engine.
-    void expectAgentHears(double phoneHz) {
-        kivora::media::PeerConnection *leg = SipServiceFactory::desktopService().livePeerConnection();
-        QVERIFY(leg && leg->remoteTrack());
-        ToneProbe agentHears;
-        leg->remoteTrack()->addSink(&agentHears);
-        auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&agentHears); });
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            agentHears.hears(phoneHz),
-            qPrintable(QStringLiteral("agent hears %1 Hz at %2").arg(agentHears.frequency()).arg(agentHears.rms())),
-            8000);
-    }
-
-    // The phone receives our audio from now on. It reports that with the RTCP it receives, every
-    // few seconds, so this is the slow check and runs once per call state that matters.
-    void expectPhoneReceives(BaresipPhone &phone) {
-        phone.markReceived();
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            phone.receivesAudio(),
-            qPrintable(QStringLiteral("the phone received %1 RTP packets").arg(phone.receivedPackets())), 12000);
-    }
-
     void expectAudioBothWays(BaresipPhone &phone, double phoneHz) {
-        expectAgentHears(phoneHz);
+        agent_.expectHears(phoneHz);
         RETURN_IF_FAILED();
-        expectPhoneReceives(phone);
+        AgentSide::expectPhoneReceives(phone);
     }
 
     void startPhone(BaresipPhone &phone, const BaresipPhone::Options &options) {
@@ -136,7 +92,7 @@ private Q_SLOTS:
         QFETCH(sip::CallDirection, direction);
         QFETCH(Phone, which);
         BaresipPhone &far = phone(which);
-        connectCall(far, direction);
+        agent_.connectCall(far, direction);
         RETURN_IF_FAILED();
         expectAudioBothWays(far, toneOf(which));
         RETURN_IF_FAILED();
@@ -150,9 +106,9 @@ private Q_SLOTS:
 
     // We hold and resume; the call carries audio both ways again afterwards.
     void agentHoldsAndResumes() {
-        connectCall(opusPhone_, sip::CallDirection::Outgoing);
+        agent_.connectCall(opusPhone_, sip::CallDirection::Outgoing);
         RETURN_IF_FAILED();
-        expectAgentHears(toneOf(Phone::Opus));
+        agent_.expectHears(toneOf(Phone::Opus));
         RETURN_IF_FAILED();
 
         QVERIFY(agent_.call->hold());
@@ -176,9 +132,9 @@ private Q_SLOTS:
 
     void phoneHoldsAndResumes() {
         QFETCH(sip::CallDirection, direction);
-        connectCall(opusPhone_, direction);
+        agent_.connectCall(opusPhone_, direction);
         RETURN_IF_FAILED();
-        expectAgentHears(toneOf(Phone::Opus));
+        agent_.expectHears(toneOf(Phone::Opus));
         RETURN_IF_FAILED();
 
         QVERIFY(opusPhone_.command(QStringLiteral("hold")));

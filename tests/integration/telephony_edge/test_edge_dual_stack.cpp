@@ -10,7 +10,6 @@
 
 using edge_test::AgentSide;
 using edge_test::BaresipPhone;
-using media_test::ToneProbe;
 namespace sip = kivora::sip;
 
 Q_DECLARE_METATYPE(sip::CallDirection)
@@ -54,33 +53,14 @@ private Q_SLOTS:
 
     void callUsesIpv4TowardThePhone() {
         QFETCH(sip::CallDirection, direction);
-        SipUaService &service = SipServiceFactory::desktopService();
-        agent_.forgetCall();
-        phone_.clearEvents();
-        if (direction == sip::CallDirection::Outgoing)
-            server_test::await(service.makeCall(phone_.user()));
-        else
-            QVERIFY(phone_.command(QStringLiteral("dial"), QStringLiteral("sip:1001@127.0.0.1")));
-        QTRY_VERIFY_WITH_TIMEOUT(agent_.call && (agent_.call->isEstablished() || agent_.call->isEnded()), 10000);
-        QVERIFY2(agent_.call->isEstablished(), qPrintable(agent_.call->endCause()));
-        QTRY_VERIFY_WITH_TIMEOUT(phone_.sawEvent(QStringLiteral("CALL_ESTABLISHED")), 5000);
+        agent_.connectCall(phone_, direction);
+        RETURN_IF_FAILED();
         QCOMPARE(phone_.mediaAddressFamilies(), QStringList{QStringLiteral("IP4")});
+        agent_.expectHears(kPhoneHz);
+        RETURN_IF_FAILED();
+        AgentSide::expectPhoneReceives(phone_);
 
-        kivora::media::PeerConnection *leg = service.livePeerConnection();
-        QVERIFY(leg && leg->remoteTrack());
-        ToneProbe agentHears;
-        leg->remoteTrack()->addSink(&agentHears);
-        auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&agentHears); });
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            agentHears.hears(kPhoneHz),
-            qPrintable(QStringLiteral("agent hears %1 Hz at %2").arg(agentHears.frequency()).arg(agentHears.rms())),
-            8000);
-        phone_.markReceived();
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            phone_.receivesAudio(),
-            qPrintable(QStringLiteral("the phone received %1 RTP packets").arg(phone_.receivedPackets())), 12000);
-
-        server_test::await(service.endCall());
+        server_test::await(SipServiceFactory::desktopService().endCall());
         QTRY_VERIFY_WITH_TIMEOUT(phone_.sawEvent(QStringLiteral("CALL_CLOSED")), 5000);
     }
 
@@ -94,8 +74,7 @@ private Q_SLOTS:
 
     void cleanupTestCase() {
         phone_.stop();
-        if (SipServiceFactory::desktopService().isRegistered())
-            agent_.unregister();
+        agent_.unregister();
     }
 };
 
