@@ -59,12 +59,14 @@ public:
     // Each throws MediaError on failure, or when closed or another step is still running.
     // direction is this side's wish: SendOnly or Inactive for hold, SendRecv to resume. An answer
     // takes what both the offer and the wish allow, so a call we hold stays held when the far
-    // end re-offers sendrecv.
+    // end re-offers sendrecv. Both fail when ICE found no address a peer could send to.
     QCoro::Task<QString> createOffer(MediaDirection direction = MediaDirection::SendRecv);
+    // Fails, and the connection keeps the session it had, when the answer would turn down the
+    // audio the offer wants.
     QCoro::Task<QString> createAnswer(MediaDirection direction = MediaDirection::SendRecv);
-    // A far-end offer that arrives while ours is still unanswered replaces ours (the signalling
-    // only hands it on once ours is dead). An answer that would turn down audio the offer
-    // wants fails, and the connection keeps the session it had.
+    // The far end's Opus sender parameters go first (withoutOpusSenderParameters). Its offer
+    // replaces ours when ours is still unanswered (the signalling only hands it on once ours is
+    // dead); an offer that moves our running format to another payload number is refused.
     QCoro::Task<void> setRemoteDescription(SdpType type, QString sdp);
     // Withdraws our offer after the far end refused it (a failed re-INVITE, 491 glare included):
     // the connection goes back to the last agreed session, ready for the next offer from either

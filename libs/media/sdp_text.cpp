@@ -222,7 +222,9 @@ bool answerRejectsOfferedMedia(const QString &offer, const QString &answer) {
     if (gst_sdp_message_new_from_text(offer.toUtf8().constData(), &offered) == GST_SDP_OK &&
         gst_sdp_message_new_from_text(answer.toUtf8().constData(), &answered) == GST_SDP_OK) {
         for (guint m = 0; m < gst_sdp_message_medias_len(offered); ++m) {
-            const bool wanted = gst_sdp_media_get_port(gst_sdp_message_get_media(offered, m)) != 0;
+            const GstSDPMedia *media = gst_sdp_message_get_media(offered, m);
+            const bool wanted =
+                g_strcmp0(gst_sdp_media_get_media(media), "audio") == 0 && gst_sdp_media_get_port(media) != 0;
             rejects |= wanted && (m >= gst_sdp_message_medias_len(answered) ||
                                   gst_sdp_media_get_port(gst_sdp_message_get_media(answered, m)) == 0);
         }

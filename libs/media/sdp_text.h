@@ -25,7 +25,8 @@ QString completeLocalSdp(const QString &sdp, const QList<LocalCandidate> &candid
 // peer that does no ICE has nowhere to send to and reads the placeholder address as hold.
 bool hasUsableCandidate(const QList<LocalCandidate> &candidates);
 
-// True when the answer turns down (port 0, or leaves out) a media section the offer wants.
+// True when the answer turns down (port 0, or leaves out) an audio section the offer wants.
+// Other media (video a far end offers) may be turned down: calls here carry audio only.
 bool answerRejectsOfferedMedia(const QString &offer, const QString &answer);
 
 // The far end's earlier description made the answer to a later offer of ours: its DTLS role

@@ -15,8 +15,10 @@ bool hasInterfaceNamed(const QString &prefix) {
 
 } // namespace
 
-// Runs in a namespace whose only network is a veth pair (run_isolated.sh --veth-only), the
-// interface names libnice leaves out: ICE must still find the addresses, without loopback help.
+// Runs in a namespace whose only network is a dual-stack veth pair (run_isolated.sh --veth-only),
+// the interface names libnice leaves out: ICE must still find the addresses without loopback
+// help, and the default address is IPv4 and never link-local. (Which candidate ranks first is
+// the SDP unit test's table.)
 class MediaInterfacesTest : public QObject {
     Q_OBJECT
 
@@ -45,6 +47,7 @@ private Q_SLOTS:
         const QString offer = await(caller->createOffer());
         QVERIFY2(offer.contains(QRegularExpression("c=IN IP4 10\\.77\\.0\\.[12]\r\n")), qPrintable(offer));
         QVERIFY2(!offer.contains("m=audio 9 ") && !offer.contains("fe80:"), qPrintable(offer));
+        QVERIFY2(offer.contains(QRegularExpression("a=candidate:.* fd00:77::[12] ")), qPrintable(offer));
         await(callee->setRemoteDescription(SdpType::Offer, offer));
         const QString answer = await(callee->createAnswer());
         QVERIFY2(answer.contains(QRegularExpression("c=IN IP4 10\\.77\\.0\\.[12]\r\n")), qPrintable(answer));

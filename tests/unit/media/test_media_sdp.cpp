@@ -126,6 +126,9 @@ private Q_SLOTS:
         QVERIFY(answerRejectsOfferedMedia(kOffer, QString(kOffer).replace("m=audio 9 ", "m=audio 0 ")));
         QVERIFY(!answerRejectsOfferedMedia(QString(kOffer).replace("m=audio 9 ", "m=audio 0 "),
                                            QString(kOffer).replace("m=audio 9 ", "m=audio 0 ")));
+        const QString withVideo = kOffer + "m=video 9 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 VP8/90000\r\n";
+        QVERIFY(!answerRejectsOfferedMedia(withVideo, QString(withVideo).replace("m=video 9 ", "m=video 0 ")));
+        QVERIFY(!answerRejectsOfferedMedia(withVideo, kOffer));
     }
 
     void earlierDescriptionAnswersWithASettledRole() {
