@@ -77,6 +77,8 @@ bool KamailioServer::launch() {
         arguments << QStringLiteral("-A") << QStringLiteral("WITH_TEST_CONTROLS");
     if (m_maximumExpiry.count() > 0)
         arguments << QStringLiteral("-A") << QStringLiteral("SHORT_REGISTRATIONS=%1").arg(m_maximumExpiry.count());
+    for (const QString &define : m_defines)
+        arguments << QStringLiteral("-A") << define;
     m_process->start(QStringLiteral("kamailio"), arguments);
     if (!m_process->waitForStarted(5000))
         return false;

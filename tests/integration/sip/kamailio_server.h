@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -18,6 +19,9 @@ public:
 
     KamailioServer();
     ~KamailioServer();
+
+    // A configuration define (kamailio -A), such as "WITH_EDGE" or "NAME=value"; before start().
+    void addDefine(const QString &define) { m_defines << define; }
 
     // Renders the configuration and starts Kamailio; waits until both ports accept.
     // `digestAlgorithm` is what the server's challenges ask for: "MD5" or "SHA-256".
@@ -55,6 +59,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
+    QStringList m_defines;
     quint16 m_wsPort = 0;
     quint16 m_wssPort = 0;
     bool m_testControls = false;
