@@ -27,7 +27,8 @@ struct DevFault {
 // lives under "/api" and answers with the JSON shapes the client reads; call recordings live under
 // "/recordings" of the tenant's host and need the tenant's token too. The bare "localhost" host serves
 // the test controls: POST /__dev/faults (a DevFault as JSON), DELETE /__dev/faults, POST /__dev/revoke
-// {"tenant"}; any other path there answers 404 (and is recorded, like every request).
+// {"tenant"}, POST /__dev/permissions {"tenant", "email", "permissions"}; any other path there answers
+// 404 (and is recorded, like every request).
 class DevServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -43,6 +44,8 @@ public:
     // Every token of the tenant stops working: later requests get 401.
     void revokeTokens(const QString &tenant);
     QStringList demoAccounts() const { return directory_.demoAccounts(); }
+    // Grants the user these permission names from now on (a list of texts, or anything for tests).
+    void setPermissions(const QString &tenant, const QString &email, DevJson names);
 
     struct RecordedRequest {
         QString tenant;
@@ -69,6 +72,7 @@ private:
     Answer route(const QString &tenant, const QHttpServerRequest &request);
     Answer control(const QString &path, const QHttpServerRequest &request);
     Answer login(const QString &tenant, const QHttpServerRequest &request);
+    Answer permissions(const QString &tenant, const DevJson &user);
     Answer callLogs(const DevJson &fixture, const QHttpServerRequest &request);
     Answer listen(const DevJson &fixture, const QHttpServerRequest &request);
     Answer recording(const DevJson &fixture, const QString &path);
