@@ -44,7 +44,8 @@ public:
     // Every token of the tenant stops working: later requests get 401.
     void revokeTokens(const QString &tenant);
     QStringList demoAccounts() const { return directory_.demoAccounts(); }
-    // Grants the user these permission names from now on (a list of texts, or anything for tests).
+    // Grants the user these permission names from now on (a list of texts, or anything for tests; null
+    // goes back to the fixture's list).
     void setPermissions(const QString &tenant, const QString &email, DevJson names);
 
     struct RecordedRequest {

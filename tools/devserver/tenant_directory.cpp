@@ -85,7 +85,11 @@ DevJson TenantDirectory::permissions(const QString &tenant, const QString &email
 }
 
 void TenantDirectory::setPermissions(const QString &tenant, const QString &email, DevJson names) {
-    permissions_[tenant + QLatin1Char('|') + email.toLower()] = std::move(names);
+    const QString key = tenant + QLatin1Char('|') + email.toLower();
+    if (names.is_null())
+        permissions_.erase(key);
+    else
+        permissions_[key] = std::move(names);
 }
 
 QStringList TenantDirectory::demoAccounts() const {

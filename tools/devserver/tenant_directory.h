@@ -35,7 +35,7 @@ public:
     QString agentStatus(const QString &tenant, const QString &email) const;
     void setAgentStatus(const QString &tenant, const QString &email, const QString &status);
 
-    // The user's permission names: the fixture's, or the ones granted since.
+    // The user's permission names: the fixture's, or the ones granted since (null: the fixture's again).
     DevJson permissions(const QString &tenant, const QString &email) const;
     void setPermissions(const QString &tenant, const QString &email, DevJson names);
 

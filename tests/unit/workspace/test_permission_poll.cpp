@@ -109,6 +109,17 @@ private Q_SLOTS:
         await(SharedPref::preferences().removePreference(QStringLiteral("force_phone_only_mode")));
     }
 
+    // First in the run: the shared HTTP client does not exist yet when the holder starts.
+    void theFirstFetchCarriesTheToken() {
+        PollProbe probe;
+        BottomNavigationCubit cubit(probe.options(), nullptr);
+        QTRY_VERIFY(settled(cubit));
+        QCOMPARE(cubit.state().permissionStatus, PermissionStatus::loaded);
+        const DevServer::RecordedRequest &request = server_.requests().back();
+        QCOMPARE(request.tenant, QStringLiteral("acme"));
+        QCOMPARE(request.authorization, QByteArray("Bearer ") + token_.toUtf8());
+    }
+
     void bothShapesGiveTheDecisionTable_data() {
         QTest::addColumn<QStringList>("permissions");
         QTest::addColumn<bool>("forced");

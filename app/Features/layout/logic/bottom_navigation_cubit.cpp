@@ -74,8 +74,8 @@ QCoro::Task<void> BottomNavigationCubit::fetchUserPermissions() {
 
     const quint64 fetch = ++latestFetch_;
     ++inFlight_;
+    ApiService api(HttpClientFactory::getClient()); // made first: the header goes onto the shared client
     HttpClientFactory::setAuthorizationHeader(*token);
-    ApiService api(HttpClientFactory::getClient());
     PermissionRepoImp repo(api);
     QPointer<BottomNavigationCubit> self(this);
     QCoro::Task<ApiResult<PermissionResponse>> request = repo.getPermissions();

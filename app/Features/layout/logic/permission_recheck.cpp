@@ -45,8 +45,8 @@ QCoro::Task<void> PermissionRecheck::checkPermissions(bool manual) {
     const std::optional<QString> token = preferences.getString(QStringLiteral("accessToken"));
     const std::optional<QString> tenant = preferences.getString(QStringLiteral("myDomain"));
     if (token && !token->isEmpty() && tenant && isValidTenantName(*tenant)) {
+        ApiService api(HttpClientFactory::getClient()); // made first: the header goes onto the shared client
         HttpClientFactory::setAuthorizationHeader(*token);
-        ApiService api(HttpClientFactory::getClient());
         PermissionRepoImp repo(api);
         QPointer<PermissionRecheck> self(this);
         QCoro::Task<ApiResult<PermissionResponse>> request = repo.getPermissions();
