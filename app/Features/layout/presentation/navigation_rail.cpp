@@ -93,7 +93,8 @@ protected:
             textRect.setRight(tileRect.left() - 10);
         else
             textRect.setLeft(tileRect.right() + 10);
-        painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), QStringLiteral("Kivora"));
+        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                         QStringLiteral("Kivora"));
     }
 
 private:
@@ -189,7 +190,7 @@ void NavItem::paintEvent(QPaintEvent *) {
     const int chevronSpace = chevronShown_ ? 28 : 8;
     QRectF textRect(rtl ? chevronSpace : 14 + railIconSize + 12, 0, width() - (14 + railIconSize + 12) - chevronSpace,
                     height());
-    painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                      painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
     if (!chevronShown_)
         return;
