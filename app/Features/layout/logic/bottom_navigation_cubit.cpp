@@ -63,8 +63,10 @@ QCoro::Task<void> BottomNavigationCubit::fetchUserPermissions() {
         emitStatus(PermissionStatus::loading);
 
     SharedPref &preferences = SharedPref::preferences();
-    const std::optional<QString> token = preferences.getString(QStringLiteral("accessToken"));
-    const std::optional<QString> tenant = preferences.getString(QStringLiteral("myDomain"));
+    const std::optional<QString> token =
+        preferences.isOpen() ? preferences.getString(QStringLiteral("accessToken")) : std::nullopt;
+    const std::optional<QString> tenant =
+        preferences.isOpen() ? preferences.getString(QStringLiteral("myDomain")) : std::nullopt;
     // A tenant that is no host name would send the token to the default host instead.
     if (!token || token->isEmpty() || !tenant || !isValidTenantName(*tenant)) {
         ++latestFetch_; // an answer still waiting is older than this outcome
@@ -119,7 +121,8 @@ void BottomNavigationCubit::applyPermissions(const PermissionResponse &response)
 
     if (WorkspacePermissions::grantsPhone(names) && options_.startSipRegistration)
         options_.startSipRegistration();
-    const bool forced = SharedPref::preferences().getBool(QStringLiteral("force_phone_only_mode"));
+    const SharedPref &preferences = SharedPref::preferences();
+    const bool forced = preferences.isOpen() && preferences.getBool(QStringLiteral("force_phone_only_mode"));
     if (options_.setAppMode)
         options_.setAppMode(WorkspacePermissions::decideAppMode(names, forced));
 }

@@ -42,8 +42,10 @@ QCoro::Task<void> PermissionRecheck::checkPermissions(bool manual) {
     busy_ = true;
 
     SharedPref &preferences = SharedPref::preferences();
-    const std::optional<QString> token = preferences.getString(QStringLiteral("accessToken"));
-    const std::optional<QString> tenant = preferences.getString(QStringLiteral("myDomain"));
+    const std::optional<QString> token =
+        preferences.isOpen() ? preferences.getString(QStringLiteral("accessToken")) : std::nullopt;
+    const std::optional<QString> tenant =
+        preferences.isOpen() ? preferences.getString(QStringLiteral("myDomain")) : std::nullopt;
     if (token && !token->isEmpty() && tenant && isValidTenantName(*tenant)) {
         ApiService api(HttpClientFactory::getClient()); // made first: the header goes onto the shared client
         HttpClientFactory::setAuthorizationHeader(*token);

@@ -33,7 +33,8 @@ protected:
 DesktopLayout::DesktopLayout(DashboardSectionCubit *sections, PhonePanelCubit *panel, const QStringList &permissions,
                              QWidget *parent)
     : QWidget(parent), sections_(sections), panel_(panel), permissions_(permissions),
-      columns_(PhonePanelColumns::forShowCid(SharedPref::preferences().getBool(QStringLiteral("showCid")))) {
+      columns_(PhonePanelColumns::forShowCid(SharedPref::preferences().isOpen() &&
+                                             SharedPref::preferences().getBool(QStringLiteral("showCid")))) {
     setObjectName(QStringLiteral("desktopLayout"));
     setFocusPolicy(Qt::StrongFocus);
     auto *row = new QHBoxLayout(this);
