@@ -9,6 +9,7 @@
 #include "core/widgets/on_screen_watch.h"
 
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -379,9 +380,37 @@ NoPermissionScreen::NoPermissionScreen(QWidget *parent)
     });
     clock_.start();
     recheck_->start();
+    startEntrance(outer);
+}
+
+// The card fades in over the last 80 % of 900 ms and rises from 18 % of its height below its place.
+void NoPermissionScreen::startEntrance(QVBoxLayout *outer) {
+    auto *fade = new QGraphicsOpacityEffect(card_);
+    fade->setOpacity(0);
+    card_->setGraphicsEffect(fade);
+    entrance_ = new QVariantAnimation(this);
+    entrance_->setStartValue(0.0);
+    entrance_->setEndValue(1.0);
+    entrance_->setDuration(900);
+    connect(entrance_, &QVariantAnimation::valueChanged, this, [this, outer, fade](const QVariant &value) {
+        const double t = value.toDouble();
+        fade->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(qMax(0.0, (t - 0.2) / 0.8)));
+        const double rise = 1.0 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+        // The card sits between two equal stretches: twice the top margin moves it once.
+        const int offset = qRound(2 * 0.18 * card_->height() * rise);
+        outer->setContentsMargins(20, 20 + offset, 20, 20);
+    });
+    // Without the effect once in place: the card then paints straight to the window.
+    connect(entrance_, &QVariantAnimation::finished, card_, [this] { card_->setGraphicsEffect(nullptr); });
+    entrance_->start();
 }
 
 void NoPermissionScreen::holdAnimationsAt(qint64 elapsedMs) {
+    if (entrance_ && entrance_->state() == QAbstractAnimation::Running) {
+        entrance_->setCurrentTime(entrance_->duration());
+        entrance_->stop();
+        card_->setGraphicsEffect(nullptr);
+    }
     heldAt_ = elapsedMs;
     ambient_.stop();
     tick();

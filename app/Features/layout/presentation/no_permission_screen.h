@@ -11,6 +11,8 @@
 class OnScreenWatch;
 class PermissionRecheck;
 class QLabel;
+class QVBoxLayout;
+class QVariantAnimation;
 
 // The button that checks the permissions again: "Check Again", or a progress ring and
 // "Checking permissions…" (disabled) while a check started from it runs.
@@ -51,6 +53,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void startEntrance(QVBoxLayout *outer);
     void copySupportEmail();
     void tick();
     qint64 moment() const;
@@ -62,6 +65,7 @@ private:
     QWidget *lockIcon_;
     QLabel *copiedBar_;
     OnScreenWatch *onScreen_;
+    QVariantAnimation *entrance_ = nullptr;
     QTimer ambient_;
     QElapsedTimer clock_;
     qint64 heldAt_ = -1;
