@@ -160,6 +160,12 @@ DevServer::Answer DevServer::control(const QString &path, const QHttpServerReque
         addFault(std::move(fault));
         return Answer{200, dump({{"status", true}})};
     }
+    if (path == QLatin1String("/__dev/permissions") && post) {
+        const DevJson body = parseBody(request);
+        setPermissions(QString::fromStdString(body.value("tenant", "")),
+                       QString::fromStdString(body.value("email", "")), body.value("permissions", DevJson::array()));
+        return Answer{200, dump({{"status", true}})};
+    }
     if (path == QLatin1String("/__dev/revoke") && post) {
         revokeTokens(QString::fromStdString(parseBody(request).value("tenant", "")));
         return Answer{200, dump({{"status", true}})};
@@ -186,18 +192,8 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
         directory_.revokeToken(token);
         return Answer{200, dump({{"status", true}, {"message", "Successfully logged out"}})};
     }
-    if (path == QLatin1String("/api/permissions") && !post) {
-        const DevJson data{{"user",
-                            {{"id", user->value("id", 0)},
-                             {"name", user->value("first_name", "") + std::string(" ") + user->value("last_name", "")},
-                             {"email", user->value("email", "")}}},
-                           {"roles", user->value("roles", DevJson::array())},
-                           {"permissions", user->value("permissions", DevJson::array())}};
-        return Answer{200, dump({{"status", true},
-                                 {"data", data},
-                                 {"message", "Permissions retrieved"},
-                                 {"errors", DevJson::array()}})};
-    }
+    if (path == QLatin1String("/api/permissions") && !post)
+        return permissions(tenant, *user);
     if (path == QLatin1String("/api/user-status") && !post)
         return Answer{
             200, dump({{"success", true}, {"data", directory_.agentStatus(tenant, session->email).toStdString()}})};
@@ -229,6 +225,27 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
     if (auto reply = crm_.route(crmRequest))
         return Answer{reply->status, dump(reply->body)};
     return Answer{404, dump({{"message", "not_found"}})};
+}
+
+void DevServer::setPermissions(const QString &tenant, const QString &email, DevJson names) {
+    directory_.setPermissions(tenant, email, std::move(names));
+}
+
+// The user's permission list, in the account's "permissions_shape": "flat" ({"user", "roles",
+// "permissions"}) or, by default, wrapped in the server's envelope.
+DevServer::Answer DevServer::permissions(const QString &tenant, const DevJson &user) {
+    const DevJson data{
+        {"user",
+         {{"id", user.value("id", 0)},
+          {"name", user.value("first_name", "") + std::string(" ") + user.value("last_name", "")},
+          {"email", user.value("email", "")}}},
+        {"roles", user.value("roles", DevJson::array())},
+        {"permissions", directory_.permissions(tenant, QString::fromStdString(user.value("email", "")))}};
+    if (user.value("permissions_shape", "") == "flat")
+        return Answer{200, dump(data)};
+    return Answer{
+        200,
+        dump({{"status", true}, {"data", data}, {"message", "Permissions retrieved"}, {"errors", DevJson::array()}})};
 }
 
 DevServer::Answer DevServer::login(const QString &tenant, const QHttpServerRequest &request) {

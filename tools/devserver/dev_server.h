@@ -29,10 +29,10 @@ struct DevFault {
 
 // The local contact-centre server: tenants are sub-domains of localhost ("acme.localhost:PORT"), the API
 // lives under "/api" and answers with the JSON shapes the client reads; call recordings live under
-// "/recordings" of the tenant's host and need the tenant's token too. The CRM endpoints are CrmStore's. The bare
-// "localhost" host serves the test controls: POST /__dev/faults (a DevFault as JSON), DELETE /__dev/faults, POST
-// /__dev/revoke
-// {"tenant"}; any other path there answers 404 (and is recorded, like every request).
+// "/recordings" of the tenant's host and need the tenant's token too. The CRM endpoints are CrmStore's.
+// The bare "localhost" host serves the test controls: POST /__dev/faults (a DevFault as JSON), DELETE
+// /__dev/faults, POST /__dev/revoke {"tenant"}, POST /__dev/permissions {"tenant", "email",
+// "permissions"}; any other path there answers 404 (and is recorded, like every request).
 class DevServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -48,6 +48,9 @@ public:
     // Every token of the tenant stops working: later requests get 401.
     void revokeTokens(const QString &tenant);
     QStringList demoAccounts() const { return directory_.demoAccounts(); }
+    // Grants the user these permission names from now on (a list of texts, or anything for tests; null
+    // goes back to the fixture's list).
+    void setPermissions(const QString &tenant, const QString &email, DevJson names);
 
     struct RecordedRequest {
         QString tenant;
@@ -75,6 +78,7 @@ private:
     Answer route(const QString &tenant, const QHttpServerRequest &request);
     Answer control(const QString &path, const QHttpServerRequest &request);
     Answer login(const QString &tenant, const QHttpServerRequest &request);
+    Answer permissions(const QString &tenant, const DevJson &user);
     Answer callLogs(const DevJson &fixture, const QHttpServerRequest &request);
     Answer listen(const DevJson &fixture, const QHttpServerRequest &request);
     Answer recording(const DevJson &fixture, const QString &path);

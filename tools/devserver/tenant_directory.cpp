@@ -76,6 +76,22 @@ void TenantDirectory::setAgentStatus(const QString &tenant, const QString &email
     statuses_[tenant + QLatin1Char('|') + email.toLower()] = status;
 }
 
+DevJson TenantDirectory::permissions(const QString &tenant, const QString &email) const {
+    const auto it = permissions_.find(tenant + QLatin1Char('|') + email.toLower());
+    if (it != permissions_.end())
+        return it->second;
+    const DevJson *account = user(tenant, email);
+    return account ? account->value("permissions", DevJson::array()) : DevJson::array();
+}
+
+void TenantDirectory::setPermissions(const QString &tenant, const QString &email, DevJson names) {
+    const QString key = tenant + QLatin1Char('|') + email.toLower();
+    if (names.is_null())
+        permissions_.erase(key);
+    else
+        permissions_[key] = std::move(names);
+}
+
 QStringList TenantDirectory::demoAccounts() const {
     QStringList accounts;
     for (const auto &[name, fixture] : tenants_) {

@@ -35,11 +35,16 @@ public:
     QString agentStatus(const QString &tenant, const QString &email) const;
     void setAgentStatus(const QString &tenant, const QString &email, const QString &status);
 
+    // The user's permission names: the fixture's, or the ones granted since (null: the fixture's again).
+    DevJson permissions(const QString &tenant, const QString &email) const;
+    void setPermissions(const QString &tenant, const QString &email, DevJson names);
+
     // "tenant: email / password" of every seeded account, for the console.
     QStringList demoAccounts() const;
 
 private:
     std::map<std::string, DevJson> tenants_;
     std::map<QString, Session> sessions_;
-    std::map<QString, QString> statuses_; // "tenant|email" → status name
+    std::map<QString, QString> statuses_;    // "tenant|email" → status name
+    std::map<QString, DevJson> permissions_; // "tenant|email" → names granted at run time
 };

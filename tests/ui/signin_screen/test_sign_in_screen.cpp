@@ -37,6 +37,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using server_test::await;

@@ -1,9 +1,25 @@
 #pragma once
 
-#include "core/widgets/placeholder_page.h"
+#include "core/app/app_mode.h"
 
-// Stand-in page until this screen is built.
-class LayoutScreen : public PlaceholderPage {
+#include <QPointer>
+#include <QWidget>
+
+// The page of "/home": the window's content by app mode. Both dashboard modes show the same
+// workspace (its holders, section, panel and poll carry on between them); no permission shows the
+// restricted screen and phone only the phone-only window. Any other change replaces the content,
+// closing the old screen's holders and timers.
+class LayoutScreen : public QWidget {
+    Q_OBJECT
 public:
-    LayoutScreen() : PlaceholderPage(QStringLiteral("LayoutScreen")) {}
+    explicit LayoutScreen(QWidget *parent = nullptr);
+
+    QWidget *content() const { return content_; }
+
+private:
+    void followAppMode();
+
+    QPointer<QWidget> content_;
+    bool showsWorkspace_ = false;
+    AppMode shownMode_ = AppMode::phoneAndDashboard;
 };

@@ -1,0 +1,97 @@
+#include "Features/layout/presentation/dashboard_layout_screen.h"
+
+#include "Features/layout/logic/dashboard_section.h"
+#include "Features/layout/presentation/desktop_layout.h"
+#include "Features/layout/presentation/dispose_later.h"
+#include "Features/layout/presentation/workspace_look.h"
+#include "core/theme/active_theme.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+// A brand-green ring turning once a second while it shows.
+class WorkspaceSpinner : public QWidget {
+public:
+    explicit WorkspaceSpinner(QWidget *parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
+        setObjectName(QStringLiteral("workspaceSpinner"));
+        turn_->setStartValue(0.0);
+        turn_->setEndValue(360.0);
+        turn_->setDuration(1000);
+        turn_->setLoopCount(-1);
+        connect(turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { turn_->start(); }
+    void hideEvent(QHideEvent *) override { turn_->stop(); }
+    void paintEvent(QPaintEvent *) override {
+        const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of(this));
+        QPainter painter(this);
+        painter.fillRect(rect(), look.page);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(look.brand, 3.5, Qt::SolidLine, Qt::RoundCap));
+        const QRectF ring(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36);
+        const int start = int(-turn_->currentValue().toDouble() * 16);
+        painter.drawArc(ring, start, 270 * 16);
+    }
+
+private:
+    QVariantAnimation *turn_;
+};
+
+} // namespace
+
+DashboardLayoutScreen::DashboardLayoutScreen(QWidget *parent)
+    : DashboardLayoutScreen(BottomNavigationCubit::productionOptions(), parent) {}
+
+DashboardLayoutScreen::DashboardLayoutScreen(BottomNavigationCubit::Options pollOptions, QWidget *parent)
+    : QWidget(parent), sections_(new DashboardSectionCubit(this)), panel_(new PhonePanelCubit(this)),
+      permissions_(nullptr), spinner_(nullptr) {
+    setObjectName(QStringLiteral("DashboardLayoutScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    spinner_ = new WorkspaceSpinner(this);
+    layout->addWidget(spinner_);
+    permissions_ = new BottomNavigationCubit(std::move(pollOptions), this);
+    connect(permissions_, &CubitBase::stateChanged, this, &DashboardLayoutScreen::followPermissions);
+    followPermissions();
+}
+
+bool DashboardLayoutScreen::showsSpinner() const { return !layout_; }
+
+DesktopLayout *DashboardLayoutScreen::desktopLayout() const { return layout_; }
+
+void DashboardLayoutScreen::followPermissions() {
+    const BottomNavigationBarState &state = permissions_->state();
+    const bool waiting =
+        state.permissionStatus == PermissionStatus::initial || state.permissionStatus == PermissionStatus::loading;
+    if (waiting) {
+        if (layout_) {
+            disposeLater(layout_);
+            layout_ = nullptr;
+            spinner_->show();
+        }
+        shownStatus_ = state.permissionStatus;
+        return;
+    }
+    // Every answer is a new snapshot; only a new status or a different list reaches the views.
+    if (layout_ && state.permissionStatus == shownStatus_ && state.userPermissions == shownList_)
+        return;
+    shownStatus_ = state.permissionStatus;
+    shownList_ = state.userPermissions;
+    if (layout_) {
+        layout_->setPermissions(shownList_);
+        return;
+    }
+    spinner_->hide();
+    layout_ = new DesktopLayout(sections_, panel_, shownList_, this);
+    this->layout()->addWidget(layout_);
+    layout_->show();
+}
+
+void DashboardLayoutScreen::paintEvent(QPaintEvent *) {
+    QPainter(this).fillRect(rect(), WorkspaceLook::of(ActiveTheme::of(this)).page);
+}

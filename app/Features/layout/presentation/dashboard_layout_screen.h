@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class DashboardSectionCubit;
+class DesktopLayout;
+class PhonePanelCubit;
+
+// The desktop workspace. It provides the current section, the side panel's open state and the
+// permission poll to every view inside it (views find them with findAbove), shows a spinner until
+// the first answer, then the desktop layout. The layout is made anew whenever the poll leaves the
+// spinner; the section and the panel's state live on in the holders.
+class DashboardLayoutScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit DashboardLayoutScreen(QWidget *parent = nullptr);
+    DashboardLayoutScreen(BottomNavigationCubit::Options pollOptions, QWidget *parent);
+
+    DashboardSectionCubit *sections() const { return sections_; }
+    PhonePanelCubit *phonePanel() const { return panel_; }
+    BottomNavigationCubit *permissions() const { return permissions_; }
+    DesktopLayout *desktopLayout() const;
+    bool showsSpinner() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void followPermissions();
+
+    DashboardSectionCubit *sections_;
+    PhonePanelCubit *panel_;
+    BottomNavigationCubit *permissions_;
+    QWidget *spinner_;
+    QPointer<DesktopLayout> layout_;
+    PermissionStatus shownStatus_ = PermissionStatus::initial;
+    QStringList shownList_;
+};

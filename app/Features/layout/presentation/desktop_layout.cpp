@@ -1,0 +1,146 @@
+#include "Features/layout/presentation/desktop_layout.h"
+
+#include "Features/layout/logic/dashboard_section.h"
+#include "Features/layout/logic/workspace_permissions.h"
+#include "Features/layout/presentation/dispose_later.h"
+#include "Features/layout/presentation/navigation_rail.h"
+#include "Features/layout/presentation/phone_side_panel.h"
+#include "Features/layout/presentation/workspace_look.h"
+#include "Features/layout/presentation/workspace_sections.h"
+#include "Features/settings_feature/data/settings_service.h"
+#include "core/services/shared_pref.h"
+#include "core/theme/active_theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+class RailDivider : public QWidget {
+public:
+    explicit RailDivider(QWidget *parent) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), WorkspaceLook::of(ActiveTheme::of(this)).border);
+    }
+};
+
+} // namespace
+
+DesktopLayout::DesktopLayout(DashboardSectionCubit *sections, PhonePanelCubit *panel, const QStringList &permissions,
+                             QWidget *parent)
+    : QWidget(parent), sections_(sections), panel_(panel), permissions_(permissions),
+      columns_(PhonePanelColumns::forShowCid(SharedPref::preferences().isOpen() &&
+                                             SharedPref::preferences().getBool(QStringLiteral("showCid")))) {
+    setObjectName(QStringLiteral("desktopLayout"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    rail_ = new NavigationRail(sections_, panel_, this);
+    rail_->setPermissions(permissions_);
+    row->addWidget(rail_);
+    row->addWidget(new RailDivider(this));
+    content_ = new SectionContent(sections_, permissions_, this);
+    row->addWidget(content_, 1);
+    edgeHandle_ = new EdgeHandleButton(this);
+    connect(edgeHandle_, &QAbstractButton::clicked, this, &DesktopLayout::toggleRailCollapsed);
+    updatePhonePanel();
+    // After the first frame, as the one-time redirect.
+    QTimer::singleShot(0, this, &DesktopLayout::redirectFromOverviewIfNeeded);
+}
+
+void DesktopLayout::setPermissions(const QStringList &permissions) {
+    permissions_ = permissions;
+    rail_->setPermissions(permissions_);
+    content_->setPermissions(permissions_);
+    updatePhonePanel();
+}
+
+void DesktopLayout::updatePhonePanel() {
+    const bool phone = WorkspacePermissions::grantsPhone(permissions_);
+    if (phone == (phonePanel_ != nullptr))
+        return;
+    if (!phone) {
+        disposeLater(phonePanel_); // the section stays as it is
+        phonePanel_ = nullptr;
+        return;
+    }
+    phonePanel_ = new PhonePanelContainer(panel_, columns_, this);
+    connect(phonePanel_, &PhonePanelContainer::historyToggled, this, &DesktopLayout::toggleHistoryPanel);
+    connect(phonePanel_, &PhonePanelContainer::phoneTabToggled, this, &DesktopLayout::togglePhoneTab);
+    static_cast<QHBoxLayout *>(layout())->addWidget(phonePanel_);
+    edgeHandle_->raise();
+}
+
+void DesktopLayout::redirectFromOverviewIfNeeded() {
+    if (const auto target = WorkspacePermissions::overviewRedirect(permissions_, sections_->state()))
+        sections_->emit(*target);
+}
+
+void DesktopLayout::toggleRailCollapsed() {
+    railCollapsed_ = !railCollapsed_;
+    rail_->setCollapsed(railCollapsed_);
+    edgeHandle_->setRailCollapsed(railCollapsed_);
+    placeEdgeHandle();
+}
+
+void DesktopLayout::applyColumnToggle(PhonePanelColumns::Outcome outcome) {
+    if (outcome == PhonePanelColumns::Outcome::collapsePanel)
+        panel_->collapse();
+    else if (outcome == PhonePanelColumns::Outcome::changed && phonePanel_)
+        phonePanel_->setColumns(columns_);
+}
+
+void DesktopLayout::toggleHistoryPanel() { applyColumnToggle(columns_.toggleHistory()); }
+void DesktopLayout::togglePhoneTab() { applyColumnToggle(columns_.togglePhoneTab()); }
+
+void DesktopLayout::keyPressEvent(QKeyEvent *event) {
+    const int key = event->key();
+    if (event->isAutoRepeat() || key < Qt::Key_F1 || key > Qt::Key_F12) {
+        event->ignore();
+        return;
+    }
+    const QString label = QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+    const auto section = WorkspacePermissions::sectionForFunctionKey(
+        label, SettingsService::instance().getNavigationShortcuts(), permissions_);
+    if (!section) {
+        event->ignore();
+        return;
+    }
+    sections_->emit(*section);
+    event->accept();
+}
+
+void DesktopLayout::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+    placeEdgeHandle();
+}
+
+void DesktopLayout::placeEdgeHandle() {
+    const int railWidth = railCollapsed_ ? NavigationRail::collapsedWidth : NavigationRail::expandedWidth;
+    const int reach = 14; // beyond the rail
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int x = rtl ? width() - railWidth - reach : railWidth + reach - edgeHandle_->width();
+    edgeHandle_->move(x, 105);
+    edgeHandle_->raise();
+}
+
+void DesktopLayout::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeEdgeHandle();
+}
+
+bool DesktopLayout::event(QEvent *event) {
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeEdgeHandle();
+    return QWidget::event(event);
+}
+
+void DesktopLayout::paintEvent(QPaintEvent *) {
+    QPainter(this).fillRect(rect(), WorkspaceLook::of(ActiveTheme::of(this)).page);
+}

@@ -1,0 +1,54 @@
+#include "Features/layout/presentation/layout_screen.h"
+
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/presentation/dashboard_layout_screen.h"
+#include "Features/layout/presentation/dispose_later.h"
+#include "Features/layout/presentation/no_permission_screen.h"
+#include "core/widgets/placeholder_page.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+bool isWorkspaceMode(AppMode mode) { return mode == AppMode::phoneAndDashboard || mode == AppMode::dashboardOnly; }
+
+// Stand-in for the phone-only window until it is built; like the real one it runs its own
+// permission poll, so the app mode follows the list while it shows.
+class PhoneOnlyStandIn : public PlaceholderPage {
+public:
+    PhoneOnlyStandIn() : PlaceholderPage(QStringLiteral("WindowsPhoneOnlyView")) { new BottomNavigationCubit(this); }
+};
+
+} // namespace
+
+LayoutScreen::LayoutScreen(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("LayoutScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&appModeNotifier(), &ValueNotifierBase::changed, this, &LayoutScreen::followAppMode);
+    followAppMode();
+}
+
+void LayoutScreen::followAppMode() {
+    const AppMode mode = currentAppMode();
+    if (content_ && (mode == shownMode_ || (showsWorkspace_ && isWorkspaceMode(mode)))) {
+        shownMode_ = mode;
+        return;
+    }
+    if (content_) {
+        // Its holders close and its timers stop now; the view goes once this call has returned.
+        for (CubitBase *holder : content_->findChildren<CubitBase *>())
+            holder->close();
+        disposeLater(content_);
+    }
+    shownMode_ = mode;
+    showsWorkspace_ = isWorkspaceMode(mode);
+    if (mode == AppMode::noPermission)
+        content_ = new NoPermissionScreen(this);
+    else if (mode == AppMode::phoneOnly)
+        content_ = new PhoneOnlyStandIn;
+    else
+        content_ = new DashboardLayoutScreen(this);
+    layout()->addWidget(content_);
+    content_->show();
+}

@@ -1,0 +1,489 @@
+#include "Features/layout/presentation/navigation_rail.h"
+
+#include "Features/layout/presentation/dispose_later.h"
+#include "Features/layout/presentation/workspace_look.h"
+#include "core/localization/l10n.h"
+#include "core/localization/localizations_scope.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/c_colors.h"
+#include "core/widgets/progress_animation.h"
+
+#include <QEnterEvent>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int railItemHeight = 40;
+constexpr int railIconSize = 20;
+
+WorkspaceIcon railIcon(WorkspacePermissions::RailEntry::Icon icon) {
+    using I = WorkspacePermissions::RailEntry::Icon;
+    switch (icon) {
+    case I::dashboard:
+        return WorkspaceIcon::dashboard;
+    case I::personSearch:
+        return WorkspaceIcon::personSearch;
+    case I::contacts:
+        return WorkspaceIcon::contacts;
+    case I::ticket:
+        return WorkspaceIcon::ticket;
+    case I::phoneCallback:
+        return WorkspaceIcon::phoneCallback;
+    case I::callReceived:
+        return WorkspaceIcon::callReceived;
+    case I::callMissed:
+        return WorkspaceIcon::callMissed;
+    case I::callMade:
+        return WorkspaceIcon::callMade;
+    case I::forwardedCall:
+        return WorkspaceIcon::forwardedCall;
+    case I::calendar:
+        return WorkspaceIcon::calendar;
+    case I::insights:
+        return WorkspaceIcon::insights;
+    case I::barChart:
+        return WorkspaceIcon::barChart;
+    case I::gear:
+        return WorkspaceIcon::gear;
+    }
+    return WorkspaceIcon::dashboard;
+}
+
+QString railObjectName(DashboardSection section) { return QStringLiteral("railEntry:") + sectionName(section); }
+
+// The brand tile and, in the expanded rail, the product name; 64 px high with a bottom border.
+class RailHeader : public QWidget {
+public:
+    RailHeader(bool railCollapsed, QWidget *parent) : QWidget(parent), railCollapsed_(railCollapsed) {
+        setFixedHeight(64);
+        setObjectName(QStringLiteral("railHeader"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of(this));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), look.border);
+        const int tile = railCollapsed_ ? 28 : 32;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        QRectF tileRect(railCollapsed_ ? (width() - tile) / 2.0 : 20, (height() - tile) / 2.0, tile, tile);
+        if (rtl && !railCollapsed_)
+            tileRect.moveRight(width() - 20);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(look.brand);
+        painter.drawRoundedRect(tileRect, 8, 8);
+        const int glyph = tile - 12;
+        painter.drawPixmap(QPointF(tileRect.center().x() - glyph / 2.0, tileRect.center().y() - glyph / 2.0),
+                           workspaceIcon(WorkspaceIcon::phone, glyph, CColors::white, devicePixelRatioF(), 2.0));
+        if (railCollapsed_)
+            return;
+        QFont font = this->font();
+        font.setBold(true);
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.setPen(look.text);
+        QRectF textRect = rect();
+        if (rtl)
+            textRect.setRight(tileRect.left() - 10);
+        else
+            textRect.setLeft(tileRect.right() + 10);
+        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                         QStringLiteral("Kivora"));
+    }
+
+private:
+    bool railCollapsed_;
+};
+
+class RailCaption : public QLabel {
+public:
+    RailCaption(const QString &text, QWidget *parent) : QLabel(text, parent) {
+        setObjectName(QStringLiteral("railCaption"));
+        setContentsMargins(14, 14, 14, 4);
+        QFont font = this->font();
+        font.setPixelSize(11);
+        font.setBold(true);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+        setFont(font);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, WorkspaceLook::of(ActiveTheme::of(this)).mutedText);
+        setPalette(palette);
+    }
+};
+
+} // namespace
+
+// NavItem
+
+NavItem::NavItem(WorkspaceIcon icon, const QString &label, bool railCollapsed, QWidget *parent)
+    : QAbstractButton(parent), icon_(icon), railCollapsed_(railCollapsed),
+      highlight_(new ProgressAnimation(std::chrono::milliseconds(200), this)),
+      chevronTurn_(new ProgressAnimation(std::chrono::milliseconds(180), this)) {
+    setText(label);
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    connect(highlight_, &ProgressAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(chevronTurn_, &ProgressAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void NavItem::setSelected(bool selected) {
+    if (selected_ == selected)
+        return;
+    selected_ = selected;
+    highlight_->animateTo(selected);
+}
+
+void NavItem::setChevron(bool shown, bool open) {
+    chevronShown_ = shown;
+    chevronTurn_->animateTo(open);
+    update();
+}
+
+QSize NavItem::sizeHint() const { return {railCollapsed_ ? 52 : 188, railItemHeight}; }
+
+void NavItem::enterEvent(QEnterEvent *event) {
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void NavItem::leaveEvent(QEvent *event) {
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void NavItem::paintEvent(QPaintEvent *) {
+    const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of(this));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+    painter.setPen(Qt::NoPen);
+    if (hovered_) {
+        painter.setBrush(look.hover);
+        painter.drawRoundedRect(box, 10, 10);
+    }
+    const qreal on = highlight_->value();
+    if (on > 0) {
+        painter.setBrush(CColors::withOpacity(look.brandTint, look.brandTint.alphaF() * on));
+        painter.drawRoundedRect(box, 10, 10);
+    }
+    const QColor ink = selected_ ? look.brand : look.text;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal iconX = railCollapsed_ ? (width() - railIconSize) / 2.0 : (rtl ? width() - 14 - railIconSize : 14);
+    painter.drawPixmap(QPointF(iconX, (height() - railIconSize) / 2.0),
+                       workspaceIcon(icon_, railIconSize, ink, devicePixelRatioF()));
+    if (railCollapsed_)
+        return;
+    QFont font = this->font();
+    font.setPixelSize(14);
+    font.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
+    painter.setFont(font);
+    painter.setPen(ink);
+    const int chevronSpace = chevronShown_ ? 28 : 8;
+    QRectF textRect(rtl ? chevronSpace : 14 + railIconSize + 12, 0, width() - (14 + railIconSize + 12) - chevronSpace,
+                    height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                     painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
+    if (!chevronShown_)
+        return;
+    const int chevron = 16;
+    painter.save();
+    painter.translate(rtl ? 8 + chevron / 2.0 : width() - 8 - chevron / 2.0, height() / 2.0);
+    painter.rotate((rtl ? -1 : 1) * 90 * chevronTurn_->value() + (rtl ? 180 : 0));
+    painter.drawPixmap(QPointF(-chevron / 2.0, -chevron / 2.0),
+                       workspaceIcon(WorkspaceIcon::chevronRight, chevron, ink, devicePixelRatioF()));
+    painter.restore();
+}
+
+// ExpandableNavItem
+
+ExpandableNavItem::ExpandableNavItem(const WorkspacePermissions::RailEntry &entry, bool railCollapsed,
+                                     std::function<QString(const QString &)> translate, QWidget *parent)
+    : QWidget(parent), entry_(entry) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!railCollapsed) {
+        header_ = new NavItem(railIcon(entry.icon), translate(entry.label), false, this);
+        header_->setObjectName(QStringLiteral("railGroup:") + entry.label);
+        layout->addWidget(header_);
+        connect(header_, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded_, true); });
+    }
+    childBox_ = new QWidget(this);
+    auto *childLayout = new QVBoxLayout(childBox_);
+    childLayout->setContentsMargins(railCollapsed ? 0 : 16, 0, 0, 0);
+    childLayout->setSpacing(2);
+    for (const WorkspacePermissions::RailEntry &child : entry.children) {
+        auto *item = new NavItem(railIcon(child.icon), translate(child.label), railCollapsed, childBox_);
+        item->setObjectName(railObjectName(child.target));
+        const DashboardSection target = child.target;
+        connect(item, &QAbstractButton::clicked, this, [this, target] { Q_EMIT selected(target); });
+        childLayout->addWidget(item);
+        children_.push_back(item);
+    }
+    layout->addWidget(childBox_);
+    if (header_) {
+        open_ = new ProgressAnimation(std::chrono::milliseconds(200), this);
+        connect(open_, &ProgressAnimation::valueChanged, this, [this] {
+            const int full = childBox_->sizeHint().height();
+            childBox_->setMaximumHeight(int(full * open_->value()));
+            childBox_->setVisible(open_->value() > 0);
+        });
+    }
+}
+
+void ExpandableNavItem::setExpanded(bool expanded, bool animate) {
+    expanded_ = expanded;
+    if (!header_)
+        return;
+    header_->setChevron(true, expanded);
+    if (animate) {
+        open_->animateTo(expanded);
+    } else {
+        open_->setValue(expanded ? 1.0 : 0.0);
+        childBox_->setMaximumHeight(expanded ? QWIDGETSIZE_MAX : 0);
+        childBox_->setVisible(expanded);
+    }
+}
+
+void ExpandableNavItem::setSection(DashboardSection section) {
+    const bool active = entry_.highlights(section);
+    if (header_)
+        header_->setSelected(active);
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->setSelected(entry_.children[i].highlights(section));
+    if (!expandedRead_) {
+        expandedRead_ = true;
+        setExpanded(active, false);
+    } else if (active && !expanded_) {
+        setExpanded(true, true);
+    }
+}
+
+// PhonePanelPeekButton
+
+PhonePanelPeekButton::PhonePanelPeekButton(QWidget *parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("phonePanelPeekButton"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PhonePanelPeekButton::setState(bool railCollapsed, bool panelExpanded) {
+    railCollapsed_ = railCollapsed;
+    panelExpanded_ = panelExpanded;
+    const AppLocalizations &texts = L10n::of(this);
+    const QString label = panelExpanded ? texts.hidePhonePanel() : texts.showPhonePanel();
+    setText(label);
+    setToolTip(label);
+    setAccessibleName(label);
+    setFixedSize(sizeHint());
+    update();
+}
+
+QSize PhonePanelPeekButton::sizeHint() const { return railCollapsed_ ? QSize(52, 52) : QSize(180, 44); }
+
+void PhonePanelPeekButton::paintEvent(QPaintEvent *) {
+    const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of(this));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = panelExpanded_ ? look.brand : look.text;
+    painter.setPen(QPen(panelExpanded_ ? CColors::withOpacity(look.brand, 0.4) : look.border, 1));
+    painter.setBrush(panelExpanded_ ? look.brandTint : look.page);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    const WorkspaceIcon icon = panelExpanded_ ? WorkspaceIcon::phoneOff : WorkspaceIcon::phoneInTalk;
+    const int size = 20;
+    if (railCollapsed_) {
+        painter.drawPixmap(QPointF((width() - size) / 2.0, (height() - size) / 2.0),
+                           workspaceIcon(icon, size, ink, devicePixelRatioF()));
+        return;
+    }
+    QFont font = this->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    const int textWidth = painter.fontMetrics().horizontalAdvance(text());
+    const qreal start = (width() - (size + 8 + textWidth)) / 2.0;
+    painter.drawPixmap(QPointF(start, (height() - size) / 2.0), workspaceIcon(icon, size, ink, devicePixelRatioF()));
+    painter.setPen(ink);
+    painter.drawText(QRectF(start + size + 8, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+// NavigationRail
+
+NavigationRail::NavigationRail(DashboardSectionCubit *sections, PhonePanelCubit *panel, QWidget *parent)
+    : QWidget(parent), sections_(sections), panel_(panel) {
+    setObjectName(QStringLiteral("navigationRail"));
+    setFixedWidth(expandedWidth);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    connect(sections_, &CubitBase::stateChanged, this, &NavigationRail::followSection);
+    connect(panel_, &CubitBase::stateChanged, this, [this] {
+        if (phoneButton_)
+            phoneButton_->setState(collapsed_, panel_->state().expanded);
+    });
+    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, [this] { rebuild(); });
+    if (LocalizationsScope *scope = LocalizationsScope::of(this))
+        connect(scope, &LocalizationsScope::changed, this, [this] { rebuild(); });
+}
+
+QString NavigationRail::translate(const QString &english) const { return workspaceText(L10n::of(this), english); }
+
+void NavigationRail::setPermissions(const QStringList &permissions) {
+    if (built_ && permissions == permissions_)
+        return;
+    permissions_ = permissions;
+    rebuild();
+}
+
+void NavigationRail::setCollapsed(bool collapsed) {
+    if (collapsed_ == collapsed && built_)
+        return;
+    collapsed_ = collapsed;
+    setFixedWidth(collapsed ? collapsedWidth : expandedWidth);
+    rebuild();
+}
+
+void NavigationRail::rebuild() {
+    built_ = true;
+    auto *outer = static_cast<QVBoxLayout *>(layout());
+    disposeLater(header_);
+    disposeLater(scroll_);
+    plainItems_.clear();
+    groups_.clear();
+
+    header_ = new RailHeader(collapsed_, this);
+    outer->addWidget(header_);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *entries = new QVBoxLayout(content);
+    entries->setContentsMargins(collapsed_ ? 12 : 14, 10, collapsed_ ? 12 : 14, 80);
+    entries->setSpacing(2);
+    const AppLocalizations &texts = L10n::of(this);
+    for (const WorkspacePermissions::RailGroup &group : WorkspacePermissions::railGroups(permissions_)) {
+        if (!group.caption.isEmpty() && !collapsed_)
+            entries->addWidget(new RailCaption(workspaceCaption(texts, group.caption), content));
+        for (const WorkspacePermissions::RailEntry &entry : group.entries) {
+            if (entry.isExpandable()) {
+                auto *expandable = new ExpandableNavItem(
+                    entry, collapsed_, [this](const QString &english) { return translate(english); }, content);
+                connect(expandable, &ExpandableNavItem::selected, sections_,
+                        [this](DashboardSection section) { sections_->emit(section); });
+                entries->addWidget(expandable);
+                groups_.emplace_back(expandable);
+                continue;
+            }
+            auto *item = new NavItem(railIcon(entry.icon), translate(entry.label), collapsed_, content);
+            item->setObjectName(railObjectName(entry.target));
+            const DashboardSection target = entry.target;
+            connect(item, &QAbstractButton::clicked, sections_, [this, target] { sections_->emit(target); });
+            entries->addWidget(item);
+            plainItems_.emplace_back(item);
+        }
+    }
+    entries->addStretch(1);
+    scroll_->setWidget(content);
+    outer->addWidget(scroll_, 1);
+
+    const bool phone = WorkspacePermissions::grantsPhone(permissions_);
+    if (phone && !phoneButton_) {
+        phoneButton_ = new PhonePanelPeekButton(this);
+        connect(phoneButton_, &QAbstractButton::clicked, panel_, [this] { panel_->toggle(); });
+    } else if (!phone && phoneButton_) {
+        disposeLater(phoneButton_);
+        phoneButton_ = nullptr;
+    }
+    if (phoneButton_) {
+        phoneButton_->setState(collapsed_, panel_->state().expanded);
+        phoneButton_->raise();
+        phoneButton_->show();
+    }
+    placePhoneButton();
+    followSection();
+    update();
+}
+
+void NavigationRail::followSection() {
+    const DashboardSection section = sections_->state();
+    for (const QPointer<NavItem> &item : plainItems_) {
+        if (item)
+            item->setSelected(item->objectName() == railObjectName(section));
+    }
+    for (const QPointer<ExpandableNavItem> &group : groups_) {
+        if (group)
+            group->setSection(section);
+    }
+}
+
+std::vector<NavItem *> NavigationRail::items() const {
+    const QList<NavItem *> found = findChildren<NavItem *>();
+    return {found.begin(), found.end()};
+}
+
+void NavigationRail::placePhoneButton() {
+    if (!phoneButton_)
+        return;
+    phoneButton_->move((width() - phoneButton_->width()) / 2, height() - 16 - phoneButton_->height());
+}
+
+void NavigationRail::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placePhoneButton();
+}
+
+bool NavigationRail::event(QEvent *event) {
+    if (event->type() == QEvent::LayoutDirectionChange)
+        update();
+    return QWidget::event(event);
+}
+
+void NavigationRail::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), WorkspaceLook::of(ActiveTheme::of(this)).panel);
+}
+
+// EdgeHandleButton
+
+EdgeHandleButton::EdgeHandleButton(QWidget *parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("railEdgeHandle"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(36, 52);
+    setRailCollapsed(false);
+}
+
+void EdgeHandleButton::setRailCollapsed(bool collapsed) {
+    railCollapsed_ = collapsed;
+    const AppLocalizations &texts = L10n::of(this);
+    setToolTip(collapsed ? texts.navExpand() : texts.navCollapse());
+    setAccessibleName(toolTip());
+    update();
+}
+
+void EdgeHandleButton::paintEvent(QPaintEvent *) {
+    const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of(this));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(look.border, 1));
+    painter.setBrush(look.panel);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const bool pointRight = railCollapsed_ != rtl;
+    const int size = 18;
+    painter.drawPixmap(QPointF((width() - size) / 2.0, (height() - size) / 2.0),
+                       workspaceIcon(pointRight ? WorkspaceIcon::doubleArrowRight : WorkspaceIcon::doubleArrowLeft,
+                                     size, look.mutedText, devicePixelRatioF()));
+}

@@ -1,0 +1,115 @@
+#include "Features/layout/presentation/workspace_sections.h"
+
+#include "Features/dashboard_feature/presentation/home_screen.h"
+#include "Features/layout/logic/workspace_permissions.h"
+#include "Features/layout/presentation/dispose_later.h"
+#include "Features/reporting_features/attendance_features/presentation/attendance_screen.h"
+#include "Features/reporting_features/performance_features/presentation/performance_screen.h"
+#include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
+#include "core/widgets/placeholder_page.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace {
+
+// The old view's last picture, fading out over the new view.
+class FadingSnapshot : public QWidget {
+public:
+    FadingSnapshot(const QPixmap &picture, QWidget *parent) : QWidget(parent), picture_(picture) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *fade = new QVariantAnimation(this);
+        fade->setDuration(SectionContent::crossFadeMs);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        fade->setEasingCurve(QEasingCurve::InCubic); // the old view eases out
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            opacity_ = value.toDouble();
+            update();
+        });
+        connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        fade->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setOpacity(opacity_);
+        painter.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    QPixmap picture_;
+    double opacity_ = 1.0;
+};
+
+QWidget *sectionStandIn(const char *viewName) { return new PlaceholderPage(QString::fromLatin1(viewName)); }
+
+} // namespace
+
+QWidget *createSectionPage(DashboardSection section, const QStringList &permissions, DashboardSectionCubit *) {
+    using S = DashboardSection;
+    switch (section) {
+    case S::overview:
+        return new HomeScreen;
+    case S::leads:
+        return sectionStandIn("WindowsLeadsView");
+    case S::contacts:
+        return sectionStandIn("WindowsContactsView");
+    case S::tickets:
+        return sectionStandIn("WindowsTicketsView");
+    case S::callLogs:
+        return sectionStandIn("WindowsCallLogsView");
+    case S::answeredCalls:
+        return sectionStandIn("WindowsAnsweredCallsView");
+    case S::missedCalls:
+        return sectionStandIn("WindowsMissedCallsView");
+    case S::outboundCalls:
+        return sectionStandIn("OutboundScreen");
+    case S::attendance:
+        return new AttendanceScreen;
+    case S::performance:
+    case S::performanceIn:
+        return new PerformanceScreen(false);
+    case S::performanceOut:
+        return sectionStandIn("OutPerformanceScreen");
+    case S::traffic:
+    case S::trafficIn:
+    case S::trafficOut:
+        return new TrafficScreen(WorkspacePermissions::trafficOpensOutbound(section, permissions));
+    case S::settings:
+        return sectionStandIn("CompactSettingsView");
+    }
+    return sectionStandIn("Unknown");
+}
+
+SectionContent::SectionContent(DashboardSectionCubit *sections, QStringList permissions, QWidget *parent)
+    : QWidget(parent), sections_(sections), permissions_(std::move(permissions)) {
+    setObjectName(QStringLiteral("sectionContent"));
+    connect(sections_, &CubitBase::stateChanged, this, [this] { showSection(true); });
+    showSection(false);
+}
+
+void SectionContent::showSection(bool animate) {
+    QPixmap before;
+    if (animate && page_ && page_->isVisible() && !size().isEmpty())
+        before = page_->grab();
+    disposeLater(page_); // its view and holders go with it
+    shown_ = sections_->state();
+    page_ = createSectionPage(shown_, permissions_, sections_);
+    page_->setParent(this);
+    page_->setGeometry(rect());
+    page_->show();
+    if (!before.isNull()) {
+        auto *snapshot = new FadingSnapshot(before, this);
+        snapshot->setGeometry(rect());
+        snapshot->show();
+        snapshot->raise();
+    }
+}
+
+void SectionContent::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (page_)
+        page_->setGeometry(rect());
+}

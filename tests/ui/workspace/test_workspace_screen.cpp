@@ -1,0 +1,321 @@
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/logic/dashboard_section.h"
+#include "Features/layout/logic/permission_recheck.h"
+#include "Features/layout/presentation/dashboard_layout_screen.h"
+#include "Features/layout/presentation/desktop_layout.h"
+#include "Features/layout/presentation/layout_screen.h"
+#include "Features/layout/presentation/navigation_rail.h"
+#include "Features/layout/presentation/no_permission_screen.h"
+#include "Features/layout/presentation/phone_side_panel.h"
+#include "Features/layout/presentation/workspace_sections.h"
+#include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
+#include "core/app/app_environment.h"
+#include "core/app/app_mode.h"
+#include "core/localization/localizations_scope.h"
+#include "core/networking/base_url.h"
+#include "core/networking/http_client.h"
+#include "core/networking/http_client_factory.h"
+#include "core/services/shared_pref.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "core/widgets/find_above.h"
+#include "dev_server.h"
+#include "unit/server/test_support.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using server_test::await;
+
+namespace {
+
+// A request to the local server now and then waits a few seconds on a loaded machine.
+constexpr int networkWaitMs = 15000;
+
+// The application's window showing "/home" for a signed-in account.
+struct Workspace {
+    QWidget window;
+    LayoutScreen *screen = nullptr;
+
+    explicit Workspace(const QString &language = QStringLiteral("en"), QSize size = {1440, 900}) {
+        (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(language));
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        screen = new LayoutScreen(&window);
+        window.layout()->addWidget(screen);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    DashboardLayoutScreen *dashboard() const { return qobject_cast<DashboardLayoutScreen *>(screen->content()); }
+    NoPermissionScreen *restricted() const { return qobject_cast<NoPermissionScreen *>(screen->content()); }
+    DesktopLayout *layout() const { return dashboard() ? dashboard()->desktopLayout() : nullptr; }
+    QString contentName() const { return screen->content() ? screen->content()->objectName() : QString(); }
+    QString sectionView() const {
+        return layout() && layout()->content()->page() ? layout()->content()->page()->objectName() : QString();
+    }
+    // The rail's entries, by the section each selects, in order (children of closed groups too).
+    QStringList railEntries() const {
+        QStringList names;
+        for (NavItem *item : layout()->rail()->items()) {
+            if (item->objectName().startsWith(QLatin1String("railEntry:")))
+                names << item->objectName().section(QLatin1Char('.'), 1);
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+// The workspace as each demo account sees it: app mode, rail, sections and side panel per permission
+// set, the no-permission screen and its recovery, function keys, and the side panel's slide.
+class WorkspaceScreenTest : public QObject {
+    Q_OBJECT
+
+    DevServer server_;
+    quint16 port_ = 0;
+    std::unique_ptr<QTemporaryDir> dir_;
+
+    void signIn(const QString &email, const QString &password) {
+        HttpClient plain;
+        const HttpResponse login =
+            await(plain.post(QUrl(QStringLiteral("http://acme.localhost:%1/api/login").arg(port_)),
+                             Json{{"email", email.toStdString()}, {"password", password.toStdString()}}));
+        const QString token = QString::fromStdString(login.json()["data"]["access_token"].get<std::string>());
+        await(SharedPref::preferences().setString(QStringLiteral("accessToken"), token));
+        await(SharedPref::preferences().setString(QStringLiteral("myDomain"), QStringLiteral("acme")));
+        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
+    }
+
+    void grant(const QString &email, const QStringList &permissions) {
+        DevJson names = DevJson::array();
+        for (const QString &name : permissions)
+            names.push_back(name.toStdString());
+        server_.setPermissions(QStringLiteral("acme"), email, names);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        server_.loadFixtures();
+        port_ = server_.start();
+        QVERIFY(port_ != 0);
+        ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port_));
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        server_test::openFreshPreferences(*dir_);
+        await(SharedPref::preferences().setString(QStringLiteral("serverMode"), QStringLiteral("local")));
+        appModeNotifier().setValue(AppMode::phoneAndDashboard); // as after a sign-in
+        server_.clearFaults();
+        for (const char *email : {"agent@acme.test", "manager@acme.test", "phone@acme.test", "norights@acme.test"})
+            server_.setPermissions(QStringLiteral("acme"), QString::fromLatin1(email), DevJson(nullptr));
+    }
+
+    void eachAccountSeesItsWorkspace_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QStringList>("rail");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<bool>("phonePanel");
+        QTest::newRow("agent: phone and CRM")
+            << "agent@acme.test"
+            << "Agent#1001"
+            << "DashboardLayoutScreen" << QStringList{"leads", "contacts", "tickets", "settings"} << "WindowsLeadsView"
+            << true;
+        QTest::newRow("supervisor: dashboard and reports")
+            << "manager@acme.test"
+            << "Manager#1005"
+            << "DashboardLayoutScreen"
+            << QStringList{"overview",       "leads",       "contacts",      "tickets",    "callLogs",
+                           "answeredCalls",  "missedCalls", "outboundCalls", "attendance", "performanceIn",
+                           "performanceOut", "trafficIn",   "trafficOut",    "settings"}
+            << "HomeScreen" << false;
+        QTest::newRow("phone only") << "phone@acme.test"
+                                    << "Phone#1004"
+                                    << "WindowsPhoneOnlyView" << QStringList() << QString() << false;
+        QTest::newRow("no rights") << "norights@acme.test"
+                                   << "Norights#1006"
+                                   << "NoPermissionScreen" << QStringList() << QString() << false;
+    }
+    void eachAccountSeesItsWorkspace() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, content);
+        QFETCH(QStringList, rail);
+        QFETCH(QString, section);
+        QFETCH(bool, phonePanel);
+        signIn(email, password);
+        Workspace workspace;
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.contentName(), content, networkWaitMs);
+        if (content != QLatin1String("DashboardLayoutScreen"))
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
+        QTRY_COMPARE(workspace.sectionView(), section);
+        QCOMPARE(workspace.railEntries(), rail);
+        QCOMPARE(workspace.layout()->phonePanel() != nullptr, phonePanel);
+        QCOMPARE(workspace.layout()->rail()->phoneButton() != nullptr, phonePanel);
+        if (phonePanel)
+            QTRY_COMPARE(workspace.layout()->phonePanel()->width(), 620); // numbers shown: both columns
+    }
+
+    void noRightsRecoversWithCheckAgain() {
+        signIn(QStringLiteral("norights@acme.test"), QStringLiteral("Norights#1006"));
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.restricted(), networkWaitMs);
+        // Held still: with the ambient animation running, an offscreen run on a loaded machine was seen to
+        // go seconds without handling the answer's events (not understood yet).
+        workspace.restricted()->holdAnimationsAt(0);
+        CheckAgainButton *button = workspace.restricted()->checkAgainButton();
+        QCOMPARE(button->text(), QStringLiteral("Check Again"));
+
+        // Nothing granted yet: the screen stays and the button comes back.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!button->isChecking(), networkWaitMs);
+        QVERIFY(workspace.restricted());
+
+        grant(QStringLiteral("norights@acme.test"), {"crm", "contacts.browse"});
+        DevFault slow;
+        slow.path = QStringLiteral("/api/permissions");
+        slow.status = 200;
+        slow.body = R"({"user": {"id": 15}, "permissions": ["crm", "contacts.browse"]})";
+        slow.delay = std::chrono::milliseconds(300);
+        server_.addFault(slow);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->isChecking());
+        QCOMPARE(button->text(), QStringLiteral("Checking permissions…"));
+        QVERIFY(!button->isEnabled());
+        // The workspace takes over; its own poll settles the mode and the redirect opens contacts.
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.dashboard(), networkWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(toString(currentAppMode()), toString(AppMode::dashboardOnly), networkWaitMs);
+        QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsContactsView"));
+        QCOMPARE(workspace.railEntries(), (QStringList{"contacts", "settings"}));
+    }
+
+    void functionKeysApplyTheRailsRule() {
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        await(SharedPref::preferences().setString(QStringLiteral("facility_navigation_shortcuts"),
+                                                  QStringLiteral(R"({"tickets": "F4", "answered": "F5"})")));
+        Workspace workspace;
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionView(), QStringLiteral("WindowsLeadsView"), networkWaitMs);
+        DashboardSectionCubit *sections = workspace.dashboard()->sections();
+        QTest::keyClick(workspace.layout(), Qt::Key_F4);
+        QCOMPARE(sections->state(), DashboardSection::tickets);
+        QTest::keyClick(workspace.layout(), Qt::Key_F5); // answered calls: the rail hides them
+        QCOMPARE(sections->state(), DashboardSection::tickets);
+        sections->emit(DashboardSection::leads);
+        QTest::keyEvent(QTest::KeyAction::Press, workspace.layout(), Qt::Key_F4, Qt::NoModifier, -1);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(workspace.layout(), &repeat);
+        QCOMPARE(sections->state(), DashboardSection::tickets);
+        QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsTicketsView"));
+    }
+
+    void losingPhoneRemovesThePanelAndKeepsTheSection() {
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout() && workspace.layout()->phonePanel(), networkWaitMs);
+        workspace.dashboard()->sections()->emit(DashboardSection::contacts);
+        grant(QStringLiteral("agent@acme.test"), {"crm", "contacts.browse"});
+        await(workspace.dashboard()->permissions()->fetchUserPermissions());
+        QVERIFY(!workspace.layout()->phonePanel());
+        QVERIFY(!workspace.layout()->rail()->phoneButton());
+        QCOMPARE(workspace.dashboard()->sections()->state(), DashboardSection::contacts);
+        QCOMPARE(workspace.sectionView(), QStringLiteral("WindowsContactsView"));
+        QTRY_COMPARE(toString(currentAppMode()), toString(AppMode::dashboardOnly));
+        QVERIFY(workspace.dashboard()); // the same workspace carries on
+    }
+
+    void sidePanelSlidesAndStartsAnew() {
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout() && workspace.layout()->phonePanel(), networkWaitMs);
+        PhonePanelContainer *panel = workspace.layout()->phonePanel();
+        QPointer<PhoneAndHistoryPanel> first = panel->content();
+        QVERIFY(first);
+        QVERIFY(first->findChild<QWidget *>(QStringLiteral("DesktopDialPanel")));
+        QVERIFY(first->findChild<QWidget *>(QStringLiteral("CallHistoryPanel")));
+
+        // Dialer off: the history alone, 280 px; history off too closes the panel instead.
+        QTest::mouseClick(first->findChild<QAbstractButton *>(QStringLiteral("dialerSegment")), Qt::LeftButton);
+        QCOMPARE(panel->width(), 280);
+        QPointer<PhoneAndHistoryPanel> shown = panel->content();
+        QTest::mouseClick(shown->findChild<QAbstractButton *>(QStringLiteral("historySegment")), Qt::LeftButton);
+        QVERIFY(!workspace.dashboard()->phonePanel()->state().expanded);
+        QTRY_VERIFY(panel->width() > 0 && panel->width() < 280); // sliding
+        QVERIFY(shown);
+        QTRY_COMPARE(panel->width(), 0);
+        QTRY_VERIFY(!shown); // disposed at the end of the slide
+        QVERIFY(!panel->content());
+
+        QTest::mouseClick(workspace.layout()->rail()->phoneButton(), Qt::LeftButton);
+        QTRY_COMPARE(panel->width(), 280);
+        QVERIFY(panel->content());
+        QTRY_COMPARE(panel->openFactor(), 1.0);
+    }
+
+    void trafficOpensOnTheGrantedSide() {
+        signIn(QStringLiteral("manager@acme.test"), QStringLiteral("Manager#1005"));
+        grant(QStringLiteral("manager@acme.test"), {"reporting", "reporting.outbound_distribution"});
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
+        for (DashboardSection section :
+             {DashboardSection::traffic, DashboardSection::trafficIn, DashboardSection::trafficOut}) {
+            workspace.dashboard()->sections()->emit(section);
+            auto *traffic = dynamic_cast<TrafficScreen *>(workspace.layout()->content()->page());
+            QVERIFY(traffic);
+            QVERIFY(traffic->initialOutbound());
+        }
+    }
+
+    // Screenshots for a person to look at: KIVORA_WORKSPACE_SHOTS=folder, under Xvfb.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("KIVORA_WORKSPACE_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("set KIVORA_WORKSPACE_SHOTS to a folder to take screenshots");
+        const struct {
+            const char *name, *email, *password;
+        } accounts[] = {{"agent", "agent@acme.test", "Agent#1001"},
+                        {"supervisor", "manager@acme.test", "Manager#1005"},
+                        {"norights", "norights@acme.test", "Norights#1006"}};
+        for (const bool dark : {false, true}) {
+            for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+                QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+                ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+                for (const auto &account : accounts) {
+                    appModeNotifier().setValue(AppMode::phoneAndDashboard);
+                    signIn(QString::fromLatin1(account.email), QString::fromLatin1(account.password));
+                    const bool restricted = QByteArray(account.name) == "norights";
+                    Workspace workspace(language, restricted ? QSize(680, 920) : QSize(1440, 900));
+                    if (restricted) {
+                        QTRY_VERIFY(workspace.restricted());
+                        workspace.restricted()->holdAnimationsAt(700);
+                    } else {
+                        QTRY_VERIFY(workspace.layout());
+                    }
+                    QTest::qWait(900);
+                    const QString name =
+                        QStringLiteral("%1/workspace_%2_%3_%4.png")
+                            .arg(folder, QLatin1String(account.name), dark ? "dark" : "light", language);
+                    QVERIFY(workspace.window.grab().save(name));
+                    if (QByteArray(account.name) == "agent") {
+                        workspace.layout()->toggleRailCollapsed();
+                        QTest::qWait(300);
+                        QVERIFY(workspace.window.grab().save(name.chopped(4) + QStringLiteral("_collapsed.png")));
+                    }
+                }
+            }
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+};
+
+QTEST_MAIN(WorkspaceScreenTest)
+#include "test_workspace_screen.moc"
