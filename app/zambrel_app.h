@@ -37,6 +37,10 @@ public:
     // The locale in effect: the chosen one when supported, else the first supported one.
     AppLocale resolvedLocale() const;
 
+protected:
+    // The screen-size scaling of the whole tree follows the root view's size.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QCoro::Task<void> onCloseRequested();
     void onApplicationStateChanged(Qt::ApplicationState state);
