@@ -45,10 +45,10 @@ QString lifecycleName(Qt::ApplicationState state) {
 
 } // namespace
 
-ZambrelApp::ZambrelApp(QWidget *parent)
-    : QWidget(parent), navigator_(new Navigator(this)), localeCubit_(new LocaleCubit(this)),
-      themeCubit_(new ThemeCubit(this)), accentColorCubit_(new AccentColorCubit(this)),
-      localizations_(new LocalizationsScope(this)) {
+ZambrelApp::ZambrelApp(kivora::sip::UserAgent *sipUserAgent, QWidget *parent)
+    : QWidget(parent), sipUserAgent_(sipUserAgent), navigator_(new Navigator(this)),
+      localeCubit_(new LocaleCubit(this)), themeCubit_(new ThemeCubit(this)),
+      accentColorCubit_(new AccentColorCubit(this)), localizations_(new LocalizationsScope(this)) {
     setObjectName(QStringLiteral("ZambrelApp"));
     setWindowTitle(QStringLiteral("Kivora"));
     applyFrame(false);
@@ -65,7 +65,7 @@ ZambrelApp::ZambrelApp(QWidget *parent)
     navigator_->setPageGuard(
         [](const Route &route) { return new GuardedPage([&route] { return route.buildPage(); }); });
     navigator_->addObserver(&observer_);
-    NavigationService::instance().attach(navigator_);
+    NavigationService::instance().attach(navigator_, sipUserAgent_);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &ZambrelApp::onApplicationStateChanged);
     ErrorLogService::instance().logAction(QStringLiteral("ZambrelApp state initialised"),

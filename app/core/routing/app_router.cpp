@@ -116,7 +116,7 @@ const QStringList &AppRouter::routeNames() {
     return names;
 }
 
-RoutePtr AppRouter::generateRoute(const RouteSettings &settings) {
+RoutePtr AppRouter::generateRoute(const RouteSettings &settings, kivora::sip::UserAgent *sipUserAgent) {
     const QString &name = settings.name;
     if (name == u"/")
         return pageRoute<SplashScreen>();
@@ -130,6 +130,7 @@ RoutePtr AppRouter::generateRoute(const RouteSettings &settings) {
         return pageRoute<LayoutScreen>();
     if (name == u"/callScreen") {
         auto arguments = callScreenArguments(settings);
+        arguments.userAgent = sipUserAgent;
         return std::make_shared<Route>([arguments] { return new CallScreen(arguments); });
     }
     if (name == u"/qrScanner")

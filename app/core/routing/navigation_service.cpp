@@ -16,7 +16,7 @@ std::optional<QCoro::Task<std::any>> NavigationService::pushNamed(RouteArguments
         return std::nullopt;
     RoutePtr route;
     try {
-        route = AppRouter::generateRoute({QStringLiteral("/callScreen"), std::move(arguments)});
+        route = AppRouter::generateRoute({QStringLiteral("/callScreen"), std::move(arguments)}, sipUserAgent_);
     } catch (const RouteArgumentError &error) {
         // The caller gets the type error; the log keeps it too.
         Json context = Json::object();

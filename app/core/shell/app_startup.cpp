@@ -204,7 +204,7 @@ QCoro::Task<void> AppStartup::initializeApp() {
 
     if (!hostView_)
         throw std::runtime_error("the host view is gone");
-    root_ = new ZambrelApp(hostView_);
+    root_ = new ZambrelApp(hooks_.sipUserAgent ? hooks_.sipUserAgent() : nullptr, hostView_);
     hostView_->layout()->addWidget(root_);
     done(QStringLiteral("rootView"));
 }

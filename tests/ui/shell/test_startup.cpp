@@ -1,6 +1,9 @@
+#include "Features/dial_features/call_feature/presentation/mobile/call_screen.h"
 #include "core/app/app_environment.h"
 #include "core/app/app_mode.h"
 #include "core/app/start_marker.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/routing/navigation_service.h"
 #include "core/routing/navigator.h"
 #include "core/shell/app_startup.h"
 #include "core/shell/error_boundary.h"
@@ -10,6 +13,8 @@
 #include "services/error_log_service.h"
 #include "support/fake_clock.h"
 #include "zambrel_app.h"
+
+#include "libs/sip/ua/user_agent.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -166,6 +171,25 @@ private Q_SLOTS:
         QCOMPARE(reports.size(), 1);
         const std::string where = reports.first().context->at("viewContext").get<std::string>();
         QVERIFY2(QString::fromStdString(where).contains(QLatin1String("test_startup.cpp:")), where.c_str());
+    }
+
+    // The root view holds the SIP user agent start-up hands it, and the routes it opens receive it.
+    void theRootViewHandsItsSipUserAgentToTheRoutes() {
+        StartupFixture fixture;
+        const std::unique_ptr<kivora::sip::UserAgent> agent = SipServiceFactory::buildHelperWithLogging();
+        StartupHooks hooks = fixture.recordingHooks();
+        hooks.sipUserAgent = [&agent] { return agent.get(); };
+        AppStartup startup(fixture.hostView, hooks);
+        QVERIFY(runToEnd(startup));
+        QVERIFY(startup.rootView()->sipUserAgent() == agent.get());
+        const auto pushed = NavigationService::instance().pushNamed({{QStringLiteral("call"), std::any(1)}});
+        QVERIFY(pushed.has_value());
+        Navigator *navigator = startup.rootView()->navigator();
+        // By name: the placeholder page has no meta-object of its own to search by.
+        CallScreen *page = nullptr;
+        QTRY_VERIFY((page = dynamic_cast<CallScreen *>(
+                         navigator->findChild<QWidget *>(QStringLiteral("CallScreen")))) != nullptr);
+        QVERIFY(page->arguments().userAgent == agent.get());
     }
 
     // Every entry of one run names the same platform, the one the program runs on.

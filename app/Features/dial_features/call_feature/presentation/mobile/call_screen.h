@@ -8,9 +8,14 @@
 #include <functional>
 #include <optional>
 
+namespace kivora::sip {
+class UserAgent;
+}
+
 // What the call screen is opened with, each by its key of the route's argument map. `call` is the
 // user agent's call object; the notifiers belong to the caller, which outlives the screen.
 struct CallScreenArguments {
+    kivora::sip::UserAgent *userAgent = nullptr; // the root view's, from the router
     std::any call;
     ValueNotifier<QString> *durationNotifier = nullptr;
     ValueNotifier<bool> *audioMutedNotifier = nullptr;
