@@ -1,4 +1,5 @@
 #include "core/app/app_environment.h"
+#include "core/app/app_paths.h"
 #include "core/services/session_hooks.h"
 #include "core/shell/app_startup.h"
 #include "core/shell/app_wiring.h"
@@ -10,6 +11,7 @@
 
 // The host embeds the returned view at once; start-up then fills it with the root view.
 extern "C" Q_DECL_EXPORT QWidget *kivora_app_main(const KivoraAppContext *context) {
+    AppPaths::applyApplicationIdentity();
     AppEnvironment environment;
     environment.assetsPath = QString::fromUtf8(context->assetsPath);
     for (int i = 0; i < context->argumentCount; ++i)

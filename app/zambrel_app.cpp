@@ -1,5 +1,6 @@
 #include "zambrel_app.h"
 
+#include "core/app/platform_name.h"
 #include "core/locale/app_localizations_setup.h"
 #include "core/locale/locale_cubit.h"
 #include "core/localization/localizations_scope.h"
@@ -18,10 +19,12 @@
 #include "core/theme/theme_resolver.h"
 #include "core/utils/print_line.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/screen_scale.h"
 #include "services/error_log_service.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,10 +45,10 @@ QString lifecycleName(Qt::ApplicationState state) {
 
 } // namespace
 
-ZambrelApp::ZambrelApp(QWidget *parent)
-    : QWidget(parent), navigator_(new Navigator(this)), localeCubit_(new LocaleCubit(this)),
-      themeCubit_(new ThemeCubit(this)), accentColorCubit_(new AccentColorCubit(this)),
-      localizations_(new LocalizationsScope(this)) {
+ZambrelApp::ZambrelApp(kivora::sip::UserAgent *sipUserAgent, QWidget *parent)
+    : QWidget(parent), sipUserAgent_(sipUserAgent), navigator_(new Navigator(this)),
+      localeCubit_(new LocaleCubit(this)), themeCubit_(new ThemeCubit(this)),
+      accentColorCubit_(new AccentColorCubit(this)), localizations_(new LocalizationsScope(this)) {
     setObjectName(QStringLiteral("ZambrelApp"));
     setWindowTitle(QStringLiteral("Kivora"));
     applyFrame(false);
@@ -62,11 +65,11 @@ ZambrelApp::ZambrelApp(QWidget *parent)
     navigator_->setPageGuard(
         [](const Route &route) { return new GuardedPage([&route] { return route.buildPage(); }); });
     navigator_->addObserver(&observer_);
-    NavigationService::instance().attach(navigator_);
+    NavigationService::instance().attach(navigator_, sipUserAgent_);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &ZambrelApp::onApplicationStateChanged);
     ErrorLogService::instance().logAction(QStringLiteral("ZambrelApp state initialised"),
-                                          Json{{"platform", "windows"}});
+                                          Json{{"platform", platformName().toStdString()}});
 
     WindowManager &window = WindowManager::instance();
     // Queued: the window is still inside its own close() when the request arrives, and a real
@@ -136,11 +139,16 @@ void ZambrelApp::onApplicationStateChanged(Qt::ApplicationState state) {
                                           Json{{"state", lifecycleName(state).toStdString()}}, true, true);
 }
 
+void ZambrelApp::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    ScreenScale::instance().setScreenSize(QSizeF(size()));
+}
+
 QCoro::Task<void> ZambrelApp::onCloseRequested() {
     printLine(QStringLiteral("Window close intercepted - minimizing to tray"));
     const QString action = QStringLiteral("Window close intercepted, minimizing to tray");
     Json context = Json::object();
-    context["platform"] = "windows";
+    context["platform"] = platformName().toStdString();
     co_await ErrorLogService::instance().logAction(action, context, true, true, true);
     if (SystemTrayHandle *tray = SystemTrayHandle::current()) {
         co_await tray->minimizeToTray();

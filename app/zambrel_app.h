@@ -16,6 +16,10 @@ class Navigator;
 class SystemColorScheme;
 class ThemeCubit;
 
+namespace kivora::sip {
+class UserAgent;
+}
+
 // The application's root view: the navigator with every page behind an error boundary, the
 // navigation log, lifecycle entries and the window's close request. It also holds the UI
 // language, theme mode and accent colour for the whole tree (views find them with findAbove)
@@ -25,10 +29,13 @@ class ZambrelApp : public QWidget {
 public:
     static constexpr std::chrono::milliseconds themeChangeDuration{200};
 
-    explicit ZambrelApp(QWidget *parent = nullptr);
+    explicit ZambrelApp(QWidget *parent = nullptr) : ZambrelApp(nullptr, parent) {}
+    // sipUserAgent: the shared SIP user agent that named routes receive; may be none.
+    ZambrelApp(kivora::sip::UserAgent *sipUserAgent, QWidget *parent);
     ~ZambrelApp() override;
 
     Navigator *navigator() const { return navigator_; }
+    kivora::sip::UserAgent *sipUserAgent() const { return sipUserAgent_; }
     LocaleCubit *localeCubit() const { return localeCubit_; }
     ThemeCubit *themeCubit() const { return themeCubit_; }
     AccentColorCubit *accentColorCubit() const { return accentColorCubit_; }
@@ -37,6 +44,10 @@ public:
     // The locale in effect: the chosen one when supported, else the first supported one.
     AppLocale resolvedLocale() const;
 
+protected:
+    // The screen-size scaling of the whole tree follows the root view's size.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QCoro::Task<void> onCloseRequested();
     void onApplicationStateChanged(Qt::ApplicationState state);
@@ -44,6 +55,7 @@ private:
     void applyFrame(bool animate);
     bool systemPrefersDark();
 
+    kivora::sip::UserAgent *sipUserAgent_;
     Navigator *navigator_;
     AppNavigatorObserver observer_;
     LocaleCubit *localeCubit_;

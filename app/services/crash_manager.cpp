@@ -17,7 +17,6 @@ namespace {
 
 // The manager whose hooks are installed; the static handlers forward to it.
 CrashManager *installedManager = nullptr;
-thread_local bool handlingQtMessage = false;
 
 std::string toStd(const QString &text) { return text.toStdString(); }
 
@@ -31,7 +30,6 @@ CrashManager::~CrashManager() {
     installedManager = nullptr;
     ErrorHooks::setFrameworkErrorHandler(nullptr);
     ErrorHooks::setPlatformErrorHandler(nullptr);
-    qInstallMessageHandler(previousMessageHandler_);
     std::set_terminate(previousTerminate_);
 }
 
@@ -54,7 +52,7 @@ QCoro::Task<void> CrashManager::install() {
     if (!hooksInstalled_) {
         hooksInstalled_ = true;
         installedManager = this;
-        previousMessageHandler_ = qInstallMessageHandler(&CrashManager::onQtMessage);
+        ErrorHooks::installQtMessageHandler();
         previousTerminate_ = std::set_terminate(&CrashManager::onTerminate);
     }
 
@@ -102,6 +100,9 @@ void CrashManager::handleFrameworkError(const FrameworkErrorReport &report) {
                    {{"exceptionType", toStd(report.error.type)}, {"library", toStd(report.library)}}, true, true, true,
                    LogSeverity::error);
     log_.logFrameworkErrorWithTrace(trace, report);
+    // Qt aborts right after a fatal message: the queued entries reach the disk first.
+    if (report.error.type == QLatin1String("QtFatalMsg"))
+        log_.flushBlocking(std::chrono::seconds(2));
     if (isFatalError(report.error))
         performEmergencyCleanup(QStringLiteral("UI Framework Error: ") + report.error.text);
 }
@@ -278,40 +279,6 @@ QCoro::Task<void> CrashManager::resetTelephony() {
     } catch (const std::exception &e) {
         printLine(QStringLiteral("   ❌ Error resetting SIP factory: ") + QString::fromUtf8(e.what()));
     }
-}
-
-void CrashManager::onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    CrashManager *manager = installedManager;
-    QtMessageHandler previous = manager ? manager->previousMessageHandler_ : nullptr;
-    if (previous)
-        previous(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-
-    const bool isError = type == QtCriticalMsg || type == QtFatalMsg;
-    // Logging can itself warn; never recurse into the handler.
-    if (!manager || !isError || handlingQtMessage)
-        return;
-    handlingQtMessage = true;
-    FrameworkErrorReport report;
-    report.error = CaughtError::fromText(
-        type == QtFatalMsg ? QStringLiteral("QtFatalMsg") : QStringLiteral("QtCriticalMsg"), message);
-    report.library = QString::fromUtf8(context.category ? context.category : "default");
-    if (context.file)
-        report.context = QStringLiteral("%1:%2 (%3)")
-                             .arg(QString::fromUtf8(context.file))
-                             .arg(context.line)
-                             .arg(QString::fromUtf8(context.function ? context.function : ""));
-    if (QThread::currentThread() == manager->thread()) {
-        manager->handleFrameworkError(report);
-        // Qt aborts right after a fatal message: get the queued entries onto the disk first.
-        if (type == QtFatalMsg)
-            manager->log_.flushBlocking(std::chrono::seconds(2));
-    } else {
-        QMetaObject::invokeMethod(
-            manager, [manager, report] { manager->handleFrameworkError(report); }, Qt::QueuedConnection);
-    }
-    handlingQtMessage = false;
 }
 
 void CrashManager::onTerminate() {

@@ -35,8 +35,8 @@ public:
 // Start-up, once the log and the native crash import are ready:
 //   co_await CrashManager::initialize();
 // It takes over the ErrorHooks slots (start-up's QApplication::notify override and detached-task
-// catch-alls report through them), installs a Qt message handler (critical and fatal messages
-// count as UI framework errors; every message still reaches the previous handler) and a
+// catch-alls report through them), makes sure the one Qt message handler is in place (critical and
+// fatal messages count as UI framework errors, ErrorHooks::installQtMessageHandler) and a
 // std::terminate handler (an uncaught exception: logged and synced, then the process aborts).
 class CrashManager : public QObject {
     Q_OBJECT
@@ -74,7 +74,6 @@ public:
     bool isCleaningUp() const { return cleaningUp_; }
 
 private:
-    static void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
     [[noreturn]] static void onTerminate();
     void printUncaughtReport(const CaughtError &error) const;
     QCoro::Task<void> endActiveCall();
@@ -92,6 +91,5 @@ private:
     QDateTime lastErrorTime_;
     QList<std::function<QCoro::Task<void>()>> subscriptions_;
     QList<QPointer<ClockTimer>> timers_;
-    QtMessageHandler previousMessageHandler_ = nullptr;
     std::terminate_handler previousTerminate_ = nullptr;
 };

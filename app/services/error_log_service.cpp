@@ -1,6 +1,7 @@
 #include "services/error_log_service.h"
 
 #include "core/app/app_paths.h"
+#include "core/app/platform_name.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
 #include "core/utils/run_detached.h"
@@ -22,16 +23,6 @@ namespace {
 const QString frameLine = QString(80, u'=');
 const QString dividerLine = QString(80, u'-');
 constexpr char buildMode[] = "RELEASE";
-
-QString platformName() {
-#if defined(Q_OS_WIN)
-    return QStringLiteral("windows");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("macos");
-#else
-    return QStringLiteral("linux");
-#endif
-}
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -74,7 +65,8 @@ std::optional<QString> normalisedStackTrace(const QString &trace) {
 QByteArray fileHeader(const QDateTime &now) {
     return (QStringLiteral("# Kivora Error Log - Created: ") + isoLocalTime(now) + u'\n' +
             QStringLiteral("# Platform: ") + platformName() + u' ' + QSysInfo::prettyProductName() + u'\n' +
-            QStringLiteral("# Mode: ") + QLatin1String(buildMode) + u'\n' + u'\n')
+            QStringLiteral("# Mode: ") + QLatin1String(buildMode) + u'\n' + QStringLiteral("# Version: ") +
+            QCoreApplication::applicationVersion() + u'\n' + u'\n')
         .toUtf8();
 }
 

@@ -19,7 +19,8 @@ CrashTime crashTimeFromEpochSeconds(int64_t seconds);
 
 inline constexpr size_t kCrashReportCapacity = 2048; // bytes, with the terminator
 inline constexpr const char *kCrashReportFileName = "last_native_crash.txt";
-inline constexpr const char *kAppVersion = "2.0.6+0";
+// The project's version with the build number, which local builds leave at 0.
+inline constexpr const char *kAppVersion = KIVORA_VERSION "+0";
 inline constexpr const char *kBuildConfig = "Release";
 
 namespace crash_reason {

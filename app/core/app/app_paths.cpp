@@ -9,6 +9,7 @@ namespace AppPaths {
 void applyApplicationIdentity() {
     QCoreApplication::setOrganizationName(QString::fromLatin1(organizationName));
     QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KIVORA_VERSION));
 }
 
 QString applicationSupportDirectory() {

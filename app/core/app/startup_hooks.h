@@ -4,6 +4,10 @@
 
 #include <functional>
 
+namespace kivora::sip {
+class UserAgent;
+}
+
 // Start-up steps served by parts of the application that plug themselves in. An empty hook is a
 // step that has nothing to do in this build.
 struct StartupHooks {
@@ -15,6 +19,8 @@ struct StartupHooks {
     std::function<QCoro::Task<void>()> checkSipRegistration; // one tick of the registration timer
     std::function<QCoro::Task<void>()> initializeNotifications;
     std::function<QCoro::Task<void>()> setupInjector;
+    // The shared SIP user agent the root view holds (made on first use); empty: the root holds none.
+    std::function<kivora::sip::UserAgent *()> sipUserAgent;
 
     // What the application registers before start-up runs.
     static StartupHooks &installed();

@@ -27,7 +27,7 @@ void initPreferences() {
 
 void initCubits() {
     sl().registerFactory<LoginCubit>([] {
-        // Sign-in talks through a plain client of its own: no shared time-outs, no 401 hook.
+        // Sign-in talks through a plain client of its own: the shared time-outs, no 401 hook.
         return std::make_unique<LoginCubit>(LoginCubit::makeClient());
     });
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 class ServiceLocatorError : public std::logic_error {
 public:
@@ -61,8 +62,14 @@ public:
         return std::move(*holder);
     }
 
+    // The registered types, in the order of registration.
+    const std::vector<std::type_index> &registrationOrder() const { return order_; }
+
     // Forgets every entry; for tests.
-    void reset() { entries_.clear(); }
+    void reset() {
+        entries_.clear();
+        order_.clear();
+    }
 
 private:
     enum class Kind { single, lazySingle, factory };
@@ -76,6 +83,7 @@ private:
     void add(Entry entry) {
         if (!entries_.emplace(typeid(T), std::move(entry)).second)
             throw ServiceLocatorError(std::string("registered twice: ") + typeid(T).name());
+        order_.push_back(typeid(T));
     }
 
     template <typename T>
@@ -87,6 +95,7 @@ private:
     }
 
     std::unordered_map<std::type_index, Entry> entries_;
+    std::vector<std::type_index> order_;
 };
 
 // The process-wide registry.

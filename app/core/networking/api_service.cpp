@@ -106,7 +106,8 @@ QCoro::Task<HttpResponse> ApiService::deleteResource(QString path) {
 }
 
 QCoro::Task<HttpResponse> ApiService::sendWithConsoleLines(QByteArray method, QString path, std::optional<Json> body) {
-    printLine(QStringLiteral("Making %1 request to: ").arg(QString::fromLatin1(method)) + baseUrl_ + path);
+    printLine(QStringLiteral("Making %1 request to: ").arg(QString::fromLatin1(method)) +
+              redaction::urlForLog(urlFor(path)));
     if (body)
         printLine(QStringLiteral("Request data: ") + redaction::requestBodyForLog(*body));
     std::optional<HttpResponse> response;
@@ -155,7 +156,7 @@ QCoro::Task<HttpResponse> ApiService::logCall(const Json &body) { return post(QS
 
 QCoro::Task<HttpResponse> ApiService::getCallHistory() {
     const QString path = QStringLiteral("/calllogs?per_page=200&page=1");
-    printLine(QStringLiteral("Making GET request to: ") + baseUrl_ + path);
+    printLine(QStringLiteral("Making GET request to: ") + redaction::urlForLog(urlFor(path)));
     return getDirect(path);
 }
 QCoro::Task<HttpResponse> ApiService::getCallLogs(int page) {

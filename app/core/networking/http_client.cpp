@@ -1,10 +1,11 @@
 #include "core/networking/http_client.h"
 
+#include "core/utils/clock.h"
+
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -31,9 +32,9 @@ void putHeader(HttpHeaders &headers, const QByteArray &name, const QByteArray &v
 // whenever data arrives. On expiry it aborts the reply and remembers which one fired.
 class ReplyWatchdog : public QObject {
 public:
-    ReplyWatchdog(QNetworkReply *reply, const HttpClientOptions &options) : QObject(reply), options_(options) {
-        timer_.setSingleShot(true);
-        connect(&timer_, &QTimer::timeout, this, [this, reply] {
+    ReplyWatchdog(QNetworkReply *reply, const HttpClientOptions &options)
+        : QObject(reply), options_(options), timer_(Clock::instance().createTimer(this)) {
+        connect(timer_, &ClockTimer::timeout, this, [this, reply] {
             fired_ = phase_;
             reply->abort();
         });
@@ -54,13 +55,13 @@ private:
 
     void arm(HttpFailureKind phase, std::optional<std::chrono::milliseconds> limit) {
         phase_ = phase;
-        timer_.stop();
+        timer_->stop();
         if (limit)
-            timer_.start(*limit);
+            timer_->start(*limit, true);
     }
 
     HttpClientOptions options_;
-    QTimer timer_;
+    ClockTimer *timer_; // on the application clock, so a test can let thirty seconds pass at once
     HttpFailureKind phase_ = HttpFailureKind::connectionTimeout;
     std::optional<HttpFailureKind> fired_;
 };

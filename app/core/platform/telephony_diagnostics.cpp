@@ -13,12 +13,18 @@ bool TelephonyDiagnostics::hasActiveCall() {
     return SipServiceFactory::hasInstance() && SipServiceFactory::instance().hasActiveCall();
 }
 
+// An emergency stops only what exists: building the SIP stack and the media engine in a crash to
+// unregister an agent who never registered would add a failure to the one being handled.
 QCoro::Task<void> TelephonyDiagnostics::endCall() {
+    if (!SipServiceFactory::hasInstance())
+        co_return;
     QCoro::Task<void> task = SipServiceFactory::instance().endCall();
     co_await std::move(task);
 }
 
 QCoro::Task<void> TelephonyDiagnostics::unregister() {
+    if (!SipServiceFactory::hasInstance())
+        co_return;
     QCoro::Task<void> task = SipServiceFactory::instance().unregister();
     co_await std::move(task);
 }

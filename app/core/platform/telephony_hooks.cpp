@@ -14,6 +14,7 @@
 
 void installTelephonyHooks(StartupHooks &startup, SessionHooks &session) {
     startup.checkSipRegistration = checkSipRegistration;
+    startup.sipUserAgent = [] { return &SipServiceFactory::sipUaHelper(); };
     session.registerSip = [](QString accessToken, QString origin) -> QCoro::Task<void> {
         QCoro::Task<void> run = registerSipUA(accessToken, origin);
         co_await std::move(run);

@@ -47,12 +47,28 @@ CallScreenArguments callScreenArguments(const RouteSettings &settings) {
     const auto call = args.find(QStringLiteral("call"));
     if (call == args.end() || !call->second.has_value())
         throw RouteArgumentError("\"/callScreen\" needs a call");
+    // Every key is read and checked: a value of another type is the caller's error, not a value to drop.
+    using Flag = ValueNotifier<bool> *;
+    using Toggle = std::function<void(bool)>;
+    using Action = std::function<void()>;
+    const auto key = [](const char *name) { return QString::fromLatin1(name); };
     CallScreenArguments result;
     result.call = call->second;
-    result.isActiveCall = optionalArgument<bool>(args, QStringLiteral("isActiveCall")).value_or(false);
-    result.isIncomingCall = optionalArgument<bool>(args, QStringLiteral("isIncomingCall")).value_or(false);
-    result.isOutgoingCall = optionalArgument<bool>(args, QStringLiteral("isOutgoingCall")).value_or(false);
-    result.callState = optionalArgument<QString>(args, QStringLiteral("callState"));
+    result.durationNotifier =
+        optionalArgument<ValueNotifier<QString> *>(args, key("durationNotifier")).value_or(nullptr);
+    result.audioMutedNotifier = optionalArgument<Flag>(args, key("audioMutedNotifier")).value_or(nullptr);
+    result.holdNotifier = optionalArgument<Flag>(args, key("holdNotifier")).value_or(nullptr);
+    result.speakerNotifier = optionalArgument<Flag>(args, key("speakerNotifier")).value_or(nullptr);
+    result.updateMute = optionalArgument<Toggle>(args, key("updateMute")).value_or(nullptr);
+    result.updateHold = optionalArgument<Toggle>(args, key("updateHold")).value_or(nullptr);
+    result.updateSpeaker = optionalArgument<Toggle>(args, key("updateSpeaker")).value_or(nullptr);
+    result.isActiveCall = optionalArgument<bool>(args, key("isActiveCall")).value_or(false);
+    result.isIncomingCall = optionalArgument<bool>(args, key("isIncomingCall")).value_or(false);
+    result.isOutgoingCall = optionalArgument<bool>(args, key("isOutgoingCall")).value_or(false);
+    result.callState = optionalArgument<QString>(args, key("callState"));
+    result.acceptCall = optionalArgument<Action>(args, key("acceptCall")).value_or(nullptr);
+    result.declineCall = optionalArgument<Action>(args, key("declineCall")).value_or(nullptr);
+    result.endCall = optionalArgument<Action>(args, key("endCall")).value_or(nullptr);
     return result;
 }
 
@@ -100,7 +116,7 @@ const QStringList &AppRouter::routeNames() {
     return names;
 }
 
-RoutePtr AppRouter::generateRoute(const RouteSettings &settings) {
+RoutePtr AppRouter::generateRoute(const RouteSettings &settings, kivora::sip::UserAgent *sipUserAgent) {
     const QString &name = settings.name;
     if (name == u"/")
         return pageRoute<SplashScreen>();
@@ -114,6 +130,7 @@ RoutePtr AppRouter::generateRoute(const RouteSettings &settings) {
         return pageRoute<LayoutScreen>();
     if (name == u"/callScreen") {
         auto arguments = callScreenArguments(settings);
+        arguments.userAgent = sipUserAgent;
         return std::make_shared<Route>([arguments] { return new CallScreen(arguments); });
     }
     if (name == u"/qrScanner")

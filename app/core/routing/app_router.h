@@ -9,6 +9,10 @@
 #include <map>
 #include <optional>
 
+namespace kivora::sip {
+class UserAgent;
+}
+
 // Route arguments by key, as "/callScreen" and the report routes take them.
 using RouteArguments = std::map<QString, std::any>;
 
@@ -26,7 +30,8 @@ public:
 // argument type (or "/callScreen" without a call) throws RouteArgumentError to the caller.
 class AppRouter {
 public:
-    static RoutePtr generateRoute(const RouteSettings &settings);
+    // sipUserAgent: the root view's, handed to the pages that take one ("/callScreen").
+    static RoutePtr generateRoute(const RouteSettings &settings, kivora::sip::UserAgent *sipUserAgent = nullptr);
     static const QStringList &routeNames();
 };
 

@@ -10,13 +10,19 @@ class NavigationService {
 public:
     static NavigationService &instance();
 
-    // The navigator key: the root view attaches its navigator here.
-    void attach(Navigator *navigator) { navigator_ = navigator; }
+    // The navigator key: the root view attaches its navigator here, with the SIP user agent that the
+    // routes it opens receive.
+    void attach(Navigator *navigator, kivora::sip::UserAgent *sipUserAgent = nullptr) {
+        navigator_ = navigator;
+        sipUserAgent_ = sipUserAgent;
+    }
     Navigator *navigator() const { return navigator_; }
+    kivora::sip::UserAgent *sipUserAgent() const { return sipUserAgent_; }
 
     // Pushes "/callScreen" with the arguments; nullopt (and nothing pushed) without a navigator.
     std::optional<QCoro::Task<std::any>> pushNamed(RouteArguments arguments);
 
 private:
     QPointer<Navigator> navigator_;
+    kivora::sip::UserAgent *sipUserAgent_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "core/services/shared_pref.h"
 #include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
+#include "services/error_log_service.h"
 
 #include <array>
 
@@ -62,6 +63,7 @@ QCoro::Task<void> SessionManager::clearStoredSession() {
             values[i] = preferences.getString(preserved[i]);
         co_await preferences.clearPreferences();
         HttpClientFactory::clearAuthorizationHeader();
+        ErrorLogService::setHideCallerNumbers(true); // no tenant, no "showCid"
         for (size_t i = 0; i < preserved.size(); ++i) {
             if (values[i])
                 co_await preferences.setString(preserved[i], *values[i]);

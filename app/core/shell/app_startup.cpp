@@ -3,6 +3,7 @@
 #include "core/app/app_environment.h"
 #include "core/app/app_mode.h"
 #include "core/app/environment_file.h"
+#include "core/app/platform_name.h"
 #include "core/app/start_marker.h"
 #include "core/networking/base_url.h"
 #include "core/shell/window_layout.h"
@@ -26,25 +27,10 @@
 
 namespace {
 
-const Json startupContext{{"platform", "windows"}, {"mode", "RELEASE"}};
+Json startupContext() { return Json{{"platform", platformName().toStdString()}, {"mode", "RELEASE"}}; }
 
-Json platformContext() { return Json{{"platform", "windows"}}; }
+Json platformContext() { return Json{{"platform", platformName().toStdString()}}; }
 Json rootViewContext() { return Json{{"rootView", "ZambrelApp"}}; }
-
-// Framework messages at critical level and above are failures of the toolkit; the rest is
-// printed as Qt always prints it.
-QtMessageHandler previousMessageHandler = nullptr;
-
-void frameworkMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) {
-        FrameworkErrorReport report;
-        report.error = CaughtError::fromText(QStringLiteral("QtMessage"), message);
-        report.library = context.category ? QString::fromUtf8(context.category) : QStringLiteral("qt");
-        ErrorHooks::reportFrameworkError(report);
-    }
-    if (previousMessageHandler)
-        previousMessageHandler(type, context, message);
-}
 
 void installStartupHooks() {
     // Exceptions that escape an event handler or slot are framework errors.
@@ -62,13 +48,9 @@ void installStartupHooks() {
         printLine(
             QStringLiteral("══╡ EXCEPTION CAUGHT BY %1 ╞══\n%2").arg(report.library.toUpper(), report.error.text));
     });
-    // Once per process: a second install would chain the handler (or the crash manager's,
-    // which replaces it) to itself.
-    static const bool installed = [] {
-        previousMessageHandler = qInstallMessageHandler(frameworkMessageHandler);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    // Critical and fatal Qt messages are framework errors, through the one handler that the crash
+    // manager keeps too.
+    ErrorHooks::installQtMessageHandler();
 }
 
 void installPlatformHook() {
@@ -164,7 +146,8 @@ QCoro::Task<void> AppStartup::initializeApp() {
     co_await WindowsNativeCrashService::importPendingReports();
     done(QStringLiteral("crashImport"));
 
-    co_await logStartupAction("Application initialization started", startupContext);
+    const Json initializationContext = startupContext();
+    co_await logStartupAction("Application initialization started", initializationContext);
     done(QStringLiteral("startLog"));
 
     try {
@@ -221,7 +204,7 @@ QCoro::Task<void> AppStartup::initializeApp() {
 
     if (!hostView_)
         throw std::runtime_error("the host view is gone");
-    root_ = new ZambrelApp(hostView_);
+    root_ = new ZambrelApp(hooks_.sipUserAgent ? hooks_.sipUserAgent() : nullptr, hostView_);
     hostView_->layout()->addWidget(root_);
     done(QStringLiteral("rootView"));
 }

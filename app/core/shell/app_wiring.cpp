@@ -16,10 +16,12 @@
 #include "core/services/shared_pref.h"
 #include "core/shell/app_startup.h"
 #include "core/shell/application_alert_sound.h"
+#include "core/shell/camera_permission.h"
 #include "core/shell/window_layout.h"
 #include "core/shell/window_manager.h"
 #include "core/shell/windows_tray_service.h"
 #include "core/utils/run_detached.h"
+#include "services/error_log_service.h"
 #include "services/windows_audio_service.h"
 
 #include <QClipboard>
@@ -36,9 +38,13 @@ bool replaceAllRoutes(const QString &name) {
     return true;
 }
 
-QCoro::Task<void> requestMicrophonePermission() {
-    QCoro::Task<DesktopPermissionStatus> request = DesktopPermissionService::instance().requestMicrophonePermission();
-    co_await std::move(request); // the answer is not used at start-up
+// The microphone, then the camera; the answers are not used at start-up.
+QCoro::Task<void> requestPermissions() {
+    QCoro::Task<DesktopPermissionStatus> microphone =
+        DesktopPermissionService::instance().requestMicrophonePermission();
+    co_await std::move(microphone);
+    QCoro::Task<CameraAccess> camera = requestCameraPermission();
+    co_await std::move(camera);
 }
 
 QCoro::Task<void> startDeviceMonitoring() {
@@ -58,18 +64,27 @@ void followCallsWithAudioDevices(SipUaService &sip) {
 } // namespace
 
 void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
-    startup.openPreferences = [] { return SharedPref::init(); };
+    startup.openPreferences = []() -> QCoro::Task<void> {
+        QCoro::Task<void> opening = SharedPref::init(); // its options default outside the co_await (CONVENTIONS.md)
+        co_await std::move(opening);
+        // Numbers stay hidden in the console and the log unless the signed-in tenant shows them.
+        ErrorLogService::setHideCallerNumbers(!SharedPref::preferences().getBool(QStringLiteral("showCid")));
+    };
     startup.forcePhoneOnlyMode = [] {
         return SharedPref::preferences().getBool(QStringLiteral("force_phone_only_mode"));
     };
     startup.initializeTray = [] { return WindowsTrayService::instance().initialize(); };
-    startup.requestPermissions = requestMicrophonePermission;
+    startup.requestPermissions = requestPermissions;
     startup.startDeviceMonitoring = startDeviceMonitoring;
     startup.initializeNotifications = [] { return LocalNotificationService::initialize(); };
     startup.setupInjector = [] { return setupInjector(); };
 
     session.resetApiService = [] { resetApiService(); };
     session.replaceAllRoutes = replaceAllRoutes;
+
+    // The log's device information names the stored SIP account; the store opens before the log.
+    ErrorLogService::instance().setPreferenceReader(
+        [](const QString &key) { return SharedPref::preferences().getString(key); });
 
     installTelephonyHooks(startup, session);
     SipServiceFactory::setServiceConfigurator(followCallsWithAudioDevices);

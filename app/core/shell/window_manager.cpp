@@ -1,6 +1,7 @@
 #include "core/shell/window_manager.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/print_line.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -104,7 +105,15 @@ QCoro::Task<void> QtWindowManager::setTitle(QString title) {
 }
 
 QCoro::Task<void> QtWindowManager::setIcon(QString iconPath) {
-    window()->setWindowIcon(QIcon(iconPath));
+    const QIcon icon(iconPath);
+    // A missing icon is no reason to keep the agent from working: the window shows without it.
+    if (icon.availableSizes().isEmpty()) {
+        printLine(QStringLiteral("Window icon cannot be read: ") + iconPath);
+        co_return;
+    }
+    window()->setWindowIcon(icon);
+    // Dialogs, the task bar and the tray's fallback show the same icon.
+    QGuiApplication::setWindowIcon(icon);
     co_return;
 }
 

@@ -3,6 +3,7 @@
 #include "services/diagnostics/caught_error.h"
 
 #include <QStringList>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
@@ -38,5 +39,12 @@ void setPlatformErrorHandler(PlatformErrorHandler handler);
 void reportFrameworkError(const FrameworkErrorReport &report);
 // For catch-alls around work nobody awaits (detached tasks, queued calls).
 bool reportPlatformError(const CaughtError &error);
+
+// The process's one Qt message handler: every message is printed as Qt prints it, and a critical
+// or fatal one is reported once as a framework error, with its source location as the context.
+// Installing again does nothing, so start-up and the crash manager can both ask for it.
+void installQtMessageHandler();
+// The report of a Qt message, as the handler above makes it.
+FrameworkErrorReport qtMessageReport(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
 } // namespace ErrorHooks

@@ -1,6 +1,7 @@
 #include "Features/auth_feature/data/saved_users_service.h"
 #include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/auth_feature/logic/sign_in_context.h"
+#include "Features/auth_feature/presentation/widgets/sign_in_failure_message.h"
 #include "core/networking/api_service.h"
 #include "core/networking/base_url.h"
 #include "core/networking/http_client.h"
@@ -8,7 +9,9 @@
 #include "core/services/session_hooks.h"
 #include "core/services/session_manager.h"
 #include "core/services/shared_pref.h"
+#include "core/utils/run_detached.h"
 #include "dev_server.h"
+#include "support/fake_clock.h"
 #include "support/stdout_capture.h"
 #include "unit/server/test_support.h"
 
@@ -27,8 +30,8 @@ public:
     void showErrorDialog(const QString &title, const QString &message) override {
         errors << title + QStringLiteral(": ") + message;
     }
-    QCoro::Task<bool> showSuccessDialog(const QString &title, const QString &message, const QString &button) override {
-        successes << title + QStringLiteral(": ") + message + QStringLiteral(" [") + button + QLatin1Char(']');
+    QCoro::Task<bool> welcome(QString firstName) override {
+        successes << firstName;
         co_return true;
     }
     void replaceRoute(const QString &route) override { routes << route; }
@@ -153,7 +156,7 @@ private Q_SLOTS:
 
         QVERIFY(!cubit.state().failure);
         QCOMPARE(context.successes.size(), 1);
-        QVERIFY(context.successes.first().startsWith(QStringLiteral("Welcome Back: Hello ")));
+        QVERIFY(!context.successes.first().isEmpty()); // the agent's first name; the screen words the greeting
         QTEST(context.routes, "routes");
         QVERIFY(!cubit.state().isLoading);
 
@@ -203,6 +206,48 @@ private Q_SLOTS:
         QVERIFY(context.successes.isEmpty());
         QVERIFY(!SharedPref::preferences().containPreference(QStringLiteral("accessToken")));
         QVERIFY(!cubit.state().isLoading);
+    }
+
+    // A refusal whose "error" is JSON null gives no text of its own: the next candidate speaks, never "null".
+    void nullErrorIsNoServerMessage() {
+        server_.addFault({QStringLiteral("acme"), QStringLiteral("/api/login"), 401,
+                          R"({"status":false,"error":null,"message":"Account_locked"})"});
+        LoginCubit cubit(LoginCubit::makeClient());
+        RecordingSignInContext context;
+        signIn(cubit, context, QStringLiteral("acme"), QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        QVERIFY(cubit.state().failure);
+        QCOMPARE(int(cubit.state().failure->kind), int(SignInFailureKind::refused));
+        QCOMPARE(cubit.state().failure->serverMessage, QStringLiteral("Account locked"));
+        QCOMPARE(signInFailureMessage(*cubit.state().failure).text, QStringLiteral("Account locked"));
+    }
+
+    // A server that takes the request and never answers: the client's 30 s end the sign-in, and the
+    // form is usable again.
+    void serverThatNeverAnswersTimesOut() {
+        DevFault silent{QStringLiteral("acme"), QStringLiteral("/api/login"), 200, {}};
+        silent.delay = std::chrono::hours(1);
+        server_.addFault(silent);
+        FakeClock clock;
+        LoginCubit cubit(LoginCubit::makeClient());
+        cubit.updateServerMode(ServerMode::local);
+        cubit.updateCompany(QStringLiteral("acme"));
+        cubit.updateEmail(QStringLiteral("agent@acme.test"));
+        cubit.updatePassword(QStringLiteral("Agent#1001"));
+        RecordingSignInContext context;
+        const size_t before = server_.requests().size();
+        runDetached(cubit.signIn(&context));
+        QTRY_VERIFY(server_.requests().size() > before);
+        QVERIFY(cubit.state().isLoading);
+        clock.advance(std::chrono::seconds(29));
+        QTest::qWait(20);
+        QVERIFY(cubit.state().isLoading);
+        clock.advance(std::chrono::seconds(1));
+        QTRY_VERIFY(!cubit.state().isLoading);
+        QVERIFY(cubit.state().failure);
+        QCOMPARE(int(cubit.state().failure->kind), int(SignInFailureKind::timedOut));
+        QCOMPARE(signInFailureMessage(*cubit.state().failure).text,
+                 QStringLiteral("The server did not answer in time. Please check your connection and try again."));
+        server_.clearFaults();
     }
 
     void companyThatIsNoHostLabelSendsNothing() {

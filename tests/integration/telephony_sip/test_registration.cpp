@@ -32,7 +32,7 @@ public:
     void showErrorDialog(const QString &title, const QString &message) override {
         errors << title + QStringLiteral(": ") + message;
     }
-    QCoro::Task<bool> showSuccessDialog(const QString &, const QString &, const QString &) override { co_return true; }
+    QCoro::Task<bool> welcome(QString) override { co_return true; }
     void replaceRoute(const QString &) override {}
 
     QStringList errors;

@@ -1,13 +1,23 @@
+#include "Features/dial_features/call_feature/presentation/mobile/call_screen.h"
+#include "core/app/app_environment.h"
 #include "core/app/app_mode.h"
 #include "core/app/start_marker.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/routing/navigation_service.h"
 #include "core/routing/navigator.h"
 #include "core/shell/app_startup.h"
+#include "core/shell/error_boundary.h"
 #include "core/shell/window_manager.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/screen_scale.h"
 #include "services/error_log_service.h"
+#include "support/fake_clock.h"
 #include "zambrel_app.h"
 
+#include "libs/sip/ua/user_agent.h"
+
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -50,6 +60,15 @@ struct StartupFixture {
     }
 };
 
+QList<LogEntry> frameworkReports(const QString &text) {
+    QList<LogEntry> found;
+    for (const LogEntry &entry : ErrorLogService::instance().recentEntries()) {
+        if (entry.message == QLatin1String("[CRASH] UI Framework Error") && entry.error && entry.error->contains(text))
+            found << entry;
+    }
+    return found;
+}
+
 bool runToEnd(AppStartup &startup) {
     std::optional<bool> result;
     QObject::connect(&startup, &AppStartup::finished, [&](bool ok) { result = ok; });
@@ -73,6 +92,9 @@ private Q_SLOTS:
     }
 
     void runsEveryStepInOrderAndShowsTheSplashRoute() {
+        // The assets as the build installs them beside the program.
+        AppEnvironment::set(
+            {qEnvironmentVariable("KIVORA_BINARY_DIR") + QStringLiteral("/bin/data/ui_assets"), {}, nullptr});
         StartupFixture fixture;
         AppStartup startup(fixture.hostView, fixture.recordingHooks());
         QObject::connect(&startup, &AppStartup::stepCompleted, [&](const QString &s) { fixture.order << s; });
@@ -111,6 +133,12 @@ private Q_SLOTS:
         QVERIFY(root->findChild<QWidget *>(QStringLiteral("SplashScreen")));
         QTRY_VERIFY(fixture.window.isVisible());
         QCOMPARE(fixture.window.windowTitle(), QStringLiteral("Kivora"));
+        // The application's icon, in the sizes the desktop asks for.
+        const QList<QSize> iconSizes = fixture.window.windowIcon().availableSizes();
+        for (const int side : {16, 32, 48, 256})
+            QVERIFY2(iconSizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+        // The root view's size drives the screen-size scaling of the tree.
+        QTRY_COMPARE(ScreenScale::instance().screenSize(), QSizeF(root->size()));
 
         QFile marker(StartMarker::path());
         QVERIFY(marker.open(QIODevice::ReadOnly));
@@ -126,7 +154,131 @@ private Q_SLOTS:
             messages << entry.message;
         QVERIFY2(messages.join(u'|').contains(QLatin1String("Application initialization started")),
                  qPrintable(messages.join(u'|')));
-        QVERIFY(messages.join(u'|').contains(QLatin1String("Navigation push")));
+        // The root view's observer logged the first route, by its type, pushed over nothing.
+        const auto push = std::find_if(entries.begin(), entries.end(), [](const LogEntry &entry) {
+            return entry.message == QLatin1String("[ACTION] Navigation push");
+        });
+        QVERIFY(push != entries.end() && push->context);
+        QCOMPARE(push->context->at("to").get<std::string>(), std::string("PageRoute"));
+        QCOMPARE(push->context->at("from").get<std::string>(), std::string("null"));
+
+        // Once the crash manager is in place, a critical Qt message reaches the log once, with the
+        // place that raised it.
+        const QString raised = QStringLiteral("render target lost %1").arg(QDateTime::currentMSecsSinceEpoch());
+        qCritical("%s", qPrintable(raised));
+        // Reported on the spot, as the message is raised on the UI thread.
+        const QList<LogEntry> reports = frameworkReports(raised);
+        QCOMPARE(reports.size(), 1);
+        const std::string where = reports.first().context->at("viewContext").get<std::string>();
+        QVERIFY2(QString::fromStdString(where).contains(QLatin1String("test_startup.cpp:")), where.c_str());
+    }
+
+    // The root view holds the SIP user agent start-up hands it, and the routes it opens receive it.
+    void theRootViewHandsItsSipUserAgentToTheRoutes() {
+        StartupFixture fixture;
+        const std::unique_ptr<kivora::sip::UserAgent> agent = SipServiceFactory::buildHelperWithLogging();
+        StartupHooks hooks = fixture.recordingHooks();
+        hooks.sipUserAgent = [&agent] { return agent.get(); };
+        AppStartup startup(fixture.hostView, hooks);
+        QVERIFY(runToEnd(startup));
+        QVERIFY(startup.rootView()->sipUserAgent() == agent.get());
+        const auto pushed = NavigationService::instance().pushNamed({{QStringLiteral("call"), std::any(1)}});
+        QVERIFY(pushed.has_value());
+        Navigator *navigator = startup.rootView()->navigator();
+        // By name: the placeholder page has no meta-object of its own to search by.
+        CallScreen *page = nullptr;
+        QTRY_VERIFY((page = dynamic_cast<CallScreen *>(
+                         navigator->findChild<QWidget *>(QStringLiteral("CallScreen")))) != nullptr);
+        QVERIFY(page->arguments().userAgent == agent.get());
+    }
+
+    // Every entry of one run names the same platform, the one the program runs on.
+    void everyEntryNamesTheRealPlatform() {
+        StartupFixture fixture;
+        AppStartup startup(fixture.hostView, fixture.recordingHooks());
+        QVERIFY(runToEnd(startup));
+        QStringList named;
+        for (const LogEntry &entry : ErrorLogService::instance().recentEntries()) {
+            if (entry.context && entry.context->contains("platform"))
+                named << entry.message + QStringLiteral(": ") +
+                             QString::fromStdString(entry.context->at("platform").get<std::string>());
+        }
+        QVERIFY(named.size() >= 3);
+        for (const QString &line : std::as_const(named))
+            QVERIFY2(line.endsWith(QLatin1String(": linux")), qPrintable(named.join(u'\n')));
+    }
+
+    // A page whose construction throws, on the root view's navigator: the error panel stands in, the
+    // failure is logged twice (the action and the framework error), and Try Again builds the page anew.
+    void aPageThatFailsToBuildShowsTheErrorPanelUntilTryAgain() {
+        StartupFixture fixture;
+        AppStartup startup(fixture.hostView, fixture.recordingHooks());
+        QVERIFY(runToEnd(startup));
+        Navigator *navigator = startup.rootView()->navigator();
+        bool failing = true;
+        runDetached([](Navigator *navigator, bool *failing) -> QCoro::Task<void> {
+            auto route = std::make_shared<Route>([failing]() -> QWidget * {
+                if (*failing)
+                    throw std::runtime_error("page exploded");
+                auto *page = new QLabel(QStringLiteral("rebuilt"));
+                page->setObjectName(QStringLiteral("RebuiltPage"));
+                return page;
+            });
+            co_await navigator->push(route);
+        }(navigator, &failing));
+
+        ErrorPanel *panel = nullptr;
+        QTRY_VERIFY((panel = navigator->findChild<ErrorPanel *>()) != nullptr);
+        QVERIFY(panel->findChild<QLabel *>() != nullptr);
+        const QList<LogEntry> entries = ErrorLogService::instance().recentEntries();
+        const auto logged = [&](const QString &message, const char *errorPart) {
+            return std::any_of(entries.begin(), entries.end(), [&](const LogEntry &entry) {
+                return entry.message == message && (!errorPart || (entry.error && entry.error->contains(errorPart)));
+            });
+        };
+        QVERIFY(logged(QStringLiteral("[ACTION] Error view builder invoked"), nullptr));
+        QVERIFY(std::any_of(entries.begin(), entries.end(), [](const LogEntry &entry) {
+            return entry.message.startsWith(QLatin1String("[ERROR]")) && entry.error &&
+                   entry.error->contains(QLatin1String("page exploded"));
+        }));
+
+        failing = false;
+        QPushButton *tryAgain = panel->findChild<QPushButton *>();
+        QCOMPARE(tryAgain->text(), QStringLiteral("Try Again"));
+        QTest::mouseClick(tryAgain, Qt::LeftButton);
+        QTRY_VERIFY(navigator->findChild<QLabel *>(QStringLiteral("RebuiltPage")) != nullptr);
+        QTRY_VERIFY(navigator->findChild<ErrorPanel *>() == nullptr);
+    }
+
+    // The registration timer: the first tick comes 30 s after start-up, not at once, then every 30 s.
+    void registrationTimerTicksEveryThirtySecondsFromStartUp() {
+        FakeClock clock;
+        StartupFixture fixture;
+        StartupHooks hooks = fixture.recordingHooks();
+        int ticks = 0;
+        hooks.checkSipRegistration = [&ticks]() -> QCoro::Task<void> {
+            ++ticks;
+            co_return;
+        };
+        AppStartup startup(fixture.hostView, hooks);
+        bool finished = false;
+        QObject::connect(&startup, &AppStartup::finished, [&finished] { finished = true; });
+        runDetached(startup.run());
+        // Start-up's own zero-length waits run on the clock too: let them through without moving time.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                clock.advance(std::chrono::milliseconds(0));
+                return finished;
+            },
+            10000));
+        QVERIFY(startup.rootView());
+        QCOMPARE(ticks, 0);
+        clock.advance(std::chrono::seconds(29));
+        QCOMPARE(ticks, 0);
+        clock.advance(std::chrono::seconds(1));
+        QCOMPARE(ticks, 1);
+        clock.advance(std::chrono::seconds(60));
+        QCOMPARE(ticks, 3);
     }
 
     void markerIsNeverWrittenThroughALink() {

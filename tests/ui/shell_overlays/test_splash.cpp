@@ -2,6 +2,7 @@
 #include "Features/splash_feature/logic/splash_navigation.h"
 #include "Features/splash_feature/presentation/splash_screen.h"
 #include "Features/splash_feature/presentation/windows/windows_splash_view.h"
+#include "core/app/app_paths.h"
 #include "core/routing/app_router.h"
 #include "core/routing/navigator.h"
 #include "core/services/shared_pref.h"
@@ -130,12 +131,13 @@ private Q_SLOTS:
     }
 
     void animationsGoAwayWithTheView() {
-        QCoreApplication::setApplicationVersion(QStringLiteral("2.4.1"));
+        // The version the entry point sets with the application's identity: the project's.
+        AppPaths::applyApplicationIdentity();
         auto *splash = new SplashScreen([](QWidget *, const QString &) {});
         splash->resize(1280, 800);
         splash->show();
         auto *view = splash->findChild<WindowsSplashView *>();
-        QCOMPARE(view->versionText(), QStringLiteral("2.4.1"));
+        QCOMPARE(view->versionText(), QStringLiteral(KIVORA_PROJECT_VERSION));
         // The endless loops start once the logo has arrived.
         const QList<QVariantAnimation *> animations = view->animations();
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(animations.begin(), animations.end(),

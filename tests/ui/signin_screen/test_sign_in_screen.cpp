@@ -1,5 +1,6 @@
 #include "Features/auth_feature/data/saved_users_service.h"
 #include "Features/auth_feature/logic/login_cubit.h"
+#include "Features/auth_feature/presentation/widgets/credential_store_notice.h"
 #include "Features/auth_feature/presentation/widgets/overlay_panel.h"
 #include "Features/auth_feature/presentation/windows/background_animation.h"
 #include "Features/auth_feature/presentation/windows/desktop_form_panel.h"
@@ -138,6 +139,10 @@ double areaOf(const QRegion &region) {
 // A sign-in answer with a complete session.
 const char acceptedAnswer[] =
     R"({"status":true,"data":{"access_token":"tok-late","sip":{"extension":"1001","sip_password":"s","register_url":"r","socket_url":"wss://x"},"user":{"first_name":"Amira"}}})";
+
+// The same, opening the workspace after the welcome.
+const char acceptedHomeAnswer[] =
+    R"({"status":true,"data":{"access_token":"tok-home","sip":{"extension":"1001","sip_password":"s","register_url":"r","socket_url":"wss://x"},"user":{"first_name":"Amira"},"ui_constructor":{"screen_after_login":"phone"}}})";
 
 QString labelText(const QWidget *root, const char *name) {
     const auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
@@ -307,8 +312,20 @@ private Q_SLOTS:
         QCOMPARE(panel->passwordField()->text(), QStringLiteral("wrong-password"));
     }
 
+    void goodSignInWelcomesAndOpensTheWorkspace_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("greeting");
+        QTest::newRow("english") << "en"
+                                 << "Welcome Back\nHello Amira, you have successfully signed in.";
+        QTest::newRow("arabic") << "ar"
+                                << "مرحباً بعودتك\nمرحباً Amira، لقد سجلت الدخول بنجاح.";
+    }
+
+    // The holder says who signed in; the screen greets in its own language.
     void goodSignInWelcomesAndOpensTheWorkspace() {
-        Screen screen({1400, 900});
+        QFETCH(QString, language);
+        await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), language));
+        Screen screen({1400, 900}, language);
         DesktopFormPanel *panel = screen.panel();
         screen.type(panel->companyField(), QStringLiteral("Acme"));
         screen.type(panel->emailField(), QStringLiteral("Agent@Acme.test"));
@@ -317,7 +334,7 @@ private Q_SLOTS:
 
         AppDialogView *dialog = waitForMessageDialog(panel);
         QVERIFY(dialog);
-        QCOMPARE(dialogText(dialog), QStringLiteral("Welcome Back\nHello Amira, you have successfully signed in."));
+        QTEST(dialogText(dialog), "greeting");
         QVERIFY(SharedPref::preferences().getBool(QStringLiteral("isAuthenticated")));
         const QList<SavedUser> saved = SavedUsersService::instance().getSavedUsers();
         QCOMPARE(saved.size(), 1);
@@ -325,6 +342,30 @@ private Q_SLOTS:
         // The saved account appears in the strip at once.
         QCOMPARE(panel->savedUsersStrip()->cards().size(), 1);
 
+        pressDialogButton(dialog);
+        QTRY_VERIFY(dynamic_cast<LayoutScreen *>(screen.navigator->topPage()) != nullptr);
+    }
+
+    // The agent hides the window to the tray while the request waits: on return the welcome is there
+    // and Continue opens the workspace.
+    void hidingTheWindowDuringSignInKeepsTheWelcome() {
+        server_.addFault({QStringLiteral("acme"), QStringLiteral("/api/login"), 200, QByteArray(acceptedHomeAnswer),
+                          "application/json", std::chrono::milliseconds(300)});
+        Screen screen({1400, 900});
+        DesktopFormPanel *panel = screen.panel();
+        screen.type(panel->companyField(), QStringLiteral("acme"));
+        screen.type(panel->emailField(), QStringLiteral("agent@acme.test"));
+        screen.type(panel->passwordField(), QStringLiteral("Agent#1001"));
+        const qsizetype before = loginRequests();
+        screen.click(panel->signInButton());
+        QTRY_COMPARE(loginRequests(), before + 1);
+        screen.window.hide();
+
+        AppDialogView *dialog = waitForMessageDialog(panel);
+        QVERIFY(dialog);
+        QCOMPARE(dialogText(dialog), QStringLiteral("Welcome Back\nHello Amira, you have successfully signed in."));
+        screen.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
         pressDialogButton(dialog);
         QTRY_VERIFY(dynamic_cast<LayoutScreen *>(screen.navigator->topPage()) != nullptr);
     }
@@ -612,6 +653,52 @@ private Q_SLOTS:
         for (const QRegion &region : std::as_const(recorder.regions))
             QVERIFY2(areaOf(region) < 0.5 * panelArea,
                      qPrintable(QStringLiteral("%1 of %2 px").arg(areaOf(region)).arg(panelArea)));
+    }
+
+    // This test runs without a session bus, so there is no credential store: the screen says once,
+    // above the form, that secrets and saved accounts last for this run only.
+    void withoutACredentialStoreTheScreenSaysSo() {
+        QVERIFY(!SharedPref::preferences().credentialStoreAvailable());
+        Screen screen({1400, 900});
+        const auto notices = screen.window.findChildren<QWidget *>(QStringLiteral("credentialStoreNotice"));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first()->isVisible());
+        const auto *notice = dynamic_cast<CredentialStoreNotice *>(notices.first());
+        QVERIFY(notice && notice->text().contains(QLatin1String("kept only until Kivora closes")));
+    }
+
+    void everyTextFitsItsControl_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char *language : {"en", "ar"}) {
+            for (const int width : {480, 760, 1024, 1100, 1440, 1600, 1920})
+                QTest::addRow("%s %d", language, width) << QString::fromLatin1(language) << width;
+        }
+    }
+
+    // Each label is given at least the height its text needs at the width it has, in both languages
+    // and at every width the window may take (the dark theme, whose fonts are the same).
+    void everyTextFitsItsControl() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        saveSampleAccounts(2);
+        await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), language));
+        QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ThemeApplier::apply(TAppTheme::darkTheme());
+        Screen screen({width, 1000}, language);
+        QTRY_VERIFY(screen.panel()->isVisible() || screen.login()->isVisible());
+        QApplication::processEvents();
+        QStringList clipped;
+        for (const QLabel *label : screen.window.findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(&screen.window) || label->text().isEmpty() || label->width() <= 0)
+                continue;
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            if (label->height() < needed)
+                clipped << QStringLiteral("\"%1\": %2 < %3").arg(label->text()).arg(label->height()).arg(needed);
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
     }
 
     // Screenshots for a person to look at: KIVORA_SIGNIN_SHOTS=folder, under Xvfb.

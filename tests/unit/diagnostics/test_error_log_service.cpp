@@ -198,11 +198,13 @@ void ErrorLogServiceTest::newDailyFileStartsWithHeader() {
     QCOMPARE(lines.value(0), QStringLiteral("# Kivora Error Log - Created: 2026-01-05T09:00:00.000"));
     QCOMPARE(lines.value(1), QStringLiteral("# Platform: linux ") + QSysInfo::prettyProductName());
     QCOMPARE(lines.value(2), QStringLiteral("# Mode: RELEASE"));
-    QCOMPARE(lines.value(3), QString());
-    QCOMPARE(lines.value(4), QString(80, u'='));
-    QCOMPARE(lines.value(7), QStringLiteral("MESSAGE: Application started"));
-    QCOMPARE(lines.value(10), QStringLiteral("  mode: RELEASE"));
-    QCOMPARE(lines.value(11), QStringLiteral("  platform: linux"));
+    QVERIFY(!QCoreApplication::applicationVersion().isEmpty());
+    QCOMPARE(lines.value(3), QStringLiteral("# Version: ") + QCoreApplication::applicationVersion());
+    QCOMPARE(lines.value(4), QString());
+    QCOMPARE(lines.value(5), QString(80, u'='));
+    QCOMPARE(lines.value(8), QStringLiteral("MESSAGE: Application started"));
+    QCOMPARE(lines.value(11), QStringLiteral("  mode: RELEASE"));
+    QCOMPARE(lines.value(12), QStringLiteral("  platform: linux"));
 }
 
 void ErrorLogServiceTest::existingDailyFileIsAppendedWithoutHeader() {

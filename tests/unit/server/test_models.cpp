@@ -100,6 +100,12 @@ private Q_SLOTS:
         QTest::newRow("HTML body uses the fallback") << "<html>500</html>"
                                                      << "Request_failed"
                                                      << "Request failed";
+        QTest::newRow("null error gives nothing") << R"({"error":null})"
+                                                  << ""
+                                                  << "<none>";
+        QTest::newRow("null error, then the message") << R"({"errors":{"error":null},"error":null,"message":"Locked"})"
+                                                      << ""
+                                                      << "Locked";
         QTest::newRow("nothing at all") << R"({"errors":[]})"
                                         << ""
                                         << "<none>";

@@ -4,7 +4,10 @@
 #include "core/networking/error_handler.h"
 #include "core/networking/error_hook.h"
 #include "core/networking/http_client.h"
+#include "core/networking/http_client_factory.h"
 #include "core/networking/log_redaction.h"
+#include "services/error_log_service.h"
+#include "support/stdout_capture.h"
 #include "unit/server/recording_http_server.h"
 #include "unit/server/test_support.h"
 
@@ -167,6 +170,84 @@ private Q_SLOTS:
              },
              "POST /api/operations/status/update"},
             {[&] { return api.getPermissions(); }, "GET /api/permissions"},
+            // Every other operation of the table, once each.
+            {[&] {
+                 return api.login(Json{{"email", "a@b.test"}});
+             },
+             "POST /api/login"},
+            {[&] { return api.logout(); }, "POST /api/logout"},
+            {[&] { return api.getUserStatus(); }, "GET /api/user-status"},
+            {[&] { return api.getDashboardData(); }, "GET /api/ccDashboard"},
+            {[&] {
+                 return api.logCall(Json{{"status", "answered"}});
+             },
+             "POST /api/calls/log"},
+            {[&] { return api.getActiveLinkedId(); }, "GET /api/calllogs/active-linkedid"},
+            {[&] { return api.getCallLogFields(); }, "GET /api/calllogs/fields"},
+            {[&] { return api.getCallLog(12); }, "GET /api/calllogs/get/12"},
+            {[&] {
+                 return api.addCallLog(Json{{"note", "x"}});
+             },
+             "POST /api/calllogs/create"},
+            {[&] {
+                 return api.editCallLog(Json{{"note", "x"}}, 12);
+             },
+             "POST /api/calllogs/update/12"},
+            {[&] { return api.deleteCallLog(12); }, "DELETE /api/calllogs/delete/12"},
+            {[&] { return api.getContactsSource(); }, "GET /api/contacts/all-sources"},
+            {[&] { return api.getContactsStatus(); }, "GET /api/contacts/all-statuses"},
+            {[&] { return api.getContactFields(); }, "GET /api/contacts/fields"},
+            {[&] { return api.getContact(3); }, "GET /api/contacts/get/3"},
+            {[&] {
+                 return api.addContactData(Json{{"first_name", "A"}});
+             },
+             "POST /api/contacts/create"},
+            {[&] {
+                 return api.updateContactData(3, Json{{"first_name", "A"}});
+             },
+             "POST /api/contacts/update/3"},
+            {[&] { return api.deleteContact(3); }, "DELETE /api/contacts/delete/3"},
+            {[&] { return api.getLeadsStatus(); }, "GET /api/leads/all-statuses"},
+            {[&] { return api.getLeadFields(); }, "GET /api/leads/fields"},
+            {[&] { return api.getLead(4); }, "GET /api/leads/get/4"},
+            {[&] {
+                 return api.addLead(Json{{"first_name", "A"}});
+             },
+             "POST /api/leads/create"},
+            {[&] {
+                 return api.updateLead(4, Json{{"first_name", "A"}});
+             },
+             "POST /api/leads/update/4"},
+            {[&] { return api.getOwnedBy(); }, "GET /api/all-owned-by"},
+            {[&] { return api.getCountries(); }, "GET /api/all-countries"},
+            {[&] { return api.getLanguages(); }, "GET /api/all-languages"},
+            {[&] { return api.getTicketsStatus(); }, "GET /api/tickets/all-statuses"},
+            {[&] { return api.getTicketCategory(); }, "GET /api/tickets/all-categories"},
+            {[&] { return api.getTicketsSeverities(); }, "GET /api/tickets/all-severities"},
+            {[&] { return api.getTicketsPriorities(); }, "GET /api/tickets/all-priorities"},
+            {[&] { return api.getTicketFields(); }, "GET /api/tickets/fields"},
+            {[&] {
+                 return api.addTicket(Json{{"subject", "S"}});
+             },
+             "POST /api/tickets/create"},
+            {[&] {
+                 return api.editTicket(Json{{"subject", "S"}}, 9);
+             },
+             "POST /api/tickets/update/9"},
+            {[&] { return api.deleteTicket(9); }, "DELETE /api/tickets/delete/9"},
+            {[&] { return api.getOutbound(range, 2, std::nullopt); },
+             "GET /api/reporting/outbound?daterange=2024-01-01%20-%202024-01-31&page=2"},
+            {[&] { return api.getOutPerformance(range, QStringLiteral("8"), QStringLiteral("101")); },
+             "GET /api/reporting/outPerformance?daterange=2024-01-01%20-%202024-01-31&user_ext=101&group_ext=8&page=1"},
+            {[&] { return api.getAgentGroup(); }, "GET /api/reporting/attendance/groups"},
+            {[&] { return api.getAgentUsers(); }, "GET /api/reporting/attendance/users"},
+            {[&] { return api.getInTraffic(range); },
+             "GET /api/reporting/inDist?daterange=2024-01-01%20-%202024-01-31&page=1"},
+            {[&] { return api.getOutTraffic(std::nullopt); }, "GET /api/reporting/outDist?page=1"},
+            {[&] { return api.getAttendence(range); },
+             "GET /api/reporting/attendance?daterange=2024-01-01%20-%202024-01-31&page=1"},
+            {[&] { return api.getAttendanceSummary(range, QStringLiteral("7"), QStringLiteral("101")); },
+             "GET /api/reporting/attendance/summary?daterange=2024-01-01+-+2024-01-31&user_ext=101&group_ext=7"},
         };
         for (const Case &item : cases) {
             await(item.call());
@@ -304,6 +385,23 @@ private Q_SLOTS:
                  QStringLiteral("<values withheld; keys: first_name, phone>"));
         QCOMPARE(redaction::urlForLog(QUrl(QStringLiteral("http://a.test/api/leads?page=1&phone=%2B9715&search=x"))),
                  QStringLiteral("http://a.test/api/leads?page=1&phone=***&search=***"));
+    }
+
+    // The shared client's console lines and ApiService's own: the URL, the request and the answer never
+    // show a phone number (numbers are hidden by default, and "showCid" off).
+    void consoleShowsNoPhoneNumbers() {
+        RecordingHttpServer server;
+        server.answerWith(200, R"({"data":{"mobile":"0509998888","name":"Lead","assistant_phone":"0507776666"}})");
+        ApiService api(HttpClientFactory::getClient(), server.baseUrl());
+        ErrorLogService::setHideCallerNumbers(true);
+        StdoutCapture output;
+        await(api.getLeads({1, 5, std::nullopt, std::nullopt, QStringLiteral("0501234567")}));
+        await(api.logCall(Json{{"phone", "0502223333"}, {"status", "answered"}}));
+        const QString printed = output.finish();
+        for (const char *number : {"0501234567", "0502223333", "0509998888", "0507776666"})
+            QVERIFY2(!printed.contains(QLatin1String(number)), number);
+        QVERIFY(printed.contains(QLatin1String("GET http://"))); // the lines were printed, without the numbers
+        QVERIFY(printed.contains(QLatin1String("Lead")));
     }
 
     void logRedactionMasksSecretsAtAnyDepth() {

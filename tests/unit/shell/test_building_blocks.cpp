@@ -2,9 +2,13 @@
 #include "core/utils/cubit.h"
 #include "core/utils/operation_chain.h"
 #include "core/utils/value_notifier.h"
+#include "core/widgets/custom_scaffold.h"
 #include "core/widgets/find_above.h"
+#include "core/widgets/platform_utils.h"
+#include "core/widgets/screen_scale.h"
 #include "support/fake_clock.h"
 
+#include <QLayout>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -163,6 +167,53 @@ private Q_SLOTS:
         QCOMPARE(findAbove<QWidget>(leaf), leaf);
         QWidget lonely;
         QCOMPARE(findAbove<CounterCubit>(&lonely), nullptr);
+    }
+
+    void screenScaleFollowsTheDesignSize() {
+        ScreenScale &scale = ScreenScale::instance();
+        QSignalSpy changed(&scale, &ScreenScale::changed);
+        scale.setScreenSize(QSizeF(720, 690));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(scale.w(100), 200.0);
+        QCOMPARE(scale.h(100), 100.0);
+        QCOMPARE(scale.sp(14), 14.0); // the height allows no more
+        scale.setScreenSize(QSizeF(720, 1380));
+        QCOMPARE(scale.sp(14), 28.0);
+        scale.setScreenSize(QSizeF(720, 1380));
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void scaffoldShowsTheDesktopBodyWhenGiven_data() {
+        QTest::addColumn<bool>("withDesktop");
+        QTest::addColumn<bool>("withAppBar");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("both bodies") << true << false << "desktop";
+        QTest::newRow("compact only") << false << false << "compact";
+        QTest::newRow("app bar above") << true << true << "desktop";
+    }
+    // Only the body shown is built; the app bar sits above it.
+    void scaffoldShowsTheDesktopBodyWhenGiven() {
+        QFETCH(bool, withDesktop);
+        QFETCH(bool, withAppBar);
+        QStringList built;
+        auto body = [&built](const char *name) {
+            return [&built, name](QWidget *parent) {
+                built << QString::fromLatin1(name);
+                auto *widget = new QWidget(parent);
+                widget->setObjectName(QString::fromLatin1(name));
+                return widget;
+            };
+        };
+        QWidget page;
+        auto *bar = withAppBar ? new QWidget : nullptr;
+        CustomScaffold scaffold(
+            {bar, body("compact"), withDesktop ? CustomScaffold::BodyBuilder(body("desktop")) : nullptr}, &page);
+        QTEST(built.join(u','), "shown");
+        QTEST(scaffold.body()->objectName(), "shown");
+        QCOMPARE(scaffold.appBar(), bar);
+        if (bar)
+            QCOMPARE(scaffold.layout()->indexOf(bar), 0);
+        QVERIFY(PlatformUtils::isLargeScreen(&scaffold));
     }
 };
 

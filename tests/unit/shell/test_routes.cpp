@@ -6,8 +6,10 @@
 #include "core/routing/app_router.h"
 #include "core/routing/navigation_service.h"
 #include "core/routing/navigator.h"
+#include "services/error_log_service.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -112,6 +114,67 @@ private Q_SLOTS:
         QCOMPARE(std::any_cast<int>(arguments.call), 7);
         QVERIFY(!arguments.isActiveCall);
         QVERIFY(arguments.isIncomingCall);
+    }
+
+    void everyCallScreenKeyIsReadAndTypeChecked_data() {
+        QTest::addColumn<QString>("key");
+        for (const char *key : {"durationNotifier", "audioMutedNotifier", "holdNotifier", "speakerNotifier",
+                                "updateMute", "updateHold", "updateSpeaker", "isActiveCall", "isIncomingCall",
+                                "isOutgoingCall", "callState", "acceptCall", "declineCall", "endCall"})
+            QTest::newRow(key) << QString::fromLatin1(key);
+    }
+
+    // Each key with a value of its own type reaches the page; a wrong type is the caller's error, logged.
+    void everyCallScreenKeyIsReadAndTypeChecked() {
+        QFETCH(QString, key);
+        ValueNotifier<QString> duration(QStringLiteral("00:42"));
+        ValueNotifier<bool> muted(true);
+        ValueNotifier<bool> held(true);
+        ValueNotifier<bool> speaker(true);
+        QStringList calls;
+        const RouteArguments good{
+            {"call", std::any(7)},
+            {"durationNotifier", std::any(&duration)},
+            {"audioMutedNotifier", std::any(&muted)},
+            {"holdNotifier", std::any(&held)},
+            {"speakerNotifier", std::any(&speaker)},
+            {"updateMute", std::any(std::function<void(bool)>([&](bool) { calls << "mute"; }))},
+            {"updateHold", std::any(std::function<void(bool)>([&](bool) { calls << "hold"; }))},
+            {"updateSpeaker", std::any(std::function<void(bool)>([&](bool) { calls << "speaker"; }))},
+            {"isActiveCall", std::any(true)},
+            {"isIncomingCall", std::any(true)},
+            {"isOutgoingCall", std::any(true)},
+            {"callState", std::any(QStringLiteral("CONFIRMED"))},
+            {"acceptCall", std::any(std::function<void()>([&] { calls << "accept"; }))},
+            {"declineCall", std::any(std::function<void()>([&] { calls << "decline"; }))},
+            {"endCall", std::any(std::function<void()>([&] { calls << "end"; }))}};
+        std::unique_ptr<QWidget> page(build({"/callScreen", good}));
+        const CallScreenArguments &read = dynamic_cast<CallScreen &>(*page).arguments();
+        QCOMPARE(read.durationNotifier, &duration);
+        QCOMPARE(read.audioMutedNotifier, &muted);
+        QCOMPARE(read.holdNotifier, &held);
+        QCOMPARE(read.speakerNotifier, &speaker);
+        read.updateMute(true);
+        read.updateHold(true);
+        read.updateSpeaker(true);
+        read.acceptCall();
+        read.declineCall();
+        read.endCall();
+        QCOMPARE(calls, (QStringList{"mute", "hold", "speaker", "accept", "decline", "end"}));
+        QVERIFY(read.isActiveCall && read.isIncomingCall && read.isOutgoingCall);
+        QCOMPARE(read.callState, QStringLiteral("CONFIRMED"));
+
+        RouteArguments wrong = good;
+        wrong[key] = std::any(3.5); // no key takes a double
+        Navigator navigator;
+        NavigationService::instance().attach(&navigator);
+        const auto detach = qScopeGuard([] { NavigationService::instance().attach(nullptr); });
+        QVERIFY_THROWS_EXCEPTION(RouteArgumentError, NavigationService::instance().pushNamed(wrong));
+        const QList<LogEntry> entries = ErrorLogService::instance().recentEntries();
+        QVERIFY(!entries.isEmpty());
+        QCOMPARE(entries.last().message, QStringLiteral("Route arguments refused"));
+        QVERIFY(entries.last().error->contains(key));
+        QCOMPARE(navigator.depth(), 0);
     }
 
     void navigatorStackAndResults() {

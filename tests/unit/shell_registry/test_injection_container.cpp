@@ -41,6 +41,16 @@ private Q_SLOTS:
         QVERIFY(first.get() != second.get());
     }
 
+    // The table's order. Entries 3 and 6 to 10 (DisplayTrafficRepoImp, ChangePasswordCubit,
+    // EditAccountDetailsCubit, AddLeadCubit, DisplayTrafficBloc, DisplayPerformanceCubit) join it in
+    // their places as the features that build those classes land.
+    void entriesAreRegisteredInTheTablesOrder() {
+        await(setupInjector());
+        const std::vector<std::type_index> expected{typeid(ApiService), typeid(kivora::sip::UserAgent),
+                                                    typeid(SharedPref), typeid(LoginCubit)};
+        QVERIFY(sl().registrationOrder() == expected);
+    }
+
     void resetBuildsTheServiceAndFollowsTheTenant() {
         storeTenant(QStringLiteral("acme"));
         await(setupInjector());

@@ -247,8 +247,10 @@ private Q_SLOTS:
         QVERIFY(!await(service.init(nullptr)));
         QVERIFY(!notifications.isInitialized());
         QVERIFY(!await(notifications.show(2, QStringLiteral("x"), QStringLiteral("y"))));
-        service.dismissCallNotification(); // ignored while not initialised
-        QTest::qWait(50);
+        // Ignored while not initialised: it asks nothing and initialises nothing.
+        service.dismissCallNotification();
+        QCoreApplication::processEvents();
+        QVERIFY(!notifications.isInitialized());
     }
 };
 

@@ -5,6 +5,11 @@
 
 namespace {
 
+bool isTimeout(HttpFailureKind kind) {
+    return kind == HttpFailureKind::connectionTimeout || kind == HttpFailureKind::sendTimeout ||
+           kind == HttpFailureKind::receiveTimeout;
+}
+
 QString readable(QString text) { return text.replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed(); }
 
 std::optional<Json> asObject(const Json &value) {
@@ -20,9 +25,11 @@ std::optional<Json> asObject(const Json &value) {
     return std::nullopt;
 }
 
-// A candidate reduced to text: texts unchanged, a non-empty list by its first element, anything else by
-// its JSON form.
+// A candidate reduced to text: texts unchanged, a non-empty list by its first element, null as nothing
+// (never the word "null"), anything else by its JSON form.
 QString reduced(const Json &value) {
+    if (value.is_null())
+        return {};
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
     if (value.is_array() && !value.empty())
@@ -87,6 +94,11 @@ QCoro::Task<ApiResult<LoginResponse>> LoginRepoImp::login(LoginRequestBody body)
             co_return ApiResult<LoginResponse>::success(LoginResponse::fromJson(response.json()));
         co_return ApiResult<LoginResponse>::failure(errorFromBody(response.body, response.statusCode, QString()));
     } catch (const HttpException &error) {
+        // A time-out keeps its meaning (ErrorHandler's "timeoutError") instead of the client's own words.
+        if (isTimeout(error.kind())) {
+            failure = std::current_exception();
+            co_return ApiResult<LoginResponse>::failure(mapped(failure));
+        }
         const auto &response = error.response();
         ApiErrorModel model =
             errorFromBody(response ? std::optional<QByteArray>(response->body) : std::nullopt,

@@ -4,16 +4,16 @@
 #include "Features/auth_feature/data/saved_users_service.h"
 #include "Features/auth_feature/logic/sign_in_context.h"
 #include "Features/settings_feature/data/settings_service.h"
-#include "core/locale/app_localizations_setup.h"
-#include "core/locale/language_cache_helper.h"
 #include "core/networking/api_service.h"
 #include "core/networking/base_url.h"
+#include "core/networking/error_handler.h"
 #include "core/networking/http_client.h"
 #include "core/networking/http_client_factory.h"
 #include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
 #include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
+#include "services/error_log_service.h"
 
 namespace {
 
@@ -29,19 +29,6 @@ const QString pbxUrl = QStringLiteral("pbxUrl");
 } // namespace keys
 
 SharedPref &prefs() { return SharedPref::preferences(); }
-
-// The dialogs speak the language the screens show: the stored code resolved against the supported
-// locales, where anything other than English counts as Arabic (an unsupported code resolves to Arabic).
-bool arabicActive() {
-    const QString stored = prefs().getString(LanguageCacheHelper::localeKey).value_or(QStringLiteral("en"));
-    const std::optional<AppLocale> resolved = AppLocalizationsSetup::localeResolutionCallback(
-        AppLocale::fromName(stored), AppLocalizationsSetup::supportedLocales());
-    return resolved && resolved->languageCode != QLatin1String("en");
-}
-
-QString text(const char *english, const char *arabic) {
-    return arabicActive() ? QString::fromUtf8(arabic) : QString::fromUtf8(english);
-}
 
 bool onScreen(const QPointer<SignInContext> &context) { return context && context->isOnScreen(); }
 
@@ -70,7 +57,10 @@ LoginCubit::LoginCubit(HttpClient &client, QObject *parent)
     : LoginCubit(std::shared_ptr<HttpClient>(std::shared_ptr<HttpClient>(), &client), parent) {}
 
 std::shared_ptr<HttpClient> LoginCubit::makeClient() {
-    return std::shared_ptr<HttpClient>(new HttpClient, [](HttpClient *client) { client->deleteLater(); });
+    // The shared client's time-outs, so a server that never answers ends the sign-in instead of
+    // leaving the form busy for ever; none of its error hook and logger.
+    const HttpClientOptions options{HttpClientFactory::connectTimeout, HttpClientFactory::receiveTimeout};
+    return std::shared_ptr<HttpClient>(new HttpClient(options), [](HttpClient *client) { client->deleteLater(); });
 }
 
 LoginCubit::LoginCubit(std::shared_ptr<HttpClient> client, QObject *parent)
@@ -85,7 +75,14 @@ LoginCubit::LoginCubit(std::shared_ptr<HttpClient> client, QObject *parent)
     if (const auto mode = prefs().getString(keys::serverMode))
         next.serverMode = *mode == QLatin1String("local") ? ServerMode::local : ServerMode::cloud;
     next.savedUsers = SavedUsersService::instance().getSavedUsers();
+    next.secretsForThisRunOnly = prefs().isOpen() && !prefs().credentialStoreAvailable();
     emit(std::move(next));
+    // The store may also find out later, on a write.
+    connect(&prefs(), &SharedPref::credentialStoreUnavailable, this, [this] {
+        LoginState lost = state();
+        lost.secretsForThisRunOnly = true;
+        emit(std::move(lost));
+    });
 }
 
 QString LoginCubit::companyBaseUrl() const {
@@ -230,6 +227,10 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
         fail(SignInFailureKind::unexpected);
         co_return;
     }
+    if (!result->value() && result->error()->message == QLatin1String(ResponseMessage::TIMEOUT)) {
+        fail(SignInFailureKind::timedOut);
+        co_return;
+    }
     if (!result->value()) {
         fail(SignInFailureKind::refused,
              result->error()->message.value_or(QString()).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed());
@@ -298,11 +299,7 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
 
     if (!onScreen(context))
         co_return;
-    QCoro::Task<bool> dialog = context->showSuccessDialog(
-        text("Welcome Back", "مرحباً بعودتك"),
-        arabicActive() ? QStringLiteral("مرحباً %1، لقد سجلت الدخول بنجاح.").arg(firstName)
-                       : QStringLiteral("Hello %1, you have successfully signed in.").arg(firstName),
-        text("Continue", "متابعة"));
+    QCoro::Task<bool> dialog = context->welcome(firstName);
     const bool continued = co_await std::move(dialog);
     if (!self || isClosed())
         co_return;
@@ -349,6 +346,8 @@ QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data) {
 
     const bool showCid = data.uiConstructor && data.uiConstructor->showCid.value_or(false);
     store.setBool(QStringLiteral("showCid"), showCid);
+    // The console and the log follow the tenant's choice from now on.
+    ErrorLogService::setHideCallerNumbers(!showCid);
     QCoro::Task<void> autoAnswer = SettingsService::instance().setAutoAnswerForced(data.autoAnswerSetting() == true);
     co_await std::move(autoAnswer);
 

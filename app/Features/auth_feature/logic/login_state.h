@@ -10,7 +10,7 @@
 enum class ServerMode { cloud, local };
 
 // Why a sign-in ended without a session. The screens word it in their own language.
-enum class SignInFailureKind { invalidCompanyName, refused, invalidResponse, unexpected };
+enum class SignInFailureKind { invalidCompanyName, refused, invalidResponse, timedOut, unexpected };
 
 struct SignInFailure {
     SignInFailureKind kind = SignInFailureKind::unexpected;
@@ -31,6 +31,8 @@ struct LoginState {
     QList<SavedUser> savedUsers;
     std::optional<SavedUser> selectedSavedUser;
     std::optional<SignInFailure> failure; // the last sign-in's, until the next one starts
+    // No credential store on this desktop: secrets, remember-me and saved accounts last for this run only.
+    bool secretsForThisRunOnly = false;
 
     // A copy for the next emit without the selection, which only a selection sets again.
     LoginState copyWith() const {

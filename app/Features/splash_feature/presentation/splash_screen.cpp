@@ -2,12 +2,14 @@
 
 #include "Features/splash_feature/logic/cubit/splash_cubit.h"
 #include "Features/splash_feature/logic/splash_navigation.h"
+#include "Features/splash_feature/presentation/mobile/mobile_splash_view.h"
 #include "Features/splash_feature/presentation/windows/windows_splash_view.h"
 #include "core/routing/app_router.h"
 #include "core/routing/navigation_service.h"
 #include "core/routing/navigator.h"
 #include "core/services/shared_pref.h"
 #include "core/utils/print_line.h"
+#include "core/widgets/custom_scaffold.h"
 #include "core/widgets/find_above.h"
 
 #include <QVBoxLayout>
@@ -35,8 +37,9 @@ SplashScreen::SplashScreen(RouteReplacer replaceRoute, QWidget *parent)
     setObjectName(QStringLiteral("SplashScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The desktop always shows the desktop view.
-    layout->addWidget(new WindowsSplashView(this));
+    layout->addWidget(new CustomScaffold({nullptr, [](QWidget *frame) { return new MobileSplashView(frame); },
+                                          [](QWidget *frame) { return new WindowsSplashView(frame); }},
+                                         this));
     connect(cubit_, &CubitBase::stateChanged, this, &SplashScreen::onStateChanged);
     cubit_->navigateToLogin();
 }

@@ -3,6 +3,7 @@
 #include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/auth_feature/presentation/mobile/login_form.h"
 #include "Features/auth_feature/presentation/mobile/mobile_saved_users_widget.h"
+#include "Features/auth_feature/presentation/widgets/credential_store_notice.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_failure_message.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "Features/auth_feature/presentation/windows/branding_panel.h"
@@ -58,6 +59,12 @@ MobileLogin::MobileLogin(LoginCubit &cubit, bool dark, QWidget *parent)
     column->setContentsMargins(20, 24, 20, 0);
     column->setSpacing(0);
     column->addWidget(new LoginHeader(content));
+    // Its gap goes with it: a layout whose only widget is hidden takes no room.
+    notice_ = new CredentialStoreNotice(dark_, content);
+    auto *noticeSlot = new QVBoxLayout;
+    noticeSlot->setContentsMargins(0, 16, 0, 0);
+    noticeSlot->addWidget(notice_);
+    column->addLayout(noticeSlot);
     // The quick sign-in list with a gap above and a small one below, only while accounts are saved.
     savedSlot_ = new QVBoxLayout;
     savedSlot_->setContentsMargins(0, 24, 0, 8);
@@ -87,6 +94,7 @@ void MobileLogin::retire(QWidget *widget) {
 void MobileLogin::render() {
     const LoginState &state = cubit_.state();
     QWidget *content = widget();
+    notice_->setVisible(state.secretsForThisRunOnly);
 
     // The same accounts keep their tiles (and whatever those are doing); another list builds new ones.
     if (savedUsers_ && sameSavedAccounts(savedUsers_->users(), state.savedUsers)) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QScrollArea>
 
+class CredentialStoreNotice;
 class LoginCubit;
 class LoginForm;
 class MobileSavedUsersWidget;
@@ -30,6 +31,7 @@ private:
     LoginCubit &cubit_;
     bool dark_;
     SignInContext *context_;
+    CredentialStoreNotice *notice_;
     QVBoxLayout *savedSlot_;
     QVBoxLayout *formSlot_;
     QPointer<MobileSavedUsersWidget> savedUsers_;

@@ -27,6 +27,10 @@ const FailureWords failureWords[] = {
     {SignInFailureKind::invalidResponse,
      {"Sign In Failed", "فشل تسجيل الدخول"},
      {"Invalid response from server", "استجابة غير صالحة من الخادم"}},
+    {SignInFailureKind::timedOut,
+     {"Sign In Failed", "فشل تسجيل الدخول"},
+     {"The server did not answer in time. Please check your connection and try again.",
+      "لم يستجب الخادم في الوقت المحدد. يرجى التحقق من الاتصال والمحاولة مرة أخرى."}},
     {SignInFailureKind::unexpected,
      {"Oops! Something Went Wrong", "حدث خطأ غير متوقع"},
      {"An unexpected error occurred. Please check your connection and try again.",
@@ -52,7 +56,7 @@ void showSignInFailureOnce(const std::optional<SignInFailure> &failure, int &sho
     if (!failure || failure->serial == shownSerial)
         return;
     shownSerial = failure->serial;
-    if (!view->isVisible())
+    if (!view->isVisibleTo(view->window())) // a window hidden to the tray still shows it on return
         return;
     const signin::TextLanguage language(view);
     const SignInMessage message = signInFailureMessage(*failure);

@@ -2,6 +2,7 @@
 
 #include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/auth_feature/presentation/widgets/box_shadow.h"
+#include "Features/auth_feature/presentation/widgets/credential_store_notice.h"
 #include "Features/auth_feature/presentation/widgets/entrance_slot.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_failure_message.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
@@ -217,6 +218,11 @@ DesktopFormPanel::DesktopFormPanel(LoginCubit &cubit, bool dark, LayoutMode mode
 
     if (mode == LayoutMode::compact)
         items->addWidget(buildCompactHeader(inner));
+
+    notice_ = new CredentialStoreNotice(dark_, inner);
+    items->addWidget(notice_);
+    noticeGap_ = gap(20, inner);
+    items->addWidget(noticeGap_);
 
     strip_ = new WindowsSavedUsersWidget(
         {cubit_.state().savedUsers, cubit_.state().selectedSavedUser, dark_, mode_ == LayoutMode::compact},
@@ -434,6 +440,8 @@ void DesktopFormPanel::render() {
     rememberMe_->setValue(state.rememberMe);
     password_->setHideText(!state.passwordVisibility);
     passwordToggle_->setPasswordShown(state.passwordVisibility);
+    notice_->setVisible(state.secretsForThisRunOnly);
+    noticeGap_->setVisible(state.secretsForThisRunOnly);
     renderStrip();
 }
 

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class CredentialStoreNotice;
 class EntranceSlot;
 class LoginCubit;
 class PasswordToggleButton;
@@ -87,6 +88,8 @@ private:
     WindowsServerModeToggle *serverMode_ = nullptr;
     WindowsSavedUsersWidget *strip_ = nullptr;
     QWidget *stripGap_ = nullptr;
+    CredentialStoreNotice *notice_ = nullptr;
+    QWidget *noticeGap_ = nullptr;
     QPushButton *support_ = nullptr;
     FormCard *card_ = nullptr;
     QList<EntranceSlot *> slots_;

@@ -1,10 +1,14 @@
 #include "Features/auth_feature/presentation/windows/login_page.h"
 
 #include "Features/auth_feature/logic/login_cubit.h"
+#include "Features/auth_feature/presentation/mobile/login_form.h"
+#include "Features/auth_feature/presentation/mobile/mobile_login.h"
+#include "Features/auth_feature/presentation/mobile/mobile_saved_users_widget.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "Features/auth_feature/presentation/windows/desktop_form_panel.h"
 #include "Features/auth_feature/presentation/windows/windows_login.h"
 #include "core/theme/active_theme.h"
+#include "core/widgets/custom_scaffold.h"
 
 #include <QVBoxLayout>
 
@@ -14,16 +18,22 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), cubit_(new LoginCubit(L
     setAttribute(Qt::WA_StyledBackground);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    login_ = new WindowsLogin(*cubit_, signin::isDarkMode(this), this);
-    layout->addWidget(login_);
+    const bool dark = signin::isDarkMode(this);
+    scaffold_ =
+        new CustomScaffold({nullptr, [this, dark](QWidget *frame) { return new MobileLogin(*cubit_, dark, frame); },
+                            [this, dark](QWidget *frame) { return login_ = new WindowsLogin(*cubit_, dark, frame); }},
+                           this);
+    layout->addWidget(scaffold_);
     // A change of theme or language draws the screen anew; the typed values live in the holder.
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this,
-            [this] { login_->rebuild(signin::isDarkMode(this)); });
+    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, [this] {
+        if (login_)
+            login_->rebuild(signin::isDarkMode(this));
+    });
 }
 
 LoginPage::~LoginPage() {
     cubit_->close();
     // The views go before the holder they read.
-    delete login_;
+    delete scaffold_;
     delete cubit_;
 }

@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+class CustomScaffold;
 class LoginCubit;
 class WindowsLogin;
 
-// The page of "/login": owns the sign-in state holder for as long as it lives and shows the desktop sign-in
-// screen over it. The holder's plain HTTP client is shared with a sign-in in flight, which may outlive the page.
+// The page of "/login": owns the sign-in state holder for as long as it lives and shows the sign-in
+// screen over it in the page frame, which on the desktop shows the desktop screen. The holder's plain
+// HTTP client is shared with a sign-in in flight, which may outlive the page.
 class LoginPage : public QWidget {
     Q_OBJECT
 public:
@@ -18,5 +20,6 @@ public:
 
 private:
     LoginCubit *cubit_;
-    WindowsLogin *login_;
+    WindowsLogin *login_ = nullptr; // the desktop body, built by the frame
+    CustomScaffold *scaffold_;
 };

@@ -152,6 +152,16 @@ void WindowsServerModeOption::paintEvent(QPaintEvent *) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), toggleRadius - 1, toggleRadius - 1);
 }
 
+// The subtitle wraps onto more lines as the card narrows, and Arabic script stands taller: the option
+// asks for the height its texts need at the width it was given, so the layouts above make room
+// instead of squeezing the texts.
+void WindowsServerModeOption::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > 0 && needed != minimumHeight())
+        setMinimumHeight(needed);
+}
+
 void WindowsServerModeOption::enterEvent(QEnterEvent *) {
     hovered_ = true;
     refresh();

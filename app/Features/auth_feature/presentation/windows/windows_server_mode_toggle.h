@@ -43,6 +43,7 @@ Q_SIGNALS:
 protected:
     const QWidget *shadowWidget() const override { return this; }
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

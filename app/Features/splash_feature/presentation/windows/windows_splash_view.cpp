@@ -48,6 +48,8 @@ void drawCentred(QPainter &painter, qreal centreX, qreal top, const QString &tex
     const QFontMetricsF metrics(font);
     const qreal width = metrics.horizontalAdvance(text) - font.letterSpacing();
     painter.setFont(font);
+    // The splash speaks English in every language: its lines read left to right ("..." stays last).
+    painter.setLayoutDirection(Qt::LeftToRight);
     painter.drawText(QPointF(centreX - width / 2, top + metrics.ascent()), text);
 }
 
