@@ -148,6 +148,8 @@ QCoro::Task<Result<>> ScriptedPeer::connectTransport() {
 QCoro::Task<Result<>> ScriptedPeer::step(QStringList words) {
     const QString verb = words.takeFirst();
     const QPointer<ScriptedPeer> alive(this);
+    if (verb == QLatin1String("invite"))
+        closeMedia(); // a new call, with a session of its own
     // The SDP a step sends, made before the message (real media takes a moment).
     std::string sdp;
     if (words.contains(QLatin1String("sdp"))) {
@@ -208,7 +210,6 @@ QCoro::Task<Result<>> ScriptedPeer::step(QStringList words) {
         callId_ = ids::newCallId();
         localTag_ = ids::newTag();
         dialog_.reset();
-        closeMedia();
         SipMessage invite =
             outOfDialog("INVITE", Uri::sip(words.value(0).toStdString(), account_.domain.toStdString()));
         apply(invite, words.mid(1), sdp);

@@ -39,7 +39,7 @@ public:
 
 // The telephony service with real media against far ends that PBXes put behind Kamailio, played
 // by the scripted peer with real media of its own (an 880 Hz tone): early media in a 183 before
-// the 200, and an INVITE without SDP.
+// the 200, and an INVITE without SDP (and one with).
 class FarEndMediaTest : public QObject {
     Q_OBJECT
 
@@ -114,11 +114,19 @@ private Q_SLOTS:
         QVERIFY2(run.failure().isEmpty(), qPrintable(run.failure()));
     }
 
-    // The far end's INVITE has no SDP: our offer goes in the 200, its answer in the ACK, and the
-    // audio flows both ways; then the far end hangs up.
-    void lateOfferIsAnsweredWithAudioBothWays() {
+    void farEndsCallHasAudioBothWays_data() {
+        QTest::addColumn<QStringList>("script");
+        // The INVITE has no SDP: our offer goes in the 200, its answer in the ACK.
+        QTest::newRow("late offer") << QStringList{"invite 1001 nosdp", "await 200", "has Content-Type:application/sdp",
+                                                   "ack sdp"};
+        QTest::newRow("offer in the INVITE") << QStringList{"invite 1001 sdp", "await 200", "ack"};
+    }
+
+    // The far end calls the agent, who answers; the audio flows both ways; then the far end hangs up.
+    void farEndsCallHasAudioBothWays() {
+        QFETCH(QStringList, script);
         PeerRun run(*peer_);
-        run.start({"invite 1001 nosdp", "await 200", "has Content-Type:application/sdp", "ack sdp"});
+        run.start(script);
         QTRY_VERIFY2_WITH_TIMEOUT(run.finished(), qPrintable(run.failure()), 8000);
         QVERIFY2(run.failure().isEmpty(), qPrintable(run.failure()));
         QTRY_COMPARE_WITH_TIMEOUT(callState(), UnifiedCallState::active, 5000);
