@@ -45,7 +45,57 @@ ScriptedPeer::ScriptedPeer(PeerAccount account, QObject *parent)
     connect(&transport_, &WebSocketTransport::messageReceived, this, &ScriptedPeer::onMessage);
 }
 
-ScriptedPeer::~ScriptedPeer() { transport_.stop(); }
+ScriptedPeer::~ScriptedPeer() {
+    closeMedia();
+    transport_.stop();
+}
+
+void ScriptedPeer::useMedia(MediaEngine &engine, std::shared_ptr<LocalMediaStream> stream) {
+    mediaEngine_ = &engine;
+    mediaStream_ = std::move(stream);
+}
+
+QCoro::Task<Result<std::string>> ScriptedPeer::sdpFor(std::optional<SipMessage> offerCarrier) {
+    if (!mediaEngine_)
+        co_return std::string(peerSdp);
+    const std::string offer = offerCarrier ? std::string(offerCarrier->body()) : std::string();
+    // A 183 and then the 200 to the same INVITE carry the same answer.
+    if (!offer.empty() && offer == answeredOffer_)
+        co_return localAnswer_;
+    if (!media_)
+        media_ = mediaEngine_->createSession(mediaStream_, {});
+    const QPointer<ScriptedPeer> self(this);
+    Result<QString> sdp = Failure(QString());
+    if (offer.empty())
+        sdp = co_await media_->createOffer(MediaDirection::SendRecv);
+    else
+        sdp = co_await media_->createAnswer(QString::fromStdString(offer), MediaDirection::SendRecv);
+    if (!self)
+        co_return Failure(QStringLiteral("the peer is gone"));
+    if (!sdp)
+        co_return Failure(QStringLiteral("media: ") + sdp.error());
+    offerPending_ = offer.empty();
+    answeredOffer_ = offer;
+    localAnswer_ = offer.empty() ? std::string() : sdp->toStdString();
+    co_return sdp->toStdString();
+}
+
+QCoro::Task<Result<>> ScriptedPeer::applyAnswerIn(SipMessage answerCarrier) {
+    if (!media_ || !offerPending_ || answerCarrier.body().empty())
+        co_return Result<>();
+    offerPending_ = false;
+    const QString answer = QString::fromStdString(std::string(answerCarrier.body()));
+    co_return co_await media_->applyAnswer(answer);
+}
+
+void ScriptedPeer::closeMedia() {
+    if (media_)
+        media_->close();
+    media_.reset();
+    answeredOffer_.clear();
+    localAnswer_.clear();
+    offerPending_ = false;
+}
 
 QCoro::Task<Result<>> ScriptedPeer::play(QStringList steps) {
     // A test may give up and drop the peer while a step waits.
@@ -97,6 +147,24 @@ QCoro::Task<Result<>> ScriptedPeer::connectTransport() {
 
 QCoro::Task<Result<>> ScriptedPeer::step(QStringList words) {
     const QString verb = words.takeFirst();
+    const QPointer<ScriptedPeer> alive(this);
+    if (verb == QLatin1String("invite"))
+        closeMedia(); // a new call, with a session of its own
+    // The SDP a step sends, made before the message (real media takes a moment).
+    std::string sdp;
+    if (words.contains(QLatin1String("sdp"))) {
+        std::optional<SipMessage> offerCarrier;
+        if (verb == QLatin1String("respond"))
+            offerCarrier = expected_;
+        else if (verb == QLatin1String("ack"))
+            offerCarrier = lastReceived_;
+        Result<std::string> made = co_await sdpFor(std::move(offerCarrier));
+        if (!alive)
+            co_return Failure(QStringLiteral("the peer is gone"));
+        if (!made)
+            co_return Failure(made.error());
+        sdp = std::move(*made);
+    }
     if (verb == QLatin1String("wait")) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(words.value(0).toInt()));
         co_return Result<>();
@@ -122,12 +190,20 @@ QCoro::Task<Result<>> ScriptedPeer::step(QStringList words) {
         };
         if (!co_await waitUntil(arrived))
             co_return Failure(QStringLiteral("no ") + method + QStringLiteral(" came"));
+        if (alive && method == QLatin1String("BYE"))
+            closeMedia();
+        if (alive && method == QLatin1String("INVITE") && expected_->to() && !expected_->to()->tag()) {
+            // A new call: nothing of the last one carries over.
+            closeMedia();
+            dialog_.reset();
+            localTag_.clear();
+        }
         co_return Result<>();
     }
     if (verb == QLatin1String("respond")) {
         if (!expected_)
             co_return Failure(QStringLiteral("nothing to respond to"));
-        respond(words.value(0).toInt(), words.mid(1));
+        respond(words.value(0).toInt(), words.mid(1), sdp);
         co_return Result<>();
     }
     if (verb == QLatin1String("invite")) {
@@ -136,25 +212,30 @@ QCoro::Task<Result<>> ScriptedPeer::step(QStringList words) {
         dialog_.reset();
         SipMessage invite =
             outOfDialog("INVITE", Uri::sip(words.value(0).toStdString(), account_.domain.toStdString()));
-        apply(invite, words.mid(1));
+        apply(invite, words.mid(1), sdp);
         send(std::move(invite));
         co_return Result<>();
     }
     if (verb == QLatin1String("await")) {
         const int status = words.value(0).toInt();
-        const auto answered = [this, status] { return takeResponse(status).has_value(); };
-        const QPointer<ScriptedPeer> self(this);
+        std::optional<SipMessage> answer;
+        const auto answered = [this, status, &answer] {
+            answer = takeResponse(status);
+            return answer.has_value();
+        };
         if (!co_await waitUntil(answered))
             co_return Failure(QStringLiteral("no %1 came; transcript: %2")
                                   .arg(status)
-                                  .arg(self ? transcript_.join(u", ") : QStringLiteral("(gone)")));
-        co_return Result<>();
+                                  .arg(alive ? transcript_.join(u", ") : QStringLiteral("(gone)")));
+        if (!alive || status >= 300)
+            co_return Result<>();
+        co_return co_await applyAnswerIn(std::move(*answer));
     }
     if (verb == QLatin1String("ack")) {
         if (!dialog_ || !lastSent_)
             co_return Failure(QStringLiteral("no answered INVITE to acknowledge"));
         SipMessage ack = dialog_->createAck(lastSent_->cseq()->number);
-        apply(ack, words);
+        apply(ack, words, sdp);
         note(QStringLiteral("-> ACK"));
         transactions_->sendAck(std::move(ack));
         co_return Result<>();
@@ -173,7 +254,7 @@ QCoro::Task<Result<>> ScriptedPeer::step(QStringList words) {
         co_return Result<>();
     }
     if (verb == QLatin1String("refer")) {
-        sendInDialog("REFER", QStringList{QStringLiteral("Refer-To:<%1>").arg(words.value(0))} + words.mid(1));
+        sendInDialog("REFER", QStringList{QStringLiteral("Refer-To:<%1>").arg(words.value(0))} + words.mid(1), sdp);
         co_return Result<>();
     }
     static const QStringList inDialog{QStringLiteral("update"), QStringLiteral("reinvite"), QStringLiteral("bye"),
@@ -182,7 +263,9 @@ QCoro::Task<Result<>> ScriptedPeer::step(QStringList words) {
         if (!dialog_)
             co_return Failure(QStringLiteral("no dialog"));
         const std::string method = verb == QLatin1String("reinvite") ? "INVITE" : verb.toUpper().toStdString();
-        sendInDialog(method, words);
+        sendInDialog(method, words, sdp);
+        if (method == "BYE")
+            closeMedia();
         co_return Result<>();
     }
     co_return Failure(QStringLiteral("unknown step ") + verb);
@@ -204,10 +287,10 @@ SipMessage ScriptedPeer::outOfDialog(const std::string &method, const Uri &targe
     return request;
 }
 
-void ScriptedPeer::apply(SipMessage &message, const QStringList &extras) const {
+void ScriptedPeer::apply(SipMessage &message, const QStringList &extras, const std::string &sdp) const {
     for (const QString &extra : extras) {
         if (extra == QLatin1String("sdp")) {
-            message.setBody(peerSdp, "application/sdp");
+            message.setBody(sdp, "application/sdp");
         } else if (const auto colon = extra.indexOf(QLatin1Char(':')); colon > 0) {
             message.setHeader(extra.left(colon).toStdString(), extra.mid(colon + 1).toStdString());
         }
@@ -215,10 +298,10 @@ void ScriptedPeer::apply(SipMessage &message, const QStringList &extras) const {
     }
 }
 
-void ScriptedPeer::sendInDialog(const std::string &method, const QStringList &extras) {
+void ScriptedPeer::sendInDialog(const std::string &method, const QStringList &extras, const std::string &sdp) {
     SipMessage request = dialog_->createRequest(method);
     request.setHeader(HeaderId::Contact, "<sip:" + account_.user.toStdString() + '@' + contactHost_ + ";transport=ws>");
-    apply(request, extras);
+    apply(request, extras, sdp);
     send(std::move(request));
 }
 
@@ -281,7 +364,7 @@ void ScriptedPeer::onMessage(const QByteArray &bytes) {
     requests_.push_back(message);
 }
 
-void ScriptedPeer::respond(int status, const QStringList &extras) {
+void ScriptedPeer::respond(int status, const QStringList &extras, const std::string &sdp) {
     const SipMessage &request = *expected_;
     const bool invite = request.method() == "INVITE";
     if (invite && localTag_.empty())
@@ -290,7 +373,7 @@ void ScriptedPeer::respond(int status, const QStringList &extras) {
     if (status > 100 && status < 300)
         response.setHeader(HeaderId::Contact,
                            "<sip:" + account_.user.toStdString() + '@' + contactHost_ + ";transport=ws>");
-    apply(response, extras);
+    apply(response, extras, sdp);
     note(QStringLiteral("-> ") + describe(response));
     transactions_->respond(request, response);
     if (invite && status > 100 && status < 300 && !dialog_)

@@ -6,6 +6,7 @@
 #include "libs/sip/message/sip_message.h"
 #include "libs/sip/transaction/transaction_layer.h"
 #include "libs/sip/transport/websocket_transport.h"
+#include "libs/sip/ua/media_session.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -30,7 +31,10 @@ struct PeerAccount {
 
 // A second SIP user agent that does exactly what its script says, to play the far ends a
 // softphone meets: early media, INVITE without SDP, UPDATE, session timers, REFER. It keeps one
-// dialog and answers nothing on its own. A script is one step per line (words apart; header
+// dialog and answers nothing on its own. Its SDP is a fixed plain-RTP one, or, once given a media
+// engine (`useMedia`), that of a real media session sending the given stream: "sdp" then answers
+// the offer in the message it goes with (the request responded to, the 2xx acknowledged), or
+// makes an offer where there is none. A script is one step per line (words apart; header
 // values without spaces, "Name:value"; "sdp" / "nosdp" for a body):
 //
 //   register                          REGISTER with digest, until 200
@@ -53,6 +57,9 @@ public:
     explicit ScriptedPeer(PeerAccount account, QObject *parent = nullptr);
     ~ScriptedPeer() override;
 
+    // Real media from now on: each call's session comes from `engine` and sends `stream`.
+    void useMedia(MediaEngine &engine, std::shared_ptr<LocalMediaStream> stream);
+
     // Plays the steps in order; fails naming the step that could not be done. Each wait gives up
     // after `stepTimeout`.
     QCoro::Task<Result<>> play(QStringList steps);
@@ -67,12 +74,16 @@ private:
     void send(SipMessage request);
     void onMessage(const QByteArray &bytes);
     void onResponse(const SipMessage &response, const SipMessage &sent, int attempt);
-    void respond(int status, const QStringList &extras);
+    void respond(int status, const QStringList &extras, const std::string &sdp);
     std::optional<SipMessage> takeRequest(const QString &method);
     std::optional<SipMessage> takeResponse(int status);
     SipMessage outOfDialog(const std::string &method, const Uri &target) const;
-    void apply(SipMessage &message, const QStringList &extras) const;
-    void sendInDialog(const std::string &method, const QStringList &extras);
+    // The body "sdp" stands for in a message answering `offerCarrier` (or making an offer).
+    QCoro::Task<Result<std::string>> sdpFor(std::optional<SipMessage> offerCarrier);
+    QCoro::Task<Result<>> applyAnswerIn(SipMessage answerCarrier);
+    void closeMedia();
+    void apply(SipMessage &message, const QStringList &extras, const std::string &sdp) const;
+    void sendInDialog(const std::string &method, const QStringList &extras, const std::string &sdp);
     void note(const QString &line) { transcript_ << line; }
 
     PeerAccount account_;
@@ -93,6 +104,13 @@ private:
     std::optional<SipMessage> lastSent_; // our latest request as it went out
     std::optional<Dialog> dialog_;
     QStringList transcript_;
+
+    MediaEngine *mediaEngine_ = nullptr;
+    std::shared_ptr<LocalMediaStream> mediaStream_;
+    std::unique_ptr<MediaSession> media_;
+    std::string answeredOffer_; // the far end's offer our media answered, and that answer
+    std::string localAnswer_;
+    bool offerPending_ = false; // our offer awaits the far end's answer
 };
 
 } // namespace kivora::sip::peer

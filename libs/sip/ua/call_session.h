@@ -43,6 +43,10 @@ public:
     // and leaves it at once with ACK and BYE (RFC 3261 13.2.2.4).
     static void endStrayAnswer(CallHost &host, const SipMessage &response);
     void transportLost();
+    // Asks the far end of a confirmed call whether the dialog still exists (after our connection
+    // was down, its BYE may be lost): UPDATE without SDP where it allows UPDATE, else OPTIONS.
+    // A 481 or 408 ends the call.
+    void probeDialog();
     // Ends the call without waiting, e.g. when the user agent stops.
     void shutDown();
 
@@ -130,6 +134,7 @@ private:
     void onReofferResponse(const SipMessage &response, const SipMessage &sent, bool hold, bool refresh);
     void refreshSession();
     void onRefreshResponse(const SipMessage &response);
+    void onProbeResponse(const SipMessage &response);
     void sessionExpired();
 
     void sendReliableOk(const SipMessage &request, SipMessage ok);

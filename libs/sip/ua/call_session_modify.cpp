@@ -222,6 +222,32 @@ void CallSession::onRefreshResponse(const SipMessage &response) {
     // Any other refusal: the session runs on until it expires.
 }
 
+void CallSession::probeDialog() {
+    if (phase_ != Phase::Confirmed)
+        return;
+    SipMessage probe = dialog_->createRequest(remoteAllowsUpdate_ ? "UPDATE" : "OPTIONS");
+    addContact(probe);
+    if (remoteAllowsUpdate_ && sessionTimer_.isRunning())
+        sessionTimer_.addRequestHeaders(probe);
+    sendInDialog(std::move(probe),
+                 [this](const SipMessage &response, const SipMessage &) { onProbeResponse(response); });
+}
+
+void CallSession::onProbeResponse(const SipMessage &response) {
+    const int status = response.statusCode();
+    if (status < 200 || isEnded())
+        return;
+    if (status < 300 && response.cseq() && response.cseq()->method == "UPDATE" && sessionTimer_.isRunning())
+        sessionTimer_.confirm(response);
+    if (status != 408 && status != 481)
+        return; // any other answer: someone still holds the dialog
+    qCWarning(lcCall) << "the far end no longer knows the call, ending it" << callId() << status;
+    // 481: the dialog is gone there and a BYE would only be refused (RFC 5057).
+    if (status == 408)
+        sendBye();
+    terminate(CallState::Ended, Originator::System, status, QStringLiteral("The far end left the call"));
+}
+
 void CallSession::sessionExpired() {
     qCWarning(lcCall) << "session expired without a refresh, ending call" << callId();
     sendBye();

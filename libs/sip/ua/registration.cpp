@@ -180,6 +180,8 @@ void Registration::report(RegistrationState state, int statusCode, const QString
     m_state = state;
     const RegistrationStateEvent event{state, statusCode, cause};
     m_core.notifyListeners([&](UserAgentListener &listener) { listener.registrationStateChanged(event); });
+    if (state == RegistrationState::Registered)
+        m_core.registered();
 }
 
 } // namespace kivora::sip

@@ -232,6 +232,7 @@ void UserAgentCore::respond(const SipMessage &request, int statusCode, const std
 void UserAgentCore::onTransportState(TransportState state, const QString &cause) {
     if (state == TransportState::Disconnected) {
         const bool flowLost = std::exchange(m_flowUp, false);
+        m_dialogsUnheard = m_dialogsUnheard || flowLost;
         m_registration->transportDown();
         // An established call outlives its connection: the media has a path of its own and the
         // dialog's requests wait for the reconnection. A call still being set up does not.
@@ -250,6 +251,14 @@ void UserAgentCore::onTransportState(TransportState state, const QString &cause)
     notifyListeners([&](UserAgentListener &listener) { listener.transportStateChanged(event); });
     if (state == TransportState::Connected)
         m_registration->transportUp();
+}
+
+void UserAgentCore::registered() {
+    if (!std::exchange(m_dialogsUnheard, false))
+        return;
+    const auto calls = m_calls;
+    for (const auto &call : calls)
+        call->probeDialog();
 }
 
 void UserAgentCore::onMessage(const QByteArray &bytes) {

@@ -72,6 +72,9 @@ public:
     std::shared_ptr<CallSession> findDialog(std::string_view callId, std::string_view localTag,
                                             std::string_view remoteTag) const;
     void callEnded(CallSession *call);
+    // The registrar has our contact again; after a lost connection each call asks whether its
+    // far end is still there.
+    void registered();
 
     QString lastError() const { return m_lastError; }
     void setLastError(const QString &error) { m_lastError = error; }
@@ -105,6 +108,9 @@ private:
     QString m_lastError;
     bool m_started = false;
     bool m_flowUp = false; // connected since the last drop
+    // A connection was lost since the last registration: in-dialog requests to us (a BYE) may
+    // have been lost with it.
+    bool m_dialogsUnheard = false;
 };
 
 } // namespace kivora::sip

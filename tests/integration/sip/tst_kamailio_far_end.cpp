@@ -1,43 +1,14 @@
 #include "kamailio_server.h"
-#include "scripted_peer.h"
+#include "peer_run.h"
 #include "sip_phone.h"
 
 #include <QTest>
 
-#include <memory>
-#include <optional>
-
 using namespace kivora::sip;
 using namespace kivora::sip::testing;
 using kivora::sip::peer::PeerAccount;
+using kivora::sip::peer::PeerRun;
 using kivora::sip::peer::ScriptedPeer;
-
-namespace {
-
-// Plays a script and keeps its outcome for the test to wait on. The outcome is shared with the
-// script's coroutine, which may finish after a failed test has dropped this object.
-class PeerRun {
-public:
-    explicit PeerRun(ScriptedPeer &peer) : peer_(peer) {}
-    void start(const QStringList &steps) { run(peer_, steps, outcome_); }
-    bool finished() const { return outcome_->has_value(); }
-    QString failure() const {
-        if (!finished())
-            return QStringLiteral("still running: ") + peer_.transcript().join(u", ");
-        return **outcome_;
-    }
-
-private:
-    static QCoro::Task<> run(ScriptedPeer &peer, QStringList steps, std::shared_ptr<std::optional<QString>> outcome) {
-        const kivora::Result<> played = co_await peer.play(steps);
-        *outcome = played ? QString() : played.error();
-    }
-
-    ScriptedPeer &peer_;
-    std::shared_ptr<std::optional<QString>> outcome_ = std::make_shared<std::optional<QString>>();
-};
-
-} // namespace
 
 // Our user agent against far ends that do what PBXes and phones behind Kamailio do: early media,
 // an INVITE without SDP, UPDATE refreshes with session timers. The far end is the scripted peer;

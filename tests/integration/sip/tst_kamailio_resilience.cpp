@@ -149,6 +149,36 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(outgoing->isEnded(), 5000);
     }
 
+    // The far end hangs up while only the agent's connection is down: Kamailio cannot deliver
+    // the BYE. Once the agent is registered again it asks the dialog, hears 481, and the call ends.
+    void farEndsHangupWhileTheAgentIsAwayEndsTheCall() {
+        KamailioServer server;
+        QVERIFY(server.start());
+        TcpRelay relay(quint16(server.wsUrl().port()));
+        QVERIFY(relay.listen());
+        SipPhone agent(QStringLiteral("1001")), far(QStringLiteral("1002"));
+        auto settings = agent.settings(server, false);
+        settings.webSocketUrl = relay.wsUrl();
+        agent.agent->start(settings);
+        far.start(server);
+        QTRY_VERIFY_WITH_TIMEOUT(agent.events.registered() && far.events.registered(), 5000);
+        auto [outgoing, incoming] = connectCall(agent, far);
+        QVERIFY(outgoing && incoming);
+        const int registrations = registrationsOf(agent);
+
+        relay.cut();
+        QTRY_COMPARE_WITH_TIMEOUT(agent.events.transport.last().state, TransportState::Disconnected, 5000);
+        QVERIFY(incoming->hangup());
+        QTRY_VERIFY_WITH_TIMEOUT(incoming->isEnded(), 5000);
+        QVERIFY(!outgoing->isEnded());
+
+        QVERIFY(relay.restore());
+        QTRY_VERIFY_WITH_TIMEOUT(registrationsOf(agent) > registrations, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(outgoing->isEnded(), 5000);
+        QCOMPARE(agent.events.lastEventOf(outgoing).state, CallState::Ended);
+        QCOMPARE(agent.events.lastEventOf(outgoing).statusCode, 481);
+    }
+
     void reconnectsAndRegistersAgainAfterRestart() {
         KamailioServer server;
         QVERIFY(server.start());

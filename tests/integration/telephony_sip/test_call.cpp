@@ -5,18 +5,18 @@
 #include "core/platform/webrtc_local_stream.h"
 #include "core/platform/webrtc_sip_media_engine.h"
 #include "integration/media/media_test_support.h"
+#include "telephony_audio.h"
 #include "telephony_kamailio.h"
 #include "unit/server/test_support.h"
 #include "unit/telephony_sip/telephony_test_support.h"
 
 #include "libs/sip/ua/user_agent.h"
 
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
 using kivora::sip::testing::KamailioServer;
-using media_test::ToneProbe;
+using telephony_test::verifyAudioBothWays;
 namespace sip = kivora::sip;
 namespace media = kivora::media;
 
@@ -55,22 +55,6 @@ QList<UnifiedCallState> callStates(const QSignalSpy &spy) {
             seen << state;
     }
     return seen;
-}
-
-// Each leg hears the other's tone: the agent's 440 Hz reaches the far end, its 880 Hz the agent.
-void verifyAudioBothWays(media::PeerConnection *agentLeg, media::PeerConnection *farLeg) {
-    ToneProbe agentHears;
-    ToneProbe farHears;
-    agentLeg->remoteTrack()->addSink(&agentHears);
-    farLeg->remoteTrack()->addSink(&farHears);
-    const auto detach = qScopeGuard([&] {
-        agentLeg->remoteTrack()->removeSink(&agentHears);
-        farLeg->remoteTrack()->removeSink(&farHears);
-    });
-    QTRY_VERIFY2_WITH_TIMEOUT(farHears.hears(440),
-                              qPrintable(QStringLiteral("callee hears %1 Hz").arg(farHears.frequency())), 8000);
-    QTRY_VERIFY2_WITH_TIMEOUT(agentHears.hears(880),
-                              qPrintable(QStringLiteral("caller hears %1 Hz").arg(agentHears.frequency())), 8000);
 }
 
 } // namespace

@@ -285,6 +285,9 @@ private:
             QVERIFY(call_->hangup());
         } else if (action == QLatin1String("hold")) {
             QVERIFY(call_->hold());
+        } else if (action == QLatin1String("probe")) {
+            // What the user agent does for each call once it has registered again after a drop.
+            call_->probeDialog();
         } else if (action == QLatin1String("drop")) {
             // Our side forgets the call; only the stack still holds it.
             call_.reset();
@@ -550,6 +553,27 @@ private Q_SLOTS:
                                        "wait 1768000",
                                        "-> BYE 3 far",
                                        "ENDED 408"};
+        // The connection was down: is the far end still in the call, or was its BYE lost?
+        QTest::newRow("probe answered: the call stays")
+            << established() +
+                   QStringList{"do probe", "-> OPTIONS 2 far", "<- 200 OPTIONS", "do hangup", "-> BYE 3 far", "ENDED"};
+        QTest::newRow("probe refused with 481: the call ends without a BYE")
+            << established() + QStringList{"do probe", "-> OPTIONS 2 far", "<- 481 OPTIONS", "ENDED 481"};
+        QTest::newRow("probe by UPDATE where allowed, 408: BYE and the call ends")
+            << dialled() + QStringList{"<- 200 INVITE Allow:INVITE,ACK,BYE,UPDATE",
+                                       "-> ACK 1 far",
+                                       "MEDIA answer",
+                                       "STREAM",
+                                       "ACCEPTED 200",
+                                       "CONFIRMED",
+                                       "do probe",
+                                       "-> UPDATE 2 far",
+                                       "check Content-Type: (none)",
+                                       "<- 408 UPDATE",
+                                       "-> BYE 3 far",
+                                       "ENDED 408"};
+        QTest::newRow("probe while the call is still being set up: nothing sent")
+            << dialled() + QStringList{"do probe", "<- 180 INVITE", "PROGRESS 180"};
         QTest::newRow("Session-Expires below our minimum: 422 with Min-SE")
             << QStringList{"<- INVITE Session-Expires:60", "-> 422 INVITE", "check Min-SE: 90"};
     }
