@@ -2,8 +2,6 @@
 
 #include "Features/layout/presentation/dispose_later.h"
 #include "Features/layout/presentation/workspace_look.h"
-#include "core/localization/l10n.h"
-#include "core/localization/localizations_scope.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
 #include "core/widgets/progress_animation.h"
@@ -15,6 +13,8 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace {
 
@@ -205,14 +205,13 @@ void NavItem::paintEvent(QPaintEvent *) {
 
 // ExpandableNavItem
 
-ExpandableNavItem::ExpandableNavItem(const WorkspacePermissions::RailEntry &entry, bool railCollapsed,
-                                     std::function<QString(const QString &)> translate, QWidget *parent)
+ExpandableNavItem::ExpandableNavItem(const WorkspacePermissions::RailEntry &entry, bool railCollapsed, QWidget *parent)
     : QWidget(parent), entry_(entry) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (!railCollapsed) {
-        header_ = new NavItem(railIcon(entry.icon), translate(entry.label), false, this);
+        header_ = new NavItem(railIcon(entry.icon), entry.label, false, this);
         header_->setObjectName(QStringLiteral("railGroup:") + entry.label);
         layout->addWidget(header_);
         connect(header_, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded_, true); });
@@ -222,7 +221,7 @@ ExpandableNavItem::ExpandableNavItem(const WorkspacePermissions::RailEntry &entr
     childLayout->setContentsMargins(railCollapsed ? 0 : 16, 0, 0, 0);
     childLayout->setSpacing(2);
     for (const WorkspacePermissions::RailEntry &child : entry.children) {
-        auto *item = new NavItem(railIcon(child.icon), translate(child.label), railCollapsed, childBox_);
+        auto *item = new NavItem(railIcon(child.icon), child.label, railCollapsed, childBox_);
         item->setObjectName(railObjectName(child.target));
         const DashboardSection target = child.target;
         connect(item, &QAbstractButton::clicked, this, [this, target] { Q_EMIT selected(target); });
@@ -254,6 +253,11 @@ void ExpandableNavItem::setExpanded(bool expanded, bool animate) {
     }
 }
 
+void ExpandableNavItem::restoreExpanded(bool expanded) {
+    expandedRead_ = true;
+    setExpanded(expanded, false);
+}
+
 void ExpandableNavItem::setSection(DashboardSection section) {
     const bool active = entry_.highlights(section);
     if (header_)
@@ -279,8 +283,7 @@ PhonePanelPeekButton::PhonePanelPeekButton(QWidget *parent) : QAbstractButton(pa
 void PhonePanelPeekButton::setState(bool railCollapsed, bool panelExpanded) {
     railCollapsed_ = railCollapsed;
     panelExpanded_ = panelExpanded;
-    const AppLocalizations &texts = L10n::of(this);
-    const QString label = panelExpanded ? texts.hidePhonePanel() : texts.showPhonePanel();
+    const QString label = panelExpanded ? QStringLiteral("Hide phone panel") : QStringLiteral("Show phone panel");
     setText(label);
     setToolTip(label);
     setAccessibleName(label);
@@ -330,12 +333,8 @@ NavigationRail::NavigationRail(DashboardSectionCubit *sections, PhonePanelCubit 
         if (phoneButton_)
             phoneButton_->setState(collapsed_, panel_->state().expanded);
     });
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, [this] { rebuild(); });
-    if (LocalizationsScope *scope = LocalizationsScope::of(this))
-        connect(scope, &LocalizationsScope::changed, this, [this] { rebuild(); });
+    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &NavigationRail::restyle);
 }
-
-QString NavigationRail::translate(const QString &english) const { return workspaceText(L10n::of(this), english); }
 
 void NavigationRail::setPermissions(const QStringList &permissions) {
     if (built_ && permissions == permissions_)
@@ -355,6 +354,11 @@ void NavigationRail::setCollapsed(bool collapsed) {
 void NavigationRail::rebuild() {
     built_ = true;
     auto *outer = static_cast<QVBoxLayout *>(layout());
+    std::map<QString, bool> openGroups;
+    for (const QPointer<ExpandableNavItem> &group : groups_) {
+        if (group && group->hasExpandedState())
+            openGroups[group->label()] = group->isExpanded();
+    }
     disposeLater(header_);
     disposeLater(scroll_);
     plainItems_.clear();
@@ -372,21 +376,21 @@ void NavigationRail::rebuild() {
     auto *entries = new QVBoxLayout(content);
     entries->setContentsMargins(collapsed_ ? 12 : 14, 10, collapsed_ ? 12 : 14, 80);
     entries->setSpacing(2);
-    const AppLocalizations &texts = L10n::of(this);
     for (const WorkspacePermissions::RailGroup &group : WorkspacePermissions::railGroups(permissions_)) {
         if (!group.caption.isEmpty() && !collapsed_)
-            entries->addWidget(new RailCaption(workspaceCaption(texts, group.caption), content));
+            entries->addWidget(new RailCaption(group.caption.toUpper(), content));
         for (const WorkspacePermissions::RailEntry &entry : group.entries) {
             if (entry.isExpandable()) {
-                auto *expandable = new ExpandableNavItem(
-                    entry, collapsed_, [this](const QString &english) { return translate(english); }, content);
+                auto *expandable = new ExpandableNavItem(entry, collapsed_, content);
+                if (const auto kept = openGroups.find(entry.label); kept != openGroups.end())
+                    expandable->restoreExpanded(kept->second);
                 connect(expandable, &ExpandableNavItem::selected, sections_,
                         [this](DashboardSection section) { sections_->emit(section); });
                 entries->addWidget(expandable);
                 groups_.emplace_back(expandable);
                 continue;
             }
-            auto *item = new NavItem(railIcon(entry.icon), translate(entry.label), collapsed_, content);
+            auto *item = new NavItem(railIcon(entry.icon), entry.label, collapsed_, content);
             item->setObjectName(railObjectName(entry.target));
             const DashboardSection target = entry.target;
             connect(item, &QAbstractButton::clicked, sections_, [this, target] { sections_->emit(target); });
@@ -413,6 +417,18 @@ void NavigationRail::rebuild() {
     }
     placePhoneButton();
     followSection();
+    update();
+}
+
+// Everything paints from the theme in effect except the captions' palette.
+void NavigationRail::restyle() {
+    for (QLabel *caption : findChildren<QLabel *>(QStringLiteral("railCaption"))) {
+        QPalette palette = caption->palette();
+        palette.setColor(QPalette::WindowText, WorkspaceLook::of(ActiveTheme::of(this)).mutedText);
+        caption->setPalette(palette);
+    }
+    for (QWidget *child : findChildren<QWidget *>())
+        child->update();
     update();
 }
 
@@ -467,8 +483,7 @@ EdgeHandleButton::EdgeHandleButton(QWidget *parent) : QAbstractButton(parent) {
 
 void EdgeHandleButton::setRailCollapsed(bool collapsed) {
     railCollapsed_ = collapsed;
-    const AppLocalizations &texts = L10n::of(this);
-    setToolTip(collapsed ? texts.navExpand() : texts.navCollapse());
+    setToolTip(collapsed ? QStringLiteral("Expand navigation") : QStringLiteral("Collapse navigation"));
     setAccessibleName(toolTip());
     update();
 }

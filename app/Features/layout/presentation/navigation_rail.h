@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
 class ProgressAnimation;
@@ -50,11 +49,15 @@ private:
 class ExpandableNavItem : public QWidget {
     Q_OBJECT
 public:
-    ExpandableNavItem(const WorkspacePermissions::RailEntry &entry, bool railCollapsed,
-                      std::function<QString(const QString &)> translate, QWidget *parent);
+    ExpandableNavItem(const WorkspacePermissions::RailEntry &entry, bool railCollapsed, QWidget *parent);
 
     void setSection(DashboardSection section);
     bool isExpanded() const { return expanded_; }
+    // Whether the open state has been set yet (at the first section it sees, or by restoreExpanded).
+    bool hasExpandedState() const { return expandedRead_; }
+    // Takes over the open state of the group this one replaces, without animation.
+    void restoreExpanded(bool expanded);
+    const QString &label() const { return entry_.label; }
     const std::vector<NavItem *> &children() const { return children_; }
     NavItem *header() const { return header_; }
 
@@ -90,7 +93,8 @@ private:
 };
 
 // The navigation rail: the sections the permission list allows in four groups, collapsible to icons
-// (220 / 76 px), and the phone button when the list holds "phone".
+// (220 / 76 px), and the phone button when the list holds "phone". Collapsing and a new permission
+// list rebuild the entries; each group keeps whether it is open, which only a new rail forgets.
 class NavigationRail : public QWidget {
     Q_OBJECT
 public:
@@ -114,9 +118,9 @@ protected:
 
 private:
     void rebuild();
+    void restyle();
     void followSection();
     void placePhoneButton();
-    QString translate(const QString &english) const;
 
     DashboardSectionCubit *sections_;
     PhonePanelCubit *panel_;
