@@ -308,16 +308,25 @@ private Q_SLOTS:
         QVERIFY(group(QStringLiteral("Performance"))->isExpanded());
         QVERIFY(!group(QStringLiteral("Traffic"))->isExpanded());
 
+        // Collapsing, expanding and a theme change keep the very same entries.
+        QPointer<ExpandableNavItem> performance = group(QStringLiteral("Performance"));
         workspace.layout()->toggleRailCollapsed();
-        QTRY_VERIFY(group(QStringLiteral("Performance")) && !group(QStringLiteral("Performance"))->header());
-        QVERIFY(group(QStringLiteral("Performance"))->isExpanded());
+        QVERIFY(rail->isCollapsed());
+        QCOMPARE(group(QStringLiteral("Performance")), performance.data());
+        QVERIFY(!performance->header()->isVisible());
+        QVERIFY(performance->children().front()->isVisible());
+        QVERIFY(performance->isExpanded());
         workspace.layout()->toggleRailCollapsed();
-        QTRY_VERIFY(group(QStringLiteral("Performance")) && group(QStringLiteral("Performance"))->header());
-        QVERIFY(group(QStringLiteral("Performance"))->isExpanded());
+        QCOMPARE(group(QStringLiteral("Performance")), performance.data());
+        QVERIFY(performance->header()->isVisible());
+        QVERIFY(performance->isExpanded());
+        QVERIFY(performance->children().front()->isVisible());
+        QVERIFY(!group(QStringLiteral("Traffic"))->children().front()->isVisible());
 
         ThemeApplier::apply(TAppTheme::darkTheme());
         ThemeApplier::apply(TAppTheme::lightTheme());
-        QVERIFY(group(QStringLiteral("Performance"))->isExpanded());
+        QCOMPARE(group(QStringLiteral("Performance")), performance.data());
+        QVERIFY(performance->isExpanded());
 
         QStringList fewer = workspace.dashboard()->permissions()->state().userPermissions;
         QVERIFY(fewer.removeAll(QStringLiteral("leads.browse")) > 0);

@@ -63,6 +63,10 @@ public:
         setFixedHeight(64);
         setObjectName(QStringLiteral("railHeader"));
     }
+    void setRailCollapsed(bool collapsed) {
+        railCollapsed_ = collapsed;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -146,6 +150,14 @@ void NavItem::setChevron(bool shown, bool open) {
     update();
 }
 
+void NavItem::setRailCollapsed(bool collapsed) {
+    if (railCollapsed_ == collapsed)
+        return;
+    railCollapsed_ = collapsed;
+    updateGeometry();
+    update();
+}
+
 QSize NavItem::sizeHint() const { return {railCollapsed_ ? 52 : 188, railItemHeight}; }
 
 void NavItem::enterEvent(QEnterEvent *event) {
@@ -206,19 +218,17 @@ void NavItem::paintEvent(QPaintEvent *) {
 // ExpandableNavItem
 
 ExpandableNavItem::ExpandableNavItem(const WorkspacePermissions::RailEntry &entry, bool railCollapsed, QWidget *parent)
-    : QWidget(parent), entry_(entry) {
+    : QWidget(parent), entry_(entry), railCollapsed_(railCollapsed) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (!railCollapsed) {
-        header_ = new NavItem(railIcon(entry.icon), entry.label, false, this);
-        header_->setObjectName(QStringLiteral("railGroup:") + entry.label);
-        layout->addWidget(header_);
-        connect(header_, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded_, true); });
-    }
+    header_ = new NavItem(railIcon(entry.icon), entry.label, false, this);
+    header_->setObjectName(QStringLiteral("railGroup:") + entry.label);
+    layout->addWidget(header_);
+    connect(header_, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded_, true); });
     childBox_ = new QWidget(this);
-    auto *childLayout = new QVBoxLayout(childBox_);
-    childLayout->setContentsMargins(railCollapsed ? 0 : 16, 0, 0, 0);
+    childLayout_ = new QVBoxLayout(childBox_);
+    auto *childLayout = childLayout_;
     childLayout->setSpacing(2);
     for (const WorkspacePermissions::RailEntry &child : entry.children) {
         auto *item = new NavItem(railIcon(child.icon), child.label, railCollapsed, childBox_);
@@ -229,21 +239,39 @@ ExpandableNavItem::ExpandableNavItem(const WorkspacePermissions::RailEntry &entr
         children_.push_back(item);
     }
     layout->addWidget(childBox_);
-    if (header_) {
-        open_ = new ProgressAnimation(std::chrono::milliseconds(200), this);
-        connect(open_, &ProgressAnimation::valueChanged, this, [this] {
-            const int full = childBox_->sizeHint().height();
-            childBox_->setMaximumHeight(int(full * open_->value()));
-            childBox_->setVisible(open_->value() > 0);
-        });
+    open_ = new ProgressAnimation(std::chrono::milliseconds(200), this);
+    connect(open_, &ProgressAnimation::valueChanged, this, [this] {
+        if (railCollapsed_)
+            return;
+        const int full = childBox_->sizeHint().height();
+        childBox_->setMaximumHeight(int(full * open_->value()));
+        childBox_->setVisible(open_->value() > 0);
+    });
+    setRailCollapsed(railCollapsed);
+}
+
+// In the collapsed rail there is no header and the children's icons stand alone; the open state
+// stays for when the rail expands again.
+void ExpandableNavItem::setRailCollapsed(bool collapsed) {
+    railCollapsed_ = collapsed;
+    header_->setVisible(!collapsed);
+    childLayout_->setContentsMargins(collapsed ? 0 : 16, 0, 0, 0);
+    for (NavItem *child : children_)
+        child->setRailCollapsed(collapsed);
+    if (collapsed) {
+        open_->stop();
+        childBox_->setMaximumHeight(QWIDGETSIZE_MAX);
+        childBox_->setVisible(true);
+    } else {
+        setExpanded(expanded_, false);
     }
 }
 
 void ExpandableNavItem::setExpanded(bool expanded, bool animate) {
     expanded_ = expanded;
-    if (!header_)
-        return;
     header_->setChevron(true, expanded);
+    if (railCollapsed_)
+        return;
     if (animate) {
         open_->animateTo(expanded);
     } else {
@@ -260,8 +288,7 @@ void ExpandableNavItem::restoreExpanded(bool expanded) {
 
 void ExpandableNavItem::setSection(DashboardSection section) {
     const bool active = entry_.highlights(section);
-    if (header_)
-        header_->setSelected(active);
+    header_->setSelected(active);
     for (size_t i = 0; i < children_.size(); ++i)
         children_[i]->setSelected(entry_.children[i].highlights(section));
     if (!expandedRead_) {
@@ -348,7 +375,32 @@ void NavigationRail::setCollapsed(bool collapsed) {
         return;
     collapsed_ = collapsed;
     setFixedWidth(collapsed ? collapsedWidth : expandedWidth);
-    rebuild();
+    if (!built_) {
+        rebuild();
+        return;
+    }
+    applyCollapsed();
+}
+
+// The same entries, drawn for the rail's width: captions and labels only in the expanded rail.
+void NavigationRail::applyCollapsed() {
+    static_cast<RailHeader *>(header_)->setRailCollapsed(collapsed_);
+    if (entries_)
+        entries_->setContentsMargins(collapsed_ ? 12 : 14, 10, collapsed_ ? 12 : 14, 80);
+    for (QLabel *caption : findChildren<QLabel *>(QStringLiteral("railCaption")))
+        caption->setVisible(!collapsed_);
+    for (const QPointer<NavItem> &item : plainItems_) {
+        if (item)
+            item->setRailCollapsed(collapsed_);
+    }
+    for (const QPointer<ExpandableNavItem> &group : groups_) {
+        if (group)
+            group->setRailCollapsed(collapsed_);
+    }
+    if (phoneButton_)
+        phoneButton_->setState(collapsed_, panel_->state().expanded);
+    placePhoneButton();
+    update();
 }
 
 void NavigationRail::rebuild() {
@@ -377,8 +429,11 @@ void NavigationRail::rebuild() {
     entries->setContentsMargins(collapsed_ ? 12 : 14, 10, collapsed_ ? 12 : 14, 80);
     entries->setSpacing(2);
     for (const WorkspacePermissions::RailGroup &group : WorkspacePermissions::railGroups(permissions_)) {
-        if (!group.caption.isEmpty() && !collapsed_)
-            entries->addWidget(new RailCaption(group.caption.toUpper(), content));
+        if (!group.caption.isEmpty()) {
+            auto *caption = new RailCaption(group.caption.toUpper(), content);
+            caption->setVisible(!collapsed_);
+            entries->addWidget(caption);
+        }
         for (const WorkspacePermissions::RailEntry &entry : group.entries) {
             if (entry.isExpandable()) {
                 auto *expandable = new ExpandableNavItem(entry, collapsed_, content);
@@ -399,6 +454,7 @@ void NavigationRail::rebuild() {
         }
     }
     entries->addStretch(1);
+    entries_ = entries;
     scroll_->setWidget(content);
     outer->addWidget(scroll_, 1);
 

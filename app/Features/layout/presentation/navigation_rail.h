@@ -26,6 +26,7 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     void setChevron(bool shown, bool open);
+    void setRailCollapsed(bool collapsed);
 
     QSize sizeHint() const override;
 
@@ -52,6 +53,7 @@ public:
     ExpandableNavItem(const WorkspacePermissions::RailEntry &entry, bool railCollapsed, QWidget *parent);
 
     void setSection(DashboardSection section);
+    void setRailCollapsed(bool collapsed);
     bool isExpanded() const { return expanded_; }
     // Whether the open state has been set yet (at the first section it sees, or by restoreExpanded).
     bool hasExpandedState() const { return expandedRead_; }
@@ -70,8 +72,10 @@ private:
     WorkspacePermissions::RailEntry entry_;
     NavItem *header_ = nullptr;
     QWidget *childBox_ = nullptr;
+    QVBoxLayout *childLayout_ = nullptr;
     std::vector<NavItem *> children_;
     ProgressAnimation *open_ = nullptr;
+    bool railCollapsed_ = false;
     bool expanded_ = false;
     bool expandedRead_ = false;
 };
@@ -93,8 +97,9 @@ private:
 };
 
 // The navigation rail: the sections the permission list allows in four groups, collapsible to icons
-// (220 / 76 px), and the phone button when the list holds "phone". Collapsing and a new permission
-// list rebuild the entries; each group keeps whether it is open, which only a new rail forgets.
+// (220 / 76 px), and the phone button when the list holds "phone". Collapsing and theme changes keep
+// the entries; a new permission list rebuilds them, and each group keeps whether it is open, which
+// only a new rail forgets.
 class NavigationRail : public QWidget {
     Q_OBJECT
 public:
@@ -119,6 +124,7 @@ protected:
 private:
     void rebuild();
     void restyle();
+    void applyCollapsed();
     void followSection();
     void placePhoneButton();
 
@@ -129,6 +135,7 @@ private:
     bool built_ = false;
     QWidget *header_ = nullptr;
     QScrollArea *scroll_ = nullptr;
+    QVBoxLayout *entries_ = nullptr;
     std::vector<QPointer<NavItem>> plainItems_;
     std::vector<QPointer<ExpandableNavItem>> groups_;
     PhonePanelPeekButton *phoneButton_ = nullptr;
