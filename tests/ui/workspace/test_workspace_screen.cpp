@@ -1,6 +1,7 @@
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/logic/dashboard_section.h"
 #include "Features/layout/logic/permission_recheck.h"
+#include "Features/layout/presentation/centred_flow_layout.h"
 #include "Features/layout/presentation/dashboard_layout_screen.h"
 #include "Features/layout/presentation/desktop_layout.h"
 #include "Features/layout/presentation/layout_screen.h"
@@ -24,7 +25,10 @@
 #include "unit/server/test_support.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using server_test::await;
@@ -210,9 +214,14 @@ private Q_SLOTS:
         QTest::keyClick(workspace.layout(), Qt::Key_F5); // answered calls: the rail hides them
         QCOMPARE(sections->state(), DashboardSection::tickets);
         sections->emit(DashboardSection::leads);
-        QTest::keyEvent(QTest::KeyAction::Press, workspace.layout(), Qt::Key_F4, Qt::NoModifier, -1);
+        // A held key's repeats and its release switch nothing; only the press does.
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier, QString(), true);
         QApplication::sendEvent(workspace.layout(), &repeat);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F4, Qt::NoModifier);
+        QApplication::sendEvent(workspace.layout(), &release);
+        QCOMPARE(sections->state(), DashboardSection::leads);
+        QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsLeadsView"));
+        QTest::keyEvent(QTest::KeyAction::Press, workspace.layout(), Qt::Key_F4, Qt::NoModifier, -1);
         QCOMPARE(sections->state(), DashboardSection::tickets);
         QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsTicketsView"));
     }
@@ -258,6 +267,158 @@ private Q_SLOTS:
         QTRY_COMPARE(panel->width(), 280);
         QVERIFY(panel->content());
         QTRY_COMPARE(panel->openFactor(), 1.0);
+    }
+
+    void sectionsCrossFade() {
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        Workspace workspace;
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionView(), QStringLiteral("WindowsLeadsView"), networkWaitMs);
+        SectionContent *content = workspace.layout()->content();
+        QTRY_VERIFY(!content->findChild<QWidget *>(QStringLiteral("sectionCrossFade"))); // the redirect's
+        workspace.dashboard()->sections()->emit(DashboardSection::contacts);
+        // The new view fades in under the old one's fading picture.
+        QPointer<QWidget> fade = content->findChild<QWidget *>(QStringLiteral("sectionCrossFade"));
+        QVERIFY(fade);
+        QPointer<QWidget> page = content->page();
+        QPointer<QGraphicsOpacityEffect> fadeIn = qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect());
+        QVERIFY(fadeIn);
+        QCOMPARE(fadeIn->opacity(), 0.0);
+        // Once done, nothing of the fade is left to cost time.
+        QTRY_VERIFY(!fade);
+        QVERIFY(page);
+        QVERIFY(!page->graphicsEffect());
+        QVERIFY(!fadeIn);
+    }
+
+    void railGroupsKeepTheirOpenState() {
+        signIn(QStringLiteral("manager@acme.test"), QStringLiteral("Manager#1005"));
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
+        NavigationRail *rail = workspace.layout()->rail();
+        const auto group = [rail](const QString &label) {
+            for (ExpandableNavItem *item : rail->findChildren<ExpandableNavItem *>()) {
+                if (item->label() == label && item->isVisibleTo(rail))
+                    return item;
+            }
+            return static_cast<ExpandableNavItem *>(nullptr);
+        };
+        QTRY_VERIFY(group(QStringLiteral("Performance")));
+        QVERIFY(!group(QStringLiteral("Performance"))->isExpanded()); // on the overview: closed
+        QTest::mouseClick(group(QStringLiteral("Performance"))->header(), Qt::LeftButton);
+        QVERIFY(group(QStringLiteral("Performance"))->isExpanded());
+        QVERIFY(!group(QStringLiteral("Traffic"))->isExpanded());
+
+        // Collapsing, expanding and a theme change keep the very same entries.
+        QPointer<ExpandableNavItem> performance = group(QStringLiteral("Performance"));
+        workspace.layout()->toggleRailCollapsed();
+        QVERIFY(rail->isCollapsed());
+        QCOMPARE(group(QStringLiteral("Performance")), performance.data());
+        QVERIFY(!performance->header()->isVisible());
+        QVERIFY(performance->children().front()->isVisible());
+        QVERIFY(performance->isExpanded());
+        workspace.layout()->toggleRailCollapsed();
+        QCOMPARE(group(QStringLiteral("Performance")), performance.data());
+        QVERIFY(performance->header()->isVisible());
+        QVERIFY(performance->isExpanded());
+        QVERIFY(performance->children().front()->isVisible());
+        QVERIFY(!group(QStringLiteral("Traffic"))->children().front()->isVisible());
+
+        ThemeApplier::apply(TAppTheme::darkTheme());
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        QCOMPARE(group(QStringLiteral("Performance")), performance.data());
+        QVERIFY(performance->isExpanded());
+
+        QStringList fewer = workspace.dashboard()->permissions()->state().userPermissions;
+        QVERIFY(fewer.removeAll(QStringLiteral("leads.browse")) > 0);
+        grant(QStringLiteral("manager@acme.test"), fewer);
+        await(workspace.dashboard()->permissions()->fetchUserPermissions());
+        QTRY_VERIFY(!workspace.railEntries().contains(QStringLiteral("leads")));
+        QVERIFY(group(QStringLiteral("Performance"))->isExpanded());
+        QVERIFY(!group(QStringLiteral("Traffic"))->isExpanded());
+    }
+
+    void columnTogglesKeepTheDialColumn() {
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout() && workspace.layout()->phonePanel(), networkWaitMs);
+        PhonePanelContainer *panel = workspace.layout()->phonePanel();
+        QPointer<PhoneAndHistoryPanel> content = panel->content();
+        QPointer<QWidget> dial = content->findChild<QWidget *>(QStringLiteral("DesktopDialPanel"));
+        QPointer<QWidget> history = content->findChild<QWidget *>(QStringLiteral("CallHistoryPanel"));
+        auto *historySegment = content->findChild<QAbstractButton *>(QStringLiteral("historySegment"));
+        auto *dialerSegment = content->findChild<QAbstractButton *>(QStringLiteral("dialerSegment"));
+        const auto tinting = [](QWidget *segment) {
+            for (QVariantAnimation *animation : segment->findChildren<QVariantAnimation *>()) {
+                if (animation->state() == QAbstractAnimation::Running)
+                    return true;
+            }
+            return false;
+        };
+
+        QTest::mouseClick(historySegment, Qt::LeftButton); // history off: the dialer alone
+        QCOMPARE(panel->width(), 360);
+        QVERIFY(tinting(historySegment));
+        QVERIFY(!historySegment->property("selected").toBool());
+        QTRY_VERIFY(!tinting(historySegment));
+        QCOMPARE(panel->content(), content.data());
+        QVERIFY(dial && dial->isVisible());
+        QVERIFY(history && !history->isVisible());
+
+        QTest::mouseClick(historySegment, Qt::LeftButton); // and back
+        QTest::mouseClick(dialerSegment, Qt::LeftButton);  // dialer off: the history alone
+        QCOMPARE(panel->width(), 280);
+        QVERIFY(tinting(dialerSegment));
+        QVERIFY(dial && !dial->isVisible());
+        QTest::mouseClick(dialerSegment, Qt::LeftButton);
+        QCOMPARE(panel->width(), 620);
+        QVERIFY(dial && dial->isVisible()); // the same dial column, not a new one
+        QCOMPARE(content->findChild<QWidget *>(QStringLiteral("DesktopDialPanel")), dial.data());
+
+        workspace.dashboard()->phonePanel()->collapse(); // only collapsing removes the content
+        QTRY_VERIFY(!dial);
+    }
+
+    void noRightsCardTextsAndBadges() {
+        signIn(QStringLiteral("norights@acme.test"), QStringLiteral("Norights#1006"));
+        Workspace workspace(QStringLiteral("en"), QSize(680, 920));
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.restricted(), networkWaitMs);
+        NoPermissionScreen *screen = workspace.restricted();
+        screen->holdAnimationsAt(700);
+        // All three badges fit one centred row at the window's width.
+        QWidget *badgeRow = screen->findChild<QWidget *>(QStringLiteral("permissionBadges"));
+        QVERIFY(badgeRow);
+        const QList<QWidget *> badges = badgeRow->findChildren<QWidget *>(QStringLiteral("permissionBadge"));
+        QCOMPARE(badges.size(), 3);
+        QTRY_COMPARE(badges[0]->y(), badges[2]->y());
+        QVERIFY(qAbs(badges[0]->x() - (badgeRow->width() - badges[2]->geometry().right() - 1)) <= 1);
+
+        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("contactAccountManager")),
+                          Qt::LeftButton);
+        QWidget *bar = screen->findChild<QWidget *>(QStringLiteral("emailCopiedBar"));
+        QVERIFY(bar && bar->isVisible());
+        auto *text = bar->findChild<QLabel *>(QStringLiteral("emailCopiedText"));
+        QCOMPARE(text->text(), QStringLiteral("Email copied — reach out to get access!"));
+        bool icon = false;
+        for (QLabel *label : bar->findChildren<QLabel *>())
+            icon = icon || !label->pixmap().isNull();
+        QVERIFY(icon);
+    }
+
+    void flowRowsWrapAndCentre() {
+        QWidget box;
+        auto *flow = new CentredFlowLayout(8, &box);
+        for (int i = 0; i < 3; ++i) {
+            auto *item = new QWidget(&box);
+            item->setFixedSize(100, 30);
+            flow->addWidget(item);
+        }
+        QCOMPARE(flow->heightForWidth(330), 30);
+        QCOMPARE(flow->heightForWidth(250), 68);
+        flow->setGeometry(QRect(0, 0, 250, 68));
+        const QList<QWidget *> items = box.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(items[0]->geometry(), QRect(21, 0, 100, 30));
+        QCOMPARE(items[1]->geometry(), QRect(129, 0, 100, 30));
+        QCOMPARE(items[2]->geometry(), QRect(75, 38, 100, 30));
     }
 
     void trafficOpensOnTheGrantedSide() {

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 using server_test::await;
 
 Q_DECLARE_METATYPE(AppMode)
@@ -120,32 +122,54 @@ private Q_SLOTS:
         QCOMPARE(request.authorization, QByteArray("Bearer ") + token_.toUtf8());
     }
 
+    void theFirstSnapshotHasTheTenModulesOff() {
+        PollProbe probe;
+        BottomNavigationCubit cubit(probe.options(), nullptr);
+        const std::map<AppPermission, bool> &flags = cubit.state().availablePermissions;
+        QCOMPARE(flags.size(), size_t(10));
+        QVERIFY(!flags.contains(AppPermission::unknown));
+        for (const auto &[module, granted] : flags)
+            QVERIFY2(!granted, qPrintable(toString(module)));
+        QCOMPARE(flags.at(AppPermission::crm), false);
+        QTRY_VERIFY(settled(cubit));
+    }
+
     void bothShapesGiveTheDecisionTable_data() {
         QTest::addColumn<QStringList>("permissions");
         QTest::addColumn<bool>("forced");
         QTest::addColumn<AppMode>("mode");
         QTest::addColumn<bool>("registers");
-        QTest::newRow("nothing") << QStringList() << false << AppMode::noPermission << false;
-        QTest::newRow("browse name alone") << QStringList{"calllogs.browse"} << true << AppMode::noPermission << false;
+        QTest::addColumn<bool>("crmModule");
+        QTest::addColumn<bool>("reportingModule");
+        QTest::newRow("nothing") << QStringList() << false << AppMode::noPermission << false << false << false;
+        QTest::newRow("browse name alone")
+            << QStringList{"calllogs.browse"} << true << AppMode::noPermission << false << false << false;
         QTest::newRow("dashboard and phone")
-            << QStringList{"crm", "phone"} << false << AppMode::phoneAndDashboard << true;
+            << QStringList{"crm", "phone"} << false << AppMode::phoneAndDashboard << true << true << false;
         QTest::newRow("dashboard and phone, forced")
-            << QStringList{"phone", "reporting.attendance"} << true << AppMode::phoneOnly << true;
+            << QStringList{"phone", "reporting.attendance"} << true << AppMode::phoneOnly << true << false << true;
         QTest::newRow("dashboard only") << QStringList{"reporting.performance"} << true << AppMode::dashboardOnly
-                                        << false;
-        QTest::newRow("phone only") << QStringList{"phone"} << false << AppMode::phoneOnly << true;
+                                        << false << false << true;
+        QTest::newRow("phone only") << QStringList{"phone"} << false << AppMode::phoneOnly << true << false << false;
         QTest::newRow("upper-case CRM is no dashboard")
-            << QStringList{"CRM", "phone"} << false << AppMode::phoneOnly << true;
+            << QStringList{"CRM", "phone"} << false << AppMode::phoneOnly << true << true << false;
         QTest::newRow("blank before phone is no phone")
-            << QStringList{" phone", "crm"} << false << AppMode::dashboardOnly << false;
+            << QStringList{" phone", "crm"} << false << AppMode::dashboardOnly << false << true << false;
         QTest::newRow("reporting. prefix is no dashboard")
-            << QStringList{"reporting.inbound"} << false << AppMode::noPermission << false;
+            << QStringList{"reporting.inbound"} << false << AppMode::noPermission << false << false << true;
+        // Module flags trim and fold case; the dashboard and phone tests do neither.
+        QTest::newRow("blanks and mixed case set module flags only")
+            << QStringList{" Crm ", "\tREPORTING "} << false << AppMode::noPermission << false << true << true;
+        QTest::newRow("mixed-case reporting. prefix sets reporting")
+            << QStringList{" Reporting.Dashboard.Calls"} << false << AppMode::noPermission << false << false << true;
     }
     void bothShapesGiveTheDecisionTable() {
         QFETCH(QStringList, permissions);
         QFETCH(bool, forced);
         QFETCH(AppMode, mode);
         QFETCH(bool, registers);
+        QFETCH(bool, crmModule);
+        QFETCH(bool, reportingModule);
         await(SharedPref::preferences().setBool(QStringLiteral("force_phone_only_mode"), forced));
         for (const QByteArray &body : {flatAnswer(permissions), wrappedAnswer(permissions)}) {
             answerOnce(body);
@@ -157,10 +181,9 @@ private Q_SLOTS:
             QCOMPARE(modeNames(probe.modes), modeNames(QList<AppMode>{mode}));
             QCOMPARE(probe.registrations, registers ? 1 : 0);
             QCOMPARE(cubit.state().hasPermission(QStringLiteral("crm")), permissions.contains(QStringLiteral("crm")));
-            // Module flags take the names trimmed and in any case.
-            const bool crmModule =
-                permissions.contains(QStringLiteral("CRM")) || permissions.contains(QStringLiteral("crm"));
             QCOMPARE(cubit.state().availablePermissions.at(AppPermission::crm), crmModule);
+            QCOMPARE(cubit.state().availablePermissions.at(AppPermission::reporting), reportingModule);
+            QCOMPARE(cubit.state().availablePermissions.at(AppPermission::unknown), false);
         }
     }
 
@@ -255,14 +278,28 @@ private Q_SLOTS:
         QCOMPARE(probe.modes.size(), 1);
     }
 
+    void aClosedHolderIgnoresItsLateAnswer_data() {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("closed and gone") << true;
+        QTest::newRow("closed but still alive") << false;
+    }
     void aClosedHolderIgnoresItsLateAnswer() {
+        QFETCH(bool, deleted);
         PollProbe probe;
         answerOnce(flatAnswer({"phone"}), 200, 300);
-        auto *cubit = new BottomNavigationCubit(probe.options(), nullptr);
-        QSignalSpy changes(cubit, &CubitBase::stateChanged);
+        auto cubit = std::make_unique<BottomNavigationCubit>(probe.options(), nullptr);
+        QVERIFY(cubit->isFetching());
+        const PermissionStatus before = cubit->state().permissionStatus;
+        QSignalSpy changes(cubit.get(), &CubitBase::stateChanged);
         cubit->close();
-        delete cubit;
-        QTest::qWait(600);
+        if (deleted) {
+            cubit.reset();
+            QTest::qWait(600);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!cubit->isFetching(), 5000); // the answer arrived
+            QCOMPARE(cubit->state().permissionStatus, before);
+            QVERIFY(cubit->state().userPermissions.isEmpty());
+        }
         QVERIFY(probe.modes.isEmpty());
         QCOMPARE(probe.registrations, 0);
         QCOMPARE(changes.size(), 0);

@@ -37,10 +37,10 @@ Json permissionTextsToJson(const std::optional<QStringList> &texts) {
 
 } // namespace
 
-PermissionUser PermissionUser::fromJson(const Json &json) {
+User User::fromJson(const Json &json) {
     if (!json.is_object())
         throw json::JsonError("user is not an object");
-    PermissionUser user;
+    User user;
     if (const Json *id = json::field(json, "id"); id && !id->is_null()) {
         if (!id->is_number())
             throw json::JsonError("id is not a number");
@@ -51,7 +51,7 @@ PermissionUser PermissionUser::fromJson(const Json &json) {
     return user;
 }
 
-Json PermissionUser::toJson() const {
+Json User::toJson() const {
     return Json{
         {"id", id ? Json(*id) : Json(nullptr)}, {"name", json::textOrNull(name)}, {"email", json::textOrNull(email)}};
 }
@@ -61,7 +61,7 @@ ResponseData ResponseData::fromJson(const Json &json) {
         throw json::JsonError("data is not an object");
     ResponseData data;
     if (const Json *user = json::field(json, "user"); user && !user->is_null())
-        data.user = PermissionUser::fromJson(*user);
+        data.user = User::fromJson(*user);
     data.roles = permissionTextList(json, "roles");
     data.permissions = permissionTextList(json, "permissions");
     return data;

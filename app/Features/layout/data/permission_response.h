@@ -9,18 +9,18 @@
 #include <optional>
 
 // The signed-in user as the permission answer names them.
-struct PermissionUser {
+struct User {
     std::optional<int64_t> id;
     std::optional<QString> name;
     std::optional<QString> email;
 
     // Strict: json::JsonError when a present value has another type.
-    static PermissionUser fromJson(const Json &json);
+    static User fromJson(const Json &json);
     Json toJson() const;
 };
 
 struct ResponseData {
-    std::optional<PermissionUser> user;
+    std::optional<User> user;
     std::optional<QStringList> roles;
     std::optional<QStringList> permissions;
 

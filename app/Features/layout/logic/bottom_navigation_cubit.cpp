@@ -93,7 +93,8 @@ QCoro::Task<void> BottomNavigationCubit::fetchUserPermissions() {
         co_return;
     }
     if (state().permissionStatus == PermissionStatus::loaded) {
-        printLine(QStringLiteral("Permission refresh error: ") + result.error()->message.value_or(QString()));
+        // The repository reports every failure as the one unexpected error, the periodic kind.
+        printLine(QStringLiteral("Periodic permission refresh error: ") + result.error()->message.value_or(QString()));
         co_return;
     }
     emitStatus(PermissionStatus::error);

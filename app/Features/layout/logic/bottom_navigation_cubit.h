@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/layout/data/permission_response.h"
+#include "Features/layout/logic/workspace_permissions.h"
 #include "core/app/app_mode.h"
 #include "core/app/app_permission.h"
 #include "core/utils/cubit.h"
@@ -23,7 +24,7 @@ struct BottomNavigationBarState {
     PermissionStatus permissionStatus = PermissionStatus::initial;
     std::optional<PermissionResponse> permissionResponse;
     QStringList userPermissions; // exactly as sent
-    std::map<AppPermission, bool> availablePermissions;
+    std::map<AppPermission, bool> availablePermissions = WorkspacePermissions::noModuleFlags();
 
     // The one permission test of the screens: exact, case-sensitive, untrimmed.
     bool hasPermission(const QString &name) const { return userPermissions.contains(name); }

@@ -54,6 +54,13 @@ AppMode decideAppMode(const QStringList &names, bool forcePhoneOnly) {
     return phone ? AppMode::phoneOnly : AppMode::noPermission;
 }
 
+std::map<AppPermission, bool> noModuleFlags() {
+    std::map<AppPermission, bool> flags;
+    for (int value = 0; value < static_cast<int>(AppPermission::unknown); ++value)
+        flags[static_cast<AppPermission>(value)] = false;
+    return flags;
+}
+
 std::map<AppPermission, bool> moduleFlags(const QStringList &names) {
     static const std::pair<const char *, AppPermission> modules[] = {{"crm", AppPermission::crm},
                                                                      {"reporting", AppPermission::reporting},
@@ -65,9 +72,8 @@ std::map<AppPermission, bool> moduleFlags(const QStringList &names) {
                                                                      {"calendar", AppPermission::calendar},
                                                                      {"ivr", AppPermission::ivr},
                                                                      {"sms", AppPermission::sms}};
-    std::map<AppPermission, bool> flags;
-    for (int value = 0; value <= static_cast<int>(AppPermission::unknown); ++value)
-        flags[static_cast<AppPermission>(value)] = false;
+    std::map<AppPermission, bool> flags = noModuleFlags();
+    flags[AppPermission::unknown] = false;
     for (const QString &name : names) {
         const QString normalised = name.trimmed().toLower();
         for (const auto &[text, module] : modules) {

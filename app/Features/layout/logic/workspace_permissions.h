@@ -26,6 +26,8 @@ bool grantsPhone(const QStringList &names);
 // stored phone-only switch.
 AppMode decideAppMode(const QStringList &names, bool forcePhoneOnly);
 
+// The flags before any answer: the ten modules, all false.
+std::map<AppPermission, bool> noModuleFlags();
 // Module flags: every module false, then set by the trimmed, lower-cased names ("reporting." names
 // also set reporting). unknown stays false.
 std::map<AppPermission, bool> moduleFlags(const QStringList &names);
@@ -65,7 +67,7 @@ struct RailGroup {
 };
 
 // The rail's groups in order, holding only the entries the list shows; groups without entries are
-// left out. Labels and captions are the English texts; views translate them.
+// left out. Labels and captions are English texts, shown so in every UI language.
 std::vector<RailGroup> railGroups(const QStringList &names);
 
 // Whether the rail offers section (performance and traffic count with their group).

@@ -2,8 +2,6 @@
 
 #include "Features/layout/presentation/dispose_later.h"
 #include "Features/layout/presentation/workspace_look.h"
-#include "core/localization/l10n.h"
-#include "core/localization/localizations_scope.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
 #include "core/widgets/progress_animation.h"
@@ -15,6 +13,8 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace {
 
@@ -62,6 +62,10 @@ public:
     RailHeader(bool railCollapsed, QWidget *parent) : QWidget(parent), railCollapsed_(railCollapsed) {
         setFixedHeight(64);
         setObjectName(QStringLiteral("railHeader"));
+    }
+    void setRailCollapsed(bool collapsed) {
+        railCollapsed_ = collapsed;
+        update();
     }
 
 protected:
@@ -146,6 +150,14 @@ void NavItem::setChevron(bool shown, bool open) {
     update();
 }
 
+void NavItem::setRailCollapsed(bool collapsed) {
+    if (railCollapsed_ == collapsed)
+        return;
+    railCollapsed_ = collapsed;
+    updateGeometry();
+    update();
+}
+
 QSize NavItem::sizeHint() const { return {railCollapsed_ ? 52 : 188, railItemHeight}; }
 
 void NavItem::enterEvent(QEnterEvent *event) {
@@ -205,24 +217,21 @@ void NavItem::paintEvent(QPaintEvent *) {
 
 // ExpandableNavItem
 
-ExpandableNavItem::ExpandableNavItem(const WorkspacePermissions::RailEntry &entry, bool railCollapsed,
-                                     std::function<QString(const QString &)> translate, QWidget *parent)
-    : QWidget(parent), entry_(entry) {
+ExpandableNavItem::ExpandableNavItem(const WorkspacePermissions::RailEntry &entry, bool railCollapsed, QWidget *parent)
+    : QWidget(parent), entry_(entry), railCollapsed_(railCollapsed) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (!railCollapsed) {
-        header_ = new NavItem(railIcon(entry.icon), translate(entry.label), false, this);
-        header_->setObjectName(QStringLiteral("railGroup:") + entry.label);
-        layout->addWidget(header_);
-        connect(header_, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded_, true); });
-    }
+    header_ = new NavItem(railIcon(entry.icon), entry.label, false, this);
+    header_->setObjectName(QStringLiteral("railGroup:") + entry.label);
+    layout->addWidget(header_);
+    connect(header_, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded_, true); });
     childBox_ = new QWidget(this);
-    auto *childLayout = new QVBoxLayout(childBox_);
-    childLayout->setContentsMargins(railCollapsed ? 0 : 16, 0, 0, 0);
+    childLayout_ = new QVBoxLayout(childBox_);
+    auto *childLayout = childLayout_;
     childLayout->setSpacing(2);
     for (const WorkspacePermissions::RailEntry &child : entry.children) {
-        auto *item = new NavItem(railIcon(child.icon), translate(child.label), railCollapsed, childBox_);
+        auto *item = new NavItem(railIcon(child.icon), child.label, railCollapsed, childBox_);
         item->setObjectName(railObjectName(child.target));
         const DashboardSection target = child.target;
         connect(item, &QAbstractButton::clicked, this, [this, target] { Q_EMIT selected(target); });
@@ -230,21 +239,39 @@ ExpandableNavItem::ExpandableNavItem(const WorkspacePermissions::RailEntry &entr
         children_.push_back(item);
     }
     layout->addWidget(childBox_);
-    if (header_) {
-        open_ = new ProgressAnimation(std::chrono::milliseconds(200), this);
-        connect(open_, &ProgressAnimation::valueChanged, this, [this] {
-            const int full = childBox_->sizeHint().height();
-            childBox_->setMaximumHeight(int(full * open_->value()));
-            childBox_->setVisible(open_->value() > 0);
-        });
+    open_ = new ProgressAnimation(std::chrono::milliseconds(200), this);
+    connect(open_, &ProgressAnimation::valueChanged, this, [this] {
+        if (railCollapsed_)
+            return;
+        const int full = childBox_->sizeHint().height();
+        childBox_->setMaximumHeight(int(full * open_->value()));
+        childBox_->setVisible(open_->value() > 0);
+    });
+    setRailCollapsed(railCollapsed);
+}
+
+// In the collapsed rail there is no header and the children's icons stand alone; the open state
+// stays for when the rail expands again.
+void ExpandableNavItem::setRailCollapsed(bool collapsed) {
+    railCollapsed_ = collapsed;
+    header_->setVisible(!collapsed);
+    childLayout_->setContentsMargins(collapsed ? 0 : 16, 0, 0, 0);
+    for (NavItem *child : children_)
+        child->setRailCollapsed(collapsed);
+    if (collapsed) {
+        open_->stop();
+        childBox_->setMaximumHeight(QWIDGETSIZE_MAX);
+        childBox_->setVisible(true);
+    } else {
+        setExpanded(expanded_, false);
     }
 }
 
 void ExpandableNavItem::setExpanded(bool expanded, bool animate) {
     expanded_ = expanded;
-    if (!header_)
-        return;
     header_->setChevron(true, expanded);
+    if (railCollapsed_)
+        return;
     if (animate) {
         open_->animateTo(expanded);
     } else {
@@ -254,10 +281,14 @@ void ExpandableNavItem::setExpanded(bool expanded, bool animate) {
     }
 }
 
+void ExpandableNavItem::restoreExpanded(bool expanded) {
+    expandedRead_ = true;
+    setExpanded(expanded, false);
+}
+
 void ExpandableNavItem::setSection(DashboardSection section) {
     const bool active = entry_.highlights(section);
-    if (header_)
-        header_->setSelected(active);
+    header_->setSelected(active);
     for (size_t i = 0; i < children_.size(); ++i)
         children_[i]->setSelected(entry_.children[i].highlights(section));
     if (!expandedRead_) {
@@ -279,8 +310,7 @@ PhonePanelPeekButton::PhonePanelPeekButton(QWidget *parent) : QAbstractButton(pa
 void PhonePanelPeekButton::setState(bool railCollapsed, bool panelExpanded) {
     railCollapsed_ = railCollapsed;
     panelExpanded_ = panelExpanded;
-    const AppLocalizations &texts = L10n::of(this);
-    const QString label = panelExpanded ? texts.hidePhonePanel() : texts.showPhonePanel();
+    const QString label = panelExpanded ? QStringLiteral("Hide phone panel") : QStringLiteral("Show phone panel");
     setText(label);
     setToolTip(label);
     setAccessibleName(label);
@@ -330,12 +360,8 @@ NavigationRail::NavigationRail(DashboardSectionCubit *sections, PhonePanelCubit 
         if (phoneButton_)
             phoneButton_->setState(collapsed_, panel_->state().expanded);
     });
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, [this] { rebuild(); });
-    if (LocalizationsScope *scope = LocalizationsScope::of(this))
-        connect(scope, &LocalizationsScope::changed, this, [this] { rebuild(); });
+    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &NavigationRail::restyle);
 }
-
-QString NavigationRail::translate(const QString &english) const { return workspaceText(L10n::of(this), english); }
 
 void NavigationRail::setPermissions(const QStringList &permissions) {
     if (built_ && permissions == permissions_)
@@ -349,12 +375,42 @@ void NavigationRail::setCollapsed(bool collapsed) {
         return;
     collapsed_ = collapsed;
     setFixedWidth(collapsed ? collapsedWidth : expandedWidth);
-    rebuild();
+    if (!built_) {
+        rebuild();
+        return;
+    }
+    applyCollapsed();
+}
+
+// The same entries, drawn for the rail's width: captions and labels only in the expanded rail.
+void NavigationRail::applyCollapsed() {
+    static_cast<RailHeader *>(header_)->setRailCollapsed(collapsed_);
+    if (entries_)
+        entries_->setContentsMargins(collapsed_ ? 12 : 14, 10, collapsed_ ? 12 : 14, 80);
+    for (QLabel *caption : findChildren<QLabel *>(QStringLiteral("railCaption")))
+        caption->setVisible(!collapsed_);
+    for (const QPointer<NavItem> &item : plainItems_) {
+        if (item)
+            item->setRailCollapsed(collapsed_);
+    }
+    for (const QPointer<ExpandableNavItem> &group : groups_) {
+        if (group)
+            group->setRailCollapsed(collapsed_);
+    }
+    if (phoneButton_)
+        phoneButton_->setState(collapsed_, panel_->state().expanded);
+    placePhoneButton();
+    update();
 }
 
 void NavigationRail::rebuild() {
     built_ = true;
     auto *outer = static_cast<QVBoxLayout *>(layout());
+    std::map<QString, bool> openGroups;
+    for (const QPointer<ExpandableNavItem> &group : groups_) {
+        if (group && group->hasExpandedState())
+            openGroups[group->label()] = group->isExpanded();
+    }
     disposeLater(header_);
     disposeLater(scroll_);
     plainItems_.clear();
@@ -372,21 +428,24 @@ void NavigationRail::rebuild() {
     auto *entries = new QVBoxLayout(content);
     entries->setContentsMargins(collapsed_ ? 12 : 14, 10, collapsed_ ? 12 : 14, 80);
     entries->setSpacing(2);
-    const AppLocalizations &texts = L10n::of(this);
     for (const WorkspacePermissions::RailGroup &group : WorkspacePermissions::railGroups(permissions_)) {
-        if (!group.caption.isEmpty() && !collapsed_)
-            entries->addWidget(new RailCaption(workspaceCaption(texts, group.caption), content));
+        if (!group.caption.isEmpty()) {
+            auto *caption = new RailCaption(group.caption.toUpper(), content);
+            caption->setVisible(!collapsed_);
+            entries->addWidget(caption);
+        }
         for (const WorkspacePermissions::RailEntry &entry : group.entries) {
             if (entry.isExpandable()) {
-                auto *expandable = new ExpandableNavItem(
-                    entry, collapsed_, [this](const QString &english) { return translate(english); }, content);
+                auto *expandable = new ExpandableNavItem(entry, collapsed_, content);
+                if (const auto kept = openGroups.find(entry.label); kept != openGroups.end())
+                    expandable->restoreExpanded(kept->second);
                 connect(expandable, &ExpandableNavItem::selected, sections_,
                         [this](DashboardSection section) { sections_->emit(section); });
                 entries->addWidget(expandable);
                 groups_.emplace_back(expandable);
                 continue;
             }
-            auto *item = new NavItem(railIcon(entry.icon), translate(entry.label), collapsed_, content);
+            auto *item = new NavItem(railIcon(entry.icon), entry.label, collapsed_, content);
             item->setObjectName(railObjectName(entry.target));
             const DashboardSection target = entry.target;
             connect(item, &QAbstractButton::clicked, sections_, [this, target] { sections_->emit(target); });
@@ -395,6 +454,7 @@ void NavigationRail::rebuild() {
         }
     }
     entries->addStretch(1);
+    entries_ = entries;
     scroll_->setWidget(content);
     outer->addWidget(scroll_, 1);
 
@@ -413,6 +473,18 @@ void NavigationRail::rebuild() {
     }
     placePhoneButton();
     followSection();
+    update();
+}
+
+// Everything paints from the theme in effect except the captions' palette.
+void NavigationRail::restyle() {
+    for (QLabel *caption : findChildren<QLabel *>(QStringLiteral("railCaption"))) {
+        QPalette palette = caption->palette();
+        palette.setColor(QPalette::WindowText, WorkspaceLook::of(ActiveTheme::of(this)).mutedText);
+        caption->setPalette(palette);
+    }
+    for (QWidget *child : findChildren<QWidget *>())
+        child->update();
     update();
 }
 
@@ -467,8 +539,7 @@ EdgeHandleButton::EdgeHandleButton(QWidget *parent) : QAbstractButton(parent) {
 
 void EdgeHandleButton::setRailCollapsed(bool collapsed) {
     railCollapsed_ = collapsed;
-    const AppLocalizations &texts = L10n::of(this);
-    setToolTip(collapsed ? texts.navExpand() : texts.navCollapse());
+    setToolTip(collapsed ? QStringLiteral("Expand navigation") : QStringLiteral("Collapse navigation"));
     setAccessibleName(toolTip());
     update();
 }

@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
 class ProgressAnimation;
@@ -27,6 +26,7 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     void setChevron(bool shown, bool open);
+    void setRailCollapsed(bool collapsed);
 
     QSize sizeHint() const override;
 
@@ -50,11 +50,16 @@ private:
 class ExpandableNavItem : public QWidget {
     Q_OBJECT
 public:
-    ExpandableNavItem(const WorkspacePermissions::RailEntry &entry, bool railCollapsed,
-                      std::function<QString(const QString &)> translate, QWidget *parent);
+    ExpandableNavItem(const WorkspacePermissions::RailEntry &entry, bool railCollapsed, QWidget *parent);
 
     void setSection(DashboardSection section);
+    void setRailCollapsed(bool collapsed);
     bool isExpanded() const { return expanded_; }
+    // Whether the open state has been set yet (at the first section it sees, or by restoreExpanded).
+    bool hasExpandedState() const { return expandedRead_; }
+    // Takes over the open state of the group this one replaces, without animation.
+    void restoreExpanded(bool expanded);
+    const QString &label() const { return entry_.label; }
     const std::vector<NavItem *> &children() const { return children_; }
     NavItem *header() const { return header_; }
 
@@ -67,8 +72,10 @@ private:
     WorkspacePermissions::RailEntry entry_;
     NavItem *header_ = nullptr;
     QWidget *childBox_ = nullptr;
+    QVBoxLayout *childLayout_ = nullptr;
     std::vector<NavItem *> children_;
     ProgressAnimation *open_ = nullptr;
+    bool railCollapsed_ = false;
     bool expanded_ = false;
     bool expandedRead_ = false;
 };
@@ -90,7 +97,9 @@ private:
 };
 
 // The navigation rail: the sections the permission list allows in four groups, collapsible to icons
-// (220 / 76 px), and the phone button when the list holds "phone".
+// (220 / 76 px), and the phone button when the list holds "phone". Collapsing and theme changes keep
+// the entries; a new permission list rebuilds them, and each group keeps whether it is open, which
+// only a new rail forgets.
 class NavigationRail : public QWidget {
     Q_OBJECT
 public:
@@ -114,9 +123,10 @@ protected:
 
 private:
     void rebuild();
+    void restyle();
+    void applyCollapsed();
     void followSection();
     void placePhoneButton();
-    QString translate(const QString &english) const;
 
     DashboardSectionCubit *sections_;
     PhonePanelCubit *panel_;
@@ -125,6 +135,7 @@ private:
     bool built_ = false;
     QWidget *header_ = nullptr;
     QScrollArea *scroll_ = nullptr;
+    QVBoxLayout *entries_ = nullptr;
     std::vector<QPointer<NavItem>> plainItems_;
     std::vector<QPointer<ExpandableNavItem>> groups_;
     PhonePanelPeekButton *phoneButton_ = nullptr;

@@ -1,6 +1,7 @@
 #include "Features/layout/presentation/no_permission_screen.h"
 
 #include "Features/layout/logic/permission_recheck.h"
+#include "Features/layout/presentation/centred_flow_layout.h"
 #include "Features/layout/presentation/workspace_icons.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
@@ -41,7 +42,8 @@ double swing(qint64 elapsedMs, int periodMs) {
 // The white lock on a brand-green circle inside three rings; it pulses and floats.
 class LockEmblem : public QWidget {
 public:
-    explicit LockEmblem(QWidget *parent) : QWidget(parent) { setFixedSize(160, 160); }
+    // Room for the largest ring at its largest scale, floated to either end.
+    explicit LockEmblem(QWidget *parent) : QWidget(parent) { setFixedSize(160, 176); }
     void setMoment(qint64 elapsedMs) {
         elapsed_ = elapsedMs;
         update();
@@ -53,7 +55,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double scale = 0.93 + 0.14 * swing(elapsed_, 2000);
         const double lift = -10 + 20 * swing(elapsed_, 2800);
-        painter.translate(width() / 2.0, height() / 2.0 + lift * 0.5);
+        painter.translate(width() / 2.0, height() / 2.0 + lift);
         painter.scale(scale, scale);
         const struct { double diameter, stroke, opacity; } rings[] = {{134, 1, 0.12}, {112, 1.5, 0.2}, {90, 2, 0.32}};
         for (const auto &ring : rings) {
@@ -116,6 +118,26 @@ private:
     QString label_;
     QColor color_;
     double scale_ = 0;
+};
+
+// The floating brand-green bar shown when the address is copied: a check icon and the text.
+class EmailCopiedBar : public QWidget {
+public:
+    explicit EmailCopiedBar(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("emailCopiedBar"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("#emailCopiedBar{background:#5FB141;border-radius:10px;}"
+                                     "QLabel{color:white;background:transparent;}"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 10, 16, 10);
+        row->setSpacing(8);
+        auto *icon = new QLabel(this);
+        icon->setPixmap(workspaceIcon(WorkspaceIcon::check, 18, CColors::white, devicePixelRatioF(), 2.2));
+        row->addWidget(icon);
+        auto *text = new QLabel(QStringLiteral("Email copied — reach out to get access!"), this);
+        text->setObjectName(QStringLiteral("emailCopiedText"));
+        row->addWidget(text);
+    }
 };
 
 // A line, the caption "GET ACCESS", a line.
@@ -345,15 +367,14 @@ NoPermissionScreen::NoPermissionScreen(QWidget *parent)
                                     14, false, card_);
     subtitle->setObjectName(QStringLiteral("restrictedSubtitle"));
     column->addWidget(subtitle);
-    auto *badges = new QHBoxLayout;
-    badges->setSpacing(8);
-    badges->addStretch(1);
-    badges->addWidget(new PermissionBadge(WorkspaceIcon::phoneOff, QStringLiteral("Phone"), badgeRed, 350, card_));
+    auto *badgeRow = new QWidget(card_);
+    badgeRow->setObjectName(QStringLiteral("permissionBadges"));
+    auto *badges = new CentredFlowLayout(8, badgeRow);
+    badges->addWidget(new PermissionBadge(WorkspaceIcon::phoneOff, QStringLiteral("Phone"), badgeRed, 350, badgeRow));
     badges->addWidget(
-        new PermissionBadge(WorkspaceIcon::analyticsOff, QStringLiteral("Reporting"), badgeAmber, 480, card_));
-    badges->addWidget(new PermissionBadge(WorkspaceIcon::groupOff, QStringLiteral("CRM"), badgeIndigo, 610, card_));
-    badges->addStretch(1);
-    column->addLayout(badges);
+        new PermissionBadge(WorkspaceIcon::analyticsOff, QStringLiteral("Reporting"), badgeAmber, 480, badgeRow));
+    badges->addWidget(new PermissionBadge(WorkspaceIcon::groupOff, QStringLiteral("CRM"), badgeIndigo, 610, badgeRow));
+    column->addWidget(badgeRow);
     column->addSpacing(6);
     column->addWidget(new CaptionDivider(card_));
     auto *contact = new ContactButton(card_);
@@ -364,10 +385,7 @@ NoPermissionScreen::NoPermissionScreen(QWidget *parent)
     connect(recheck_, &PermissionRecheck::checkingChanged, checkAgain_, &CheckAgainButton::setChecking);
     column->addWidget(checkAgain_);
 
-    copiedBar_ = new QLabel(QStringLiteral("✓  Email copied — reach out to get access!"), this);
-    copiedBar_->setObjectName(QStringLiteral("emailCopiedBar"));
-    copiedBar_->setAlignment(Qt::AlignCenter);
-    copiedBar_->setStyleSheet(QStringLiteral("background:#5FB141;color:white;border-radius:10px;padding:10px 16px;"));
+    copiedBar_ = new EmailCopiedBar(this);
     copiedBar_->hide();
 
     ambient_.setInterval(ambientTickMs);

@@ -63,7 +63,7 @@ private:
     CheckAgainButton *checkAgain_;
     QWidget *card_;
     QWidget *lockIcon_;
-    QLabel *copiedBar_;
+    QWidget *copiedBar_;
     OnScreenWatch *onScreen_;
     QVariantAnimation *entrance_ = nullptr;
     QTimer ambient_;

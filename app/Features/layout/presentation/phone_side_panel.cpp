@@ -4,9 +4,10 @@
 #include "Features/layout/presentation/dispose_later.h"
 #include "Features/layout/presentation/workspace_icons.h"
 #include "Features/layout/presentation/workspace_look.h"
-#include "core/localization/l10n.h"
 #include "core/theme/active_theme.h"
+#include "core/theme/c_colors.h"
 #include "core/widgets/placeholder_page.h"
+#include "core/widgets/progress_animation.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -17,33 +18,46 @@
 
 namespace {
 
-// One segment of the History / Dialer switch; tinted brand green while selected.
+// One segment of the History / Dialer switch; its brand-green tint follows the selection over 140 ms.
 class SegmentToggleCard : public QAbstractButton {
 public:
+    static constexpr int tintMs = 140;
+
     SegmentToggleCard(const QString &label, WorkspaceIcon icon, bool selected, QWidget *parent)
-        : QAbstractButton(parent), icon_(icon), selected_(selected) {
+        : QAbstractButton(parent), icon_(icon), tint_(new ProgressAnimation(std::chrono::milliseconds(tintMs), this)) {
         setText(label);
         setAccessibleName(label);
-        setCheckable(true);
-        setChecked(selected);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setMaximumHeight(40);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        selected_ = selected;
+        setProperty("selected", selected);
+        tint_->setValue(selected ? 1.0 : 0.0);
+        connect(tint_, &ProgressAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     }
     QSize sizeHint() const override { return {90, 36}; }
+
+    void setSelected(bool selected) {
+        setProperty("selected", selected);
+        if (selected_ == selected)
+            return;
+        selected_ = selected;
+        tint_->animateTo(selected);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
         const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of(this));
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (selected_) {
+        const qreal tint = tint_->value();
+        if (tint > 0) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(look.brandTint);
+            painter.setBrush(CColors::withOpacity(look.brandTint, look.brandTint.alphaF() * tint));
             painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
         }
-        const QColor ink = selected_ ? look.brand : look.mutedText;
+        const QColor ink = blend(look.mutedText, look.brand, tint);
         QFont font = this->font();
         font.setPixelSize(13);
         font.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
@@ -60,8 +74,16 @@ protected:
     }
 
 private:
+    static QColor blend(const QColor &from, const QColor &to, qreal amount) {
+        return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * amount),
+                                float(from.greenF() + (to.greenF() - from.greenF()) * amount),
+                                float(from.blueF() + (to.blueF() - from.blueF()) * amount),
+                                float(from.alphaF() + (to.alphaF() - from.alphaF()) * amount));
+    }
+
     WorkspaceIcon icon_;
-    bool selected_;
+    ProgressAnimation *tint_;
+    bool selected_ = false;
 };
 
 class PanelCloseButton : public QAbstractButton {
@@ -71,7 +93,7 @@ public:
         setFixedSize(40, 40);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
-        setToolTip(L10n::of(parent).hidePhonePanelTooltip());
+        setToolTip(QStringLiteral("Hide Phone Panel"));
         setAccessibleName(toolTip());
     }
 
@@ -99,9 +121,39 @@ protected:
 
 } // namespace
 
+PanelSegmentedNav::PanelSegmentedNav(const PhonePanelColumns &columns, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("panelSegmentedNav"));
+    setMaximumHeight(40);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto *history =
+        new SegmentToggleCard(QStringLiteral("History"), WorkspaceIcon::history, columns.historyVisible, this);
+    history->setObjectName(QStringLiteral("historySegment"));
+    connect(history, &QAbstractButton::clicked, this, &PanelSegmentedNav::historyToggled);
+    row->addWidget(history);
+    separator_ = new VerticalRule(this);
+    row->addWidget(separator_);
+    auto *dialer =
+        new SegmentToggleCard(QStringLiteral("Dialer"), WorkspaceIcon::dialpad, columns.phoneTabVisible, this);
+    dialer->setObjectName(QStringLiteral("dialerSegment"));
+    connect(dialer, &QAbstractButton::clicked, this, &PanelSegmentedNav::phoneTabToggled);
+    row->addWidget(dialer);
+    history_ = history;
+    dialer_ = dialer;
+    setColumns(columns);
+}
+
+void PanelSegmentedNav::setColumns(const PhonePanelColumns &columns) {
+    // Only while numbers may be shown is there a history to switch to.
+    history_->setVisible(columns.showCid);
+    separator_->setVisible(columns.showCid);
+    static_cast<SegmentToggleCard *>(history_)->setSelected(columns.historyVisible);
+    static_cast<SegmentToggleCard *>(dialer_)->setSelected(columns.phoneTabVisible);
+}
+
 PhoneAndHistoryPanel::PhoneAndHistoryPanel(const PhonePanelColumns &columns, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("phoneAndHistoryPanel"));
-    const AppLocalizations &texts = L10n::of(parent);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -114,49 +166,49 @@ PhoneAndHistoryPanel::PhoneAndHistoryPanel(const PhonePanelColumns &columns, QWi
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 8, 12, 8);
     headerRow->setSpacing(8);
-    auto *segments = new QHBoxLayout;
-    segments->setSpacing(4);
-    if (columns.showCid) {
-        auto *history =
-            new SegmentToggleCard(texts.panelHistory(), WorkspaceIcon::history, columns.historyVisible, header);
-        history->setObjectName(QStringLiteral("historySegment"));
-        connect(history, &QAbstractButton::clicked, this, &PhoneAndHistoryPanel::historyToggled);
-        segments->addWidget(history);
-        segments->addWidget(new VerticalRule(header));
-    }
-    auto *dialer = new SegmentToggleCard(texts.panelDialer(), WorkspaceIcon::dialpad, columns.phoneTabVisible, header);
-    dialer->setObjectName(QStringLiteral("dialerSegment"));
-    connect(dialer, &QAbstractButton::clicked, this, &PhoneAndHistoryPanel::phoneTabToggled);
-    segments->addWidget(dialer);
-    headerRow->addLayout(segments, 1);
+    segments_ = new PanelSegmentedNav(columns, header);
+    connect(segments_, &PanelSegmentedNav::historyToggled, this, &PhoneAndHistoryPanel::historyToggled);
+    connect(segments_, &PanelSegmentedNav::phoneTabToggled, this, &PhoneAndHistoryPanel::phoneTabToggled);
+    headerRow->addWidget(segments_, 1);
     auto *close = new PanelCloseButton(header);
     connect(close, &QAbstractButton::clicked, this, &PhoneAndHistoryPanel::closeRequested);
     headerRow->addWidget(close);
     layout->addWidget(header);
 
-    if (!columns.historyShown() && !columns.phoneTabVisible) {
-        auto *hidden = new QLabel(texts.phoneToolsHidden(), this);
-        hidden->setObjectName(QStringLiteral("phoneToolsHidden"));
-        hidden->setAlignment(Qt::AlignCenter);
-        layout->addWidget(hidden, 1);
-        return;
-    }
+    // Every column is built once and shown or hidden by the toggles, so the dial column keeps its
+    // state until the panel collapses.
+    toolsHidden_ = new QLabel(QStringLiteral("Phone tools hidden"), this);
+    toolsHidden_->setObjectName(QStringLiteral("phoneToolsHidden"));
+    toolsHidden_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(toolsHidden_, 1);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    if (columns.historyShown()) {
-        // Stand-in until the call-history side panel is built.
-        auto *history = new PlaceholderPage(QStringLiteral("CallHistoryPanel"), this);
-        history->setFixedWidth(260);
-        body->addWidget(history);
-    }
-    if (columns.historyShown() && columns.phoneTabVisible) {
-        body->addWidget(new VerticalRule(this));
-        body->addSpacing(12);
-    }
-    if (columns.phoneTabVisible) // stand-in until the dial panel is built
-        body->addWidget(new PlaceholderPage(QStringLiteral("DesktopDialPanel"), this), 1);
+    history_ = new PlaceholderPage(QStringLiteral("CallHistoryPanel"), this); // stand-in until it is built
+    history_->setFixedWidth(260);
+    body->addWidget(history_);
+    divider_ = new QWidget(this);
+    divider_->setFixedWidth(13);
+    auto *dividerRow = new QHBoxLayout(divider_);
+    dividerRow->setContentsMargins(0, 0, 0, 0);
+    dividerRow->setSpacing(0);
+    dividerRow->addWidget(new VerticalRule(divider_));
+    dividerRow->addSpacing(12); // the dial column's gap beside the history
+    body->addWidget(divider_);
+    dialPanel_ = new PlaceholderPage(QStringLiteral("DesktopDialPanel"), this); // stand-in until it is built
+    body->addWidget(dialPanel_, 1);
     layout->addLayout(body, 1);
+    setColumns(columns);
+}
+
+void PhoneAndHistoryPanel::setColumns(const PhonePanelColumns &columns) {
+    segments_->setColumns(columns);
+    const bool history = columns.historyShown();
+    const bool dial = columns.phoneTabVisible;
+    history_->setVisible(history);
+    divider_->setVisible(history && dial);
+    dialPanel_->setVisible(dial);
+    toolsHidden_->setVisible(!history && !dial);
 }
 
 void PhoneAndHistoryPanel::paintEvent(QPaintEvent *) {
@@ -206,10 +258,10 @@ void PhonePanelContainer::applyFactor(double factor) {
 
 void PhonePanelContainer::setColumns(const PhonePanelColumns &columns) {
     columns_ = columns;
-    if (factor_ > phonePanelDisposeFactor) {
-        rebuildContent();
+    if (content_)
+        content_->setColumns(columns_);
+    if (factor_ > phonePanelDisposeFactor)
         applyFactor(factor_);
-    }
 }
 
 void PhonePanelContainer::rebuildContent() {

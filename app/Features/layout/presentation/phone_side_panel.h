@@ -6,7 +6,27 @@
 #include <QWidget>
 
 class PhonePanelCubit;
+class QAbstractButton;
+class QLabel;
 class QVariantAnimation;
+
+// The History / Dialer switch of the side panel's header. The History segment is there only while
+// caller numbers may be shown; a selected segment is tinted brand green.
+class PanelSegmentedNav : public QWidget {
+    Q_OBJECT
+public:
+    PanelSegmentedNav(const PhonePanelColumns &columns, QWidget *parent);
+    void setColumns(const PhonePanelColumns &columns);
+
+Q_SIGNALS:
+    void historyToggled();
+    void phoneTabToggled();
+
+private:
+    QAbstractButton *history_;
+    QWidget *separator_;
+    QAbstractButton *dialer_;
+};
 
 // The side panel's content: the header with the History / Dialer switch and the close button,
 // then the call-history column (260 px) and the dial column, or "Phone tools hidden".
@@ -15,6 +35,9 @@ class PhoneAndHistoryPanel : public QWidget {
 public:
     PhoneAndHistoryPanel(const PhonePanelColumns &columns, QWidget *parent);
 
+    // Shows and hides the columns; none is built anew.
+    void setColumns(const PhonePanelColumns &columns);
+
 Q_SIGNALS:
     void closeRequested();
     void historyToggled();
@@ -22,6 +45,13 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    PanelSegmentedNav *segments_;
+    QWidget *history_;
+    QWidget *divider_;
+    QWidget *dialPanel_;
+    QLabel *toolsHidden_;
 };
 
 // The phone side panel on the right of the workspace. It slides open and closed over 280 ms

@@ -1,9 +1,6 @@
 #include "Features/layout/presentation/workspace_look.h"
 
-#include "core/localization/generated/app_localizations.h"
 #include "core/theme/c_colors.h"
-
-#include <utility>
 
 WorkspaceLook WorkspaceLook::of(const ThemeData &theme) {
     WorkspaceLook look;
@@ -17,41 +14,4 @@ WorkspaceLook WorkspaceLook::of(const ThemeData &theme) {
     look.brandTint = CColors::withOpacity(CColors::primary, dark ? 0.18 : 0.12);
     look.hover = dark ? QColor(0xFF, 0xFF, 0xFF, 0x12) : QColor(0x00, 0x00, 0x00, 0x0A);
     return look;
-}
-
-QString workspaceText(const AppLocalizations &texts, const QString &english) {
-    using Text = QString (AppLocalizations::*)() const;
-    static const std::pair<const char *, Text> table[] = {
-        {"Overview", &AppLocalizations::navOverview},
-        {"Leads", &AppLocalizations::navLeads},
-        {"Contacts", &AppLocalizations::navContacts},
-        {"Tickets", &AppLocalizations::navTickets},
-        {"Call Logs", &AppLocalizations::navCallLogs},
-        {"Answered", &AppLocalizations::navAnswered},
-        {"Missed", &AppLocalizations::navMissed},
-        {"Outbound", &AppLocalizations::navOutbound},
-        {"Attendance", &AppLocalizations::navAttendance},
-        {"Performance", &AppLocalizations::navPerformance},
-        {"Traffic", &AppLocalizations::navTraffic},
-        {"In", &AppLocalizations::navIn},
-        {"Out", &AppLocalizations::navOut},
-        {"Settings", &AppLocalizations::navSettings},
-    };
-    for (const auto &[key, text] : table) {
-        if (english == QLatin1String(key))
-            return (texts.*text)();
-    }
-    return english;
-}
-
-QString workspaceCaption(const AppLocalizations &texts, const QString &english) {
-    if (english == QLatin1String("CRM"))
-        return texts.navGroupCrm();
-    if (english == QLatin1String("Call Logs"))
-        return texts.navGroupCallLogs();
-    if (english == QLatin1String("Reports"))
-        return texts.navGroupReports();
-    if (english == QLatin1String("Account"))
-        return texts.navGroupAccount();
-    return english.toUpper();
 }

@@ -8,39 +8,56 @@
 #include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
 #include "core/widgets/placeholder_page.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPointer>
 #include <QVariantAnimation>
 
 namespace {
 
-// The old view's last picture, fading out over the new view.
-class FadingSnapshot : public QWidget {
+// The old view's last picture over the new view: the picture fades out (ease-in) while the new view
+// fades in (ease-out). Both effects go when the fade ends, so an idle section costs nothing.
+class SectionCrossFade : public QWidget {
 public:
-    FadingSnapshot(const QPixmap &picture, QWidget *parent) : QWidget(parent), picture_(picture) {
+    SectionCrossFade(const QPixmap &picture, QWidget *incoming, QWidget *parent)
+        : QWidget(parent), picture_(picture), incoming_(incoming), fadeIn_(new QGraphicsOpacityEffect(incoming)) {
+        setObjectName(QStringLiteral("sectionCrossFade"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        fadeIn_->setOpacity(0);
+        incoming->setGraphicsEffect(fadeIn_);
         auto *fade = new QVariantAnimation(this);
         fade->setDuration(SectionContent::crossFadeMs);
-        fade->setStartValue(1.0);
-        fade->setEndValue(0.0);
-        fade->setEasingCurve(QEasingCurve::InCubic); // the old view eases out
-        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            opacity_ = value.toDouble();
-            update();
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        connect(fade, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { step(value.toDouble()); });
+        connect(fade, &QVariantAnimation::finished, this, [this] {
+            if (incoming_ && incoming_->graphicsEffect() == fadeIn_)
+                incoming_->setGraphicsEffect(nullptr);
+            deleteLater();
         });
-        connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
         fade->start();
     }
 
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
-        painter.setOpacity(opacity_);
+        painter.setOpacity(outgoing_);
         painter.drawPixmap(0, 0, picture_);
     }
 
 private:
+    void step(double progress) {
+        outgoing_ = QEasingCurve(QEasingCurve::InCubic).valueForProgress(1.0 - progress);
+        if (incoming_ && incoming_->graphicsEffect() == fadeIn_)
+            fadeIn_->setOpacity(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress));
+        update();
+    }
+
     QPixmap picture_;
-    double opacity_ = 1.0;
+    QPointer<QWidget> incoming_;
+    QGraphicsOpacityEffect *fadeIn_; // owned by the incoming view
+    double outgoing_ = 1.0;
 };
 
 QWidget *sectionStandIn(const char *viewName) { return new PlaceholderPage(QString::fromLatin1(viewName)); }
@@ -101,7 +118,7 @@ void SectionContent::showSection(bool animate) {
     page_->setGeometry(rect());
     page_->show();
     if (!before.isNull()) {
-        auto *snapshot = new FadingSnapshot(before, this);
+        auto *snapshot = new SectionCrossFade(before, page_, this);
         snapshot->setGeometry(rect());
         snapshot->show();
         snapshot->raise();

@@ -12,7 +12,8 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
 class QVariantAnimation;
 
 // The current section's view: it follows DashboardSectionCubit and cross-fades from the old view to
-// the new one over 220 ms. A section never reuses another section's view.
+// the new one over 220 ms (the new one eases in, the old one eases out). A section never reuses
+// another section's view.
 class SectionContent : public QWidget {
     Q_OBJECT
 public:

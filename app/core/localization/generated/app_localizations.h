@@ -25,38 +25,6 @@ public:
     virtual QString status() const = 0;
     virtual QString user() const = 0;
 
-    // Workspace
-    virtual QString navOverview() const = 0;
-    virtual QString navLeads() const = 0;
-    virtual QString navContacts() const = 0;
-    virtual QString navTickets() const = 0;
-    virtual QString navCallLogs() const = 0;
-    virtual QString navAnswered() const = 0;
-    virtual QString navMissed() const = 0;
-    virtual QString navOutbound() const = 0;
-    virtual QString navAttendance() const = 0;
-    virtual QString navPerformance() const = 0;
-    virtual QString navTraffic() const = 0;
-    virtual QString navIn() const = 0;
-    virtual QString navOut() const = 0;
-    virtual QString navSettings() const = 0;
-    virtual QString navGroupCrm() const = 0;
-    virtual QString navGroupCallLogs() const = 0;
-    virtual QString navGroupReports() const = 0;
-    virtual QString navGroupAccount() const = 0;
-    virtual QString navExpand() const = 0;
-    virtual QString navCollapse() const = 0;
-    virtual QString showPhonePanel() const = 0;
-    virtual QString hidePhonePanel() const = 0;
-    virtual QString hidePhonePanelTooltip() const = 0;
-    virtual QString panelHistory() const = 0;
-    virtual QString panelDialer() const = 0;
-    virtual QString showHistory() const = 0;
-    virtual QString hideHistory() const = 0;
-    virtual QString showPhoneTab() const = 0;
-    virtual QString hidePhoneTab() const = 0;
-    virtual QString phoneToolsHidden() const = 0;
-
     static const QList<AppLocale> &supportedLocales();
 
     // The translations the widget tree around context provides. Throws std::logic_error when it
