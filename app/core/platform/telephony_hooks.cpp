@@ -33,7 +33,10 @@ QCoro::Task<void> checkSipRegistration() {
     co_await std::move(run);
 }
 
+// Signing out stops only what exists: an agent who never registered has no stack to build and stop.
 QCoro::Task<void> stopSip() {
+    if (!SipServiceFactory::hasInstance())
+        co_return;
     QCoro::Task<void> unregister = SipServiceFactory::instance().unregister();
     co_await std::move(unregister);
     SipServiceFactory::sipUaHelper().stop();

@@ -52,6 +52,12 @@ private Q_SLOTS:
         QVERIFY(!SipServiceFactory::hasInstance());
     }
 
+    void signOutBuildsNoTelephonyThatDidNotExist() {
+        QVERIFY(!SipServiceFactory::hasInstance());
+        await(session_.stopSip());
+        QVERIFY(!SipServiceFactory::hasInstance());
+    }
+
     // Start-up asks for the microphone, then the camera; a computer without a camera is no failure.
     void startUpAsksForMicrophoneAndCamera() {
         StdoutCapture output;
