@@ -72,6 +72,12 @@ class CrmRepositoriesTest : public QObject {
             return describeThrowing(DialRepoImp(*api_).getLeadStatuses());
         if (operation == u"update lead")
             return describeThrowing(DialRepoImp(*api_).updateLead(501, Json{{"first_name", "Layla"}}));
+        if (operation == u"owners")
+            return describe(await(DialRepoImp(*api_).getOwendBy()));
+        if (operation == u"call-log fields")
+            return describe(await(DialRepoImp(*api_).getCallLogFields()));
+        if (operation == u"stored call log")
+            return describe(await(DialRepoImp(*api_).getCallLog(7001)));
         if (operation == u"add call log")
             return describe(await(DialRepoImp(*api_).addCallLog(Json{{"phone_number", "+971500000001"}})));
         return QStringLiteral("unknown operation");
@@ -187,6 +193,25 @@ private Q_SLOTS:
         QTest::newRow("read 200 not JSON")
             << "countries"
             << "/api/all-countries" << 200 << html << false << "Unexpected error: the answer is not a JSON object";
+        QTest::newRow("read 200 with statuses a list")
+            << "contact statuses"
+            << "/api/contacts/all-statuses" << 200 << QByteArray(R"({"status":true,"data":{"user":["New"]}})") << false
+            << "Unexpected error: \"user\" is not an object";
+        QTest::newRow("read 200 with owners data a list") << "owners"
+                                                          << "/api/all-owned-by" << 200 << QByteArray(R"({"data":[]})")
+                                                          << false << "Unexpected error: \"data\" is not an object";
+        QTest::newRow("read 200 with call-log data a list")
+            << "call-log fields"
+            << "/api/calllogs/fields" << 200 << QByteArray(R"({"data":[]})") << false
+            << "Unexpected error: \"data\" is not an object";
+        QTest::newRow("read 200 with call-log fields a text")
+            << "call-log fields"
+            << "/api/calllogs/fields" << 200 << QByteArray(R"({"data":{"fields":"x"}})") << false
+            << "Unexpected error: a list of a call-log field is not a list";
+        QTest::newRow("read 200 with a stored call log's data a list")
+            << "stored call log"
+            << "/api/calllogs/get/7001" << 200 << QByteArray(R"({"status":true,"data":[]})") << false
+            << "Unexpected error: \"data\" is not an object";
         QTest::newRow("delete 204 is done") << "delete contact"
                                             << "/api/contacts/delete/999" << 204 << QByteArray() << false << "ok";
         QTest::newRow("delete refused in its body")

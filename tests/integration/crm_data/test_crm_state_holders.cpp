@@ -225,6 +225,28 @@ private Q_SLOTS:
         QCOMPARE(idsOf(form.state().leadSources), (QList<int64_t>{1, 2})); // an error keeps the earlier list
     }
 
+    void aWronglyTypedLookUpAnswerIsAnError() {
+        crm_.fault(QStringLiteral("/api/contacts/all-statuses"), 200, R"({"status":true,"data":{"user":"none"}})");
+        auto list = loadedList();
+        QCOMPARE(list->state().statusError, QStringLiteral("Unexpected error: \"user\" is not an object"));
+        QVERIFY(list->state().statuses.isEmpty());
+
+        AddContactCubit form;
+        await(form.fetchCountries());
+        QCOMPARE(form.state().leadCountries.size(), 3);
+        crm_.fault(QStringLiteral("/api/all-countries"), 200, R"({"status":true,"data":[]})");
+        await(form.fetchCountries());
+        QCOMPARE(form.state().countryError, QStringLiteral("Unexpected error: \"data\" is not an object"));
+        QCOMPARE(form.state().leadCountries.size(), 3); // the earlier list stays
+        crm_.fault(QStringLiteral("/api/contacts/all-statuses"), 200, R"({"data":{"user":[]}})");
+        await(form.fetchContactStatuses());
+        QCOMPARE(form.state().statusError, QStringLiteral("Unexpected error: Exception: Unexpected error occurred"));
+        crm_.fault(QStringLiteral("/api/all-owned-by"), 200, R"({"data":{"user":"x"}})");
+        await(form.fetchLeadOwners());
+        QCOMPARE(form.state().ownerError, QStringLiteral("Unexpected error: \"user\" is not an object"));
+        QVERIFY(!form.state().leadOwners && !form.state().isLoadingOwners);
+    }
+
     void theContactsOwnFieldsDecideWhicheverAnswerComesLast_data() {
         QTest::addColumn<bool>("contactFirst");
         QTest::newRow("contact first") << true;

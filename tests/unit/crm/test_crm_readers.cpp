@@ -1,3 +1,4 @@
+#include "Features/crm_features/call_logs_features/data/call_log_records.h"
 #include "Features/crm_features/contacts_features/data/add_contact_repo_imp.h"
 #include "Features/crm_features/contacts_features/data/contact_fields_meta.h"
 #include "Features/crm_features/contacts_features/data/contact_form_records.h"
@@ -8,7 +9,10 @@
 #include "Features/crm_features/shared/data/crm_paging.h"
 #include "core/networking/api_service.h"
 
+#include <QHash>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -217,6 +221,56 @@ private Q_SLOTS:
         QCOMPARE(owners.users().front().second, QStringLiteral("Sara"));
         QVERIFY(owners.groups().empty());
         QVERIFY(!CountryResponse::fromJson(parsed(R"({"status":true,"data":{}})")).user());
+    }
+
+    // Scalars inside rows are coerced or spoil their row only; an answer whose structure has another type is
+    // unreadable as a whole, never an empty success.
+    void aWronglyTypedStructureMakesTheAnswerUnreadable_data() {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("call-log fields: data a list") << "call-log fields" << QByteArray(R"({"data":[]})");
+        QTest::newRow("call-log fields: fields a text")
+            << "call-log fields" << QByteArray(R"({"data":{"fields":"x"}})");
+        QTest::newRow("call-log fields: field_map a list")
+            << "call-log fields" << QByteArray(R"({"data":{"fields":[],"field_map":[]}})");
+        QTest::newRow("stored call log: data a list") << "stored call log" << QByteArray(R"({"data":[]})");
+        QTest::newRow("stored call log: fields an object")
+            << "stored call log" << QByteArray(R"({"data":{"fields":{"key":"a"}}})");
+        QTest::newRow("statuses: data a list") << "statuses" << QByteArray(R"({"data":[]})");
+        QTest::newRow("statuses: user a list") << "statuses" << QByteArray(R"({"data":{"user":["New"]}})");
+        QTest::newRow("sources: user a text") << "sources" << QByteArray(R"({"data":{"user":"Web"}})");
+        QTest::newRow("countries: data a text") << "countries" << QByteArray(R"({"data":"none"})");
+        QTest::newRow("languages: user a list") << "languages" << QByteArray(R"({"data":{"user":[]}})");
+        QTest::newRow("owners: data a list") << "owners" << QByteArray(R"({"data":[]})");
+        QTest::newRow("owners: user a text") << "owners" << QByteArray(R"({"data":{"user":"x"}})");
+        QTest::newRow("owners: Users a list") << "owners" << QByteArray(R"({"data":{"user":{"Users":[]}}})");
+    }
+    void aWronglyTypedStructureMakesTheAnswerUnreadable() {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, answer);
+        const Json json = parsed(answer.constData());
+        const QHash<QString, std::function<void()>> readers{
+            {"call-log fields", [&] { CallLogsFieldsResponse::fromJson(json); }},
+            {"stored call log", [&] { GetCallLogResponse::fromJson(json); }},
+            {"statuses", [&] { LeadsStatusResponse::fromJson(json); }},
+            {"sources", [&] { LeadsSourceResponse::fromJson(json); }},
+            {"countries", [&] { CountryResponse::fromJson(json); }},
+            {"languages", [&] { LanguageResponse::fromJson(json); }},
+            {"owners", [&] { OwendByResponse::fromJson(json); }},
+        };
+        QVERIFY(readers.contains(reader));
+        QVERIFY_THROWS_EXCEPTION(json::JsonError, readers.value(reader)());
+    }
+
+    void aBadRecordInsideARowLeavesTheRowAndTheAnswerReadable() {
+        const Contact contact =
+            Contact::fromJson(parsed(R"({"id":4,"contact_status":"Won","contact_source":{"id":"x"}})"));
+        QCOMPARE(contact.id().value_or(0), 4);
+        QVERIFY(!contact.contactStatus());
+        QVERIFY(!contact.contactSource());
+        const CallLogsFieldsResponse fields =
+            CallLogsFieldsResponse::fromJson(parsed(R"({"data":{"fields":[{"key":"a"},"stray",{"key":{"x":1}}]}})"));
+        QCOMPARE(fields.fields().size(), 1);
     }
 
     void requestBodyHasItsTwentyFiveKeysInOrder() {

@@ -52,7 +52,7 @@ CallLogsFieldsResponse CallLogsFieldsResponse::fromJson(const Json &json) {
     static const RecordSchema schema{"the call-log fields answer",
                                      {{"status", K::any},
                                       {"data", K::record, &callLogFieldData()},
-                                      {"message", K::record, &crm::schemas::message()},
+                                      {"message", K::lenientRecord, &crm::schemas::message()},
                                       {"errors", K::any}}};
     return CallLogsFieldsResponse(crm::readRecord(json, schema));
 }

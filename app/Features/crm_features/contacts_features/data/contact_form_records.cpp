@@ -44,7 +44,7 @@ const RecordSchema &contactData() {
                                       {"referral_id", K::integer},
                                       {"country_id", K::integer},
                                       {"force_assigned", K::integer},
-                                      {"contact_status", K::record, &crm::schemas::statusRecord()}}};
+                                      {"contact_status", K::lenientRecord, &crm::schemas::statusRecord()}}};
     return schema;
 }
 
@@ -80,7 +80,7 @@ AddContactResponse AddContactResponse::fromJson(const Json &json) {
     static const RecordSchema schema{"the contact write answer",
                                      {{"status", K::any},
                                       {"data", K::record, &contactData()},
-                                      {"message", K::record, &crm::schemas::message()},
+                                      {"message", K::lenientRecord, &crm::schemas::message()},
                                       {"errors", K::any}}};
     return AddContactResponse(crm::readRecord(json, schema));
 }

@@ -10,10 +10,10 @@ using crm::RecordSchema;
 const RecordSchema &contactsPage() {
     static const RecordSchema schema =
         crm::schemas::pageObject("a contacts page", Contact::schema(),
-                                 {{"lead_status", FieldKind::record, &crm::schemas::statusRecord()},
-                                  {"lead_rating", FieldKind::record, &crm::schemas::statusRecord()},
-                                  {"lead_industry", FieldKind::record, &crm::schemas::statusRecord()},
-                                  {"lead_source", FieldKind::record, &crm::schemas::statusRecord()}});
+                                 {{"lead_status", FieldKind::lenientRecord, &crm::schemas::statusRecord()},
+                                  {"lead_rating", FieldKind::lenientRecord, &crm::schemas::statusRecord()},
+                                  {"lead_industry", FieldKind::lenientRecord, &crm::schemas::statusRecord()},
+                                  {"lead_source", FieldKind::lenientRecord, &crm::schemas::statusRecord()}});
     return schema;
 }
 
@@ -76,8 +76,8 @@ const RecordSchema &Contact::schema() {
                                       {"referral_id", K::integer},
                                       {"country_id", K::integer},
                                       {"force_assigned", K::integer},
-                                      {"contact_status", K::record, &crm::schemas::statusRecord()},
-                                      {"contact_source", K::record, &crm::schemas::statusRecord()}}};
+                                      {"contact_status", K::lenientRecord, &crm::schemas::statusRecord()},
+                                      {"contact_source", K::lenientRecord, &crm::schemas::statusRecord()}}};
     return schema;
 }
 

@@ -21,9 +21,9 @@ const RecordSchema &leadsPageLinks() {
 const RecordSchema &leadsPage() {
     static const RecordSchema schema = [] {
         RecordSchema page = crm::schemas::pageObject("a leads page", Lead::schema(),
-                                                     {{"lead_rating", FieldKind::record, &leadsPageLookup()},
-                                                      {"lead_industry", FieldKind::record, &leadsPageLookup()},
-                                                      {"lead_source", FieldKind::record, &leadsPageLookup()}});
+                                                     {{"lead_rating", FieldKind::lenientRecord, &leadsPageLookup()},
+                                                      {"lead_industry", FieldKind::lenientRecord, &leadsPageLookup()},
+                                                      {"lead_source", FieldKind::lenientRecord, &leadsPageLookup()}});
         // "links" follows "last_page_url".
         page.fields.insert(page.fields.begin() + 6, {"links", FieldKind::recordList, &leadsPageLinks()});
         return page;
@@ -84,10 +84,10 @@ const RecordSchema &Lead::schema() {
                                       {"birth_date", K::text},
                                       {"language_id", K::integer},
                                       {"referral_id", K::integer},
-                                      {"lead_status", K::record, &crm::schemas::statusRecord()},
-                                      {"lead_rating", K::record, &crm::schemas::statusRecord()},
-                                      {"lead_industry", K::record, &crm::schemas::statusRecord()},
-                                      {"lead_source", K::record, &crm::schemas::statusRecord()}}};
+                                      {"lead_status", K::lenientRecord, &crm::schemas::statusRecord()},
+                                      {"lead_rating", K::lenientRecord, &crm::schemas::statusRecord()},
+                                      {"lead_industry", K::lenientRecord, &crm::schemas::statusRecord()},
+                                      {"lead_source", K::lenientRecord, &crm::schemas::statusRecord()}}};
     return schema;
 }
 

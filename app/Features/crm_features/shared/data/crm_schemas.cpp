@@ -32,7 +32,7 @@ RecordSchema pagedEnvelope(const char *name, const RecordSchema &page) {
     return RecordSchema{name,
                         {{"status", K::any}, // not consulted
                          {"data", K::pageList, &page},
-                         {"message", K::record, &message()},
+                         {"message", K::lenientRecord, &message()},
                          {"errors", K::any}}};
 }
 
