@@ -277,11 +277,16 @@ private Q_SLOTS:
         QVERIFY(!form.state().addContactEmbeddedSuccess);
         QCOMPARE(form.state().addContactEmbeddedError, QStringLiteral("The first name field is required."));
 
-        // A refusal without a message of its own shows the client's.
+        // A refusal whose JSON body has no message ends without a text, as the server's model says.
         crm_.fault(QStringLiteral("/api/contacts/create"), 422, R"({"errors":[]})");
         await(form.addContactEmbeddedWithData(Json{{"first_name", "Quiet"}}));
         QVERIFY(!form.state().addContactEmbeddedSuccess && !form.state().isAddingContactEmbedded);
-        QCOMPARE(form.state().addContactEmbeddedError, QStringLiteral("Request failed with status: 422"));
+        QCOMPARE(form.state().addContactEmbeddedError, QString());
+
+        // One that is no JSON object keeps the client's own message.
+        crm_.fault(QStringLiteral("/api/contacts/create"), 502, "<html>bad gateway</html>", true);
+        await(form.addContactEmbeddedWithData(Json{{"first_name", "Quiet"}}));
+        QCOMPARE(form.state().addContactEmbeddedError, QStringLiteral("Request failed with status: 502"));
     }
 
     void aClearedFieldIsSentAsNullOnUpdate() {
