@@ -121,6 +121,30 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(json::JsonError, ContactsFieldsData::fromJson(parsed(R"({"fields":"A"})")));
     }
 
+    void theListFiltersComeFromFilterParamsElseIndexFilters_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("filter_params a list wins") << QByteArray(R"({"filter_params":[],"index_filters":"x"})") << true;
+        QTest::newRow("filter_params a text") << QByteArray(R"({"filter_params":"x","index_filters":[]})") << false;
+        QTest::newRow("filter_params null, index_filters a text")
+            << QByteArray(R"({"filter_params":null,"index_filters":"x"})") << false;
+        QTest::newRow("filter_params null, index_filters a list")
+            << QByteArray(R"({"filter_params":null,"index_filters":[{"key":"search"}]})") << true;
+        QTest::newRow("index_filters alone an object") << QByteArray(R"({"index_filters":{}})") << false;
+        QTest::newRow("neither") << QByteArray(R"({"filter_params":null})") << true;
+    }
+    void theListFiltersComeFromFilterParamsElseIndexFilters() {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, readable);
+        bool read = true;
+        try {
+            ContactsFieldsData::fromJson(parsed(data.constData()));
+        } catch (const json::JsonError &) {
+            read = false;
+        }
+        QCOMPARE(read, readable);
+    }
+
     void normalizedCreateUpdateFields_data() {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QStringList>("expected");

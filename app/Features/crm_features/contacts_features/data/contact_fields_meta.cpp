@@ -135,7 +135,9 @@ ContactsFieldsData ContactsFieldsData::fromJson(const Json &json) {
     data.createUpdateFields = listOf<ContactFieldMeta>(json, "create_update_fields", &ContactFieldMeta::fromJson);
     data.fields = listOf<ContactFieldMeta>(json, "fields", &ContactFieldMeta::fromJson);
     // The list filters are not used here, but a malformed one still makes the answer unreadable.
-    const char *filterKey = json::field(json, "filter_params") ? "filter_params" : "index_filters";
+    // A null "filter_params" counts as absent, as every other null does.
+    const Json *filterParams = json::field(json, "filter_params");
+    const char *filterKey = filterParams && !filterParams->is_null() ? "filter_params" : "index_filters";
     if (const Json *filters = json::field(json, filterKey); filters && !filters->is_null() && !filters->is_array())
         throw json::JsonError(std::string("\"") + filterKey + "\" is not a list");
     data.rules = listOf<ContactFieldRule>(json, "rules", &ContactFieldRule::fromJson);
