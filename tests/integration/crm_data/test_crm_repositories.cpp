@@ -314,6 +314,32 @@ private Q_SLOTS:
             QVERIFY2(!log.contains(QString::fromLatin1(hidden)), hidden);
     }
 
+    void aThrowingOperationPrintsOnlyFailedRequestsAndUnreadableAnswers_data() {
+        QTest::addColumn<int>("status"); // -1: no server
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("204 without data") << 204 << QByteArray() << false;
+        QTest::newRow("500") << 500 << QByteArray("<html>down</html>") << true;
+        QTest::newRow("unreadable 200") << 200 << QByteArray(R"({"data":{"rows":[]}})") << true;
+        QTest::newRow("unreachable") << -1 << QByteArray() << true;
+    }
+    void aThrowingOperationPrintsOnlyFailedRequestsAndUnreadableAnswers() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, printed);
+        if (status > 0)
+            crm_.fault(QStringLiteral("/api/contacts"), status, body, body.startsWith('<'));
+        if (status < 0) {
+            ServerConfig::setServiceDomain(QStringLiteral("localhost:1"));
+            api_ = openCrmApi();
+        }
+        StdoutCapture capture;
+        QCOMPARE(describeThrowing(contacts().getContacts({}, 1, std::nullopt)),
+                 QStringLiteral("throws: Exception: Unexpected error occurred"));
+        const QString log = capture.finish();
+        QCOMPARE(log.contains(QStringLiteral("[CRM] getContacts failed: ")), printed);
+    }
+
     void sharedOperationsRoundTrip() {
         DialRepoImp dial(*api_);
         const ApiResult<LeadsResponse> leads = await(dial.getLeads(1, QStringLiteral("  "), {}));
