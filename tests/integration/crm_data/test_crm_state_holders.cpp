@@ -306,6 +306,37 @@ private Q_SLOTS:
         QCOMPARE(form.state().contactData->value("street", ""), std::string("Sheikh Zayed Road"));
     }
 
+    void anUpdateWaitsForItsContact_data() {
+        QTest::addColumn<QString>("loading");
+        QTest::addColumn<int>("id");
+        QTest::newRow("never loaded") << "none" << 105;
+        QTest::newRow("load failed") << "failed" << 106;
+        QTest::newRow("another contact loaded") << "other" << 107;
+    }
+    void anUpdateWaitsForItsContact() {
+        QFETCH(QString, loading);
+        QFETCH(int, id);
+        AddContactCubit form;
+        if (loading == u"failed") {
+            crm_.fault(QStringLiteral("/api/contacts/get/%1").arg(id), 500, "<html>down</html>", true);
+            await(form.fetchContact(id));
+            QVERIFY(!form.state().contactError.isEmpty());
+        } else if (loading == u"other") {
+            await(form.fetchContact(102));
+        }
+        await(form.updateContactWithData(id, Json{{"phone", ""}, {"job_title", "Lead buyer"}}));
+        QVERIFY(!form.state().updateContactSuccess && !form.state().isUpdatingContact);
+        QCOMPARE(form.state().updateContactError, AddContactCubit::contactNotLoadedText);
+        QVERIFY(crm_.targets(QStringLiteral("/api/contacts/update/%1").arg(id)).isEmpty()); // nothing was sent
+
+        await(form.fetchContact(id));
+        await(form.updateContactWithData(id, Json{{"phone", ""}, {"job_title", "Lead buyer"}}));
+        QVERIFY(form.state().updateContactSuccess);
+        QVERIFY(form.state().updateContactError.isEmpty());
+        QCOMPARE(QByteArray(crm_.server.requests().back().body),
+                 QByteArray(R"({"phone":null,"job_title":"Lead buyer"})"));
+    }
+
     void aClosedFormDropsLateAnswers() {
         AddContactCubit form;
         QSignalSpy changes(&form, &CubitBase::stateChanged);

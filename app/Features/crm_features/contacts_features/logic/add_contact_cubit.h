@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 // What the contact add, edit and details pages show: the form's fields and rules, the contact, five look-up
@@ -64,7 +65,12 @@ public:
     QCoro::Task<void> fetchContact(int64_t id);
     QCoro::Task<void> addContactEmbeddedWithData(Json fields);
     // fields: the form's values; a blank text empties a field the loaded contact had, a null leaves it alone.
+    // Refused with contactNotLoadedText until fetchContact has brought this contact: without it an emptied
+    // field could not be told from one that was never set, and would be left out silently.
     QCoro::Task<void> updateContactWithData(int64_t id, Json fields);
+
+    static inline const QString contactNotLoadedText =
+        QStringLiteral("The contact has not been loaded. Reload it before saving.");
 
     struct Operation;
 
@@ -74,5 +80,8 @@ private:
     // The look-up list of an answer's "user" map, or the list unchanged when the answer has none.
     static void applyLookup(QList<LeadStatus> &list, const std::optional<crm::TextEntries> &entries);
 
+    QCoro::Task<void> refuse(const Operation &operation, QString error);
+
     bool fieldsFromContact_ = false;
+    std::optional<int64_t> loadedContactId_; // the id whose contact contactData holds
 };
