@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 using server_test::await;
 
 namespace {
@@ -237,7 +239,7 @@ private Q_SLOTS:
             << "create contact without name"
             << "" << 0 << QByteArray() << false << "The first name field is required.";
         QTest::newRow("create unreachable") << "create contact"
-                                            << "" << -1 << QByteArray() << false << "*";
+                                            << "" << -1 << QByteArray() << false << "Connection refused";
         QTest::newRow("call log 201") << "add call log"
                                       << "/api/calllogs/create" << 201 << QByteArray("{}") << true << "ok";
         QTest::newRow("list 500 throws") << "contacts"
@@ -268,12 +270,7 @@ private Q_SLOTS:
             ServerConfig::setServiceDomain(QStringLiteral("localhost:1"));
             api_ = openCrmApi();
         }
-        const QString outcome = outcomeOf(operation);
-        if (expected == u"*")
-            QVERIFY2(outcome != u"ok" && !outcome.isEmpty() && outcome != u"Unknown error occurred",
-                     qPrintable(outcome));
-        else
-            QCOMPARE(outcome, expected);
+        QCOMPARE(outcomeOf(operation), expected);
     }
 
     void aStoredCreateIsFoundAfterAnUnreadableAnswer() {
@@ -349,7 +346,15 @@ private Q_SLOTS:
         const ApiResult<AddLeadResponse> added = await(dial.addLead(Json{{"first_name", "Noor"}, {"phone", ""}}));
         QVERIFY(added.value());
         const int64_t id = added.value()->toJson()["data"]["id"].get<int64_t>();
-        QVERIFY(await(dial.updateLead(id, Json{{"lead_company", "Dune Trading"}})).value());
+        QVERIFY(await(dial.updateLead(id, Json{{"lead_company", "Dune Trading"}, {"fax", "  "}, {"website", nullptr}}))
+                    .value());
+        QCOMPARE(QByteArray(crm_.server.requests().back().body), QByteArray(R"({"lead_company":"Dune Trading"})"));
+        const ApiResult<LeadsResponse> afterUpdate = await(dial.getLeads(1, std::nullopt, {}));
+        const QList<Lead> rows = afterUpdate.value()->leads();
+        const auto updated = std::find_if(rows.begin(), rows.end(), [id](const Lead &row) { return row.id() == id; });
+        QVERIFY(updated != rows.end());
+        QCOMPARE(updated->text("lead_company").value_or(QString()), QStringLiteral("Dune Trading"));
+        QCOMPARE(updated->text("first_name").value_or(QString()), QStringLiteral("Noor"));
         QCOMPARE(describe(await(dial.deleteLead(id))), QStringLiteral("ok"));
         QCOMPARE(describe(await(dial.deleteLead(id))), QStringLiteral("Lead not found"));
 

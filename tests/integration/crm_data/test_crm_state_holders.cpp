@@ -202,7 +202,8 @@ private Q_SLOTS:
         QCOMPARE(keysOf(state.contactFields),
                  (QStringList{"first_name", "last_name", "phone", "email", "contact_status_id", "country_id", "city"}));
         QVERIFY(state.contactFields.at(0).required && !state.contactFields.at(0).nullable);
-        QVERIFY(!state.contactFields.at(3).required); // an optional field, whatever its own flag says
+        // The email field says it is required, but the answer lists it among the optional ones.
+        QVERIFY(!state.contactFields.at(3).required);
         QCOMPARE(state.contactFields.at(4).options.size(), 3);
         QCOMPARE(state.contactRules.size(), 1);
         QCOMPARE(state.contactRules.at(0).conditions.at(0).options.size(), 2);
@@ -247,12 +248,12 @@ private Q_SLOTS:
         QVERIFY(!form.state().leadOwners && !form.state().isLoadingOwners);
     }
 
-    void theContactsOwnFieldsDecideWhicheverAnswerComesLast_data() {
+    void theContactsOwnFieldsWinInEitherOrder_data() {
         QTest::addColumn<bool>("contactFirst");
         QTest::newRow("contact first") << true;
         QTest::newRow("descriptions first") << false;
     }
-    void theContactsOwnFieldsDecideWhicheverAnswerComesLast() {
+    void theContactsOwnFieldsWinInEitherOrder() {
         QFETCH(bool, contactFirst);
         AddContactCubit form;
         if (contactFirst) {

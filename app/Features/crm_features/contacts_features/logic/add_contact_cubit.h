@@ -50,8 +50,9 @@ struct AddContactState {
 };
 
 // The state holder behind the contact form pages. Every operation reads the session anew, publishes only
-// while the holder is open, and never throws. The form's fields come from the contact's own fields once a
-// contact with fields has arrived, else from the field descriptions, whichever answer comes last.
+// while the holder is open, and never throws. Once a contact with fields of its own has arrived, the form
+// works with those fields, whether the field descriptions answer before or after it; until then it works
+// with the descriptions. The contact's own fields carry its values, which the descriptions do not.
 class AddContactCubit : public Cubit<AddContactState> {
 public:
     explicit AddContactCubit(QObject *parent = nullptr) : Cubit(AddContactState::initial(), parent) {}
