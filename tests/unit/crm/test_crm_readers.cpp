@@ -447,6 +447,59 @@ private Q_SLOTS:
         QCOMPARE(fields.fields().size(), 1);
     }
 
+    void namedRecordsReadAndWriteTheirKeys() {
+        const ContactsResponse page = ContactsResponse::fromJson(parsed(
+            R"({"data":[{"current_page":2,"last_page":3,"total":41,"data":[{"id":5}]}],"message":{"message":"Done"}})"));
+        QCOMPARE(page.pages().size(), 1);
+        const PaginationData first = page.pages().constFirst();
+        QCOMPARE(first.currentPage().value_or(0), 2);
+        QCOMPARE(first.total().value_or(0), 41);
+        QCOMPARE(first.data().constFirst().id().value_or(0), 5);
+        QCOMPARE(keysOf(first.toJson()).size(), 16);
+        QCOMPARE(PaginationData::fromJson(first.toJson()), first);
+        QCOMPARE(page.message()->message().value_or(QString()), QStringLiteral("Done"));
+        QCOMPARE(Message::fromJson(parsed(R"({"message":"x","other":1})")).toJson(), parsed(R"({"message":"x"})"));
+
+        const LeadsStatusResponse statuses = LeadsStatusResponse::fromJson(parsed(R"({"data":{"user":{"3":"Won"}}})"));
+        QCOMPARE(statuses.data()->toJson(), parsed(R"({"user":{"3":"Won"}})"));
+        QCOMPARE(LeadStatusData::fromJson(parsed(R"({"user":{"1":"New"}})")).user()->front().second,
+                 QStringLiteral("New"));
+        QCOMPARE(LeadsSourceResponse::fromJson(parsed(R"({"data":{"user":{"2":"Web"}}})")).data()->user()->size(),
+                 size_t(1));
+        QVERIFY_THROWS_EXCEPTION(json::JsonError, LeadSourceData::fromJson(parsed(R"({"user":[]})")));
+
+        const AddContactResponse created = AddContactResponse::fromJson(
+            parsed(R"({"status":true,"data":{"id":9,"first_name":"Rana"},"message":{"message":"Created"}})"));
+        QCOMPARE(keysOf(created.data()->toJson()).size(), 34);
+        QCOMPARE(keysOf(created.data()->toJson()).last(), QStringLiteral("contact_status"));
+        QCOMPARE(created.contactId().value_or(0), 9);
+        QCOMPARE(ContactData::fromJson(parsed(R"({"id":9})")).id().value_or(0), 9);
+        QCOMPARE(created.message()->message().value_or(QString()), QStringLiteral("Created"));
+
+        const CallLogsFieldsResponse form = CallLogsFieldsResponse::fromJson(parsed(
+            R"({"data":{"fields":[{"key":"notes"}],"field_map":{"notes":{"key":"notes"}}},"message":{"message":"ok"}})"));
+        QCOMPARE(form.data()->fields().constFirst().key().value_or(QString()), QStringLiteral("notes"));
+        QCOMPARE(FieldData::fromJson(form.data()->toJson()).fieldMap().size(), 1);
+        QCOMPARE(form.message()->message().value_or(QString()), QStringLiteral("ok"));
+        QCOMPARE(CallLogsFieldsMessage::fromJson(parsed(R"({"message":"m"})")).message().value_or(QString()),
+                 QStringLiteral("m"));
+        const GetCallLogResponse stored = GetCallLogResponse::fromJson(
+            parsed(R"({"data":{"call_log":{"id":7,"notes":"n"},"fields":[{"key":"notes"},{"key":[]}]}})"));
+        QCOMPARE(stored.data()->callLog()->value("notes", ""), std::string("n"));
+        QCOMPARE(stored.data()->fields().size(), 1);
+        QCOMPARE(keysOf(GetCallLogData::fromJson(parsed("{}")).toJson()),
+                 (QStringList{"call_log", "fields", "field_map", "rules"}));
+
+        const ContactFilterParamMeta filter = ContactFilterParamMeta::fromJson(
+            parsed(R"({"key":"search","label":"Search","type":"text","note":5,"required":"0","default":[1]})"));
+        QCOMPARE(filter.key.value_or(QString()), QStringLiteral("search"));
+        QCOMPARE(filter.note.value_or(QString()), QStringLiteral("5"));
+        QCOMPARE(filter.required, std::optional<bool>(false));
+        QCOMPARE(filter.defaultValue.value_or(Json()), parsed("[1]"));
+        QCOMPARE(ContactsFieldsMessage::fromJson(parsed(R"({"message":"m"})")).message().value_or(QString()),
+                 QStringLiteral("m"));
+    }
+
     void requestBodyHasItsTwentyFiveKeysInOrder() {
         AddContactRequestBody body;
         body.set(QStringLiteral("first_name"), "Layla");

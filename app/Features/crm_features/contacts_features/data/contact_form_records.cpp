@@ -9,7 +9,9 @@ namespace {
 using crm::RecordSchema;
 using K = crm::FieldKind;
 
-const RecordSchema &contactData() {
+} // namespace
+
+const RecordSchema &ContactData::schema() {
     static const RecordSchema schema{"the stored contact",
                                      {{"id", K::integer},
                                       {"owned_by_type", K::text},
@@ -48,7 +50,7 @@ const RecordSchema &contactData() {
     return schema;
 }
 
-} // namespace
+ContactData ContactData::fromJson(const Json &json) { return ContactData(crm::readRecord(json, schema())); }
 
 ContactFieldMetaWithValue GetContactData::_parseFieldWithValue(const Json &json) {
     return ContactFieldMeta::fromJsonWithValue(json);
@@ -79,16 +81,15 @@ GetContactResponse GetContactResponse::fromJson(const Json &json) {
 AddContactResponse AddContactResponse::fromJson(const Json &json) {
     static const RecordSchema schema{"the contact write answer",
                                      {{"status", K::any},
-                                      {"data", K::record, &contactData()},
+                                      {"data", K::record, &ContactData::schema()},
                                       {"message", K::lenientRecord, &crm::schemas::message()},
                                       {"errors", K::any}}};
     return AddContactResponse(crm::readRecord(json, schema));
 }
 
 std::optional<int64_t> AddContactResponse::contactId() const {
-    const Json *data = value("data");
-    const Json *id = data ? json::field(*data, "id") : nullptr;
-    return id && id->is_number_integer() ? std::optional<int64_t>(id->get<int64_t>()) : std::nullopt;
+    const std::optional<ContactData> stored = data();
+    return stored ? stored->id() : std::nullopt;
 }
 
 const QStringList &AddContactRequestBody::keys() {

@@ -51,4 +51,6 @@ class LeadsStatusResponse : public CrmLookupAnswer {
 public:
     using CrmLookupAnswer::CrmLookupAnswer;
     static LeadsStatusResponse fromJson(const Json &json) { return LeadsStatusResponse(read(json)); }
+
+    std::optional<LeadStatusData> data() const { return recordAt<LeadStatusData>("data"); }
 };

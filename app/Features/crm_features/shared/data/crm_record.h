@@ -68,6 +68,12 @@ public:
     std::optional<bool> flag(std::string_view key) const;
     // The value, or nullptr when absent or null.
     const Json *value(std::string_view key) const;
+    // The nested record at key as its own type; absent when the key holds no object.
+    template <typename Record>
+    std::optional<Record> recordAt(std::string_view key) const {
+        const Json *found = value(key);
+        return found && found->is_object() ? std::optional<Record>(Record(*found)) : std::nullopt;
+    }
 
     friend bool operator==(const CrmRecord &, const CrmRecord &) = default;
 
