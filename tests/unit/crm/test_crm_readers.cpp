@@ -460,6 +460,13 @@ private Q_SLOTS:
         QCOMPARE(page.message()->message().value_or(QString()), QStringLiteral("Done"));
         QCOMPARE(Message::fromJson(parsed(R"({"message":"x","other":1})")).toJson(), parsed(R"({"message":"x"})"));
 
+        const LeadsResponse leads = LeadsResponse::fromJson(parsed(
+            R"({"data":[{"current_page":1,"links":[{"url":null,"label":"1","active":true}],"data":[{"id":8}]}]})"));
+        QCOMPARE(keysOf(leads.pages().constFirst().toJson()).size(), 16);
+        QCOMPARE(keysOf(leads.pages().constFirst().toJson()).at(6), QStringLiteral("links"));
+        QCOMPARE(leads.pages().constFirst().data().constFirst().id().value_or(0), 8);
+        QVERIFY(!leads.message());
+
         const LeadsStatusResponse statuses = LeadsStatusResponse::fromJson(parsed(R"({"data":{"user":{"3":"Won"}}})"));
         QCOMPARE(statuses.data()->toJson(), parsed(R"({"user":{"3":"Won"}})"));
         QCOMPARE(LeadStatusData::fromJson(parsed(R"({"user":{"1":"New"}})")).user()->front().second,

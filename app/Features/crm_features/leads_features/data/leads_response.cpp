@@ -18,7 +18,9 @@ const RecordSchema &leadsPageLinks() {
     return schema;
 }
 
-const RecordSchema &leadsPage() {
+} // namespace
+
+const RecordSchema &LeadsPaginationData::schema() {
     static const RecordSchema schema = [] {
         RecordSchema page = crm::schemas::pageObject("a leads page", Lead::schema(),
                                                      {{"lead_rating", FieldKind::lenientRecord, &leadsPageLookup()},
@@ -31,7 +33,9 @@ const RecordSchema &leadsPage() {
     return schema;
 }
 
-} // namespace
+LeadsPaginationData LeadsPaginationData::fromJson(const Json &json) {
+    return LeadsPaginationData(crm::readRecord(json, schema()));
+}
 
 LeadStatus LeadStatus::fromJson(const Json &json) {
     return LeadStatus(crm::readRecord(json, crm::schemas::statusRecord()));
@@ -96,13 +100,11 @@ Lead Lead::fromJson(const Json &json) { return Lead(crm::readRecord(json, schema
 Lead Lead::withId(int64_t id) { return fromJson(Json{{"id", id}}); }
 
 LeadsResponse LeadsResponse::fromJson(const Json &json) {
-    static const RecordSchema envelope = crm::schemas::pagedEnvelope("the leads answer", leadsPage());
+    static const RecordSchema envelope = crm::schemas::pagedEnvelope("the leads answer", LeadsPaginationData::schema());
     return LeadsResponse(crm::readRecord(json, envelope));
 }
 
 QList<Lead> LeadsResponse::leads() const {
-    const Json *pages = value("data");
-    if (!pages || !pages->is_array() || pages->empty())
-        return {};
-    return crm::recordsOf<Lead>(json::field(pages->front(), "data"));
+    const QList<LeadsPaginationData> all = pages();
+    return all.isEmpty() ? QList<Lead>() : all.constFirst().data();
 }
