@@ -15,13 +15,11 @@ void ErrorHook::onError(HttpException &failure) {
     const auto body = json::tryParse(response->body.toStdString());
     if (!body || !body->is_object())
         return;
-    const Json *message = json::field(*body, "message");
-    if (!message || !message->is_string())
-        return;
+    // Any JSON object body becomes the model, its message absent when the body has none.
     try {
         failure = HttpException(failure.kind(), failure.request(), failure.response(), QString(),
                                 ApiErrorModel::fromJson(*body));
     } catch (const json::JsonError &) {
-        // A "code" that is not a number: the client's own failure stays.
+        // A "message" that is not text or a "code" that is not a number: the client's own failure stays.
     }
 }

@@ -7,7 +7,8 @@
 #include <functional>
 
 // The shared client's error hook: a 401 to a request of the current session starts the forced sign-out
-// (without waiting for it), and a JSON error body becomes the failure's ApiErrorModel.
+// (without waiting for it), and an error body that is a JSON object becomes the failure's ApiErrorModel, with
+// or without a message.
 class ErrorHook : public HttpInterceptor {
 public:
     // isCurrentSession tells whether a request carried the token that is still stored, so a late 401

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 using server_test::await;
 
 namespace {
@@ -72,6 +74,12 @@ class CrmRepositoriesTest : public QObject {
             return describeThrowing(DialRepoImp(*api_).getLeadStatuses());
         if (operation == u"update lead")
             return describeThrowing(DialRepoImp(*api_).updateLead(501, Json{{"first_name", "Layla"}}));
+        if (operation == u"owners")
+            return describe(await(DialRepoImp(*api_).getOwendBy()));
+        if (operation == u"call-log fields")
+            return describe(await(DialRepoImp(*api_).getCallLogFields()));
+        if (operation == u"stored call log")
+            return describe(await(DialRepoImp(*api_).getCallLog(7001)));
         if (operation == u"add call log")
             return describe(await(DialRepoImp(*api_).addCallLog(Json{{"phone_number", "+971500000001"}})));
         return QStringLiteral("unknown operation");
@@ -187,6 +195,25 @@ private Q_SLOTS:
         QTest::newRow("read 200 not JSON")
             << "countries"
             << "/api/all-countries" << 200 << html << false << "Unexpected error: the answer is not a JSON object";
+        QTest::newRow("read 200 with statuses a list")
+            << "contact statuses"
+            << "/api/contacts/all-statuses" << 200 << QByteArray(R"({"status":true,"data":{"user":["New"]}})") << false
+            << "Unexpected error: \"user\" is not an object";
+        QTest::newRow("read 200 with owners data a list") << "owners"
+                                                          << "/api/all-owned-by" << 200 << QByteArray(R"({"data":[]})")
+                                                          << false << "Unexpected error: \"data\" is not an object";
+        QTest::newRow("read 200 with call-log data a list")
+            << "call-log fields"
+            << "/api/calllogs/fields" << 200 << QByteArray(R"({"data":[]})") << false
+            << "Unexpected error: \"data\" is not an object";
+        QTest::newRow("read 200 with call-log fields a text")
+            << "call-log fields"
+            << "/api/calllogs/fields" << 200 << QByteArray(R"({"data":{"fields":"x"}})") << false
+            << "Unexpected error: a list of a call-log field is not a list";
+        QTest::newRow("read 200 with a stored call log's data a list")
+            << "stored call log"
+            << "/api/calllogs/get/7001" << 200 << QByteArray(R"({"status":true,"data":[]})") << false
+            << "Unexpected error: \"data\" is not an object";
         QTest::newRow("delete 204 is done") << "delete contact"
                                             << "/api/contacts/delete/999" << 204 << QByteArray() << false << "ok";
         QTest::newRow("delete refused in its body")
@@ -212,7 +239,7 @@ private Q_SLOTS:
             << "create contact without name"
             << "" << 0 << QByteArray() << false << "The first name field is required.";
         QTest::newRow("create unreachable") << "create contact"
-                                            << "" << -1 << QByteArray() << false << "*";
+                                            << "" << -1 << QByteArray() << false << "Connection refused";
         QTest::newRow("call log 201") << "add call log"
                                       << "/api/calllogs/create" << 201 << QByteArray("{}") << true << "ok";
         QTest::newRow("list 500 throws") << "contacts"
@@ -243,12 +270,7 @@ private Q_SLOTS:
             ServerConfig::setServiceDomain(QStringLiteral("localhost:1"));
             api_ = openCrmApi();
         }
-        const QString outcome = outcomeOf(operation);
-        if (expected == u"*")
-            QVERIFY2(outcome != u"ok" && !outcome.isEmpty() && outcome != u"Unknown error occurred",
-                     qPrintable(outcome));
-        else
-            QCOMPARE(outcome, expected);
+        QCOMPARE(outcomeOf(operation), expected);
     }
 
     void aStoredCreateIsFoundAfterAnUnreadableAnswer() {
@@ -289,6 +311,32 @@ private Q_SLOTS:
             QVERIFY2(!log.contains(QString::fromLatin1(hidden)), hidden);
     }
 
+    void aThrowingOperationPrintsOnlyFailedRequestsAndUnreadableAnswers_data() {
+        QTest::addColumn<int>("status"); // -1: no server
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("204 without data") << 204 << QByteArray() << false;
+        QTest::newRow("500") << 500 << QByteArray("<html>down</html>") << true;
+        QTest::newRow("unreadable 200") << 200 << QByteArray(R"({"data":{"rows":[]}})") << true;
+        QTest::newRow("unreachable") << -1 << QByteArray() << true;
+    }
+    void aThrowingOperationPrintsOnlyFailedRequestsAndUnreadableAnswers() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, printed);
+        if (status > 0)
+            crm_.fault(QStringLiteral("/api/contacts"), status, body, body.startsWith('<'));
+        if (status < 0) {
+            ServerConfig::setServiceDomain(QStringLiteral("localhost:1"));
+            api_ = openCrmApi();
+        }
+        StdoutCapture capture;
+        QCOMPARE(describeThrowing(contacts().getContacts({}, 1, std::nullopt)),
+                 QStringLiteral("throws: Exception: Unexpected error occurred"));
+        const QString log = capture.finish();
+        QCOMPARE(log.contains(QStringLiteral("[CRM] getContacts failed: ")), printed);
+    }
+
     void sharedOperationsRoundTrip() {
         DialRepoImp dial(*api_);
         const ApiResult<LeadsResponse> leads = await(dial.getLeads(1, QStringLiteral("  "), {}));
@@ -298,7 +346,15 @@ private Q_SLOTS:
         const ApiResult<AddLeadResponse> added = await(dial.addLead(Json{{"first_name", "Noor"}, {"phone", ""}}));
         QVERIFY(added.value());
         const int64_t id = added.value()->toJson()["data"]["id"].get<int64_t>();
-        QVERIFY(await(dial.updateLead(id, Json{{"lead_company", "Dune Trading"}})).value());
+        QVERIFY(await(dial.updateLead(id, Json{{"lead_company", "Dune Trading"}, {"fax", "  "}, {"website", nullptr}}))
+                    .value());
+        QCOMPARE(QByteArray(crm_.server.requests().back().body), QByteArray(R"({"lead_company":"Dune Trading"})"));
+        const ApiResult<LeadsResponse> afterUpdate = await(dial.getLeads(1, std::nullopt, {}));
+        const QList<Lead> rows = afterUpdate.value()->leads();
+        const auto updated = std::find_if(rows.begin(), rows.end(), [id](const Lead &row) { return row.id() == id; });
+        QVERIFY(updated != rows.end());
+        QCOMPARE(updated->text("lead_company").value_or(QString()), QStringLiteral("Dune Trading"));
+        QCOMPARE(updated->text("first_name").value_or(QString()), QStringLiteral("Noor"));
         QCOMPARE(describe(await(dial.deleteLead(id))), QStringLiteral("ok"));
         QCOMPARE(describe(await(dial.deleteLead(id))), QStringLiteral("Lead not found"));
 

@@ -202,7 +202,8 @@ private Q_SLOTS:
         QCOMPARE(keysOf(state.contactFields),
                  (QStringList{"first_name", "last_name", "phone", "email", "contact_status_id", "country_id", "city"}));
         QVERIFY(state.contactFields.at(0).required && !state.contactFields.at(0).nullable);
-        QVERIFY(!state.contactFields.at(3).required); // an optional field, whatever its own flag says
+        // The email field says it is required, but the answer lists it among the optional ones.
+        QVERIFY(!state.contactFields.at(3).required);
         QCOMPARE(state.contactFields.at(4).options.size(), 3);
         QCOMPARE(state.contactRules.size(), 1);
         QCOMPARE(state.contactRules.at(0).conditions.at(0).options.size(), 2);
@@ -225,12 +226,34 @@ private Q_SLOTS:
         QCOMPARE(idsOf(form.state().leadSources), (QList<int64_t>{1, 2})); // an error keeps the earlier list
     }
 
-    void theContactsOwnFieldsDecideWhicheverAnswerComesLast_data() {
+    void aWronglyTypedLookUpAnswerIsAnError() {
+        crm_.fault(QStringLiteral("/api/contacts/all-statuses"), 200, R"({"status":true,"data":{"user":"none"}})");
+        auto list = loadedList();
+        QCOMPARE(list->state().statusError, QStringLiteral("Unexpected error: \"user\" is not an object"));
+        QVERIFY(list->state().statuses.isEmpty());
+
+        AddContactCubit form;
+        await(form.fetchCountries());
+        QCOMPARE(form.state().leadCountries.size(), 3);
+        crm_.fault(QStringLiteral("/api/all-countries"), 200, R"({"status":true,"data":[]})");
+        await(form.fetchCountries());
+        QCOMPARE(form.state().countryError, QStringLiteral("Unexpected error: \"data\" is not an object"));
+        QCOMPARE(form.state().leadCountries.size(), 3); // the earlier list stays
+        crm_.fault(QStringLiteral("/api/contacts/all-statuses"), 200, R"({"data":{"user":[]}})");
+        await(form.fetchContactStatuses());
+        QCOMPARE(form.state().statusError, QStringLiteral("Unexpected error: Exception: Unexpected error occurred"));
+        crm_.fault(QStringLiteral("/api/all-owned-by"), 200, R"({"data":{"user":"x"}})");
+        await(form.fetchLeadOwners());
+        QCOMPARE(form.state().ownerError, QStringLiteral("Unexpected error: \"user\" is not an object"));
+        QVERIFY(!form.state().leadOwners && !form.state().isLoadingOwners);
+    }
+
+    void theContactsOwnFieldsWinInEitherOrder_data() {
         QTest::addColumn<bool>("contactFirst");
         QTest::newRow("contact first") << true;
         QTest::newRow("descriptions first") << false;
     }
-    void theContactsOwnFieldsDecideWhicheverAnswerComesLast() {
+    void theContactsOwnFieldsWinInEitherOrder() {
         QFETCH(bool, contactFirst);
         AddContactCubit form;
         if (contactFirst) {
@@ -255,11 +278,16 @@ private Q_SLOTS:
         QVERIFY(!form.state().addContactEmbeddedSuccess);
         QCOMPARE(form.state().addContactEmbeddedError, QStringLiteral("The first name field is required."));
 
-        // A refusal without a message of its own shows the client's.
+        // A refusal whose JSON body has no message ends without a text, as the server's model says.
         crm_.fault(QStringLiteral("/api/contacts/create"), 422, R"({"errors":[]})");
         await(form.addContactEmbeddedWithData(Json{{"first_name", "Quiet"}}));
         QVERIFY(!form.state().addContactEmbeddedSuccess && !form.state().isAddingContactEmbedded);
-        QCOMPARE(form.state().addContactEmbeddedError, QStringLiteral("Request failed with status: 422"));
+        QCOMPARE(form.state().addContactEmbeddedError, QString());
+
+        // One that is no JSON object keeps the client's own message.
+        crm_.fault(QStringLiteral("/api/contacts/create"), 502, "<html>bad gateway</html>", true);
+        await(form.addContactEmbeddedWithData(Json{{"first_name", "Quiet"}}));
+        QCOMPARE(form.state().addContactEmbeddedError, QStringLiteral("Request failed with status: 502"));
     }
 
     void aClearedFieldIsSentAsNullOnUpdate() {
@@ -277,6 +305,37 @@ private Q_SLOTS:
         QVERIFY(form.state().contactData->value("phone", Json()).is_null());
         QCOMPARE(form.state().contactData->value("job_title", ""), std::string("Head buyer"));
         QCOMPARE(form.state().contactData->value("street", ""), std::string("Sheikh Zayed Road"));
+    }
+
+    void anUpdateWaitsForItsContact_data() {
+        QTest::addColumn<QString>("loading");
+        QTest::addColumn<int>("id");
+        QTest::newRow("never loaded") << "none" << 105;
+        QTest::newRow("load failed") << "failed" << 106;
+        QTest::newRow("another contact loaded") << "other" << 107;
+    }
+    void anUpdateWaitsForItsContact() {
+        QFETCH(QString, loading);
+        QFETCH(int, id);
+        AddContactCubit form;
+        if (loading == u"failed") {
+            crm_.fault(QStringLiteral("/api/contacts/get/%1").arg(id), 500, "<html>down</html>", true);
+            await(form.fetchContact(id));
+            QVERIFY(!form.state().contactError.isEmpty());
+        } else if (loading == u"other") {
+            await(form.fetchContact(102));
+        }
+        await(form.updateContactWithData(id, Json{{"phone", ""}, {"job_title", "Lead buyer"}}));
+        QVERIFY(!form.state().updateContactSuccess && !form.state().isUpdatingContact);
+        QCOMPARE(form.state().updateContactError, AddContactCubit::contactNotLoadedText);
+        QVERIFY(crm_.targets(QStringLiteral("/api/contacts/update/%1").arg(id)).isEmpty()); // nothing was sent
+
+        await(form.fetchContact(id));
+        await(form.updateContactWithData(id, Json{{"phone", ""}, {"job_title", "Lead buyer"}}));
+        QVERIFY(form.state().updateContactSuccess);
+        QVERIFY(form.state().updateContactError.isEmpty());
+        QCOMPARE(QByteArray(crm_.server.requests().back().body),
+                 QByteArray(R"({"phone":null,"job_title":"Lead buyer"})"));
     }
 
     void aClosedFormDropsLateAnswers() {

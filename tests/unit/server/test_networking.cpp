@@ -316,6 +316,24 @@ private Q_SLOTS:
         failureOf(client.get(url));
         QCOMPARE(signOuts.size(), 1);
 
+        // A JSON object without a message still becomes the model, its message absent; a message that is not
+        // text leaves the client's own failure.
+        server.answerWith(422, R"({"errors":{"first_name":["required"]},"code":7})");
+        error = failureOf(client.get(url));
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException &failure) {
+            QCOMPARE(failure.error(), (ApiErrorModel{std::nullopt, 7}));
+        }
+        server.answerWith(422, R"({"message":["not","text"]})");
+        error = failureOf(client.get(url));
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException &failure) {
+            QVERIFY(!failure.error());
+            QCOMPARE(failure.message(), QStringLiteral("Request failed with status: 422"));
+        }
+
         // A 500 with an HTML body stays the client's own failure.
         server.answerWith(500, "<html><body>Oops</body></html>", "text/html");
         error = failureOf(client.get(url));

@@ -12,14 +12,6 @@ const RecordSchema &callLogFieldOption() {
     return schema;
 }
 
-const RecordSchema &callLogFieldData() {
-    static const RecordSchema schema{"the call-log form",
-                                     {{"fields", K::recordList, &FieldItem::schema()},
-                                      {"field_map", K::recordMap, &FieldItem::schema()},
-                                      {"rules", K::any}}};
-    return schema;
-}
-
 // {status, data}: the answer of a call-log write.
 RecordSchema callLogWriteAnswer(const char *name) {
     return RecordSchema{name, {{"status", K::any}, {"data", K::object}}};
@@ -51,48 +43,76 @@ FieldItem FieldItem::fromJson(const Json &json) { return FieldItem(crm::readReco
 CallLogsFieldsResponse CallLogsFieldsResponse::fromJson(const Json &json) {
     static const RecordSchema schema{"the call-log fields answer",
                                      {{"status", K::any},
-                                      {"data", K::record, &callLogFieldData()},
-                                      {"message", K::record, &crm::schemas::message()},
+                                      {"data", K::record, &FieldData::schema()},
+                                      {"message", K::lenientRecord, &crm::schemas::message()},
                                       {"errors", K::any}}};
     return CallLogsFieldsResponse(crm::readRecord(json, schema));
 }
 
-QList<FieldItem> CallLogsFieldsResponse::fields() const {
-    const Json *data = value("data");
-    return crm::recordsOf<FieldItem>(data ? json::field(*data, "fields") : nullptr);
+const RecordSchema &FieldData::schema() {
+    static const RecordSchema schema{"the call-log form",
+                                     {{"fields", K::recordList, &FieldItem::schema()},
+                                      {"field_map", K::recordMap, &FieldItem::schema()},
+                                      {"rules", K::any}}};
+    return schema;
 }
 
-QList<std::pair<QString, FieldItem>> CallLogsFieldsResponse::fieldMap() const {
+FieldData FieldData::fromJson(const Json &json) { return FieldData(crm::readRecord(json, schema())); }
+
+QList<std::pair<QString, FieldItem>> FieldData::fieldMap() const {
     QList<std::pair<QString, FieldItem>> entries;
-    const Json *data = value("data");
-    const Json *map = data ? json::field(*data, "field_map") : nullptr;
-    if (map && map->is_object()) {
+    if (const Json *map = value("field_map"); map && map->is_object()) {
         for (const auto &[key, item] : map->items())
             entries.append({QString::fromStdString(key), FieldItem(item)});
     }
     return entries;
 }
 
-GetCallLogResponse GetCallLogResponse::fromJson(const Json &json) {
-    static const RecordSchema data{
+QList<FieldItem> CallLogsFieldsResponse::fields() const {
+    const std::optional<FieldData> form = data();
+    return form ? form->fields() : QList<FieldItem>();
+}
+
+QList<std::pair<QString, FieldItem>> CallLogsFieldsResponse::fieldMap() const {
+    const std::optional<FieldData> form = data();
+    return form ? form->fieldMap() : QList<std::pair<QString, FieldItem>>();
+}
+
+const RecordSchema &GetCallLogData::schema() {
+    static const RecordSchema schema{
         "a stored call log",
         {{"call_log", K::object}, {"fields", K::list}, {"field_map", K::object}, {"rules", K::any}}};
-    static const RecordSchema schema{"the call-log answer", {{"status", K::any}, {"data", K::record, &data}}};
+    return schema;
+}
+
+GetCallLogData GetCallLogData::fromJson(const Json &json) { return GetCallLogData(crm::readRecord(json, schema())); }
+
+std::optional<Json> GetCallLogData::callLog() const {
+    const Json *log = value("call_log");
+    return log && log->is_object() ? std::optional<Json>(*log) : std::nullopt;
+}
+
+QList<FieldItem> GetCallLogData::fields() const {
+    QList<FieldItem> items;
+    for (Json &row : crm::readRows(value("fields"), FieldItem::schema()))
+        items << FieldItem(std::move(row));
+    return items;
+}
+
+GetCallLogResponse GetCallLogResponse::fromJson(const Json &json) {
+    static const RecordSchema schema{"the call-log answer",
+                                     {{"status", K::any}, {"data", K::record, &GetCallLogData::schema()}}};
     return GetCallLogResponse(crm::readRecord(json, schema));
 }
 
 std::optional<Json> GetCallLogResponse::callLog() const {
-    const Json *data = value("data");
-    const Json *log = data ? json::field(*data, "call_log") : nullptr;
-    return log && log->is_object() ? std::optional<Json>(*log) : std::nullopt;
+    const std::optional<GetCallLogData> stored = data();
+    return stored ? stored->callLog() : std::nullopt;
 }
 
 QList<FieldItem> GetCallLogResponse::fields() const {
-    const Json *data = value("data");
-    QList<FieldItem> items;
-    for (Json &row : crm::readRows(data ? json::field(*data, "fields") : nullptr, FieldItem::schema()))
-        items << FieldItem(std::move(row));
-    return items;
+    const std::optional<GetCallLogData> stored = data();
+    return stored ? stored->fields() : QList<FieldItem>();
 }
 
 AddCallLogResponse AddCallLogResponse::fromJson(const Json &json) {

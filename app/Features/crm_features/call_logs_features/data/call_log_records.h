@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/crm_features/shared/data/crm_message.h"
 #include "Features/crm_features/shared/data/crm_record.h"
 
 #include <QList>
@@ -30,6 +31,31 @@ public:
     QList<FieldOption> options() const { return crm::recordsOf<FieldOption>(value("options")); }
 };
 
+// The call-log form: {fields, field_map, rules}.
+class FieldData : public crm::CrmRecord {
+public:
+    using CrmRecord::CrmRecord;
+    static const crm::RecordSchema &schema();
+    static FieldData fromJson(const Json &json);
+
+    QList<FieldItem> fields() const { return crm::recordsOf<FieldItem>(value("fields")); }
+    // "field_map" by key, in the server's order.
+    QList<std::pair<QString, FieldItem>> fieldMap() const;
+};
+
+// A stored call log with its form: {call_log, fields, field_map, rules}.
+class GetCallLogData : public crm::CrmRecord {
+public:
+    using CrmRecord::CrmRecord;
+    static const crm::RecordSchema &schema();
+    static GetCallLogData fromJson(const Json &json);
+
+    // The stored call log, key by key; absent when the answer has none.
+    std::optional<Json> callLog() const;
+    // The "fields" read as field items; those that cannot be read are dropped.
+    QList<FieldItem> fields() const;
+};
+
 // The answer of GET "/calllogs/fields": {status, data: {fields, field_map, rules}, message {message}, errors}.
 class CallLogsFieldsResponse : public crm::CrmRecord {
 public:
@@ -37,6 +63,8 @@ public:
     static CallLogsFieldsResponse fromJson(const Json &json);
 
     bool hasData() const { return value("data") != nullptr; }
+    std::optional<FieldData> data() const { return recordAt<FieldData>("data"); }
+    std::optional<CallLogsFieldsMessage> message() const { return recordAt<CallLogsFieldsMessage>("message"); }
     QList<FieldItem> fields() const;
     // "field_map" by key, in the server's order.
     QList<std::pair<QString, FieldItem>> fieldMap() const;
@@ -47,6 +75,8 @@ class GetCallLogResponse : public crm::CrmRecord {
 public:
     using CrmRecord::CrmRecord;
     static GetCallLogResponse fromJson(const Json &json);
+
+    std::optional<GetCallLogData> data() const { return recordAt<GetCallLogData>("data"); }
 
     // The stored call log, key by key; absent when the answer has none.
     std::optional<Json> callLog() const;

@@ -128,6 +128,18 @@ ContactFieldRule ContactFieldRule::fromJson(const Json &json) {
         listOf<ContactFieldRuleCondition>(json, "conditions", &ContactFieldRuleCondition::fromJson)};
 }
 
+ContactFilterParamMeta ContactFilterParamMeta::fromJson(const Json &json) {
+    ContactFilterParamMeta meta{textOf(json, "key"),
+                                textOf(json, "label"),
+                                textOf(json, "type"),
+                                textOf(json, "note"),
+                                ContactFieldMeta::_toBool(fieldMetaMember(json, "required")),
+                                std::nullopt};
+    if (const Json *value = json::field(json, "default"); value && !value->is_null())
+        meta.defaultValue = *value;
+    return meta;
+}
+
 ContactsFieldsData ContactsFieldsData::fromJson(const Json &json) {
     ContactsFieldsData data;
     data.requiredFields = listOf<ContactFieldMeta>(json, "required_fields", &ContactFieldMeta::fromJson);
@@ -135,9 +147,10 @@ ContactsFieldsData ContactsFieldsData::fromJson(const Json &json) {
     data.createUpdateFields = listOf<ContactFieldMeta>(json, "create_update_fields", &ContactFieldMeta::fromJson);
     data.fields = listOf<ContactFieldMeta>(json, "fields", &ContactFieldMeta::fromJson);
     // The list filters are not used here, but a malformed one still makes the answer unreadable.
-    const char *filterKey = json::field(json, "filter_params") ? "filter_params" : "index_filters";
-    if (const Json *filters = json::field(json, filterKey); filters && !filters->is_null() && !filters->is_array())
-        throw json::JsonError(std::string("\"") + filterKey + "\" is not a list");
+    // A null "filter_params" counts as absent, as every other null does.
+    const Json *filterParams = json::field(json, "filter_params");
+    const char *filterKey = filterParams && !filterParams->is_null() ? "filter_params" : "index_filters";
+    listOf<ContactFilterParamMeta>(json, filterKey, &ContactFilterParamMeta::fromJson);
     data.rules = listOf<ContactFieldRule>(json, "rules", &ContactFieldRule::fromJson);
     return data;
 }

@@ -72,6 +72,18 @@ struct ContactFieldRule {
     static ContactFieldRule fromJson(const Json &json);
 };
 
+// A list-filter description of "filter_params" or "index_filters"; read, used nowhere.
+struct ContactFilterParamMeta {
+    std::optional<QString> key;
+    std::optional<QString> label;
+    std::optional<QString> type;
+    std::optional<QString> note;
+    std::optional<bool> required; // lenient, as ContactFieldMeta::_toBool reads it
+    std::optional<Json> defaultValue;
+
+    static ContactFilterParamMeta fromJson(const Json &json);
+};
+
 struct ContactsFieldsData {
     QList<ContactFieldMeta> requiredFields;
     QList<ContactFieldMeta> optionalFields;

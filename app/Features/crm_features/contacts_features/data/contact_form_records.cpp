@@ -9,7 +9,9 @@ namespace {
 using crm::RecordSchema;
 using K = crm::FieldKind;
 
-const RecordSchema &contactData() {
+} // namespace
+
+const RecordSchema &ContactData::schema() {
     static const RecordSchema schema{"the stored contact",
                                      {{"id", K::integer},
                                       {"owned_by_type", K::text},
@@ -44,11 +46,11 @@ const RecordSchema &contactData() {
                                       {"referral_id", K::integer},
                                       {"country_id", K::integer},
                                       {"force_assigned", K::integer},
-                                      {"contact_status", K::record, &crm::schemas::statusRecord()}}};
+                                      {"contact_status", K::lenientRecord, &crm::schemas::statusRecord()}}};
     return schema;
 }
 
-} // namespace
+ContactData ContactData::fromJson(const Json &json) { return ContactData(crm::readRecord(json, schema())); }
 
 ContactFieldMetaWithValue GetContactData::_parseFieldWithValue(const Json &json) {
     return ContactFieldMeta::fromJsonWithValue(json);
@@ -79,16 +81,15 @@ GetContactResponse GetContactResponse::fromJson(const Json &json) {
 AddContactResponse AddContactResponse::fromJson(const Json &json) {
     static const RecordSchema schema{"the contact write answer",
                                      {{"status", K::any},
-                                      {"data", K::record, &contactData()},
-                                      {"message", K::record, &crm::schemas::message()},
+                                      {"data", K::record, &ContactData::schema()},
+                                      {"message", K::lenientRecord, &crm::schemas::message()},
                                       {"errors", K::any}}};
     return AddContactResponse(crm::readRecord(json, schema));
 }
 
 std::optional<int64_t> AddContactResponse::contactId() const {
-    const Json *data = value("data");
-    const Json *id = data ? json::field(*data, "id") : nullptr;
-    return id && id->is_number_integer() ? std::optional<int64_t>(id->get<int64_t>()) : std::nullopt;
+    const std::optional<ContactData> stored = data();
+    return stored ? stored->id() : std::nullopt;
 }
 
 const QStringList &AddContactRequestBody::keys() {

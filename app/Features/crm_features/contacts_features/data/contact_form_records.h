@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/contacts_features/data/contact_fields_meta.h"
 #include "Features/crm_features/shared/data/crm_lookup.h"
+#include "Features/crm_features/shared/data/crm_message.h"
 #include "Features/crm_features/shared/data/crm_record.h"
 
 #include <QStringList>
@@ -26,6 +27,16 @@ struct GetContactResponse {
     static GetContactResponse fromJson(const Json &json);
 };
 
+// The contact as the server stored it after a create or update: 34 keys, "contact_status" last.
+class ContactData : public crm::CrmRecord {
+public:
+    using CrmRecord::CrmRecord;
+    static const crm::RecordSchema &schema();
+    static ContactData fromJson(const Json &json);
+
+    std::optional<int64_t> id() const { return integer("id"); }
+};
+
 // The answer of POST "/contacts/create" and POST "/contacts/update/" + id: {status, data: the contact as
 // stored (34 keys), message {message}, errors}.
 class AddContactResponse : public crm::CrmRecord {
@@ -33,6 +44,8 @@ public:
     using CrmRecord::CrmRecord;
     static AddContactResponse fromJson(const Json &json);
 
+    std::optional<ContactData> data() const { return recordAt<ContactData>("data"); }
+    std::optional<ResponseMessage> message() const { return recordAt<ResponseMessage>("message"); }
     // The stored contact's id, when the answer says it.
     std::optional<int64_t> contactId() const;
 };
@@ -42,6 +55,8 @@ class LeadsSourceResponse : public CrmLookupAnswer {
 public:
     using CrmLookupAnswer::CrmLookupAnswer;
     static LeadsSourceResponse fromJson(const Json &json) { return LeadsSourceResponse(read(json)); }
+
+    std::optional<LeadSourceData> data() const { return recordAt<LeadSourceData>("data"); }
 };
 
 // The update payload of the edit page: exactly its 25 keys in their order, absent members as null.

@@ -7,18 +7,8 @@ namespace {
 using crm::FieldKind;
 using crm::RecordSchema;
 
-const RecordSchema &contactsPage() {
-    static const RecordSchema schema =
-        crm::schemas::pageObject("a contacts page", Contact::schema(),
-                                 {{"lead_status", FieldKind::record, &crm::schemas::statusRecord()},
-                                  {"lead_rating", FieldKind::record, &crm::schemas::statusRecord()},
-                                  {"lead_industry", FieldKind::record, &crm::schemas::statusRecord()},
-                                  {"lead_source", FieldKind::record, &crm::schemas::statusRecord()}});
-    return schema;
-}
-
 const RecordSchema &contactsEnvelope() {
-    static const RecordSchema schema = crm::schemas::pagedEnvelope("the contacts answer", contactsPage());
+    static const RecordSchema schema = crm::schemas::pagedEnvelope("the contacts answer", PaginationData::schema());
     return schema;
 }
 
@@ -76,8 +66,8 @@ const RecordSchema &Contact::schema() {
                                       {"referral_id", K::integer},
                                       {"country_id", K::integer},
                                       {"force_assigned", K::integer},
-                                      {"contact_status", K::record, &crm::schemas::statusRecord()},
-                                      {"contact_source", K::record, &crm::schemas::statusRecord()}}};
+                                      {"contact_status", K::lenientRecord, &crm::schemas::statusRecord()},
+                                      {"contact_source", K::lenientRecord, &crm::schemas::statusRecord()}}};
     return schema;
 }
 
@@ -90,13 +80,23 @@ QList<ContactIndexField> Contact::indexFields() const {
 std::optional<ContactStatus> Contact::contactStatus() const { return statusAt(*this, "contact_status"); }
 std::optional<ContactStatus> Contact::contactSource() const { return statusAt(*this, "contact_source"); }
 
+const RecordSchema &PaginationData::schema() {
+    static const RecordSchema schema =
+        crm::schemas::pageObject("a contacts page", Contact::schema(),
+                                 {{"lead_status", FieldKind::lenientRecord, &crm::schemas::statusRecord()},
+                                  {"lead_rating", FieldKind::lenientRecord, &crm::schemas::statusRecord()},
+                                  {"lead_industry", FieldKind::lenientRecord, &crm::schemas::statusRecord()},
+                                  {"lead_source", FieldKind::lenientRecord, &crm::schemas::statusRecord()}});
+    return schema;
+}
+
+PaginationData PaginationData::fromJson(const Json &json) { return PaginationData(crm::readRecord(json, schema())); }
+
 ContactsResponse ContactsResponse::fromJson(const Json &json) {
     return ContactsResponse(crm::readRecord(json, contactsEnvelope()));
 }
 
 QList<Contact> ContactsResponse::contacts() const {
-    const Json *pages = value("data");
-    if (!pages || !pages->is_array() || pages->empty())
-        return {};
-    return crm::recordsOf<Contact>(json::field(pages->front(), "data"));
+    const QList<PaginationData> all = pages();
+    return all.isEmpty() ? QList<Contact>() : all.constFirst().data();
 }

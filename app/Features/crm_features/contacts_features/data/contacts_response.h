@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/crm_features/shared/data/crm_message.h"
 #include "Features/crm_features/shared/data/crm_paging.h"
 #include "Features/crm_features/shared/data/crm_record.h"
 
@@ -48,6 +49,20 @@ public:
     std::optional<ContactStatus> contactSource() const;
 };
 
+// One page object of the contacts list: the twelve paging keys around its rows, then four status records.
+class PaginationData : public crm::CrmRecord {
+public:
+    using CrmRecord::CrmRecord;
+    static const crm::RecordSchema &schema();
+    static PaginationData fromJson(const Json &json);
+
+    std::optional<int64_t> currentPage() const { return integer("current_page"); }
+    std::optional<int64_t> lastPage() const { return integer("last_page"); }
+    std::optional<QString> nextPageUrl() const { return text("next_page_url"); }
+    std::optional<int64_t> total() const { return integer("total"); }
+    QList<Contact> data() const { return crm::recordsOf<Contact>(value("data")); }
+};
+
 // The answer of GET "/contacts": the paged list envelope around pages of contacts. A row that cannot be
 // read is dropped; an answer whose list cannot be read at all is an error (json::JsonError).
 class ContactsResponse : public crm::CrmRecord {
@@ -55,6 +70,9 @@ public:
     using CrmRecord::CrmRecord;
     static ContactsResponse fromJson(const Json &json);
 
+    // Every page object as read; the server sends one.
+    QList<PaginationData> pages() const { return crm::recordsOf<PaginationData>(value("data")); }
+    std::optional<Message> message() const { return recordAt<Message>("message"); }
     // The rows of the first page object; empty without one.
     QList<Contact> contacts() const;
     CrmPageInfo pageInfo() const { return CrmPageInfo::fromEnvelope(json_); }

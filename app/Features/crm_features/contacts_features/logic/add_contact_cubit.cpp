@@ -80,6 +80,12 @@ QCoro::Task<void> AddContactCubit::run(const Operation &operation, Call call, Ap
     emit(settledContactForm(state(), operation, *failure, false));
 }
 
+QCoro::Task<void> AddContactCubit::refuse(const Operation &operation, QString error) {
+    if (!isClosed())
+        emit(settledContactForm(state(), operation, error, false));
+    co_return;
+}
+
 void AddContactCubit::applyLookup(QList<LeadStatus> &list, const std::optional<crm::TextEntries> &entries) {
     if (!entries)
         return;
@@ -136,11 +142,13 @@ QCoro::Task<void> AddContactCubit::fetchLeadOwners() {
 QCoro::Task<void> AddContactCubit::fetchContact(int64_t id) {
     return run<GetContactResponse>(
         contactOperation, [id](ApiService &api) { return AddContactRepoImp(api).getContact(id); },
-        [this](ContactFormState &next, const GetContactResponse &answer) {
+        [this, id](ContactFormState &next, const GetContactResponse &answer) {
             if (!answer.data)
                 return;
-            if (answer.data->contact)
+            if (answer.data->contact) {
                 next.contactData = answer.data->contact;
+                loadedContactId_ = id;
+            }
             if (!answer.data->fields.isEmpty()) {
                 next.contactFields = answer.data->fields;
                 next.contactRules = answer.data->rules;
@@ -156,6 +164,8 @@ QCoro::Task<void> AddContactCubit::addContactEmbeddedWithData(Json fields) {
 }
 
 QCoro::Task<void> AddContactCubit::updateContactWithData(int64_t id, Json fields) {
+    if (loadedContactId_ != id)
+        return refuse(updateOperation, contactNotLoadedText);
     const CrmUpdatePayload payload = crmUpdatePayload(state().contactData.value_or(Json::object()), fields);
     return run<AddContactResponse>(
         updateOperation,

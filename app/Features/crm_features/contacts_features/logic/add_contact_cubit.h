@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 // What the contact add, edit and details pages show: the form's fields and rules, the contact, five look-up
@@ -49,8 +50,9 @@ struct AddContactState {
 };
 
 // The state holder behind the contact form pages. Every operation reads the session anew, publishes only
-// while the holder is open, and never throws. The form's fields come from the contact's own fields once a
-// contact with fields has arrived, else from the field descriptions, whichever answer comes last.
+// while the holder is open, and never throws. Once a contact with fields of its own has arrived, the form
+// works with those fields, whether the field descriptions answer before or after it; until then it works
+// with the descriptions. The contact's own fields carry its values, which the descriptions do not.
 class AddContactCubit : public Cubit<AddContactState> {
 public:
     explicit AddContactCubit(QObject *parent = nullptr) : Cubit(AddContactState::initial(), parent) {}
@@ -64,7 +66,12 @@ public:
     QCoro::Task<void> fetchContact(int64_t id);
     QCoro::Task<void> addContactEmbeddedWithData(Json fields);
     // fields: the form's values; a blank text empties a field the loaded contact had, a null leaves it alone.
+    // Refused with contactNotLoadedText until fetchContact has brought this contact: without it an emptied
+    // field could not be told from one that was never set, and would be left out silently.
     QCoro::Task<void> updateContactWithData(int64_t id, Json fields);
+
+    static inline const QString contactNotLoadedText =
+        QStringLiteral("The contact has not been loaded. Reload it before saving.");
 
     struct Operation;
 
@@ -74,5 +81,8 @@ private:
     // The look-up list of an answer's "user" map, or the list unchanged when the answer has none.
     static void applyLookup(QList<LeadStatus> &list, const std::optional<crm::TextEntries> &entries);
 
+    QCoro::Task<void> refuse(const Operation &operation, QString error);
+
     bool fieldsFromContact_ = false;
+    std::optional<int64_t> loadedContactId_; // the id whose contact contactData holds
 };

@@ -46,7 +46,7 @@ RecordSchema writeAnswer(const char *name, const RecordSchema &data) {
     return RecordSchema{name,
                         {{"status", K::any},
                          {"data", K::record, &data},
-                         {"message", K::record, &crm::schemas::message()},
+                         {"message", K::lenientRecord, &crm::schemas::message()},
                          {"errors", K::any}}};
 }
 
@@ -62,7 +62,7 @@ const RecordSchema &leadData() {
                                                {"updated_at", K::text},
                                                {"deleted_at", K::text},
                                                {"company_id", K::integer},
-                                               {"lead_status", K::record, &crm::schemas::statusRecord()}});
+                                               {"lead_status", K::lenientRecord, &crm::schemas::statusRecord()}});
         return data;
     }();
     return schema;
@@ -94,7 +94,7 @@ const RecordSchema &leadUpdateData() {
                                                {"created_at", K::text},
                                                {"updated_at", K::text},
                                                {"deleted_at", K::text},
-                                               {"lead_status", K::record, &leadStatusInfo()}});
+                                               {"lead_status", K::lenientRecord, &leadStatusInfo()}});
         return data;
     }();
     return schema;

@@ -18,12 +18,14 @@ const RecordSchema &leadsPageLinks() {
     return schema;
 }
 
-const RecordSchema &leadsPage() {
+} // namespace
+
+const RecordSchema &LeadsPaginationData::schema() {
     static const RecordSchema schema = [] {
         RecordSchema page = crm::schemas::pageObject("a leads page", Lead::schema(),
-                                                     {{"lead_rating", FieldKind::record, &leadsPageLookup()},
-                                                      {"lead_industry", FieldKind::record, &leadsPageLookup()},
-                                                      {"lead_source", FieldKind::record, &leadsPageLookup()}});
+                                                     {{"lead_rating", FieldKind::lenientRecord, &leadsPageLookup()},
+                                                      {"lead_industry", FieldKind::lenientRecord, &leadsPageLookup()},
+                                                      {"lead_source", FieldKind::lenientRecord, &leadsPageLookup()}});
         // "links" follows "last_page_url".
         page.fields.insert(page.fields.begin() + 6, {"links", FieldKind::recordList, &leadsPageLinks()});
         return page;
@@ -31,7 +33,9 @@ const RecordSchema &leadsPage() {
     return schema;
 }
 
-} // namespace
+LeadsPaginationData LeadsPaginationData::fromJson(const Json &json) {
+    return LeadsPaginationData(crm::readRecord(json, schema()));
+}
 
 LeadStatus LeadStatus::fromJson(const Json &json) {
     return LeadStatus(crm::readRecord(json, crm::schemas::statusRecord()));
@@ -84,10 +88,10 @@ const RecordSchema &Lead::schema() {
                                       {"birth_date", K::text},
                                       {"language_id", K::integer},
                                       {"referral_id", K::integer},
-                                      {"lead_status", K::record, &crm::schemas::statusRecord()},
-                                      {"lead_rating", K::record, &crm::schemas::statusRecord()},
-                                      {"lead_industry", K::record, &crm::schemas::statusRecord()},
-                                      {"lead_source", K::record, &crm::schemas::statusRecord()}}};
+                                      {"lead_status", K::lenientRecord, &crm::schemas::statusRecord()},
+                                      {"lead_rating", K::lenientRecord, &crm::schemas::statusRecord()},
+                                      {"lead_industry", K::lenientRecord, &crm::schemas::statusRecord()},
+                                      {"lead_source", K::lenientRecord, &crm::schemas::statusRecord()}}};
     return schema;
 }
 
@@ -96,13 +100,11 @@ Lead Lead::fromJson(const Json &json) { return Lead(crm::readRecord(json, schema
 Lead Lead::withId(int64_t id) { return fromJson(Json{{"id", id}}); }
 
 LeadsResponse LeadsResponse::fromJson(const Json &json) {
-    static const RecordSchema envelope = crm::schemas::pagedEnvelope("the leads answer", leadsPage());
+    static const RecordSchema envelope = crm::schemas::pagedEnvelope("the leads answer", LeadsPaginationData::schema());
     return LeadsResponse(crm::readRecord(json, envelope));
 }
 
 QList<Lead> LeadsResponse::leads() const {
-    const Json *pages = value("data");
-    if (!pages || !pages->is_array() || pages->empty())
-        return {};
-    return crm::recordsOf<Lead>(json::field(pages->front(), "data"));
+    const QList<LeadsPaginationData> all = pages();
+    return all.isEmpty() ? QList<Lead>() : all.constFirst().data();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/crm_features/shared/data/crm_lookup.h"
+#include "Features/crm_features/shared/data/crm_message.h"
 #include "Features/crm_features/shared/data/crm_paging.h"
 #include "Features/crm_features/shared/data/crm_record.h"
 
@@ -35,12 +36,30 @@ public:
     std::optional<int64_t> leadStatusId() const { return integer("lead_status_id"); }
 };
 
+// One page object of the leads list: the paging keys with paginator links around its rows, then three
+// page-level look-ups. The leads copy of the contacts' PaginationData.
+class LeadsPaginationData : public crm::CrmRecord {
+public:
+    using CrmRecord::CrmRecord;
+    static const crm::RecordSchema &schema();
+    static LeadsPaginationData fromJson(const Json &json);
+
+    std::optional<int64_t> currentPage() const { return integer("current_page"); }
+    std::optional<int64_t> lastPage() const { return integer("last_page"); }
+    std::optional<QString> nextPageUrl() const { return text("next_page_url"); }
+    std::optional<int64_t> total() const { return integer("total"); }
+    QList<Lead> data() const { return crm::recordsOf<Lead>(value("data")); }
+};
+
 // The answer of GET "/leads": the paged list envelope with paginator links and page-level look-ups.
 class LeadsResponse : public crm::CrmRecord {
 public:
     using CrmRecord::CrmRecord;
     static LeadsResponse fromJson(const Json &json);
 
+    // Every page object as read; the server sends one.
+    QList<LeadsPaginationData> pages() const { return crm::recordsOf<LeadsPaginationData>(value("data")); }
+    std::optional<Message> message() const { return recordAt<Message>("message"); }
     // The rows of the first page object; empty without one.
     QList<Lead> leads() const;
     CrmPageInfo pageInfo() const { return CrmPageInfo::fromEnvelope(json_); }
@@ -51,4 +70,6 @@ class LeadsStatusResponse : public CrmLookupAnswer {
 public:
     using CrmLookupAnswer::CrmLookupAnswer;
     static LeadsStatusResponse fromJson(const Json &json) { return LeadsStatusResponse(read(json)); }
+
+    std::optional<LeadStatusData> data() const { return recordAt<LeadStatusData>("data"); }
 };

@@ -2,12 +2,18 @@
 
 #include "Features/crm_features/shared/data/crm_schemas.h"
 
-std::optional<crm::TextEntries> CrmLookupAnswer::user() const {
-    const Json *data = value("data");
-    const Json *user = data ? json::field(*data, "user") : nullptr;
+const crm::RecordSchema &CrmLookupData::schema() { return crm::schemas::lookupData(); }
+
+std::optional<crm::TextEntries> CrmLookupData::user() const {
+    const Json *user = value("user");
     if (!user || !user->is_object())
         return std::nullopt;
     return crm::textEntries(user);
+}
+
+std::optional<crm::TextEntries> CrmLookupAnswer::user() const {
+    const std::optional<CrmLookupData> data = recordAt<CrmLookupData>("data");
+    return data ? data->user() : std::nullopt;
 }
 
 Json CrmLookupAnswer::read(const Json &json) { return crm::readRecord(json, crm::schemas::lookupAnswer()); }

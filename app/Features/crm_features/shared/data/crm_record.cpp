@@ -106,6 +106,10 @@ Json readField(const Json *value, const FieldSpec &spec) {
     }
     case FieldKind::record:
         if (!value->is_object())
+            crmNotA(spec, "an object");
+        return readRecord(*value, *spec.schema);
+    case FieldKind::lenientRecord:
+        if (!value->is_object())
             return nullptr;
         try {
             return readRecord(*value, *spec.schema);

@@ -18,18 +18,19 @@
 namespace crm {
 
 enum class FieldKind {
-    text,       // a JSON string; numbers and booleans become their text form
-    integer,    // a JSON number truncated toward zero; a numeric text is read as a number
-    flag,       // a boolean; 0/1 and the texts "true"/"false"/"1"/"0" too
-    object,     // a JSON object, kept as it came
-    list,       // a JSON array, kept as it came
-    any,        // any value, kept as it came
-    textList,   // an array of texts; elements that are objects or arrays are dropped
-    textMap,    // an object whose values are texts, in the server's key order; other values are dropped
-    record,     // a nested record of its own schema; one of another kind reads as absent
-    recordList, // an array of records; an element that cannot be read is dropped
-    pageList,   // an array of page objects: one that cannot be read makes the whole answer unreadable
-    recordMap,  // an object whose values are records; an entry that cannot be read is dropped
+    text,          // a JSON string; numbers and booleans become their text form
+    integer,       // a JSON number truncated toward zero; a numeric text is read as a number
+    flag,          // a boolean; 0/1 and the texts "true"/"false"/"1"/"0" too
+    object,        // a JSON object, kept as it came
+    list,          // a JSON array, kept as it came
+    any,           // any value, kept as it came
+    textList,      // an array of texts; elements that are objects or arrays are dropped
+    textMap,       // an object whose values are texts, in the server's key order; other values are dropped
+    record,        // a nested record of its own schema; one of another kind or that cannot be read fails its parent
+    lenientRecord, // a record nested in a row, or a message nobody shows: one that cannot be read reads as absent
+    recordList,    // an array of records; an element that cannot be read is dropped
+    pageList,      // an array of page objects: one that cannot be read makes the whole answer unreadable
+    recordMap,     // an object whose values are records; an entry that cannot be read is dropped
 };
 
 struct RecordSchema;
@@ -37,7 +38,7 @@ struct RecordSchema;
 struct FieldSpec {
     const char *key;
     FieldKind kind;
-    const RecordSchema *schema = nullptr; // for record, recordList, pageList and recordMap
+    const RecordSchema *schema = nullptr; // for the record kinds, recordList, pageList and recordMap
 };
 
 struct RecordSchema {
@@ -67,6 +68,12 @@ public:
     std::optional<bool> flag(std::string_view key) const;
     // The value, or nullptr when absent or null.
     const Json *value(std::string_view key) const;
+    // The nested record at key as its own type; absent when the key holds no object.
+    template <typename Record>
+    std::optional<Record> recordAt(std::string_view key) const {
+        const Json *found = value(key);
+        return found && found->is_object() ? std::optional<Record>(Record(*found)) : std::nullopt;
+    }
 
     friend bool operator==(const CrmRecord &, const CrmRecord &) = default;
 

@@ -74,10 +74,10 @@ Outcome outcomeOf(std::exception_ptr error) {
     }
 }
 
-void printFailure(const char *operation, const Outcome &outcome) {
+void printFailure(const char *operation, std::exception_ptr error) {
     // The server's own message may quote what was sent, so only the cause is printed.
-    const QString reason = outcome.error ? errorText(outcome.error) : QStringLiteral("refused by the server");
-    printLine(QStringLiteral("[CRM] ") + QString::fromLatin1(operation) + QStringLiteral(" failed: ") + reason);
+    printLine(QStringLiteral("[CRM] ") + QString::fromLatin1(operation) + QStringLiteral(" failed: ") +
+              errorText(error));
 }
 
 } // namespace crm

@@ -104,8 +104,8 @@ QCoro::Task<Settled<T>> settle(QCoro::Task<ApiResult<T>> call) {
     }
 }
 
-// Prints why an operation failed, without the request or answer bodies.
-void printFailure(const char *operation, const Outcome &outcome);
+// Prints why a request failed or its answer could not be read, without the request or answer bodies.
+void printFailure(const char *operation, std::exception_ptr error);
 
 // A repository operation that throws UnexpectedError on every failure.
 template <typename T>
@@ -126,7 +126,8 @@ QCoro::Task<T> valueOrThrow(QCoro::Task<HttpResponse> request, Call call, Reader
             outcome.error = std::current_exception();
         }
     }
-    printFailure(operation, outcome);
+    if (outcome.error) // a failed request or an unreadable answer; a status without the data is not printed
+        printFailure(operation, outcome.error);
     throw UnexpectedError();
 }
 

@@ -32,7 +32,7 @@ RecordSchema pagedEnvelope(const char *name, const RecordSchema &page) {
     return RecordSchema{name,
                         {{"status", K::any}, // not consulted
                          {"data", K::pageList, &page},
-                         {"message", K::record, &message()},
+                         {"message", K::lenientRecord, &message()},
                          {"errors", K::any}}};
 }
 
@@ -54,10 +54,15 @@ RecordSchema pageObject(const char *name, const RecordSchema &row, std::vector<F
     return schema;
 }
 
+const RecordSchema &lookupData() {
+    static const RecordSchema schema{"look-up data", {{"user", K::textMap}}};
+    return schema;
+}
+
 const RecordSchema &lookupAnswer() {
-    static const RecordSchema data{"look-up data", {{"user", K::textMap}}};
     static const RecordSchema schema{
-        "a look-up answer", {{"status", K::any}, {"data", K::record, &data}, {"message", K::any}, {"errors", K::any}}};
+        "a look-up answer",
+        {{"status", K::any}, {"data", K::record, &lookupData()}, {"message", K::any}, {"errors", K::any}}};
     return schema;
 }
 
