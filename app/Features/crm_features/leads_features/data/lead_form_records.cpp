@@ -5,12 +5,12 @@
 namespace {
 
 using crm::FieldKind;
-using crm::FieldSpec;
+using crm::FieldRule;
 using crm::RecordSchema;
 using K = FieldKind;
 
 // The keys that the created and the updated lead share, between "id" and "lead_status".
-std::vector<FieldSpec> leadBody() {
+std::vector<FieldRule> leadBody() {
     return {{"first_name", K::text},
             {"last_name", K::text},
             {"full_name", K::text},
@@ -53,8 +53,8 @@ RecordSchema writeAnswer(const char *name, const RecordSchema &data) {
 const RecordSchema &leadData() {
     static const RecordSchema schema = [] {
         RecordSchema data{"the created lead", {{"id", K::integer}}};
-        for (const FieldSpec &spec : leadBody())
-            data.fields.push_back(spec);
+        for (const FieldRule &rule : leadBody())
+            data.fields.push_back(rule);
         data.fields.insert(data.fields.end(), {{"referral_id", K::integer},
                                                {"language_id", K::integer},
                                                {"addr_country_id", K::integer},
@@ -85,8 +85,8 @@ const RecordSchema &leadStatusInfo() {
 const RecordSchema &leadUpdateData() {
     static const RecordSchema schema = [] {
         RecordSchema data{"the updated lead", {{"id", K::integer}, {"created_by", K::integer}}};
-        for (const FieldSpec &spec : leadBody())
-            data.fields.push_back(spec);
+        for (const FieldRule &rule : leadBody())
+            data.fields.push_back(rule);
         data.fields.insert(data.fields.end(), {{"referral_id", K::integer},
                                                {"language_id", K::integer},
                                                {"addr_country_id", K::integer},

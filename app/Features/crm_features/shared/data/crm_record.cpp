@@ -8,8 +8,8 @@ namespace crm {
 
 namespace {
 
-[[noreturn]] void crmNotA(const FieldSpec &spec, const char *kind) {
-    throw json::JsonError(std::string("\"") + spec.key + "\" is not " + kind);
+[[noreturn]] void crmNotA(const FieldRule &rule, const char *kind) {
+    throw json::JsonError(std::string("\"") + rule.key + "\" is not " + kind);
 }
 
 std::optional<int64_t> crmTruncated(double number) {
@@ -19,15 +19,15 @@ std::optional<int64_t> crmTruncated(double number) {
     return static_cast<int64_t>(std::trunc(number));
 }
 
-Json crmAsText(const Json &value, const FieldSpec &spec) {
+Json crmAsText(const Json &value, const FieldRule &rule) {
     if (value.is_string())
         return value;
     if (value.is_number() || value.is_boolean())
         return json::text(value).toStdString();
-    crmNotA(spec, "a text");
+    crmNotA(rule, "a text");
 }
 
-Json crmAsInteger(const Json &value, const FieldSpec &spec) {
+Json crmAsInteger(const Json &value, const FieldRule &rule) {
     if (value.is_number_integer())
         return value.get<int64_t>();
     std::optional<int64_t> number;
@@ -43,11 +43,11 @@ Json crmAsInteger(const Json &value, const FieldSpec &spec) {
             number = crmTruncated(real);
     }
     if (!number)
-        crmNotA(spec, "a number");
+        crmNotA(rule, "a number");
     return *number;
 }
 
-Json crmAsFlag(const Json &value, const FieldSpec &spec) {
+Json crmAsFlag(const Json &value, const FieldRule &rule) {
     if (value.is_boolean())
         return value;
     if (value.is_number())
@@ -59,34 +59,34 @@ Json crmAsFlag(const Json &value, const FieldSpec &spec) {
         if (text == u"false" || text == u"0")
             return false;
     }
-    crmNotA(spec, "a boolean");
+    crmNotA(rule, "a boolean");
 }
 
 } // namespace
 
-Json readField(const Json *value, const FieldSpec &spec) {
+Json readField(const Json *value, const FieldRule &rule) {
     if (!value || value->is_null())
         return nullptr;
-    switch (spec.kind) {
+    switch (rule.kind) {
     case FieldKind::text:
-        return crmAsText(*value, spec);
+        return crmAsText(*value, rule);
     case FieldKind::integer:
-        return crmAsInteger(*value, spec);
+        return crmAsInteger(*value, rule);
     case FieldKind::flag:
-        return crmAsFlag(*value, spec);
+        return crmAsFlag(*value, rule);
     case FieldKind::object:
         if (!value->is_object())
-            crmNotA(spec, "an object");
+            crmNotA(rule, "an object");
         return *value;
     case FieldKind::list:
         if (!value->is_array())
-            crmNotA(spec, "a list");
+            crmNotA(rule, "a list");
         return *value;
     case FieldKind::any:
         return *value;
     case FieldKind::textList: {
         if (!value->is_array())
-            crmNotA(spec, "a list");
+            crmNotA(rule, "a list");
         Json texts = Json::array();
         for (const Json &element : *value) {
             if (!element.is_null() && !element.is_object() && !element.is_array())
@@ -96,7 +96,7 @@ Json readField(const Json *value, const FieldSpec &spec) {
     }
     case FieldKind::textMap: {
         if (!value->is_object())
-            crmNotA(spec, "an object");
+            crmNotA(rule, "an object");
         Json map = Json::object();
         for (const auto &[key, element] : value->items()) {
             if (element.is_string() || element.is_number() || element.is_boolean())
@@ -106,37 +106,37 @@ Json readField(const Json *value, const FieldSpec &spec) {
     }
     case FieldKind::record:
         if (!value->is_object())
-            crmNotA(spec, "an object");
-        return readRecord(*value, *spec.schema);
+            crmNotA(rule, "an object");
+        return readRecord(*value, *rule.schema);
     case FieldKind::lenientRecord:
         if (!value->is_object())
             return nullptr;
         try {
-            return readRecord(*value, *spec.schema);
+            return readRecord(*value, *rule.schema);
         } catch (const json::JsonError &) {
             return nullptr;
         }
     case FieldKind::recordList: {
         Json rows = Json::array();
-        for (Json &row : readRows(value, *spec.schema))
+        for (Json &row : readRows(value, *rule.schema))
             rows.push_back(std::move(row));
         return rows;
     }
     case FieldKind::pageList: {
         if (!value->is_array())
-            crmNotA(spec, "a list");
+            crmNotA(rule, "a list");
         Json pages = Json::array();
         for (const Json &page : *value)
-            pages.push_back(readRecord(page, *spec.schema));
+            pages.push_back(readRecord(page, *rule.schema));
         return pages;
     }
     case FieldKind::recordMap: {
         if (!value->is_object())
-            crmNotA(spec, "an object");
+            crmNotA(rule, "an object");
         Json map = Json::object();
         for (const auto &[key, element] : value->items()) {
             try {
-                map[key] = readRecord(element, *spec.schema);
+                map[key] = readRecord(element, *rule.schema);
             } catch (const json::JsonError &) {
             }
         }
@@ -150,8 +150,8 @@ Json readRecord(const Json &value, const RecordSchema &schema) {
     if (!value.is_object())
         throw json::JsonError(std::string(schema.name) + " is not an object");
     Json record = Json::object();
-    for (const FieldSpec &spec : schema.fields)
-        record[spec.key] = readField(json::field(value, spec.key), spec);
+    for (const FieldRule &rule : schema.fields)
+        record[rule.key] = readField(json::field(value, rule.key), rule);
     return record;
 }
 

@@ -35,7 +35,7 @@ enum class FieldKind {
 
 struct RecordSchema;
 
-struct FieldSpec {
+struct FieldRule {
     const char *key;
     FieldKind kind;
     const RecordSchema *schema = nullptr; // for the record kinds, recordList, pageList and recordMap
@@ -43,11 +43,11 @@ struct FieldSpec {
 
 struct RecordSchema {
     const char *name;
-    std::vector<FieldSpec> fields;
+    std::vector<FieldRule> fields;
 };
 
 // The value of one field, brought to its kind; null when absent. json::JsonError when it cannot be.
-Json readField(const Json *value, const FieldSpec &spec);
+Json readField(const Json *value, const FieldRule &rule);
 // Every key of the schema in its order, absent ones as null. json::JsonError when the value is no object
 // or one of its scalars cannot be coerced.
 Json readRecord(const Json &value, const RecordSchema &schema);

@@ -36,7 +36,7 @@ RecordSchema pagedEnvelope(const char *name, const RecordSchema &page) {
                          {"errors", K::any}}};
 }
 
-RecordSchema pageObject(const char *name, const RecordSchema &row, std::vector<FieldSpec> extra) {
+RecordSchema pageObject(const char *name, const RecordSchema &row, std::vector<FieldRule> extra) {
     RecordSchema schema{name,
                         {{"current_page", K::integer},
                          {"data", K::recordList, &row},

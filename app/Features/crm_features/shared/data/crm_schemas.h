@@ -14,7 +14,7 @@ const RecordSchema &indexField();
 // The paged list envelope {status, data: [page], message, errors} around one page shape.
 RecordSchema pagedEnvelope(const char *name, const RecordSchema &page);
 // The page object's twelve common keys, "data" holding rows of the given shape, then the extra fields.
-RecordSchema pageObject(const char *name, const RecordSchema &row, std::vector<FieldSpec> extra);
+RecordSchema pageObject(const char *name, const RecordSchema &row, std::vector<FieldRule> extra);
 // {user: id text → name}: the data of a look-up answer.
 const RecordSchema &lookupData();
 // {status, data: {user: id text → name}, message (text), errors}: a look-up answer.
