@@ -1,5 +1,6 @@
 #include "Features/crm_features/contacts_features/data/contact_form_records.h"
 
+#include "Features/crm_features/contacts_features/data/contacts_response.h"
 #include "Features/crm_features/shared/data/crm_schemas.h"
 
 using contact_fields::listOf;
@@ -12,41 +13,12 @@ using K = crm::FieldKind;
 } // namespace
 
 const RecordSchema &ContactData::schema() {
-    static const RecordSchema schema{"the stored contact",
-                                     {{"id", K::integer},
-                                      {"owned_by_type", K::text},
-                                      {"owned_by_id", K::integer},
-                                      {"first_name", K::text},
-                                      {"last_name", K::text},
-                                      {"full_name", K::text},
-                                      {"job_title", K::text},
-                                      {"department", K::text},
-                                      {"contact_status_id", K::integer},
-                                      {"contact_source_id", K::integer},
-                                      {"phone", K::text},
-                                      {"mobile", K::text},
-                                      {"email", K::text},
-                                      {"fax", K::text},
-                                      {"assistant_name", K::text},
-                                      {"assistant_phone", K::text},
-                                      {"street", K::text},
-                                      {"state", K::text},
-                                      {"zip_code", K::text},
-                                      {"notes", K::text},
-                                      {"created_at", K::text},
-                                      {"updated_at", K::text},
-                                      {"deleted_at", K::text},
-                                      {"account_id", K::integer},
-                                      {"city", K::text},
-                                      {"company_id", K::integer},
-                                      {"profile_image", K::text},
-                                      {"use_profile_image", K::integer},
-                                      {"birth_date", K::text},
-                                      {"language_id", K::integer},
-                                      {"referral_id", K::integer},
-                                      {"country_id", K::integer},
-                                      {"force_assigned", K::integer},
-                                      {"contact_status", K::lenientRecord, &crm::schemas::statusRecord()}}};
+    static const RecordSchema schema = [] {
+        std::vector<crm::FieldRule> fields{{"id", K::integer}};
+        for (const crm::FieldRule &column : Contact::storedColumns())
+            fields.push_back(column);
+        return RecordSchema{"the stored contact", std::move(fields)};
+    }();
     return schema;
 }
 

@@ -29,45 +29,53 @@ ContactStatus ContactStatus::fromJson(const Json &json) {
     return ContactStatus(crm::readRecord(json, crm::schemas::statusRecord()));
 }
 
+std::vector<crm::FieldRule> Contact::storedColumns() {
+    using K = FieldKind;
+    return {{"owned_by_type", K::text},
+            {"owned_by_id", K::integer},
+            {"first_name", K::text},
+            {"last_name", K::text},
+            {"full_name", K::text},
+            {"job_title", K::text},
+            {"department", K::text},
+            {"contact_status_id", K::integer},
+            {"contact_source_id", K::integer},
+            {"phone", K::text},
+            {"mobile", K::text},
+            {"email", K::text},
+            {"fax", K::text},
+            {"assistant_name", K::text},
+            {"assistant_phone", K::text},
+            {"street", K::text},
+            {"state", K::text},
+            {"zip_code", K::text},
+            {"notes", K::text},
+            {"created_at", K::text},
+            {"updated_at", K::text},
+            {"deleted_at", K::text},
+            {"account_id", K::integer},
+            {"city", K::text},
+            {"company_id", K::integer},
+            {"profile_image", K::text},
+            {"use_profile_image", K::integer},
+            {"birth_date", K::text},
+            {"language_id", K::integer},
+            {"referral_id", K::integer},
+            {"country_id", K::integer},
+            {"force_assigned", K::integer},
+            {"contact_status", K::lenientRecord, &crm::schemas::statusRecord()}};
+}
+
 const RecordSchema &Contact::schema() {
     using K = FieldKind;
-    static const RecordSchema schema{"a contact",
-                                     {{"id", K::integer},
-                                      {"index_fields", K::recordList, &crm::schemas::indexField()},
-                                      {"owned_by_type", K::text},
-                                      {"owned_by_id", K::integer},
-                                      {"first_name", K::text},
-                                      {"last_name", K::text},
-                                      {"full_name", K::text},
-                                      {"job_title", K::text},
-                                      {"department", K::text},
-                                      {"contact_status_id", K::integer},
-                                      {"contact_source_id", K::integer},
-                                      {"phone", K::text},
-                                      {"mobile", K::text},
-                                      {"email", K::text},
-                                      {"fax", K::text},
-                                      {"assistant_name", K::text},
-                                      {"assistant_phone", K::text},
-                                      {"street", K::text},
-                                      {"state", K::text},
-                                      {"zip_code", K::text},
-                                      {"notes", K::text},
-                                      {"created_at", K::text},
-                                      {"updated_at", K::text},
-                                      {"deleted_at", K::text},
-                                      {"account_id", K::integer},
-                                      {"city", K::text},
-                                      {"company_id", K::integer},
-                                      {"profile_image", K::text},
-                                      {"use_profile_image", K::integer},
-                                      {"birth_date", K::text},
-                                      {"language_id", K::integer},
-                                      {"referral_id", K::integer},
-                                      {"country_id", K::integer},
-                                      {"force_assigned", K::integer},
-                                      {"contact_status", K::lenientRecord, &crm::schemas::statusRecord()},
-                                      {"contact_source", K::lenientRecord, &crm::schemas::statusRecord()}}};
+    static const RecordSchema schema = [] {
+        std::vector<crm::FieldRule> fields{{"id", K::integer},
+                                           {"index_fields", K::recordList, &crm::schemas::indexField()}};
+        for (const crm::FieldRule &column : storedColumns())
+            fields.push_back(column);
+        fields.push_back({"contact_source", K::lenientRecord, &crm::schemas::statusRecord()});
+        return RecordSchema{"a contact", std::move(fields)};
+    }();
     return schema;
 }
 

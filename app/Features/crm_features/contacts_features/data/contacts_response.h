@@ -33,6 +33,9 @@ public:
 class Contact : public crm::CrmRecord {
 public:
     using CrmRecord::CrmRecord;
+    // The stored contact's columns in the server's order, "owned_by_type" to "contact_status"; the
+    // form's ContactData has the same ones.
+    static std::vector<crm::FieldRule> storedColumns();
     static const crm::RecordSchema &schema();
     static Contact fromJson(const Json &json);
 
