@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-WrapLayout::WrapLayout(int spacing, int runSpacing, QWidget *parent)
-    : QLayout(parent), spacing_(spacing), runSpacing_(runSpacing) {
+WrapLayout::WrapLayout(int spacing, int runSpacing, QWidget *parent, RowAlignment alignment)
+    : QLayout(parent), spacing_(spacing), runSpacing_(runSpacing), alignment_(alignment) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -72,8 +72,9 @@ int WrapLayout::arrange(const QRect &rect, bool apply) const {
         }
         if (apply) {
             const qsizetype inRow = last - first + 1;
-            const int gap = inRow > 1 ? spacing_ + (rect.width() - used) / int(inRow - 1) : 0;
-            int x = 0;
+            const bool spread = alignment_ == RowAlignment::spread && inRow > 1;
+            const int gap = spread ? spacing_ + (rect.width() - used) / int(inRow - 1) : spacing_;
+            int x = alignment_ == RowAlignment::centre ? std::max(0, (rect.width() - used) / 2) : 0;
             for (qsizetype i = first; i <= last; ++i) {
                 const QSize hint = visible[i]->sizeHint();
                 const int width = std::min(hint.width(), rect.width());

@@ -4,11 +4,14 @@
 #include <QList>
 
 // Lays its items out in rows that wrap onto the next line when the width runs out. Within a row the
-// items are pushed to both ends (a lone item keeps to the start edge); `spacing` is the least gap
-// between items of a row and `runSpacing` the gap between rows. Follows the layout direction.
+// items are pushed to both ends (a lone item keeps to the start edge), or centred; `spacing` is the
+// least gap between items of a row and `runSpacing` the gap between rows. Follows the layout direction.
 class WrapLayout : public QLayout {
 public:
-    explicit WrapLayout(int spacing, int runSpacing, QWidget *parent = nullptr);
+    enum class RowAlignment { spread, centre };
+
+    explicit WrapLayout(int spacing, int runSpacing, QWidget *parent = nullptr,
+                        RowAlignment alignment = RowAlignment::spread);
     ~WrapLayout() override;
 
     void addItem(QLayoutItem *item) override;
@@ -30,4 +33,5 @@ private:
     QList<QLayoutItem *> items_;
     int spacing_;
     int runSpacing_;
+    RowAlignment alignment_;
 };

@@ -1,7 +1,6 @@
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/logic/dashboard_section.h"
 #include "Features/layout/logic/permission_recheck.h"
-#include "Features/layout/presentation/centred_flow_layout.h"
 #include "Features/layout/presentation/dashboard_layout_screen.h"
 #include "Features/layout/presentation/desktop_layout.h"
 #include "Features/layout/presentation/layout_screen.h"
@@ -406,7 +405,7 @@ private Q_SLOTS:
 
     void flowRowsWrapAndCentre() {
         QWidget box;
-        auto *flow = new CentredFlowLayout(8, &box);
+        auto *flow = new WrapLayout(8, 8, &box, WrapLayout::RowAlignment::centre);
         for (int i = 0; i < 3; ++i) {
             auto *item = new QWidget(&box);
             item->setFixedSize(100, 30);
@@ -479,4 +478,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(WorkspaceScreenTest)
+#include "core/widgets/wrap_layout.h"
 #include "test_workspace_screen.moc"

@@ -1,13 +1,13 @@
 #include "Features/layout/presentation/no_permission_screen.h"
 
 #include "Features/layout/logic/permission_recheck.h"
-#include "Features/layout/presentation/centred_flow_layout.h"
 #include "Features/layout/presentation/workspace_icons.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/on_screen_watch.h"
+#include "core/widgets/wrap_layout.h"
 
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
@@ -369,7 +369,7 @@ NoPermissionScreen::NoPermissionScreen(QWidget *parent)
     column->addWidget(subtitle);
     auto *badgeRow = new QWidget(card_);
     badgeRow->setObjectName(QStringLiteral("permissionBadges"));
-    auto *badges = new CentredFlowLayout(8, badgeRow);
+    auto *badges = new WrapLayout(8, 8, badgeRow, WrapLayout::RowAlignment::centre);
     badges->addWidget(new PermissionBadge(WorkspaceIcon::phoneOff, QStringLiteral("Phone"), badgeRed, 350, badgeRow));
     badges->addWidget(
         new PermissionBadge(WorkspaceIcon::analyticsOff, QStringLiteral("Reporting"), badgeAmber, 480, badgeRow));
