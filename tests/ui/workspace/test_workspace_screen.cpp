@@ -20,6 +20,7 @@
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/find_above.h"
+#include "core/widgets/wrap_layout.h"
 #include "dev_server.h"
 #include "unit/server/test_support.h"
 
@@ -478,5 +479,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(WorkspaceScreenTest)
-#include "core/widgets/wrap_layout.h"
 #include "test_workspace_screen.moc"
