@@ -8,14 +8,21 @@
 #include <QThread>
 #include <signal.h>
 
+#include <tuple>
+#include <utility>
+
 namespace kivora::sip::testing {
 
 namespace {
 
-quint16 freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+// Two distinct free ports: the first is held while the second is chosen, or the system may hand out
+// the same one twice.
+std::pair<quint16, quint16> twoFreePorts() {
+    QTcpServer first;
+    QTcpServer second;
+    first.listen(QHostAddress::LocalHost, 0);
+    second.listen(QHostAddress::LocalHost, 0);
+    return {first.serverPort(), second.serverPort()};
 }
 
 bool portAccepts(quint16 port) {
@@ -45,8 +52,7 @@ KamailioServer::KamailioServer() = default;
 KamailioServer::~KamailioServer() { stop(); }
 
 bool KamailioServer::start(Certificate certificate, const QString &digestAlgorithm) {
-    m_wsPort = freePort();
-    m_wssPort = freePort();
+    std::tie(m_wsPort, m_wssPort) = twoFreePorts();
     const QString prepare = qEnvironmentVariable("KIVORA_SOURCE_DIR") + QStringLiteral("/tools/kamailio/prepare");
     QProcess setup;
     // One set of test certificates per build tree: making them is the slow part of a start.
