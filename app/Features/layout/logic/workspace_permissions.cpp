@@ -13,7 +13,7 @@ bool hasAny(const QStringList &names, std::initializer_list<const char *> wanted
 
 bool has(const QStringList &names, const char *name) { return names.contains(QLatin1String(name)); }
 
-using Icon = RailEntry::Icon;
+using Icon = WorkspaceIcon;
 using S = DashboardSection;
 
 RailEntry railItem(const char *label, Icon icon, S target) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/layout/logic/dashboard_section.h"
+#include "Features/layout/logic/workspace_icon.h"
 #include "core/app/app_mode.h"
 #include "core/app/app_permission.h"
 
@@ -34,23 +35,8 @@ std::map<AppPermission, bool> moduleFlags(const QStringList &names);
 
 // One entry of the navigation rail.
 struct RailEntry {
-    enum class Icon {
-        dashboard,
-        personSearch,
-        contacts,
-        ticket,
-        phoneCallback,
-        callReceived,
-        callMissed,
-        callMade,
-        forwardedCall,
-        calendar,
-        insights,
-        barChart,
-        gear
-    };
     QString label;
-    Icon icon = Icon::dashboard;
+    WorkspaceIcon icon = WorkspaceIcon::dashboard;
     // What a tap selects; children of an expandable entry carry their own.
     DashboardSection target = DashboardSection::overview;
     // The sections that highlight the entry (for a group: that make it active).

@@ -21,39 +21,6 @@ namespace {
 constexpr int railItemHeight = 40;
 constexpr int railIconSize = 20;
 
-WorkspaceIcon railIcon(WorkspacePermissions::RailEntry::Icon icon) {
-    using I = WorkspacePermissions::RailEntry::Icon;
-    switch (icon) {
-    case I::dashboard:
-        return WorkspaceIcon::dashboard;
-    case I::personSearch:
-        return WorkspaceIcon::personSearch;
-    case I::contacts:
-        return WorkspaceIcon::contacts;
-    case I::ticket:
-        return WorkspaceIcon::ticket;
-    case I::phoneCallback:
-        return WorkspaceIcon::phoneCallback;
-    case I::callReceived:
-        return WorkspaceIcon::callReceived;
-    case I::callMissed:
-        return WorkspaceIcon::callMissed;
-    case I::callMade:
-        return WorkspaceIcon::callMade;
-    case I::forwardedCall:
-        return WorkspaceIcon::forwardedCall;
-    case I::calendar:
-        return WorkspaceIcon::calendar;
-    case I::insights:
-        return WorkspaceIcon::insights;
-    case I::barChart:
-        return WorkspaceIcon::barChart;
-    case I::gear:
-        return WorkspaceIcon::gear;
-    }
-    return WorkspaceIcon::dashboard;
-}
-
 QString railObjectName(DashboardSection section) { return QStringLiteral("railEntry:") + sectionName(section); }
 
 // The brand tile and, in the expanded rail, the product name; 64 px high with a bottom border.
@@ -222,7 +189,7 @@ ExpandableNavItem::ExpandableNavItem(const WorkspacePermissions::RailEntry &entr
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    header_ = new NavItem(railIcon(entry.icon), entry.label, false, this);
+    header_ = new NavItem(entry.icon, entry.label, false, this);
     header_->setObjectName(QStringLiteral("railGroup:") + entry.label);
     layout->addWidget(header_);
     connect(header_, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded_, true); });
@@ -231,7 +198,7 @@ ExpandableNavItem::ExpandableNavItem(const WorkspacePermissions::RailEntry &entr
     auto *childLayout = childLayout_;
     childLayout->setSpacing(2);
     for (const WorkspacePermissions::RailEntry &child : entry.children) {
-        auto *item = new NavItem(railIcon(child.icon), child.label, railCollapsed, childBox_);
+        auto *item = new NavItem(child.icon, child.label, railCollapsed, childBox_);
         item->setObjectName(railObjectName(child.target));
         const DashboardSection target = child.target;
         connect(item, &QAbstractButton::clicked, this, [this, target] { Q_EMIT selected(target); });
@@ -445,7 +412,7 @@ void NavigationRail::rebuild() {
                 groups_.emplace_back(expandable);
                 continue;
             }
-            auto *item = new NavItem(railIcon(entry.icon), entry.label, collapsed_, content);
+            auto *item = new NavItem(entry.icon, entry.label, collapsed_, content);
             item->setObjectName(railObjectName(entry.target));
             const DashboardSection target = entry.target;
             connect(item, &QAbstractButton::clicked, sections_, [this, target] { sections_->emit(target); });

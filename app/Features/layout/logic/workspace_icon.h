@@ -1,0 +1,33 @@
+#pragma once
+
+// Line icons of the workspace (rail, side panel, no-permission screen); the views draw them.
+enum class WorkspaceIcon {
+    dashboard,
+    personSearch,
+    contacts,
+    ticket,
+    phoneCallback,
+    callReceived,
+    callMissed,
+    callMade,
+    forwardedCall,
+    calendar,
+    insights,
+    barChart,
+    gear,
+    phone,
+    phoneOff,
+    phoneInTalk,
+    chevronRight,
+    doubleArrowLeft,
+    doubleArrowRight,
+    history,
+    dialpad,
+    close,
+    lock,
+    supportAgent,
+    refresh,
+    check,
+    analyticsOff,
+    groupOff,
+};
