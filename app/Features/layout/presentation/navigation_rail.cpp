@@ -85,6 +85,20 @@ public:
         QPalette palette = this->palette();
         palette.setColor(QPalette::WindowText, WorkspaceLook::of(ActiveTheme::of(this)).mutedText);
         setPalette(palette);
+        alignToStart();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            alignToStart();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    // The captions are English text, which QLabel would keep on the left; they follow the rail's side.
+    void alignToStart() {
+        setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     }
 };
 
