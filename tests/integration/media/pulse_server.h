@@ -1,15 +1,14 @@
 #pragma once
 
+#include "support/child_process.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/prctl.h>
-
 #include <chrono>
-#include <csignal>
 #include <thread>
 
 namespace media_test {
@@ -52,7 +51,7 @@ public:
         server_.setProcessEnvironment(env);
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The server goes with the test even when the test is killed by a time-out.
-        server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        test_support::endWithParent(server_);
         // -n: no default script; as root PulseAudio only warns when it is not the system daemon.
         server_.start("pulseaudio",
                       {"-n", "-F", config.fileName(), "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/child_process.h"
+
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -8,10 +10,6 @@
 #include <QUdpSocket>
 #include <QtEndian>
 #include <QtTest>
-
-#include <sys/prctl.h>
-
-#include <csignal>
 
 namespace media_test {
 
@@ -40,7 +38,7 @@ public:
 
         server_.setProcessChannelMode(QProcess::MergedChannels);
         // The relay goes with the test even when the test is killed by a time-out.
-        server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        test_support::endWithParent(server_);
         server_.start(program, {QStringLiteral("-c"), config.fileName()});
         ready_ = server_.waitForStarted() && answersAllocate();
     }

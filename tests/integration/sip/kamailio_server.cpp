@@ -1,5 +1,7 @@
 #include "kamailio_server.h"
 
+#include "support/child_process.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 
@@ -72,6 +74,7 @@ bool KamailioServer::start(Certificate certificate, const QString &digestAlgorit
 
 bool KamailioServer::launch() {
     m_process = std::make_unique<QProcess>();
+    test_support::endWithParent(*m_process);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(m_dir.filePath(QStringLiteral("kamailio.log")), QIODevice::Append);
     QDir(m_dir.path()).mkpath(QStringLiteral("run"));
@@ -101,16 +104,7 @@ bool KamailioServer::launch() {
     return false;
 }
 
-void KamailioServer::stop() {
-    if (!m_process)
-        return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(5000)) {
-        m_process->kill();
-        m_process->waitForFinished(2000);
-    }
-    m_process.reset();
-}
+void KamailioServer::stop() { test_support::stopChildProcess(m_process); }
 
 void KamailioServer::signalAll(int signal) {
     if (!m_process)

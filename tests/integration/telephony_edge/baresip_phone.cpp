@@ -2,6 +2,7 @@
 
 #include "kamailio_server.h"
 #include "local_ports.h"
+#include "support/child_process.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -10,10 +11,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QUdpSocket>
-
-#include <sys/prctl.h>
-
-#include <csignal>
 
 namespace edge_test {
 
@@ -77,7 +74,7 @@ bool BaresipPhone::start(const Options &options) {
         arguments << QStringLiteral("-4");
     m_process = std::make_unique<QProcess>();
     // It goes with the test even when the test crashes or is killed by a time-out.
-    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    test_support::endWithParent(*m_process);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(m_dir.filePath(QStringLiteral("baresip.log")));
     m_process->setStandardInputFile(QProcess::nullDevice());
@@ -102,14 +99,7 @@ bool BaresipPhone::start(const Options &options) {
 
 void BaresipPhone::stop() {
     m_control.abort();
-    if (!m_process)
-        return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(5000)) {
-        m_process->kill();
-        m_process->waitForFinished(2000);
-    }
-    m_process.reset();
+    test_support::stopChildProcess(m_process);
 }
 
 bool BaresipPhone::command(const QString &name, const QString &params, QString *data) {

@@ -1,16 +1,13 @@
 #include "rtp_engine.h"
 
 #include "local_ports.h"
+#include "support/child_process.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QUdpSocket>
-
-#include <sys/prctl.h>
-
-#include <csignal>
 
 namespace edge_test {
 
@@ -48,7 +45,7 @@ bool RtpEngine::start(const QStringList &interfaces) {
 
     m_process = std::make_unique<QProcess>();
     // It goes with the test even when the test crashes or is killed by a time-out.
-    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    test_support::endWithParent(*m_process);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(m_dir.filePath(QStringLiteral("rtpengine.log")));
     m_process->start(QStringLiteral("rtpengine"), arguments);
@@ -66,16 +63,7 @@ bool RtpEngine::start(const QStringList &interfaces) {
     return false;
 }
 
-void RtpEngine::stop() {
-    if (!m_process)
-        return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(5000)) {
-        m_process->kill();
-        m_process->waitForFinished(2000);
-    }
-    m_process.reset();
-}
+void RtpEngine::stop() { test_support::stopChildProcess(m_process); }
 
 bool RtpEngine::answersPing() const {
     QUdpSocket socket;
