@@ -1,8 +1,6 @@
 #include "Features/layout/presentation/workspace_icons.h"
 
-#include <QCache>
-#include <QPainter>
-#include <QSvgRenderer>
+#include "core/widgets/line_icon.h"
 
 namespace {
 
@@ -69,39 +67,8 @@ const char *workspaceOutline(WorkspaceIcon icon) {
     return "";
 }
 
-QByteArray workspaceSvg(WorkspaceIcon icon, const QColor &color, qreal strokeWidth) {
-    return QStringLiteral(
-               R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="%1" )"
-               R"(stroke-opacity="%2" stroke-width="%3" stroke-linecap="round" stroke-linejoin="round">%4</svg>)")
-        .arg(color.name(QColor::HexRgb))
-        .arg(color.alphaF())
-        .arg(strokeWidth)
-        .arg(QString::fromLatin1(workspaceOutline(icon)))
-        .toUtf8();
-}
-
 } // namespace
 
 QPixmap workspaceIcon(WorkspaceIcon icon, int size, const QColor &color, qreal devicePixelRatio, qreal strokeWidth) {
-    static QCache<QString, QPixmap> cache(400);
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5")
-                            .arg(static_cast<int>(icon))
-                            .arg(size)
-                            .arg(color.name(QColor::HexArgb))
-                            .arg(devicePixelRatio)
-                            .arg(strokeWidth);
-    if (const QPixmap *cached = cache.object(key))
-        return *cached;
-    const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap pixmap(pixels, pixels);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer renderer(workspaceSvg(icon, color, strokeWidth));
-        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
-    }
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    cache.insert(key, new QPixmap(pixmap));
-    return pixmap;
+    return line_icon::pixmap(workspaceOutline(icon), size, color, devicePixelRatio, strokeWidth);
 }

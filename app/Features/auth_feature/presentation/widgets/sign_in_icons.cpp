@@ -1,8 +1,6 @@
 #include "Features/auth_feature/presentation/widgets/sign_in_icons.h"
 
-#include <QCache>
-#include <QPainter>
-#include <QSvgRenderer>
+#include "core/widgets/line_icon.h"
 
 namespace {
 
@@ -59,46 +57,16 @@ const char *outline(SignInIcon icon) {
     return "";
 }
 
-QByteArray svgFor(SignInIcon icon, const QColor &color, qreal strokeWidth) {
-    return QStringLiteral(
-               R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="%1" )"
-               R"(stroke-opacity="%2" stroke-width="%3" stroke-linecap="round" stroke-linejoin="round">%4</svg>)")
-        .arg(color.name(QColor::HexRgb))
-        .arg(color.alphaF())
-        .arg(strokeWidth)
-        .arg(QString::fromLatin1(outline(icon)))
-        .toUtf8();
-}
-
 } // namespace
 
 namespace signin {
 
 void paintIcon(QPainter &painter, const QRectF &rect, SignInIcon icon, const QColor &color, qreal strokeWidth) {
-    QSvgRenderer renderer(svgFor(icon, color, strokeWidth));
-    renderer.render(&painter, rect);
+    line_icon::paint(painter, rect, outline(icon), color, strokeWidth);
 }
 
 QPixmap iconPixmap(SignInIcon icon, int size, const QColor &color, qreal devicePixelRatio, qreal strokeWidth) {
-    static QCache<QString, QPixmap> cache(200);
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5")
-                            .arg(int(icon))
-                            .arg(size)
-                            .arg(color.rgba())
-                            .arg(devicePixelRatio)
-                            .arg(strokeWidth);
-    if (const QPixmap *cached = cache.object(key))
-        return *cached;
-    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintIcon(painter, QRectF(0, 0, size, size), icon, color, strokeWidth);
-    }
-    cache.insert(key, new QPixmap(pixmap));
-    return pixmap;
+    return line_icon::pixmap(outline(icon), size, color, devicePixelRatio, strokeWidth);
 }
 
 } // namespace signin
