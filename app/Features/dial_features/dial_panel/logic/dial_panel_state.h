@@ -1,0 +1,85 @@
+#pragma once
+
+#include "libs/sip/ua/call_state.h"
+
+#include <QString>
+
+#include <optional>
+
+// Everything the dial panel's views show, in one value. The call controller replaces it whole on
+// every change; views only render it.
+struct DialPanelState {
+    // Number entry. numberText mirrors the dial view's field; callNum is the number of the current
+    // call, or the number being edited or handed over.
+    QString numberText;
+    std::optional<QString> callNum;
+    // Shown in place of a number while numbers are hidden: the CRM name, "Customer", a name handed
+    // over by a CRM view, or "Spy on " and a caller number while listening in.
+    std::optional<QString> callerDisplayName;
+    bool isNumberEmpty() const { return numberText.isEmpty(); }
+
+    // Call tracking.
+    bool isInCall = false;      // a call is being set up, rings or is up
+    bool isRinging = false;     // an incoming call rings and is not answered
+    bool isConnecting = false;  // an outgoing call is being placed, or an answered call is not confirmed yet
+    bool isPlacingCall = false; // a dial is under way
+    bool hasUserAcceptedCall = false;
+    bool callConfirmed = false;
+    QString callDuration = QStringLiteral("00:00");
+    int callSeconds = 0;
+    std::optional<kivora::sip::CallState> currentCallState;
+    std::optional<QString> callDirection; // "incoming" or "outgoing"
+    std::optional<QString> remoteIdentity;
+    bool isMuted = false;
+    bool isOnHold = false;
+    bool showInCallKeypad = false;
+    QString dtmfDigits; // digits typed during this call, for display
+
+    // Whether numbers may be shown ("showCid"), read when the controller starts.
+    bool showCid = false;
+    // The agent's SIP registration, for the status bar and the call button.
+    bool isRegistered = false;
+
+    // CRM naming of the other party.
+    std::optional<QString> crmRecordType; // "Lead", "Contact" or "Customer"
+    std::optional<int> crmLeadId;
+
+    // Attended transfer started from the panel.
+    bool isAttendedTransferActive = false;
+    std::optional<QString> attendedTransferTarget;
+
+    // Listen-in mode.
+    bool isSpyMode = false;
+    int spyCountdown = 0;
+    bool spyDtmfSent = false;
+
+    // The dial view's history column (phone-only window).
+    bool showCallHistory = false;
+    bool historyOpenBeforeCall = false;
+
+    // The name the in-call views use as headline: the caller's name while numbers are hidden,
+    // else the number.
+    QString headline() const;
+
+    bool operator==(const DialPanelState &) const = default;
+};
+
+// What a floating bar of the panel says. The views choose the words (English or Arabic) and the
+// colour from the kind; detail carries an error text where the kind takes one.
+enum class DialPanelNoticeKind {
+    emptyNumber,            // orange
+    notRegistered,          // orange
+    microphonePermission,   // the permission bar with its "Settings" action
+    microphoneFailed,       // red, with detail: capture failed
+    noStreamWhileAnswering, // red
+    answerFailed,           // red, with detail
+    callFailed,             // red, with detail (English in both languages)
+    noCallToTransfer,       // orange
+    firewall,               // orange, detail is the registration starter's message, shown as it is
+};
+
+struct DialPanelNotice {
+    DialPanelNoticeKind kind = DialPanelNoticeKind::emptyNumber;
+    QString detail;
+    bool operator==(const DialPanelNotice &) const = default;
+};
