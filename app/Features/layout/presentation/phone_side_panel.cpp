@@ -1,12 +1,13 @@
 #include "Features/layout/presentation/phone_side_panel.h"
 
+#include "Features/call_history_feature/presentation/call_history_panel.h"
+#include "Features/dial_features/dial_panel/presentation/desktop_dial_panel.h"
 #include "Features/layout/logic/dashboard_section.h"
 #include "Features/layout/presentation/dispose_later.h"
 #include "Features/layout/presentation/workspace_icons.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
-#include "core/widgets/placeholder_page.h"
 #include "core/widgets/progress_animation.h"
 
 #include <QAbstractButton>
@@ -184,7 +185,7 @@ PhoneAndHistoryPanel::PhoneAndHistoryPanel(const PhonePanelColumns &columns, QWi
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    history_ = new PlaceholderPage(QStringLiteral("CallHistoryPanel"), this); // stand-in until it is built
+    history_ = new CallHistoryPanel(this);
     history_->setFixedWidth(260);
     body->addWidget(history_);
     divider_ = new QWidget(this);
@@ -195,7 +196,7 @@ PhoneAndHistoryPanel::PhoneAndHistoryPanel(const PhonePanelColumns &columns, QWi
     dividerRow->addWidget(new VerticalRule(divider_));
     dividerRow->addSpacing(12); // the dial column's gap beside the history
     body->addWidget(divider_);
-    dialPanel_ = new PlaceholderPage(QStringLiteral("DesktopDialPanel"), this); // stand-in until it is built
+    dialPanel_ = new DesktopDialPanel(false, this);
     body->addWidget(dialPanel_, 1);
     layout->addLayout(body, 1);
     setColumns(columns);
