@@ -42,6 +42,8 @@ bool PeerPhone::unhold() { return call_ && call_->unhold(); }
 bool PeerPhone::hangup(int statusCode) { return call_ && call_->hangup(statusCode); }
 
 void PeerPhone::callStateChanged(const CallPtr &call, const CallStateEvent &event) {
+    if (call->direction() == CallDirection::Incoming && event.state == CallState::CallInitiation)
+        ++incomingCalls_;
     if (call != call_) {
         if (call->direction() != CallDirection::Incoming || event.state != CallState::CallInitiation)
             return;

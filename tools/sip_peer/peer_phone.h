@@ -41,6 +41,8 @@ public:
     CallPtr currentCall() const { return call_; }
     CallState lastState() const { return lastState_; }
     QString receivedDigits() const { return digits_; }
+    // Every incoming call so far, the refused ones too.
+    int incomingCalls() const { return incomingCalls_; }
     void clearDigits() { digits_.clear(); }
     UserAgent &agent() { return agent_; }
 
@@ -60,6 +62,7 @@ private:
     CallPtr call_;
     CallState lastState_ = CallState::None;
     QString digits_;
+    int incomingCalls_ = 0;
 };
 
 } // namespace kivora::sip::peer

@@ -39,7 +39,6 @@ class CallControllerTest : public QObject {
     DialPanelController *controller_ = nullptr;
     std::unique_ptr<PeerPhone> peer_;   // 1002
     std::unique_ptr<PeerPhone> second_; // 1003
-    int invitesSeen_ = 0;
 
     std::unique_ptr<PeerPhone> startPeer(const QString &user) {
         WebRtcSipMediaEngine &media = MediaEngineProvider::sipMediaEngine();
@@ -55,10 +54,17 @@ class CallControllerTest : public QObject {
 
     QList<CallHistoryItem> records() const { return CallHistoryRepository::instance().items(); }
 
+    // Dials as a click would; a click within 2 s of the last one is debounced, so tests that dial one
+    // after the other wait for that first.
     void dial(const QString &number) {
+        if (sinceLastDial_.isValid())
+            QTest::qWait(int(std::max<qint64>(0, 2100 - sinceLastDial_.elapsed())));
+        sinceLastDial_.start();
         controller_->setNumber(number);
         controller_->placeCall();
     }
+
+    QElapsedTimer sinceLastDial_;
 
 private Q_SLOTS:
     void initTestCase() {
@@ -77,10 +83,6 @@ private Q_SLOTS:
 
         peer_ = startPeer(QStringLiteral("1002"));
         second_ = startPeer(QStringLiteral("1003"));
-        connect(peer_.get(), &PeerPhone::stateChanged, this, [this](sip::CallState callState) {
-            if (callState == sip::CallState::CallInitiation)
-                ++invitesSeen_;
-        });
 
         SipUaService &service = SipServiceFactory::desktopService();
         service.setMicrophoneOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
@@ -125,6 +127,8 @@ private Q_SLOTS:
         controller_->toggleHold();
         QVERIFY(state().isOnHold);
         QTRY_VERIFY_WITH_TIMEOUT(peer_->currentCall()->isRemoteHold(), 5000);
+        // The re-INVITE is done once the agent's end reports the hold.
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->currentCall()->isOnHold(), 5000);
         controller_->toggleHold();
         QVERIFY(!state().isOnHold);
         QTRY_VERIFY_WITH_TIMEOUT(!peer_->currentCall()->isRemoteHold(), 5000);
@@ -166,8 +170,9 @@ private Q_SLOTS:
     // Two clicks 1.5 s apart place one INVITE (the application clock is moved, the stack's is not).
     void doubleClickPlacesOneCall() {
         peer_->autoAnswer = false;
-        FakeClock clock(QDateTime::currentDateTime());
-        const int before = invitesSeen_;
+        // An hour on: no earlier dial of the real clock debounces the first click.
+        FakeClock clock(QDateTime::currentDateTime().addSecs(3600));
+        const int before = peer_->incomingCalls();
         dial(QStringLiteral("1002"));
         clock.advance(std::chrono::milliseconds(1500));
         controller_->placeCall();
@@ -177,7 +182,7 @@ private Q_SLOTS:
         // A marker: the agent's own end of the call reaches the far end after any second INVITE would.
         controller_->hangup();
         QTRY_VERIFY_WITH_TIMEOUT(peer_->currentCall()->isEnded(), 5000);
-        QCOMPARE(invitesSeen_ - before, 1);
+        QCOMPARE(peer_->incomingCalls() - before, 1);
     }
 
     // An incoming call rings, opens the panel and is answered by auto-answer 2 s later; a second
@@ -203,6 +208,7 @@ private Q_SLOTS:
         QCOMPARE(controller_->currentCall(), first);
         QVERIFY(state().callConfirmed && state().isInCall && !state().isRinging);
         QCOMPARE(state().callNum, std::optional<QString>(QStringLiteral("1002")));
+        QTRY_VERIFY_WITH_TIMEOUT(state().callSeconds >= 1, 3000); // a shorter one would count as missed
 
         QVERIFY(peer_->hangup());
         QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
