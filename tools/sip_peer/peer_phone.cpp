@@ -32,8 +32,13 @@ void PeerPhone::start() {
 CallPtr PeerPhone::call(const QString &target) {
     if (call_ && !call_->isEnded())
         return nullptr;
-    call_ = agent_.call(target, stream_);
-    return call_;
+    // Its first events may come before call() returns.
+    placing_ = true;
+    const CallPtr placed = agent_.call(target, stream_);
+    placing_ = false;
+    if (placed)
+        call_ = placed;
+    return placed;
 }
 
 bool PeerPhone::answer() { return call_ && call_->answer(stream_); }
@@ -44,6 +49,10 @@ bool PeerPhone::hangup(int statusCode) { return call_ && call_->hangup(statusCod
 void PeerPhone::callStateChanged(const CallPtr &call, const CallStateEvent &event) {
     if (call->direction() == CallDirection::Incoming && event.state == CallState::CallInitiation)
         ++incomingCalls_;
+    if (call != call_ && placing_ && call->direction() == CallDirection::Outgoing) {
+        call_ = call;
+        digits_.clear();
+    }
     if (call != call_) {
         if (call->direction() != CallDirection::Incoming || event.state != CallState::CallInitiation)
             return;

@@ -63,6 +63,7 @@ private:
     CallState lastState_ = CallState::None;
     QString digits_;
     int incomingCalls_ = 0;
+    bool placing_ = false;
 };
 
 } // namespace kivora::sip::peer

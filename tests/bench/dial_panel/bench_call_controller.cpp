@@ -1,7 +1,8 @@
-// From an INVITE leaving the far end to the agent's 180 Ringing back at the far end and the
-// controller publishing the ringing state, over calls on loopback through Kamailio. The far end's
-// clock and the agent's are the same process's, so the time is an upper bound of the agent's share
-// (it includes both Kamailio hops).
+// How fast the agent's side rings: from the shared user agent reporting an incoming INVITE it has
+// just read from its socket (its first event, seen by a listener attached before the call
+// controller) to the 180 Ringing handed to the socket and the controller's ringing state published,
+// over calls from a demo extension on loopback through Kamailio. The far end's whole round trip
+// (both Kamailio hops) is printed beside it for comparison.
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
@@ -44,6 +45,22 @@ int envRuns() {
     return ok && runs > 0 ? runs : 50;
 }
 
+// Times the agent's user agent's own events for incoming calls.
+struct AgentEvents : sip::UserAgentListener {
+    explicit AgentEvents(QElapsedTimer &clock) : clock(clock) {}
+    void callStateChanged(const sip::CallPtr &call, const sip::CallStateEvent &event) override {
+        if (call->direction() != sip::CallDirection::Incoming)
+            return;
+        if (event.state == sip::CallState::CallInitiation)
+            inviteRead = clock.nsecsElapsed();
+        else if (event.state == sip::CallState::Progress)
+            ringingSent = clock.nsecsElapsed();
+    }
+    QElapsedTimer &clock;
+    qint64 inviteRead = 0;
+    qint64 ringingSent = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -60,6 +77,11 @@ int main(int argc, char **argv) {
     qputenv("KIVORA_SIP_CA_FILE", kamailio.caFile().toUtf8());
     QTemporaryDir dir;
     server_test::openFreshPreferences(dir);
+    QElapsedTimer clock;
+    clock.start();
+    AgentEvents agent(clock);
+    // Before the controller, so that its time counts.
+    SipServiceFactory::sipUaHelper().addListener(&agent);
     sl().reset();
     server_test::await(setupInjector());
     DialPanelController &controller = startCallController();
@@ -79,8 +101,6 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    QElapsedTimer clock;
-    clock.start();
     qint64 inviteSent = 0, ringingBack = 0, ringingPublished = 0;
     QObject::connect(&caller, &PeerPhone::stateChanged, &app, [&](sip::CallState callState) {
         if (callState == sip::CallState::Connecting)
@@ -96,24 +116,29 @@ int main(int argc, char **argv) {
     const int warmUp = 3;
     const int runs = envRuns();
     std::vector<double> times;
+    std::vector<double> roundTrips; // the far end's INVITE to its 180, through Kamailio both ways
     for (int i = 0; i < warmUp + runs; ++i) {
-        inviteSent = ringingBack = ringingPublished = 0;
+        inviteSent = ringingBack = ringingPublished = agent.inviteRead = agent.ringingSent = 0;
         if (!caller.call(QStringLiteral("1001"))) {
             std::fprintf(stderr, "bench_call_controller: cannot call in run %d\n", i);
             return 1;
         }
-        if (!QTest::qWaitFor([&] { return ringingBack && ringingPublished; }, 5000)) {
+        if (!QTest::qWaitFor([&] { return ringingBack && ringingPublished && agent.ringingSent; }, 5000)) {
             std::fprintf(stderr, "bench_call_controller: no ringing in run %d\n", i);
             return 1;
         }
-        if (i >= warmUp)
-            times.push_back(double(std::max(ringingBack, ringingPublished) - inviteSent) / 1e6);
+        if (i >= warmUp) {
+            times.push_back(double(std::max(agent.ringingSent, ringingPublished) - agent.inviteRead) / 1e6);
+            roundTrips.push_back(double(ringingBack - inviteSent) / 1e6);
+        }
         caller.hangup();
         if (!QTest::qWaitFor([&] { return !controller.state().isInCall && caller.currentCall()->isEnded(); }, 5000)) {
             std::fprintf(stderr, "bench_call_controller: call did not end in run %d\n", i);
             return 1;
         }
     }
+    std::printf("far_end_invite_to_180_ms median=%.1f p95=%.1f\n", percentile(roundTrips, 0.5),
+                percentile(roundTrips, 0.95));
     std::printf("incoming_to_ringing_ms median=%.1f p95=%.1f runs=%zu\n", percentile(times, 0.5),
                 percentile(times, 0.95), times.size());
     return 0;
