@@ -252,7 +252,10 @@ void StatusPill::paintEvent(QPaintEvent *) {
     QFont timeFont = font;
     timeFont.setPixelSize(12);
     timeFont.setWeight(QFont::Medium);
-    const QString timeText = elapsed ? QStringLiteral(" · ") + *elapsed : QString();
+    // The separator always sits between the label and the time, whichever way the text runs.
+    const QString timeText = !elapsed ? QString()
+                             : rtl    ? *elapsed + QStringLiteral(" · ")
+                                      : QStringLiteral(" · ") + *elapsed;
     const int timeWidth = elapsed ? QFontMetrics(timeFont).horizontalAdvance(timeText) : 0;
     const QString label =
         painter.fontMetrics().elidedText(model_->label(), Qt::ElideRight, int(qMax(0.0, available - timeWidth)));

@@ -157,6 +157,11 @@ protected:
     void enterEvent(QEnterEvent *) override { setHovered(true); }
     void leaveEvent(QEvent *) override { setHovered(false); }
     void resizeEvent(QResizeEvent *) override { placeActions(); }
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            placeActions();
+        QWidget::changeEvent(event);
+    }
 
     void paintEvent(QPaintEvent *) override {
         const WorkspaceLook look = historyLook(this);
@@ -205,11 +210,13 @@ protected:
         small.setWeight(QFont::Normal);
         small.setPixelSize(11);
         painter.setFont(small);
-        const QString details = duration_ + QStringLiteral("  ·  ") + time_;
-        const int detailsWidth = painter.fontMetrics().horizontalAdvance(details);
         const qreal clockX = rtl ? badge.left() - 6 - 12 : badge.right() + 6;
         line_icon::paint(painter, QRectF(clockX, 32, 12, 12), phone_outline::clock, look.mutedText, 2.0);
         painter.setPen(look.mutedText);
+        const qreal room = rtl ? clockX - 4 - 10 : width() - 10 - (clockX + 16);
+        const QString details = painter.fontMetrics().elidedText(duration_ + QStringLiteral(" · ") + time_,
+                                                                 Qt::ElideRight, int(qMax(0.0, room)));
+        const int detailsWidth = painter.fontMetrics().horizontalAdvance(details);
         const qreal detailsX = rtl ? clockX - 4 - detailsWidth : clockX + 16;
         painter.drawText(QRectF(detailsX, 30, detailsWidth + 1, 16), Qt::AlignVCenter | Qt::AlignLeft, details);
     }
@@ -438,9 +445,9 @@ CallHistoryPanel::CallHistoryPanel(Options options, QWidget *parent)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    // The rows lie on the panel's own background.
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     rowsHost_ = new QWidget(scroll_);
-    rowsHost_->setAutoFillBackground(false);
     rows_ = new QVBoxLayout(rowsHost_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
@@ -493,23 +500,18 @@ void CallHistoryPanel::followCache() {
 
 void CallHistoryPanel::showEvent(QShowEvent *) {
     // The holders above are known once the panel sits in its window.
-    if (!permissionHolder_) {
-        if (auto *holder = findAbove<BottomNavigationCubit>(this)) {
-            permissionHolder_ = holder;
-            connect(holder, &CubitBase::stateChanged, this, &CallHistoryPanel::rebuildRows);
-            rebuildRows();
-        }
-        if (LocalizationsScope *scope = LocalizationsScope::of(this)) {
-            connect(
-                scope, &LocalizationsScope::changed, this,
-                [this] {
-                    rebuildRows();
-                    render();
-                },
-                Qt::UniqueConnection);
-        }
-        rebuildRows();
+    if (auto *holder = findAbove<BottomNavigationCubit>(this); holder && holder != permissionHolder_) {
+        permissionHolder_ = holder;
+        connect(holder, &CubitBase::stateChanged, this, &CallHistoryPanel::rebuildRows, Qt::UniqueConnection);
     }
+    if (LocalizationsScope *scope = LocalizationsScope::of(this))
+        connect(scope, &LocalizationsScope::changed, this, &CallHistoryPanel::followLanguage, Qt::UniqueConnection);
+    rebuildRows();
+    render();
+}
+
+void CallHistoryPanel::followLanguage() {
+    rebuildRows();
     render();
 }
 

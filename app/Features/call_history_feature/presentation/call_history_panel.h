@@ -52,6 +52,7 @@ protected:
 
 private:
     void followCache();
+    void followLanguage();
     void render();
     void rebuildRows();
     QStringList userPermissions() const;

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -129,9 +130,21 @@ public:
     PhoneOnlySettingsLayer(WindowsPhoneOnlyView *view, QVariantAnimation *animation)
         : QWidget(view), view_(view), animation_(animation) {
         setObjectName(QStringLiteral("phoneOnlySettingsLayer"));
-        // Stand-in until the settings view is part of this build.
-        panel_ = new PlaceholderPage(QStringLiteral("CompactSettingsView"), this);
+        // Stand-in until the settings view is part of this build, with its back action.
+        panel_ = new QWidget(this);
+        panel_->setObjectName(QStringLiteral("CompactSettingsView"));
         panel_->setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(panel_);
+        auto *back = new QToolButton(panel_);
+        back->setObjectName(QStringLiteral("settingsBack"));
+        back->setText(QStringLiteral("Back"));
+        back->setAccessibleName(back->text());
+        back->setIcon(QIcon(line_icon::pixmap(phone_outline::close, 18, WorkspaceLook::of(ActiveTheme::of(view)).text,
+                                              view->devicePixelRatioF(), 1.8)));
+        back->setAutoRaise(true);
+        connect(back, &QAbstractButton::clicked, view, &WindowsPhoneOnlyView::toggleSettings);
+        column->addWidget(back, 0, Qt::AlignLeading);
+        column->addWidget(new PlaceholderPage(QStringLiteral("CompactSettingsStandIn"), panel_), 1);
         connect(animation_, &QVariantAnimation::valueChanged, this, &PhoneOnlySettingsLayer::place);
     }
     void place() {
