@@ -1,3 +1,4 @@
+#include "Features/agent_status/logic/status_cubit.h"
 #include "Features/agent_status/logic/status_selector_model.h"
 #include "Features/agent_status/presentation/compact_status_dropdown.h"
 #include "Features/auth_feature/logic/login_cubit.h"
@@ -32,6 +33,9 @@
 
 using kivora::sip::testing::KamailioServer;
 using server_test::await;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(StatusState::Kind)
 
 namespace {
 
@@ -363,6 +367,59 @@ private Q_SLOTS:
         }
         window_->setLayoutDirection(Qt::LeftToRight);
         ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+
+    void statusHolderReadsTheStoredList_data() {
+        QTest::addColumn<std::optional<QString>>("statuses");
+        QTest::addColumn<int>("currentStatus");
+        QTest::addColumn<StatusState::Kind>("kind");
+        QTest::addColumn<QString>("selected");
+        const QString two =
+            QStringLiteral(R"([{"name":"Available","command":"available"},{"name":"Break","command":"break"}])");
+        QTest::newRow("missing") << std::optional<QString>() << 0 << StatusState::Kind::error << QString();
+        QTest::newRow("empty list") << std::optional<QString>(QStringLiteral("[]")) << 0 << StatusState::Kind::loaded
+                                    << QString();
+        QTest::newRow("second") << std::optional<QString>(two) << 1 << StatusState::Kind::loaded << "Break";
+        QTest::newRow("-1: the first") << std::optional<QString>(two) << -1 << StatusState::Kind::loaded << "Available";
+        QTest::newRow("not a list of objects")
+            << std::optional<QString>(QStringLiteral("[1]")) << 0 << StatusState::Kind::error << QString();
+    }
+
+    void statusHolderReadsTheStoredList() {
+        QFETCH(std::optional<QString>, statuses);
+        QFETCH(int, currentStatus);
+        QFETCH(StatusState::Kind, kind);
+        QFETCH(QString, selected);
+        SharedPref &prefs = SharedPref::preferences();
+        const QString stored = *prefs.getString(QStringLiteral("statuses"));
+        const int64_t current = prefs.getInt(QStringLiteral("currentStatus")).value_or(0);
+        if (statuses)
+            await(prefs.setString(QStringLiteral("statuses"), *statuses));
+        else
+            await(prefs.removePreference(QStringLiteral("statuses")));
+        await(prefs.setInt(QStringLiteral("currentStatus"), currentStatus));
+        StatusCubit holder;
+        holder.parseStatuses();
+        QCOMPARE(holder.state().kind, kind);
+        QCOMPARE(holder.state().selected ? holder.state().selected->name.value_or(QString()) : QString(), selected);
+        await(prefs.setString(QStringLiteral("statuses"), stored));
+        await(prefs.setInt(QStringLiteral("currentStatus"), current));
+    }
+
+    void statusHolderSendsOnlyACompleteStatus() {
+        StatusCubit holder;
+        holder.parseStatuses();
+        const qsizetype before = statusRequests(QByteArrayLiteral("POST"));
+        Status noCommand;
+        noCommand.name = QStringLiteral("Break");
+        await(holder.updateStatus(noCommand));
+        QCOMPARE(statusRequests(QByteArrayLiteral("POST")), before);
+        Status meeting = holder.state().statuses.at(2);
+        await(holder.updateStatus(meeting), statusWaitMs);
+        QCOMPARE(statusRequests(QByteArrayLiteral("POST")), before + 1);
+        QCOMPARE(holder.state().selected->name.value_or(QString()), QStringLiteral("Meeting"));
+        QCOMPARE(SharedPref::preferences().getInt(QStringLiteral("currentStatus")).value_or(-1), 2);
+        QCOMPARE(server_.agentStatus(QStringLiteral("acme"), agentEmail), QStringLiteral("Meeting"));
     }
 
     void retryRunsTheStarterOnceAtATime() {
