@@ -166,6 +166,13 @@ DevServer::Answer DevServer::control(const QString &path, const QHttpServerReque
                        QString::fromStdString(body.value("email", "")), body.value("permissions", DevJson::array()));
         return Answer{200, dump({{"status", true}})};
     }
+    if (path == QLatin1String("/__dev/agent-status") && post) {
+        const DevJson body = parseBody(request);
+        setAgentStatus(QString::fromStdString(body.value("tenant", "")),
+                       QString::fromStdString(body.value("email", "")),
+                       QString::fromStdString(body.value("status", "")));
+        return Answer{200, dump({{"status", true}})};
+    }
     if (path == QLatin1String("/__dev/revoke") && post) {
         revokeTokens(QString::fromStdString(parseBody(request).value("tenant", "")));
         return Answer{200, dump({{"status", true}})};
@@ -225,6 +232,14 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
     if (auto reply = crm_.route(crmRequest))
         return Answer{reply->status, dump(reply->body)};
     return Answer{404, dump({{"message", "not_found"}})};
+}
+
+void DevServer::setAgentStatus(const QString &tenant, const QString &email, const QString &status) {
+    directory_.setAgentStatus(tenant, email, status);
+}
+
+QString DevServer::agentStatus(const QString &tenant, const QString &email) const {
+    return directory_.agentStatus(tenant, email);
 }
 
 void DevServer::setPermissions(const QString &tenant, const QString &email, DevJson names) {

@@ -32,7 +32,9 @@ struct DevFault {
 // "/recordings" of the tenant's host and need the tenant's token too. The CRM endpoints are CrmStore's.
 // The bare "localhost" host serves the test controls: POST /__dev/faults (a DevFault as JSON), DELETE
 // /__dev/faults, POST /__dev/revoke {"tenant"}, POST /__dev/permissions {"tenant", "email",
-// "permissions"}; any other path there answers 404 (and is recorded, like every request).
+// "permissions"}, POST /__dev/agent-status {"tenant", "email", "status"} (the status the server now holds
+// for the agent, as if a supervisor had set it); any other path there answers 404 (and is recorded, like
+// every request).
 class DevServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -51,6 +53,9 @@ public:
     // Grants the user these permission names from now on (a list of texts, or anything for tests; null
     // goes back to the fixture's list).
     void setPermissions(const QString &tenant, const QString &email, DevJson names);
+    // The status GET "/user-status" reports for the agent from now on, kept across requests.
+    void setAgentStatus(const QString &tenant, const QString &email, const QString &status);
+    QString agentStatus(const QString &tenant, const QString &email) const;
 
     struct RecordedRequest {
         QString tenant;

@@ -4,20 +4,13 @@
 #include "Features/layout/presentation/dashboard_layout_screen.h"
 #include "Features/layout/presentation/dispose_later.h"
 #include "Features/layout/presentation/no_permission_screen.h"
-#include "core/widgets/placeholder_page.h"
+#include "Features/layout/presentation/windows_phone_only_view.h"
 
 #include <QVBoxLayout>
 
 namespace {
 
 bool isWorkspaceMode(AppMode mode) { return mode == AppMode::phoneAndDashboard || mode == AppMode::dashboardOnly; }
-
-// Stand-in for the phone-only window until it is built; like the real one it runs its own
-// permission poll, so the app mode follows the list while it shows.
-class PhoneOnlyStandIn : public PlaceholderPage {
-public:
-    PhoneOnlyStandIn() : PlaceholderPage(QStringLiteral("WindowsPhoneOnlyView")) { new BottomNavigationCubit(this); }
-};
 
 } // namespace
 
@@ -46,7 +39,7 @@ void LayoutScreen::followAppMode() {
     if (mode == AppMode::noPermission)
         content_ = new NoPermissionScreen(this);
     else if (mode == AppMode::phoneOnly)
-        content_ = new PhoneOnlyStandIn;
+        content_ = new WindowsPhoneOnlyView(this);
     else
         content_ = new DashboardLayoutScreen(this);
     layout()->addWidget(content_);

@@ -1,0 +1,454 @@
+#include "Features/crm_features/shared/presentation/call_listen_dialog.h"
+
+#include "Features/agent_status/presentation/busy_spinner.h"
+#include "Features/agent_status/presentation/phone_panel_outlines.h"
+#include "Features/crm_features/shared/logic/listen_dialog_text.h"
+#include "Features/crm_features/shared/logic/recording_fetch.h"
+#include "Features/layout/presentation/workspace_look.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/c_colors.h"
+#include "core/utils/clock.h"
+#include "core/utils/print_line.h"
+#include "core/widgets/app_toast.h"
+#include "core/widgets/line_icon.h"
+#include "core/widgets/wrap_layout.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor listenGreen = QColor::fromRgba(0xFF5FB141);
+
+// A line icon as a fixed-size picture, for labels and buttons.
+QLabel *listenIconLabel(const char *outline, int size, const QColor &color, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setPixmap(line_icon::pixmap(outline, size, color, parent->devicePixelRatioF(), 1.8));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QToolButton *listenHeaderButton(const char *outline, const QString &tip, QWidget *parent) {
+    auto *button = new QToolButton(parent);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(QIcon(line_icon::pixmap(outline, 18, WorkspaceLook::of(ActiveTheme::of(parent)).text,
+                                            parent->devicePixelRatioF(), 1.8)));
+    button->setFixedSize(32, 32);
+    return button;
+}
+
+// "Label: value" with an icon, in a rounded chip.
+class ListenChip : public QWidget {
+public:
+    ListenChip(const char *outline, const QString &label, const QString &value, QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("listenChip:") + label);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 5, 10, 5);
+        row->setSpacing(6);
+        const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of(this));
+        row->addWidget(listenIconLabel(outline, 14, look.mutedText, this));
+        text_ = new QLabel(label + QStringLiteral(": ") + value, this);
+        row->addWidget(text_);
+    }
+    QString text() const { return text_->text(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of(this));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(look.border, 1));
+        painter.setBrush(look.hover);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+
+private:
+    QLabel *text_;
+};
+
+class ListenCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of(this));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(look.border, 1));
+        painter.setBrush(look.panel);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    }
+};
+
+class ListenProgressBar : public QWidget {
+public:
+    ListenProgressBar(const CallListenDialog *dialog, QWidget *parent) : QWidget(parent), dialog_(dialog) {
+        setFixedHeight(3);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), CColors::withOpacity(listenGreen, 0.2));
+        painter.fillRect(QRect(0, 0, width() * dialog_->progress() / 100, height()), listenGreen);
+    }
+
+private:
+    const CallListenDialog *dialog_;
+};
+
+class ListenErrorOverlay : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, int(0.7 * 255))); }
+};
+
+} // namespace
+
+QCoro::Task<void> CallListenDialog::show(QWidget *context, std::optional<QString> callTimeIso,
+                                         std::optional<QString> listenUrl, std::optional<QString> agent,
+                                         std::optional<QString> talkTime, QString title,
+                                         std::optional<QString> ringTimeStr, std::optional<QString> totalDurationStr) {
+    QWidget *host = OverlayLayer::hostOf(context);
+    if (!host)
+        co_return;
+    Call call{std::move(callTimeIso), std::move(listenUrl),   std::move(agent),           std::move(talkTime),
+              std::move(title),       std::move(ringTimeStr), std::move(totalDurationStr)};
+    auto *dialog = new CallListenDialog(host, std::move(call));
+    Completer<bool> closed = dialog->closed();
+    dialog->QWidget::show();
+    dialog->setFocus();
+    co_await closed;
+}
+
+CallListenDialog::CallListenDialog(QWidget *host, Call call)
+    : OverlayLayer(host), call_(std::move(call)), fetch_(new RecordingFetch(this)) {
+    setObjectName(QStringLiteral("CallListenDialog"));
+    setAccessibleName(QStringLiteral("Close"));
+    setFocusPolicy(Qt::StrongFocus);
+    card_ = new ListenCard(this);
+    card_->setObjectName(QStringLiteral("listenCard"));
+    auto *column = new QVBoxLayout(card_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    progressBar_ = new ListenProgressBar(this, card_);
+    column->addWidget(progressBar_);
+    column->addWidget(buildBody(), 1);
+    column->addWidget(buildFooter());
+    hostResized();
+    render();
+    fetchAndRender();
+}
+
+CallListenDialog::~CallListenDialog() {
+    fetch_->cancel();
+    closed_.complete(true);
+}
+
+void CallListenDialog::close() {
+    if (closing_)
+        return;
+    closing_ = true;
+    fetch_->cancel();
+    restoreFocus();
+    hide();
+    closed_.complete(true);
+    deleteLater();
+}
+
+QString CallListenDialog::subtitle() const {
+    return listen_dialog_text::headerSubtitle(call_.agent, call_.callTimeIso);
+}
+
+QRect CallListenDialog::cardRect() const {
+    const int width = qMin(520, this->width() - 32);
+    const int height = qMin(int(this->height() * 0.82), 440);
+    return QRect((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}
+
+void CallListenDialog::hostResized() { card_->setGeometry(cardRect()); }
+
+QWidget *CallListenDialog::buildHeader() {
+    auto *header = new QWidget(card_);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 14, 10, 12);
+    row->setSpacing(12);
+    auto *badge = new QLabel(header);
+    badge->setFixedSize(40, 40);
+    QPixmap disc(QSize(40, 40) * devicePixelRatioF());
+    disc.setDevicePixelRatio(devicePixelRatioF());
+    disc.fill(Qt::transparent);
+    {
+        QPainter painter(&disc);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(listenGreen);
+        painter.drawEllipse(QRectF(0, 0, 40, 40));
+        line_icon::paint(painter, QRectF(10, 10, 20, 20), phone_outline::headphones, Qt::white, 1.9);
+    }
+    badge->setPixmap(disc);
+    row->addWidget(badge);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new QLabel(call_.title, header);
+    title->setObjectName(QStringLiteral("listenTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(15);
+    titleFont.setWeight(QFont::Bold);
+    title->setFont(titleFont);
+    texts->addWidget(title);
+    auto *subtitle = new QLabel(this->subtitle(), header);
+    subtitle->setObjectName(QStringLiteral("listenSubtitle"));
+    subtitle->setVisible(!subtitle->text().isEmpty());
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    QToolButton *reloadButton = listenHeaderButton(phone_outline::refresh, QStringLiteral("Reload"), header);
+    reloadButton->setObjectName(QStringLiteral("listenReload"));
+    connect(reloadButton, &QAbstractButton::clicked, this, [this] { reload(); });
+    row->addWidget(reloadButton);
+    QToolButton *closeButton = listenHeaderButton(phone_outline::close, QStringLiteral("Close"), header);
+    closeButton->setObjectName(QStringLiteral("listenClose"));
+    connect(closeButton, &QAbstractButton::clicked, this, &CallListenDialog::close);
+    row->addWidget(closeButton);
+    return header;
+}
+
+QWidget *CallListenDialog::buildBody() {
+    const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of(this));
+    auto *body = new QWidget(card_);
+    auto *stack = new QStackedLayout(body);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    auto *faces = new QWidget(body);
+    bodyFaces_ = new QStackedLayout(faces);
+
+    auto *empty = new QWidget(faces);
+    empty->setObjectName(QStringLiteral("listenEmpty"));
+    auto *emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch();
+    emptyColumn->addWidget(listenIconLabel(phone_outline::musicOff, 40, look.mutedText, empty), 0, Qt::AlignCenter);
+    emptyColumn->addWidget(new QLabel(QStringLiteral("No listen URL available for this call."), empty), 0,
+                           Qt::AlignCenter);
+    emptyColumn->addStretch();
+    bodyFaces_->addWidget(empty);
+
+    preparing_ = new QWidget(faces);
+    preparing_->setObjectName(QStringLiteral("listenPreparing"));
+    auto *preparingColumn = new QVBoxLayout(preparing_);
+    preparingColumn->addStretch();
+    preparingColumn->addWidget(new BusySpinner(20, listenGreen, preparing_), 0, Qt::AlignCenter);
+    preparingColumn->addWidget(new QLabel(QStringLiteral("Preparing audio..."), preparing_), 0, Qt::AlignCenter);
+    preparingColumn->addStretch();
+    bodyFaces_->addWidget(preparing_);
+
+    ready_ = new QWidget(faces);
+    ready_->setObjectName(QStringLiteral("listenReady"));
+    auto *readyColumn = new QVBoxLayout(ready_);
+    readyColumn->addStretch();
+    readyColumn->addWidget(listenIconLabel(phone_outline::soundWave, 56, listenGreen, ready_), 0, Qt::AlignCenter);
+    readyColumn->addWidget(new QLabel(QStringLiteral("Call recording"), ready_), 0, Qt::AlignCenter);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch();
+    auto *play = new QPushButton(QStringLiteral("Play Audio"), ready_);
+    play->setObjectName(QStringLiteral("listenPlay"));
+    play->setIcon(QIcon(line_icon::pixmap(phone_outline::play, 16, Qt::white, devicePixelRatioF(), 1.8)));
+    play->setStyleSheet(QStringLiteral("QPushButton{background:#5FB141;color:white;border:none;border-radius:8px;"
+                                       "padding:8px 16px;font-weight:600;}"));
+    connect(play, &QAbstractButton::clicked, this, [this] {
+        if (!bytes_.isEmpty())
+            playDesktopAudio(bytes_, mimeType_.value_or(QStringLiteral("audio/mpeg")));
+    });
+    buttons->addWidget(play);
+    saveButton_ = new QPushButton(QStringLiteral("Save as"), ready_);
+    saveButton_->setObjectName(QStringLiteral("listenSave"));
+    saveButton_->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:#5FB141;border:1px solid "
+                                              "#5FB141;border-radius:8px;padding:8px 16px;font-weight:600;}"));
+    connect(saveButton_, &QAbstractButton::clicked, this, [this] { saveRecording(); });
+    buttons->addWidget(saveButton_);
+    buttons->addStretch();
+    readyColumn->addLayout(buttons);
+    readyColumn->addStretch();
+    bodyFaces_->addWidget(ready_);
+    stack->addWidget(faces);
+
+    errorOverlay_ = new ListenErrorOverlay(body);
+    errorOverlay_->setObjectName(QStringLiteral("listenError"));
+    auto *errorColumn = new QVBoxLayout(errorOverlay_);
+    errorColumn->addStretch();
+    errorColumn->addWidget(listenIconLabel(phone_outline::error, 36, QColor(0xEF, 0x44, 0x44), errorOverlay_), 0,
+                           Qt::AlignCenter);
+    errorText_ = new QLabel(errorOverlay_);
+    errorText_->setStyleSheet(QStringLiteral("color:white;"));
+    errorText_->setWordWrap(true);
+    errorText_->setAlignment(Qt::AlignCenter);
+    errorColumn->addWidget(errorText_);
+    auto *retry = new QPushButton(QStringLiteral("Retry"), errorOverlay_);
+    retry->setObjectName(QStringLiteral("listenRetry"));
+    retry->setIcon(QIcon(line_icon::pixmap(phone_outline::refresh, 16, Qt::white, devicePixelRatioF(), 1.8)));
+    retry->setStyleSheet(play->styleSheet());
+    connect(retry, &QAbstractButton::clicked, this, [this] { reload(); });
+    errorColumn->addWidget(retry, 0, Qt::AlignCenter);
+    errorColumn->addStretch();
+    stack->addWidget(errorOverlay_);
+    errorOverlay_->raise();
+    return body;
+}
+
+QWidget *CallListenDialog::buildFooter() {
+    auto *footer = new QWidget(card_);
+    auto *chips = new WrapLayout(8, 8, footer);
+    chips->setContentsMargins(16, 10, 16, 14);
+    if (call_.agent && !call_.agent->isEmpty())
+        chips->addWidget(new ListenChip(phone_outline::person, QStringLiteral("Agent"), *call_.agent, footer));
+    chips->addWidget(new ListenChip(phone_outline::timer, QStringLiteral("Talk"),
+                                    listen_dialog_text::hmsPretty(call_.talkTime), footer));
+    chips->addWidget(new ListenChip(phone_outline::bell, QStringLiteral("Ring"),
+                                    listen_dialog_text::hmsPretty(call_.ringTimeStr), footer));
+    chips->addWidget(new ListenChip(phone_outline::clock, QStringLiteral("Total"),
+                                    listen_dialog_text::hmsPretty(call_.totalDurationStr), footer));
+    return footer;
+}
+
+void CallListenDialog::render() {
+    const bool hasUrl = call_.listenUrl && !call_.listenUrl->isEmpty();
+    bodyFaces_->setCurrentIndex(!hasUrl ? 0 : bytes_.isEmpty() ? 1 : 2);
+    progressBar_->setVisible(progress_ > 0 && progress_ < 100);
+    progressBar_->update();
+    errorOverlay_->setVisible(error_);
+    errorText_->setText(errorMessage());
+    saveButton_->setEnabled(!saving_);
+    saveButton_->setText(saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save as"));
+    saveButton_->setIcon(QIcon(line_icon::pixmap(saving_ ? phone_outline::downloading : phone_outline::download, 16,
+                                                 listenGreen, devicePixelRatioF(), 1.8)));
+}
+
+QCoro::Task<void> CallListenDialog::reload() {
+    fetch_->cancel();
+    QCoro::Task<void> run = fetchAndRender();
+    co_await std::move(run);
+}
+
+QCoro::Task<void> CallListenDialog::fetchAndRender() {
+    if (!call_.listenUrl || call_.listenUrl->isEmpty())
+        co_return;
+    QPointer<CallListenDialog> self(this);
+    error_ = false;
+    errorMessage_.reset();
+    progress_ = 1;
+    render();
+    // Each fetch has its own handle, so cancelling a reload's predecessor never touches the reload.
+    auto *fetch = new RecordingFetch(this);
+    fetch_ = fetch;
+    std::optional<QString> failure;
+    try {
+        auto progress = [self](int percent) {
+            if (self && !self->closing_) {
+                self->progress_ = percent;
+                self->progressBar_->update();
+            }
+        };
+        QCoro::Task<FetchedRecording> request = fetch->fetch(QUrl(*call_.listenUrl), progress);
+        const FetchedRecording recording = co_await std::move(request);
+        if (!self || closing_)
+            co_return;
+        QCoro::Task<void> play = playDesktopAudio(recording.bytes, recording.mimeType);
+        co_await std::move(play);
+        if (!self || closing_)
+            co_return;
+        progress_ = 100;
+        render();
+        co_return;
+    } catch (const RecordingFetchError &error) {
+        if (error.kind() == RecordingFetchError::Kind::cancelled)
+            co_return;
+        failure = error.text();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self || closing_)
+        co_return;
+    error_ = true;
+    errorMessage_ = failure;
+    progress_ = 0;
+    render();
+}
+
+QCoro::Task<void> CallListenDialog::playDesktopAudio(QByteArray bytes, QString mimeType) {
+    bytes_ = bytes;
+    mimeType_ = mimeType;
+    const QString path =
+        QDir(QDir::tempPath())
+            .filePath(listen_dialog_text::playbackFileName(Clock::instance().now().toMSecsSinceEpoch(), mimeType));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        printLine(QStringLiteral("Desktop audio launch error: ") + file.errorString());
+    } else {
+        file.close();
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            printLine(QStringLiteral("Desktop audio launch error: no application opens ") + path);
+    }
+    if (!closing_)
+        render();
+    co_return;
+}
+
+QCoro::Task<void> CallListenDialog::saveRecording() {
+    if (bytes_.isEmpty() || saving_)
+        co_return;
+    QPointer<CallListenDialog> self(this);
+    saving_ = true;
+    render();
+    const QString suggested = listen_dialog_text::suggestedFileName(Clock::instance().now(), mimeType_);
+    const QString path = QFileDialog::getSaveFileName(this, QString(), suggested,
+                                                      QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav *.ogg)"));
+    if (!self)
+        co_return;
+    if (path.isEmpty()) {
+        saving_ = false;
+        render();
+        co_return;
+    }
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes_) == bytes_.size() && file.flush()) {
+        if (!closing_)
+            AppToast::success(this, path);
+    } else if (!closing_) {
+        AppToast::error(this, file.errorString(), QStringLiteral("Save failed"));
+    }
+    saving_ = false;
+    if (!closing_)
+        render();
+}
+
+void CallListenDialog::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), QColor(0, 0, 0, int(0.65 * 255))); }
+
+void CallListenDialog::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && !card_->geometry().contains(event->position().toPoint()))
+        close();
+}
+
+void CallListenDialog::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    OverlayLayer::keyPressEvent(event);
+}
