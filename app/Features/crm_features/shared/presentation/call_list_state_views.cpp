@@ -66,6 +66,19 @@ QVBoxLayout *centredColumn(QWidget *view) {
 
 void addCentred(QVBoxLayout *column, QWidget *widget) { column->addWidget(widget, 0, Qt::AlignHCenter); }
 
+// A wrapped label inside a centred column gets no height for its width from the layout: it is sized here, as
+// wide as its text up to maxWidth, and as high as that width needs.
+void fitWrapped(QLabel *label, int maxWidth) {
+    const QMargins margins = label->contentsMargins();
+    const int padding = margins.left() + margins.right() + (label->property("boxed").toBool() ? 34 : 2);
+    const int natural = label->fontMetrics().horizontalAdvance(label->text()) + padding;
+    const int width = std::max(40, std::min(natural, maxWidth));
+    label->setFixedWidth(width);
+    label->setFixedHeight(label->heightForWidth(width));
+}
+
+int wrapWidthOf(const QWidget *view) { return std::min(520, std::max(120, view->width() - 64)); }
+
 bool themeChanged(const QEvent *event) {
     return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
 }
@@ -136,7 +149,7 @@ ErrorView::ErrorView(const QString &message, std::function<void()> onRetry, Stat
                                               : QStringLiteral("Error Loading Data"));
     message_->setText(message);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message_->setMaximumWidth(520);
+    message_->setProperty("boxed", form == StateForm::missed);
     connect(retry_, &QPushButton::clicked, this, [onRetry = std::move(onRetry)] {
         if (onRetry)
             onRetry();
@@ -183,6 +196,12 @@ void ErrorView::restyle() {
         styleLabel(message_, theme, theme.textTheme.bodyMedium, muted);
     }
     styleButton(retry_, refreshOutline, theme);
+    fitWrapped(message_, wrapWidthOf(this));
+}
+
+void ErrorView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitWrapped(message_, wrapWidthOf(this));
 }
 
 EmptyView::EmptyView(const EmptyTexts &texts, bool isSearchResult, std::function<void()> onClearSearch,
@@ -190,7 +209,6 @@ EmptyView::EmptyView(const EmptyTexts &texts, bool isSearchResult, std::function
     : QWidget(parent), title_(centredLabel(this)), message_(centredLabel(this)) {
     title_->setText(texts.title);
     message_->setText(texts.message);
-    message_->setMaximumWidth(520);
     QVBoxLayout *column = centredColumn(this);
     addCentred(column, new StateIcon(
                            isSearchResult ? searchOffOutline : callIcon,
@@ -229,6 +247,12 @@ void EmptyView::restyle() {
     styleLabel(message_, theme, theme.textTheme.bodyMedium, muted);
     if (clear_)
         styleButton(clear_, clearOutline, theme);
+    fitWrapped(message_, wrapWidthOf(this));
+}
+
+void EmptyView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitWrapped(message_, wrapWidthOf(this));
 }
 
 } // namespace call_list_views

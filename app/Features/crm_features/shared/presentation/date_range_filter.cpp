@@ -57,7 +57,7 @@ DateRangeFilterLayer::DateRangeFilterLayer(QWidget *host, DateRangePanelConfig c
       transition_(new ProgressAnimation(std::chrono::milliseconds(220), this)) {
     setAccessibleName(QStringLiteral("Close"));
     panel_->setGraphicsEffect(new QGraphicsOpacityEffect(panel_));
-    panel_->installEventFilter(this);
+    connect(panel_, &DateRangeFilterPanel::contentResized, this, &DateRangeFilterLayer::placePanel);
     connect(panel_, &DateRangeFilterPanel::closeRequested, this, &DateRangeFilterLayer::dismiss);
     connect(transition_, &ProgressAnimation::valueChanged, this, [this] {
         placePanel();
@@ -108,12 +108,6 @@ void DateRangeFilterLayer::placePanel() {
     const int height = std::min(hint.height(), int(this->height() * 0.92));
     const int top = this->height() - int(height * shown);
     panel_->setGeometry(0, top, this->width(), height);
-}
-
-bool DateRangeFilterLayer::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == panel_ && event->type() == QEvent::LayoutRequest)
-        placePanel();
-    return OverlayLayer::eventFilter(watched, event);
 }
 
 void DateRangeFilterLayer::paintEvent(QPaintEvent *) {

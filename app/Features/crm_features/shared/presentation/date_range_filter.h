@@ -47,7 +47,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void hostResized() override { placePanel(); }
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placePanel();

@@ -115,6 +115,7 @@ DateRangeFilterPanel::DateRangeFilterPanel(DateRangePanelConfig config, QWidget 
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *body = new QWidget(scroll);
+    body_ = body;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, config_.isDesktop ? 24 : 12, 24, 24);
     column->setSpacing(16);
@@ -294,8 +295,24 @@ QWidget *DateRangeFilterPanel::buildActions() {
     row->setSpacing(12);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), actions);
     cancel_->setObjectName(QStringLiteral("cancelButton"));
-    apply_ = new QPushButton(QStringLiteral("Apply filter"), actions);
+    // The check and the text are laid out inside: a styled button places its own icon and text apart in a
+    // right-to-left window.
+    apply_ = new QPushButton(actions);
     apply_->setObjectName(QStringLiteral("applyButton"));
+    apply_->setAccessibleName(QStringLiteral("Apply filter"));
+    auto *content = new QHBoxLayout(apply_);
+    content->setContentsMargins(16, 0, 16, 0);
+    content->setSpacing(8);
+    content->addStretch();
+    QLabel *check = iconLabel(apply_, outline::check, 18);
+    check->setObjectName(QStringLiteral("applyCheck"));
+    auto *applyText = new QLabel(QStringLiteral("Apply filter"), apply_);
+    applyText->setObjectName(QStringLiteral("applyText"));
+    for (QLabel *part : {check, applyText}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        content->addWidget(part);
+    }
+    content->addStretch();
     for (QPushButton *button : {cancel_, apply_}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(44);
@@ -401,6 +418,14 @@ void DateRangeFilterPanel::followTimeAnimation() {
     static_cast<QGraphicsOpacityEffect *>(timeEditors_->graphicsEffect())->setOpacity(shown);
     timeEditors_->setVisible(shown > 0);
     updateGeometry();
+    Q_EMIT contentResized();
+}
+
+QSize DateRangeFilterPanel::sizeHint() const {
+    constexpr int width = 560;
+    QLayout *layout = body_->layout();
+    layout->activate();
+    return {width, layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height()};
 }
 
 void DateRangeFilterPanel::cover(QWidget *card) {
@@ -522,14 +547,25 @@ void DateRangeFilterPanel::restyle() {
                            "QPushButton:hover { border-color: %4; }")
                 .arg(css(text), css(card), css(withAlpha(primary, 0.18)), css(withAlpha(primary, 0.5))));
     cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
-                                          " border-radius: 12px; font-weight: 600; }"
+                                          " border-radius: 12px; font-weight: 600; padding: 0 16px; }"
                                           "QPushButton:hover { background: %3; }")
                                .arg(css(text), css(withAlpha(text, 0.25)), css(withAlpha(text, 0.06))));
-    apply_->setIcon(QIcon(line_icon::pixmap(outline::check, 18, colors.onPrimary, dpr, 2.2)));
+    findChild<QLabel *>(QStringLiteral("applyCheck"))
+        ->setPixmap(line_icon::pixmap(outline::check, 18, colors.onPrimary, dpr, 2.2));
+    findChild<QLabel *>(QStringLiteral("applyText"))
+        ->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: 700; background: transparent;").arg(css(colors.onPrimary)));
     apply_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 12px;"
-                                         " font-weight: 700; }"
+                                         " font-weight: 700; padding: 0 16px; }"
                                          "QPushButton:hover { background: %3; }")
                               .arg(css(colors.onPrimary), css(primary), css(primary.lighter(110))));
+    // English texts would keep to the left in a right-to-left window: each text label sits on its start side.
+    const Qt::Alignment startSide =
+        Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (label->pixmap().isNull())
+            label->setAlignment(Qt::AlignVCenter | startSide);
+    }
     if (auto *grabber = findChild<QWidget *>(QStringLiteral("sheetGrabber")))
         grabber->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(withAlpha(text, 0.25))));
 }

@@ -49,8 +49,12 @@ public:
     bool timeEditorsShown() const;
     QPushButton *presetButton(DateRangeDraft::Preset preset) const;
 
+    QSize sizeHint() const override;
+
 Q_SIGNALS:
     void closeRequested();
+    // The content's height changed (the time editors slide in or out).
+    void contentResized();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -90,6 +94,6 @@ private:
     QPushButton *cancel_ = nullptr;
     QPushButton *apply_ = nullptr;
     ProgressAnimation *timeAnim_ = nullptr;
-    QList<QWidget *> covers_;
+    QWidget *body_ = nullptr;
     QList<QLabel *> iconLabels_;
 };

@@ -24,8 +24,11 @@ void paintCard(QWidget *card) {
     painter.setRenderHint(QPainter::Antialiasing);
     QColor scrim(Qt::black);
     scrim.setAlphaF(0.35);
-    painter.fillRect(card->rect(), scrim);
-    const QRectF box = card->childrenRect().adjusted(-20, -20, 20, 20);
+    // The panel under the card has round corners of 24.
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(card->rect()), 24, 24);
+    painter.fillPath(panel, scrim);
+    const QRectF box = card->childrenRect().adjusted(-16, -16, 16, 16);
     painter.setBrush(theme.colorScheme.surface);
     QColor border = theme.colorScheme.primary;
     border.setAlphaF(0.18);
@@ -103,6 +106,7 @@ RangeCalendarCard::RangeCalendarCard(QDate first, QDate last, QDate rangeStart, 
 
     auto *layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
+    layout->setContentsMargins(36, 36, 36, 36);
     auto *column = new QVBoxLayout;
     auto *hint = new QLabel(QStringLiteral("Select the first and the last day"), this);
     column->addWidget(hint);
