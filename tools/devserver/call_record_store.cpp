@@ -150,6 +150,8 @@ void CallRecordStore::load(const QString &fixturesDir) {
         generate(fixture, records.answered, records.missed, records.outbound);
         tenants_[name.chopped(5)] = std::move(records);
     }
+    if (tenants_.empty()) // a fixtures folder of its own, without call records
+        return;
     wav_ = readFile(fixturesDir + QStringLiteral("/recordings/call.wav"));
     opus_ = readFile(fixturesDir + QStringLiteral("/recordings/call.opus"));
 }

@@ -34,7 +34,7 @@ public:
         QByteArray contentType = "application/json";
     };
 
-    // Throws std::runtime_error when a fixture or recording cannot be read.
+    // Throws std::runtime_error when a fixture, or the recordings that fixtures need, cannot be read.
     void load(const QString &fixturesDir);
     // The answer of a call-record path; none for a path these records do not serve.
     std::optional<Reply> route(const Request &request);

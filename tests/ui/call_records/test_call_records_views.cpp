@@ -322,6 +322,20 @@ private Q_SLOTS:
         save(*window_, QStringLiteral("date_range_calendar_") + variant);
         delete layer;
 
+        // The sheet form of the phone layout.
+        bool sheetClosed = false;
+        runDetached(markDone(DateRangeFilter::showMobile(window_, std::nullopt, std::nullopt, std::nullopt, {},
+                                                         QStringLiteral("Filter performance")),
+                             &sheetClosed));
+        DateRangeFilterLayer *sheet = DateRangeFilter::openLayer(window_);
+        QTRY_COMPARE(sheet->findChild<ProgressAnimation *>(QString(), Qt::FindDirectChildrenOnly)->status(),
+                     ProgressAnimation::Status::completed);
+        QCOMPARE(sheet->panel()->geometry().bottom(), window_->rect().bottom());
+        QTest::qWait(50);
+        save(*window_, QStringLiteral("date_range_sheet_") + variant);
+        delete sheet;
+        QTRY_VERIFY(sheetClosed);
+
         QWidget states;
         states.resize(1320, 760);
         states.setAutoFillBackground(true);
