@@ -519,6 +519,14 @@ void DateRangeFilterPanel::restyle() {
                                 .arg(css(primary), css(chipBackground), css(withAlpha(primary, 0.24))));
     }
 
+    if (!config_.isDesktop) {
+        // The sheet's row of chips scrolls: it takes the size the styled chips need.
+        QWidget *chips = presets_.constFirst()->parentWidget();
+        chips->adjustSize();
+        if (auto *scroller = qobject_cast<QScrollArea *>(chips->parentWidget()->parentWidget()))
+            scroller->setFixedHeight(chips->height());
+    }
+
     const QColor card = withAlpha(primary, theme.isDark() ? 0.10 : 0.05);
     summary_->setStyleSheet(
         QStringLiteral("#rangeSummary { background: %1; border: 1px solid %2; border-radius: 18px; }"
