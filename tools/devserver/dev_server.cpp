@@ -60,6 +60,7 @@ DevServer::DevServer(QObject *parent) : QAbstractHttpServer(parent) {}
 void DevServer::loadFixtures(const QString &fixturesDir) {
     directory_.load(fixturesDir);
     crm_.load(fixturesDir);
+    callRecords_.load(fixturesDir);
 }
 
 quint16 DevServer::start(quint16 port) {
@@ -221,6 +222,11 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
         return callLogs(fixture, request);
     if (path.startsWith(QLatin1String("/api/reporting/listen/")) && !post)
         return listen(fixture, request);
+    const std::string origin = "http://" + request.value("Host").toStdString();
+    const std::string agentName = user->value("first_name", "") + std::string(" ") + user->value("last_name", "");
+    if (auto reply =
+            callRecords_.route({tenant, methodName(request.method()).toLatin1(), request.url(), origin, agentName}))
+        return Answer{reply->status, reply->body, reply->contentType};
     if (path.startsWith(QLatin1String("/recordings/")) && !post)
         return recording(fixture, path);
     const CrmStore::Request crmRequest{tenant,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "call_record_store.h"
 #include "crm_store.h"
 #include "tenant_directory.h"
 
@@ -29,7 +30,8 @@ struct DevFault {
 
 // The local contact-centre server: tenants are sub-domains of localhost ("acme.localhost:PORT"), the API
 // lives under "/api" and answers with the JSON shapes the client reads; call recordings live under
-// "/recordings" of the tenant's host and need the tenant's token too. The CRM endpoints are CrmStore's.
+// "/recordings" of the tenant's host and need the tenant's token too. The CRM endpoints are CrmStore's, the
+// reporting call lists CallRecordStore's.
 // The bare "localhost" host serves the test controls: POST /__dev/faults (a DevFault as JSON), DELETE
 // /__dev/faults, POST /__dev/revoke {"tenant"}, POST /__dev/permissions {"tenant", "email",
 // "permissions"}, POST /__dev/agent-status {"tenant", "email", "status"} (the status the server now holds
@@ -92,6 +94,7 @@ private:
 
     TenantDirectory directory_;
     CrmStore crm_;
+    CallRecordStore callRecords_;
     std::deque<DevFault> faults_;
     std::deque<RecordedRequest> requests_;
 };

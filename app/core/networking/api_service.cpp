@@ -267,7 +267,9 @@ QCoro::Task<HttpResponse> ApiService::getOutbound(const std::optional<QString> &
         withQuery(QStringLiteral("/reporting/outbound"), _buildQueryParams({dateRange, page, {}, search, {}})));
 }
 QCoro::Task<HttpResponse> ApiService::markMissedDone(const QString &id) {
-    return post(QStringLiteral("/reporting/missed-done/") + segment(id), Json::object());
+    // A number's leading "+" is valid in a path segment and stays readable.
+    return post(QStringLiteral("/reporting/missed-done/") + QString::fromLatin1(QUrl::toPercentEncoding(id, "+")),
+                Json::object());
 }
 QCoro::Task<HttpResponse> ApiService::getPerformance(const std::optional<QString> &dateRange,
                                                      const std::optional<QString> &groupExt,

@@ -1,0 +1,129 @@
+#include "Features/crm_features/shared/data/call_time.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace call_time {
+
+namespace {
+
+// One of the server's call-time patterns, read the way the reporting server's own client reads them.
+struct LenientPattern {
+    QStringList tokens; // "yyyy", "MM", "M", "dd", "d", "HH", "hh", "mm", "ss", "a", or a literal
+};
+
+const QList<LenientPattern> &callTimePatterns() {
+    static const QList<LenientPattern> patterns{
+        {{"yyyy", "-", "MM", "-", "dd", " ", "hh", ":", "mm", ":", "ss", " ", "a"}},
+        {{"yyyy", "-", "MM", "-", "dd", " ", "HH", ":", "mm", ":", "ss"}},
+        {{"yyyy", "-", "M", "-", "d", " ", "HH", ":", "mm", ":", "ss"}},
+    };
+    return patterns;
+}
+
+bool isField(const QString &token) { return token.at(0).isLetter(); }
+
+std::optional<QDateTime> readLeniently(const QString &text, const LenientPattern &pattern) {
+    qsizetype at = 0;
+    int year = 0, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    std::optional<bool> afternoon;
+    for (const QString &token : pattern.tokens) {
+        if (!isField(token)) {
+            if (!text.mid(at).startsWith(token))
+                return std::nullopt;
+            at += token.size();
+            continue;
+        }
+        if (token == QLatin1String("a")) {
+            const QString marker = text.mid(at, 2).toUpper();
+            if (marker != QLatin1String("AM") && marker != QLatin1String("PM"))
+                return std::nullopt;
+            afternoon = marker == QLatin1String("PM");
+            at += 2;
+            continue;
+        }
+        const qsizetype start = at;
+        while (at < text.size() && text.at(at).isDigit())
+            ++at;
+        if (at == start)
+            return std::nullopt;
+        bool ok = false;
+        const int value = text.mid(start, at - start).toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        const QChar kind = token.at(0);
+        if (kind == QLatin1Char('y'))
+            year = value;
+        else if (kind == QLatin1Char('M'))
+            month = value;
+        else if (kind == QLatin1Char('d'))
+            day = value;
+        else if (kind == QLatin1Char('H') || kind == QLatin1Char('h'))
+            hour = value;
+        else if (kind == QLatin1Char('m'))
+            minute = value;
+        else
+            second = value;
+    }
+    if (afternoon) {
+        if (*afternoon && hour < 12)
+            hour += 12;
+        else if (!*afternoon && hour == 12)
+            hour = 0;
+    }
+    // Out-of-range values roll over (month 13 is January of the next year), as the server's readers do.
+    const QDate date = QDate(year, 1, 1).addMonths(month - 1).addDays(day - 1);
+    if (!date.isValid())
+        return std::nullopt;
+    const QDateTime midnight(date, QTime(0, 0));
+    return midnight.addSecs(qint64(hour) * 3600 + qint64(minute) * 60 + second);
+}
+
+std::optional<int> decimal(const QString &text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+QString twoDigits(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
+
+} // namespace
+
+std::optional<QString> toIso(const std::optional<QString> &callTime) {
+    if (!callTime || callTime->isEmpty())
+        return std::nullopt;
+    for (const LenientPattern &pattern : callTimePatterns()) {
+        if (const auto local = readLeniently(*callTime, pattern))
+            return local->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    }
+    const QDateTime general = QDateTime::fromString(*callTime, Qt::ISODateWithMs);
+    if (general.isValid()) {
+        if (general.timeSpec() == Qt::LocalTime)
+            return general.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        return general.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+    }
+    return callTime;
+}
+
+std::optional<int> hmsToSeconds(const std::optional<QString> &duration) {
+    if (!duration || duration->isEmpty())
+        return std::nullopt;
+    const QStringList parts = duration->split(QLatin1Char(':'));
+    if (parts.size() != 2 && parts.size() != 3)
+        return decimal(*duration);
+    int total = 0;
+    for (const QString &part : parts) {
+        const auto value = decimal(part);
+        if (!value)
+            return std::nullopt;
+        total = total * 60 + *value;
+    }
+    return total;
+}
+
+QString secondsToHms(int seconds) {
+    return twoDigits(seconds / 3600) + QLatin1Char(':') + twoDigits((seconds % 3600) / 60) + QLatin1Char(':') +
+           twoDigits(seconds % 60);
+}
+
+} // namespace call_time

@@ -1,0 +1,101 @@
+#include "Features/crm_features/shared/logic/date_range_draft.h"
+
+#include <QStringList>
+
+namespace {
+
+QDateTime dayStart(QDate day) { return QDateTime(day, QTime(0, 0)); }
+QDateTime dayEnd(QDate day) { return QDateTime(day, QTime(23, 59, 59)); }
+
+} // namespace
+
+const QString &DateRangeDraft::apiFormat() {
+    static const QString format = QStringLiteral("yyyy-M-d HH:mm:ss");
+    return format;
+}
+
+std::optional<QDateTime> DateRangeDraft::tryParse(const std::optional<QString> &text) {
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    static const QStringList patterns{apiFormat(), QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd"),
+                                      QStringLiteral("yyyy-M-d")};
+    for (const QString &pattern : patterns) {
+        const QDateTime read = QDateTime::fromString(*text, pattern);
+        if (read.isValid())
+            return read;
+    }
+    return std::nullopt;
+}
+
+DateRangeDraft::DateRangeDraft(const std::optional<QString> &initialStart, const std::optional<QString> &initialEnd,
+                               std::optional<QDateTime> maxDate, const QDateTime &now)
+    : start_(tryParse(initialStart).value_or(dayStart(now.date()))),
+      end_(tryParse(initialEnd).value_or(dayEnd(now.date()))), maxDate_(std::move(maxDate)) {
+    const bool wholeDays = start_.time() == QTime(0, 0) && end_.time().hour() == 23 && end_.time().minute() == 59;
+    includeTime_ = !wholeDays;
+}
+
+void DateRangeDraft::applyPreset(Preset preset, const QDateTime &now) {
+    const QDate today = now.date();
+    switch (preset) {
+    case Preset::today:
+        start_ = dayStart(today);
+        end_ = dayEnd(today);
+        break;
+    case Preset::yesterday:
+        start_ = dayStart(today.addDays(-1));
+        end_ = dayEnd(today.addDays(-1));
+        break;
+    case Preset::last7:
+        start_ = dayStart(today.addDays(-6));
+        end_ = dayEnd(today);
+        break;
+    case Preset::last30:
+        start_ = dayStart(today.addDays(-29));
+        end_ = dayEnd(today);
+        break;
+    case Preset::thisMonth:
+        start_ = dayStart(QDate(today.year(), today.month(), 1));
+        end_ = dayEnd(QDate(today.year(), today.month(), today.daysInMonth()));
+        break;
+    case Preset::allTime:
+        start_ = dayStart(QDate(2023, 4, 1));
+        end_ = dayEnd(today);
+        break;
+    }
+    if (maxDate_) {
+        const QDateTime cap = dayEnd(maxDate_->date());
+        if (end_ > cap)
+            end_ = cap;
+        if (start_ > cap)
+            start_ = cap;
+    }
+}
+
+QDateTime DateRangeDraft::calendarLastDay(const QDateTime &now) const {
+    return maxDate_ ? dayEnd(maxDate_->date()) : now.addSecs(24 * 3600);
+}
+
+void DateRangeDraft::setDays(QDate first, QDate last) {
+    start_ = includeTime_ ? QDateTime(first, start_.time()) : dayStart(first);
+    end_ = includeTime_ ? QDateTime(last, end_.time()) : dayEnd(last);
+}
+
+void DateRangeDraft::setIncludeTime(bool include) {
+    includeTime_ = include;
+    if (!include) {
+        start_ = dayStart(start_.date());
+        end_ = dayEnd(end_.date());
+    }
+}
+
+void DateRangeDraft::setStartTime(int hour, int minute) { start_ = QDateTime(start_.date(), QTime(hour, minute, 0)); }
+
+void DateRangeDraft::setEndTime(int hour, int minute) { end_ = QDateTime(end_.date(), QTime(hour, minute, 59)); }
+
+std::pair<QString, QString> DateRangeDraft::result() const {
+    const bool swapped = end_ < start_;
+    const QDateTime &first = swapped ? end_ : start_;
+    const QDateTime &last = swapped ? start_ : end_;
+    return {first.toString(apiFormat()), last.toString(apiFormat())};
+}
