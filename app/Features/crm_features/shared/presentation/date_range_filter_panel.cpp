@@ -69,7 +69,7 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
-QString css(const QColor &color) { return color.name(QColor::HexArgb); }
+QString hexArgb(const QColor &color) { return color.name(QColor::HexArgb); }
 
 QLabel *iconLabel(QWidget *parent, const char *shape, int size) {
     auto *label = new QLabel(parent);
@@ -488,8 +488,8 @@ void DateRangeFilterPanel::restyle() {
     const qreal dpr = devicePixelRatioF();
 
     title_->setFont(theme.textTheme.titleMedium.font(family));
-    title_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(css(text)));
-    subtitle_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(css(muted)));
+    title_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(hexArgb(text)));
+    subtitle_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(hexArgb(muted)));
 
     QPixmap badge(QSize(40, 40) * dpr);
     badge.setDevicePixelRatio(dpr);
@@ -506,7 +506,7 @@ void DateRangeFilterPanel::restyle() {
     close_->setIcon(QIcon(line_icon::pixmap(outline::close, 18, muted, dpr, 2.0)));
     close_->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 18px; background: transparent; }"
                                          "QPushButton:hover { background: %1; }")
-                              .arg(css(withAlpha(text, 0.08))));
+                              .arg(hexArgb(withAlpha(text, 0.08))));
 
     const QColor chipBackground = withAlpha(primary, theme.isDark() ? 0.16 : 0.08);
     for (QPushButton *chip : presets_) {
@@ -516,7 +516,7 @@ void DateRangeFilterPanel::restyle() {
         chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 16px;"
                                            " padding: 7px 14px; font-weight: 600; }"
                                            "QPushButton:hover { background: %3; }")
-                                .arg(css(primary), css(chipBackground), css(withAlpha(primary, 0.24))));
+                                .arg(hexArgb(primary), hexArgb(chipBackground), hexArgb(withAlpha(primary, 0.24))));
     }
 
     if (!config_.isDesktop) {
@@ -536,8 +536,8 @@ void DateRangeFilterPanel::restyle() {
                        "#bubbleLabel { color: %4; font-size: 11px; }"
                        "#bubbleDate { color: %6; font-size: 14px; font-weight: 600; }"
                        "#bubbleTime { color: %7; font-size: 13px; font-weight: 600; }")
-            .arg(css(card), css(withAlpha(primary, 0.18)), css(withAlpha(primary, 0.45)), css(muted),
-                 css(colors.surface), css(text), css(primary)));
+            .arg(hexArgb(card), hexArgb(withAlpha(primary, 0.18)), hexArgb(withAlpha(primary, 0.45)), hexArgb(muted),
+                 hexArgb(colors.surface), hexArgb(text), hexArgb(primary)));
     for (QLabel *icon : iconLabels_) {
         const char *shape = reinterpret_cast<const char *>(icon->property("outline").value<quintptr>());
         if (icon->objectName() == QLatin1String("rangeArrow"))
@@ -546,27 +546,27 @@ void DateRangeFilterPanel::restyle() {
             shape, icon->width(), icon->objectName() == QLatin1String("rangeArrow") ? muted : primary, dpr, 1.9));
     }
     findChild<QLabel *>(QStringLiteral("toggleTitle"))
-        ->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(css(text)));
-    toggleCaption_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(css(muted)));
+        ->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(hexArgb(text)));
+    toggleCaption_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(hexArgb(muted)));
     for (QPushButton *editor : {startTime_, endTime_})
         editor->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
                            " border-radius: 14px; padding: 8px 12px; font-weight: 600; }"
                            "QPushButton:hover { border-color: %4; }")
-                .arg(css(text), css(card), css(withAlpha(primary, 0.18)), css(withAlpha(primary, 0.5))));
+                .arg(hexArgb(text), hexArgb(card), hexArgb(withAlpha(primary, 0.18)), hexArgb(withAlpha(primary, 0.5))));
     cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
                                           " border-radius: 12px; font-weight: 600; padding: 0 16px; }"
                                           "QPushButton:hover { background: %3; }")
-                               .arg(css(text), css(withAlpha(text, 0.25)), css(withAlpha(text, 0.06))));
+                               .arg(hexArgb(text), hexArgb(withAlpha(text, 0.25)), hexArgb(withAlpha(text, 0.06))));
     findChild<QLabel *>(QStringLiteral("applyCheck"))
         ->setPixmap(line_icon::pixmap(outline::check, 18, colors.onPrimary, dpr, 2.2));
     findChild<QLabel *>(QStringLiteral("applyText"))
         ->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: 700; background: transparent;").arg(css(colors.onPrimary)));
+            QStringLiteral("color: %1; font-weight: 700; background: transparent;").arg(hexArgb(colors.onPrimary)));
     apply_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 12px;"
                                          " font-weight: 700; padding: 0 16px; }"
                                          "QPushButton:hover { background: %3; }")
-                              .arg(css(colors.onPrimary), css(primary), css(primary.lighter(110))));
+                              .arg(hexArgb(colors.onPrimary), hexArgb(primary), hexArgb(primary.lighter(110))));
     // English texts would keep to the left in a right-to-left window: each text label sits on its start side.
     const Qt::Alignment startSide =
         Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
@@ -575,5 +575,5 @@ void DateRangeFilterPanel::restyle() {
             label->setAlignment(Qt::AlignVCenter | startSide);
     }
     if (auto *grabber = findChild<QWidget *>(QStringLiteral("sheetGrabber")))
-        grabber->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(withAlpha(text, 0.25))));
+        grabber->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(hexArgb(withAlpha(text, 0.25))));
 }
