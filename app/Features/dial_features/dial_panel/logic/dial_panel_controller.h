@@ -31,6 +31,9 @@ public:
     void toggleHold();
     void toggleMute();
     void sendDtmf(QChar digit);
+    // The shown digits only; nothing is sent to the call.
+    void removeLastDtmfDigit();
+    void clearDtmfDigits();
 
     // Transfer entry points.
     void transferCall();
