@@ -251,6 +251,22 @@ private Q_SLOTS:
         QCOMPARE(w.field()->text(), QStringLiteral("12#"));
     }
 
+    // After a call while numbers are hidden the call's name stands in for the number, until a key.
+    void aKeypadKeyReplacesTheNameCardByTheMaskedNumber() {
+        DialPanelState afterCall = registered(false);
+        afterCall.numberText = QStringLiteral("0123");
+        afterCall.callNum = afterCall.numberText;
+        afterCall.callerDisplayName = QStringLiteral("Alpha Beta");
+        setState(afterCall);
+        PanelWindow w(*controller_);
+        QVERIFY(w.dial()->numberDisplay()->showsNameCard());
+        QVERIFY(!w.field()->isVisible());
+        clickControl(w.panel->findChild<DialKey *>(QStringLiteral("dialKey_5")));
+        QVERIFY(!w.dial()->numberDisplay()->showsNameCard());
+        QCOMPARE(w.field()->text(), QStringLiteral("01235"));
+        QCOMPARE(w.field()->displayText(), QString::fromUtf16(u"•••••"));
+    }
+
     void zeroLongPressEntersOnlyPlus() {
         setState(registered());
         PanelWindow w(*controller_);
@@ -607,6 +623,20 @@ private Q_SLOTS:
                     setState(state);
                     PanelWindow w(*controller_, language, QSize(340, 720));
                     QTest::qWait(700);
+                    const QString file = QStringLiteral("%1/dial_%2_%3_%4.png")
+                                             .arg(folder, QLatin1String(name), dark ? "dark" : "light", language);
+                    QVERIFY(w.window.grab().save(file));
+                }
+                // The plain views that stand in for a view whose build failed.
+                for (const auto &[name, state] :
+                     {std::pair{"fallback_incoming", incoming}, {"fallback_call", inCall}}) {
+                    setState(registered());
+                    PanelWindow w(*controller_, language, QSize(340, 720));
+                    w.panel->setBuildProbe([](DialPanelViewKind kind) {
+                        if (kind != DialPanelViewKind::dial)
+                            throw std::runtime_error("drawing failed");
+                    });
+                    setState(state);
                     const QString file = QStringLiteral("%1/dial_%2_%3_%4.png")
                                              .arg(folder, QLatin1String(name), dark ? "dark" : "light", language);
                     QVERIFY(w.window.grab().save(file));
