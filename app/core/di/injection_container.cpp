@@ -1,6 +1,7 @@
 #include "core/di/injection_container.h"
 
 #include "Features/auth_feature/logic/login_cubit.h"
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "core/di/service_locator.h"
 #include "core/networking/api_service.h"
 #include "core/networking/http_client.h"
@@ -32,14 +33,22 @@ void initCubits() {
     });
 }
 
+// The call lives here, not in a view: every dial panel binds to this one controller.
+void initTelephony() {
+    sl().registerLazySingleton<DialPanelController>([] { return std::make_shared<DialPanelController>(); });
+}
+
 } // namespace
 
 QCoro::Task<void> setupInjector() {
     initCoreServices();
     initPreferences();
     initCubits();
+    initTelephony();
     co_return;
 }
+
+DialPanelController &startCallController() { return sl().get<DialPanelController>(); }
 
 void resetApiService() {
     if (sl().isRegistered<ApiService>())

@@ -6,5 +6,10 @@
 // then the state-holder factories. Builds nothing but the shared HTTP client, which it takes at once.
 QCoro::Task<void> setupInjector();
 
+class DialPanelController;
+
+// Builds the registered call controller, so that it follows calls before any dial panel exists.
+DialPanelController &startCallController();
+
 // Points the registry's ApiService (built now if nobody asked for it yet) at the stored tenant.
 void resetApiService();

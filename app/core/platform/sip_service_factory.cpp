@@ -50,9 +50,18 @@ void SipServiceFactory::setServiceConfigurator(std::function<void(SipUaService &
 
 kivora::sip::UserAgent &SipServiceFactory::sipUaHelper() {
     FactoryState &state = factory();
-    if (!state.agent)
+    if (!state.agent) {
         state.agent = buildHelperWithLogging();
+        Q_EMIT userAgentEvents().userAgentCreated(state.agent.get());
+    }
     return *state.agent;
+}
+
+kivora::sip::UserAgent *SipServiceFactory::currentUserAgent() { return factory().agent.get(); }
+
+SipUserAgentEvents &SipServiceFactory::userAgentEvents() {
+    static auto *events = new SipUserAgentEvents;
+    return *events;
 }
 
 std::unique_ptr<kivora::sip::UserAgent> SipServiceFactory::buildHelperWithLogging() {

@@ -2,6 +2,8 @@
 
 #include "core/platform/sip_state.h"
 
+#include <QObject>
+
 #include <functional>
 #include <memory>
 
@@ -11,6 +13,17 @@ class UserAgent;
 class SipServiceInterface;
 class SipStateManager;
 class SipUaService;
+
+// Tells listeners of the shared user agent that a new one took its place (after a reset), so that
+// they attach to it.
+class SipUserAgentEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void userAgentCreated(kivora::sip::UserAgent *agent);
+};
 
 // Owns the process's one telephony facade and the one shared SIP user agent that it drives. The dial
 // panel, notifications and status selectors listen to that same user agent (sipUaHelper).
@@ -24,6 +37,10 @@ public:
     static SipUaService &desktopService();
     // The shared SIP user agent, made on first use.
     static kivora::sip::UserAgent &sipUaHelper();
+    // The shared user agent when one is made, without making one.
+    static kivora::sip::UserAgent *currentUserAgent();
+    // Announces every shared user agent made from now on.
+    static SipUserAgentEvents &userAgentEvents();
     // Runs on every desktop service made from now on (also after a reset): wiring to other services,
     // such as the audio devices that follow its microphone stream and peer connection.
     static void setServiceConfigurator(std::function<void(SipUaService &)> configure);

@@ -12,6 +12,7 @@
 #include "core/routing/navigation_service.h"
 #include "core/services/audio_device_service.h"
 #include "core/services/desktop_permission_service.h"
+#include "core/services/desktop_seams.h"
 #include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
 #include "core/shell/app_startup.h"
@@ -25,6 +26,7 @@
 #include "services/windows_audio_service.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 
 namespace {
@@ -77,7 +79,10 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     startup.requestPermissions = requestPermissions;
     startup.startDeviceMonitoring = startDeviceMonitoring;
     startup.initializeNotifications = [] { return LocalNotificationService::initialize(); };
-    startup.setupInjector = [] { return setupInjector(); };
+    startup.setupInjector = []() -> QCoro::Task<void> {
+        co_await setupInjector();
+        startCallController();
+    };
 
     session.resetApiService = [] { resetApiService(); };
     session.replaceAllRoutes = replaceAllRoutes;
@@ -96,4 +101,7 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
         [](bool enabled) { runDetached(WindowManager::instance().setAlwaysOnTop(enabled)); });
     SettingsService::instance().setClipboardWriter(
         [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
+    DesktopSeams::setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    DesktopSeams::setIncomingCallWindowRaiser(
+        [] { runDetached(WindowsTrayService::instance().showWindowForIncomingCall()); });
 }

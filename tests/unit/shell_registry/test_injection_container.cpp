@@ -1,6 +1,7 @@
 #include "../server/test_support.h"
 
 #include "Features/auth_feature/logic/login_cubit.h"
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
 #include "core/networking/api_service.h"
@@ -47,7 +48,8 @@ private Q_SLOTS:
     void entriesAreRegisteredInTheTablesOrder() {
         await(setupInjector());
         const std::vector<std::type_index> expected{typeid(ApiService), typeid(kivora::sip::UserAgent),
-                                                    typeid(SharedPref), typeid(LoginCubit)};
+                                                    typeid(SharedPref), typeid(LoginCubit),
+                                                    typeid(DialPanelController)};
         QVERIFY(sl().registrationOrder() == expected);
     }
 

@@ -1,6 +1,7 @@
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 
 #include "Features/layout/data/permission_repo.h"
+#include "Features/layout/logic/current_permissions.h"
 #include "Features/layout/logic/workspace_permissions.h"
 #include "core/networking/api_service.h"
 #include "core/networking/base_url.h"
@@ -119,6 +120,7 @@ void BottomNavigationCubit::applyPermissions(const PermissionResponse &response)
     next.userPermissions = names;
     next.availablePermissions = flags;
     emit(std::move(next));
+    currentUserPermissions().setValue(names);
 
     if (WorkspacePermissions::grantsPhone(names) && options_.startSipRegistration)
         options_.startSipRegistration();

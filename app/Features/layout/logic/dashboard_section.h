@@ -47,4 +47,5 @@ public:
 
     void toggle() { emit(PhonePanelState{!state().expanded}); }
     void collapse() { emit(PhonePanelState{false}); }
+    void expand() { emit(PhonePanelState{true}); }
 };

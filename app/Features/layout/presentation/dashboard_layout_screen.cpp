@@ -1,9 +1,11 @@
 #include "Features/layout/presentation/dashboard_layout_screen.h"
 
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/layout/logic/dashboard_section.h"
 #include "Features/layout/presentation/desktop_layout.h"
 #include "Features/layout/presentation/dispose_later.h"
 #include "Features/layout/presentation/workspace_look.h"
+#include "core/di/service_locator.h"
 #include "core/theme/active_theme.h"
 
 #include <QPainter>
@@ -58,6 +60,17 @@ DashboardLayoutScreen::DashboardLayoutScreen(BottomNavigationCubit::Options poll
     permissions_ = new BottomNavigationCubit(std::move(pollOptions), this);
     connect(permissions_, &CubitBase::stateChanged, this, &DashboardLayoutScreen::followPermissions);
     followPermissions();
+    followCallController();
+}
+
+void DashboardLayoutScreen::followCallController() {
+    if (!sl().isRegistered<DialPanelController>())
+        return;
+    DialPanelController &calls = sl().get<DialPanelController>();
+    connect(&calls, &DialPanelController::sectionRequested, sections_,
+            [sections = sections_](DashboardSection section) { sections->emit(section); });
+    // A call that starts ringing opens the side panel; the tray raises the window.
+    connect(&calls, &DialPanelController::incomingCallStarted, panel_, [panel = panel_] { panel->expand(); });
 }
 
 bool DashboardLayoutScreen::showsSpinner() const { return !layout_; }

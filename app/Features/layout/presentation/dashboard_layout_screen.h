@@ -31,6 +31,8 @@ protected:
 
 private:
     void followPermissions();
+    // Hand-offs of the call controller switch the section; a ringing call opens the side panel.
+    void followCallController();
 
     DashboardSectionCubit *sections_;
     PhonePanelCubit *panel_;

@@ -12,6 +12,8 @@ const QString autoCopyKey = QStringLiteral("facility_auto_copy_number");
 const QString deleteKeyClearKey = QStringLiteral("facility_delete_key_clear");
 const QString alwaysOnTopKey = QStringLiteral("facility_always_on_top");
 const QString shortcutsKey = QStringLiteral("facility_navigation_shortcuts");
+const QString clickToChatKey = QStringLiteral("facility_click_to_chat_address");
+const QString defaultClickToChatAddress = QStringLiteral("https://wa.me");
 
 SharedPref &prefs() { return SharedPref::preferences(); }
 
@@ -39,6 +41,19 @@ QCoro::Task<bool> SettingsService::autoCopyIfEnabled(QString number) {
         co_return false;
     clipboardWriter_(number);
     co_return true;
+}
+
+QString SettingsService::clickToChatAddress() const {
+    try {
+        const std::optional<QString> stored = prefs().getString(clickToChatKey);
+        return stored && !stored->trimmed().isEmpty() ? stored->trimmed() : defaultClickToChatAddress;
+    } catch (const PreferenceError &) {
+        return defaultClickToChatAddress;
+    }
+}
+
+QCoro::Task<void> SettingsService::setClickToChatAddress(QString address) {
+    co_await prefs().setString(clickToChatKey, address.trimmed());
 }
 
 bool SettingsService::deleteKeyClearEnabled() const {

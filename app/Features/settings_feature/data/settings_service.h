@@ -36,6 +36,10 @@ public:
     // Puts the number on the clipboard when the facility is on and the number is not empty.
     QCoro::Task<bool> autoCopyIfEnabled(QString number);
 
+    // Scheme and host of the messaging service's click-to-chat page ("https://wa.me" until set).
+    QString clickToChatAddress() const;
+    QCoro::Task<void> setClickToChatAddress(QString address);
+
     bool deleteKeyClearEnabled() const;
     bool alwaysOnTopEnabled() const;
     QCoro::Task<void> setAlwaysOnTop(bool enabled);

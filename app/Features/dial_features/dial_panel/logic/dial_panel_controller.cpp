@@ -1,41 +1,109 @@
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 
-DialPanelController::DialPanelController(QObject *parent) : Cubit(DialPanelState{}, parent) {}
+#include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
+#include "core/platform/media_engine_provider.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/services/desktop_permission_service.h"
+#include "core/services/dialpad_service.h"
+#include "core/services/spy_call_service.h"
+#include "core/utils/clock.h"
 
-DialPanelController::~DialPanelController() = default;
+#include "libs/sip/ua/user_agent.h"
+
+namespace sip = kivora::sip;
+
+DialPanelController::DialPanelController(QObject *parent) : Cubit(DialPanelState{}, parent) {
+    openStream_ = [] { return MediaEngineProvider::engine().getUserMedia(); };
+    microphonePermission_ = []() -> QCoro::Task<bool> {
+        const DesktopPermissionStatus status =
+            co_await DesktopPermissionService::instance().requestMicrophonePermission();
+        co_return status == DesktopPermissionStatus::unknown || status == DesktopPermissionStatus::granted;
+    };
+    refreshShowCid();
+    attachTo(&SipServiceFactory::sipUaHelper());
+    connect(&SipServiceFactory::userAgentEvents(), &SipUserAgentEvents::userAgentCreated, this,
+            [this](sip::UserAgent *agent) { attachTo(agent); });
+    connect(&DialpadService::instance(), &DialpadService::numberRequested, this, &DialPanelController::onDialpadNumber);
+    connect(&SpyCallService::instance(), &SpyCallService::eventRaised, this, &DialPanelController::onSpyEvent);
+    connect(&LeadsViewHandoffs::instance().leadCreatedForPhone, &ValueNotifierBase::changed, this,
+            &DialPanelController::onLeadCreatedFromLeadsView);
+}
+
+DialPanelController::~DialPanelController() {
+    // Going away neither hangs up a running call nor writes a call record.
+    stopIncomingRingtone();
+    cancelDeferredCallTimers();
+    stopCallTimer();
+    cleanupLocalStream();
+    if (agent_)
+        agent_->removeListener(this);
+}
+
+void DialPanelController::attachTo(sip::UserAgent *agent) {
+    if (agent == agent_)
+        return;
+    if (agent_)
+        agent_->removeListener(this);
+    agent_ = agent;
+    if (agent_)
+        agent_->addListener(this);
+    update([this](DialPanelState &next) { next.isRegistered = isRegistered(); });
+}
+
+bool DialPanelController::isRegistered() const { return agent_ && agent_->isRegistered(); }
+
+void DialPanelController::update(const std::function<void(DialPanelState &)> &change) {
+    DialPanelState next = state();
+    change(next);
+    emit(std::move(next));
+}
+
+void DialPanelController::refreshShowCid() {
+    // Read at every call, not once: the controller outlives sign-ins, and the company's rule
+    // comes with each one.
+    const bool showCid = crmShouldShowPhones();
+    update([showCid](DialPanelState &next) { next.showCid = showCid; });
+}
+
+QString DialPanelController::callNumber() const {
+    const DialPanelState &current = state();
+    if (current.callNum && !current.callNum->isEmpty())
+        return *current.callNum;
+    return current.remoteIdentity.value_or(QString());
+}
+
+QString DialPanelController::shownNumber(const std::optional<QString> &number) const {
+    if (!number || number->isEmpty())
+        return QStringLiteral("Unknown");
+    return state().showCid ? *number : QStringLiteral("Customer");
+}
 
 void DialPanelController::setNumber(const QString &text) {
-    DialPanelState next = state();
-    next.numberText = text;
-    next.callNum = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-    emit(std::move(next));
+    update([&text](DialPanelState &next) {
+        next.numberText = text;
+        next.callNum = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    });
 }
 
 void DialPanelController::setShowInCallKeypad(bool shown) {
-    DialPanelState next = state();
-    next.showInCallKeypad = shown;
-    emit(std::move(next));
+    update([shown](DialPanelState &next) { next.showInCallKeypad = shown; });
 }
 
 void DialPanelController::setShowCallHistory(bool shown) {
-    DialPanelState next = state();
-    next.showCallHistory = shown;
-    emit(std::move(next));
+    update([shown](DialPanelState &next) { next.showCallHistory = shown; });
 }
 
-void DialPanelController::placeCall() {}
-void DialPanelController::answerIncomingCall() {}
-void DialPanelController::declineIncomingCall() {}
-void DialPanelController::hangup() {}
-void DialPanelController::toggleHold() {}
-void DialPanelController::toggleMute() {}
-void DialPanelController::sendDtmf(QChar) {}
-void DialPanelController::transferCall() {}
-void DialPanelController::handleBlindTransfer(const QString &) {}
-void DialPanelController::handleAttendedTransfer(const QString &) {}
-void DialPanelController::completeAttendedTransfer() {}
-void DialPanelController::cancelAttendedTransfer() {}
-void DialPanelController::whatsAppFromCall() {}
-void DialPanelController::addCallLogFromCall() {}
-void DialPanelController::editLeadFromCall() {}
-void DialPanelController::createLeadFromCall() {}
+void DialPanelController::onDialpadNumber(const QString &number) {
+    if (state().isInCall)
+        return;
+    update([&number](DialPanelState &next) {
+        next.numberText = number;
+        next.callNum = number.isEmpty() ? std::nullopt : std::optional<QString>(number);
+        next.callerDisplayName.reset();
+    });
+}
+
+void DialPanelController::onSpyEvent(const SpyCallEvent &) {
+    // Listen-in calls are placed and run here once that mode is built; requests change nothing yet.
+}

@@ -3,8 +3,27 @@
 #include "Features/dial_features/dial_panel/logic/dial_panel_state.h"
 #include "Features/layout/logic/dashboard_section.h"
 #include "core/utils/cubit.h"
+#include "core/utils/json_utils.h"
+
+#include "libs/base/result.h"
+#include "libs/media/media_stream.h"
+#include "libs/sip/ua/user_agent_listener.h"
 
 #include <QChar>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+class ClockTimer;
+struct CrmLookupResult;
+struct SpyCallEvent;
+namespace kivora::sip {
+class UserAgent;
+}
 
 // The process's one desktop softphone controller: it listens to the shared SIP user agent, tracks
 // at most one call, rings, answers, holds, mutes, sends digits, hangs up, cleans up and writes the
@@ -12,11 +31,26 @@
 // window) come and go; the call and this state do not. Registered in the service locator.
 //
 // Actions are fire-and-forget for their callers; their outcome shows in state() and notices.
-class DialPanelController : public Cubit<DialPanelState> {
+class DialPanelController : public Cubit<DialPanelState>, public kivora::sip::UserAgentListener {
     Q_OBJECT
 public:
+    // Opens the call's local audio stream (the microphone; tests give a tone).
+    using StreamOpener = std::function<QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>>()>;
+    // Whether the microphone may be used; a refusal has already been shown to the agent.
+    using MicrophonePermission = std::function<QCoro::Task<bool>()>;
+
+    static constexpr std::chrono::milliseconds autoAnswerDelay{2000};
+    static constexpr std::chrono::milliseconds dialDebounce{2000};
+    static constexpr std::chrono::milliseconds dialGuardDelay{2000};
+    static constexpr std::chrono::milliseconds hangupSafetyDelay{3000};
+    static constexpr std::chrono::milliseconds streamDisposeDelay{600};
+
+    // Attaches to the shared user agent at once, and to each one made after a reset.
     explicit DialPanelController(QObject *parent = nullptr);
     ~DialPanelController() override;
+
+    void setStreamOpener(StreamOpener opener) { openStream_ = std::move(opener); }
+    void setMicrophonePermission(MicrophonePermission permission) { microphonePermission_ = std::move(permission); }
 
     // Number entry: every edit of the dial view's field.
     void setNumber(const QString &text);
@@ -48,6 +82,21 @@ public:
     void editLeadFromCall();
     void createLeadFromCall();
 
+    // The tracked call; null when none.
+    kivora::sip::CallPtr currentCall() const { return currentCall_; }
+    bool isRingtonePlaying() const { return isRingtonePlaying_; }
+    bool hasLocalStream() const { return localStream_ != nullptr; }
+
+    // What is dialled for a typed number: spaces and dashes dropped, "*" and "#" kept, the
+    // country code 20 turned into the national 0.
+    static QString normalizePhoneNumber(const QString &number);
+    // The user part of a caller identity ("sip:1002@host" → "1002"); empty when absent.
+    static QString numberFromIdentity(const QString &identity);
+
+    // UserAgentListener
+    void callStateChanged(const kivora::sip::CallPtr &call, const kivora::sip::CallStateEvent &event) override;
+    void registrationStateChanged(const kivora::sip::RegistrationStateEvent &event) override;
+
 Q_SIGNALS:
     // A floating bar to show; dropped when no panel is on screen.
     void notice(const DialPanelNotice &notice);
@@ -57,4 +106,75 @@ Q_SIGNALS:
     void sectionRequested(DashboardSection section);
     // An incoming call started ringing: the side panel opens and the window comes to the front.
     void incomingCallStarted();
+
+private:
+    // One rebuild: the change applied to a copy of the state, then published.
+    void update(const std::function<void(DialPanelState &)> &change);
+    void attachTo(kivora::sip::UserAgent *agent);
+    bool isRegistered() const;
+    // The number of the call: callNum, else the remote identity.
+    QString callNumber() const;
+    // A number as it may appear in lines, breadcrumbs and crash context.
+    QString shownNumber(const std::optional<QString> &number) const;
+    void refreshShowCid();
+
+    // Call events
+    bool isConsultationLeg(const kivora::sip::CallPtr &call) const;
+    bool shouldRejectAsBusy(const kivora::sip::CallPtr &call) const;
+    void rejectAsBusy(const kivora::sip::CallPtr &call, kivora::sip::CallState state);
+    void handleCallStateUpdate(const kivora::sip::CallPtr &call, const kivora::sip::CallStateEvent &event);
+    void handleProgress(const kivora::sip::CallPtr &call);
+    void startIncomingCall(const kivora::sip::CallPtr &call);
+    void startOutgoingCall(const kivora::sip::CallPtr &call);
+    QCoro::Task<void> lookUpCaller(kivora::sip::CallPtr call, QString number);
+    void applyLookup(const CrmLookupResult &result);
+    void startAutoAnswerTimer();
+    bool wasFinished(const kivora::sip::CallPtr &call) const;
+    void rememberFinished(const kivora::sip::CallPtr &call);
+
+    // Dialling and answering
+    QCoro::Task<void> dial();
+    QCoro::Task<void> answer();
+    QCoro::Task<bool> requestMicrophonePermission();
+    QCoro::Task<kivora::media::MediaStreamPtr> getLocalMediaStream();
+
+    // In-call actions
+    QCoro::Task<void> blindTransfer(QString target);
+    QCoro::Task<void> attendedTransfer(QString target);
+    QCoro::Task<void> finishAttendedTransfer(bool complete);
+    void onLeadCreatedFromLeadsView();
+    QCoro::Task<void> fetchLinkedIdThenHandOff(QString number, std::optional<QString> direction);
+    void onDialpadNumber(const QString &number);
+    void onSpyEvent(const SpyCallEvent &event);
+
+    // Clean-up, timers, ringtone, stream
+    void performCallCleanup(const kivora::sip::CallPtr &call);
+    void runHangupSafety(const kivora::sip::CallPtr &captured);
+    void startCallTimer(int fromSeconds = 0);
+    void stopCallTimer(bool reset = true);
+    void cancelDeferredCallTimers();
+    void startIncomingRingtone();
+    void stopIncomingRingtone();
+    QCoro::Task<void> playRingtone();
+    void cleanupLocalStream();
+    static void cleanupMediaStream(const kivora::media::MediaStreamPtr &stream);
+    void breadcrumb(const QString &event, const Json &values) const;
+
+    QPointer<kivora::sip::UserAgent> agent_;
+    kivora::sip::CallPtr currentCall_;
+    kivora::media::MediaStreamPtr localStream_;
+    StreamOpener openStream_;
+    MicrophonePermission microphonePermission_;
+
+    QPointer<ClockTimer> callTimer_;
+    QPointer<ClockTimer> dialGuardTimer_;
+    QPointer<ClockTimer> hangupSafetyTimer_;
+    QPointer<ClockTimer> autoAnswerTimer_;
+
+    bool isCleaningUp_ = false;
+    bool isRingtonePlaying_ = false;
+    std::optional<QDateTime> lastCleanupTime_;
+    std::optional<QDateTime> lastCallAttempt_;
+    // Calls that were cleaned up or refused as busy: their late events change nothing.
+    QStringList finishedCallIds_;
 };

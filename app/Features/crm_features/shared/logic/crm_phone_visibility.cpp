@@ -1,0 +1,33 @@
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
+
+#include "core/services/shared_pref.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool looksPhoneLike(const std::optional<QString> &text) {
+    if (!text)
+        return false;
+    const QString lowered = text->trimmed().toLower();
+    if (lowered.isEmpty())
+        return false;
+    static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
+    const QStringList tokens = lowered.split(separators, Qt::SkipEmptyParts);
+    return std::any_of(tokens.begin(), tokens.end(), [](const QString &token) {
+        return token == QLatin1String("tel") || token == QLatin1String("telephone") || token == QLatin1String("fax") ||
+               token.contains(QLatin1String("phone")) || token.contains(QLatin1String("mobile"));
+    });
+}
+
+} // namespace
+
+bool crmShouldShowPhones() {
+    const SharedPref &prefs = SharedPref::preferences();
+    return prefs.isOpen() && prefs.getBool(QStringLiteral("showCid"));
+}
+
+bool crmIsPhoneDescriptor(const std::optional<QString> &key, const std::optional<QString> &label,
+                          const std::optional<QString> &type) {
+    return looksPhoneLike(key) || looksPhoneLike(label) || looksPhoneLike(type);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Whether the company lets its agents see phone numbers: the stored "showCid" (false until a
+// sign-in stored true). Read anew at every call.
+bool crmShouldShowPhones();
+
+// Whether a server-described field or column holds a phone number: its key, else its label, else
+// its type has a word "tel", "telephone" or "fax", or a word containing "phone" or "mobile".
+bool crmIsPhoneDescriptor(const std::optional<QString> &key, const std::optional<QString> &label,
+                          const std::optional<QString> &type = std::nullopt);

@@ -1,0 +1,297 @@
+// How the controller follows the user agent's call and registration events: which call it tracks,
+// the busy rule, ringing, auto-answer and naming the caller from the CRM.
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+
+#include "Features/crm_features/shared/logic/crm_lookup_service.h"
+#include "Features/dial_features/dial_panel/logic/transfer_manager.h"
+#include "Features/layout/logic/current_permissions.h"
+#include "Features/settings_feature/data/settings_service.h"
+#include "core/services/desktop_seams.h"
+#include "core/services/dialpad_service.h"
+#include "core/utils/clock.h"
+#include "core/utils/print_line.h"
+#include "core/utils/run_detached.h"
+#include "services/diagnostics/caught_error.h"
+#include "services/error_log_service.h"
+#include "services/sip_registration_starter.h"
+
+#include "libs/sip/ua/call.h"
+
+namespace sip = kivora::sip;
+
+namespace {
+
+QString flagText(bool flag) { return flag ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// How many finished calls are remembered: far more than can still send events.
+constexpr int finishedCallsKept = 32;
+
+} // namespace
+
+bool DialPanelController::isConsultationLeg(const sip::CallPtr &call) const {
+    const std::optional<AttendedTransferSession> &session = TransferManager::instance().currentSession();
+    return session && session->originalCall && call && session->originalCall != call;
+}
+
+bool DialPanelController::wasFinished(const sip::CallPtr &call) const {
+    return call && finishedCallIds_.contains(call->id());
+}
+
+void DialPanelController::rememberFinished(const sip::CallPtr &call) {
+    if (!call || wasFinished(call))
+        return;
+    finishedCallIds_.append(call->id());
+    while (finishedCallIds_.size() > finishedCallsKept)
+        finishedCallIds_.removeFirst();
+}
+
+bool DialPanelController::shouldRejectAsBusy(const sip::CallPtr &call) const {
+    if (call->direction() != sip::CallDirection::Incoming)
+        return false;
+    if (currentCall_ && currentCall_ != call)
+        return true;
+    const DialPanelState &current = state();
+    return current.callDirection == QStringLiteral("outgoing") && (current.isInCall || current.isConnecting);
+}
+
+void DialPanelController::rejectAsBusy(const sip::CallPtr &call, sip::CallState callState) {
+    printLine(QStringLiteral("📞 BUSY: REJECTING 2nd incoming call from ") + shownNumber(call->remoteIdentity()) +
+              QStringLiteral(" (state: ") + sip::callStateName(callState) + QStringLiteral(", active call exists)"));
+    // Its later events are the rejection's own: they must never reach the tracked call.
+    rememberFinished(call);
+    try {
+        if (!call->hangup(486))
+            printLine(QStringLiteral("Error rejecting 2nd incoming call: the call cannot be rejected now"));
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Error rejecting 2nd incoming call: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void DialPanelController::callStateChanged(const sip::CallPtr &call, const sip::CallStateEvent &event) {
+    if (!call)
+        return;
+    const QString direction = sip::callDirectionName(call->direction());
+    try {
+        breadcrumb(QStringLiteral("desktop_dial_panel.call_state_changed"),
+                   Json{{"callState", sip::callStateName(event.state).toStdString()},
+                        {"direction", direction.toStdString()},
+                        {"remoteIdentity", shownNumber(call->remoteIdentity()).toStdString()},
+                        {"isInCall", flagText(state().isInCall).toStdString()},
+                        {"isCleaningUp", flagText(isCleaningUp_).toStdString()}});
+        // A call already cleaned up (or refused) is over for this panel, whatever arrives late.
+        if (wasFinished(call))
+            return;
+        const bool consultation = isConsultationLeg(call);
+        if (!consultation && shouldRejectAsBusy(call)) {
+            rejectAsBusy(call, event.state);
+            return;
+        }
+        printLine(QStringLiteral("Desktop Dial Panel - Call state: ") + sip::callStateName(event.state) +
+                  QStringLiteral(", Direction: ") + direction);
+        if (!consultation) {
+            currentCall_ = call;
+            const QString identity = call->remoteIdentity();
+            const sip::CallState callState = event.state;
+            update([&](DialPanelState &next) {
+                next.remoteIdentity = identity.isEmpty() ? std::nullopt : std::optional<QString>(identity);
+                if (callState != sip::CallState::Muted && callState != sip::CallState::Unmuted &&
+                    callState != sip::CallState::Hold && callState != sip::CallState::Unhold)
+                    next.currentCallState = callState;
+                next.callDirection = direction;
+            });
+        }
+        handleCallStateUpdate(call, event);
+    } catch (...) {
+        const DialPanelState &current = state();
+        runDetached(ErrorLogService::instance().logCrash(
+            CaughtError::fromCurrentException(), QStringLiteral("CRASH in callStateChanged"),
+            Json{{"callState", sip::callStateName(event.state).toStdString()},
+                 {"direction", direction.toStdString()},
+                 {"remoteIdentity", shownNumber(call->remoteIdentity()).toStdString()},
+                 {"isInCall", flagText(current.isInCall).toStdString()},
+                 {"isRinging", flagText(current.isRinging).toStdString()},
+                 {"showCallHistory", flagText(current.showCallHistory).toStdString()}}));
+    }
+}
+
+void DialPanelController::handleCallStateUpdate(const sip::CallPtr &call, const sip::CallStateEvent &event) {
+    using sip::CallState;
+    switch (event.state) {
+    case CallState::Ended:
+    case CallState::Failed:
+        performCallCleanup(call);
+        return;
+    case CallState::None:
+    case CallState::Accepted:
+    case CallState::Refer:
+        return;
+    case CallState::Stream:
+        update([](DialPanelState &next) {
+            if (next.callDirection == QStringLiteral("incoming") && !next.hasUserAcceptedCall) {
+                next.isRinging = true;
+                next.isConnecting = false;
+                next.isInCall = true;
+            } else if (next.hasUserAcceptedCall) {
+                if (!next.callConfirmed)
+                    next.isConnecting = true;
+                next.isRinging = false;
+                next.isInCall = true;
+            }
+        });
+        return;
+    case CallState::Unmuted:
+    case CallState::Muted: {
+        const bool muted = event.state == CallState::Muted;
+        update([muted](DialPanelState &next) { next.isMuted = muted; });
+        return;
+    }
+    case CallState::Connecting:
+    case CallState::Progress:
+        handleProgress(call);
+        return;
+    case CallState::Confirmed:
+        update([](DialPanelState &next) {
+            next.isInCall = true;
+            next.isConnecting = false;
+            next.isRinging = false;
+            next.callConfirmed = true;
+        });
+        startCallTimer();
+        return;
+    case CallState::Hold:
+    case CallState::Unhold: {
+        const bool held = event.state == CallState::Hold;
+        update([held](DialPanelState &next) { next.isOnHold = held; });
+        return;
+    }
+    case CallState::CallInitiation:
+        if (call->direction() == sip::CallDirection::Incoming) {
+            if (!state().hasUserAcceptedCall)
+                startIncomingCall(call);
+        } else {
+            startOutgoingCall(call);
+        }
+        return;
+    }
+}
+
+void DialPanelController::handleProgress(const sip::CallPtr &call) {
+    // Incoming PROGRESS is not debounced after a clean-up: late events of the call cleaned up were
+    // dropped by its identity, so this is a call that really rings.
+    const bool outgoing = call->direction() == sip::CallDirection::Outgoing;
+    std::optional<QString> pendingName;
+    if (outgoing && !state().showCid && !state().hasUserAcceptedCall) {
+        pendingName = DialpadService::instance().pendingCallDisplayName;
+        DialpadService::instance().pendingCallDisplayName.reset();
+    }
+    update([&](DialPanelState &next) {
+        if (next.hasUserAcceptedCall && !next.callConfirmed) {
+            next.isConnecting = true;
+            next.isRinging = false;
+        } else if (next.callConfirmed) {
+            // Only isInCall below.
+        } else if (outgoing) {
+            next.isConnecting = true;
+            next.isRinging = false;
+            if (pendingName)
+                next.callerDisplayName = pendingName;
+        } else {
+            next.isRinging = true;
+            next.isConnecting = false;
+        }
+        next.isInCall = true;
+    });
+}
+
+void DialPanelController::startIncomingCall(const sip::CallPtr &call) {
+    refreshShowCid();
+    startIncomingRingtone();
+    const QString number = numberFromIdentity(call->remoteIdentity());
+    update([&](DialPanelState &next) {
+        next.isRinging = true;
+        next.isConnecting = false;
+        next.isInCall = true;
+        next.callNum = number;
+        next.crmRecordType.reset();
+        next.crmLeadId.reset();
+        if (!next.showCid)
+            next.callerDisplayName.reset();
+    });
+    Q_EMIT incomingCallStarted();
+    runDetached(lookUpCaller(call, number));
+    DesktopSeams::showWindowForIncomingCall();
+
+    const bool autoAnswer = SettingsService::instance().autoAnswerEnabled();
+    printLine(QStringLiteral("Auto-answer enabled: ") + flagText(autoAnswer));
+    if (autoAnswer)
+        startAutoAnswerTimer();
+}
+
+void DialPanelController::startAutoAnswerTimer() {
+    if (autoAnswerTimer_)
+        autoAnswerTimer_->deleteLater();
+    autoAnswerTimer_ = timers::singleShot(this, autoAnswerDelay, [this] {
+        printLine(QStringLiteral("Auto-answer triggered - mounted: true, isRinging: ") + flagText(state().isRinging));
+        autoAnswerTimer_ = nullptr;
+        if (state().isRinging && !state().hasUserAcceptedCall) {
+            printLine(QStringLiteral("Auto-answering call..."));
+            answerIncomingCall();
+        }
+    });
+}
+
+void DialPanelController::startOutgoingCall(const sip::CallPtr &call) {
+    refreshShowCid();
+    const QString number = numberFromIdentity(call->remoteIdentity());
+    update([&](DialPanelState &next) {
+        if (!number.isEmpty())
+            next.callNum = number;
+        next.crmRecordType.reset();
+        next.crmLeadId.reset();
+        if (!next.showCid)
+            next.callerDisplayName.reset();
+    });
+    runDetached(lookUpCaller(call, number));
+}
+
+QCoro::Task<void> DialPanelController::lookUpCaller(sip::CallPtr call, QString number) {
+    const QStringList permissions = currentUserPermissions().value();
+    QPointer<DialPanelController> self(this);
+    const CrmLookupResult result = co_await CrmLookupService::instance().searchByPhone(
+        number, permissions.contains(QStringLiteral("contacts.browse")),
+        permissions.contains(QStringLiteral("leads.browse")));
+    // Only the call it was asked for takes the answer.
+    if (!self || self->isClosed() || self->currentCall_ != call)
+        co_return;
+    self->applyLookup(result);
+}
+
+void DialPanelController::applyLookup(const CrmLookupResult &result) {
+    update([&result](DialPanelState &next) {
+        if (result.found && result.name) {
+            if (!next.showCid)
+                next.callerDisplayName = result.name;
+            next.crmRecordType =
+                result.type == QStringLiteral("lead") ? QStringLiteral("Lead") : QStringLiteral("Contact");
+            next.crmLeadId = result.type == QStringLiteral("lead") ? result.id : std::nullopt;
+        } else {
+            if (!next.showCid)
+                next.callerDisplayName = QStringLiteral("Customer");
+            next.crmRecordType = QStringLiteral("Customer");
+            next.crmLeadId.reset();
+        }
+    });
+}
+
+void DialPanelController::registrationStateChanged(const sip::RegistrationStateEvent &event) {
+    if (event.state == sip::RegistrationState::RegistrationFailed ||
+        event.state == sip::RegistrationState::Unregistered) {
+        ValueNotifier<std::optional<QString>> &firewall = lastFirewallError();
+        if (firewall.value()) {
+            const QString message = *firewall.value();
+            firewall.setValue(std::nullopt);
+            Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::firewall, message});
+        }
+    }
+    update([this](DialPanelState &next) { next.isRegistered = isRegistered(); });
+}

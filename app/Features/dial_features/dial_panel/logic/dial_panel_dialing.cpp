@@ -1,0 +1,237 @@
+// Placing a call, answering and declining one, and the local stream each of them opens.
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+
+#include "Features/settings_feature/data/settings_service.h"
+#include "core/platform/webrtc_local_stream.h"
+#include "core/utils/clock.h"
+#include "core/utils/error_text.h"
+#include "core/utils/print_line.h"
+#include "core/utils/run_detached.h"
+
+#include "libs/sip/ua/call.h"
+#include "libs/sip/ua/user_agent.h"
+
+#include <stdexcept>
+
+namespace sip = kivora::sip;
+namespace media = kivora::media;
+
+QString DialPanelController::normalizePhoneNumber(const QString &number) {
+    QString cleaned;
+    for (const QChar c : number) {
+        // "*" and "#" stay: feature codes dial as typed.
+        if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'*' || c == u'#')
+            cleaned.append(c);
+    }
+    if (cleaned.startsWith(QStringLiteral("+20")))
+        return QLatin1Char('0') + cleaned.mid(3);
+    if (cleaned.size() == 13 && cleaned.startsWith(QStringLiteral("20")))
+        return QLatin1Char('0') + cleaned.mid(3);
+    if (cleaned.size() == 12 && cleaned.startsWith(QLatin1Char('2')))
+        return QLatin1Char('0') + cleaned.mid(2);
+    if (cleaned.size() == 10 && cleaned.startsWith(QLatin1Char('1')))
+        return QLatin1Char('0') + cleaned;
+    return cleaned;
+}
+
+QString DialPanelController::numberFromIdentity(const QString &identity) {
+    QString number = identity;
+    const qsizetype at = number.indexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        number = number.left(at);
+        if (number.startsWith(QStringLiteral("sip:")))
+            number = number.mid(4);
+    }
+    return number;
+}
+
+void DialPanelController::placeCall() { runDetached(dial()); }
+
+QCoro::Task<void> DialPanelController::dial() {
+    const QDateTime now = Clock::instance().now();
+    if (lastCallAttempt_ && lastCallAttempt_->msecsTo(now) / 1000 < dialDebounce.count() / 1000) {
+        printLine(QStringLiteral("_handleCall: Debounced - last call was less than 2 seconds ago"));
+        co_return;
+    }
+    lastCallAttempt_ = now;
+    if (state().isPlacingCall || state().isInCall || state().isConnecting) {
+        printLine(QStringLiteral("_handleCall: Already in call or connecting, ignoring"));
+        co_return;
+    }
+    refreshShowCid();
+    update([](DialPanelState &next) { next.isPlacingCall = true; });
+    const QString number = state().callNum.value_or(state().numberText).trimmed();
+    const auto refuse = [this](std::optional<DialPanelNoticeKind> kind, const QString &detail = QString()) {
+        if (kind)
+            Q_EMIT notice(DialPanelNotice{*kind, detail});
+        update([](DialPanelState &next) {
+            next.isPlacingCall = false;
+            next.isConnecting = false;
+        });
+    };
+    if (number.isEmpty()) {
+        refuse(DialPanelNoticeKind::emptyNumber);
+        co_return;
+    }
+    if (!isRegistered()) {
+        refuse(DialPanelNoticeKind::notRegistered);
+        co_return;
+    }
+    const QString target = normalizePhoneNumber(number);
+    update([&target](DialPanelState &next) {
+        next.isConnecting = true;
+        next.remoteIdentity = target;
+    });
+
+    QPointer<DialPanelController> self(this);
+    QString failure;
+    try {
+        const bool allowed = co_await requestMicrophonePermission();
+        if (!self)
+            co_return;
+        if (!allowed) {
+            refuse(std::nullopt);
+            co_return;
+        }
+        const media::MediaStreamPtr stream = co_await getLocalMediaStream();
+        if (!self)
+            co_return;
+        if (!stream) {
+            refuse(std::nullopt);
+            co_return;
+        }
+        cleanupLocalStream();
+        localStream_ = stream;
+        if (!agent_)
+            throw std::runtime_error("no SIP user agent");
+        if (!agent_->call(target, WebRtcLocalStream::wrap(stream))) {
+            // The stack's own text may quote the number.
+            throw std::runtime_error(agent_->isConnected() ? "the number is not a valid call target"
+                                                           : "SIP user agent is not connected");
+        }
+        if (dialGuardTimer_)
+            dialGuardTimer_->deleteLater();
+        dialGuardTimer_ = timers::singleShot(this, dialGuardDelay, [this] {
+            dialGuardTimer_ = nullptr;
+            update([](DialPanelState &next) { next.isPlacingCall = false; });
+        });
+        co_return;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    cleanupLocalStream();
+    refuse(DialPanelNoticeKind::callFailed, failure);
+}
+
+QCoro::Task<bool> DialPanelController::requestMicrophonePermission() {
+    if (!microphonePermission_)
+        co_return true;
+    const bool allowed = co_await microphonePermission_();
+    if (!allowed)
+        Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::microphonePermission, QString()});
+    co_return allowed;
+}
+
+QCoro::Task<media::MediaStreamPtr> DialPanelController::getLocalMediaStream() {
+    QString failure;
+    try {
+        const kivora::Result<media::MediaStreamPtr> opened = co_await openStream_();
+        if (opened && *opened)
+            co_return *opened;
+        failure = opened ? QStringLiteral("no stream") : opened.error();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::microphoneFailed, failure});
+    co_return media::MediaStreamPtr();
+}
+
+void DialPanelController::answerIncomingCall() {
+    if (!currentCall_)
+        return;
+    runDetached(answer());
+}
+
+QCoro::Task<void> DialPanelController::answer() {
+    const sip::CallPtr call = currentCall_;
+    stopIncomingRingtone();
+    update([](DialPanelState &next) {
+        next.hasUserAcceptedCall = true;
+        next.isRinging = false;
+        next.isConnecting = true;
+    });
+    QPointer<DialPanelController> self(this);
+    const auto backToRinging = [this] {
+        update([](DialPanelState &next) {
+            next.hasUserAcceptedCall = false;
+            next.isRinging = true;
+            next.isConnecting = false;
+        });
+    };
+    QString failure;
+    try {
+        const QString number = numberFromIdentity(call->remoteIdentity());
+        // A hidden number never reaches the clipboard.
+        if (state().showCid) {
+            try {
+                co_await SettingsService::instance().autoCopyIfEnabled(number);
+            } catch (const std::exception &e) {
+                printLine(QStringLiteral("Auto-copy number error: ") + QString::fromUtf8(e.what()));
+            }
+            if (!self)
+                co_return;
+        }
+        const media::MediaStreamPtr stream = co_await getLocalMediaStream();
+        if (!self) {
+            cleanupMediaStream(stream);
+            co_return;
+        }
+        if (!stream) {
+            Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::noStreamWhileAnswering, QString()});
+            backToRinging();
+            co_return;
+        }
+        cleanupLocalStream();
+        localStream_ = stream;
+        if (!call->answer(WebRtcLocalStream::wrap(stream)))
+            throw std::runtime_error("the call cannot be answered now");
+        co_return;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    printLine(QStringLiteral("Error answering call: ") + failure);
+    Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::answerFailed, failure});
+    backToRinging();
+}
+
+void DialPanelController::declineIncomingCall() {
+    const sip::CallPtr call = currentCall_;
+    if (!call)
+        return;
+    stopIncomingRingtone();
+    try {
+        if (!call->hangup(603))
+            printLine(QStringLiteral("Error declining call: the call cannot be declined now"));
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Error declining call: ") + QString::fromUtf8(e.what()));
+    }
+    stopCallTimer();
+    cleanupLocalStream();
+    // Its ENDED or FAILED still comes and runs the clean-up, which writes no row for it.
+    currentCall_ = nullptr;
+    update([](DialPanelState &next) {
+        next.isRinging = false;
+        next.isInCall = false;
+        next.isConnecting = false;
+        next.hasUserAcceptedCall = false;
+        next.callConfirmed = false;
+        next.isPlacingCall = false;
+        next.currentCallState.reset();
+        next.callDirection.reset();
+        next.showCallHistory = next.historyOpenBeforeCall;
+    });
+}

@@ -1,0 +1,196 @@
+// What the agent does with the running call: hang up, hold, mute, digits and the transfer entry points.
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+
+#include "Features/dial_features/dial_panel/logic/transfer_manager.h"
+#include "core/utils/clock.h"
+#include "core/utils/print_line.h"
+#include "core/utils/run_detached.h"
+#include "services/error_log_service.h"
+
+#include "libs/sip/ua/call.h"
+
+namespace sip = kivora::sip;
+
+namespace {
+
+QString inCallFlag(bool flag) { return flag ? QStringLiteral("true") : QStringLiteral("false"); }
+
+std::string stateTextOf(const sip::CallPtr &call) {
+    return call ? sip::callStateName(call->state()).toStdString() : std::string("null");
+}
+
+bool isCallValidForHold(sip::CallState state) {
+    switch (state) {
+    case sip::CallState::Ended:
+    case sip::CallState::Failed:
+    case sip::CallState::None:
+    case sip::CallState::Connecting:
+    case sip::CallState::Progress:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+void DialPanelController::hangup() {
+    const sip::CallPtr captured = currentCall_;
+    breadcrumb(QStringLiteral("desktop_dial_panel.handle_hangup.start"),
+               Json{{"callState", stateTextOf(captured)},
+                    {"isInCall", inCallFlag(state().isInCall).toStdString()},
+                    {"isCleaningUp", inCallFlag(isCleaningUp_).toStdString()},
+                    {"hasLocalStream", inCallFlag(localStream_ != nullptr).toStdString()}});
+    try {
+        if (captured && !captured->isEnded()) {
+            if (state().isOnHold && !captured->unhold())
+                printLine(QStringLiteral("Error unholding before hangup: the call cannot be resumed now"));
+            runDetached(ErrorLogService::instance().logAction(
+                QStringLiteral("Hangup requested"),
+                Json{{"callState", stateTextOf(captured)},
+                     {"hasLocalStream", inCallFlag(localStream_ != nullptr).toStdString()}},
+                true, true, true));
+            if (!captured->hangup(603)) {
+                printLine(QStringLiteral("Error hanging up: the call refused status 603"));
+                captured->hangup();
+            }
+        }
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Error in _handleHangup: ") + QString::fromUtf8(e.what()));
+    }
+    // Whatever the far end does, the panel is back at the dial view after a while.
+    if (hangupSafetyTimer_)
+        hangupSafetyTimer_->deleteLater();
+    hangupSafetyTimer_ = timers::singleShot(this, hangupSafetyDelay, [this, captured] { runHangupSafety(captured); });
+    breadcrumb(QStringLiteral("desktop_dial_panel.handle_hangup.end"),
+               Json{{"callState", stateTextOf(captured)},
+                    {"isInCall", inCallFlag(state().isInCall).toStdString()},
+                    {"isCleaningUp", inCallFlag(isCleaningUp_).toStdString()}});
+}
+
+void DialPanelController::runHangupSafety(const sip::CallPtr &captured) {
+    hangupSafetyTimer_ = nullptr;
+    if (!state().isInCall || isCleaningUp_ || (currentCall_ && currentCall_ != captured))
+        return;
+    printLine(QStringLiteral("[_handleHangup] Safety cleanup - ENDED callback not received within 3s"));
+    try {
+        performCallCleanup(captured);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("Error in hangup safety fallback: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void DialPanelController::toggleHold() {
+    const sip::CallPtr call = currentCall_;
+    if (!call && !state().isInCall)
+        return;
+    const bool hold = !state().isOnHold;
+    if (call && !isCallValidForHold(call->state())) {
+        printLine(QStringLiteral("Cannot toggle hold: call is not in a valid state (") +
+                  sip::callStateName(call->state()) + QLatin1Char(')'));
+        return;
+    }
+    if (call && !(hold ? call->hold() : call->unhold())) {
+        printLine(QStringLiteral("Error toggling hold: the call refused it"));
+        return;
+    }
+    // Holding pauses the count; resuming goes on from it.
+    if (hold)
+        stopCallTimer(false);
+    else if (state().isInCall)
+        startCallTimer(state().callSeconds);
+    update([hold](DialPanelState &next) { next.isOnHold = hold; });
+}
+
+void DialPanelController::toggleMute() {
+    const sip::CallPtr call = currentCall_;
+    if (!call && !state().isInCall)
+        return;
+    const bool mute = !state().isMuted;
+    if (call && !(mute ? call->mute() : call->unmute())) {
+        printLine(QStringLiteral("Error toggling mute: the call refused it"));
+        return;
+    }
+    update([mute](DialPanelState &next) { next.isMuted = mute; });
+}
+
+void DialPanelController::sendDtmf(QChar digit) {
+    const sip::CallPtr call = currentCall_;
+    if (!call && !state().isInCall)
+        return;
+    update([digit](DialPanelState &next) { next.dtmfDigits.append(digit); });
+    if (state().isRinging || state().isConnecting) {
+        printLine(QStringLiteral("DTMF: Call not yet connected, skipping DTMF send"));
+        return;
+    }
+    if (!call || call->state() != sip::CallState::Confirmed) {
+        printLine(QStringLiteral("DTMF: Call state is ") +
+                  (call ? sip::callStateName(call->state()) : QStringLiteral("null")) +
+                  QStringLiteral(", not CONFIRMED. Skipping DTMF."));
+        return;
+    }
+    if (call->sendDtmf(digit))
+        printLine(QStringLiteral("DTMF: Sent digit ") + digit + QStringLiteral(" via SIP INFO"));
+    else
+        printLine(QStringLiteral("DTMF: Failed to send digit ") + digit + QStringLiteral(": the call refused it"));
+}
+
+void DialPanelController::transferCall() {
+    if (!currentCall_) {
+        Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::noCallToTransfer, QString()});
+        return;
+    }
+    Q_EMIT transferDialogRequested();
+}
+
+void DialPanelController::handleBlindTransfer(const QString &target) {
+    if (currentCall_)
+        runDetached(blindTransfer(target));
+}
+
+QCoro::Task<void> DialPanelController::blindTransfer(QString target) {
+    // Its outcome shows in the call's own events.
+    co_await TransferManager::instance().blindTransfer(currentCall_, target);
+}
+
+void DialPanelController::handleAttendedTransfer(const QString &target) {
+    if (!currentCall_)
+        return;
+    update([&target](DialPanelState &next) {
+        next.attendedTransferTarget = target;
+        next.isAttendedTransferActive = true;
+    });
+    runDetached(attendedTransfer(target));
+}
+
+QCoro::Task<void> DialPanelController::attendedTransfer(QString target) {
+    QPointer<DialPanelController> self(this);
+    const bool started = co_await TransferManager::instance().startAttendedTransfer(currentCall_, target);
+    if (!self || started)
+        co_return;
+    self->update([](DialPanelState &next) {
+        next.attendedTransferTarget.reset();
+        next.isAttendedTransferActive = false;
+    });
+}
+
+void DialPanelController::completeAttendedTransfer() { runDetached(finishAttendedTransfer(true)); }
+
+void DialPanelController::cancelAttendedTransfer() { runDetached(finishAttendedTransfer(false)); }
+
+QCoro::Task<void> DialPanelController::finishAttendedTransfer(bool complete) {
+    QPointer<DialPanelController> self(this);
+    TransferManager &manager = TransferManager::instance();
+    if (complete)
+        co_await manager.completeAttendedTransfer();
+    else
+        co_await manager.cancelAttendedTransfer();
+    if (!self)
+        co_return;
+    self->update([complete](DialPanelState &next) {
+        next.attendedTransferTarget.reset();
+        next.isAttendedTransferActive = false;
+        if (!complete)
+            next.isOnHold = false;
+    });
+}

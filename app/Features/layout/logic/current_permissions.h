@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/utils/value_notifier.h"
+
+#include <QStringList>
+
+// The signed-in user's permission list as last fetched by any permission poll (the workspace's or
+// the phone-only window's), for process-wide holders that live outside those views.
+ValueNotifier<QStringList> &currentUserPermissions();

@@ -1,0 +1,30 @@
+#include "core/services/desktop_seams.h"
+
+namespace {
+
+std::function<bool(const QUrl &)> &urlOpener() {
+    static std::function<bool(const QUrl &)> opener;
+    return opener;
+}
+
+std::function<void()> &windowRaiser() {
+    static std::function<void()> raiser;
+    return raiser;
+}
+
+} // namespace
+
+namespace DesktopSeams {
+
+void setUrlOpener(std::function<bool(const QUrl &)> opener) { urlOpener() = std::move(opener); }
+
+bool openExternalUrl(const QUrl &url) { return urlOpener() && urlOpener()(url); }
+
+void setIncomingCallWindowRaiser(std::function<void()> raiser) { windowRaiser() = std::move(raiser); }
+
+void showWindowForIncomingCall() {
+    if (windowRaiser())
+        windowRaiser()();
+}
+
+} // namespace DesktopSeams

@@ -1,0 +1,350 @@
+#include "../server/test_support.h"
+
+#include "Features/call_history_feature/data/repositories/call_history_repository.h"
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/settings_feature/data/settings_service.h"
+#include "core/di/injection_container.h"
+#include "core/di/service_locator.h"
+#include "core/services/desktop_seams.h"
+#include "core/services/shared_pref.h"
+#include "support/fake_clock.h"
+
+#include "libs/sip/ua/call.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace sip = kivora::sip;
+using server_test::await;
+
+namespace {
+
+// A call whose events the test sends itself; it writes down what the controller asked of it.
+class ScriptedCall : public sip::Call {
+public:
+    ScriptedCall(QString id, sip::CallDirection direction, QString remote)
+        : id_(std::move(id)), direction_(direction), remote_(std::move(remote)) {}
+
+    QString id() const override { return id_; }
+    QString callId() const override { return id_; }
+    QString fromTag() const override { return {}; }
+    QString toTag() const override { return {}; }
+    QString localTag() const override { return {}; }
+    QString remoteTag() const override { return {}; }
+    sip::CallDirection direction() const override { return direction_; }
+    sip::CallState state() const override { return state_; }
+    QString stateText() const override { return sip::callStateName(state_); }
+    QString remoteIdentity() const override { return remote_; }
+    QString remoteDisplayName() const override { return {}; }
+    QString remoteUri() const override { return QStringLiteral("sip:") + remote_ + QStringLiteral("@127.0.0.1"); }
+    bool isEstablished() const override { return state_ == sip::CallState::Confirmed; }
+    bool isEnded() const override { return state_ == sip::CallState::Ended || state_ == sip::CallState::Failed; }
+    bool isOnHold() const override { return false; }
+    bool isRemoteHold() const override { return false; }
+    bool isMuted() const override { return false; }
+    QString endCause() const override { return {}; }
+
+    bool answer(std::shared_ptr<sip::LocalMediaStream>) override { return note(QStringLiteral("answer")); }
+    bool hangup(int statusCode) override {
+        note(QStringLiteral("hangup:%1").arg(statusCode));
+        return statusCode == 0 || !refuseStatus;
+    }
+    bool hold() override { return note(QStringLiteral("hold")); }
+    bool unhold() override { return note(QStringLiteral("unhold")); }
+    bool mute() override { return note(QStringLiteral("mute")); }
+    bool unmute() override { return note(QStringLiteral("unmute")); }
+    bool sendDtmf(QChar digit, int) override { return note(QStringLiteral("dtmf:") + digit); }
+    std::shared_ptr<sip::ReferRequest> refer(const QString &) override { return nullptr; }
+    std::shared_ptr<sip::ReferRequest> attendedRefer(const sip::Call &) override { return nullptr; }
+
+    // Reports a state to the controller as the user agent would.
+    void report(DialPanelController &controller, sip::CallState state, const std::shared_ptr<ScriptedCall> &self) {
+        if (state != sip::CallState::Hold && state != sip::CallState::Unhold)
+            state_ = state;
+        controller.callStateChanged(self, sip::CallStateEvent{state, sip::Originator::Remote, 0, {}});
+    }
+
+    QStringList asked;
+    bool refuseStatus = false; // a hang-up with a status code fails
+
+private:
+    bool note(const QString &step) {
+        asked << step;
+        return true;
+    }
+
+    QString id_;
+    sip::CallDirection direction_;
+    QString remote_;
+    sip::CallState state_ = sip::CallState::None;
+};
+
+using Scripted = std::shared_ptr<ScriptedCall>;
+
+} // namespace
+
+// The call controller that start-up registers, on calls the test drives and a clock it moves.
+class DialPanelControllerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    DialPanelController *controller_ = nullptr;
+    int callsMade_ = 0;
+
+    Scripted newCall(sip::CallDirection direction, const QString &remote = QStringLiteral("1002")) {
+        return std::make_shared<ScriptedCall>(QStringLiteral("call-%1").arg(++callsMade_), direction, remote);
+    }
+
+    Scripted confirmedOutgoing(const QString &remote = QStringLiteral("1002")) {
+        Scripted call = newCall(sip::CallDirection::Outgoing, remote);
+        for (sip::CallState state : {sip::CallState::CallInitiation, sip::CallState::Connecting,
+                                     sip::CallState::Progress, sip::CallState::Accepted, sip::CallState::Confirmed})
+            call->report(*controller_, state, call);
+        return call;
+    }
+
+    Scripted ringingIncoming(const QString &remote = QStringLiteral("1003")) {
+        Scripted call = newCall(sip::CallDirection::Incoming, remote);
+        call->report(*controller_, sip::CallState::CallInitiation, call);
+        call->report(*controller_, sip::CallState::Progress, call);
+        return call;
+    }
+
+    static int records() { return int(CallHistoryRepository::instance().items().size()); }
+
+    void setShowCid(bool shown) { await(SharedPref::preferences().setBool(QStringLiteral("showCid"), shown)); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        server_test::openFreshPreferences(dir_);
+        sl().reset();
+        await(setupInjector());
+        controller_ = &startCallController();
+        controller_->setStreamOpener([]() -> QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> {
+            co_return std::make_shared<kivora::media::MediaStream>(QList<kivora::media::MediaStreamTrackPtr>{});
+        });
+    }
+
+    void init() {
+        setShowCid(true);
+        CallHistoryRepository::instance().reset();
+    }
+
+    void cleanup() {
+        // Back to idle whatever the test left.
+        if (controller_->currentCall())
+            std::static_pointer_cast<ScriptedCall>(controller_->currentCall())
+                ->report(*controller_, sip::CallState::Ended,
+                         std::static_pointer_cast<ScriptedCall>(controller_->currentCall()));
+        QVERIFY(!controller_->state().isInCall);
+    }
+
+    void normalisesNumbersForDialling_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("dialled");
+        QTest::newRow("+20 and a mobile") << "+20 100 123 4567"
+                                          << "01001234567";
+        QTest::newRow("20 and a mobile") << "201001234567"
+                                         << "01001234567";
+        QTest::newRow("200 and a mobile") << "2001001234567"
+                                          << "01001234567";
+        QTest::newRow("ten digits") << "1001234567"
+                                    << "01001234567";
+        QTest::newRow("dashes") << "010-0123-4567"
+                                << "01001234567";
+        QTest::newRow("extension") << "1002"
+                                   << "1002";
+        QTest::newRow("five digits") << "12345"
+                                     << "12345";
+        QTest::newRow("feature code") << "*72#"
+                                      << "*72#";
+        QTest::newRow("star code and number") << "*67 1002"
+                                              << "*671002";
+    }
+
+    void normalisesNumbersForDialling() {
+        QFETCH(QString, typed);
+        QFETCH(QString, dialled);
+        QCOMPARE(DialPanelController::normalizePhoneNumber(typed), dialled);
+    }
+
+    // A hang-up whose ENDED never comes returns to the dial view 3 s later with one record; one whose
+    // ENDED comes is cleaned up at once and the safety clean-up does nothing more.
+    void hangupSafetyCleanup_data() {
+        QTest::addColumn<bool>("endedArrives");
+        QTest::addColumn<QString>("recordedSeconds"); // the timer runs until the clean-up
+        QTest::newRow("ENDED never arrives") << false << "8";
+        QTest::newRow("ENDED arrives") << true << "5";
+    }
+
+    void hangupSafetyCleanup() {
+        QFETCH(bool, endedArrives);
+        QFETCH(QString, recordedSeconds);
+        FakeClock clock;
+        Scripted call = confirmedOutgoing();
+        clock.advance(std::chrono::seconds(5));
+        QCOMPARE(controller_->state().callDuration, QStringLiteral("00:05"));
+        controller_->hangup();
+        QCOMPARE(call->asked.last(), QStringLiteral("hangup:603"));
+        if (endedArrives)
+            call->report(*controller_, sip::CallState::Ended, call);
+        QCOMPARE(controller_->state().isInCall, !endedArrives);
+        clock.advance(std::chrono::milliseconds(2999));
+        QCOMPARE(controller_->state().isInCall, !endedArrives);
+        clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(!controller_->state().isInCall);
+        QVERIFY(!controller_->currentCall());
+        QCOMPARE(records(), 1);
+        const CallHistoryItem &record = CallHistoryRepository::instance().items().first();
+        QCOMPARE(record.status, std::optional<QString>(QStringLiteral("ANSWERED")));
+        QCOMPARE(record.duration, std::optional<QString>(recordedSeconds));
+        // The ENDED that comes after the safety clean-up is a late event of a finished call.
+        call->report(*controller_, sip::CallState::Ended, call);
+        QCOMPARE(records(), 1);
+    }
+
+    // A held call is resumed before it is ended with 603; a refused 603 is retried without a status.
+    void hangupOfHeldCall_data() {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("refuse603");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("held") << true << false << QStringList{"hold", "unhold", "hangup:603"};
+        QTest::newRow("not held") << false << false << QStringList{"hangup:603"};
+        QTest::newRow("603 refused") << false << true << QStringList{"hangup:603", "hangup:0"};
+    }
+
+    void hangupOfHeldCall() {
+        QFETCH(bool, held);
+        QFETCH(bool, refuse603);
+        QFETCH(QStringList, asked);
+        FakeClock clock;
+        Scripted call = confirmedOutgoing();
+        call->refuseStatus = refuse603;
+        clock.advance(std::chrono::seconds(3));
+        if (held) {
+            controller_->toggleHold();
+            QVERIFY(controller_->state().isOnHold);
+            clock.advance(std::chrono::seconds(4));
+            // Hold pauses the timer; the count goes on after resuming.
+            QCOMPARE(controller_->state().callSeconds, 3);
+        }
+        controller_->hangup();
+        QCOMPARE(call->asked, asked);
+        call->report(*controller_, sip::CallState::Ended, call);
+        QVERIFY(!controller_->state().isInCall);
+        QCOMPARE(CallHistoryRepository::instance().items().first().duration,
+                 std::optional<QString>(QStringLiteral("3")));
+    }
+
+    // Late events are dropped by the call's identity, not by time: a new call right after a clean-up
+    // rings, and the finished call's late ENDED leaves it alone.
+    void newCallRightAfterCleanupRings() {
+        FakeClock clock;
+        Scripted first = confirmedOutgoing();
+        controller_->hangup();
+        clock.advance(DialPanelController::hangupSafetyDelay); // cleaned up without its ENDED
+        QVERIFY(!controller_->state().isInCall);
+
+        QSignalSpy started(controller_, &DialPanelController::incomingCallStarted);
+        Scripted second = ringingIncoming();
+        QVERIFY(controller_->state().isRinging);
+        QCOMPARE(started.count(), 1);
+        QVERIFY(controller_->isRingtonePlaying());
+        first->report(*controller_, sip::CallState::Ended, first);
+        QCOMPARE(controller_->currentCall(), sip::CallPtr(second));
+        QVERIFY(controller_->state().isRinging);
+        QVERIFY(second->asked.isEmpty()); // never busied
+
+        controller_->declineIncomingCall();
+        QCOMPARE(second->asked, QStringList{"hangup:603"});
+        QVERIFY(!controller_->state().isInCall);
+        QVERIFY(!controller_->isRingtonePlaying());
+        second->report(*controller_, sip::CallState::Failed, second);
+        QCOMPARE(records(), 1); // the declined incoming call leaves no row
+    }
+
+    // A second incoming call is refused with 486 at its first event; the call in progress, its timer
+    // and its state stay, and the refused call's end cleans nothing up.
+    void secondIncomingCallIsBusy() {
+        FakeClock clock;
+        Scripted first = confirmedOutgoing();
+        clock.advance(std::chrono::seconds(2));
+        const DialPanelState before = controller_->state();
+        Scripted second = newCall(sip::CallDirection::Incoming, QStringLiteral("1003"));
+        second->report(*controller_, sip::CallState::CallInitiation, second);
+        QCOMPARE(second->asked, QStringList{"hangup:486"});
+        second->report(*controller_, sip::CallState::Failed, second);
+        QCOMPARE(controller_->currentCall(), sip::CallPtr(first));
+        QCOMPARE(controller_->state(), before);
+        QVERIFY(!controller_->isRingtonePlaying());
+        clock.advance(std::chrono::seconds(1));
+        QCOMPARE(controller_->state().callSeconds, 3);
+    }
+
+    // Auto-answer answers 2 s after ringing starts, unless the call was answered or ended first.
+    void autoAnswerAfterTwoSeconds() {
+        FakeClock clock;
+        await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer"), true));
+        Scripted call = ringingIncoming();
+        clock.advance(std::chrono::milliseconds(1999));
+        QVERIFY(call->asked.isEmpty());
+        clock.advance(std::chrono::milliseconds(1));
+        QTRY_COMPARE(call->asked, QStringList{"answer"});
+        QVERIFY(controller_->state().hasUserAcceptedCall);
+        await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer"), false));
+    }
+
+    // While numbers are hidden none reaches the clipboard, the headline or the chat page.
+    void hiddenNumbersStayHidden_data() {
+        QTest::addColumn<bool>("showCid");
+        QTest::newRow("numbers shown") << true;
+        QTest::newRow("numbers hidden") << false;
+    }
+
+    void hiddenNumbersStayHidden() {
+        QFETCH(bool, showCid);
+        setShowCid(showCid);
+        QStringList copied;
+        QList<QUrl> opened;
+        SettingsService::instance().setClipboardWriter([&copied](const QString &text) { copied << text; });
+        DesktopSeams::setUrlOpener([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_copy_number"), true));
+        Scripted call = ringingIncoming(QStringLiteral("01001234567"));
+        controller_->answerIncomingCall();
+        QTRY_COMPARE(call->asked, QStringList{"answer"});
+        controller_->whatsAppFromCall();
+        if (showCid) {
+            QCOMPARE(copied, QStringList{"01001234567"});
+            QCOMPARE(controller_->state().headline(), QStringLiteral("01001234567"));
+            QCOMPARE(opened.size(), 1);
+            QCOMPARE(opened.first().toString(QUrl::FullyEncoded),
+                     QStringLiteral("https://wa.me/send?phone=+201001234567"));
+        } else {
+            QVERIFY(copied.isEmpty());
+            QVERIFY(opened.isEmpty());
+            QVERIFY(!controller_->state().headline().contains(QStringLiteral("1001234567")));
+        }
+        SettingsService::instance().setClipboardWriter({});
+        DesktopSeams::setUrlOpener({});
+        await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_copy_number"), false));
+    }
+
+    // DTMF goes out only on a confirmed call; a digit typed while connecting is shown, not sent.
+    void dtmfOnlyWhileConfirmed() {
+        Scripted call = newCall(sip::CallDirection::Outgoing);
+        call->report(*controller_, sip::CallState::CallInitiation, call);
+        call->report(*controller_, sip::CallState::Progress, call);
+        controller_->sendDtmf(QLatin1Char('5'));
+        QVERIFY(call->asked.isEmpty());
+        call->report(*controller_, sip::CallState::Confirmed, call);
+        controller_->sendDtmf(QLatin1Char('#'));
+        QCOMPARE(call->asked, QStringList{"dtmf:#"});
+        QCOMPARE(controller_->state().dtmfDigits, QStringLiteral("5#"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DialPanelControllerTest)
+#include "test_dial_panel_controller.moc"

@@ -1,0 +1,97 @@
+#include "peer_phone.h"
+
+#include "libs/sip/ua/call.h"
+
+#include <QTimer>
+
+#include <cstdio>
+
+namespace kivora::sip::peer {
+
+PeerPhone::PeerPhone(PeerAccount account, MediaEngine &media, std::shared_ptr<LocalMediaStream> stream, QObject *parent)
+    : QObject(parent), account_(std::move(account)), agent_(media), stream_(std::move(stream)) {
+    agent_.addListener(this);
+}
+
+PeerPhone::~PeerPhone() {
+    agent_.removeListener(this);
+    agent_.stop();
+}
+
+void PeerPhone::start() {
+    UaSettings settings;
+    settings.uri = QStringLiteral("sip:%1@%2").arg(account_.user, account_.domain);
+    settings.password = account_.password;
+    settings.webSocketUrl = account_.webSocketUrl;
+    settings.extraCaFile = account_.extraCaFile;
+    settings.userAgent = QStringLiteral("kivora-sip-peer");
+    settings.registerOnStart = true;
+    agent_.start(settings);
+}
+
+CallPtr PeerPhone::call(const QString &target) {
+    if (call_ && !call_->isEnded())
+        return nullptr;
+    // Its first events may come before call() returns.
+    placing_ = true;
+    const CallPtr placed = agent_.call(target, stream_);
+    placing_ = false;
+    if (placed)
+        call_ = placed;
+    return placed;
+}
+
+bool PeerPhone::answer() { return call_ && call_->answer(stream_); }
+bool PeerPhone::hold() { return call_ && call_->hold(); }
+bool PeerPhone::unhold() { return call_ && call_->unhold(); }
+bool PeerPhone::hangup(int statusCode) { return call_ && call_->hangup(statusCode); }
+
+void PeerPhone::callStateChanged(const CallPtr &call, const CallStateEvent &event) {
+    if (call->direction() == CallDirection::Incoming && event.state == CallState::CallInitiation)
+        ++incomingCalls_;
+    if (call != call_ && placing_ && call->direction() == CallDirection::Outgoing) {
+        call_ = call;
+        digits_.clear();
+    }
+    if (call != call_) {
+        if (call->direction() != CallDirection::Incoming || event.state != CallState::CallInitiation)
+            return;
+        if (call_ && !call_->isEnded()) {
+            call->hangup(486);
+            return;
+        }
+        call_ = call;
+        digits_.clear();
+    }
+    lastState_ = event.state;
+    std::fprintf(stderr, "[peer %s] %s %s\n", qPrintable(account_.user),
+                 qPrintable(callDirectionName(call->direction())), qPrintable(callStateName(event.state)));
+    Q_EMIT stateChanged(event.state);
+    if (call->direction() != CallDirection::Incoming || event.state != CallState::CallInitiation)
+        return;
+    if (refuseWith != 0) {
+        call->hangup(refuseWith);
+        return;
+    }
+    if (!autoAnswer)
+        return;
+    const std::weak_ptr<Call> ringing = call;
+    QTimer::singleShot(answerDelay, this, [this, ringing] {
+        const CallPtr still = ringing.lock();
+        if (still && still == call_ && !still->isEnded())
+            still->answer(stream_);
+    });
+}
+
+void PeerPhone::registrationStateChanged(const RegistrationStateEvent &event) {
+    std::fprintf(stderr, "[peer %s] %s\n", qPrintable(account_.user), qPrintable(registrationStateName(event.state)));
+}
+
+void PeerPhone::onNewInfo(const CallPtr &call, const InfoEvent &event) {
+    if (call != call_ || event.dtmfDigit.isNull())
+        return;
+    digits_.append(event.dtmfDigit);
+    Q_EMIT digitReceived(event.dtmfDigit);
+}
+
+} // namespace kivora::sip::peer

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "scripted_peer.h"
+
+#include "libs/sip/ua/user_agent.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace kivora::sip::peer {
+
+// A demo extension that behaves like a person with a phone, on the full user agent: it registers,
+// answers incoming calls after a delay (or refuses them with a status such as 486 or 603), sends
+// its stream (a tone when given one), calls others, holds, resumes, hangs up, and writes down the
+// DTMF digits it receives by INFO. One call at a time; a second incoming call is refused with 486.
+class PeerPhone : public QObject, public UserAgentListener {
+    Q_OBJECT
+public:
+    PeerPhone(PeerAccount account, MediaEngine &media, std::shared_ptr<LocalMediaStream> stream,
+              QObject *parent = nullptr);
+    ~PeerPhone() override;
+
+    void start();
+    bool isRegistered() const { return agent_.isRegistered(); }
+
+    // How incoming calls are met: answered after `answerDelay`, or refused at once with
+    // `refuseWith` when it is not 0. With `autoAnswer` off they ring until answer() is called.
+    std::chrono::milliseconds answerDelay{0};
+    int refuseWith = 0;
+    bool autoAnswer = true;
+
+    CallPtr call(const QString &target);
+    bool answer();
+    bool hold();
+    bool unhold();
+    bool hangup(int statusCode = 0);
+
+    CallPtr currentCall() const { return call_; }
+    CallState lastState() const { return lastState_; }
+    QString receivedDigits() const { return digits_; }
+    // Every incoming call so far, the refused ones too.
+    int incomingCalls() const { return incomingCalls_; }
+    void clearDigits() { digits_.clear(); }
+    UserAgent &agent() { return agent_; }
+
+    // UserAgentListener
+    void callStateChanged(const CallPtr &call, const CallStateEvent &event) override;
+    void registrationStateChanged(const RegistrationStateEvent &event) override;
+    void onNewInfo(const CallPtr &call, const InfoEvent &event) override;
+
+Q_SIGNALS:
+    void stateChanged(kivora::sip::CallState state);
+    void digitReceived(QChar digit);
+
+private:
+    PeerAccount account_;
+    UserAgent agent_;
+    std::shared_ptr<LocalMediaStream> stream_;
+    CallPtr call_;
+    CallState lastState_ = CallState::None;
+    QString digits_;
+    int incomingCalls_ = 0;
+    bool placing_ = false;
+};
+
+} // namespace kivora::sip::peer
