@@ -26,7 +26,8 @@ namespace {
 DialPanelController &processDialPanelController() {
     if (sl().isRegistered<DialPanelController>())
         return sl().get<DialPanelController>();
-    // Until start-up registers the controller, one for the process lives here.
+    // Start-up registers it; a panel built without start-up (a test of another screen) gets one of
+    // its own, kept for the process.
     static auto *own = new DialPanelController;
     return *own;
 }
