@@ -637,6 +637,7 @@ private Q_SLOTS:
                             throw std::runtime_error("drawing failed");
                     });
                     setState(state);
+                    QTest::qWait(100);
                     const QString file = QStringLiteral("%1/dial_%2_%3_%4.png")
                                              .arg(folder, QLatin1String(name), dark ? "dark" : "light", language);
                     QVERIFY(w.window.grab().save(file));

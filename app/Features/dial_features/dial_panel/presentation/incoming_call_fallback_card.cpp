@@ -29,6 +29,38 @@ protected:
     }
 };
 
+// The CRM record type in its colour, on the same colour at 15 %.
+class TypeBadge : public QWidget {
+public:
+    explicit TypeBadge(QWidget *parent) : QWidget(parent) {
+        QFont badgeFont = font();
+        badgeFont.setPixelSize(12);
+        badgeFont.setWeight(QFont::DemiBold);
+        badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        setFont(badgeFont);
+    }
+    void setType(const QString &type) {
+        type_ = type;
+        setFixedSize(fontMetrics().horizontalAdvance(type_) + 24, 26);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const QColor color = IncomingCaller::typeColor(type_);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(CColors::withOpacity(color, 0.15));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        painter.setPen(color);
+        painter.drawText(rect(), Qt::AlignCenter, type_);
+    }
+
+private:
+    QString type_;
+};
+
 QLabel *fallbackLabel(QWidget *parent, int pixelSize, QFont::Weight weight) {
     auto *label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
@@ -58,9 +90,8 @@ IncomingCallFallbackCard::IncomingCallFallbackCard(QWidget *parent) : QWidget(pa
     number_ = fallbackLabel(this, 16, QFont::Normal);
     number_->setObjectName(QStringLiteral("fallbackNumber"));
     column->addWidget(number_);
-    badge_ = fallbackLabel(this, 12, QFont::DemiBold);
-    badge_->setWordWrap(false);
-    badge_->setContentsMargins(10, 4, 10, 4);
+    badge_ = new TypeBadge(this);
+    badge_->setObjectName(QStringLiteral("fallbackTypeBadge"));
     column->addWidget(badge_, 0, Qt::AlignHCenter);
     column->addSpacing(20);
     auto *buttons = new QHBoxLayout;
@@ -87,16 +118,8 @@ void IncomingCallFallbackCard::setContent(const QString &title, const QString &n
     number_->setVisible(!number.isEmpty());
     const bool hasType = type && !type->isEmpty();
     badge_->setVisible(hasType);
-    if (hasType) {
-        const QColor color = IncomingCaller::typeColor(*type);
-        badge_->setText(*type);
-        badge_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 38); "
-                                             "border-radius: 8px; }")
-                                  .arg(color.name())
-                                  .arg(color.red())
-                                  .arg(color.green())
-                                  .arg(color.blue()));
-    }
+    if (hasType)
+        static_cast<TypeBadge *>(badge_)->setType(*type);
 }
 
 void IncomingCallFallbackCard::setActions(std::function<void()> onDecline, std::function<void()> onAccept) {

@@ -35,7 +35,7 @@ private:
     QLabel *heading_;
     QLabel *title_;
     QLabel *number_;
-    QLabel *badge_;
+    QWidget *badge_;
     RoundCallButton *decline_;
     RoundCallButton *accept_;
 };
