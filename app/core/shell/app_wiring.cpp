@@ -1,10 +1,12 @@
 #include "core/shell/app_wiring.h"
 
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/settings_feature/data/settings_service.h"
 #include "core/app/app_mode.h"
 #include "core/app/startup_hooks.h"
 #include "core/di/injection_container.h"
 #include "core/notification/local_notification_service.h"
+#include "core/platform/media_engine_provider.h"
 #include "core/platform/sip_service_factory.h"
 #include "core/platform/sip_ua_service.h"
 #include "core/platform/telephony_hooks.h"
@@ -63,6 +65,12 @@ void followCallsWithAudioDevices(SipUaService &sip) {
                      &AudioDeviceService::setLivePeerConnection);
 }
 
+QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> openChosenMicrophone() {
+    QCoro::Task<void> apply = AudioDeviceService::instance().applyPreferredDevices();
+    co_await std::move(apply);
+    co_return co_await MediaEngineProvider::engine().getUserMedia();
+}
+
 } // namespace
 
 void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
@@ -81,7 +89,8 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     startup.initializeNotifications = [] { return LocalNotificationService::initialize(); };
     startup.setupInjector = []() -> QCoro::Task<void> {
         co_await setupInjector();
-        startCallController();
+        // The dial panel's calls open the chosen microphone, as the telephony service's do.
+        startCallController().setStreamOpener(openChosenMicrophone);
     };
 
     session.resetApiService = [] { resetApiService(); };

@@ -8,6 +8,7 @@
 #include "core/services/desktop_seams.h"
 #include "core/services/shared_pref.h"
 #include "support/fake_clock.h"
+#include "support/stdout_capture.h"
 
 #include "libs/sip/ua/call.h"
 
@@ -294,7 +295,7 @@ private Q_SLOTS:
         await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer"), false));
     }
 
-    // While numbers are hidden none reaches the clipboard, the headline or the chat page.
+    // While numbers are hidden none reaches the clipboard, the headline, the chat page or the console.
     void hiddenNumbersStayHidden_data() {
         QTest::addColumn<bool>("showCid");
         QTest::newRow("numbers shown") << true;
@@ -312,10 +313,16 @@ private Q_SLOTS:
             return true;
         });
         await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_copy_number"), true));
+        StdoutCapture console;
         Scripted call = ringingIncoming(QStringLiteral("01001234567"));
         controller_->answerIncomingCall();
         QTRY_COMPARE(call->asked, QStringList{"answer"});
         controller_->whatsAppFromCall();
+        Scripted busy = ringingIncoming(QStringLiteral("01009876543"));
+        QCOMPARE(busy->asked, QStringList{"hangup:486"});
+        const QString printed = console.finish();
+        QVERIFY(printed.contains(QStringLiteral("BUSY: REJECTING")));
+        QCOMPARE(printed.contains(QStringLiteral("1009876543")), showCid);
         if (showCid) {
             QCOMPARE(copied, QStringList{"01001234567"});
             QCOMPARE(controller_->state().headline(), QStringLiteral("01001234567"));

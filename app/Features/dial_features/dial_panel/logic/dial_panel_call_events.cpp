@@ -75,7 +75,7 @@ void DialPanelController::callStateChanged(const sip::CallPtr &call, const sip::
         breadcrumb(QStringLiteral("desktop_dial_panel.call_state_changed"),
                    Json{{"callState", sip::callStateName(event.state).toStdString()},
                         {"direction", direction.toStdString()},
-                        {"remoteIdentity", shownNumber(call->remoteIdentity()).toStdString()},
+                        {"remoteIdentity", breadcrumbNumber(call->remoteIdentity())},
                         {"isInCall", flagText(state().isInCall).toStdString()},
                         {"isCleaningUp", flagText(isCleaningUp_).toStdString()}});
         // A call already cleaned up (or refused) is over for this panel, whatever arrives late.
@@ -107,7 +107,7 @@ void DialPanelController::callStateChanged(const sip::CallPtr &call, const sip::
             CaughtError::fromCurrentException(), QStringLiteral("CRASH in callStateChanged"),
             Json{{"callState", sip::callStateName(event.state).toStdString()},
                  {"direction", direction.toStdString()},
-                 {"remoteIdentity", shownNumber(call->remoteIdentity()).toStdString()},
+                 {"remoteIdentity", breadcrumbNumber(call->remoteIdentity())},
                  {"isInCall", flagText(current.isInCall).toStdString()},
                  {"isRinging", flagText(current.isRinging).toStdString()},
                  {"showCallHistory", flagText(current.showCallHistory).toStdString()}}));

@@ -48,7 +48,7 @@ void DialPanelController::performCallCleanup(const sip::CallPtr &call) {
     const std::optional<QString> direction = state().callDirection;
     const QString number = callNumber();
     const int seconds = state().callSeconds;
-    const std::string capturedNumber = shownNumber(number).toStdString();
+    const std::string capturedNumber = breadcrumbNumber(number);
     try {
         cancelDeferredCallTimers();
         const std::optional<AttendedTransferSession> &session = TransferManager::instance().currentSession();

@@ -79,6 +79,10 @@ QString DialPanelController::shownNumber(const std::optional<QString> &number) c
     return state().showCid ? *number : QStringLiteral("Customer");
 }
 
+std::string DialPanelController::breadcrumbNumber(const std::optional<QString> &number) const {
+    return !number || number->isEmpty() ? std::string("null") : shownNumber(number).toStdString();
+}
+
 void DialPanelController::setNumber(const QString &text) {
     update([&text](DialPanelState &next) {
         next.numberText = text;

@@ -119,6 +119,8 @@ private:
     QString callNumber() const;
     // A number as it may appear in lines, breadcrumbs and crash context.
     QString shownNumber(const std::optional<QString> &number) const;
+    // The same for breadcrumb values, where an absent number reads "null".
+    std::string breadcrumbNumber(const std::optional<QString> &number) const;
     void refreshShowCid();
 
     // Call events
