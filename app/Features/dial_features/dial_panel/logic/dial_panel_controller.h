@@ -65,6 +65,12 @@ public:
     void toggleHold();
     void toggleMute();
     void sendDtmf(QChar digit);
+    // The shown digits only; nothing is sent to the call.
+    void removeLastDtmfDigit();
+    void clearDtmfDigits();
+    // An edit of the dial view's field by the agent: the number, and a call's name that stood in
+    // for it gives way.
+    void editNumber(const QString &text);
 
     // Transfer entry points.
     void transferCall();

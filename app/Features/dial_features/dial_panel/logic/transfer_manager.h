@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libs/sip/ua/call.h"
+#include "libs/sip/ua/user_agent_listener.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,12 +1,267 @@
 #include "Features/dial_features/dial_panel/presentation/desktop_dial_panel.h"
 
-#include "core/widgets/placeholder_page.h"
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/dial_features/dial_panel/presentation/dial_panel_bar.h"
+#include "Features/dial_features/dial_panel/presentation/dial_panel_crash_log.h"
+#include "Features/dial_features/dial_panel/presentation/dial_panel_error_view.h"
+#include "Features/dial_features/dial_panel/presentation/dial_panel_look.h"
+#include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
+#include "Features/dial_features/dial_panel/presentation/dial_view.h"
+#include "Features/dial_features/dial_panel/presentation/in_call_view.h"
+#include "Features/dial_features/dial_panel/presentation/incoming_call_fallback_card.h"
+#include "Features/dial_features/dial_panel/presentation/windows_incoming_call_panel.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "core/di/service_locator.h"
+#include "core/services/desktop_permission_service.h"
+#include "core/theme/active_theme.h"
+#include "core/utils/error_text.h"
+#include "core/widgets/find_above.h"
+#include "core/widgets/permission_prompt_bar.h"
 
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QPainter>
 
-DesktopDialPanel::DesktopDialPanel(bool isPhoneOnly, QWidget *parent) : QWidget(parent), isPhoneOnly_(isPhoneOnly) {
+namespace {
+
+DialPanelController &processDialPanelController() {
+    if (sl().isRegistered<DialPanelController>())
+        return sl().get<DialPanelController>();
+    // Start-up registers it; a panel built without start-up (a test of another screen) gets one of
+    // its own, kept for the process.
+    static auto *own = new DialPanelController;
+    return *own;
+}
+
+QString flagText(bool flag) { return flag ? QStringLiteral("true") : QStringLiteral("false"); }
+
+Json buildFailureContext(const DialPanelState &state) {
+    Json context = Json::object();
+    context["isInCall"] = flagText(state.isInCall).toStdString();
+    context["isRinging"] = flagText(state.isRinging).toStdString();
+    context["isConnecting"] = flagText(state.isConnecting).toStdString();
+    context["showCallHistory"] = flagText(state.showCallHistory).toStdString();
+    context["hasUserAcceptedCall"] = flagText(state.hasUserAcceptedCall).toStdString();
+    context["callDirection"] = state.callDirection.value_or(QStringLiteral("null")).toStdString();
+    context["currentCallState"] =
+        (state.currentCallState ? kivora::sip::callStateName(*state.currentCallState) : QStringLiteral("null"))
+            .toStdString();
+    return context;
+}
+
+// What the ringing cards show of the caller: a number only while numbers are shown.
+IncomingCaller incomingCallerOf(const DialPanelState &state) {
+    IncomingCaller caller;
+    if (state.showCid) {
+        caller.name = state.callerDisplayName;
+        if (state.callNum)
+            caller.number = state.callNum;
+        else if (state.remoteIdentity)
+            caller.number = state.remoteIdentity;
+        else
+            caller.number = state.numberText;
+    } else {
+        caller.name = state.callerDisplayName;
+        caller.type = state.crmRecordType;
+    }
+    return caller;
+}
+
+} // namespace
+
+DesktopDialPanel::DesktopDialPanel(bool isPhoneOnly, QWidget *parent)
+    : DesktopDialPanel(processDialPanelController(), isPhoneOnly, parent) {}
+
+DesktopDialPanel::DesktopDialPanel(DialPanelController &controller, bool isPhoneOnly, QWidget *parent)
+    : QWidget(parent), controller_(controller), isPhoneOnly_(isPhoneOnly) {
     setObjectName(QStringLiteral("DesktopDialPanel"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PlaceholderPage(QStringLiteral("DesktopDialPanel"), this)); // views follow
+    bar_ = new DialPanelBar(this);
+    connect(&controller_, &CubitBase::stateChanged, this, &DesktopDialPanel::followState);
+    connect(&controller_, &DialPanelController::notice, this, &DesktopDialPanel::showNotice);
+    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &DesktopDialPanel::rebuild);
+    rebuild();
+}
+
+void DesktopDialPanel::followState() {
+    const DialPanelViewKind kind = chooseDialPanelView(controller_.state());
+    if (showsFallback_ || !view_ || kind_ != kind) {
+        rebuild();
+        return;
+    }
+    try {
+        renderView();
+    } catch (...) {
+        showBuildFailure(errorText(std::current_exception(), nonStandardErrorText));
+    }
+}
+
+void DesktopDialPanel::rebuild() {
+    const DialPanelState &state = controller_.state();
+    const DialPanelViewKind kind = chooseDialPanelView(state);
+    try {
+        if (buildProbe_)
+            buildProbe_(kind);
+        QWidget *view = kind == DialPanelViewKind::incomingCall ? buildIncomingCard() : buildView(kind);
+        replaceView(view, kind);
+        renderView();
+    } catch (...) {
+        showBuildFailure(errorText(std::current_exception(), nonStandardErrorText));
+    }
+}
+
+QWidget *DesktopDialPanel::buildView(DialPanelViewKind kind) {
+    const auto permissionTest = [self = QPointer<DesktopDialPanel>(this)](const QString &permission) {
+        return self && self->hasPermission(permission);
+    };
+    switch (kind) {
+    case DialPanelViewKind::dial:
+        return new DialView(controller_, this);
+    case DialPanelViewKind::inCall:
+        return new InCallView(controller_, InCallView::Variant::inCall, permissionTest, this);
+    case DialPanelViewKind::listenIn:
+    case DialPanelViewKind::attendedTransfer:
+        // Their own views follow; until then the call's view, with its hang-up, stands in.
+    case DialPanelViewKind::inCallDial:
+    case DialPanelViewKind::incomingCall:
+        return new InCallView(controller_, InCallView::Variant::inCallDial, permissionTest, this);
+    }
+    return nullptr;
+}
+
+QWidget *DesktopDialPanel::buildIncomingCard() {
+    // One card for the whole ringing phase: a rebuild hands it fresh values.
+    if (auto *card = qobject_cast<WindowsIncomingCallPanel *>(view_.data()))
+        return card;
+    try {
+        return new WindowsIncomingCallPanel(
+            IncomingCaller{}, [this] { controller_.answerIncomingCall(); },
+            [this] { controller_.declineIncomingCall(); }, this);
+    } catch (...) {
+        logDialPanelCrash(QStringLiteral("CRASH creating WindowsIncomingCallPanel"));
+        return buildSimpleIncomingFallback();
+    }
+}
+
+QWidget *DesktopDialPanel::buildSimpleIncomingFallback() {
+    auto *card = new IncomingCallFallbackCard(this);
+    card->setObjectName(QStringLiteral("simpleIncomingCallFallback"));
+    card->setActions([this] { controller_.declineIncomingCall(); }, [this] { controller_.answerIncomingCall(); });
+    return card;
+}
+
+void DesktopDialPanel::renderView() {
+    const DialPanelState &state = controller_.state();
+    if (auto *dial = qobject_cast<DialView *>(view_.data())) {
+        dial->render(state);
+    } else if (auto *call = qobject_cast<InCallView *>(view_.data())) {
+        call->render(state);
+    } else if (auto *card = qobject_cast<WindowsIncomingCallPanel *>(view_.data())) {
+        card->setCaller(
+            incomingCallerOf(state), [this] { controller_.answerIncomingCall(); },
+            [this] { controller_.declineIncomingCall(); });
+    } else if (auto *fallback = qobject_cast<IncomingCallFallbackCard *>(view_.data())) {
+        QString title = state.callerDisplayName.value_or(
+            state.showCid ? state.callNum.value_or(state.remoteIdentity.value_or(QString()))
+                          : QString::fromUtf16(dial_texts::customer));
+        if (title.isEmpty())
+            title = QString::fromUtf16(dial_texts::unknown);
+        const QString number =
+            state.showCid && state.callNum && state.callNum != state.callerDisplayName ? *state.callNum : QString();
+        fallback->setContent(title, number, state.showCid ? std::nullopt : state.crmRecordType);
+    }
+}
+
+void DesktopDialPanel::showBuildFailure(const QString &errorText) {
+    const DialPanelState &state = controller_.state();
+    logDialPanelCrash(QStringLiteral("CRASH in _buildContent UI"), buildFailureContext(state));
+    try {
+        if (state.isRinging && !state.hasUserAcceptedCall) {
+            // A ringing call can always be answered or declined.
+            replaceView(buildSimpleIncomingFallback(), std::nullopt);
+            renderView();
+        } else {
+            std::function<void()> hangup;
+            if (state.isInCall || state.isConnecting || state.hasUserAcceptedCall)
+                hangup = [this] { controller_.hangup(); };
+            replaceView(new DialPanelErrorView(errorText, std::move(hangup), this), std::nullopt);
+        }
+    } catch (...) {
+        replaceView(nullptr, std::nullopt);
+    }
+    showsFallback_ = true;
+}
+
+void DesktopDialPanel::replaceView(QWidget *view, std::optional<DialPanelViewKind> kind) {
+    showsFallback_ = false;
+    kind_ = kind;
+    if (view_ != view && view_) {
+        // Later: the old view may be the one whose tap led here.
+        view_->hide();
+        view_->deleteLater();
+    }
+    view_ = view;
+    if (view_) {
+        view_->setGeometry(rect());
+        view_->show();
+        bar_->raise();
+    }
+}
+
+void DesktopDialPanel::showNotice(const DialPanelNotice &notice) {
+    if (!isVisible())
+        return;
+    const QString text = dial_texts::noticeText(this, notice);
+    if (notice.kind == DialPanelNoticeKind::microphonePermission) {
+        PermissionPromptBar::show(this, text, DesktopPermissionService::instance());
+        return;
+    }
+    MessageBarRequest request;
+    request.text = text;
+    request.background = dial_texts::noticeColor(notice.kind);
+    request.duration = barDuration;
+    showMessageBar(request);
+}
+
+void DesktopDialPanel::showMessageBar(const MessageBarRequest &request) { bar_->showRequest(request); }
+
+bool DesktopDialPanel::hasPermission(const QString &permission) const {
+    // A permission list that cannot be read counts as missing permissions.
+    const BottomNavigationCubit *permissions =
+        permissions_ ? permissions_.data() : findAbove<BottomNavigationCubit>(this);
+    return permissions && permissions->state().hasPermission(permission);
+}
+
+void DesktopDialPanel::watchPermissions() {
+    if (permissions_)
+        return;
+    permissions_ = findAbove<BottomNavigationCubit>(this);
+    if (permissions_)
+        connect(permissions_, &CubitBase::stateChanged, this, &DesktopDialPanel::followState);
+}
+
+void DesktopDialPanel::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    watchPermissions();
+    followState();
+}
+
+void DesktopDialPanel::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (view_)
+        view_->setGeometry(rect());
+    bar_->place();
+}
+
+void DesktopDialPanel::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
+        rebuild();
+}
+
+void DesktopDialPanel::paintEvent(QPaintEvent *) {
+    const DialPanelLook look = DialPanelLook::of(this);
+    QPainter painter(this);
+    QLinearGradient background(0, 0, 0, height());
+    background.setColorAt(0, look.backgroundTop);
+    background.setColorAt(1, look.backgroundBottom);
+    painter.fillRect(rect(), background);
 }

@@ -1,0 +1,25 @@
+#include "Features/dial_features/dial_panel/presentation/caller_privacy.h"
+
+namespace caller_privacy {
+
+QString headline(const DialPanelState &state) {
+    if (state.callerDisplayName)
+        return *state.callerDisplayName;
+    if (!state.showCid)
+        return QString::fromUtf16(hiddenNumber);
+    if (state.callNum)
+        return *state.callNum;
+    if (state.remoteIdentity)
+        return *state.remoteIdentity;
+    return state.numberText;
+}
+
+QString numberUnderName(const DialPanelState &state) {
+    if (state.showCid && state.callerDisplayName && state.callNum)
+        return *state.callNum;
+    return {};
+}
+
+bool mayShareNumber(const DialPanelState &state) { return state.showCid; }
+
+} // namespace caller_privacy

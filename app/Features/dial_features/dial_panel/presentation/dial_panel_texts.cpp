@@ -1,0 +1,63 @@
+#include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
+
+#include "core/localization/l10n.h"
+
+namespace dial_texts {
+
+namespace {
+
+const QColor warningOrange(0xFF, 0x98, 0x00);
+const QColor errorRed(0xD3, 0x2F, 0x2F);
+
+QString withDetail(const QString &prefix, const QString &detail) { return prefix + detail; }
+
+} // namespace
+
+QString pick(const QWidget *context, Bilingual text) {
+    return L10n::text(context, QString::fromUtf16(text.english), QString::fromUtf16(text.arabic));
+}
+
+QString noticeText(const QWidget *context, const DialPanelNotice &notice) {
+    switch (notice.kind) {
+    case DialPanelNoticeKind::emptyNumber:
+        return pick(context, {u"Please enter a number", u"يرجى إدخال رقم"});
+    case DialPanelNoticeKind::notRegistered:
+        return pick(context, {u"⚠️ Please register first!", u"⚠️ يرجى التسجيل أولاً!"});
+    case DialPanelNoticeKind::microphonePermission:
+        return pick(context,
+                    {u"Microphone permission is required for making calls", u"إذن الميكروفون مطلوب لإجراء المكالمات"});
+    case DialPanelNoticeKind::microphoneFailed:
+        return withDetail(pick(context, {u"Failed to access microphone: ", u"فشل الوصول إلى الميكروفون: "}),
+                          notice.detail);
+    case DialPanelNoticeKind::noStreamWhileAnswering:
+        return pick(context, {u"Failed to access microphone", u"فشل الوصول إلى الميكروفون"});
+    case DialPanelNoticeKind::answerFailed:
+        return withDetail(pick(context, {u"Failed to answer call: ", u"فشل الرد على المكالمة: "}), notice.detail);
+    case DialPanelNoticeKind::callFailed:
+        return withDetail(QStringLiteral("Call failed: "), notice.detail);
+    case DialPanelNoticeKind::noCallToTransfer:
+        return pick(context, {u"No active call to transfer", u"لا توجد مكالمة نشطة للتحويل"});
+    case DialPanelNoticeKind::firewall:
+        return notice.detail;
+    }
+    return notice.detail;
+}
+
+QColor noticeColor(DialPanelNoticeKind kind) {
+    switch (kind) {
+    case DialPanelNoticeKind::emptyNumber:
+    case DialPanelNoticeKind::notRegistered:
+    case DialPanelNoticeKind::noCallToTransfer:
+    case DialPanelNoticeKind::firewall:
+        return warningOrange;
+    case DialPanelNoticeKind::microphonePermission:
+    case DialPanelNoticeKind::microphoneFailed:
+    case DialPanelNoticeKind::noStreamWhileAnswering:
+    case DialPanelNoticeKind::answerFailed:
+    case DialPanelNoticeKind::callFailed:
+        return errorRed;
+    }
+    return errorRed;
+}
+
+} // namespace dial_texts

@@ -1,0 +1,168 @@
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/dial_features/dial_panel/presentation/call_controls.h"
+#include "Features/dial_features/dial_panel/presentation/desktop_dial_panel.h"
+#include "Features/dial_features/dial_panel/presentation/dial_controls.h"
+#include "Features/dial_features/dial_panel/presentation/dial_view.h"
+#include "Features/dial_features/dial_panel/presentation/hangup_section.h"
+#include "Features/dial_features/dial_panel/presentation/in_call_keypad.h"
+#include "Features/dial_features/dial_panel/presentation/in_call_view.h"
+#include "Features/dial_features/dial_panel/presentation/windows_incoming_call_panel.h"
+#include "core/di/injection_container.h"
+#include "core/di/service_locator.h"
+#include "core/localization/localizations_scope.h"
+#include "core/platform/media_engine_provider.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/platform/sip_ua_service.h"
+#include "core/platform/webrtc_local_stream.h"
+#include "core/platform/webrtc_sip_media_engine.h"
+#include "core/services/shared_pref.h"
+#include "peer_phone.h"
+#include "telephony_audio.h"
+#include "telephony_kamailio.h"
+#include "unit/server/test_support.h"
+#include "unit/telephony_sip/telephony_test_support.h"
+
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using kivora::sip::peer::PeerAccount;
+using kivora::sip::peer::PeerPhone;
+using kivora::sip::testing::KamailioServer;
+using server_test::await;
+
+namespace {
+
+void tap(QWidget *control) { QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center()); }
+
+} // namespace
+
+// The dial panel's views driven by hand over the controller start-up registers: agent 1001 on a
+// private Kamailio, the demo extension 1002 played by the scripted peer's phone.
+class DialPanelSipViewsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    KamailioServer kamailio_;
+    DialPanelController *controller_ = nullptr;
+    std::unique_ptr<PeerPhone> peer_;
+    std::unique_ptr<QWidget> window_;
+    DesktopDialPanel *panel_ = nullptr;
+
+    const DialPanelState &state() const { return controller_->state(); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        MediaEngineProvider::configure(media_test::isolatedOptions(false));
+        MediaEngineProvider::engine().certificateReady().waitForFinished();
+        telephony_test::installFakeWakeLock();
+        telephony_test::startTrustedKamailio(kamailio_);
+        server_test::openFreshPreferences(dir_);
+        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
+
+        sl().reset();
+        await(setupInjector());
+        controller_ = &startCallController();
+        controller_->setStreamOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
+        controller_->setMicrophonePermission([]() -> QCoro::Task<bool> { co_return true; });
+
+        WebRtcSipMediaEngine &media = MediaEngineProvider::sipMediaEngine();
+        auto tone = WebRtcLocalStream::wrap(await(media.mediaEngine().createToneStream(880)).value());
+        const QString peerUser = QStringLiteral("1002");
+        peer_ =
+            std::make_unique<PeerPhone>(PeerAccount{kamailio_.wssUrl(), peerUser, KamailioServer::password(peerUser),
+                                                    kamailio_.domain(), kamailio_.caFile()},
+                                        media, tone);
+        peer_->start();
+
+        SipUaService &service = SipServiceFactory::desktopService();
+        service.setMicrophoneOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
+        await(service.registerAccount(QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")),
+                                      kamailio_.wssUrl().toString(), QStringLiteral("wss"),
+                                      QStringLiteral("sip:1001@127.0.0.1")));
+        QTRY_VERIFY_WITH_TIMEOUT(state().isRegistered, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer_->isRegistered(), 10000);
+    }
+
+    void init() {
+        // The panel as the side panel builds it: the process's controller from the service locator.
+        window_ = std::make_unique<QWidget>();
+        (new LocalizationsScope(window_.get()))->setLocale(AppLocale::fromName(QStringLiteral("en")));
+        (new QVBoxLayout(window_.get()))->setContentsMargins(0, 0, 0, 0);
+        panel_ = new DesktopDialPanel(false, window_.get());
+        window_->layout()->addWidget(panel_);
+        window_->resize(340, 720);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QCOMPARE(&panel_->controller(), controller_);
+        peer_->autoAnswer = true;
+        peer_->answerDelay = std::chrono::milliseconds(200);
+        peer_->clearDigits();
+    }
+
+    void cleanup() {
+        if (state().isInCall)
+            controller_->hangup();
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
+        window_.reset();
+        // A new call right after a clean-up would be taken for a late event of the old one.
+        QTest::qWait(1100);
+    }
+
+    // Dialled on the keypad; in the confirmed call the keys 1, 2, # go out as three INFOs and the
+    // in-call keypad's strip reads 12#.
+    void typedDigitsGoOutAsInfoAndShowInTheStrip() {
+        for (const char *key : {"1", "0", "0", "2"})
+            tap(panel_->findChild<DialKey *>(QStringLiteral("dialKey_") + QLatin1String(key)));
+        auto *dial = qobject_cast<DialView *>(panel_->currentView());
+        QVERIFY(dial);
+        QTRY_VERIFY(dial->callButton()->isEnabled());
+        tap(dial->callButton());
+        QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 8000);
+        auto *view = qobject_cast<InCallView *>(panel_->currentView());
+        QVERIFY(view);
+        QCOMPARE(view->variant(), InCallView::Variant::inCallDial);
+
+        QSignalSpy infos(peer_.get(), &PeerPhone::digitReceived);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_1);
+        QTest::keyClick(view, Qt::Key_2);
+        QTest::keyClick(view, Qt::Key_NumberSign);
+        QTRY_COMPARE_WITH_TIMEOUT(infos.count(), 3, 5000);
+        QCOMPARE(peer_->receivedDigits(), QStringLiteral("12#"));
+        QVERIFY(view->keypad()->isVisible());
+        QCOMPARE(view->keypad()->digitsShown(), QStringLiteral("12#"));
+
+        tap(view->hangupSection()->hangupButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
+        QTRY_VERIFY(qobject_cast<DialView *>(panel_->currentView()));
+    }
+
+    // The far end calls: the card rings, Accept answers, the answered call's view takes no keys.
+    void incomingCallIsAnsweredFromTheCard() {
+        QVERIFY(peer_->call(QStringLiteral("1001")));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WindowsIncomingCallPanel *>(panel_->currentView()), 5000);
+        auto *card = qobject_cast<WindowsIncomingCallPanel *>(panel_->currentView());
+        QCOMPARE(card->caller().displayNumber(), QStringLiteral("1002"));
+        tap(card->acceptButton());
+        QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 8000);
+        auto *view = qobject_cast<InCallView *>(panel_->currentView());
+        QVERIFY(view);
+        QCOMPARE(view->variant(), InCallView::Variant::inCall);
+
+        QSignalSpy infos(peer_.get(), &PeerPhone::digitReceived);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_5);
+        tap(view->hangupSection()->hangupButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
+        QCOMPARE(infos.count(), 0); // the call is over: nothing can arrive any more
+    }
+
+    void cleanupTestCase() {
+        await(SipServiceFactory::instance().unregister());
+        peer_.reset();
+    }
+};
+
+QTEST_MAIN(DialPanelSipViewsTest)
+#include "test_dial_panel_views_sip.moc"

@@ -1,0 +1,653 @@
+// The dial panel's views over the process's controller, offscreen. Where a test sets the
+// controller's state by hand (Cubit::emit), that stands in for the SIP events that would lead there;
+// what is checked is only how the views render and route that state.
+
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/dial_features/dial_panel/presentation/call_controls.h"
+#include "Features/dial_features/dial_panel/presentation/call_controls_row.h"
+#include "Features/dial_features/dial_panel/presentation/call_header.h"
+#include "Features/dial_features/dial_panel/presentation/caller_info.h"
+#include "Features/dial_features/dial_panel/presentation/desktop_dial_panel.h"
+#include "Features/dial_features/dial_panel/presentation/dial_controls.h"
+#include "Features/dial_features/dial_panel/presentation/dial_number_field.h"
+#include "Features/dial_features/dial_panel/presentation/dial_panel_bar.h"
+#include "Features/dial_features/dial_panel/presentation/dial_view.h"
+#include "Features/dial_features/dial_panel/presentation/hangup_section.h"
+#include "Features/dial_features/dial_panel/presentation/in_call_keypad.h"
+#include "Features/dial_features/dial_panel/presentation/in_call_view.h"
+#include "Features/dial_features/dial_panel/presentation/incoming_caller.h"
+#include "Features/dial_features/dial_panel/presentation/keyboard_hint.h"
+#include "Features/dial_features/dial_panel/presentation/number_display.h"
+#include "Features/dial_features/dial_panel/presentation/number_entry_rules.h"
+#include "Features/dial_features/dial_panel/presentation/windows_incoming_call_panel.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/logic/phone_panel_columns.h"
+#include "Features/layout/presentation/phone_side_panel.h"
+#include "core/app/app_environment.h"
+#include "core/localization/localizations_scope.h"
+#include "core/services/shared_pref.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "services/error_log_service.h"
+#include "unit/server/test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+using kivora::sip::CallState;
+using server_test::await;
+
+namespace {
+
+// A window in a language holding one dial panel over controller.
+struct PanelWindow {
+    QWidget window;
+    DesktopDialPanel *panel = nullptr;
+
+    PanelWindow(DialPanelController &controller, const QString &language = QStringLiteral("en"),
+                QSize size = {340, 720}) {
+        (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(language));
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        panel = new DesktopDialPanel(controller, false, &window);
+        window.layout()->addWidget(panel);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    DialView *dial() const { return qobject_cast<DialView *>(panel->currentView()); }
+    InCallView *call() const { return qobject_cast<InCallView *>(panel->currentView()); }
+    DialNumberField *field() const { return dial()->numberDisplay()->field(); }
+};
+
+int crashEntries(const QString &message) {
+    int count = 0;
+    for (const LogEntry &entry : ErrorLogService::instance().recentEntries())
+        count += entry.message == QStringLiteral("[CRASH] ") + message;
+    return count;
+}
+
+DialPanelState confirmedOutgoingCall() {
+    DialPanelState state;
+    state.showCid = true;
+    state.isRegistered = true;
+    state.isInCall = true;
+    state.callConfirmed = true;
+    state.callDirection = QStringLiteral("outgoing");
+    state.currentCallState = CallState::Confirmed;
+    state.callNum = QStringLiteral("1002");
+    state.numberText = QStringLiteral("1002");
+    state.callDuration = QStringLiteral("01:05");
+    return state;
+}
+
+DialPanelState ringingIncomingCall() {
+    DialPanelState state;
+    state.isRegistered = true;
+    state.isInCall = true;
+    state.isRinging = true;
+    state.callDirection = QStringLiteral("incoming");
+    state.currentCallState = CallState::Progress;
+    state.remoteIdentity = QStringLiteral("sip:0123@pbx.test");
+    state.callNum = QStringLiteral("0123");
+    return state;
+}
+
+void clickControl(QWidget *control) { QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center()); }
+
+} // namespace
+
+class DialPanelViewsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<DialPanelController> controller_;
+
+    void setState(const DialPanelState &state) { controller_->emit(state); }
+    DialPanelState registered(bool showCid = true) const {
+        DialPanelState state;
+        state.isRegistered = true;
+        state.showCid = showCid;
+        return state;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        server_test::openFreshPreferences(dir_);
+    }
+
+    void init() {
+        await(SharedPref::preferences().clearPreferences());
+        controller_ = std::make_unique<DialPanelController>();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    void cleanup() { controller_.reset(); }
+
+    // The paste button and the keyboard's paste follow one rule.
+    void pasteNormalisesTheNumber_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("byKeyboard");
+        const struct {
+            const char *name;
+            QString clipboard;
+            QString expected;
+        } rows[] = {
+            {"plus 20 and a mobile number", QStringLiteral("+201012345678"), QStringLiteral("01012345678")},
+            {"20 and a mobile number", QStringLiteral("201012345678"), QStringLiteral("01012345678")},
+            {"ten digits without 0", QStringLiteral("1012345678"), QStringLiteral("01012345678")},
+            {"0020 loses one 0", QStringLiteral("00201012345678"), QStringLiteral("0201012345678")},
+            {"extension unchanged", QStringLiteral("12345"), QStringLiteral("12345")},
+            {"Arabic-Indic digits", QString::fromUtf16(u"٠١٠١٢٣٤٥٦٧٨"), QStringLiteral("01012345678")},
+            {"Arabic-Indic with +20", QString::fromUtf16(u"+٢٠١٠١٢٣٤٥٦٧٨"), QStringLiteral("01012345678")},
+            {"spaces dashes brackets", QStringLiteral("(010) 1234-5678"), QStringLiteral("01012345678")},
+            {"no digits changes nothing", QStringLiteral("call me"), QString()},
+        };
+        for (const auto &row : rows) {
+            for (const bool byKeyboard : {false, true}) {
+                QTest::addRow("%s, %s", row.name, byKeyboard ? "Ctrl+V" : "paste button")
+                    << row.clipboard << row.expected << byKeyboard;
+            }
+        }
+    }
+    void pasteNormalisesTheNumber() {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, expected);
+        QFETCH(bool, byKeyboard);
+        setState(registered());
+        PanelWindow w(*controller_);
+        QGuiApplication::clipboard()->setText(clipboard);
+        if (byKeyboard) {
+            w.field()->setFocus();
+            QTest::keyClick(w.field(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            auto *paste = w.panel->findChild<InlinePasteButton *>();
+            QVERIFY(paste && paste->isVisible());
+            clickControl(paste);
+        }
+        QCOMPARE(w.field()->text(), expected);
+        QCOMPARE(controller_->state().numberText, expected);
+    }
+
+    void pasteGoesToTheCaretOrReplacesTheSelection_data() {
+        QTest::addColumn<int>("selectionStart");
+        QTest::addColumn<int>("selectionLength");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("caret after 1") << 1 << 0 << QStringLiteral("14523") << 3;
+        QTest::newRow("all selected") << 0 << 3 << QStringLiteral("45") << 2;
+    }
+    void pasteGoesToTheCaretOrReplacesTheSelection() {
+        QFETCH(int, selectionStart);
+        QFETCH(int, selectionLength);
+        QFETCH(QString, expected);
+        QFETCH(int, caret);
+        setState(registered());
+        PanelWindow w(*controller_);
+        QTest::keyClicks(w.field(), QStringLiteral("123"));
+        w.field()->setSelection(selectionStart, selectionLength);
+        if (selectionLength == 0)
+            w.field()->setCursorPosition(selectionStart);
+        QGuiApplication::clipboard()->setText(QStringLiteral("45"));
+        QTest::keyClick(w.field(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w.field()->text(), expected);
+        QCOMPARE(w.field()->cursorPosition(), caret);
+    }
+
+    void backspaceButton_data() {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<int>("selectionLength");
+        QTest::addColumn<bool>("deleteKeyClears");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("caret at the start removes the last") << 0 << 0 << false << QStringLiteral("1234");
+        QTest::newRow("caret after 3") << 3 << 0 << false << QStringLiteral("1245");
+        QTest::newRow("selected range, from its start") << 1 << 2 << false << QStringLiteral("145");
+        QTest::newRow("delete key clears") << 3 << 0 << true << QString();
+    }
+    void backspaceButton() {
+        QFETCH(int, caret);
+        QFETCH(int, selectionLength);
+        QFETCH(bool, deleteKeyClears);
+        QFETCH(QString, expected);
+        if (deleteKeyClears)
+            await(SharedPref::preferences().setBool(QStringLiteral("facility_delete_key_clear"), true));
+        setState(registered());
+        PanelWindow w(*controller_);
+        QTest::keyClicks(w.field(), QStringLiteral("12345"));
+        if (selectionLength > 0)
+            w.field()->setSelection(caret, selectionLength); // anchored at its start
+        else
+            w.field()->setCursorPosition(caret);
+        clickControl(w.panel->findChild<DialActionButton *>(QStringLiteral("backspaceButton")));
+        QCOMPARE(w.field()->text(), expected);
+        QCOMPARE(controller_->state().numberText, expected);
+    }
+
+    void typingTakesOnlyDialCharactersAndMasksWhileHidden() {
+        setState(registered(false));
+        PanelWindow w(*controller_);
+        QTest::keyClicks(w.field(), QStringLiteral("a1b2"));
+        QKeyEvent arabicThree(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"٣"));
+        QApplication::sendEvent(w.field(), &arabicThree);
+        QTest::keyClicks(w.field(), QStringLiteral("#"));
+        QCOMPARE(w.field()->text(), QStringLiteral("12#"));
+        QCOMPARE(w.field()->displayText(), QString::fromUtf16(u"•••"));
+        // No copy of a hidden number.
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        w.field()->selectAll();
+        QTest::keyClick(w.field(), Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(w.field(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(w.field()->text(), QStringLiteral("12#"));
+    }
+
+    // After a call while numbers are hidden the call's name stands in for the number, until a key.
+    void aKeypadKeyReplacesTheNameCardByTheMaskedNumber() {
+        DialPanelState afterCall = registered(false);
+        afterCall.numberText = QStringLiteral("0123");
+        afterCall.callNum = afterCall.numberText;
+        afterCall.callerDisplayName = QStringLiteral("Alpha Beta");
+        setState(afterCall);
+        PanelWindow w(*controller_);
+        QVERIFY(w.dial()->numberDisplay()->showsNameCard());
+        QVERIFY(!w.field()->isVisible());
+        clickControl(w.panel->findChild<DialKey *>(QStringLiteral("dialKey_5")));
+        QVERIFY(!w.dial()->numberDisplay()->showsNameCard());
+        QCOMPARE(w.field()->text(), QStringLiteral("01235"));
+        QCOMPARE(w.field()->displayText(), QString::fromUtf16(u"•••••"));
+    }
+
+    void zeroLongPressEntersOnlyPlus() {
+        setState(registered());
+        PanelWindow w(*controller_);
+        auto *zero = w.panel->findChild<DialKey *>(QStringLiteral("dialKey_0"));
+        QTest::mousePress(zero, Qt::LeftButton, {}, zero->rect().center());
+        QTest::qWait(TapControl::longPressMs + 150);
+        QTest::mouseRelease(zero, Qt::LeftButton, {}, zero->rect().center());
+        QCOMPARE(w.field()->text(), QStringLiteral("+"));
+        clickControl(zero);
+        QCOMPARE(w.field()->text(), QStringLiteral("+0"));
+    }
+
+    void callButtonNeedsRegistrationAndANumber_data() {
+        QTest::addColumn<bool>("isRegistered");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("registered, empty") << true << QString() << false;
+        QTest::newRow("registered, a digit") << true << QStringLiteral("1") << true;
+        QTest::newRow("not registered, a digit") << false << QStringLiteral("1") << false;
+    }
+    void callButtonNeedsRegistrationAndANumber() {
+        QFETCH(bool, isRegistered);
+        QFETCH(QString, typed);
+        QFETCH(bool, enabled);
+        DialPanelState state = registered();
+        state.isRegistered = isRegistered;
+        setState(state);
+        PanelWindow w(*controller_);
+        QVERIFY(!w.dial()->callButton()->isEnabled());
+        QTest::keyClicks(w.field(), typed);
+        QCOMPARE(w.dial()->callButton()->isEnabled(), enabled);
+    }
+
+    void narrowWidthsShortenTheHints_data() {
+        QTest::addColumn<int>("panelWidth");
+        QTest::addColumn<bool>("pasteShown");
+        QTest::addColumn<QString>("fieldHint");
+        QTest::addColumn<QString>("keyboardHint");
+        const QString fullHint = QStringLiteral("Type • Click to edit • Use paste button");
+        QTest::newRow("wide") << 340 << true << QStringLiteral("Tap to type or paste number") << fullHint;
+        QTest::newRow("frame below 290") << 300 << false << QStringLiteral("Tap to type") << fullHint;
+        QTest::newRow("hint below 230") << 250 << false << QStringLiteral("Tap to type")
+                                        << QStringLiteral("Type or paste");
+    }
+    void narrowWidthsShortenTheHints() {
+        QFETCH(int, panelWidth);
+        QFETCH(bool, pasteShown);
+        QFETCH(QString, fieldHint);
+        QFETCH(QString, keyboardHint);
+        setState(registered());
+        PanelWindow w(*controller_, QStringLiteral("en"), QSize(panelWidth, 720));
+        QCOMPARE(w.panel->findChild<InlinePasteButton *>()->isVisible(), pasteShown);
+        QCOMPARE(w.field()->hint(), fieldHint);
+        QCOMPARE(w.dial()->keyboardHint()->text(), keyboardHint);
+    }
+
+    void arabicTextsFollowTheLanguage() {
+        setState(registered());
+        PanelWindow w(*controller_, QStringLiteral("ar"));
+        QCOMPARE(w.field()->hint(), QString::fromUtf16(u"اضغط للكتابة أو لصق الرقم"));
+        Q_EMIT controller_->notice({DialPanelNoticeKind::emptyNumber, {}});
+        QCOMPARE(w.panel->bar()->text(), QString::fromUtf16(u"يرجى إدخال رقم"));
+    }
+
+    void noticesShowAsColouredBars_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("settingsAction");
+        const QColor orange(0xFF, 0x98, 0x00);
+        const QColor red(0xD3, 0x2F, 0x2F);
+        QTest::newRow("empty number") << int(DialPanelNoticeKind::emptyNumber) << QString()
+                                      << QStringLiteral("Please enter a number") << orange << false;
+        QTest::newRow("call failed") << int(DialPanelNoticeKind::callFailed) << QStringLiteral("timeout")
+                                     << QStringLiteral("Call failed: timeout") << red << false;
+        QTest::newRow("firewall as given") << int(DialPanelNoticeKind::firewall) << QStringLiteral("Port 5060 blocked")
+                                           << QStringLiteral("Port 5060 blocked") << orange << false;
+        QTest::newRow("microphone permission")
+            << int(DialPanelNoticeKind::microphonePermission) << QString()
+            << QStringLiteral("Microphone permission is required for making calls") << QColor(0xC6, 0x28, 0x28) << true;
+    }
+    void noticesShowAsColouredBars() {
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        QFETCH(QString, text);
+        QFETCH(QColor, color);
+        QFETCH(bool, settingsAction);
+        setState(registered());
+        PanelWindow w(*controller_);
+        Q_EMIT controller_->notice({DialPanelNoticeKind(kind), detail});
+        QVERIFY(w.panel->bar()->isVisible());
+        QCOMPARE(w.panel->bar()->text(), text);
+        QCOMPARE(w.panel->bar()->color(), color);
+        QCOMPARE(w.panel->bar()->actionButton()->isVisible(), settingsAction);
+    }
+
+    // As after collapsing and reopening the side panel during a call: the new panel shows the call.
+    void aPanelBuiltDuringACallShowsIt() {
+        PhoneAndHistoryPanel first(PhonePanelColumns{}, nullptr);
+        auto *panel = first.findChild<DesktopDialPanel *>();
+        QVERIFY(panel);
+        DialPanelController &controller = panel->controller();
+        const DialPanelState before = controller.state();
+        DialPanelState call = confirmedOutgoingCall();
+        call.isMuted = true;
+        controller.emit(call);
+
+        auto reopened = std::make_unique<PhoneAndHistoryPanel>(PhonePanelColumns{}, nullptr);
+        reopened->resize(360, 760);
+        reopened->show();
+        auto *again = reopened->findChild<DesktopDialPanel *>();
+        QCOMPARE(&again->controller(), &controller);
+        auto *view = qobject_cast<InCallView *>(again->currentView());
+        QVERIFY(view);
+        QCOMPARE(view->variant(), InCallView::Variant::inCallDial);
+        QCOMPARE(view->header()->label(), QStringLiteral("01:05"));
+        QCOMPARE(view->controlsRow()->muteButton()->label(), QStringLiteral("Unmute"));
+        QVERIFY(view->controlsRow()->muteButton()->isActive());
+        QVERIFY(view->hangupSection()->hangupButton()->isVisibleTo(view));
+        controller.emit(before);
+    }
+
+    void typedKeysDuringACall() {
+        DialPanelState call = confirmedOutgoingCall();
+        call.dtmfDigits = QStringLiteral("12#");
+        call.showInCallKeypad = true;
+        setState(call);
+        PanelWindow w(*controller_);
+        QVERIFY(w.call());
+        w.call()->setFocus();
+        QCOMPARE(w.call()->keypad()->digitsShown(), QStringLiteral("12#"));
+        QTest::keyClick(w.call(), Qt::Key_Backspace);
+        QCOMPARE(controller_->state().dtmfDigits, QStringLiteral("12"));
+        QTest::keyClick(w.call(), Qt::Key_Plus);
+        QCOMPARE(controller_->state().dtmfDigits, QStringLiteral("12"));
+        QTest::keyClick(w.call(), Qt::Key_Escape);
+        QVERIFY(!controller_->state().showInCallKeypad);
+        QVERIFY(w.call()->controlsRow()->isVisible());
+        QVERIFY(!w.call()->keypad()->isVisible());
+        const QKeyEvent escapeAgain(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QVERIFY(!w.call()->handleKey(escapeAgain));
+        QTest::keyClick(w.call(), Qt::Key_5);
+        QVERIFY(controller_->state().showInCallKeypad);
+    }
+
+    void hiddenNumbersNeverShowInACall() {
+        DialPanelState call = confirmedOutgoingCall();
+        call.showCid = false;
+        setState(call);
+        PanelWindow w(*controller_);
+        CallerInfo *info = w.call()->callerInfo();
+        QCOMPARE(info->headline(), QString::fromUtf16(u"•••"));
+        QCOMPARE(info->numberLine(), QString());
+        QVERIFY(!info->crmButtons().contains(QStringLiteral("WhatsApp")));
+        call.callerDisplayName = QStringLiteral("Alpha Beta");
+        setState(call);
+        QCOMPARE(info->headline(), QStringLiteral("Alpha Beta"));
+        QCOMPARE(info->numberLine(), QString());
+    }
+
+    void crmButtonsFollowPermissionsAndRecordType_data() {
+        QTest::addColumn<QString>("recordType");
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<bool>("showCid");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("customer, may create") << "Customer" << QStringList{"leads.create", "calllogs.create"} << true
+                                              << QStringList{"Create Lead", "Add Call Log", "WhatsApp"};
+        QTest::newRow("customer, may not create")
+            << "Customer" << QStringList{"calllogs.create"} << true << QStringList{"Add Call Log", "WhatsApp"};
+        QTest::newRow("lead needs no permission")
+            << "Lead" << QStringList{} << true << QStringList{"Edit Lead", "WhatsApp"};
+        QTest::newRow("names compared exactly")
+            << "Customer" << QStringList{"Leads.create", " calllogs.create"} << true << QStringList{"WhatsApp"};
+        QTest::newRow("hidden numbers: no chat") << "Lead" << QStringList{} << false << QStringList{"Edit Lead"};
+    }
+    void crmButtonsFollowPermissionsAndRecordType() {
+        QFETCH(QString, recordType);
+        QFETCH(QStringList, permissions);
+        QFETCH(bool, showCid);
+        QFETCH(QStringList, buttons);
+        QWidget window;
+        BottomNavigationCubit::Options options;
+        options.interval = std::chrono::hours(1);
+        options.startSipRegistration = [] {};
+        options.setAppMode = [](AppMode) {};
+        auto *permissionsCubit = new BottomNavigationCubit(options, &window);
+        BottomNavigationBarState granted;
+        granted.permissionStatus = PermissionStatus::loaded;
+        granted.userPermissions = permissions;
+        permissionsCubit->emit(granted);
+        DialPanelState call = confirmedOutgoingCall();
+        call.showCid = showCid;
+        call.crmRecordType = recordType;
+        setState(call);
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        auto *panel = new DesktopDialPanel(*controller_, false, &window);
+        window.layout()->addWidget(panel);
+        window.resize(340, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(qobject_cast<InCallView *>(panel->currentView())->callerInfo()->crmButtons(), buttons);
+    }
+
+    void incomingCardInitials_data() {
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::addColumn<std::optional<QString>>("number");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("initials");
+        const std::optional<QString> none;
+        QTest::newRow("number shown") << none << std::optional<QString>("0123") << "0123"
+                                      << "0";
+        QTest::newRow("lookup not answered") << none << none << "Unknown"
+                                             << "U";
+        QTest::newRow("two words") << std::optional<QString>("Alpha Beta") << none << "Alpha Beta"
+                                   << "AB";
+        QTest::newRow("Customer") << std::optional<QString>("Customer") << none << "Customer"
+                                  << "C";
+        QTest::newRow("doubled spaces") << std::optional<QString>("  Gamma  Delta") << none << "  Gamma  Delta"
+                                        << "GD";
+        QTest::newRow("empty name, empty number") << std::optional<QString>("") << std::optional<QString>("") << ""
+                                                  << "?";
+        QTest::newRow("lower case") << std::optional<QString>("omar said") << none << "omar said"
+                                    << "OS";
+    }
+    void incomingCardInitials() {
+        QFETCH(std::optional<QString>, name);
+        QFETCH(std::optional<QString>, number);
+        QFETCH(QString, title);
+        QFETCH(QString, initials);
+        const IncomingCaller caller{name, number, std::nullopt};
+        QCOMPARE(caller.displayName(), title);
+        QCOMPARE(caller.initials(), initials);
+    }
+
+    void ringingCallShowsTheCardWithoutTheNumberWhileHidden() {
+        DialPanelState ringing = ringingIncomingCall();
+        ringing.showCid = false;
+        setState(ringing);
+        PanelWindow w(*controller_);
+        auto *card = qobject_cast<WindowsIncomingCallPanel *>(w.panel->currentView());
+        QVERIFY(card);
+        QCOMPARE(card->caller().displayName(), QStringLiteral("Unknown"));
+        QCOMPARE(card->caller().displayNumber(), QString());
+        // The lookup answers: the same card, its slide-in not started again.
+        QTest::qWait(WindowsIncomingCallPanel::slideMs + 100);
+        ringing.callerDisplayName = QStringLiteral("Alpha Beta");
+        ringing.crmRecordType = QStringLiteral("Lead");
+        setState(ringing);
+        QCOMPARE(w.panel->currentView(), card);
+        QCOMPARE(card->caller().initials(), QStringLiteral("AB"));
+        QCOMPARE(card->caller().type, std::optional<QString>(QStringLiteral("Lead")));
+        QCOMPARE(card->slideAnimation()->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(card->ringAnimation()->state(), QAbstractAnimation::Running);
+    }
+
+    void throwingAcceptIsLoggedOnceAndRetriedOnce() {
+        int calls = 0;
+        const int crashesBefore = crashEntries(QStringLiteral("CRASH in _handleAccept"));
+        WindowsIncomingCallPanel card(
+            IncomingCaller{std::nullopt, QStringLiteral("0123"), std::nullopt},
+            [&calls] {
+                if (++calls == 1)
+                    throw std::runtime_error("answer failed");
+            },
+            [] {});
+        card.resize(340, 720);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(!card.isShowingFallback());
+        clickControl(card.acceptButton());
+        QCOMPARE(calls, 2);
+        QCOMPARE(crashEntries(QStringLiteral("CRASH in _handleAccept")), crashesBefore + 1);
+    }
+
+    void aFailingBuildShowsThePlainViewAndTheNextStateRecovers() {
+        setState(registered());
+        PanelWindow w(*controller_);
+        int failures = 1;
+        w.panel->setBuildProbe([&failures](DialPanelViewKind kind) {
+            if (kind == DialPanelViewKind::inCallDial && failures-- > 0)
+                throw std::runtime_error("view failed");
+        });
+        const int crashesBefore = crashEntries(QStringLiteral("CRASH in _buildContent UI"));
+        DialPanelState call = confirmedOutgoingCall();
+        setState(call);
+        QCOMPARE(crashEntries(QStringLiteral("CRASH in _buildContent UI")), crashesBefore + 1);
+        QCOMPARE(w.panel->currentView()->objectName(), QStringLiteral("dialPanelErrorView"));
+        // The call can still be ended from it.
+        QVERIFY(w.panel->currentView()->findChild<RoundCallButton *>(QStringLiteral("hangupButton")));
+        call.callDuration = QStringLiteral("01:06");
+        setState(call);
+        QVERIFY(w.call());
+        QCOMPARE(w.call()->header()->label(), QStringLiteral("01:06"));
+    }
+
+    void aFailingBuildWhileRingingStillOffersAnswerAndDecline() {
+        setState(registered());
+        PanelWindow w(*controller_);
+        w.panel->setBuildProbe([](DialPanelViewKind kind) {
+            if (kind == DialPanelViewKind::incomingCall)
+                throw std::runtime_error("card failed");
+        });
+        DialPanelState ringing = ringingIncomingCall();
+        ringing.showCid = true;
+        setState(ringing);
+        QCOMPARE(w.panel->currentView()->objectName(), QStringLiteral("simpleIncomingCallFallback"));
+        QVERIFY(w.panel->currentView()->findChild<RoundCallButton *>(QStringLiteral("fallbackAcceptButton")));
+        QVERIFY(w.panel->currentView()->findChild<RoundCallButton *>(QStringLiteral("fallbackDeclineButton")));
+    }
+
+    // Screenshots for a person to look at: KIVORA_DIAL_SHOTS=folder.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("KIVORA_DIAL_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("set KIVORA_DIAL_SHOTS to a folder to take screenshots");
+        QDir().mkpath(folder);
+        DialPanelState dial = registered();
+        dial.numberText = QStringLiteral("0101234567");
+        dial.callNum = dial.numberText;
+        DialPanelState empty = registered();
+        DialPanelState incoming = ringingIncomingCall();
+        incoming.showCid = false;
+        incoming.callerDisplayName = QStringLiteral("Alpha Beta");
+        incoming.crmRecordType = QStringLiteral("Lead");
+        DialPanelState inCall = confirmedOutgoingCall();
+        inCall.crmRecordType = QStringLiteral("Lead");
+        DialPanelState keypad = confirmedOutgoingCall();
+        keypad.showInCallKeypad = true;
+        keypad.dtmfDigits = QStringLiteral("12#");
+        keypad.isOnHold = true;
+        keypad.isMuted = true;
+        DialPanelState connecting = confirmedOutgoingCall();
+        connecting.callConfirmed = false;
+        connecting.isConnecting = true;
+        connecting.currentCallState = CallState::Progress;
+        DialPanelState answered = confirmedOutgoingCall();
+        answered.hasUserAcceptedCall = true;
+        answered.callDirection = QStringLiteral("incoming");
+        answered.showCid = false;
+        answered.callerDisplayName = QStringLiteral("Customer");
+        answered.crmRecordType = QStringLiteral("Customer");
+        const std::pair<const char *, DialPanelState> shots[] = {
+            {"dial_empty", empty},      {"dial", dial},
+            {"incoming", incoming},     {"in_call", inCall},
+            {"in_call_keypad", keypad}, {"connecting", connecting},
+            {"answered", answered},
+        };
+        for (const bool dark : {false, true}) {
+            ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+            for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+                QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+                for (const auto &[name, state] : shots) {
+                    setState(state);
+                    PanelWindow w(*controller_, language, QSize(340, 720));
+                    QTest::qWait(700);
+                    const QString file = QStringLiteral("%1/dial_%2_%3_%4.png")
+                                             .arg(folder, QLatin1String(name), dark ? "dark" : "light", language);
+                    QVERIFY(w.window.grab().save(file));
+                }
+                // The plain views that stand in for a view whose build failed.
+                for (const auto &[name, state] :
+                     {std::pair{"fallback_incoming", incoming}, {"fallback_call", inCall}}) {
+                    setState(registered());
+                    PanelWindow w(*controller_, language, QSize(340, 720));
+                    w.panel->setBuildProbe([](DialPanelViewKind kind) {
+                        if (kind != DialPanelViewKind::dial)
+                            throw std::runtime_error("drawing failed");
+                    });
+                    setState(state);
+                    QTest::qWait(100);
+                    const QString file = QStringLiteral("%1/dial_%2_%3_%4.png")
+                                             .arg(folder, QLatin1String(name), dark ? "dark" : "light", language);
+                    QVERIFY(w.window.grab().save(file));
+                }
+            }
+        }
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+QTEST_MAIN(DialPanelViewsTest)
+#include "test_dial_panel_views.moc"
