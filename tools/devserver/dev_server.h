@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crm_store.h"
+#include "dashboard_feed.h"
 #include "tenant_directory.h"
 
 #include <QAbstractHttpServer>
@@ -32,7 +33,8 @@ struct DevFault {
 // "/recordings" of the tenant's host and need the tenant's token too. The CRM endpoints are CrmStore's.
 // The bare "localhost" host serves the test controls: POST /__dev/faults (a DevFault as JSON), DELETE
 // /__dev/faults, POST /__dev/revoke {"tenant"}, POST /__dev/permissions {"tenant", "email",
-// "permissions"}; any other path there answers 404 (and is recorded, like every request).
+// "permissions"}, POST /__dev/dashboard {"tenant", "scenario", "body"} (see DashboardFeed); any other path
+// there answers 404 (and is recorded, like every request).
 class DevServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -51,6 +53,8 @@ public:
     // Grants the user these permission names from now on (a list of texts, or anything for tests; null
     // goes back to the fixture's list).
     void setPermissions(const QString &tenant, const QString &email, DevJson names);
+    // What "/ccDashboard" answers the tenant from now on (DashboardFeed's scenarios).
+    void setDashboardScenario(const QString &tenant, const std::string &scenario, DevJson body = nullptr);
 
     struct RecordedRequest {
         QString tenant;
@@ -87,6 +91,7 @@ private:
 
     TenantDirectory directory_;
     CrmStore crm_;
+    DashboardFeed dashboard_;
     std::deque<DevFault> faults_;
     std::deque<RecordedRequest> requests_;
 };
