@@ -119,14 +119,13 @@ bool StatusMenuOverlay::eventFilter(QObject *watched, QEvent *event) {
 
 void StatusMenuOverlay::setOpacity(qreal opacity) { fade_->setOpacity(opacity); }
 
-QList<StatusMenuItem *> StatusMenuOverlay::items() const { return panel_->findChildren<StatusMenuItem *>(); }
-
 void StatusMenuOverlay::mousePressEvent(QMouseEvent *event) {
     if (!panel_->geometry().contains(event->position().toPoint()))
         Q_EMIT dismissRequested();
 }
 
 void StatusMenuOverlay::rebuild() {
+    items_.clear();
     qDeleteAll(panel_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     delete panel_->layout();
     auto *layout = new QVBoxLayout(panel_);
@@ -166,9 +165,11 @@ void StatusMenuOverlay::rebuild() {
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(4);
     const int count = int(loaded->statuses->size());
-    for (int index = 0; index < count; ++index)
-        listLayout->addWidget(new StatusMenuItem((*loaded->statuses)[size_t(index)], index == loaded->selectedIndex,
-                                                 [this, index] { Q_EMIT chosen(index); }, list));
+    for (int index = 0; index < count; ++index) {
+        items_ << new StatusMenuItem((*loaded->statuses)[size_t(index)], index == loaded->selectedIndex,
+                                     [this, index] { Q_EMIT chosen(index); }, list);
+        listLayout->addWidget(items_.last());
+    }
     listLayout->addStretch();
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);

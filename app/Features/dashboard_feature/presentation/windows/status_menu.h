@@ -42,7 +42,7 @@ public:
 
     void setOpacity(qreal opacity);
     QWidget *panel() const { return panel_; }
-    QList<StatusMenuItem *> items() const;
+    QList<StatusMenuItem *> items() const { return items_; }
 
 Q_SIGNALS:
     void dismissRequested();
@@ -60,4 +60,5 @@ private:
     QVBoxLayout *entries_;
     QGraphicsOpacityEffect *fade_;
     QRect panelArea_;
+    QList<StatusMenuItem *> items_; // the entries of the current build, owned by the panel
 };
