@@ -25,9 +25,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using server_test::await;
+
+namespace {
+
+// CPU time of the calling thread: what a refresh costs, apart from waiting for a busy machine.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -89,16 +106,25 @@ int main(int argc, char **argv) {
     }
 
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     times.reserve(size_t(runs));
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
         timer.start();
-        const ApiResult<dashboard::DashboardResponse> result =
+        ApiResult<dashboard::DashboardResponse> result =
             dashboard::UpdateStatusRepoImp::dashboardFrom(answers[size_t(run % 2)]);
-        screen->cubit()->showDashboard(result);
+        const qint64 parsed = timer.nsecsElapsed();
+        screen->cubit()->showDashboard(std::move(result));
+        const qint64 rendered = timer.nsecsElapsed();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const qint64 laidOut = timer.nsecsElapsed();
         window.repaint();
+        if (qEnvironmentVariableIsSet("KIVORA_BENCH_STEPS"))
+            std::printf("parse %.2f render %.2f layout %.2f paint %.2f\n", parsed / 1e6, (rendered - parsed) / 1e6,
+                        (laidOut - rendered) / 1e6, (timer.nsecsElapsed() - laidOut) / 1e6);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuTimes.push_back(threadCpuMs() - cpuStart);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5); // what the loop does between refreshes
     }
     std::sort(times.begin(), times.end());
@@ -107,6 +133,8 @@ int main(int argc, char **argv) {
     std::printf("answer bytes: %lld, agents: 1000, channels: 200, runs: %d\n",
                 static_cast<long long>(answers[0].body.size()), runs);
     std::printf("goal: median <= 16 ms, no refresh blocks the UI thread > 50 ms\n");
+    std::printf("ui thread cpu per refresh: median=%.2f ms (wall time includes waiting for a busy machine)\n",
+                medianOf(cpuTimes));
     std::printf("dashboard_refresh_ms median=%.2f p95=%.2f max=%.2f\n", median, p95, times.back());
     permissions->close();
     return 0;

@@ -52,7 +52,10 @@ struct Overview {
     HomeScreen *screen = nullptr;
 
     explicit Overview(int width = 1440, const QString &language = QStringLiteral("en")) {
-        (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(language));
+        auto *localizations = new LocalizationsScope(&window);
+        localizations->setLocale(AppLocale::fromName(language));
+        // As the application does for the UI language: Arabic lays every view out from the right.
+        QGuiApplication::setLayoutDirection(localizations->isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         BottomNavigationCubit::Options quiet; // no registration or mode change from this window
         quiet.interval = std::chrono::hours(1);
         permissions = new BottomNavigationCubit(quiet, &window);
@@ -66,7 +69,10 @@ struct Overview {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(!page()->showsLoading(), networkWaitMs);
     }
-    ~Overview() { permissions->close(); }
+    ~Overview() {
+        permissions->close();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
 
     WindowsHome *page() const { return screen->page(); }
     HomeCubit *cubit() const { return screen->cubit(); }

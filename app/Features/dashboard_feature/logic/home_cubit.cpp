@@ -126,19 +126,22 @@ QCoro::Task<void> HomeCubit::fetchData() {
     HttpClientFactory::setAuthorizationHeader(*token);
     dashboard::UpdateStatusRepoImp repository(api);
     QCoro::Task<ApiResult<dashboard::DashboardResponse>> request = repository.getDashboardData();
-    const ApiResult<dashboard::DashboardResponse> result = co_await std::move(request);
+    ApiResult<dashboard::DashboardResponse> result = co_await std::move(request);
     if (!self)
         co_return;
     isFetching_ = false;
-    showDashboard(result);
+    showDashboard(std::move(result));
 }
 
-void HomeCubit::showDashboard(const ApiResult<dashboard::DashboardResponse> &result) {
+void HomeCubit::showDashboard(ApiResult<dashboard::DashboardResponse> result) {
     if (isClosed() || !state().loaded)
         return;
     HomeLoaded next = *state().loaded;
     if (result.value()) {
-        next.dashboardResponse = std::make_shared<const dashboard::DashboardResponse>(*result.value());
+        // The result is this function's own: its answer moves into the state rather than being copied (a
+        // thousand agents).
+        auto &answer = const_cast<dashboard::DashboardResponse &>(*result.value());
+        next.dashboardResponse = std::make_shared<const dashboard::DashboardResponse>(std::move(answer));
         next.refreshError.reset();
     } else {
         next.refreshError = result.error()->message.value_or(QStringLiteral("Unknown error"));

@@ -38,7 +38,7 @@ public:
 
     // Takes a fetch's result: a value replaces the answer and clears the failure note, an error sets the
     // note and keeps the answer. Nothing before the statuses are read.
-    void showDashboard(const ApiResult<dashboard::DashboardResponse> &result);
+    void showDashboard(ApiResult<dashboard::DashboardResponse> result);
 
     bool isFetching() const { return isFetching_; }
     bool hasRefreshTimer() const;

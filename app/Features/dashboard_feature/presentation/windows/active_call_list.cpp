@@ -1,6 +1,7 @@
 #include "Features/dashboard_feature/presentation/windows/active_call_list.h"
 
 #include "Features/dashboard_feature/presentation/windows/overview_palette.h"
+#include "Features/dashboard_feature/presentation/windows/windows_glass_card.h"
 #include "core/widgets/soft_shadow.h"
 #include "services/diagnostics/log_redaction.h"
 
@@ -8,6 +9,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace call_card_detail {
 
@@ -38,7 +41,7 @@ qreal paintChip(QPainter &painter, QPointF at, const QString &text, const QColor
     }
     painter.setPen(color);
     painter.setFont(font);
-    painter.drawText(chip.adjusted(10 + lead, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.drawText(chip.adjusted(10 + lead, 0, -10, 0), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, text);
     return chip.width();
 }
 
@@ -126,6 +129,7 @@ QStringList ActiveCallList::rowTexts(int row) const {
 
 void ActiveCallList::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight); // English texts; sides are chosen absolutely
     painter.setRenderHint(QPainter::Antialiasing);
     const int first = std::max(0, event->rect().top() / rowHeight);
     const int last = std::min(int(channels_->size()) - 1, event->rect().bottom() / rowHeight);
@@ -183,8 +187,9 @@ void ActiveCallList::paintRow(QPainter &painter, int row) {
         const QRectF pill = mirrored(drawn); // in left-to-right terms
         const bool hot = spyHovered_ && row == hoveredRow_;
         QColor glow = overview::violet;
-        glow.setAlphaF((hot ? 0.45 : 0.25 + 0.25 * glow_) * 0.8);
-        paintSoftShadow(painter, drawn, spyHeight / 2, glow, QPointF(0, 2), hot ? 18 : 10);
+        // Sixteen steps of breath are enough to see, and keep the shadow cache small.
+        glow.setAlphaF(std::round((hot ? 0.45 : 0.25 + 0.25 * glow_) * 0.8 * 16) / 16);
+        WindowsGlassCard::paintShadow(painter, drawn, spyHeight / 2, glow, QPointF(0, 2), hot ? 18 : 10);
         if (hot) {
             QLinearGradient fill(drawn.topLeft(), drawn.bottomRight());
             fill.setColorAt(0, overview::violet);
@@ -207,7 +212,8 @@ void ActiveCallList::paintRow(QPainter &painter, int row) {
         QFont spyFont = chipFont;
         spyFont.setPixelSize(13);
         painter.setFont(spyFont);
-        painter.drawText(drawn.adjusted(40, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Spy"));
+        painter.drawText(drawn.adjusted(40, 0, -8, 0), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("Spy"));
         end = pill.left() - 12;
     }
     const qreal statusWidth = chipMetrics.horizontalAdvance(texts.status) + 34;
@@ -233,7 +239,7 @@ void ActiveCallList::paintRow(QPainter &painter, int row) {
     const QRectF numberBox(textLeft, box.center().y() - 24, numberWidth, 24);
     painter.setFont(numberFont);
     painter.setPen(look.text);
-    painter.drawText(mirrored(numberBox), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(mirrored(numberBox), overview::startSide(this) | Qt::AlignVCenter,
                      numberMetrics.elidedText(texts.number, Qt::ElideRight, numberWidth));
     QFont smallChip = chipFont;
     smallChip.setPixelSize(10);
@@ -243,7 +249,7 @@ void ActiveCallList::paintRow(QPainter &painter, int row) {
     painter.setFont(detailFont);
     painter.setPen(look.mutedText);
     const QRectF detailBox(textLeft, box.center().y() + 4, std::max<qreal>(0, end - textLeft), 20);
-    painter.drawText(mirrored(detailBox), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(mirrored(detailBox), overview::startSide(this) | Qt::AlignVCenter,
                      texts.extension + QStringLiteral("     ") + texts.line);
 
     painter.restore();

@@ -57,7 +57,7 @@ void ActiveCallsCard::setChannels(std::shared_ptr<const std::vector<dashboard::C
     subtitle_->setText(hasCalls ? QStringLiteral("Live call monitoring")
                                 : QStringLiteral("No active calls at the moment"));
     const overview::Look look = overview::Look::of(this);
-    const int styleKey = (look.dark ? 2 : 0) + (hasCalls ? 1 : 0);
+    const int styleKey = (layoutDirection() == Qt::RightToLeft ? 4 : 0) + (look.dark ? 2 : 0) + (hasCalls ? 1 : 0);
     if (styleKey != styleKey_) { // style sheets are costly; the look changes rarely
         styleKey_ = styleKey;
         const QColor iconColor = hasCalls ? overview::green : overview::grey;
@@ -67,6 +67,8 @@ void ActiveCallsCard::setChannels(std::shared_ptr<const std::vector<dashboard::C
             QStringLiteral("background: %1; border-radius: 14px;").arg(tileFill.name(QColor::HexArgb)));
         iconTile_->setPixmap(overview::iconPixmap(hasCalls ? overview::Icon::phone : overview::Icon::phoneOff, 24,
                                                   iconColor, devicePixelRatioF()));
+        title_->setAlignment(overview::startSide(this) | Qt::AlignVCenter);
+        subtitle_->setAlignment(overview::startSide(this) | Qt::AlignVCenter);
         title_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: %1; background: transparent;")
                                   .arg(look.text.name()));
         subtitle_->setStyleSheet(

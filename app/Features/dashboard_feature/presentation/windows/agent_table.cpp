@@ -72,6 +72,7 @@ QRectF AgentTableView::rowRect(int row) const { return QRectF(0, headerHeight + 
 
 void AgentTableView::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight); // English texts; sides are chosen absolutely
     painter.setRenderHint(QPainter::Antialiasing);
     if (event->rect().top() < headerHeight)
         paintHeader(painter);
@@ -98,7 +99,8 @@ void AgentTableView::paintHeader(QPainter &painter) {
     for (int column = 0; column < texts.size(); ++column) {
         const bool last = column == texts.size() - 1;
         painter.drawText(cell(header, column).adjusted(last ? 0 : 8, 0, last ? -8 : 0, 0),
-                         (last ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter, texts[column]);
+                         (last ? overview::endSide(this) : overview::startSide(this)) | Qt::AlignVCenter,
+                         texts[column]);
     }
 }
 
@@ -107,7 +109,7 @@ void AgentTableView::paintRow(QPainter &painter, int row) {
     const dashboard::Agent &agent = agents_->entries[size_t(row)].second;
     const QRectF box = rowRect(row);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const Qt::Alignment start = Qt::AlignLeading | Qt::AlignVCenter;
+    const Qt::Alignment start = overview::startSide(this) | Qt::AlignVCenter;
     if (row == hoveredRow_) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(look.hover);
@@ -149,11 +151,11 @@ void AgentTableView::paintRow(QPainter &painter, int row) {
     if (extensionColumn_) {
         painter.drawText(nameArea, start, QFontMetricsF(nameFont).elidedText(name, Qt::ElideRight, nameArea.width()));
     } else {
-        painter.drawText(nameArea.adjusted(0, 0, 0, -20), Qt::AlignLeading | Qt::AlignBottom,
+        painter.drawText(nameArea.adjusted(0, 0, 0, -20), overview::startSide(this) | Qt::AlignBottom,
                          QFontMetricsF(nameFont).elidedText(name, Qt::ElideRight, nameArea.width()));
         painter.setFont(detailFont);
         painter.setPen(look.mutedText);
-        painter.drawText(nameArea.adjusted(0, box.height() / 2 + 2, 0, 0), Qt::AlignLeading | Qt::AlignTop,
+        painter.drawText(nameArea.adjusted(0, box.height() / 2 + 2, 0, 0), overview::startSide(this) | Qt::AlignTop,
                          QStringLiteral("Ext: ") + extension);
     }
     int column = 1;
@@ -189,7 +191,7 @@ void AgentTableView::paintRow(QPainter &painter, int row) {
     countFont.setWeight(QFont::DemiBold);
     painter.setFont(countFont);
     painter.setPen(look.text);
-    painter.drawText(cell(box, column).adjusted(0, 0, -8, 0), Qt::AlignTrailing | Qt::AlignVCenter,
+    painter.drawText(cell(box, column).adjusted(0, 0, -8, 0), overview::endSide(this) | Qt::AlignVCenter,
                      acdCallsText(agent.acdCalls));
 
     if (row + 1 < rowCount()) {

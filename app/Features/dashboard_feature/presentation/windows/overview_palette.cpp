@@ -5,6 +5,7 @@
 #include "core/widgets/line_icon.h"
 
 #include <QPainter>
+#include <QWidget>
 
 namespace overview {
 
@@ -160,6 +161,14 @@ QPixmap iconPixmap(Icon icon, int size, const QColor &color, qreal devicePixelRa
         return disc;
     }
     return line_icon::pixmap(overviewOutline(icon), size, color, devicePixelRatio, 1.8);
+}
+
+Qt::Alignment startSide(const QWidget *view) {
+    return Qt::AlignAbsolute | (view->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+Qt::Alignment endSide(const QWidget *view) {
+    return Qt::AlignAbsolute | (view->layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight);
 }
 
 Look Look::of(const QWidget *context) {

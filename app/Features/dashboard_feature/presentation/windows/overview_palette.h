@@ -64,6 +64,11 @@ QColor agentStateColor(const std::optional<QString> &stateWord);
 
 QPixmap iconPixmap(Icon icon, int size, const QColor &color, qreal devicePixelRatio);
 
+// The start or end side of a view, as absolute sides: English texts read from the left, so neither
+// QLabel nor QPainter moves them to the right in an Arabic (right-to-left) window by themselves.
+Qt::Alignment startSide(const QWidget *view);
+Qt::Alignment endSide(const QWidget *view);
+
 // Surfaces and texts of the overview in either theme.
 struct Look {
     bool dark = false;

@@ -51,6 +51,7 @@ void PulseIndicator::hideEvent(QHideEvent *) { controller_->stop(); }
 
 void PulseIndicator::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight); // English texts; sides are chosen absolutely
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     paintStateChip(painter, box, overview::green, QStringLiteral("LIVE"), rtl);
@@ -67,6 +68,7 @@ void PulseIndicator::paintEvent(QPaintEvent *) {
 
 void IdleChip::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight); // English texts; sides are chosen absolutely
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     paintStateChip(painter, box, overview::grey, QStringLiteral("IDLE"), rtl);

@@ -43,6 +43,7 @@ void StatusMenuItem::paintEvent(QPaintEvent *) {
     const QColor color = overview::statusColor(status_.color);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight); // English texts; sides are chosen absolutely
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -2);
     if (isSelected_ || isHovered_) {
@@ -68,7 +69,7 @@ void StatusMenuItem::paintEvent(QPaintEvent *) {
     painter.setFont(font);
     painter.setPen(look.text);
     const QRectF label = rtl ? box.adjusted(44, 0, -10 - 32 - 12, 0) : box.adjusted(10 + 32 + 12, 0, -44, 0);
-    painter.drawText(label, Qt::AlignLeading | Qt::AlignVCenter, name());
+    painter.drawText(label, overview::startSide(this) | Qt::AlignVCenter, name());
     if (isSelected_) {
         const QPointF centre(rtl ? box.left() + 22 : box.right() - 22, box.center().y());
         painter.setBrush(color);

@@ -23,6 +23,10 @@ public:
     static void paintFrame(QPainter &painter, const QRectF &rect, const overview::Look &look,
                            qreal radius = cornerRadius);
 
+    // A soft shadow of any size from a cached small one; colours with few distinct alphas keep the cache small.
+    static void paintShadow(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color, QPointF offset,
+                            qreal blur);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

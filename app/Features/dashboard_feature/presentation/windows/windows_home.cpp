@@ -48,6 +48,7 @@ WindowsHome::WindowsHome(HomeCubit *cubit, QWidget *parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(QStringLiteral("#overviewScroll { background: transparent; }"));
     scroll_->viewport()->setAutoFillBackground(false);
     content_->setObjectName(QStringLiteral("overviewContent"));
     content_->setAutoFillBackground(false);
@@ -132,6 +133,7 @@ QWidget *WindowsHome::buildHeader() {
     refresh_->setObjectName(QStringLiteral("WindowsActionButton"));
     refresh_->setCursor(Qt::PointingHandCursor);
     refresh_->setMinimumHeight(44);
+    refresh_->setIconSize(QSize(18, 18));
     connect(refresh_, &QPushButton::clicked, this, [this] {
         if (cubit_)
             runDetached(cubit_->getDashboardData());
@@ -261,19 +263,38 @@ void WindowsHome::renderContent(const HomeLoaded &loaded) {
     const int pageWidth = width();
     const overview::Look look = overview::Look::of(this);
     const bool wide = pageWidth > 900;
-    const QString lookKey = QStringLiteral("%1/%2/%3").arg(look.dark).arg(wide).arg(look.accent.name());
+    const QString lookKey =
+        QStringLiteral("%1/%2/%3/%4").arg(look.dark).arg(wide).arg(look.accent.name()).arg(int(layoutDirection()));
     const bool restyle = lookKey != styledFor_; // style sheets are costly; the look changes rarely
     styledFor_ = lookKey;
     if (restyle) {
         title_->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold; color: %2; background: transparent;")
                                   .arg(wide ? 36 : 28)
                                   .arg(look.text.name()));
+        QList<QLabel *> texts{title_, subtitle_, problem_, connectionLabel_,
+                              statusBar_->findChild<QLabel *>(QStringLiteral("connectionHeading"))};
+        for (QLabel *label : sectionTitles_)
+            texts << label;
+        for (QLabel *label : texts)
+            label->setAlignment(overview::startSide(this) | Qt::AlignVCenter);
         QFont titleFont = title_->font();
         titleFont.setPixelSize(wide ? 36 : 28);
         title_->setFont(titleFont);
         subtitle_->setStyleSheet(QStringLiteral("font-size: %1px; color: %2; background: transparent;")
                                      .arg(wide ? 16 : 14)
                                      .arg(look.mutedText.name()));
+        QColor fill = look.accent;
+        fill.setAlphaF(look.dark ? 0.18 : 0.1);
+        QColor hover = look.accent;
+        hover.setAlphaF(look.dark ? 0.3 : 0.2);
+        refresh_->setIcon(overview::iconPixmap(overview::Icon::refresh, 18, look.accent, devicePixelRatioF()));
+        refresh_->setStyleSheet(
+            QStringLiteral(
+                "#WindowsActionButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+                " padding: 0 18px; font-size: 14px; font-weight: 600; }"
+                "#WindowsActionButton:hover { background: %4; }")
+                .arg(fill.name(QColor::HexArgb), look.accent.name(), hover.name(QColor::HexArgb),
+                     hover.name(QColor::HexArgb)));
     }
     refresh_->setVisible(wide);
 
@@ -378,7 +399,11 @@ void WindowsHome::renderStatusBar(const QStringList &permissions) {
     const bool registered = sip.connectionStatus == SipConnectionStatus::connected;
     selector_->setRegistered(registered);
     const overview::Look look = overview::Look::of(this);
-    const QString lookKey = QStringLiteral("%1/%2/%3").arg(look.dark).arg(registered).arg(look.accent.name());
+    const QString lookKey = QStringLiteral("%1/%2/%3/%4")
+                                .arg(look.dark)
+                                .arg(registered)
+                                .arg(look.accent.name())
+                                .arg(int(layoutDirection()));
     if (lookKey == statusStyledFor_)
         return;
     statusStyledFor_ = lookKey;

@@ -47,6 +47,7 @@ void WindowsStatCard::mouseReleaseEvent(QMouseEvent *event) {
 void WindowsStatCard::paintEvent(QPaintEvent *) {
     const overview::Look look = overview::Look::of(this);
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight); // English texts; sides are chosen absolutely
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(6, 6, -6, -6);
     const qreal scale = 1.0 + 0.02 * hover_;
@@ -60,7 +61,10 @@ void WindowsStatCard::paintEvent(QPaintEvent *) {
         shadow = color;
         shadow.setAlphaF(0.08 + 0.17 * hover_);
     }
-    paintSoftShadow(painter, frame, 18, shadow, QPointF(0, 4), 14 + 8 * hover_);
+    if (hover_ > 0)
+        paintSoftShadow(painter, frame, 18, shadow, QPointF(0, 4), 14 + 8 * hover_);
+    else
+        WindowsGlassCard::paintShadow(painter, frame, 18, shadow, QPointF(0, 4), 14);
     QColor border = look.cardBorder;
     if (hover_ > 0) {
         border = color;
@@ -95,7 +99,7 @@ void WindowsStatCard::paintEvent(QPaintEvent *) {
     const qreal valueHeight = QFontMetricsF(valueFont).height();
     const QRectF titleRect(inner.left(), inner.bottom() - titleHeight, inner.width(), titleHeight);
     const QRectF valueRect(inner.left(), titleRect.top() - valueHeight - 2, inner.width(), valueHeight);
-    const Qt::Alignment start = Qt::AlignLeading | Qt::AlignVCenter;
+    const Qt::Alignment start = overview::startSide(this) | Qt::AlignVCenter;
     painter.setFont(valueFont);
     painter.setPen(look.text);
     painter.drawText(valueRect, start,

@@ -128,6 +128,7 @@ void WindowsStatusSelector::paintEvent(QPaintEvent *) {
     const QColor color = overview::statusColor(selected ? selected->color : std::nullopt);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight); // English texts; sides are chosen absolutely
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QColor fill = look.dark ? QColor(0xFF, 0xFF, 0xFF, 0x0D) : QColor(0x0F, 0x17, 0x2A, 0x06);
@@ -162,12 +163,13 @@ void WindowsStatusSelector::paintEvent(QPaintEvent *) {
     painter.setFont(nameFont);
     painter.setPen(look.text);
     painter.drawText(hint.isEmpty() ? texts : texts.adjusted(0, 0, 0, -texts.height() / 2 + 2),
-                     Qt::AlignLeading | (hint.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom),
+                     overview::startSide(this) | (hint.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom),
                      QFontMetricsF(nameFont).elidedText(shownName(), Qt::ElideRight, texts.width()));
     if (!hint.isEmpty()) {
         painter.setFont(hintFont);
         painter.setPen(look.mutedText);
-        painter.drawText(texts.adjusted(0, texts.height() / 2 + 2, 0, 0), Qt::AlignLeading | Qt::AlignTop, hint);
+        painter.drawText(texts.adjusted(0, texts.height() / 2 + 2, 0, 0), overview::startSide(this) | Qt::AlignTop,
+                         hint);
     }
     const QPointF chevron(rtl ? box.left() + 22 : box.right() - 22, box.center().y());
     painter.translate(chevron);
