@@ -146,6 +146,7 @@ void StatusMenuOverlay::rebuild() {
     auto *header = new QLabel(panel_);
     header->setObjectName(QStringLiteral("statusMenuHeader"));
     header->setText(QStringLiteral("Set Your Status"));
+    header->setAlignment(overview::startSide(this) | Qt::AlignVCenter);
     header->setStyleSheet(
         QStringLiteral("font-size: 13px; font-weight: 600; color: %1; padding: 4px 6px;").arg(look.mutedText.name()));
     auto *icon = new QLabel(panel_);
