@@ -234,7 +234,9 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{"Available*", "Break", "Meeting", "Offline"}));
         const QRect panel = menu->panel()->geometry();
         const QPoint selectorAt = selector->mapTo(&overview.window, QPoint(0, 0));
-        QCOMPARE(panel.left(), selectorAt.x());
+        // Under the selector, moved back into the window when the wider menu would leave it.
+        QCOMPARE(panel.left(), std::min(selectorAt.x(), overview.window.width() - panel.width()));
+        QVERIFY(panel.right() < overview.window.width());
         QCOMPARE(panel.top(), selectorAt.y() + selector->height() + WindowsStatusSelector::menuGap);
         QCOMPARE(panel.width(), selector->width() + WindowsStatusSelector::menuExtraWidth);
 

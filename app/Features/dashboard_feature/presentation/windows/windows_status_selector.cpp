@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 WindowsStatusSelector::WindowsStatusSelector(HomeCubit *cubit, bool isRegistered, QWidget *parent)
     : QWidget(parent), cubit_(cubit), isRegistered_(isRegistered), animationController_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("WindowsStatusSelector"));
@@ -77,6 +79,8 @@ void WindowsStatusSelector::showOverlay() {
     QRect area(origin.x(), origin.y() + height() + menuGap, width() + menuExtraWidth, menuMaxHeight);
     if (layoutDirection() == Qt::RightToLeft) // the menu grows toward the start side
         area.moveRight(origin.x() + width() - 1);
+    // A selector at the window's edge would push the wider menu out of the window: it moves back in.
+    area.moveLeft(std::clamp(area.left(), 0, std::max(0, host->width() - area.width())));
     overlay_ = new StatusMenuOverlay(cubit_, area, host);
     connect(overlay_, &StatusMenuOverlay::dismissRequested, this, [this] { removeOverlay(); });
     connect(overlay_, &StatusMenuOverlay::chosen, this, &WindowsStatusSelector::choose);
