@@ -61,6 +61,7 @@ void DevServer::loadFixtures(const QString &fixturesDir) {
     directory_.load(fixturesDir);
     crm_.load(fixturesDir);
     callRecords_.load(fixturesDir);
+    dashboard_.load(fixturesDir);
 }
 
 quint16 DevServer::start(quint16 port) {
@@ -174,6 +175,12 @@ DevServer::Answer DevServer::control(const QString &path, const QHttpServerReque
                        QString::fromStdString(body.value("status", "")));
         return Answer{200, dump({{"status", true}})};
     }
+    if (path == QLatin1String("/__dev/dashboard") && post) {
+        const DevJson body = parseBody(request);
+        setDashboardScenario(QString::fromStdString(body.value("tenant", "")), body.value("scenario", "fixture"),
+                             body.value("body", DevJson()));
+        return Answer{200, dump({{"status", true}})};
+    }
     if (path == QLatin1String("/__dev/revoke") && post) {
         revokeTokens(QString::fromStdString(parseBody(request).value("tenant", "")));
         return Answer{200, dump({{"status", true}})};
@@ -217,7 +224,7 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
         return Answer{422, dump({{"status", "error"}, {"message", "unknown_status"}})};
     }
     if (path == QLatin1String("/api/ccDashboard") && !post)
-        return Answer{200, dump({{"status", true}, {"data", fixture.value("dashboard", DevJson::object())}})};
+        return Answer{200, dump(dashboard_.next(tenant))};
     if (path == QLatin1String("/api/calllogs") && !post)
         return callLogs(fixture, request);
     if (path.startsWith(QLatin1String("/api/reporting/listen/")) && !post)
@@ -246,6 +253,10 @@ void DevServer::setAgentStatus(const QString &tenant, const QString &email, cons
 
 QString DevServer::agentStatus(const QString &tenant, const QString &email) const {
     return directory_.agentStatus(tenant, email);
+}
+
+void DevServer::setDashboardScenario(const QString &tenant, const std::string &scenario, DevJson body) {
+    dashboard_.setScenario(tenant, scenario, std::move(body));
 }
 
 void DevServer::setPermissions(const QString &tenant, const QString &email, DevJson names) {

@@ -2,6 +2,7 @@
 
 #include "call_record_store.h"
 #include "crm_store.h"
+#include "dashboard_feed.h"
 #include "tenant_directory.h"
 
 #include <QAbstractHttpServer>
@@ -35,8 +36,8 @@ struct DevFault {
 // The bare "localhost" host serves the test controls: POST /__dev/faults (a DevFault as JSON), DELETE
 // /__dev/faults, POST /__dev/revoke {"tenant"}, POST /__dev/permissions {"tenant", "email",
 // "permissions"}, POST /__dev/agent-status {"tenant", "email", "status"} (the status the server now holds
-// for the agent, as if a supervisor had set it); any other path there answers 404 (and is recorded, like
-// every request).
+// for the agent, as if a supervisor had set it), POST /__dev/dashboard {"tenant", "scenario", "body"} (see
+// DashboardFeed); any other path there answers 404 (and is recorded, like every request).
 class DevServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -58,6 +59,8 @@ public:
     // The status GET "/user-status" reports for the agent from now on, kept across requests.
     void setAgentStatus(const QString &tenant, const QString &email, const QString &status);
     QString agentStatus(const QString &tenant, const QString &email) const;
+    // What "/ccDashboard" answers the tenant from now on (DashboardFeed's scenarios).
+    void setDashboardScenario(const QString &tenant, const std::string &scenario, DevJson body = nullptr);
 
     struct RecordedRequest {
         QString tenant;
@@ -95,6 +98,7 @@ private:
     TenantDirectory directory_;
     CrmStore crm_;
     CallRecordStore callRecords_;
+    DashboardFeed dashboard_;
     std::deque<DevFault> faults_;
     std::deque<RecordedRequest> requests_;
 };

@@ -38,8 +38,9 @@ Json redactSecrets(const Json &value) {
 bool isPhoneName(QStringView name) {
     static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
     for (const QString &token : name.toString().toLower().split(separators, Qt::SkipEmptyParts)) {
+        // "CallerIDNum" is how the PBX names the other party's number in live-channel lists.
         if (token == u"tel" || token == u"telephone" || token == u"fax" || token.contains(u"phone") ||
-            token.contains(u"mobile"))
+            token.contains(u"mobile") || token.startsWith(u"callerid"))
             return true;
     }
     return false;

@@ -1,9 +1,31 @@
 #pragma once
 
-#include "core/widgets/placeholder_page.h"
+#include <QWidget>
 
-// Stand-in page until this screen is built.
-class HomeScreen : public PlaceholderPage {
+#include <chrono>
+
+class HomeCubit;
+class MessageBarArea;
+class WindowsHome;
+
+// The overview section: owns the dashboard's HomeCubit for as long as it is shown (created and started
+// here, closed when the screen goes), the desktop overview page, and the place of its message bars.
+class HomeScreen : public QWidget {
 public:
-    HomeScreen() : PlaceholderPage(QStringLiteral("HomeScreen")) {}
+    explicit HomeScreen(QWidget *parent = nullptr);
+    // Tests shorten the refresh cycle.
+    HomeScreen(std::chrono::milliseconds refreshInterval, QWidget *parent);
+    ~HomeScreen() override;
+
+    HomeCubit *cubit() const { return cubit_; }
+    WindowsHome *page() const { return page_; }
+    MessageBarArea *messageBars() const { return messageBars_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    HomeCubit *cubit_;
+    WindowsHome *page_;
+    MessageBarArea *messageBars_;
 };

@@ -1,0 +1,26 @@
+#include "Features/dashboard_feature/presentation/home_screen.h"
+
+#include "Features/dashboard_feature/logic/home_cubit.h"
+#include "Features/dashboard_feature/presentation/windows/windows_home.h"
+#include "core/utils/run_detached.h"
+#include "core/widgets/message_bar_area.h"
+
+#include <QEvent>
+
+HomeScreen::HomeScreen(QWidget *parent) : HomeScreen(HomeCubit::defaultRefreshInterval, parent) {}
+
+HomeScreen::HomeScreen(std::chrono::milliseconds refreshInterval, QWidget *parent)
+    : QWidget(parent), cubit_(new HomeCubit(refreshInterval, this)), page_(nullptr), messageBars_(nullptr) {
+    setObjectName(QStringLiteral("HomeScreen"));
+    page_ = new WindowsHome(cubit_, this);
+    messageBars_ = new MessageBarArea(this);
+    runDetached(cubit_->init());
+}
+
+HomeScreen::~HomeScreen() { cubit_->close(); }
+
+void HomeScreen::resizeEvent(QResizeEvent *) {
+    page_->setGeometry(rect());
+    const int barWidth = std::min(560, width() - 48);
+    messageBars_->setGeometry((width() - barWidth) / 2, height() - 24 - 52, barWidth, 52);
+}

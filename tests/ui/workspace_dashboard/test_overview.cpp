@@ -1,0 +1,465 @@
+#include "Features/dashboard_feature/logic/home_cubit.h"
+#include "Features/dashboard_feature/presentation/home_screen.h"
+#include "Features/dashboard_feature/presentation/windows/active_call_list.h"
+#include "Features/dashboard_feature/presentation/windows/active_calls_card.h"
+#include "Features/dashboard_feature/presentation/windows/agent_table.h"
+#include "Features/dashboard_feature/presentation/windows/status_menu.h"
+#include "Features/dashboard_feature/presentation/windows/windows_home.h"
+#include "Features/dashboard_feature/presentation/windows/windows_stat_card.h"
+#include "Features/dashboard_feature/presentation/windows/windows_status_selector.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "core/app/app_environment.h"
+#include "core/localization/localizations_scope.h"
+#include "core/networking/base_url.h"
+#include "core/networking/http_client.h"
+#include "core/platform/sip_state_manager.h"
+#include "core/services/shared_pref.h"
+#include "core/services/spy_call_service.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "core/widgets/message_bar_area.h"
+#include "dashboard_feed.h"
+#include "dev_server.h"
+#include "unit/server/test_support.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using server_test::await;
+
+Q_DECLARE_METATYPE(SpyCallEvent)
+
+namespace {
+
+constexpr int networkWaitMs = 15000;
+const QStringList allDashboard{"reporting.dashboard.blocks", "reporting.dashboard.users", "reporting.dashboard.calls"};
+
+QByteArray answerWithChannels(const Json &channels) {
+    Json answer = DashboardFeed::largeAnswer(3, 0);
+    answer["data"]["channels"]["channels"] = channels;
+    return QByteArray::fromStdString(answer.dump());
+}
+
+// The window as the workspace holds the overview: the permission holder above it, the screen below.
+struct Overview {
+    QWidget window;
+    BottomNavigationCubit *permissions = nullptr;
+    HomeScreen *screen = nullptr;
+
+    explicit Overview(int width = 1440, const QString &language = QStringLiteral("en")) {
+        auto *localizations = new LocalizationsScope(&window);
+        localizations->setLocale(AppLocale::fromName(language));
+        // As the application does for the UI language: Arabic lays every view out from the right.
+        QGuiApplication::setLayoutDirection(localizations->isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        BottomNavigationCubit::Options quiet; // no registration or mode change from this window
+        quiet.interval = std::chrono::hours(1);
+        permissions = new BottomNavigationCubit(quiet, &window);
+        QTRY_COMPARE_WITH_TIMEOUT(int(permissions->state().permissionStatus), int(PermissionStatus::loaded),
+                                  networkWaitMs);
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        screen = new HomeScreen(&window);
+        window.layout()->addWidget(screen);
+        window.resize(width, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(!page()->showsLoading(), networkWaitMs);
+    }
+    ~Overview() {
+        permissions->close();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    WindowsHome *page() const { return screen->page(); }
+    HomeCubit *cubit() const { return screen->cubit(); }
+    void refresh() const { await(cubit()->getDashboardData()); }
+};
+
+} // namespace
+
+// The desktop overview against the local contact-centre server: sections per permission, grids by width,
+// the status menu only while registered, live-call cards and their Spy requests, hidden numbers, and a
+// failed refresh that keeps the page.
+class OverviewTest : public QObject {
+    Q_OBJECT
+
+    DevServer server_;
+    quint16 port_ = 0;
+    std::unique_ptr<QTemporaryDir> dir_;
+
+    void grant(const QStringList &names) {
+        DevJson list = DevJson::array();
+        for (const QString &name : names)
+            list.push_back(name.toStdString());
+        server_.setPermissions(QStringLiteral("acme"), QStringLiteral("manager@acme.test"), list);
+    }
+
+    void answerOnce(int status, const QByteArray &body) {
+        DevFault fault;
+        fault.tenant = QStringLiteral("acme");
+        fault.path = QStringLiteral("/api/ccDashboard");
+        fault.status = status;
+        fault.body = body;
+        server_.addFault(fault);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        qRegisterMetaType<SpyCallEvent>();
+        server_.loadFixtures();
+        port_ = server_.start();
+        QVERIFY(port_ != 0);
+        ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port_));
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        server_test::openFreshPreferences(*dir_);
+        SharedPref &store = SharedPref::preferences();
+        await(store.setString(QStringLiteral("serverMode"), QStringLiteral("local")));
+        HttpClient plain;
+        const HttpResponse login =
+            await(plain.post(QUrl(QStringLiteral("http://acme.localhost:%1/api/login").arg(port_)),
+                             Json{{"email", "manager@acme.test"}, {"password", "Manager#1005"}}));
+        const Json data = login.json()["data"];
+        await(store.setString(QStringLiteral("accessToken"), QString::fromStdString(data["access_token"])));
+        await(store.setString(QStringLiteral("myDomain"), QStringLiteral("acme")));
+        await(store.setString(QStringLiteral("statuses"), QString::fromStdString(data["statuses"].dump())));
+        await(store.setBool(QStringLiteral("showCid"), true));
+        server_.clearFaults();
+        server_.setDashboardScenario(QStringLiteral("acme"), "fixture");
+        grant(allDashboard + QStringList{"phone"});
+        sipStateManager().reset();
+        spyCallService().reset();
+    }
+
+    void sectionsFollowThePermissions_data() {
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<bool>("statusCard");
+        QTest::newRow("all") << allDashboard + QStringList{"phone"}
+                             << QStringList{"Active Calls", "Call Statistics", "Outbound Performance", "Live Channels",
+                                            "Team Overview"}
+                             << true;
+        QTest::newRow("blocks") << QStringList{"reporting.dashboard.blocks"}
+                                << QStringList{"Call Statistics", "Outbound Performance"} << false;
+        QTest::newRow("calls") << QStringList{"reporting.dashboard.calls"}
+                               << QStringList{"Active Calls", "Live Channels"} << false;
+        QTest::newRow("users and phone") << QStringList{"reporting.dashboard.users", "phone"}
+                                         << QStringList{"Team Overview"} << true;
+        QTest::newRow("none") << QStringList{"phone"} << QStringList{} << true;
+        QTest::newRow("names compared exactly")
+            << QStringList{"Reporting.Dashboard.Calls", " phone"} << QStringList{} << false;
+    }
+    void sectionsFollowThePermissions() {
+        QFETCH(QStringList, permissions);
+        QFETCH(QStringList, sections);
+        QFETCH(bool, statusCard);
+        grant(permissions);
+        Overview overview;
+        QCOMPARE(overview.page()->sectionTitles(), sections);
+        QCOMPARE(overview.page()->showsStatusCard(), statusCard);
+    }
+
+    void outboundNeedsItsTotals() {
+        Json answer = DashboardFeed::largeAnswer(3, 1);
+        answer["data"].erase("out_performance_total");
+        server_.setDashboardScenario(QStringLiteral("acme"), "custom", answer);
+        grant({"reporting.dashboard.blocks"});
+        Overview overview;
+        QCOMPARE(overview.page()->sectionTitles(), QStringList{"Call Statistics"});
+    }
+
+    void gridsAndHeaderFollowTheWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<bool>("extensionColumn");
+        QTest::newRow("900") << 900 << 2 << 1.8 << false << false;
+        QTest::newRow("1000") << 1000 << 2 << 1.8 << true << false;
+        QTest::newRow("1001") << 1001 << 4 << 1.4 << true << false;
+        QTest::newRow("1200") << 1200 << 4 << 1.4 << true << false;
+        QTest::newRow("1300") << 1300 << 4 << 1.6 << true << true;
+        QTest::newRow("1500") << 1500 << 4 << 1.8 << true << true;
+    }
+    void gridsAndHeaderFollowTheWidth() {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(double, ratio);
+        QFETCH(bool, refresh);
+        QFETCH(bool, extensionColumn);
+        Overview overview(width);
+        QCOMPARE(overview.page()->width(), width);
+        for (StatGrid *grid : {overview.page()->reportGrid(), overview.page()->channelsGrid()}) {
+            QCOMPARE(grid->shape().columns, columns);
+            const QRect first = grid->card(0)->geometry();
+            QCOMPARE(grid->card(columns - 1)->geometry().top(), first.top()); // one row of `columns` cards
+            QVERIFY(qAbs(double(first.width()) / first.height() - ratio) < 0.02);
+        }
+        QCOMPARE(overview.page()->hasRefreshButton(), refresh);
+        QCOMPARE(overview.page()->titlePixelSize(), refresh ? 36 : 28);
+        QCOMPARE(overview.page()->agentTable()->table()->hasExtensionColumn(), extensionColumn);
+        QCOMPARE(overview.page()->agentTable()->table()->headerTexts().contains("Extension"), extensionColumn);
+    }
+
+    void theStatusMenuOpensOnlyWhileRegistered() {
+        Overview overview;
+        WindowsStatusSelector *selector = overview.page()->statusSelector();
+        QCOMPARE(overview.page()->connectionText(), QStringLiteral("Disconnected"));
+        QCOMPARE(selector->shownName(), QStringLiteral("Available"));
+        QCOMPARE(selector->shownHint(), QString());
+        QTest::mouseClick(selector, Qt::LeftButton);
+        QVERIFY(!selector->isOpen());
+        QVERIFY(!selector->menu());
+
+        sipStateManager().updateConnectionStatus(SipConnectionStatus::connected);
+        overview.refresh(); // the flag is read when the page renders
+        QCOMPARE(overview.page()->connectionText(), QStringLiteral("Connected"));
+        QCOMPARE(selector->shownHint(), QStringLiteral("Click to change"));
+        QTest::mouseClick(selector, Qt::LeftButton);
+        QVERIFY(selector->isOpen());
+        StatusMenuOverlay *menu = selector->menu();
+        QVERIFY(menu);
+        QStringList names;
+        for (StatusMenuItem *item : menu->items())
+            names << item->name() + (item->isSelected() ? "*" : "");
+        QCOMPARE(names, (QStringList{"Available*", "Break", "Meeting", "Offline"}));
+        const QRect panel = menu->panel()->geometry();
+        const QPoint selectorAt = selector->mapTo(&overview.window, QPoint(0, 0));
+        // Under the selector, moved back into the window when the wider menu would leave it.
+        QCOMPARE(panel.left(), std::min(selectorAt.x(), overview.window.width() - panel.width()));
+        QVERIFY(panel.right() < overview.window.width());
+        QCOMPARE(panel.top(), selectorAt.y() + selector->height() + WindowsStatusSelector::menuGap);
+        QCOMPARE(panel.width(), selector->width() + WindowsStatusSelector::menuExtraWidth);
+
+        // Tapping the selector again closes; a third tap during the fade-out does nothing.
+        QTest::mouseClick(selector, Qt::LeftButton);
+        QVERIFY(!selector->isOpen());
+        QVERIFY(selector->isClosing());
+        QTest::mouseClick(selector, Qt::LeftButton);
+        QVERIFY(!selector->isOpen());
+        QTRY_VERIFY(!selector->isClosing());
+
+        QTest::mouseClick(selector, Qt::LeftButton);
+        QTRY_VERIFY(selector->menu());
+        QTest::mouseClick(selector->menu()->items().at(1), Qt::LeftButton); // "Break"
+        QVERIFY(!selector->isOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(selector->shownName(), QStringLiteral("Break"), networkWaitMs);
+        QCOMPARE(SharedPref::preferences().getInt(QStringLiteral("currentStatus")), std::optional<int64_t>(1));
+    }
+
+    void aCallInProgressHidesTheConnectionCard() {
+        Overview overview;
+        QVERIFY(overview.page()->showsStatusCard());
+        sipStateManager().updateCallState(UnifiedCallState::active, CallDirection::incoming);
+        overview.refresh();
+        QVERIFY(!overview.page()->showsStatusCard());
+        sipStateManager().updateCallState(UnifiedCallState::ended);
+        overview.refresh();
+        QVERIFY(overview.page()->showsStatusCard());
+    }
+
+    void theActiveCallsHeaderCountsTheChannels_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("one") << 1 << "1 Active Call"
+                             << "Live call monitoring";
+        QTest::newRow("three") << 3 << "3 Active Calls"
+                               << "Live call monitoring";
+        QTest::newRow("none") << 0 << "0 Active Calls"
+                              << "No active calls at the moment";
+        QTest::newRow("no list") << -1 << "0 Active Calls"
+                                 << "No active calls at the moment";
+    }
+    void theActiveCallsHeaderCountsTheChannels() {
+        QFETCH(int, count);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        Json answer = DashboardFeed::largeAnswer(2, std::max(count, 0));
+        if (count < 0)
+            answer["data"]["channels"].erase("channels");
+        server_.setDashboardScenario(QStringLiteral("acme"), "custom", answer);
+        Overview overview;
+        ActiveCallsCard *card = overview.page()->activeCalls();
+        QCOMPARE(card->headerTitle(), title);
+        QCOMPARE(card->headerSubtitle(), subtitle);
+        QCOMPARE(card->showsLive(), count > 0);
+        QCOMPARE(int(card->list()->channels().size()), std::max(count, 0));
+    }
+
+    void liveCallCardsShowTheChannel_data() {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<bool>("showCid");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("up, inbound in capitals")
+            << R"({"CallerIDNum": "555123", "extension": "1002", "lineNumber": "4", "direction": "INBOUND",
+                   "status": "UP", "duration": "00:01:02"})"
+            << true << QStringList{"555123", "INBOUND", "Ext: 1002", "Line: 4", "00:01:02", "UP", "Spy"};
+        QTest::newRow("ringing: no Spy") << R"({"CallerIDNum": "555123", "extension": "1002", "status": "Ringing"})"
+                                         << true << QStringList{"555123",    "N/A",      "Ext: 1002",
+                                                                "Line: N/A", "00:00:00", "Ringing"};
+        QTest::newRow("nothing known") << "{}" << true
+                                       << QStringList{"Unknown", "N/A", "Ext: N/A", "Line: N/A", "00:00:00", "N/A"};
+        QTest::newRow("numbers hidden") << R"({"CallerIDNum": "555123", "extension": "1002", "status": "up"})" << false
+                                        << QStringList{"••••••",   "N/A", "Ext: 1002", "Line: N/A",
+                                                       "00:00:00", "up",  "Spy"};
+    }
+    void liveCallCardsShowTheChannel() {
+        QFETCH(QString, channel);
+        QFETCH(bool, showCid);
+        QFETCH(QStringList, texts);
+        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), showCid));
+        server_.setDashboardScenario(
+            QStringLiteral("acme"), "custom",
+            Json::parse(answerWithChannels(Json::array({Json::parse(channel.toStdString())})).toStdString()));
+        Overview overview;
+        QCOMPARE(overview.page()->activeCalls()->list()->rowTexts(0), texts);
+    }
+
+    void spyTapsAskTheHubOrSayWhyNot_data() {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("requested") << R"({"CallerIDNum": "555123", "extension": "1002", "lineNumber": "4",
+                                          "status": "Up", "direction": "inbound"})"
+                                   << false << QString();
+        QTest::newRow("no caller number")
+            << R"({"extension": "1002", "status": "Up"})" << false << "Cannot spy: missing extension or caller number";
+        QTest::newRow("empty extension") << R"({"CallerIDNum": "555123", "extension": "", "status": "Up"})" << false
+                                         << "Cannot spy: missing extension or caller number";
+        QTest::newRow("already spying") << R"({"CallerIDNum": "555123", "extension": "1002", "status": "Up"})" << true
+                                        << "Already spying on a call";
+    }
+    void spyTapsAskTheHubOrSayWhyNot() {
+        QFETCH(QString, channel);
+        QFETCH(bool, busy);
+        QFETCH(QString, bar);
+        server_.setDashboardScenario(
+            QStringLiteral("acme"), "custom",
+            Json::parse(answerWithChannels(Json::array({Json::parse(channel.toStdString())})).toStdString()));
+        if (busy)
+            spyCallService().updateState(SpyState{SpyPhase::active, SpyTarget{"777", "1009", "inbound", "777|1009|1"}});
+        Overview overview;
+        QSignalSpy events(&spyCallService(), &SpyCallService::eventRaised);
+        ActiveCallList *list = overview.page()->activeCalls()->list();
+        overview.page()->scrollArea()->ensureWidgetVisible(list);
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->spyButtonRect(0).center());
+        MessageBarArea *bars = overview.screen->messageBars();
+        QCOMPARE(bars->isShowingBar() ? bars->text() : QString(), bar);
+        const QList<SpyCallEvent> starts = [&events] {
+            QList<SpyCallEvent> out;
+            for (const QList<QVariant> &event : events)
+                if (event.at(0).value<SpyCallEvent>().type == SpyEventType::start)
+                    out << event.at(0).value<SpyCallEvent>();
+            return out;
+        }();
+        QCOMPARE(starts.size(), bar.isEmpty() ? 1 : 0);
+        if (bar.isEmpty())
+            QCOMPARE(*starts.first().target, (SpyTarget{"555123", "1002", "inbound", "555123|1002|4"}));
+    }
+
+    void theHubHearsWhichCallsAreStillLive() {
+        server_.setDashboardScenario(QStringLiteral("acme"), "live");
+        const QString liveKey = QString::fromStdString(DashboardFeed::liveCallKey());
+        Overview overview;
+        QVERIFY(overview.page()->activeCalls()->list()->channels().size() == 4); // the extra call is up
+        spyCallService().updateState(
+            SpyState{SpyPhase::active, SpyTarget{"+962790000777", "1001", "inbound", liveKey}});
+        QSignalSpy events(&spyCallService(), &SpyCallService::eventRaised);
+        overview.refresh(); // the call has ended
+        QTRY_COMPARE(events.count(), 1);
+        QCOMPARE(events.at(0).at(0).value<SpyCallEvent>().type, SpyEventType::stopRequested);
+    }
+
+    void aFailedRefreshKeepsThePageWithANote() {
+        Overview overview;
+        const QStringList sections = overview.page()->sectionTitles();
+        answerOnce(500, QByteArray(R"({"message": "down"})"));
+        overview.refresh();
+        QCOMPARE(overview.page()->sectionTitles(), sections);
+        QVERIFY(overview.page()->refreshProblem().startsWith(QStringLiteral("Could not refresh: ")));
+        overview.refresh();
+        QCOMPARE(overview.page()->refreshProblem(), QString());
+    }
+
+    void statisticCardsOpenTheCallLists() {
+        Overview overview;
+        StatGrid *channels = overview.page()->channelsGrid();
+        overview.page()->scrollArea()->ensureWidgetVisible(channels);
+        QTest::mouseClick(channels->card(2), Qt::LeftButton); // "Agents On Call": no action
+        QVERIFY(!overview.page()->embeddedPanel());
+        QTest::mouseClick(channels->card(0), Qt::LeftButton); // "Inbound Active"
+        EmbeddedPanel *panel = overview.page()->embeddedPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->title(), QStringLiteral("Answered Calls"));
+        QCOMPARE(toString(panel->type()), QStringLiteral("EmbeddedPanelType.answeredCalls"));
+        QTRY_COMPARE(panel->x(), 0);
+        QVERIFY(overview.page()->sectionTitles().isEmpty());
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("backToDashboard")), Qt::LeftButton);
+        QTRY_VERIFY(!overview.page()->embeddedPanel());
+        QCOMPARE(overview.page()->sectionTitles().size(), 5);
+    }
+
+    void loadingUntilThereIsData() {
+        server_.setDashboardScenario(QStringLiteral("acme"), "custom", Json{{"status", true}, {"data", nullptr}});
+        QWidget host;
+        BottomNavigationCubit::Options quiet;
+        quiet.interval = std::chrono::hours(1);
+        auto *permissions = new BottomNavigationCubit(quiet, &host);
+        auto *screen = new HomeScreen(&host);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->cubit()->state().loaded && screen->cubit()->state().loaded->dashboardResponse,
+                                 networkWaitMs);
+        QVERIFY(screen->page()->showsLoading());
+        permissions->close();
+    }
+
+    // Renders the overview for a look at it: KIVORA_OVERVIEW_SHOTS names the folder.
+    void screenshots_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        for (int width : {1000, 1500})
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "ar"})
+                    QTest::addRow("%d-%s-%s", width, dark ? "dark" : "light", language)
+                        << width << dark << QString::fromLatin1(language);
+    }
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("KIVORA_OVERVIEW_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("set KIVORA_OVERVIEW_SHOTS to a folder to render the overview");
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        QDir().mkpath(folder);
+        ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+        sipStateManager().updateConnectionStatus(SipConnectionStatus::connected);
+        Overview overview(width, language);
+        overview.refresh();
+        QTest::qWait(900); // the entrance and the first pulse
+        auto *scroll = overview.page()->scrollArea();
+        QWidget *content = scroll->widget();
+        overview.window.resize(width, std::min(content->sizeHint().height(), 2600));
+        QTest::qWait(100);
+        const QString name =
+            QStringLiteral("%1/overview-%2-%3-%4").arg(folder).arg(width).arg(dark ? "dark" : "light", language);
+        QVERIFY(overview.window.grab().save(name + QStringLiteral(".png")));
+        WindowsStatusSelector *selector = overview.page()->statusSelector();
+        QTest::mouseClick(selector, Qt::LeftButton);
+        QTest::qWait(300);
+        QVERIFY(overview.window.grab().save(name + QStringLiteral("-menu.png")));
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+};
+
+QTEST_MAIN(OverviewTest)
+#include "test_overview.moc"
