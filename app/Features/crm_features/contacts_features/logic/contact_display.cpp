@@ -64,7 +64,8 @@ QString resolveName(const Contact &contact, bool showPhones) {
     if (const QString named = indexFieldRawValue(contact, {QStringLiteral("full_name"), QStringLiteral("name")});
         !named.isEmpty())
         return named;
-    const QString own = (trimmedText(contact.firstName()) + QLatin1Char(' ') + trimmedText(contact.lastName())).trimmed();
+    const QString own =
+        (trimmedText(contact.firstName()) + QLatin1Char(' ') + trimmedText(contact.lastName())).trimmed();
     if (!own.isEmpty())
         return own;
     const QString indexed = (indexFieldRawValue(contact, {QStringLiteral("first_name")}) + QLatin1Char(' ') +

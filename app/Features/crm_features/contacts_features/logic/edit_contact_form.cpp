@@ -65,17 +65,36 @@ const QList<FixedSection> &fixedSections() {
 }
 
 const QStringList &standardKeys() {
-    static const QStringList keys{
-        "first_name",   "last_name",      "full_name", "email",      "phone",    "mobile",   "job_title",
-        "department",   "street",         "city",      "state",      "zip_code", "fax",      "assistant_name",
-        "assistant_phone", "notes",       "contact_status_id", "contact_source_id", "language_id", "country_id",
-        "force_assigned", "referral_id",  "account_id", "birth_date"};
+    static const QStringList keys{"first_name",
+                                  "last_name",
+                                  "full_name",
+                                  "email",
+                                  "phone",
+                                  "mobile",
+                                  "job_title",
+                                  "department",
+                                  "street",
+                                  "city",
+                                  "state",
+                                  "zip_code",
+                                  "fax",
+                                  "assistant_name",
+                                  "assistant_phone",
+                                  "notes",
+                                  "contact_status_id",
+                                  "contact_source_id",
+                                  "language_id",
+                                  "country_id",
+                                  "force_assigned",
+                                  "referral_id",
+                                  "account_id",
+                                  "birth_date"};
     return keys;
 }
 
 const QStringList &textKeys() {
-    static const QStringList keys{"first_name", "last_name", "email",    "phone", "mobile",         "job_title",
-                                  "department", "street",    "city",     "state", "zip_code",       "fax",
+    static const QStringList keys{"first_name",     "last_name",       "email", "phone", "mobile",   "job_title",
+                                  "department",     "street",          "city",  "state", "zip_code", "fax",
                                   "assistant_name", "assistant_phone", "notes"};
     return keys;
 }
@@ -215,11 +234,10 @@ QList<Item> EditContactForm::intDropdownItems(const QString &key) const {
             return {};
         return record_form::ownerItems(state_.leadOwners->users(), state_.leadOwners->groups());
     }
-    const QHash<QString, const QList<LeadStatus> *> lookups{
-        {QStringLiteral("contact_status_id"), &state_.leadStatuses},
-        {QStringLiteral("contact_source_id"), &state_.leadSources},
-        {QStringLiteral("language_id"), &state_.leadLanguages},
-        {QStringLiteral("country_id"), &state_.leadCountries}};
+    const QHash<QString, const QList<LeadStatus> *> lookups{{QStringLiteral("contact_status_id"), &state_.leadStatuses},
+                                                            {QStringLiteral("contact_source_id"), &state_.leadSources},
+                                                            {QStringLiteral("language_id"), &state_.leadLanguages},
+                                                            {QStringLiteral("country_id"), &state_.leadCountries}};
     const QList<LeadStatus> *list = lookups.value(key);
     return list ? record_form::toDropdownItems(*list) : QList<Item>();
 }
@@ -355,19 +373,40 @@ Json EditContactForm::updateBody() const {
     auto textOf = [this](const QString &key) { return Json(text(key).trimmed().toStdString()); };
     const QString first = text(QStringLiteral("first_name")).trimmed();
     const QString last = text(QStringLiteral("last_name")).trimmed();
-    for (const char *key :
-         {"first_name", "last_name", "full_name", "job_title", "department", "contact_status_id", "contact_source_id",
-          "account_id", "language_id", "phone", "mobile", "email", "fax", "assistant_name", "assistant_phone",
-          "street", "city", "state", "country_id", "zip_code", "notes", "use_profile_image", "birth_date",
-          "referral_id", "force_assigned"}) {
+    for (const char *key : {"first_name",
+                            "last_name",
+                            "full_name",
+                            "job_title",
+                            "department",
+                            "contact_status_id",
+                            "contact_source_id",
+                            "account_id",
+                            "language_id",
+                            "phone",
+                            "mobile",
+                            "email",
+                            "fax",
+                            "assistant_name",
+                            "assistant_phone",
+                            "street",
+                            "city",
+                            "state",
+                            "country_id",
+                            "zip_code",
+                            "notes",
+                            "use_profile_image",
+                            "birth_date",
+                            "referral_id",
+                            "force_assigned"}) {
         const QString name = QString::fromLatin1(key);
         if (name == QLatin1String("use_profile_image")) {
             continue;
         } else if (name == QLatin1String("full_name")) {
             put(key, hasField(name) ? Json((first + QLatin1Char(' ') + last).trimmed().toStdString()) : Json());
         } else if (name == QLatin1String("birth_date")) {
-            put(key, hasField(name) && birthDate_ ? Json(birthDate_->toString(QStringLiteral("yyyy-MM-dd")).toStdString())
-                                                  : Json());
+            put(key, hasField(name) && birthDate_
+                         ? Json(birthDate_->toString(QStringLiteral("yyyy-MM-dd")).toStdString())
+                         : Json());
         } else if (selectKeys().contains(name)) {
             const auto value = hasField(name) ? selected(name) : std::nullopt;
             put(key, value ? Json(*value) : Json());

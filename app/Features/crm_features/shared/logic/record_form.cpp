@@ -23,7 +23,8 @@ QString panelKeyOf(const ContactFieldMeta &meta) {
 }
 
 bool containsAny(const QString &text, std::initializer_list<const char *> words) {
-    return std::any_of(words.begin(), words.end(), [&](const char *word) { return text.contains(QLatin1String(word)); });
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char *word) { return text.contains(QLatin1String(word)); });
 }
 
 // The text form of an option id or a stored value: numbers in decimal, texts unchanged.
@@ -266,8 +267,7 @@ InputKind Form::inputKindOf(const Field &field) const {
 std::optional<Json> Form::shownValue(const Field &field) const {
     std::optional<Json> value = selected(field.key);
     if (value && !field.meta.isCustom && value->is_string())
-        value = integerOf(valueText(*value)) ? std::optional<Json>(Json(*integerOf(valueText(*value))))
-                                              : std::nullopt;
+        value = integerOf(valueText(*value)) ? std::optional<Json>(Json(*integerOf(valueText(*value)))) : std::nullopt;
     if (value && field.meta.isCustom && !value->is_string())
         value = Json(valueText(*value).toStdString());
     return effectiveDropdownValue(value, itemsFor(field));
@@ -355,9 +355,9 @@ Json Form::payload() const {
         }
     }
     if (describesFullName) {
-        const QString composed =
-            (text(QStringLiteral("first_name")).trimmed() + QLatin1Char(' ') + text(QStringLiteral("last_name")).trimmed())
-                .trimmed();
+        const QString composed = (text(QStringLiteral("first_name")).trimmed() + QLatin1Char(' ') +
+                                  text(QStringLiteral("last_name")).trimmed())
+                                     .trimmed();
         const Json *current = json::field(body, "full_name");
         const bool blank = !current || valueText(*current).trimmed().isEmpty();
         if (blank && !composed.isEmpty())

@@ -27,8 +27,23 @@ struct Item {
 // Choices of a look-up list, by the key of the field they serve when the field brings none of its own.
 using FallbackItems = QHash<QString, QList<Item>>;
 
-enum class Icon { person, phone, work, place, classification, assistant, generic, mail, region, status, source,
-                  language, notes, calendar, owner };
+enum class Icon {
+    person,
+    phone,
+    work,
+    place,
+    classification,
+    assistant,
+    generic,
+    mail,
+    region,
+    status,
+    source,
+    language,
+    notes,
+    calendar,
+    owner
+};
 
 enum class InputKind { select, numericText, date, number, email, url, textarea, phoneText, emailText, plainText };
 

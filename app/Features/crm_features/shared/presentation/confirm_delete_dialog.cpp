@@ -23,7 +23,8 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(QWidget *host, const QString &title, co
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(12);
     auto *heading = new QLabel(title, card_);
-    heading->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 700; }").arg(look.text.name()));
+    heading->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 700; }").arg(look.text.name()));
     auto *body = new QLabel(text, card_);
     body->setWordWrap(true);
     body->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(look.mutedText.name()));
@@ -35,8 +36,9 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(QWidget *host, const QString &title, co
     delete_ = new QPushButton(QStringLiteral("Delete"), card_);
     cancel_->setObjectName(QStringLiteral("cancelDelete"));
     delete_->setObjectName(QStringLiteral("confirmDelete"));
-    const QString flat = QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 14px;"
-                                        " font-weight: 600; } QPushButton:hover { background: %2; border-radius: 8px; }");
+    const QString flat =
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 14px;"
+                       " font-weight: 600; } QPushButton:hover { background: %2; border-radius: 8px; }");
     cancel_->setStyleSheet(flat.arg(look.text.name(), look.hover.name(QColor::HexArgb)));
     delete_->setStyleSheet(flat.arg(crm_colors::red.name(), look.hover.name(QColor::HexArgb)));
     for (QPushButton *button : {cancel_, delete_})

@@ -17,10 +17,9 @@ QColor tinted(QColor color, qreal alpha) {
 }
 
 QColor mixed(const QColor &from, const QColor &to, qreal t) {
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
-                            from.greenF() + (to.greenF() - from.greenF()) * t,
-                            from.blueF() + (to.blueF() - from.blueF()) * t,
-                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+    return QColor::fromRgbF(
+        from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+        from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
 WorkspaceLook currentLook() { return WorkspaceLook::of(ActiveTheme::of()); }
@@ -80,8 +79,7 @@ void WindowsIconButton::paintEvent(QPaintEvent *) {
 
 WindowsSmallButton::WindowsSmallButton(CrmIcon icon, const QString &label, bool destructive,
                                        std::optional<QColor> accent, QWidget *parent)
-    : HoverButton(parent), icon_(icon),
-      accent_(accent.value_or(destructive ? crm_colors::red : crm_colors::green)) {
+    : HoverButton(parent), icon_(icon), accent_(accent.value_or(destructive ? crm_colors::red : crm_colors::green)) {
     setText(label);
     setAccessibleName(label);
     setMinimumHeight(32);
@@ -148,8 +146,8 @@ QSize CrmFilledButton::sizeHint() const {
 void CrmFilledButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = busy_ ? crm_colors::green.lighter(115) : (underMouse() ? crm_colors::green.darker(108)
-                                                                                 : crm_colors::green);
+    const QColor fill =
+        busy_ ? crm_colors::green.lighter(115) : (underMouse() ? crm_colors::green.darker(108) : crm_colors::green);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);

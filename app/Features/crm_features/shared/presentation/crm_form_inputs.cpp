@@ -29,10 +29,11 @@ QVBoxLayout *columnOf(QWidget *owner) {
 
 QString boxStyle(const char *selector) {
     const WorkspaceLook look = inputLook();
-    return QStringLiteral("%1 { background: %2; color: %3; border: 1px solid %4; border-radius: 8px; padding: 6px 8px; }"
-                          "%1:focus { border: 1px solid %5; }")
-        .arg(QLatin1String(selector), look.panel.name(QColor::HexArgb), look.text.name(), look.border.name(QColor::HexArgb),
-             crm_colors::green.name());
+    return QStringLiteral(
+               "%1 { background: %2; color: %3; border: 1px solid %4; border-radius: 8px; padding: 6px 8px; }"
+               "%1:focus { border: 1px solid %5; }")
+        .arg(QLatin1String(selector), look.panel.name(QColor::HexArgb), look.text.name(),
+             look.border.name(QColor::HexArgb), crm_colors::green.name());
 }
 
 } // namespace
@@ -125,8 +126,7 @@ void CrmTextInput::setText(const QString &text) {
 }
 
 CrmSelectInput::CrmSelectInput(const QString &caption, bool required, std::optional<CrmIcon> icon,
-                               const QList<record_form::Item> &items, const std::optional<Json> &shown,
-                               QWidget *parent)
+                               const QList<record_form::Item> &items, const std::optional<Json> &shown, QWidget *parent)
     : QWidget(parent), combo_(new QComboBox(this)), items_(items) {
     QVBoxLayout *column = columnOf(this);
     column->addWidget(crmCaption(caption, required, this));
@@ -179,8 +179,9 @@ CrmDateInput::CrmDateInput(const QString &caption, bool required, const QString 
     box_->setObjectName(QStringLiteral("crmDateBox"));
     box_->setMinimumHeight(40);
     box_->setCursor(Qt::PointingHandCursor);
-    box_->setStyleSheet(QStringLiteral("QPushButton#crmDateBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
+    box_->setStyleSheet(
+        QStringLiteral("QPushButton#crmDateBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(box_);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(8);

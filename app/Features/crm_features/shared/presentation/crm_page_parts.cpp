@@ -118,10 +118,11 @@ QPushButton *textButton(const QString &text, QWidget *parent) {
     auto *button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
-                                         " border-radius: 10px; padding: 0 18px; }"
-                                         "QPushButton:hover { background: %3; }")
-                              .arg(look.text.name(), look.border.name(QColor::HexArgb), look.hover.name(QColor::HexArgb)));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
+                       " border-radius: 10px; padding: 0 18px; }"
+                       "QPushButton:hover { background: %3; }")
+            .arg(look.text.name(), look.border.name(QColor::HexArgb), look.hover.name(QColor::HexArgb)));
     return button;
 }
 

@@ -73,7 +73,8 @@ public:
         badge->setPixmap(crmIcon(iconOf(panel.icon), 18, crm_colors::green, devicePixelRatioF()));
         auto *title = new QLabel(panel.title, this);
         title->setObjectName(QStringLiteral("panelTitle"));
-        title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 15px; font-weight: 600; }").arg(look.text.name()));
+        title->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; font-size: 15px; font-weight: 600; }").arg(look.text.name()));
         auto *chevron = new QLabel(this);
         QPixmap arrow = crmIcon(CrmIcon::chevronDown, 18, look.mutedText, devicePixelRatioF());
         chevron->setPixmap(expanded ? arrow.transformed(QTransform().rotate(180)) : arrow);
@@ -140,8 +141,9 @@ QWidget *RecordFormView::buildPanel(const record_form::Panel &panel) {
     const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("panel:") + panel.key);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                            .arg(card->objectName(), look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+            .arg(card->objectName(), look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
     panels_.insert(panel.key, card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 18);
@@ -149,12 +151,15 @@ QWidget *RecordFormView::buildPanel(const record_form::Panel &panel) {
     const bool expanded = form_->isPanelExpanded(panel.key);
     QPointer<RecordFormView> self(this);
     const QString key = panel.key;
-    column->addWidget(new PanelHeader(panel, expanded, [self, key] {
-        if (!self)
-            return;
-        self->form_->togglePanel(key);
-        self->rebuild();
-    }, card));
+    column->addWidget(new PanelHeader(
+        panel, expanded,
+        [self, key] {
+            if (!self)
+                return;
+            self->form_->togglePanel(key);
+            self->rebuild();
+        },
+        card));
     auto *body = new QWidget(card);
     body->setObjectName(QStringLiteral("panelBody"));
     auto *grid = new QGridLayout(body);
@@ -197,8 +202,8 @@ QWidget *RecordFormView::buildInput(const record_form::Field &field, QWidget *pa
         break;
     }
     case InputKind::date: {
-        auto *date = new CrmDateInput(field.messageLabel, field.required, QStringLiteral("Select ") + field.messageLabel,
-                                      parent);
+        auto *date = new CrmDateInput(field.messageLabel, field.required,
+                                      QStringLiteral("Select ") + field.messageLabel, parent);
         date->setText(form_->text(key));
         date->setMessage(message);
         connect(date, &CrmDateInput::opened, this, [self, key, date] {

@@ -143,8 +143,9 @@ QWidget *contactCard(const Contact &contact, const QList<CrmStatusFilter> &statu
     const bool phones = actions.showPhones;
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("contactCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#contactCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#contactCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
+            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 14);
     column->setSpacing(6);
@@ -158,7 +159,8 @@ QWidget *contactCard(const Contact &contact, const QList<CrmStatusFilter> &statu
     column->addSpacing(4);
     auto *name = new ElidedLabel(contact_display::resolveName(contact, phones), card);
     name->setObjectName(QStringLiteral("cardName"));
-    name->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 16px; font-weight: 700; }").arg(look.text.name()));
+    name->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 16px; font-weight: 700; }").arg(look.text.name()));
     column->addWidget(name);
     auto *company = new ElidedLabel(contact_display::resolveCompany(contact), card);
     company->setObjectName(QStringLiteral("cardCompany"));
@@ -228,16 +230,16 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
     headerRow->setSpacing(12);
     for (const TableColumn &each : columns) {
         auto *title = new ElidedLabel(each.title, header);
-        title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }")
-                                 .arg(look.mutedText.name()));
+        title->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }").arg(look.mutedText.name()));
         headerRow->addWidget(title, stretchOf(each));
         titles_ << each.title;
     }
     auto *actionsTitle = new QLabel(QStringLiteral("Actions"), header);
     actionsTitle->setFixedWidth(actionsWidth);
     actionsTitle->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
-    actionsTitle->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }")
-                                    .arg(look.mutedText.name()));
+    actionsTitle->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }").arg(look.mutedText.name()));
     headerRow->addWidget(actionsTitle);
     titles_ << QStringLiteral("Actions");
     column->addWidget(header);
@@ -257,7 +259,8 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
                 auto *nameRow = new QHBoxLayout(nameCell);
                 nameRow->setContentsMargins(0, 0, 0, 0);
                 nameRow->setSpacing(10);
-                nameRow->addWidget(initialSquare(contact_display::initialOf(text, contact, phones), 40, nameCell, false));
+                nameRow->addWidget(
+                    initialSquare(contact_display::initialOf(text, contact, phones), 40, nameCell, false));
                 auto *label = new ElidedLabel(text, nameCell);
                 label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
                 nameRow->addWidget(label, 1);
@@ -354,10 +357,12 @@ ContactStatusChips::ContactStatusChips(const QList<CrmStatusFilter> &statuses, c
         button->setCheckable(true);
         button->setChecked(on);
         button->setStyleSheet(
-            on ? QStringLiteral("QPushButton { color: #10B981; background: rgba(16,185,129,0.15); border: 1.5px solid #10B981;"
-                                " border-radius: 16px; padding: 5px 14px; font-weight: 700; }")
-               : QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 16px;"
-                                " padding: 5px 14px; } QPushButton:hover { background: %3; }")
+            on ? QStringLiteral(
+                     "QPushButton { color: #10B981; background: rgba(16,185,129,0.15); border: 1.5px solid #10B981;"
+                     " border-radius: 16px; padding: 5px 14px; font-weight: 700; }")
+               : QStringLiteral(
+                     "QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 16px;"
+                     " padding: 5px 14px; } QPushButton:hover { background: %3; }")
                      .arg(look.text.name(), look.border.name(QColor::HexArgb), look.hover.name(QColor::HexArgb)));
         return button;
     };

@@ -1,8 +1,8 @@
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_add_contact_page.h"
 
+#include "Features/crm_features/shared/data/crm_repo_support.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/record_form_view.h"
-#include "Features/crm_features/shared/data/crm_repo_support.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
@@ -90,12 +90,13 @@ void WindowsAddContactPage::render() {
             const QString detail =
                 state.contactFieldsError.isEmpty() ? crm::unknownErrorText : state.contactFieldsError;
             QPointer<AddContactCubit> cubit(cubit_);
-            replace(crm_page::errorView(QStringLiteral("Failed to load contact fields"), detail,
-                                        [cubit] {
-                                            if (cubit)
-                                                runDetached(cubit->fetchContactFields());
-                                        },
-                                        this));
+            replace(crm_page::errorView(
+                QStringLiteral("Failed to load contact fields"), detail,
+                [cubit] {
+                    if (cubit)
+                        runDetached(cubit->fetchContactFields());
+                },
+                this));
         } else {
             replace(crm_page::messageView(QStringLiteral("No creatable fields available"), this));
         }
@@ -128,9 +129,8 @@ void WindowsAddContactPage::render() {
             onSaved_();
         return;
     }
-    crm_page::showBar(this, state.addContactEmbeddedError.isEmpty() ? crm::unknownErrorText
-                                                                    : state.addContactEmbeddedError,
-                      false);
+    crm_page::showBar(
+        this, state.addContactEmbeddedError.isEmpty() ? crm::unknownErrorText : state.addContactEmbeddedError, false);
 }
 
 QWidget *WindowsAddContactPage::buildHeader() {
@@ -151,7 +151,8 @@ QWidget *WindowsAddContactPage::buildHeader() {
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *title = new QLabel(QStringLiteral("Add New Contact"), header);
-    title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 20px; font-weight: 700; }").arg(look.text.name()));
+    title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 20px; font-weight: 700; }").arg(look.text.name()));
     auto *subtitle = new QLabel(QStringLiteral("Fill in the details to create a new contact"), header);
     subtitle->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
     titles->addWidget(title);

@@ -62,17 +62,18 @@ void paintToggle(QPushButton *button, bool on) {
     button->setChecked(on);
     button->setIcon(crmIconSet(CrmIcon(button->property("crmIcon").toInt()), 18,
                                on ? QColor(Qt::white) : look.mutedText, button->devicePixelRatioF()));
-    button->setStyleSheet(on ? QStringLiteral("QPushButton { background: #10B981; border: none; border-radius: 8px; }")
-                             : QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 8px; }"
-                                              "QPushButton:hover { background: %1; }")
-                                   .arg(look.hover.name(QColor::HexArgb)));
+    button->setStyleSheet(
+        on ? QStringLiteral("QPushButton { background: #10B981; border: none; border-radius: 8px; }")
+           : QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 8px; }"
+                            "QPushButton:hover { background: %1; }")
+                 .arg(look.hover.name(QColor::HexArgb)));
 }
 
 } // namespace
 
 WindowsContactsView::WindowsContactsView(QWidget *parent)
-    : QWidget(parent), cubit_(new DisplayContactsCubit(this)), modes_(new QStackedLayout(this)), list_(new QWidget(this)),
-      bar_(new CrmFloatingBar(this)), shown_(std::make_unique<Shown>()) {
+    : QWidget(parent), cubit_(new DisplayContactsCubit(this)), modes_(new QStackedLayout(this)),
+      list_(new QWidget(this)), bar_(new CrmFloatingBar(this)), shown_(std::make_unique<Shown>()) {
     setObjectName(QStringLiteral("WindowsContactsView"));
     auto *column = new QVBoxLayout(list_);
     column->setContentsMargins(28, 24, 28, 0);
@@ -131,7 +132,8 @@ QWidget *WindowsContactsView::buildHeader() {
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *title = new QLabel(QStringLiteral("Contacts Management"), header);
-    title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
+    title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
     count_ = new QLabel(header);
     count_->setObjectName(QStringLiteral("contactsCount"));
     count_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
@@ -141,8 +143,9 @@ QWidget *WindowsContactsView::buildHeader() {
 
     auto *toggle = new QFrame(header);
     toggle->setObjectName(QStringLiteral("viewToggle"));
-    toggle->setStyleSheet(QStringLiteral("QFrame#viewToggle { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                              .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
+    toggle->setStyleSheet(
+        QStringLiteral("QFrame#viewToggle { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
     auto *toggleRow = new QHBoxLayout(toggle);
     toggleRow->setContentsMargins(3, 3, 3, 3);
     toggleRow->setSpacing(2);
@@ -178,10 +181,12 @@ QWidget *WindowsContactsView::buildSearchAndFilters() {
     search_ = new QLineEdit(bar);
     search_->setObjectName(QStringLiteral("contactsSearch"));
     search_->setMinimumHeight(44);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                                          " padding: 0 10px; } QLineEdit:focus { border: 1px solid #10B981; }")
-                               .arg(look.panel.name(QColor::HexArgb), look.text.name(), look.border.name(QColor::HexArgb)));
-    search_->addAction(crmIconSet(CrmIcon::search, 18, look.mutedText, devicePixelRatioF()), QLineEdit::LeadingPosition);
+    search_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                       " padding: 0 10px; } QLineEdit:focus { border: 1px solid #10B981; }")
+            .arg(look.panel.name(QColor::HexArgb), look.text.name(), look.border.name(QColor::HexArgb)));
+    search_->addAction(crmIconSet(CrmIcon::search, 18, look.mutedText, devicePixelRatioF()),
+                       QLineEdit::LeadingPosition);
     QAction *clear = search_->addAction(crmIconSet(CrmIcon::close, 16, look.mutedText, devicePixelRatioF()),
                                         QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("clearSearch"));
@@ -232,7 +237,8 @@ void WindowsContactsView::render() {
         chips_->setProperty("signature", key);
         chipsHolder_->layout()->addWidget(chips_);
         connect(chips_, &ContactStatusChips::allPicked, this, [this] { cubit_->clearStatusFilters(); });
-        connect(chips_, &ContactStatusChips::statusPicked, this, [this](int64_t id) { cubit_->toggleStatusFilter(id); });
+        connect(chips_, &ContactStatusChips::statusPicked, this,
+                [this](int64_t id) { cubit_->toggleStatusFilter(id); });
     }
     renderContent(false);
 }
@@ -333,7 +339,8 @@ QWidget *WindowsContactsView::emptyState() {
     icon->setPixmap(crmIcon(CrmIcon::contacts, 64, look.mutedText, devicePixelRatioF()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = new QLabel(QStringLiteral("No contacts found"), view);
-    title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 600; }").arg(look.text.name()));
+    title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 600; }").arg(look.text.name()));
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto *hint = new QLabel(QStringLiteral("Try adjusting your search or add a new contact"), view);
     hint->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
@@ -457,7 +464,8 @@ QCoro::Task<bool> WindowsContactsView::handleDeleteLead(QString idText) {
     bool isNumber = false;
     const qlonglong id = idText.toLongLong(&isNumber);
     if (!isNumber) {
-        crm_page::showBar(this, QStringLiteral("Failed to delete contact: Invalid contact id \"%1\"").arg(idText), false);
+        crm_page::showBar(this, QStringLiteral("Failed to delete contact: Invalid contact id \"%1\"").arg(idText),
+                          false);
         co_return false;
     }
     QPointer<DisplayContactsCubit> cubit(cubit_);

@@ -71,7 +71,8 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         auto *label = new QLabel(title, this);
-        label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 15px; font-weight: 600; }").arg(look.text.name()));
+        label->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; font-size: 15px; font-weight: 600; }").arg(look.text.name()));
         auto *chevron = new QLabel(this);
         const QPixmap arrow = crmIcon(CrmIcon::chevronDown, 18, look.mutedText, devicePixelRatioF());
         chevron->setPixmap(expanded ? arrow.transformed(QTransform().rotate(180)) : arrow);
@@ -96,8 +97,8 @@ WindowsEditContactPage::WindowsEditContactPage(Contact contact, std::function<vo
     : QWidget(parent), contact_(std::move(contact)), onClose_(std::move(onClose)), onSaved_(std::move(onSaved)),
       cubit_(new AddContactCubit(this)), stack_(new QStackedLayout(this)) {
     setObjectName(QStringLiteral("WindowsEditContactPage"));
-    expanded_ = {{QStringLiteral("basic"), true},     {QStringLiteral("contact"), true},
-                 {QStringLiteral("work"), false},     {QStringLiteral("address"), false},
+    expanded_ = {{QStringLiteral("basic"), true},      {QStringLiteral("contact"), true},
+                 {QStringLiteral("work"), false},      {QStringLiteral("address"), false},
                  {QStringLiteral("assistant"), false}, {QStringLiteral("classification"), true},
                  {QStringLiteral("custom"), true}};
     form_.initializeFrom(contact_);
@@ -203,8 +204,10 @@ QWidget *WindowsEditContactPage::buildHeader() {
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
     auto *title = new QLabel(QStringLiteral("Edit Contact"), header);
-    title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 20px; font-weight: 700; }").arg(look.text.name()));
-    auto *chip = new QLabel(QStringLiteral("#") + (contact_.id() ? QString::number(*contact_.id()) : QString()), header);
+    title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 20px; font-weight: 700; }").arg(look.text.name()));
+    auto *chip =
+        new QLabel(QStringLiteral("#") + (contact_.id() ? QString::number(*contact_.id()) : QString()), header);
     chip->setObjectName(QStringLiteral("idChip"));
     chip->setStyleSheet(QStringLiteral("QLabel { color: #10B981; background: rgba(16,185,129,0.15); border-radius: 8px;"
                                        " padding: 2px 8px; font-weight: 600; }"));
@@ -212,7 +215,8 @@ QWidget *WindowsEditContactPage::buildHeader() {
     titleRow->addWidget(chip);
     titleRow->addStretch(1);
     const QString name =
-        (contact_.firstName().value_or(QString()) + QLatin1Char(' ') + contact_.lastName().value_or(QString())).trimmed();
+        (contact_.firstName().value_or(QString()) + QLatin1Char(' ') + contact_.lastName().value_or(QString()))
+            .trimmed();
     auto *subtitle = new QLabel(name, header);
     subtitle->setObjectName(QStringLiteral("contactName"));
     subtitle->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
@@ -276,19 +280,23 @@ QWidget *WindowsEditContactPage::sectionCard(const QString &key, const QString &
     const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("section:") + key);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                            .arg(card->objectName(), look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+            .arg(card->objectName(), look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(12);
     const bool expanded = expanded_.value(key, true);
     QPointer<WindowsEditContactPage> self(this);
-    column->addWidget(new SectionTitle(title, expanded, [self, key] {
-        if (!self)
-            return;
-        self->expanded_[key] = !self->expanded_.value(key, true);
-        self->rebuildForm();
-    }, card));
+    column->addWidget(new SectionTitle(
+        title, expanded,
+        [self, key] {
+            if (!self)
+                return;
+            self->expanded_[key] = !self->expanded_.value(key, true);
+            self->rebuildForm();
+        },
+        card));
     for (QWidget *row : rows) {
         row->setParent(card);
         row->setVisible(expanded);
