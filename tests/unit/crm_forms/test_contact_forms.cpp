@@ -40,22 +40,47 @@ private Q_SLOTS:
         QTest::addColumn<QString>("callNumber");
         QTest::addColumn<QString>("cardStatus");
         QTest::newRow("blank full name falls to first name")
-            << R"({"id":1,"full_name":"  ","first_name":"Ann","department":" Sales "})" << true << "Ann" << "A"
-            << "Sales" << "N/A" << "" << "New";
-        QTest::newRow("nothing to name")
-            << R"({"id":2})" << true << "N/A" << "U" << "N/A" << "N/A" << "" << "New";
+            << R"({"id":1,"full_name":"  ","first_name":"Ann","department":" Sales "})" << true << "Ann"
+            << "A"
+            << "Sales"
+            << "N/A"
+            << ""
+            << "New";
+        QTest::newRow("nothing to name") << R"({"id":2})" << true << "N/A"
+                                         << "U"
+                                         << "N/A"
+                                         << "N/A"
+                                         << ""
+                                         << "New";
         QTest::newRow("hidden numbers never name a contact")
             << R"({"id":3,"index_fields":[{"key":"phone","label":"Phone","value":"+9715"}]})" << false << "N/A"
-            << "U" << "N/A" << "N/A" << "+9715" << "New";
+            << "U"
+            << "N/A"
+            << "N/A"
+            << "+9715"
+            << "New";
         QTest::newRow("mobile index field is called, keys trimmed and any case")
             << R"({"id":4,"full_name":"Bo","index_fields":[{"key":" Mobile ","label":"M","value":"0501"}]})" << true
-            << "Bo" << "B" << "N/A" << "0501" << "0501" << "New";
+            << "Bo"
+            << "B"
+            << "N/A"
+            << "0501"
+            << "0501"
+            << "New";
         QTest::newRow("status from the chip with its id")
-            << R"({"id":5,"full_name":"Cy","contact_status_id":7})" << true << "Cy" << "C" << "N/A" << "N/A" << ""
+            << R"({"id":5,"full_name":"Cy","contact_status_id":7})" << true << "Cy"
+            << "C"
+            << "N/A"
+            << "N/A"
+            << ""
             << "Won";
         QTest::newRow("list value joined")
             << R"({"id":6,"index_fields":[{"key":"name","label":"Name","value":["a","b"]}]})" << true << "a, b"
-            << "A" << "N/A" << "N/A" << "" << "New";
+            << "A"
+            << "N/A"
+            << "N/A"
+            << ""
+            << "New";
     }
     void displayRules() {
         QFETCH(QString, contact);
@@ -84,10 +109,9 @@ private Q_SLOTS:
     }
 
     void columnsFollowTheFirstRowByKey() {
-        const QList<Contact> rows{
-            contactOf(R"({"id":1,"index_fields":[{"key":"phone","label":"Phone","value":"1"},
+        const QList<Contact> rows{contactOf(R"({"id":1,"index_fields":[{"key":"phone","label":"Phone","value":"1"},
                 {"key":"name","label":"Name","value":"Ann"},{"key":"email","label":"Email","value":"a@x.io"}]})"),
-            contactOf(R"({"id":2,"index_fields":[{"key":"email","label":"Email","value":"b@x.io"},
+                                  contactOf(R"({"id":2,"index_fields":[{"key":"email","label":"Email","value":"b@x.io"},
                 {"key":"city","label":"City","value":"Dubai"},{"key":"name","label":"Name","value":"Bo"}]})")};
         const QList<contact_display::TableColumn> hidden = contact_display::tableColumns(rows, false);
         QCOMPARE(hidden.size(), 2);
@@ -124,36 +148,54 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("required capitalised") << R"({"key":"k","label":"Code","validation":[" Required "]})" << "  "
-                                               << "Code is required";
+        QTest::newRow("required capitalised") << R"({"key":"k","label":"Code","validation":[" Required "]})"
+                                              << "  "
+                                              << "Code is required";
         QTest::newRow("required_if is not required") << R"({"key":"k","label":"Code","validation":["required_if:x"]})"
-                                                     << "" << "";
-        QTest::newRow("max passes at 10") << R"({"key":"k","label":"Code","validation":["max:10"]})" << "0123456789"
+                                                     << ""
+                                                     << "";
+        QTest::newRow("max passes at 10") << R"({"key":"k","label":"Code","validation":["max:10"]})"
+                                          << "0123456789"
                                           << "";
-        QTest::newRow("max fails at 11") << R"({"key":"k","label":"Code","validation":["max:10"]})" << "01234567890"
+        QTest::newRow("max fails at 11") << R"({"key":"k","label":"Code","validation":["max:10"]})"
+                                         << "01234567890"
                                          << "Code must be at most 10 characters";
-        QTest::newRow("max unreadable ignored") << R"({"key":"k","label":"Code","validation":["max:x"]})" << "0123456789AB"
+        QTest::newRow("max unreadable ignored") << R"({"key":"k","label":"Code","validation":["max:x"]})"
+                                                << "0123456789AB"
                                                 << "";
-        QTest::newRow("min fails") << R"({"key":"k","label":"Code","validation":["min:3"]})" << "ab"
+        QTest::newRow("min fails") << R"({"key":"k","label":"Code","validation":["min:3"]})"
+                                   << "ab"
                                    << "Code must be at least 3 characters";
-        QTest::newRow("url https") << R"({"key":"k","label":"Site","validation":["url"]})" << "https://x.io" << "";
-        QTest::newRow("url ftp") << R"({"key":"k","label":"Site","validation":["url"]})" << "ftp://x.io"
+        QTest::newRow("url https") << R"({"key":"k","label":"Site","validation":["url"]})"
+                                   << "https://x.io"
+                                   << "";
+        QTest::newRow("url ftp") << R"({"key":"k","label":"Site","validation":["url"]})"
+                                 << "ftp://x.io"
                                  << "Invalid Site";
-        QTest::newRow("url without scheme") << R"({"key":"k","label":"Site","validation":["url"]})" << "x.io"
+        QTest::newRow("url without scheme") << R"({"key":"k","label":"Site","validation":["url"]})"
+                                            << "x.io"
                                             << "Invalid Site";
-        QTest::newRow("email kind without rule") << R"({"key":"k","label":"Mail","type":"email"})" << "a@b"
+        QTest::newRow("email kind without rule") << R"({"key":"k","label":"Mail","type":"email"})"
+                                                 << "a@b"
                                                  << "Invalid Mail";
-        QTest::newRow("integer kind decimal passes") << R"({"key":"k","label":"N","type":"integer"})" << "1.5" << "";
-        QTest::newRow("integer rule") << R"({"key":"k","label":"N","validation":["integer"]})" << "1.5"
+        QTest::newRow("integer kind decimal passes") << R"({"key":"k","label":"N","type":"integer"})"
+                                                     << "1.5"
+                                                     << "";
+        QTest::newRow("integer rule") << R"({"key":"k","label":"N","validation":["integer"]})"
+                                      << "1.5"
                                       << "N must be an integer";
-        QTest::newRow("numeric rule") << R"({"key":"k","label":"N","validation":["numeric"]})" << "x"
+        QTest::newRow("numeric rule") << R"({"key":"k","label":"N","validation":["numeric"]})"
+                                      << "x"
                                       << "N must be numeric";
-        QTest::newRow("number kind") << R"({"key":"k","label":"N","type":"number"})" << "x" << "N must be a number";
+        QTest::newRow("number kind") << R"({"key":"k","label":"N","type":"number"})"
+                                     << "x"
+                                     << "N must be a number";
     }
     void validationMessages() {
         QFETCH(QString, field);
         QFETCH(QString, text);
-        const record_form::Field described = record_form::Field::of(ContactFieldMeta::fromJson(Json::parse(field.toStdString())));
+        const record_form::Field described =
+            record_form::Field::of(ContactFieldMeta::fromJson(Json::parse(field.toStdString())));
         QTEST(record_form::validateFieldValue(described, text).value_or(QString()), "message");
     }
 
@@ -207,8 +249,8 @@ private Q_SLOTS:
     }
 
     void fallbackOwnersUsersThenGroups() {
-        const QList<record_form::Item> owners = record_form::ownerItems(
-            {{"3", "Ann"}}, {{"g1", "Sales"}, {"7", "Support"}});
+        const QList<record_form::Item> owners =
+            record_form::ownerItems({{"3", "Ann"}}, {{"g1", "Sales"}, {"7", "Support"}});
         QCOMPARE(owners, (QList<record_form::Item>{{Json(3), "Ann"}, {Json(7), "Support"}}));
     }
 
@@ -225,7 +267,8 @@ private Q_SLOTS:
         QFETCH(QDate, date);
         QCOMPARE(edit_contact::parseStoredDate(stored).value_or(QDate()), date);
         if (date.isValid())
-            QCOMPARE(edit_contact::displayDate(date), QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year()));
+            QCOMPARE(edit_contact::displayDate(date),
+                     QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year()));
     }
 
     void editBodyClearsAndLeavesAlone() {
@@ -240,11 +283,12 @@ private Q_SLOTS:
         form.setState(state, false);
         form.prefillCustomFields();
         // The stored status is not among the choices: nothing shows and the required check stops the update.
-        QCOMPARE(form.validate().value(QStringLiteral("contact_status_id")), QStringLiteral("Contact Status is required"));
+        QCOMPARE(form.validate().value(QStringLiteral("contact_status_id")),
+                 QStringLiteral("Contact Status is required"));
         form.setText(QStringLiteral("email"), QStringLiteral("  "));
         const Json body = form.updateBody();
         QCOMPARE(body["email"], Json("")); // emptied: sent as cleared
-        QVERIFY(body["phone"].is_null()); // hidden: left alone
+        QVERIFY(body["phone"].is_null());  // hidden: left alone
         QCOMPARE(body["full_name"], Json("Ann Lee"));
         QCOMPARE(body["birth_date"], Json("1990-05-03"));
         QCOMPARE(body["contact_status_id"], Json(99));

@@ -106,7 +106,7 @@ RecordFormView::RecordFormView(record_form::Form *form, QWidget *parent) : QScro
 
 void RecordFormView::resizeEvent(QResizeEvent *event) {
     QScrollArea::resizeEvent(event);
-    if (columnsForWidth(viewport()->width()) != columns_)
+    if (columnsForWidth(width()) != columns_)
         rebuild();
 }
 
@@ -114,7 +114,7 @@ void RecordFormView::rebuild() {
     const int scrolled = verticalScrollBar()->value();
     inputs_.clear();
     panels_.clear();
-    columns_ = columnsForWidth(viewport()->width());
+    columns_ = columnsForWidth(width());
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("recordFormContent"));
     content->setAttribute(Qt::WA_TranslucentBackground);

@@ -25,7 +25,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 struct WindowsContactsView::Shown {
     enum class Kind { none, loading, empty, error, rows } kind = Kind::none;
@@ -91,7 +94,6 @@ WindowsContactsView::WindowsContactsView(QWidget *parent)
     // Only the agent's scrolling asks for more; a short first page does not chain further pages.
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &WindowsContactsView::onScroll);
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsContactsView::render);
-    cubit_->start();
     render();
 }
 
@@ -270,7 +272,10 @@ void WindowsContactsView::renderContent(bool force) {
     if (!force && next == *shown_)
         return;
     const int scrolled = scroll_->verticalScrollBar()->value();
-    const bool keepScroll = next.kind == Kind::rows && shown_->kind == Kind::rows && next.grid == shown_->grid;
+    // Only a list that grew at its end keeps its place; a reload starts at the top.
+    const bool keepScroll = next.kind == Kind::rows && shown_->kind == Kind::rows && next.grid == shown_->grid &&
+                            next.rows.size() >= shown_->rows.size() &&
+                            std::equal(shown_->rows.cbegin(), shown_->rows.cend(), next.rows.cbegin());
     *shown_ = next;
     QWidget *view = nullptr;
     switch (next.kind) {
@@ -324,9 +329,20 @@ void WindowsContactsView::renderContent(bool force) {
     }
     }
     view->setAttribute(Qt::WA_TranslucentBackground);
+    // Replacing the content moves the scroll bar; that is no scrolling by the agent and loads nothing.
+    settingContent_ = true;
     scroll_->setWidget(view);
-    if (keepScroll)
-        scroll_->verticalScrollBar()->setValue(scrolled);
+    settingContent_ = false;
+    if (keepScroll) {
+        QPointer<WindowsContactsView> self(this);
+        QTimer::singleShot(0, this, [self, scrolled] {
+            if (!self)
+                return;
+            self->settingContent_ = true;
+            self->scroll_->verticalScrollBar()->setValue(scrolled);
+            self->settingContent_ = false;
+        });
+    }
 }
 
 QWidget *WindowsContactsView::emptyState() {
@@ -358,7 +374,7 @@ QWidget *WindowsContactsView::emptyState() {
 
 void WindowsContactsView::onScroll() {
     const DisplayContactsState &state = cubit_->state();
-    if (state.isLoadingMore)
+    if (settingContent_ || state.isLoadingMore)
         return;
     const QScrollBar *bar = scroll_->verticalScrollBar();
     if (bar->value() >= bar->maximum() - loadMoreDistance)

@@ -72,6 +72,7 @@ private:
     QWidget *inline_ = nullptr;
     PageMode mode_ = PageMode::list;
     bool grid_ = false;
+    bool settingContent_ = false;
     QLabel *count_ = nullptr;
     QLineEdit *search_ = nullptr;
     QWidget *chipsHolder_ = nullptr;
