@@ -458,6 +458,61 @@ private Q_SLOTS:
         QCOMPARE(body.value("region", Json()), Json("2"));
         QVERIFY(body.contains("email") && body["email"].is_null()); // emptied: cleared on the server
     }
+
+    // Pictures of every screen in both themes and directions, for a person to look at; only when
+    // KIVORA_CONTACTS_SHOTS names a folder.
+    void renderScreens() {
+        const QString folder = qEnvironmentVariable("KIVORA_CONTACTS_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("KIVORA_CONTACTS_SHOTS is not set");
+        QDir().mkpath(folder);
+        const Contact row = Contact::fromJson(Json::parse(R"({"id":105,"first_name":"Omar","last_name":"Farouk",
+            "email":"omar@example.test","phone":"+971501001111","birth_date":"1990-05-03","contact_status_id":2})"));
+        for (const bool dark : {false, true}) {
+            for (const bool arabic : {false, true}) {
+                ThemeData theme = dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme();
+                if (arabic)
+                    theme = theme.withFontFamily(TAppTheme::arabicFontFamily);
+                ThemeApplier::apply(theme);
+                QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+                const QString suffix = QStringLiteral("%1-%2.png").arg(dark ? "dark" : "light", arabic ? "ar" : "en");
+                auto save = [&](QWidget *widget, const QString &name) {
+                    QVERIFY(widget->grab().save(QDir(folder).filePath(name + QLatin1Char('-') + suffix)));
+                };
+                {
+                    Workspace workspace({1280, 820});
+                    workspace.window.setAutoFillBackground(true);
+                    QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
+                    QTest::qWait(50);
+                    save(&workspace.window, QStringLiteral("section-table"));
+                    click(workspace.view->findChild<QWidget *>(QStringLiteral("gridToggle")));
+                    QTest::qWait(50);
+                    save(&workspace.window, QStringLiteral("section-grid"));
+                    click(workspace.view->findChild<QWidget *>(QStringLiteral("addContactButton")));
+                    auto *add = qobject_cast<WindowsAddContactPage *>(workspace.view->inlinePage());
+                    QTRY_VERIFY_WITH_TIMEOUT(add->formView(), networkWaitMs);
+                    click(add->saveButton());
+                    QTest::qWait(50);
+                    save(&workspace.window, QStringLiteral("add-contact"));
+                }
+                {
+                    QWidget window;
+                    window.setAutoFillBackground(true);
+                    (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+                    auto *edit = new WindowsEditContactPage(
+                        row, [] {}, [] {}, &window);
+                    window.layout()->addWidget(edit);
+                    window.resize(1280, 900);
+                    window.show();
+                    QTRY_VERIFY_WITH_TIMEOUT(edit->updateButton(), networkWaitMs);
+                    QTest::qWait(50);
+                    save(&window, QStringLiteral("edit-contact"));
+                }
+            }
+        }
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
 };
 
 QTEST_MAIN(ContactsScreensTest)

@@ -1,6 +1,7 @@
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
 
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 
@@ -63,6 +64,7 @@ QLabel *crmCaption(const QString &label, bool required, QWidget *parent) {
     caption->setText(label.toHtmlEscaped() +
                      (required ? QStringLiteral("<span style=\"color:#EF4444\"> *</span>") : QString()));
     caption->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 500; }").arg(inputLook().text.name()));
+    crm_page::alignToStart(caption);
     return caption;
 }
 
@@ -73,6 +75,7 @@ CrmFieldError::CrmFieldError(QWidget *parent) : QWidget(parent), label_(new QLab
     row->addWidget(label_);
     label_->setWordWrap(true);
     label_->setStyleSheet(QStringLiteral("QLabel { color: #EF4444; font-size: 12px; }"));
+    crm_page::alignToStart(label_);
     hide();
 }
 
@@ -131,6 +134,7 @@ CrmSelectInput::CrmSelectInput(const QString &caption, bool required, std::optio
     QVBoxLayout *column = columnOf(this);
     column->addWidget(crmCaption(caption, required, this));
     combo_->setMinimumHeight(40);
+    combo_->setStyleSheet(boxStyle("QComboBox"));
     combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo_->setMinimumContentsLength(8);
     combo_->setPlaceholderText(caption);

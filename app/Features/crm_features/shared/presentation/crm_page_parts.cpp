@@ -1,11 +1,13 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 
+#include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/message_bar_area.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -113,6 +115,11 @@ QLabel *iconBadge(CrmIcon icon, const QColor &colour, int side, QWidget *parent)
     return badge;
 }
 
+void alignToStart(QLabel *label) {
+    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+}
+
 QPushButton *textButton(const QString &text, QWidget *parent) {
     const WorkspaceLook look = pageLook();
     auto *button = new QPushButton(text, parent);
@@ -124,6 +131,11 @@ QPushButton *textButton(const QString &text, QWidget *parent) {
                        "QPushButton:hover { background: %3; }")
             .arg(look.text.name(), look.border.name(QColor::HexArgb), look.hover.name(QColor::HexArgb)));
     return button;
+}
+
+bool hasPermission(const QWidget *context, const QString &name) {
+    const auto *holder = context ? findAbove<BottomNavigationCubit>(context) : nullptr;
+    return holder && holder->state().hasPermission(name);
 }
 
 void showBar(QWidget *context, const QString &text, bool success) {

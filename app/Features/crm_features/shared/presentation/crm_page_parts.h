@@ -22,8 +22,14 @@ QWidget *errorView(const QString &title, const QString &detail, std::function<vo
 QWidget *messageView(const QString &text, QWidget *parent = nullptr);
 // A rounded square tinted with colour around an icon.
 QLabel *iconBadge(CrmIcon icon, const QColor &colour, int side, QWidget *parent);
+// Keeps a label's text on the start side of the layout direction, whatever the text's own direction (a
+// Latin text otherwise keeps to the left in Arabic).
+void alignToStart(QLabel *label);
 // A neutral text button.
 QPushButton *textButton(const QString &text, QWidget *parent);
+
+// Whether the workspace's permission holder above context grants name; false without one.
+bool hasPermission(const QWidget *context, const QString &name);
 
 // A floating bar at the foot of the window: green for a success, red for a failure. Shown by the message-bar
 // host above context (the section's), else by one on context's window.

@@ -1,6 +1,7 @@
 #include "Features/crm_features/shared/presentation/record_form_view.h"
 
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 
@@ -73,6 +74,7 @@ public:
         badge->setPixmap(crmIcon(iconOf(panel.icon), 18, crm_colors::green, devicePixelRatioF()));
         auto *title = new QLabel(panel.title, this);
         title->setObjectName(QStringLiteral("panelTitle"));
+        crm_page::alignToStart(title);
         title->setStyleSheet(
             QStringLiteral("QLabel { color: %1; font-size: 15px; font-weight: 600; }").arg(look.text.name()));
         auto *chevron = new QLabel(this);
@@ -117,7 +119,6 @@ void RecordFormView::rebuild() {
     columns_ = columnsForWidth(width());
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("recordFormContent"));
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(24, 16, 24, 24);
     row->setSpacing(20);

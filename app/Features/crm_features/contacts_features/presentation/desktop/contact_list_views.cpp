@@ -1,10 +1,12 @@
 #include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
 
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/widgets/wrap_layout.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -34,6 +36,7 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setToolTip(text);
         QLabel::setText(text);
+        crm_page::alignToStart(this);
     }
 
 protected:
@@ -237,7 +240,10 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
     }
     auto *actionsTitle = new QLabel(QStringLiteral("Actions"), header);
     actionsTitle->setFixedWidth(actionsWidth);
-    actionsTitle->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
+    // At the cells' end, where the buttons sit, whichever the direction.
+    actionsTitle->setAlignment(
+        Qt::AlignAbsolute | Qt::AlignVCenter |
+        (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight));
     actionsTitle->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }").arg(look.mutedText.name()));
     headerRow->addWidget(actionsTitle);
@@ -395,8 +401,12 @@ ContactStatusChips::ContactStatusChips(const QList<CrmStatusFilter> &statuses, c
     scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroller_->setWidgetResizable(true);
+    scroller_->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:horizontal { height: 6px; background: transparent; }"
+                       "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }")
+            .arg(look.mutedText.name()));
     auto *strip = new QWidget;
-    strip->setAttribute(Qt::WA_TranslucentBackground);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(8);

@@ -6,6 +6,7 @@
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/side_panel_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,6 +156,8 @@ QWidget *WindowsAddContactPage::buildHeader() {
         QStringLiteral("QLabel { color: %1; font-size: 20px; font-weight: 700; }").arg(look.text.name()));
     auto *subtitle = new QLabel(QStringLiteral("Fill in the details to create a new contact"), header);
     subtitle->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
+    crm_page::alignToStart(title);
+    crm_page::alignToStart(subtitle);
     titles->addWidget(title);
     titles->addWidget(subtitle);
     row->addLayout(titles, 1);
@@ -178,4 +181,17 @@ void WindowsAddContactPage::saveContact() {
     if (!formView_->validate())
         return;
     runDetached(cubit_->addContactEmbeddedWithData(form_.payload()));
+}
+
+QCoro::Task<void> showAddContactDialog(QWidget *context) {
+    if (!crm_page::hasPermission(context, QStringLiteral("contacts.create")))
+        co_return;
+    auto page = std::make_shared<QPointer<QWidget>>();
+    auto closePanel = [page] {
+        if (WindowsSidePanelDialog *panel = *page ? WindowsSidePanelDialog::of(*page) : nullptr)
+            panel->pop();
+    };
+    *page = new WindowsAddContactPage(closePanel, closePanel);
+    QCoro::Task<std::any> shown = showWindowsSidePanelDialog(*page, context, 700, true);
+    co_await std::move(shown);
 }

@@ -4,6 +4,7 @@
 #include "Features/crm_features/shared/logic/record_form.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
@@ -45,3 +46,7 @@ private:
     bool wasLoading_ = true;
     bool wasAdding_ = false;
 };
+
+// Opens the page in the window's side panel, 700 px wide and closed by a click beside it; both closing and
+// saving close the panel. Completes when the panel closes, at once without "contacts.create".
+QCoro::Task<void> showAddContactDialog(QWidget *context);

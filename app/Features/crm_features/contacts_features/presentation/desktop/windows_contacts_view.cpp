@@ -110,10 +110,7 @@ void WindowsContactsView::resizeEvent(QResizeEvent *event) {
     bar_->raise();
 }
 
-bool WindowsContactsView::hasPermission(const QString &name) const {
-    const auto *holder = findAbove<BottomNavigationCubit>(this);
-    return holder && holder->state().hasPermission(name);
-}
+bool WindowsContactsView::hasPermission(const QString &name) const { return crm_page::hasPermission(this, name); }
 
 void WindowsContactsView::watchPermissions() {
     auto *holder = findAbove<BottomNavigationCubit>(this);
@@ -139,6 +136,8 @@ QWidget *WindowsContactsView::buildHeader() {
     count_ = new QLabel(header);
     count_->setObjectName(QStringLiteral("contactsCount"));
     count_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
+    crm_page::alignToStart(title);
+    crm_page::alignToStart(count_);
     titles->addWidget(title);
     titles->addWidget(count_);
     row->addLayout(titles, 1);
@@ -328,7 +327,6 @@ void WindowsContactsView::renderContent(bool force) {
         break;
     }
     }
-    view->setAttribute(Qt::WA_TranslucentBackground);
     // Replacing the content moves the scroll bar; that is no scrolling by the agent and loads nothing.
     settingContent_ = true;
     scroll_->setWidget(view);

@@ -6,6 +6,7 @@
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/side_panel_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,6 +77,7 @@ public:
         auto *chevron = new QLabel(this);
         const QPixmap arrow = crmIcon(CrmIcon::chevronDown, 18, look.mutedText, devicePixelRatioF());
         chevron->setPixmap(expanded ? arrow.transformed(QTransform().rotate(180)) : arrow);
+        crm_page::alignToStart(label);
         row->addWidget(label, 1);
         row->addWidget(chevron);
     }
@@ -159,6 +161,7 @@ void WindowsEditContactPage::render() {
         scroll_->setWidgetResizable(true);
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->viewport()->setAutoFillBackground(false);
         column->addWidget(scroll_, 1);
         stack_->addWidget(formPage_);
         stack_->setCurrentWidget(formPage_);
@@ -218,6 +221,7 @@ QWidget *WindowsEditContactPage::buildHeader() {
         (contact_.firstName().value_or(QString()) + QLatin1Char(' ') + contact_.lastName().value_or(QString()))
             .trimmed();
     auto *subtitle = new QLabel(name, header);
+    crm_page::alignToStart(subtitle);
     subtitle->setObjectName(QStringLiteral("contactName"));
     subtitle->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
     titles->addLayout(titleRow);
@@ -253,7 +257,6 @@ void WindowsEditContactPage::rebuildForm() {
             ? QList<QStringList>{{"basic", "work", "assistant"}, {"contact", "address", "classification", "custom"}}
             : QList<QStringList>{{"basic", "contact", "work", "address", "assistant", "classification", "custom"}};
     auto *content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(24, 12, 24, 24);
     row->setSpacing(20);
@@ -441,4 +444,17 @@ void WindowsEditContactPage::updateContact() {
     if (!messages_.isEmpty())
         return;
     runDetached(cubit_->updateContactWithData(*id, form_.updateBody()));
+}
+
+QCoro::Task<void> editContact(QWidget *context, Contact contact) {
+    if (!crm_page::hasPermission(context, QStringLiteral("contacts.update")))
+        co_return;
+    auto page = std::make_shared<QPointer<QWidget>>();
+    auto closePanel = [page] {
+        if (WindowsSidePanelDialog *panel = *page ? WindowsSidePanelDialog::of(*page) : nullptr)
+            panel->pop();
+    };
+    *page = new WindowsEditContactPage(std::move(contact), closePanel, closePanel);
+    QCoro::Task<std::any> shown = showWindowsSidePanelDialog(*page, context, 700, false);
+    co_await std::move(shown);
 }

@@ -5,6 +5,7 @@
 #include "Features/crm_features/contacts_features/logic/edit_contact_form.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -69,3 +70,7 @@ private:
     bool wasUpdating_ = false;
     int builtColumns_ = 0;
 };
+
+// Opens the page for contact in the window's side panel, 700 px wide; both closing and saving close the
+// panel. Completes when the panel closes, at once without "contacts.update".
+QCoro::Task<void> editContact(QWidget *context, Contact contact);
