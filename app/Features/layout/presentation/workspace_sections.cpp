@@ -1,5 +1,6 @@
 #include "Features/layout/presentation/workspace_sections.h"
 
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
 #include "Features/dashboard_feature/presentation/home_screen.h"
 #include "Features/layout/logic/workspace_permissions.h"
 #include "Features/layout/presentation/dispose_later.h"
@@ -72,7 +73,7 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
     case S::leads:
         return sectionStandIn("WindowsLeadsView");
     case S::contacts:
-        return sectionStandIn("WindowsContactsView");
+        return new WindowsContactsView;
     case S::tickets:
         return sectionStandIn("WindowsTicketsView");
     case S::callLogs:

@@ -13,6 +13,7 @@ struct AddContactCubit::Operation {
     bool AddContactState::*busy;
     QString AddContactState::*error;
     bool AddContactState::*success = nullptr;
+    bool AddContactState::*failed = nullptr;
 };
 
 namespace {
@@ -21,7 +22,8 @@ using ContactFormState = AddContactState;
 using ContactFormOperation = AddContactCubit::Operation;
 
 const ContactFormOperation fieldsOperation{&ContactFormState::isLoadingContactFields,
-                                           &ContactFormState::contactFieldsError};
+                                           &ContactFormState::contactFieldsError, nullptr,
+                                           &ContactFormState::contactFieldsFailed};
 const ContactFormOperation statusesOperation{&ContactFormState::isLoadingStatuses, &ContactFormState::statusError};
 const ContactFormOperation sourcesOperation{&ContactFormState::isLoadingSource, &ContactFormState::sourceError};
 const ContactFormOperation languagesOperation{&ContactFormState::isLoadingLanguages, &ContactFormState::languageError};
@@ -40,6 +42,8 @@ ContactFormState settledContactForm(ContactFormState state, const ContactFormOpe
     state.*operation.error = error;
     if (operation.success)
         state.*operation.success = succeeded;
+    if (operation.failed)
+        state.*operation.failed = !succeeded;
     return state;
 }
 
@@ -54,6 +58,8 @@ QCoro::Task<void> AddContactCubit::run(const Operation &operation, Call call, Ap
     starting.*operation.error = QString();
     if (operation.success)
         starting.*operation.success = false;
+    if (operation.failed)
+        starting.*operation.failed = false;
     emit(std::move(starting));
 
     const std::shared_ptr<ApiService> api = openCrmApi();

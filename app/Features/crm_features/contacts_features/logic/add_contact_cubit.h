@@ -21,6 +21,8 @@ struct AddContactState {
     QList<ContactFieldRule> contactRules;
     bool isLoadingContactFields = false;
     QString contactFieldsError;
+    // The last field request failed, also when its failure carried no text.
+    bool contactFieldsFailed = false;
     std::optional<Json> contactData;
     bool isLoadingContact = false;
     QString contactError;

@@ -1,0 +1,428 @@
+#include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
+
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/layout/presentation/workspace_look.h"
+#include "core/theme/active_theme.h"
+#include "core/widgets/wrap_layout.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+using contact_display::TableColumn;
+
+constexpr int actionsWidth = 140;
+
+WorkspaceLook listLook() { return WorkspaceLook::of(ActiveTheme::of()); }
+
+int stretchOf(const TableColumn &column) { return column.kind == TableColumn::Kind::status ? 1 : 2; }
+
+// A one-line label that elides its text to its width.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), full_(text) {
+        setObjectName(QStringLiteral("cell"));
+        setProperty("fullText", text);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(text);
+        QLabel::setText(text);
+        crm_page::alignToStart(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QLabel::resizeEvent(event);
+        QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+    }
+
+private:
+    QString full_;
+};
+
+QLabel *statusBadge(const QString &status, QWidget *parent) {
+    const QColor colour = QColor::fromRgb(contact_display::statusColor(status));
+    QColor tint = colour;
+    tint.setAlphaF(0.15);
+    auto *badge = new ElidedLabel(status, parent);
+    badge->setObjectName(QStringLiteral("statusBadge"));
+    badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    badge->setMaximumWidth(160);
+    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 10px;"
+                                        " font-size: 12px; font-weight: 600; }")
+                             .arg(colour.name(), tint.name(QColor::HexArgb)));
+    return badge;
+}
+
+QLabel *initialSquare(const QString &initial, int side, QWidget *parent, bool round) {
+    auto *square = new QLabel(initial, parent);
+    square->setObjectName(QStringLiteral("initial"));
+    square->setFixedSize(side, side);
+    square->setAlignment(Qt::AlignCenter);
+    square->setStyleSheet(
+        QStringLiteral("QLabel { color: white; font-weight: 700; font-size: %1px; border-radius: %2px;"
+                       " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #34D399, stop:1 #059669); }")
+            .arg(side / 2 - 4)
+            .arg(round ? side / 2 : 10));
+    return square;
+}
+
+QWidget *smallSpinner(QWidget *parent) {
+    auto *holder = new QWidget(parent);
+    holder->setObjectName(QStringLiteral("loadingMore"));
+    holder->setFixedHeight(48);
+    auto *label = new QLabel(holder);
+    auto *turn = new QVariantAnimation(holder);
+    turn->setStartValue(0.0);
+    turn->setEndValue(360.0);
+    turn->setDuration(900);
+    turn->setLoopCount(-1);
+    QObject::connect(turn, &QVariantAnimation::valueChanged, label, [label](const QVariant &value) {
+        QPixmap frame(QSize(22, 22) * label->devicePixelRatioF());
+        frame.setDevicePixelRatio(label->devicePixelRatioF());
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(crm_colors::green, 2.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(2, 2, 18, 18), int(-value.toDouble() * 16), 270 * 16);
+        label->setPixmap(frame);
+    });
+    turn->start();
+    auto *row = new QHBoxLayout(holder);
+    row->addWidget(label, 0, Qt::AlignCenter);
+    return holder;
+}
+
+QWidget *rowActions(const Contact &contact, const ContactRowActions &actions, QWidget *parent) {
+    auto *cell = new QWidget(parent);
+    cell->setObjectName(QStringLiteral("actions"));
+    cell->setFixedWidth(actionsWidth);
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    auto add = [&](CrmIcon icon, const QString &tip, std::optional<QColor> accent,
+                   const std::function<void(const Contact &)> &run) {
+        auto *button = new WindowsIconButton(icon, tip, 32, accent, cell);
+        button->setObjectName(tip.toLower() + QStringLiteral("Button"));
+        QObject::connect(button, &QAbstractButton::clicked, cell, [run, contact] {
+            if (run)
+                run(contact);
+        });
+        row->addWidget(button);
+    };
+    if (contact_display::resolveActionPhone(contact))
+        add(CrmIcon::phone, QStringLiteral("Call"), crm_colors::amber, actions.call);
+    if (actions.canEdit)
+        add(CrmIcon::edit, QStringLiteral("Edit"), std::nullopt, actions.edit);
+    if (actions.canDelete)
+        add(CrmIcon::trash, QStringLiteral("Delete"), crm_colors::red, actions.remove);
+    return cell;
+}
+
+// A table row or header: its cells share the width by the columns' parts; odd rows are shaded.
+QFrame *tableLine(const QString &name, bool shaded, bool header, QWidget *parent) {
+    const WorkspaceLook look = listLook();
+    auto *line = new QFrame(parent);
+    line->setObjectName(name);
+    const QColor shade = header ? look.panel : (shaded ? look.hover : QColor(Qt::transparent));
+    line->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-bottom: 1px solid %3; }")
+                            .arg(name, shade.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
+    return line;
+}
+
+QWidget *contactCard(const Contact &contact, const QList<CrmStatusFilter> &statuses, const ContactRowActions &actions,
+                     QWidget *parent) {
+    const WorkspaceLook look = listLook();
+    const bool phones = actions.showPhones;
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("contactCard"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#contactCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
+            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 14);
+    column->setSpacing(6);
+    auto *top = new QHBoxLayout;
+    top->addWidget(initialSquare(contact_display::resolveInitial(contact, phones), 48, card, true));
+    top->addStretch(1);
+    auto *mark = new QLabel(card);
+    mark->setPixmap(crmIcon(CrmIcon::contacts, 18, look.mutedText, card->devicePixelRatioF()));
+    top->addWidget(mark, 0, Qt::AlignTop);
+    column->addLayout(top);
+    column->addSpacing(4);
+    auto *name = new ElidedLabel(contact_display::resolveName(contact, phones), card);
+    name->setObjectName(QStringLiteral("cardName"));
+    name->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 16px; font-weight: 700; }").arg(look.text.name()));
+    column->addWidget(name);
+    auto *company = new ElidedLabel(contact_display::resolveCompany(contact), card);
+    company->setObjectName(QStringLiteral("cardCompany"));
+    company->setStyleSheet(QStringLiteral("QLabel { color: #10B981; font-size: 13px; }"));
+    column->addWidget(company);
+    auto iconLine = [&](CrmIcon icon, const QString &text, const QString &objectName, bool selectable) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(8);
+        auto *glyph = new QLabel(card);
+        glyph->setPixmap(crmIcon(icon, 15, look.mutedText, card->devicePixelRatioF()));
+        auto *label = new ElidedLabel(text, card);
+        label->setObjectName(objectName);
+        label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
+        if (selectable)
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        line->addWidget(glyph);
+        line->addWidget(label, 1);
+        column->addLayout(line);
+    };
+    if (phones)
+        iconLine(CrmIcon::phone, contact_display::resolvePhone(contact, phones), QStringLiteral("cardPhone"), true);
+    iconLine(CrmIcon::mail, contact_display::resolveEmail(contact), QStringLiteral("cardEmail"), false);
+    column->addWidget(statusBadge(contact_display::resolveStatus(contact, statuses, QStringLiteral("New")), card), 0,
+                      Qt::AlignLeft);
+    column->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto add = [&](CrmIcon icon, const QString &label, bool destructive, std::optional<QColor> accent,
+                   const std::function<void(const Contact &)> &run) {
+        auto *button = new WindowsSmallButton(icon, label, destructive, accent, card);
+        button->setObjectName(label.toLower() + QStringLiteral("Button"));
+        QObject::connect(button, &QAbstractButton::clicked, card, [run, contact] {
+            if (run)
+                run(contact);
+        });
+        buttons->addWidget(button, 1);
+    };
+    if (contact_display::resolveActionPhone(contact))
+        add(CrmIcon::phone, QStringLiteral("Call"), false, crm_colors::amber, actions.call);
+    if (actions.canEdit)
+        add(CrmIcon::edit, QStringLiteral("Edit"), false, crm_colors::green, actions.edit);
+    if (actions.canDelete)
+        add(CrmIcon::trash, QStringLiteral("Delete"), true, std::nullopt, actions.remove);
+    if (buttons->count() > 0)
+        column->addLayout(buttons);
+    else
+        delete buttons;
+    return card;
+}
+
+} // namespace
+
+ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmStatusFilter> &statuses,
+                                   const ContactRowActions &actions, bool loadingMore, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("contactTable"));
+    const WorkspaceLook look = listLook();
+    const bool phones = actions.showPhones;
+    const QList<TableColumn> columns = contact_display::tableColumns(rows, phones);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QFrame *header = tableLine(QStringLiteral("tableHeader"), false, true, this);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 12, 16, 12);
+    headerRow->setSpacing(12);
+    for (const TableColumn &each : columns) {
+        auto *title = new ElidedLabel(each.title, header);
+        title->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }").arg(look.mutedText.name()));
+        headerRow->addWidget(title, stretchOf(each));
+        titles_ << each.title;
+    }
+    auto *actionsTitle = new QLabel(QStringLiteral("Actions"), header);
+    actionsTitle->setFixedWidth(actionsWidth);
+    // At the cells' end, where the buttons sit, whichever the direction.
+    actionsTitle->setAlignment(
+        Qt::AlignAbsolute | Qt::AlignVCenter |
+        (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight));
+    actionsTitle->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }").arg(look.mutedText.name()));
+    headerRow->addWidget(actionsTitle);
+    titles_ << QStringLiteral("Actions");
+    column->addWidget(header);
+
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Contact &contact = rows.at(i);
+        QFrame *line = tableLine(QStringLiteral("tableRow"), i % 2 == 1, false, this);
+        line->setMinimumHeight(64);
+        auto *cells = new QHBoxLayout(line);
+        cells->setContentsMargins(16, 10, 16, 10);
+        cells->setSpacing(12);
+        for (const TableColumn &each : columns) {
+            const QString text = contact_display::cellText(contact, each, phones, statuses);
+            if (each.kind == TableColumn::Kind::name) {
+                auto *nameCell = new QWidget(line);
+                nameCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                auto *nameRow = new QHBoxLayout(nameCell);
+                nameRow->setContentsMargins(0, 0, 0, 0);
+                nameRow->setSpacing(10);
+                nameRow->addWidget(
+                    initialSquare(contact_display::initialOf(text, contact, phones), 40, nameCell, false));
+                auto *label = new ElidedLabel(text, nameCell);
+                label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
+                nameRow->addWidget(label, 1);
+                cells->addWidget(nameCell, stretchOf(each));
+            } else if (each.kind == TableColumn::Kind::status) {
+                auto *holder = new QWidget(line);
+                holder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                auto *holderRow = new QHBoxLayout(holder);
+                holderRow->setContentsMargins(0, 0, 0, 0);
+                holderRow->addWidget(statusBadge(text, holder));
+                holderRow->addStretch(1);
+                cells->addWidget(holder, stretchOf(each));
+            } else {
+                auto *label = new ElidedLabel(text, line);
+                label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(look.text.name()));
+                cells->addWidget(label, stretchOf(each));
+            }
+        }
+        cells->addWidget(rowActions(contact, actions, line));
+        column->addWidget(line);
+        rows_ << line;
+    }
+    if (loadingMore)
+        column->addWidget(smallSpinner(this));
+    column->addStretch(1);
+}
+
+QStringList ContactTableView::rowTexts(int row) const {
+    QStringList texts;
+    if (QWidget *line = rows_.value(row))
+        for (QLabel *label : line->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^(cell|statusBadge)$"))))
+            texts << label->property("fullText").toString();
+    return texts;
+}
+
+QWidget *ContactTableView::rowWidget(int row) const { return rows_.value(row); }
+
+ContactGridView::ContactGridView(const QList<Contact> &rows, const QList<CrmStatusFilter> &statuses,
+                                 const ContactRowActions &actions, bool loadingMore, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("contactGrid"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (const Contact &contact : rows)
+        cards_ << contactCard(contact, statuses, actions, this);
+    if (loadingMore)
+        spinner_ = smallSpinner(this);
+}
+
+int ContactGridView::columnsFor(int width) const {
+    return std::max(1, (width + gap + maxCardWidth - 1) / (maxCardWidth + gap));
+}
+
+int ContactGridView::heightForWidth(int width) const {
+    const int columns = columnsFor(width);
+    const int cardWidth = (width - gap * (columns - 1)) / columns;
+    const int cardHeight = int(cardWidth / 0.9);
+    const int cells = int(cards_.size()) + (spinner_ ? 1 : 0);
+    const int lines = (cells + columns - 1) / columns;
+    return lines == 0 ? 0 : lines * cardHeight + (lines - 1) * gap;
+}
+
+void ContactGridView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    place(event->size().width());
+}
+
+void ContactGridView::place(int width) {
+    const int columns = columnsFor(width);
+    const int cardWidth = (width - gap * (columns - 1)) / columns;
+    const int cardHeight = int(cardWidth / 0.9);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QList<QWidget *> cells = cards_;
+    if (spinner_)
+        cells << spinner_;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const int col = int(i % columns);
+        const int line = int(i / columns);
+        const int x = col * (cardWidth + gap);
+        cells.at(i)->setGeometry(rtl ? width - x - cardWidth : x, line * (cardHeight + gap), cardWidth, cardHeight);
+    }
+}
+
+ContactStatusChips::ContactStatusChips(const QList<CrmStatusFilter> &statuses, const QList<int64_t> &selected,
+                                       QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("statusChips"));
+    const WorkspaceLook look = listLook();
+    auto chip = [&](const QString &text, bool on, QWidget *owner) {
+        auto *button = new QPushButton(text, owner);
+        button->setObjectName(QStringLiteral("chip"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setCheckable(true);
+        button->setChecked(on);
+        button->setStyleSheet(
+            on ? QStringLiteral(
+                     "QPushButton { color: #10B981; background: rgba(16,185,129,0.15); border: 1.5px solid #10B981;"
+                     " border-radius: 16px; padding: 5px 14px; font-weight: 700; }")
+               : QStringLiteral(
+                     "QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 16px;"
+                     " padding: 5px 14px; } QPushButton:hover { background: %3; }")
+                     .arg(look.text.name(), look.border.name(QColor::HexArgb), look.hover.name(QColor::HexArgb)));
+        return button;
+    };
+    QList<QPushButton *> chips;
+    QPushButton *all = chip(QStringLiteral("All"), selected.isEmpty(), nullptr);
+    connect(all, &QPushButton::clicked, this, &ContactStatusChips::allPicked);
+    chips << all;
+    for (const CrmStatusFilter &status : statuses) {
+        const QString name = status.name.trimmed().isEmpty() ? QStringLiteral("Status") : status.name;
+        QPushButton *button = chip(name, selected.contains(status.id), nullptr);
+        const int64_t id = status.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { Q_EMIT statusPicked(id); });
+        chips << button;
+    }
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (statuses.size() < 3) {
+        auto *wrap = new WrapLayout(8, 8, nullptr, WrapLayout::RowAlignment::spread);
+        for (QPushButton *button : chips) {
+            button->setParent(this);
+            wrap->addWidget(button);
+        }
+        outer->addLayout(wrap);
+        return;
+    }
+    scroller_ = new QScrollArea(this);
+    scroller_->setObjectName(QStringLiteral("chipScroller"));
+    scroller_->setFixedHeight(52);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroller_->setWidgetResizable(true);
+    scroller_->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:horizontal { height: 6px; background: transparent; }"
+                       "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }")
+            .arg(look.mutedText.name()));
+    auto *strip = new QWidget;
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(8);
+    for (QPushButton *button : chips) {
+        button->setParent(strip);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    scroller_->setWidget(strip);
+    scroller_->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroller_);
+}
+
+QStringList ContactStatusChips::chipTexts() const {
+    QStringList texts;
+    for (QPushButton *button : findChildren<QPushButton *>(QStringLiteral("chip")))
+        texts << button->text();
+    return texts;
+}

@@ -1,0 +1,497 @@
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
+
+#include "Features/crm_features/contacts_features/logic/contact_display.h"
+#include "Features/crm_features/contacts_features/logic/contact_phone_rule.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_add_contact_page.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_edit_contact_page.h"
+#include "Features/crm_features/shared/data/crm_repo_support.h"
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/presentation/workspace_look.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/platform/sip_service_interface.h"
+#include "core/services/dialpad_service.h"
+#include "core/theme/active_theme.h"
+#include "core/utils/run_detached.h"
+#include "core/widgets/find_above.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+struct WindowsContactsView::Shown {
+    enum class Kind { none, loading, empty, error, rows } kind = Kind::none;
+    QList<Contact> rows;
+    QList<CrmStatusFilter> statuses;
+    bool loadingMore = false;
+    bool grid = false;
+    bool canEdit = false;
+    bool canDelete = false;
+    bool canCreate = false;
+    bool showPhones = false;
+    QString error;
+
+    bool operator==(const Shown &) const = default;
+};
+
+namespace {
+
+WorkspaceLook sectionLook() { return WorkspaceLook::of(ActiveTheme::of()); }
+
+QPushButton *viewToggle(CrmIcon icon, const QString &tip, QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setCheckable(true);
+    button->setFixedSize(36, 32);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("crmIcon", int(icon));
+    return button;
+}
+
+void paintToggle(QPushButton *button, bool on) {
+    const WorkspaceLook look = sectionLook();
+    button->setChecked(on);
+    button->setIcon(crmIconSet(CrmIcon(button->property("crmIcon").toInt()), 18,
+                               on ? QColor(Qt::white) : look.mutedText, button->devicePixelRatioF()));
+    button->setStyleSheet(
+        on ? QStringLiteral("QPushButton { background: #10B981; border: none; border-radius: 8px; }")
+           : QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 8px; }"
+                            "QPushButton:hover { background: %1; }")
+                 .arg(look.hover.name(QColor::HexArgb)));
+}
+
+} // namespace
+
+WindowsContactsView::WindowsContactsView(QWidget *parent)
+    : QWidget(parent), cubit_(new DisplayContactsCubit(this)), modes_(new QStackedLayout(this)),
+      list_(new QWidget(this)), bar_(new CrmFloatingBar(this)), shown_(std::make_unique<Shown>()) {
+    setObjectName(QStringLiteral("WindowsContactsView"));
+    auto *column = new QVBoxLayout(list_);
+    column->setContentsMargins(28, 24, 28, 0);
+    column->setSpacing(18);
+    column->addWidget(buildHeader());
+    column->addWidget(buildSearchAndFilters());
+    scroll_ = new QScrollArea(list_);
+    scroll_->setObjectName(QStringLiteral("contactsScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll_, 1);
+    modes_->addWidget(list_);
+    // Only the agent's scrolling asks for more; a short first page does not chain further pages.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &WindowsContactsView::onScroll);
+    connect(cubit_, &CubitBase::stateChanged, this, &WindowsContactsView::render);
+    render();
+}
+
+WindowsContactsView::~WindowsContactsView() { cubit_->close(); }
+
+void WindowsContactsView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    watchPermissions();
+    render();
+}
+
+void WindowsContactsView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    bar_->raise();
+}
+
+bool WindowsContactsView::hasPermission(const QString &name) const { return crm_page::hasPermission(this, name); }
+
+void WindowsContactsView::watchPermissions() {
+    auto *holder = findAbove<BottomNavigationCubit>(this);
+    if (!holder || holder == permissionSource_)
+        return;
+    permissionSource_ = holder;
+    connect(holder, &CubitBase::stateChanged, this, &WindowsContactsView::render);
+}
+
+QWidget *WindowsContactsView::buildHeader() {
+    const WorkspaceLook look = sectionLook();
+    auto *header = new QWidget(list_);
+    header->setObjectName(QStringLiteral("contactsHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(crm_page::iconBadge(CrmIcon::contacts, crm_colors::green, 48, header));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = new QLabel(QStringLiteral("Contacts Management"), header);
+    title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
+    count_ = new QLabel(header);
+    count_->setObjectName(QStringLiteral("contactsCount"));
+    count_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
+    crm_page::alignToStart(title);
+    crm_page::alignToStart(count_);
+    titles->addWidget(title);
+    titles->addWidget(count_);
+    row->addLayout(titles, 1);
+
+    auto *toggle = new QFrame(header);
+    toggle->setObjectName(QStringLiteral("viewToggle"));
+    toggle->setStyleSheet(
+        QStringLiteral("QFrame#viewToggle { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
+    auto *toggleRow = new QHBoxLayout(toggle);
+    toggleRow->setContentsMargins(3, 3, 3, 3);
+    toggleRow->setSpacing(2);
+    tableToggle_ = viewToggle(CrmIcon::table, QStringLiteral("Table view"), toggle);
+    gridToggle_ = viewToggle(CrmIcon::grid, QStringLiteral("Grid view"), toggle);
+    tableToggle_->setObjectName(QStringLiteral("tableToggle"));
+    gridToggle_->setObjectName(QStringLiteral("gridToggle"));
+    toggleRow->addWidget(tableToggle_);
+    toggleRow->addWidget(gridToggle_);
+    connect(tableToggle_, &QPushButton::clicked, this, [this] { setGrid(false); });
+    connect(gridToggle_, &QPushButton::clicked, this, [this] { setGrid(true); });
+    row->addWidget(toggle);
+
+    auto *refresh = new WindowsIconButton(CrmIcon::refresh, QStringLiteral("Refresh"), 40, std::nullopt, header);
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    connect(refresh, &QAbstractButton::clicked, this, [this] { runDetached(cubit_->fetchLeads(1)); });
+    row->addWidget(refresh);
+
+    auto *add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("Add Contact"), header);
+    add->setObjectName(QStringLiteral("addContactButton"));
+    connect(add, &QAbstractButton::clicked, this, &WindowsContactsView::openAddPage);
+    row->addWidget(add);
+    addButton_ = add;
+    return header;
+}
+
+QWidget *WindowsContactsView::buildSearchAndFilters() {
+    const WorkspaceLook look = sectionLook();
+    auto *bar = new QWidget(list_);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    search_ = new QLineEdit(bar);
+    search_->setObjectName(QStringLiteral("contactsSearch"));
+    search_->setMinimumHeight(44);
+    search_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                       " padding: 0 10px; } QLineEdit:focus { border: 1px solid #10B981; }")
+            .arg(look.panel.name(QColor::HexArgb), look.text.name(), look.border.name(QColor::HexArgb)));
+    search_->addAction(crmIconSet(CrmIcon::search, 18, look.mutedText, devicePixelRatioF()),
+                       QLineEdit::LeadingPosition);
+    QAction *clear = search_->addAction(crmIconSet(CrmIcon::close, 16, look.mutedText, devicePixelRatioF()),
+                                        QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("clearSearch"));
+    clear->setVisible(false);
+    connect(search_, &QLineEdit::textChanged, this, [this, clear](const QString &text) {
+        clear->setVisible(!text.isEmpty());
+        cubit_->searchLeads(text);
+    });
+    connect(clear, &QAction::triggered, this, [this] {
+        const QSignalBlocker quiet(search_);
+        search_->clear();
+        search_->actions().constLast()->setVisible(false);
+        cubit_->resetSearch();
+    });
+    row->addWidget(search_, 3);
+    chipsHolder_ = new QWidget(bar);
+    auto *chipsColumn = new QVBoxLayout(chipsHolder_);
+    chipsColumn->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(chipsHolder_, 2);
+    return bar;
+}
+
+void WindowsContactsView::setGrid(bool grid) {
+    grid_ = grid;
+    render();
+}
+
+void WindowsContactsView::render() {
+    const DisplayContactsState &state = cubit_->state();
+    const bool showPhones = contacts_phone_rule::shouldShowPhones();
+    count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" contacts found"));
+    search_->setPlaceholderText(showPhones ? QStringLiteral("Search contacts by name, phone, or email...")
+                                           : QStringLiteral("Search contacts by name or email..."));
+    addButton_->setVisible(hasPermission(QStringLiteral("contacts.create")));
+    paintToggle(tableToggle_, !grid_);
+    paintToggle(gridToggle_, grid_);
+
+    QStringList signature;
+    for (const CrmStatusFilter &status : state.statuses)
+        signature << QString::number(status.id) + QLatin1Char('=') + status.name;
+    for (int64_t id : state.selectedStatusIds)
+        signature << QStringLiteral("*") + QString::number(id);
+    const QString key = signature.join(QLatin1Char('|'));
+    if (!chips_ || chips_->property("signature").toString() != key) {
+        if (chips_)
+            chips_->deleteLater();
+        chips_ = new ContactStatusChips(state.statuses, state.selectedStatusIds, chipsHolder_);
+        chips_->setProperty("signature", key);
+        chipsHolder_->layout()->addWidget(chips_);
+        connect(chips_, &ContactStatusChips::allPicked, this, [this] { cubit_->clearStatusFilters(); });
+        connect(chips_, &ContactStatusChips::statusPicked, this,
+                [this](int64_t id) { cubit_->toggleStatusFilter(id); });
+    }
+    renderContent(false);
+}
+
+QWidget *WindowsContactsView::content() const { return scroll_->widget(); }
+
+void WindowsContactsView::renderContent(bool force) {
+    using Kind = Shown::Kind;
+    const DisplayContactsState &state = cubit_->state();
+    Shown next;
+    next.grid = grid_;
+    next.canEdit = hasPermission(QStringLiteral("contacts.update"));
+    next.canDelete = hasPermission(QStringLiteral("contacts.destroy"));
+    next.canCreate = hasPermission(QStringLiteral("contacts.create"));
+    next.showPhones = contacts_phone_rule::shouldShowPhones();
+    if (state.isLoading) {
+        next.kind = Kind::loading;
+    } else if (state.filteredRows.isEmpty() && !state.errorMessage.isEmpty()) {
+        next.kind = Kind::error; // a failed load is no empty list
+        next.error = state.errorMessage;
+    } else if (state.filteredRows.isEmpty()) {
+        next.kind = Kind::empty;
+    } else {
+        next.kind = Kind::rows;
+        next.rows = state.filteredRows;
+        next.statuses = state.statuses;
+        next.loadingMore = state.isLoadingMore;
+    }
+    if (!force && next == *shown_)
+        return;
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    // Only a list that grew at its end keeps its place; a reload starts at the top.
+    const bool keepScroll = next.kind == Kind::rows && shown_->kind == Kind::rows && next.grid == shown_->grid &&
+                            next.rows.size() >= shown_->rows.size() &&
+                            std::equal(shown_->rows.cbegin(), shown_->rows.cend(), next.rows.cbegin());
+    *shown_ = next;
+    QWidget *view = nullptr;
+    switch (next.kind) {
+    case Kind::none:
+    case Kind::loading:
+        view = crm_page::loadingView(QStringLiteral("Loading contacts..."));
+        break;
+    case Kind::error: {
+        QPointer<DisplayContactsCubit> cubit(cubit_);
+        view = crm_page::errorView(QStringLiteral("Failed to load contacts"), next.error, [cubit] {
+            if (cubit)
+                runDetached(cubit->fetchLeads(1));
+        });
+        break;
+    }
+    case Kind::empty:
+        view = emptyState();
+        break;
+    case Kind::rows: {
+        QPointer<WindowsContactsView> self(this);
+        ContactRowActions actions;
+        actions.canEdit = next.canEdit;
+        actions.canDelete = next.canDelete;
+        actions.showPhones = next.showPhones;
+        actions.call = [self](const Contact &contact) {
+            if (self)
+                self->callContact(contact);
+        };
+        actions.edit = [self](const Contact &contact) {
+            if (self)
+                self->openEditPage(contact);
+        };
+        actions.remove = [self](const Contact &contact) {
+            if (self)
+                runDetached([](QPointer<WindowsContactsView> view, QString id) -> QCoro::Task<void> {
+                    if (view)
+                        co_await view->handleDeleteLead(id);
+                }(self, contact.id() ? QString::number(*contact.id()) : QString()));
+        };
+        if (next.grid) {
+            auto *holder = new QWidget;
+            auto *column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, 0, 0, 24);
+            column->addWidget(new ContactGridView(next.rows, next.statuses, actions, next.loadingMore, holder));
+            column->addStretch(1);
+            view = holder;
+        } else {
+            view = new ContactTableView(next.rows, next.statuses, actions, next.loadingMore);
+        }
+        break;
+    }
+    }
+    // Replacing the content moves the scroll bar; that is no scrolling by the agent and loads nothing.
+    settingContent_ = true;
+    scroll_->setWidget(view);
+    settingContent_ = false;
+    if (keepScroll) {
+        QPointer<WindowsContactsView> self(this);
+        QTimer::singleShot(0, this, [self, scrolled] {
+            if (!self)
+                return;
+            self->settingContent_ = true;
+            self->scroll_->verticalScrollBar()->setValue(scrolled);
+            self->settingContent_ = false;
+        });
+    }
+}
+
+QWidget *WindowsContactsView::emptyState() {
+    const WorkspaceLook look = sectionLook();
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("emptyState"));
+    auto *column = new QVBoxLayout(view);
+    column->addStretch(1);
+    auto *icon = new QLabel(view);
+    icon->setPixmap(crmIcon(CrmIcon::contacts, 64, look.mutedText, devicePixelRatioF()));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *title = new QLabel(QStringLiteral("No contacts found"), view);
+    title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 600; }").arg(look.text.name()));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto *hint = new QLabel(QStringLiteral("Try adjusting your search or add a new contact"), view);
+    hint->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
+    column->addWidget(hint, 0, Qt::AlignHCenter);
+    if (hasPermission(QStringLiteral("contacts.create"))) {
+        auto *add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("Add Contact"), view);
+        add->setObjectName(QStringLiteral("emptyAddContactButton"));
+        connect(add, &QAbstractButton::clicked, this, &WindowsContactsView::openAddPage);
+        column->addSpacing(8);
+        column->addWidget(add, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return view;
+}
+
+void WindowsContactsView::onScroll() {
+    const DisplayContactsState &state = cubit_->state();
+    if (settingContent_ || state.isLoadingMore)
+        return;
+    const QScrollBar *bar = scroll_->verticalScrollBar();
+    if (bar->value() >= bar->maximum() - loadMoreDistance)
+        runDetached(cubit_->loadMoreLeads());
+}
+
+void WindowsContactsView::openAddPage() {
+    if (!hasPermission(QStringLiteral("contacts.create")))
+        return;
+    QPointer<WindowsContactsView> self(this);
+    auto *page = new WindowsAddContactPage(
+        [self] {
+            if (self)
+                self->backToList(false);
+        },
+        [self] {
+            if (self)
+                self->backToList(true);
+        },
+        this);
+    if (inline_)
+        inline_->deleteLater();
+    inline_ = page;
+    modes_->addWidget(page);
+    modes_->setCurrentWidget(page);
+    mode_ = PageMode::add;
+}
+
+void WindowsContactsView::openEditPage(const Contact &contact) {
+    if (!hasPermission(QStringLiteral("contacts.update")))
+        return;
+    QPointer<WindowsContactsView> self(this);
+    auto *page = new WindowsEditContactPage(
+        contact,
+        [self] {
+            if (self)
+                self->backToList(false);
+        },
+        [self] {
+            if (self)
+                self->backToList(true);
+        },
+        this);
+    if (inline_)
+        inline_->deleteLater();
+    inline_ = page;
+    modes_->addWidget(page);
+    modes_->setCurrentWidget(page);
+    mode_ = PageMode::edit;
+}
+
+void WindowsContactsView::backToList(bool reload) {
+    mode_ = PageMode::list;
+    modes_->setCurrentWidget(list_);
+    if (inline_) {
+        modes_->removeWidget(inline_);
+        inline_->hide();
+        inline_->deleteLater(); // it may be telling us from inside its own state change
+        inline_ = nullptr;
+    }
+    bar_->raise();
+    if (reload)
+        runDetached(cubit_->fetchLeads(1));
+}
+
+void WindowsContactsView::callContact(const Contact &contact) {
+    const std::optional<QString> number = contact_display::resolveActionPhone(contact);
+    if (!number)
+        return;
+    if (contacts_phone_rule::shouldShowPhones()) {
+        dialpadService().setNumber(*number);
+        return;
+    }
+    const QString name = contact_display::resolveName(contact, false);
+    dialpadService().pendingCallDisplayName = name;
+    runDetached(placeCall(*number, name));
+}
+
+QCoro::Task<void> WindowsContactsView::placeCall(QString number, QString name) {
+    QPointer<WindowsContactsView> self(this);
+    QString failure;
+    try {
+        QCoro::Task<void> calling = SipServiceFactory::instance().makeCall(number, name);
+        co_await std::move(calling);
+        co_return;
+    } catch (...) {
+        failure = crm::errorTextOf(std::current_exception());
+    }
+    // The name was meant for this call only; it must not name the agent's next one.
+    if (dialpadService().pendingCallDisplayName == name)
+        dialpadService().pendingCallDisplayName.reset();
+    if (self)
+        crm_page::showBar(self, QStringLiteral("Could not place call: ") + failure, false);
+}
+
+QCoro::Task<bool> WindowsContactsView::handleDeleteLead(QString idText) {
+    QPointer<WindowsContactsView> self(this);
+    QCoro::Task<std::optional<bool>> asking = ConfirmDeleteDialog::ask(
+        this, QStringLiteral("Confirm Delete"), QStringLiteral("Are you sure you want to delete this contact?"));
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!self || answer != true)
+        co_return false;
+    bool isNumber = false;
+    const qlonglong id = idText.toLongLong(&isNumber);
+    if (!isNumber) {
+        crm_page::showBar(this, QStringLiteral("Failed to delete contact: Invalid contact id \"%1\"").arg(idText),
+                          false);
+        co_return false;
+    }
+    QPointer<DisplayContactsCubit> cubit(cubit_);
+    co_await cubit_->deleteLead(id);
+    if (!self || !cubit)
+        co_return false;
+    if (!cubit_->state().deleteSuccess) {
+        crm_page::showBar(this, QStringLiteral("Failed to delete contact: ") + cubit_->state().errorMessage, false);
+        co_return false;
+    }
+    co_await cubit_->fetchLeads(1);
+    if (self)
+        crm_page::showBar(this, QStringLiteral("Contact deleted successfully"), true);
+    co_return true;
+}

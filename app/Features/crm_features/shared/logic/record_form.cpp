@@ -1,0 +1,369 @@
+#include "Features/crm_features/shared/logic/record_form.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace record_form {
+namespace {
+
+bool isRequiredRule(const QString &entry) {
+    const QString rule = entry.trimmed().toLower();
+    return rule == QLatin1String("required") || rule.startsWith(QLatin1String("required|"));
+}
+
+int64_t positionOf(const Field &field) { return field.meta.order.value_or(unorderedPosition); }
+
+QString panelKeyOf(const ContactFieldMeta &meta) {
+    const QString key = meta.panel.value_or(QStringLiteral("general")).trimmed();
+    return key.isEmpty() ? QStringLiteral("general") : key;
+}
+
+bool containsAny(const QString &text, std::initializer_list<const char *> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char *word) { return text.contains(QLatin1String(word)); });
+}
+
+// The text form of an option id or a stored value: numbers in decimal, texts unchanged.
+QString valueText(const Json &value) { return value.is_null() ? QString() : json::text(value); }
+
+// N of a "max:N" or "min:N" rule: the integer after the last ":".
+std::optional<int64_t> ruleBound(const QString &rule) { return integerOf(rule.section(QLatin1Char(':'), -1)); }
+
+} // namespace
+
+Field Field::of(const ContactFieldMeta &meta) {
+    Field field;
+    field.meta = meta;
+    field.key = meta.key.value_or(QString());
+    const bool labelled = meta.label && !meta.label->trimmed().isEmpty();
+    field.displayLabel = labelled ? *meta.label : field.key;
+    field.messageLabel = meta.label ? *meta.label : field.key;
+    field.kind = meta.type ? meta.type->toLower() : QStringLiteral("text");
+    field.required = meta.required || std::any_of(meta.validation.begin(), meta.validation.end(), isRequiredRule);
+    return field;
+}
+
+QList<Panel> groupByPanel(const QList<ContactFieldMeta> &fields) {
+    QList<Panel> panels;
+    for (const ContactFieldMeta &meta : fields) {
+        if (meta.readonly)
+            continue;
+        const QString key = panelKeyOf(meta);
+        auto panel = std::find_if(panels.begin(), panels.end(), [&](const Panel &p) { return p.key == key; });
+        if (panel == panels.end()) {
+            panels << Panel{key, panelTitle(key), panelIcon(key), {}};
+            panel = std::prev(panels.end());
+        }
+        panel->fields << Field::of(meta);
+    }
+    for (Panel &panel : panels)
+        std::stable_sort(panel.fields.begin(), panel.fields.end(),
+                         [](const Field &a, const Field &b) { return positionOf(a) < positionOf(b); });
+    std::stable_sort(panels.begin(), panels.end(), [](const Panel &a, const Panel &b) {
+        return panelSortOrder(a.fields) < panelSortOrder(b.fields);
+    });
+    return panels;
+}
+
+int64_t panelSortOrder(const QList<Field> &fields) {
+    int64_t smallest = unorderedPosition;
+    for (const Field &field : fields)
+        smallest = std::min(smallest, positionOf(field));
+    return smallest;
+}
+
+QString panelTitle(const QString &panelKey) {
+    QStringList pieces = QString(panelKey).replace(QLatin1Char('_'), QLatin1Char(' ')).split(QLatin1Char(' '));
+    for (QString &piece : pieces)
+        if (!piece.isEmpty())
+            piece[0] = piece[0].toUpper();
+    return pieces.join(QLatin1Char(' '));
+}
+
+Icon panelIcon(const QString &panelKey) {
+    const QString key = panelKey.toLower();
+    if (containsAny(key, {"basic", "general"}))
+        return Icon::person;
+    if (key.contains(QLatin1String("contact")))
+        return Icon::phone;
+    if (containsAny(key, {"work", "job"}))
+        return Icon::work;
+    if (containsAny(key, {"address", "location"}))
+        return Icon::place;
+    if (containsAny(key, {"classif", "status", "source"}))
+        return Icon::classification;
+    if (key.contains(QLatin1String("assistant")))
+        return Icon::assistant;
+    return Icon::generic;
+}
+
+Icon fieldIcon(const QString &key) {
+    if (key.contains(QLatin1String("name")))
+        return Icon::person;
+    if (key.contains(QLatin1String("email")))
+        return Icon::mail;
+    if (containsAny(key, {"phone", "mobile"}) || key == QLatin1String("fax"))
+        return Icon::phone;
+    if (containsAny(key, {"job", "department"}))
+        return Icon::work;
+    if (containsAny(key, {"street", "city", "state"}))
+        return Icon::place;
+    if (containsAny(key, {"zip", "country"}))
+        return Icon::region;
+    if (key.contains(QLatin1String("status")))
+        return Icon::status;
+    if (key.contains(QLatin1String("source")))
+        return Icon::source;
+    if (key.contains(QLatin1String("language")))
+        return Icon::language;
+    if (key.contains(QLatin1String("notes")))
+        return Icon::notes;
+    if (containsAny(key, {"birth", "date"}))
+        return Icon::calendar;
+    if (key.contains(QLatin1String("assistant")))
+        return Icon::assistant;
+    if (containsAny(key, {"force", "owner", "assigned"}))
+        return Icon::owner;
+    return Icon::generic;
+}
+
+bool looksLikeEmail(const QString &text) {
+    static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    return pattern.match(text).hasMatch();
+}
+
+bool isWebAddress(const QString &text) {
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+std::optional<int64_t> integerOf(const QString &text) {
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<int64_t>(value) : std::nullopt;
+}
+
+std::optional<double> numberOf(const QString &text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+QList<Item> ownerItems(const std::vector<std::pair<QString, QString>> &users,
+                       const std::vector<std::pair<QString, QString>> &groups) {
+    QList<Item> items;
+    for (const auto *entries : {&users, &groups})
+        for (const auto &[id, name] : *entries)
+            if (const auto value = integerOf(id))
+                items << Item{Json(*value), name};
+    return items;
+}
+
+std::optional<Json> effectiveDropdownValue(const std::optional<Json> &value, const QList<Item> &items) {
+    if (!value)
+        return std::nullopt;
+    for (const Item &item : items)
+        if (item.value == *value)
+            return value;
+    return std::nullopt;
+}
+
+std::optional<QString> validateFieldValue(const Field &field, const QString &entered) {
+    const QString text = entered.trimmed();
+    const QString &label = field.messageLabel;
+    if (text.isEmpty())
+        return field.required ? std::optional<QString>(label + QStringLiteral(" is required")) : std::nullopt;
+    for (const QString &entry : field.meta.validation) {
+        const QString rule = entry.trimmed().toLower();
+        if (rule == QLatin1String("email") && !looksLikeEmail(text))
+            return QStringLiteral("Invalid ") + label;
+        if (rule == QLatin1String("url") && !isWebAddress(text))
+            return QStringLiteral("Invalid ") + label;
+        if (rule == QLatin1String("numeric") && !integerOf(text) && !numberOf(text))
+            return label + QStringLiteral(" must be numeric");
+        if (rule == QLatin1String("integer") && !integerOf(text))
+            return label + QStringLiteral(" must be an integer");
+        if (rule.startsWith(QLatin1String("max:")))
+            if (const auto most = ruleBound(rule); most && text.size() > *most)
+                return label + QStringLiteral(" must be at most %1 characters").arg(*most);
+        if (rule.startsWith(QLatin1String("min:")))
+            if (const auto least = ruleBound(rule); least && text.size() < *least)
+                return label + QStringLiteral(" must be at least %1 characters").arg(*least);
+    }
+    if (field.kind == QLatin1String("email") && !looksLikeEmail(text))
+        return QStringLiteral("Invalid ") + label;
+    if ((field.kind == QLatin1String("number") || field.kind == QLatin1String("integer")) && !numberOf(text))
+        return label + QStringLiteral(" must be a number");
+    return std::nullopt;
+}
+
+void Form::setDescription(QList<ContactFieldMeta> fields, QList<ContactFieldRule> rules, FallbackItems fallbacks) {
+    fields_ = std::move(fields);
+    rules_ = std::move(rules);
+    fallbacks_ = std::move(fallbacks);
+}
+
+QList<ContactFieldOption> Form::resolveOptionsForField(const Field &field) const {
+    const auto rule =
+        std::find_if(rules_.begin(), rules_.end(), [&](const ContactFieldRule &r) { return r.field == field.key; });
+    if (rule == rules_.end())
+        return field.meta.options;
+    const auto parent = selected(rule->whenField);
+    if (!parent)
+        return {};
+    const QString parentText = valueText(*parent);
+    for (const ContactFieldRuleCondition &condition : rule->conditions)
+        if (condition.value == parentText)
+            return condition.options;
+    return {};
+}
+
+QList<Item> Form::itemsFor(const Field &field) const {
+    QList<Item> items;
+    for (const ContactFieldOption &option : resolveOptionsForField(field)) {
+        if (option.id.is_null())
+            continue;
+        const QString idText = valueText(option.id);
+        const QString name = option.name.value_or(idText);
+        if (field.meta.isCustom) {
+            items << Item{Json(idText.toStdString()), name};
+        } else if (option.id.is_number_integer()) {
+            items << Item{option.id, name};
+        } else if (const auto parsed = option.id.is_string() ? integerOf(idText) : std::nullopt) {
+            items << Item{Json(*parsed), name};
+        }
+    }
+    if (items.isEmpty() && !field.meta.isCustom)
+        items = fallbacks_.value(field.key);
+    return items;
+}
+
+InputKind Form::inputKindOf(const Field &field) const {
+    const QString &kind = field.kind;
+    if (kind == QLatin1String("select"))
+        return itemsFor(field).isEmpty() ? InputKind::numericText : InputKind::select;
+    if (kind == QLatin1String("date"))
+        return InputKind::date;
+    if (kind == QLatin1String("number") || kind == QLatin1String("integer"))
+        return InputKind::number;
+    if (kind == QLatin1String("email"))
+        return InputKind::email;
+    if (kind == QLatin1String("url"))
+        return InputKind::url;
+    if (kind == QLatin1String("textarea"))
+        return InputKind::textarea;
+    if (field.key.contains(QLatin1String("phone")) || field.key == QLatin1String("fax"))
+        return InputKind::phoneText;
+    if (field.key.contains(QLatin1String("email")))
+        return InputKind::emailText;
+    return InputKind::plainText;
+}
+
+std::optional<Json> Form::shownValue(const Field &field) const {
+    std::optional<Json> value = selected(field.key);
+    if (value && !field.meta.isCustom && value->is_string())
+        value = integerOf(valueText(*value)) ? std::optional<Json>(Json(*integerOf(valueText(*value)))) : std::nullopt;
+    if (value && field.meta.isCustom && !value->is_string())
+        value = Json(valueText(*value).toStdString());
+    return effectiveDropdownValue(value, itemsFor(field));
+}
+
+std::optional<Json> Form::selected(const QString &key) const {
+    const auto found = selected_.constFind(key);
+    return found == selected_.cend() ? std::nullopt : std::optional<Json>(*found);
+}
+
+void Form::select(const QString &key, const std::optional<Json> &value) {
+    if (value)
+        selected_[key] = *value;
+    else
+        selected_.remove(key);
+    texts_[key] = value ? valueText(*value) : QString();
+    clearDependentFields(key);
+}
+
+void Form::clearDependentFields(const QString &key) {
+    QSet<QString> visited{key};
+    std::function<void(const QString &)> clear = [&](const QString &parent) {
+        for (const ContactFieldRule &rule : rules_) {
+            if (rule.whenField != parent || visited.contains(rule.field))
+                continue;
+            visited.insert(rule.field);
+            selected_.remove(rule.field);
+            texts_[rule.field].clear();
+            clear(rule.field);
+        }
+    };
+    clear(key);
+}
+
+std::optional<QString> Form::validateField(const Field &field) const {
+    if (inputKindOf(field) != InputKind::select)
+        return validateFieldValue(field, text(field.key));
+    if (!field.required)
+        return std::nullopt;
+    const std::optional<Json> shown = shownValue(field);
+    const bool empty = !shown || (shown->is_string() && valueText(*shown).isEmpty());
+    return empty ? std::optional<QString>(field.displayLabel + QStringLiteral(" is required")) : std::nullopt;
+}
+
+QHash<QString, QString> Form::validate() const {
+    QHash<QString, QString> failures;
+    for (const ContactFieldMeta &meta : fields_) {
+        if (meta.readonly)
+            continue;
+        const Field field = Field::of(meta);
+        if (const auto message = validateField(field))
+            failures.insert(field.key, *message);
+    }
+    return failures;
+}
+
+Json Form::payload() const {
+    Json body = Json::object();
+    bool describesFullName = false;
+    for (const ContactFieldMeta &meta : fields_) {
+        const Field field = Field::of(meta);
+        describesFullName = describesFullName || field.key == QLatin1String("full_name");
+        if (field.key.isEmpty() || meta.readonly)
+            continue;
+        const std::string key = field.key.toStdString();
+        const QString entered = text(field.key).trimmed();
+        if (field.kind == QLatin1String("select")) {
+            if (const auto value = selected(field.key))
+                body[key] = *value;
+            else if (!entered.isEmpty())
+                body[key] = integerOf(entered) ? Json(*integerOf(entered)) : Json(entered.toStdString());
+            continue;
+        }
+        if (entered.isEmpty())
+            continue;
+        if (field.kind == QLatin1String("number") || field.kind == QLatin1String("integer")) {
+            if (const auto whole = integerOf(entered))
+                body[key] = *whole;
+            else if (const auto decimal = numberOf(entered))
+                body[key] = *decimal;
+            else
+                body[key] = entered.toStdString();
+        } else {
+            body[key] = entered.toStdString();
+        }
+    }
+    if (describesFullName) {
+        const QString composed = (text(QStringLiteral("first_name")).trimmed() + QLatin1Char(' ') +
+                                  text(QStringLiteral("last_name")).trimmed())
+                                     .trimmed();
+        const Json *current = json::field(body, "full_name");
+        const bool blank = !current || valueText(*current).trimmed().isEmpty();
+        if (blank && !composed.isEmpty())
+            body["full_name"] = composed.toStdString();
+    }
+    return body;
+}
+
+} // namespace record_form

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "Features/crm_features/contacts_features/data/contact_fields_meta.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The engine of the server-described record forms (contacts, leads, tickets, call logs): it turns field
+// descriptions and dependency rules into panels and inputs, resolves the choices of selects, clears
+// dependent fields, validates the entered values by the field's server rules and builds the request body.
+// It holds the entered values; the views only render it. Each form gives its own fallback choices.
+namespace record_form {
+
+// One choice of a select: an integer value, or a text value for the server's custom selects.
+struct Item {
+    Json value;
+    QString text;
+
+    friend bool operator==(const Item &, const Item &) = default;
+};
+
+// Choices of a look-up list, by the key of the field they serve when the field brings none of its own.
+using FallbackItems = QHash<QString, QList<Item>>;
+
+enum class Icon {
+    person,
+    phone,
+    work,
+    place,
+    classification,
+    assistant,
+    generic,
+    mail,
+    region,
+    status,
+    source,
+    language,
+    notes,
+    calendar,
+    owner
+};
+
+enum class InputKind { select, numericText, date, number, email, url, textarea, phoneText, emailText, plainText };
+
+// One description with what the form derives from it.
+struct Field {
+    ContactFieldMeta meta;
+    QString key;          // "" when absent
+    QString displayLabel; // the label when not blank, else the key
+    QString messageLabel; // the label when present (even blank), else the key
+    QString kind;         // lower-cased type, "text" when absent
+    bool required = false;
+
+    static Field of(const ContactFieldMeta &meta);
+};
+
+struct Panel {
+    QString key;
+    QString title;
+    Icon icon = Icon::generic;
+    QList<Field> fields; // by order, stably
+};
+
+inline constexpr int64_t unorderedPosition = 1 << 20;
+
+// The visible fields grouped by panel ("general" when blank), panels ascending by their smallest order.
+QList<Panel> groupByPanel(const QList<ContactFieldMeta> &fields);
+int64_t panelSortOrder(const QList<Field> &fields);
+QString panelTitle(const QString &panelKey);
+Icon panelIcon(const QString &panelKey);
+Icon fieldIcon(const QString &fieldKey);
+
+// The mail, phone, url etc. patterns the server rules name.
+bool looksLikeEmail(const QString &text);
+bool isWebAddress(const QString &text);
+std::optional<int64_t> integerOf(const QString &text);
+std::optional<double> numberOf(const QString &text);
+
+// Integer items from look-up records, skipping those whose id is absent or no integer.
+template <typename Record>
+QList<Item> toDropdownItems(const QList<Record> &records) {
+    QList<Item> items;
+    for (const Record &record : records) {
+        if (const auto id = record.id())
+            items << Item{Json(*id), record.name().value_or(QString())};
+    }
+    return items;
+}
+// Owners: every user, then every group, each entry whose key is an integer.
+QList<Item> ownerItems(const std::vector<std::pair<QString, QString>> &users,
+                       const std::vector<std::pair<QString, QString>> &groups);
+
+// The value when one of items carries it, else none.
+std::optional<Json> effectiveDropdownValue(const std::optional<Json> &value, const QList<Item> &items);
+
+// Validation of text and date inputs by the field's rules and kind; none when valid.
+std::optional<QString> validateFieldValue(const Field &field, const QString &text);
+
+// The entered values and their rules. Read-only fields take no part.
+class Form {
+public:
+    void setDescription(QList<ContactFieldMeta> fields, QList<ContactFieldRule> rules, FallbackItems fallbacks);
+
+    const QList<ContactFieldMeta> &fields() const { return fields_; }
+    QList<Panel> panels() const { return groupByPanel(fields_); }
+
+    // The options that apply now: the field's own, or those of the first rule's matching condition.
+    QList<ContactFieldOption> resolveOptionsForField(const Field &field) const;
+    // The select's items after the fallback; empty when the field is shown as a numeric text input.
+    QList<Item> itemsFor(const Field &field) const;
+    InputKind inputKindOf(const Field &field) const;
+    // What a select shows as chosen, by its items.
+    std::optional<Json> shownValue(const Field &field) const;
+
+    QString text(const QString &key) const { return texts_.value(key); }
+    void setText(const QString &key, const QString &text) { texts_[key] = text; }
+    std::optional<Json> selected(const QString &key) const;
+    // Stores a pick, mirrors it as text and clears every field that depends on key.
+    void select(const QString &key, const std::optional<Json> &value);
+    // Stores a value as it was saved, clearing nothing: for filling the form from a stored record.
+    void restoreSelection(const QString &key, const Json &value) { selected_[key] = value; }
+    // Clears the dependents of key, depth first, each field at most once, so rules forming a cycle end.
+    void clearDependentFields(const QString &key);
+
+    bool isPanelExpanded(const QString &panelKey) const { return expanded_.value(panelKey, true); }
+    void togglePanel(const QString &panelKey) { expanded_[panelKey] = !isPanelExpanded(panelKey); }
+
+    // The message of every input that fails, by field key; empty when the form may be saved.
+    QHash<QString, QString> validate() const;
+    std::optional<QString> validateField(const Field &field) const;
+    // The request body: each visible field with a value, in list order, and a composed "full_name".
+    Json payload() const;
+
+private:
+    QList<ContactFieldMeta> fields_;
+    QList<ContactFieldRule> rules_;
+    FallbackItems fallbacks_;
+    QHash<QString, QString> texts_;
+    QHash<QString, Json> selected_;
+    QHash<QString, bool> expanded_;
+};
+
+} // namespace record_form

@@ -1,0 +1,100 @@
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/layout/presentation/workspace_look.h"
+#include "core/theme/active_theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ConfirmDeleteDialog::ConfirmDeleteDialog(QWidget *host, const QString &title, const QString &text)
+    : OverlayLayer(host), card_(new QFrame(this)) {
+    setObjectName(QStringLiteral("confirmDeleteDialog"));
+    const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
+    card_->setObjectName(QStringLiteral("confirmCard"));
+    card_->setStyleSheet(QStringLiteral("QFrame#confirmCard { background: %1; border-radius: 16px; }")
+                             .arg(ActiveTheme::of().isDark() ? QStringLiteral("#242424") : QStringLiteral("#FFFFFF")));
+    auto *column = new QVBoxLayout(card_);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(12);
+    auto *heading = new QLabel(title, card_);
+    heading->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 700; }").arg(look.text.name()));
+    auto *body = new QLabel(text, card_);
+    body->setWordWrap(true);
+    body->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(look.mutedText.name()));
+    column->addWidget(heading);
+    column->addWidget(body);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), card_);
+    delete_ = new QPushButton(QStringLiteral("Delete"), card_);
+    cancel_->setObjectName(QStringLiteral("cancelDelete"));
+    delete_->setObjectName(QStringLiteral("confirmDelete"));
+    const QString flat =
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 14px;"
+                       " font-weight: 600; } QPushButton:hover { background: %2; border-radius: 8px; }");
+    cancel_->setStyleSheet(flat.arg(look.text.name(), look.hover.name(QColor::HexArgb)));
+    delete_->setStyleSheet(flat.arg(crm_colors::red.name(), look.hover.name(QColor::HexArgb)));
+    for (QPushButton *button : {cancel_, delete_})
+        button->setCursor(Qt::PointingHandCursor);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(delete_);
+    column->addLayout(buttons);
+    connect(cancel_, &QPushButton::clicked, this, [this] { answer(false); });
+    connect(delete_, &QPushButton::clicked, this, [this] { answer(true); });
+    hostResized();
+}
+
+QCoro::Task<std::optional<bool>> ConfirmDeleteDialog::ask(QWidget *context, QString title, QString text) {
+    QWidget *host = OverlayLayer::hostOf(context);
+    if (!host)
+        co_return std::nullopt;
+    auto *dialog = new ConfirmDeleteDialog(host, title, text);
+    Completer<std::optional<bool>> answered = dialog->answered();
+    dialog->show();
+    dialog->setFocus(Qt::PopupFocusReason);
+    co_return co_await answered;
+}
+
+void ConfirmDeleteDialog::answer(std::optional<bool> answer) {
+    if (answered_.isCompleted())
+        return;
+    hide();
+    restoreFocus();
+    deleteLater();
+    answered_.complete(answer);
+}
+
+void ConfirmDeleteDialog::hostResized() {
+    const QWidget *host = parentWidget();
+    if (!host)
+        return;
+    setGeometry(host->rect());
+    const int width = std::min(420, host->width() - 48);
+    card_->setFixedWidth(width);
+    card_->adjustSize();
+    card_->move((host->width() - width) / 2, (host->height() - card_->height()) / 2);
+}
+
+void ConfirmDeleteDialog::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 120));
+}
+
+void ConfirmDeleteDialog::mousePressEvent(QMouseEvent *event) {
+    if (!card_->geometry().contains(event->position().toPoint()))
+        answer(std::nullopt);
+}
+
+void ConfirmDeleteDialog::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape)
+        answer(std::nullopt);
+    else
+        OverlayLayer::keyPressEvent(event);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "core/widgets/message_bar_area.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+// Pieces the CRM list sections and form pages share.
+namespace crm_page {
+
+// A spinner above a text, centred.
+QWidget *loadingView(const QString &text, QWidget *parent = nullptr);
+// A red alert icon, a title, the error text and a Retry button.
+QWidget *errorView(const QString &title, const QString &detail, std::function<void()> retry, QWidget *parent = nullptr);
+// A centred muted text.
+QWidget *messageView(const QString &text, QWidget *parent = nullptr);
+// A rounded square tinted with colour around an icon.
+QLabel *iconBadge(CrmIcon icon, const QColor &colour, int side, QWidget *parent);
+// Keeps a label's text on the start side of the layout direction, whatever the text's own direction (a
+// Latin text otherwise keeps to the left in Arabic).
+void alignToStart(QLabel *label);
+// A neutral text button.
+QPushButton *textButton(const QString &text, QWidget *parent);
+
+// Whether the workspace's permission holder above context grants name; false without one.
+bool hasPermission(const QWidget *context, const QString &name);
+
+// A floating bar at the foot of the window: green for a success, red for a failure. Shown by the message-bar
+// host above context (the section's), else by one on context's window.
+void showBar(QWidget *context, const QString &text, bool success);
+
+} // namespace crm_page
+
+// A message bar floating at the foot of its host, which it follows as the host changes size.
+class CrmFloatingBar : public MessageBarArea {
+public:
+    explicit CrmFloatingBar(QWidget *host);
+    void showMessageBar(const MessageBarRequest &request) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+};

@@ -1,0 +1,519 @@
+#include "Features/crm_features/contacts_features/logic/add_contact_cubit.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_add_contact_page.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_edit_contact_page.h"
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/record_form_view.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "core/app/app_environment.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/platform/sip_state_manager.h"
+#include "core/services/dialpad_service.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "integration/crm_data/crm_test_server.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using server_test::await;
+
+namespace {
+
+constexpr int networkWaitMs = 15000;
+
+// The window around a section as the workspace has it: the permission holder above the section's view.
+struct Workspace {
+    QWidget window;
+    BottomNavigationCubit *permissions = nullptr;
+    WindowsContactsView *view = nullptr;
+
+    explicit Workspace(QSize size = {1280, 820}) {
+        BottomNavigationCubit::Options quiet;
+        quiet.interval = std::chrono::hours(1);
+        quiet.startSipRegistration = [] {};
+        quiet.setAppMode = [](AppMode) {};
+        permissions = new BottomNavigationCubit(quiet, &window);
+        await(permissions->fetchUserPermissions());
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        view = new WindowsContactsView(&window);
+        window.layout()->addWidget(view);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // The table or grid the content shows, or nullptr.
+    template <typename T>
+    T *find() const {
+        QWidget *content = view->content();
+        if (!content)
+            return nullptr;
+        if (auto *self = dynamic_cast<T *>(content))
+            return self;
+        for (QWidget *child : content->findChildren<QWidget *>())
+            if (auto *found = dynamic_cast<T *>(child))
+                return found;
+        return nullptr;
+    }
+    bool loaded() const {
+        return !view->cubit()->state().isLoading && view->content() &&
+               view->content()->objectName() != QLatin1String("loadingView");
+    }
+    QString barText() const { return view->messageBar()->isShowingBar() ? view->messageBar()->text() : QString(); }
+    bool barIsRed() const { return view->messageBar()->styleSheet().contains(QStringLiteral("#ef4444")); }
+};
+
+QWidget *buttonIn(QWidget *scope, const QString &name) { return scope ? scope->findChild<QWidget *>(name) : nullptr; }
+
+void click(QWidget *widget) {
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+} // namespace
+
+// The contacts section, the add-contact and the edit-contact pages against the local server, as the
+// workspace builds them.
+class ContactsScreensTest : public QObject {
+    Q_OBJECT
+
+    CrmTestServer crm_;
+
+    void grant(const QStringList &names) {
+        DevJson list = DevJson::array();
+        for (const QString &name : names)
+            list.push_back(name.toStdString());
+        crm_.server.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), list);
+    }
+    void showNumbers(bool show) { await(SharedPref::preferences().setBool(QStringLiteral("showCid"), show)); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        crm_.start();
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+
+    void init() {
+        crm_.signIn();
+        crm_.server.clearFaults();
+        grant({"crm", "contacts.browse", "contacts.create", "contacts.update", "contacts.destroy"});
+        showNumbers(true);
+    }
+
+    void tableAndGridToggle() {
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
+        QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("20 contacts found"));
+        QCOMPARE(workspace.find<ContactTableView>()->columnTitles(),
+                 (QStringList{"Name", "Phone", "Email", "Status", "Actions"}));
+        click(workspace.view->findChild<QWidget *>(QStringLiteral("gridToggle")));
+        QVERIFY(workspace.view->isGrid());
+        QVERIFY(workspace.find<ContactGridView>());
+        QCOMPARE(workspace.find<ContactGridView>()->cardCount(), 20);
+        click(workspace.view->findChild<QWidget *>(QStringLiteral("tableToggle")));
+        QVERIFY(workspace.find<ContactTableView>());
+    }
+
+    void chipsWrapOrScroll_data() {
+        QTest::addColumn<QByteArray>("statuses");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("two wrap") << QByteArray(R"({"status":true,"data":{"user":{"1":"New","2":"Won"}}})") << false;
+        QTest::newRow("three scroll") << QByteArray(
+                                             R"({"status":true,"data":{"user":{"1":"New","2":"Won","3":"Lost"}}})")
+                                      << true;
+    }
+    void chipsWrapOrScroll() {
+        QFETCH(QByteArray, statuses);
+        QFETCH(bool, scrolls);
+        crm_.fault(QStringLiteral("/api/contacts/all-statuses"), 200, statuses);
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.loaded(), networkWaitMs);
+        QTRY_VERIFY(!workspace.view->cubit()->state().isLoadingStatuses);
+        QCOMPARE(workspace.view->chips()->chipTexts().size(), scrolls ? 4 : 3);
+        QCOMPARE(workspace.view->chips()->scrolls(), scrolls);
+        QCOMPARE(workspace.view->chips()->chipTexts().first(), QStringLiteral("All"));
+        if (scrolls)
+            QCOMPARE(workspace.view->chips()->scroller()->height(), 52);
+    }
+
+    void failedLoadShowsRetry() {
+        crm_.fault(QStringLiteral("/api/contacts"), 400, R"({"message":"Server busy"})");
+        Workspace workspace;
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.view->content()->objectName(), QStringLiteral("errorView"), networkWaitMs);
+        QCOMPARE(workspace.view->content()->findChild<QLabel *>(QStringLiteral("errorDetail"))->text(),
+                 QStringLiteral("Unexpected error: Exception: Unexpected error occurred"));
+        click(workspace.view->content()->findChild<QWidget *>(QStringLiteral("retryButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
+    }
+
+    void scrollingToTheEndLoadsPage2() {
+        AddContactCubit creator;
+        for (int i = crm_.server.requests().size() * 0; creator.state().addContactEmbeddedError.isEmpty() && i < 20;
+             ++i)
+            await(creator.addContactEmbeddedWithData(
+                Json{{"first_name", QStringLiteral("Extra %1").arg(i).toStdString()}}));
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
+        QScrollBar *bar = workspace.view->listScroll()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.view->countLabel()->text(), QStringLiteral("40 contacts found"),
+                                  networkWaitMs);
+
+        // Refresh while page 3 is on its way: page 1 wins, the late page is dropped.
+        crm_.fault(QStringLiteral("/api/contacts"), 200, {}, false, 800, true);
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(workspace.view->cubit()->state().isLoadingMore);
+        click(workspace.view->findChild<QWidget *>(QStringLiteral("refreshButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.view->countLabel()->text(), QStringLiteral("20 contacts found"),
+                                  networkWaitMs);
+        // Marker: a request answered well after the late page.
+        crm_.fault(QStringLiteral("/api/contacts/all-statuses"), 200, {}, false, 1600, true);
+        await(workspace.view->cubit()->fetchContactStatuses());
+        QCOMPARE(workspace.view->cubit()->state().filteredRows.size(), 20);
+        QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("20 contacts found"));
+    }
+
+    void permissionsDecideTheControls_data() {
+        QTest::addColumn<QStringList>("granted");
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("all") << QStringList{"contacts.create", "contacts.update", "contacts.destroy"} << true << true
+                             << true;
+        QTest::newRow("browse only") << QStringList{"contacts.browse"} << false << false << false;
+        QTest::newRow("update only") << QStringList{"contacts.update"} << false << true << false;
+    }
+    void permissionsDecideTheControls() {
+        QFETCH(QStringList, granted);
+        QFETCH(bool, add);
+        QFETCH(bool, edit);
+        QFETCH(bool, remove);
+        grant(granted);
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
+        QWidget *row = workspace.find<ContactTableView>()->rowWidget(0);
+        QCOMPARE(workspace.view->findChild<QWidget *>(QStringLiteral("addContactButton"))->isVisible(), add);
+        QVERIFY(buttonIn(row, QStringLiteral("callButton")));
+        QCOMPARE(buttonIn(row, QStringLiteral("editButton")) != nullptr, edit);
+        QCOMPARE(buttonIn(row, QStringLiteral("deleteButton")) != nullptr, remove);
+    }
+
+    void deleteAsksFirst() {
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
+        const QString firstName = workspace.find<ContactTableView>()->rowTexts(0).value(0);
+        auto deleteFirst = [&] {
+            click(buttonIn(workspace.find<ContactTableView>()->rowWidget(0), QStringLiteral("deleteButton")));
+            return workspace.window.findChild<ConfirmDeleteDialog *>();
+        };
+        // Cancel sends nothing.
+        ConfirmDeleteDialog *dialog = deleteFirst();
+        QVERIFY(dialog);
+        click(dialog->cancelButton());
+        QTRY_VERIFY(!workspace.window.findChild<ConfirmDeleteDialog *>());
+        // A refusal keeps the row and says why in red.
+        crm_.fault(QStringLiteral("/api/contacts/delete/101"), 403, R"({"message":"Not allowed"})");
+        click(deleteFirst()->deleteButton());
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Failed to delete contact: Not allowed"),
+                                  networkWaitMs);
+        QVERIFY(workspace.barIsRed());
+        QCOMPARE(workspace.find<ContactTableView>()->rowTexts(0).value(0), firstName);
+        QCOMPARE(crm_.targets(QStringLiteral("/api/contacts/delete")).size(), 1);
+        // Success reloads page 1 and says so in green.
+        click(deleteFirst()->deleteButton());
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Contact deleted successfully"), networkWaitMs);
+        QVERIFY(!workspace.barIsRed());
+        QVERIFY(workspace.find<ContactTableView>()->rowTexts(0).value(0) != firstName);
+    }
+
+    void callFollowsThePhoneRule_data() {
+        QTest::addColumn<bool>("showCid");
+        QTest::newRow("numbers shown: the dial pad gets the number") << true;
+        QTest::newRow("numbers hidden: called by name") << false;
+    }
+    void callFollowsThePhoneRule() {
+        QFETCH(bool, showCid);
+        showNumbers(showCid);
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
+        QSignalSpy dialPad(&dialpadService(), &DialpadService::numberRequested);
+        const Contact first = workspace.view->cubit()->state().filteredRows.first();
+        std::optional<QString> nameWhilePlacing;
+        const QMetaObject::Connection watch = connect(&SipServiceFactory::stateStream(), &SipStateManager::stateChanged,
+                                                      this, [&nameWhilePlacing](const SipState &state) {
+                                                          if (state.callState == UnifiedCallState::outgoingRinging)
+                                                              nameWhilePlacing =
+                                                                  dialpadService().pendingCallDisplayName;
+                                                      });
+        QCOMPARE(workspace.find<ContactTableView>()->columnTitles().contains(QStringLiteral("Phone")), showCid);
+        click(buttonIn(workspace.find<ContactTableView>()->rowWidget(0), QStringLiteral("callButton")));
+        if (showCid) {
+            QCOMPARE(dialPad.size(), 1);
+            QCOMPARE(dialPad.first().first().toString(), first.phone().value_or(QString()));
+            QVERIFY(!dialpadService().pendingCallDisplayName);
+            return;
+        }
+        // Nothing is registered here, so the call fails: said in the bar, and the name does not outlive it.
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.barText().startsWith(QStringLiteral("Could not place call: ")),
+                                 networkWaitMs);
+        disconnect(watch);
+        QCOMPARE(nameWhilePlacing.value_or(QString()), first.fullName().value_or(QString()));
+        QVERIFY(!dialpadService().pendingCallDisplayName);
+        QCOMPARE(dialPad.size(), 0);
+    }
+
+    void addPageSavesFromTheSection() {
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
+        click(workspace.view->findChild<QWidget *>(QStringLiteral("addContactButton")));
+        QCOMPARE(workspace.view->mode(), WindowsContactsView::PageMode::add);
+        auto *page = qobject_cast<WindowsAddContactPage *>(workspace.view->inlinePage());
+        QTRY_VERIFY_WITH_TIMEOUT(page->formView(), networkWaitMs);
+        QTRY_COMPARE(page->formView()->columnCount(), 2);
+        // Required fields stop the save before any request.
+        const qsizetype createsBefore = crm_.targets(QStringLiteral("/api/contacts/create")).size();
+        click(page->saveButton());
+        auto *first = qobject_cast<CrmTextInput *>(page->formView()->inputFor(QStringLiteral("first_name")));
+        QCOMPARE(first->message(), QStringLiteral("First Name is required"));
+        QCOMPARE(crm_.targets(QStringLiteral("/api/contacts/create")).size(), createsBefore);
+        QTest::keyClicks(first->lineEdit(), QStringLiteral("Nadia"));
+        QTest::keyClicks(qobject_cast<CrmTextInput *>(page->formView()->inputFor(QStringLiteral("email")))->lineEdit(),
+                         QStringLiteral("nadia@example.test"));
+        click(page->saveButton());
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.view->mode(), WindowsContactsView::PageMode::list, networkWaitMs);
+        QCOMPARE(workspace.barText(), QStringLiteral("Contact created successfully!"));
+        QCOMPARE(crm_.targets(QStringLiteral("/api/contacts/create")).size(), createsBefore + 1);
+    }
+
+    void formEngineOnTheAddPage() {
+        crm_.fault(QStringLiteral("/api/contacts/fields"), 200, R"({"status":true,"data":{"create_update_fields":[
+            {"key":"notes","label":"Notes","type":"textarea","panel":"extra"},
+            {"key":"first_name","label":"First Name","panel":"basic","order":2,"validation":["required"]},
+            {"key":"last_name","label":"Last Name","panel":"basic","order":3},
+            {"key":"full_name","label":"Full Name","panel":"basic","order":4,"readonly":true},
+            {"key":"region","label":"Region","type":"select","is_custom":true,"panel":"address","order":1,"required":true,
+             "options":[{"id":1,"name":"North"},{"id":2,"name":"South"}]},
+            {"key":"zone","label":"Zone","type":"select","is_custom":true,"panel":"address","order":5},
+            {"key":"street","label":"Street","type":"select","is_custom":true,"panel":"address","order":6},
+            {"key":"contact_status_id","label":"Status","type":"select","panel":"classification","order":9},
+            {"key":"seats","label":"Seats","type":"number","panel":"classification","order":10},
+            {"key":"birth_date","label":"Birth","type":"date","panel":"classification","order":11}],
+          "rules":[{"field":"zone","when_field":"region","conditions":[{"value":"1","options":[{"id":"a","name":"A"}]}]},
+                   {"field":"street","when_field":"zone","conditions":[{"value":"a","options":[{"id":"s","name":"S"}]}]},
+                   {"field":"notes","when_field":"street","conditions":[]},
+                   {"field":"zone","when_field":"notes","conditions":[]}]}})");
+        int saved = 0;
+        WindowsAddContactPage page([] {}, [&saved] { ++saved; });
+        page.setDatePicker([](QWidget *, QDate, QDate, QDate) { return std::optional<QDate>(QDate(1990, 3, 5)); });
+        page.resize(901, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY_WITH_TIMEOUT(page.formView(), networkWaitMs);
+        RecordFormView *form = page.formView();
+        QTRY_COMPARE(form->columnCount(), 2);
+        QCOMPARE(form->panelColumns(), (QList<QStringList>{{"address", "classification"}, {"basic", "extra"}}));
+        page.resize(900, 800);
+        QTRY_COMPARE(form->columnCount(), 1);
+        QCOMPARE(form->panelColumns(), (QList<QStringList>{{"address", "basic", "classification", "extra"}}));
+
+        auto select = [&](const char *key) {
+            return qobject_cast<CrmSelectInput *>(form->inputFor(QString::fromLatin1(key)));
+        };
+        // Messages per field; nothing is sent. A required select carries the mark it is checked by.
+        click(page.saveButton());
+        QTRY_COMPARE(select("region")->message(), QStringLiteral("Region is required"));
+        QCOMPARE(qobject_cast<CrmTextInput *>(form->inputFor(QStringLiteral("first_name")))->message(),
+                 QStringLiteral("First Name is required"));
+        QVERIFY(
+            select("region")->findChild<QLabel *>(QStringLiteral("crmCaption"))->text().contains(QLatin1String(" *")));
+
+        // A dependent select offers nothing until its parent is chosen; the fallback statuses fill "Status".
+        QVERIFY(!select("zone")); // no choices yet: a numeric text input
+        QCOMPARE(select("contact_status_id")->itemTexts(), (QStringList{"Won", "New", "Qualified"}));
+        QVERIFY(select("region")->pick(QStringLiteral("North")));
+        QTRY_VERIFY(select("zone"));
+        QVERIFY(select("zone")->pick(QStringLiteral("A")));
+        QTRY_VERIFY(select("street"));
+        // street → notes → zone → street is a cycle: the clearing visits each field once and ends.
+        QVERIFY(select("street")->pick(QStringLiteral("S")));
+        QTRY_VERIFY(select("zone") && select("zone")->currentText().isEmpty());
+        QVERIFY(!select("street")); // its parent was cleared: no choices again
+        QVERIFY(select("zone")->pick(QStringLiteral("A")));
+        QTRY_VERIFY(select("street"));
+        QVERIFY(select("street")->pick(QStringLiteral("S")));
+        QVERIFY(select("region")->pick(QStringLiteral("South"))); // the child and the grandchild go
+        QTRY_VERIFY(!select("zone") && !select("street"));
+        QCOMPARE(select("region")->currentText(), QStringLiteral("South"));
+
+        QTest::keyClicks(qobject_cast<CrmTextInput *>(form->inputFor(QStringLiteral("first_name")))->lineEdit(),
+                         QStringLiteral(" Rana "));
+        QTest::keyClicks(qobject_cast<CrmTextInput *>(form->inputFor(QStringLiteral("seats")))->lineEdit(),
+                         QStringLiteral("12.50"));
+        QVERIFY(select("contact_status_id")->pick(QStringLiteral("Won")));
+        QTRY_VERIFY(form->inputFor(QStringLiteral("birth_date")));
+        click(qobject_cast<CrmDateInput *>(form->inputFor(QStringLiteral("birth_date")))->box());
+        QCOMPARE(qobject_cast<CrmDateInput *>(form->inputFor(QStringLiteral("birth_date")))->text(),
+                 QStringLiteral("1990-03-05"));
+        click(page.saveButton());
+        QTRY_COMPARE_WITH_TIMEOUT(saved, 1, networkWaitMs);
+        const auto &requests = crm_.server.requests();
+        const auto create = std::find_if(requests.rbegin(), requests.rend(), [](const auto &r) {
+            return r.target.startsWith(QLatin1String("/api/contacts/create"));
+        });
+        QVERIFY(create != requests.rend());
+        QCOMPARE(QString::fromStdString(Json::parse(create->body.toStdString()).dump()),
+                 QStringLiteral(R"({"first_name":"Rana","region":"2","contact_status_id":7,"seats":12.5,)"
+                                R"("birth_date":"1990-03-05","full_name":"Rana"})"));
+        // The success flag stays set through later answers: onSaved ran once.
+        await(page.cubit()->fetchContactStatuses());
+        QCOMPARE(saved, 1);
+    }
+
+    void failuresWithoutTextStillShow() {
+        crm_.fault(QStringLiteral("/api/contacts/fields"), 422, R"({"errors":[]})");
+        WindowsAddContactPage failing([] {}, [] {});
+        failing.show();
+        QTRY_VERIFY_WITH_TIMEOUT(failing.findChild<QWidget *>(QStringLiteral("errorView")), networkWaitMs);
+        QCOMPARE(failing.findChild<QLabel *>(QStringLiteral("errorDetail"))->text(),
+                 QStringLiteral("Unknown error occurred"));
+
+        WindowsAddContactPage page([] {}, [] {});
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.formView(), networkWaitMs);
+        QTest::keyClicks(
+            qobject_cast<CrmTextInput *>(page.formView()->inputFor(QStringLiteral("first_name")))->lineEdit(),
+            QStringLiteral("Quiet"));
+        QTest::keyClicks(qobject_cast<CrmTextInput *>(page.formView()->inputFor(QStringLiteral("email")))->lineEdit(),
+                         QStringLiteral("q@example.test"));
+        crm_.fault(QStringLiteral("/api/contacts/create"), 422, R"({"errors":[]})");
+        click(page.saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(page.window()->findChild<CrmFloatingBar *>() &&
+                                     page.window()->findChild<CrmFloatingBar *>()->isShowingBar(),
+                                 networkWaitMs);
+        QCOMPARE(page.window()->findChild<CrmFloatingBar *>()->text(), QStringLiteral("Unknown error occurred"));
+    }
+
+    void editPageSendsWhatWasEdited() {
+        crm_.fault(QStringLiteral("/api/all-owned-by"), 200,
+                   R"({"status":true,"data":{"user":{"Users":{"3":"Ann"},"Groups":{"g1":"Sales","7":"Support"}}}})");
+        crm_.fault(QStringLiteral("/api/contacts/get/103"), 200, R"({"status":true,"data":{
+            "contact":{"id":103,"first_name":"Layla","last_name":"Saeed","email":"layla.saeed@example.test",
+                       "force_assigned":7,"custom_fields":{"region":2}},
+            "fields":[{"key":"first_name","label":"First Name","required":true},{"key":"last_name","label":"Last Name"},
+                      {"key":"full_name"},{"key":"email","label":"Email","validation":["email"]},{"key":"birth_date"},
+                      {"key":"force_assigned"},
+                      {"key":"region","label":"Region","type":"select","is_custom":true,
+                       "options":[{"id":1,"name":"North"},{"id":2,"name":"South"}]}],
+            "rules":[]}})");
+        const Contact row = Contact::fromJson(Json::parse(R"({"id":103,"first_name":"Layla","last_name":"Saeed",
+            "email":"layla.saeed@example.test","birth_date":"1990-05-03","force_assigned":7})"));
+        int saved = 0;
+        WindowsEditContactPage page(
+            row, [] {}, [&saved] { ++saved; });
+        page.resize(1100, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY_WITH_TIMEOUT(page.inputFor(QStringLiteral("custom:region")), networkWaitMs);
+        QCOMPARE(qobject_cast<CrmDateInput *>(page.inputFor(QStringLiteral("birth_date")))->text(),
+                 QStringLiteral("3/5/1990"));
+        auto *owner = qobject_cast<CrmSelectInput *>(page.inputFor(QStringLiteral("force_assigned")));
+        QCOMPARE(owner->itemTexts(), (QStringList{"Ann", "Support"}));
+        QCOMPARE(owner->currentText(), QStringLiteral("Support"));
+        QCOMPARE(qobject_cast<CrmSelectInput *>(page.inputFor(QStringLiteral("custom:region")))->currentText(),
+                 QStringLiteral("South"));
+        QVERIFY(!page.inputFor(QStringLiteral("phone"))); // not described
+
+        auto *email = qobject_cast<CrmTextInput *>(page.inputFor(QStringLiteral("email")));
+        email->lineEdit()->selectAll();
+        QTest::keyClick(email->lineEdit(), Qt::Key_Delete);
+        QTest::mouseDClick(page.updateButton(), Qt::LeftButton);
+        click(page.updateButton());
+        QTRY_COMPARE_WITH_TIMEOUT(saved, 1, networkWaitMs);
+        const QStringList updates = crm_.targets(QStringLiteral("/api/contacts/update/103"));
+        QCOMPARE(updates.size(), 1);
+        const auto &requests = crm_.server.requests();
+        const auto update = std::find_if(requests.rbegin(), requests.rend(), [](const auto &r) {
+            return r.target.startsWith(QLatin1String("/api/contacts/update/103"));
+        });
+        const Json body = Json::parse(update->body.toStdString());
+        QCOMPARE(body.value("birth_date", Json()), Json("1990-05-03"));
+        QCOMPARE(body.value("force_assigned", Json()), Json(7));
+        QCOMPARE(body.value("region", Json()), Json("2"));
+        QVERIFY(body.contains("email") && body["email"].is_null()); // emptied: cleared on the server
+    }
+
+    // Pictures of every screen in both themes and directions, for a person to look at; only when
+    // KIVORA_CONTACTS_SHOTS names a folder.
+    void renderScreens() {
+        const QString folder = qEnvironmentVariable("KIVORA_CONTACTS_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("KIVORA_CONTACTS_SHOTS is not set");
+        QDir().mkpath(folder);
+        const Contact row = Contact::fromJson(Json::parse(R"({"id":105,"first_name":"Omar","last_name":"Farouk",
+            "email":"omar@example.test","phone":"+971501001111","birth_date":"1990-05-03","contact_status_id":2})"));
+        for (const bool dark : {false, true}) {
+            for (const bool arabic : {false, true}) {
+                ThemeData theme = dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme();
+                if (arabic)
+                    theme = theme.withFontFamily(TAppTheme::arabicFontFamily);
+                ThemeApplier::apply(theme);
+                QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+                const QString suffix = QStringLiteral("%1-%2.png").arg(dark ? "dark" : "light", arabic ? "ar" : "en");
+                auto save = [&](QWidget *widget, const QString &name) {
+                    QVERIFY(widget->grab().save(QDir(folder).filePath(name + QLatin1Char('-') + suffix)));
+                };
+                {
+                    Workspace workspace({1280, 820});
+                    workspace.window.setAutoFillBackground(true);
+                    QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
+                    QTest::qWait(50);
+                    save(&workspace.window, QStringLiteral("section-table"));
+                    click(workspace.view->findChild<QWidget *>(QStringLiteral("gridToggle")));
+                    QTest::qWait(50);
+                    save(&workspace.window, QStringLiteral("section-grid"));
+                    click(workspace.view->findChild<QWidget *>(QStringLiteral("addContactButton")));
+                    auto *add = qobject_cast<WindowsAddContactPage *>(workspace.view->inlinePage());
+                    QTRY_VERIFY_WITH_TIMEOUT(add->formView(), networkWaitMs);
+                    click(add->saveButton());
+                    QTest::qWait(50);
+                    save(&workspace.window, QStringLiteral("add-contact"));
+                }
+                {
+                    QWidget window;
+                    window.setAutoFillBackground(true);
+                    (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+                    auto *edit = new WindowsEditContactPage(
+                        row, [] {}, [] {}, &window);
+                    window.layout()->addWidget(edit);
+                    window.resize(1280, 900);
+                    window.show();
+                    QTRY_VERIFY_WITH_TIMEOUT(edit->updateButton(), networkWaitMs);
+                    QTest::qWait(50);
+                    save(&window, QStringLiteral("edit-contact"));
+                }
+            }
+        }
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+QTEST_MAIN(ContactsScreensTest)
+#include "test_contacts_screens.moc"
