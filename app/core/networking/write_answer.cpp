@@ -24,7 +24,7 @@ QString serverMessageOf(const Json &body) {
     return {};
 }
 
-ApiResult<Json> judgeWriteAnswer(const HttpResponse &response) {
+ApiResult<Json> judgeWriteAnswer(const HttpResponse &response, const QString &refusalText) {
     Json body = nullptr;
     if (!response.body.trimmed().isEmpty()) {
         try {
@@ -35,8 +35,7 @@ ApiResult<Json> judgeWriteAnswer(const HttpResponse &response) {
     }
     if (body.is_object() && (saysFailed(body, "success") || saysFailed(body, "status"))) {
         const QString message = serverMessageOf(body);
-        return ApiResult<Json>::failure(
-            ApiErrorModel{message.isEmpty() ? QStringLiteral("Request failed") : message, response.statusCode});
+        return ApiResult<Json>::failure(ApiErrorModel{message.isEmpty() ? refusalText : message, response.statusCode});
     }
     return ApiResult<Json>::success(std::move(body));
 }

@@ -7,8 +7,9 @@
 // The one rule for an answer to a write (create, update, delete, an action) that the HTTP client
 // returned, so with a 2xx status: it succeeds with its decoded body (null when empty or not JSON),
 // unless the body says "success": false or "status": false; that is a failure carrying the
-// server's message and the status code.
-ApiResult<Json> judgeWriteAnswer(const HttpResponse &response);
+// server's message (refusalText when it sends none) and the status code.
+ApiResult<Json> judgeWriteAnswer(const HttpResponse &response,
+                                 const QString &refusalText = QStringLiteral("Request failed"));
 
 // The server's message in an answer body: "message" as text, or the first text of a "message"
 // list; empty when there is none.

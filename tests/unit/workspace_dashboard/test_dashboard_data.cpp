@@ -2,7 +2,7 @@
 #include "Features/dashboard_feature/data/update_status_models.h"
 #include "Features/dashboard_feature/data/update_status_repo.h"
 #include "core/networking/log_redaction.h"
-#include "core/networking/status_post_outcome.h"
+#include "core/networking/write_answer.h"
 
 #include <QtTest>
 
@@ -214,7 +214,8 @@ private Q_SLOTS:
     void statusPostsFollowTheOneWriteRule() {
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
-        const ApiResult<Json> outcome = statusPostOutcome(responseOf(200, body));
+        const ApiResult<Json> outcome =
+            judgeWriteAnswer(responseOf(200, body), QStringLiteral("Status update refused"));
         QCOMPARE(outcome.error() ? outcome.error()->message.value_or(QString()) : QString(), failure);
     }
 

@@ -1,7 +1,7 @@
 #include "Features/dashboard_feature/data/update_status_repo.h"
 
 #include "core/networking/api_service.h"
-#include "core/networking/status_post_outcome.h"
+#include "core/networking/write_answer.h"
 #include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
 
@@ -59,7 +59,7 @@ QCoro::Task<ApiResult<UpdateStatusResponse>> UpdateStatusRepoImp::updateStatus(U
     try {
         QCoro::Task<HttpResponse> request = api_.updateStatus(body.toJson());
         const HttpResponse response = co_await std::move(request);
-        const ApiResult<Json> outcome = statusPostOutcome(response);
+        const ApiResult<Json> outcome = judgeWriteAnswer(response, QStringLiteral("Status update refused"));
         if (!outcome.value())
             co_return ApiResult<UpdateStatusResponse>::failure(*outcome.error());
         const Json &answer = *outcome.value();

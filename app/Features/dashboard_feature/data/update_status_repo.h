@@ -22,7 +22,7 @@ public:
 
 // Both requests over one ApiService; never throws. The data is a read: only a 200 answer whose body reads
 // as a whole DashboardResponse is a value. The status update is a write judged by the one write rule
-// (statusPostOutcome); what its answer says beyond that is kept as far as it is text.
+// (judgeWriteAnswer); what its answer says beyond that is kept as far as it is text.
 class UpdateStatusRepoImp : public UpdateStatusRepo {
 public:
     explicit UpdateStatusRepoImp(ApiService &api) : api_(api) {}

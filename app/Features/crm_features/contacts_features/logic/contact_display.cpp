@@ -1,6 +1,6 @@
 #include "Features/crm_features/contacts_features/logic/contact_display.h"
 
-#include "Features/crm_features/contacts_features/logic/contact_phone_rule.h"
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 
 namespace contact_display {
 namespace {
@@ -52,9 +52,8 @@ QString indexFieldRawValue(const Contact &contact, const QStringList &keys) {
 QList<ContactIndexField> visibleIndexFields(const Contact &contact, bool showPhones) {
     QList<ContactIndexField> fields = contact.indexFields();
     if (!showPhones)
-        fields.removeIf([](const ContactIndexField &field) {
-            return contacts_phone_rule::isPhoneDescriptor(field.key(), field.label());
-        });
+        fields.removeIf(
+            [](const ContactIndexField &field) { return crmIsPhoneDescriptor(field.key(), field.label()); });
     return fields;
 }
 

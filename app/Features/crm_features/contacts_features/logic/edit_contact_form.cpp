@@ -1,6 +1,6 @@
 #include "Features/crm_features/contacts_features/logic/edit_contact_form.h"
 
-#include "Features/crm_features/contacts_features/logic/contact_phone_rule.h"
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 
 #include <QRegularExpression>
 
@@ -180,7 +180,7 @@ bool EditContactForm::shouldShowField(const QString &key, const QString &builtIn
         return true;
     const auto meta = fieldMeta(key);
     const std::optional<QString> label = meta && meta->label ? meta->label : std::optional<QString>(builtInLabel);
-    return !contacts_phone_rule::isPhoneDescriptor(key, label, meta ? meta->type : std::nullopt);
+    return !crmIsPhoneDescriptor(key, label, meta ? meta->type : std::nullopt);
 }
 
 QStringList EditContactForm::validationRules(const QString &key) const {
@@ -267,7 +267,7 @@ QList<record_form::Field> EditContactForm::customFields() const {
         const QString key = meta.key.value_or(QString());
         if (meta.readonly || standardKeys().contains(key))
             continue;
-        if (!showPhones_ && contacts_phone_rule::isPhoneDescriptor(meta.key, meta.label, meta.type))
+        if (!showPhones_ && crmIsPhoneDescriptor(meta.key, meta.label, meta.type))
             continue;
         fields << record_form::Field::of(meta);
     }

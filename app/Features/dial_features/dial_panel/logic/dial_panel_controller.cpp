@@ -87,6 +87,7 @@ void DialPanelController::setNumber(const QString &text) {
     update([&text](DialPanelState &next) {
         next.numberText = text;
         next.callNum = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        next.callerDisplayName.reset(); // an edited number is no longer the one a CRM view named
     });
 }
 

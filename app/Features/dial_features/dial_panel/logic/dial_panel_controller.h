@@ -68,9 +68,6 @@ public:
     // The shown digits only; nothing is sent to the call.
     void removeLastDtmfDigit();
     void clearDtmfDigits();
-    // An edit of the dial view's field by the agent: the number, and a call's name that stood in
-    // for it gives way.
-    void editNumber(const QString &text);
 
     // Transfer entry points.
     void transferCall();

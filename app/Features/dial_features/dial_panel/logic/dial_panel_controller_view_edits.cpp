@@ -7,11 +7,3 @@ void DialPanelController::removeLastDtmfDigit() {
 void DialPanelController::clearDtmfDigits() {
     update([](DialPanelState &next) { next.dtmfDigits.clear(); });
 }
-
-void DialPanelController::editNumber(const QString &text) {
-    update([&text](DialPanelState &next) {
-        next.numberText = text;
-        next.callNum = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-        next.callerDisplayName.reset();
-    });
-}

@@ -26,7 +26,7 @@ DialView::DialView(DialPanelController &controller, QWidget *parent) : QWidget(p
 
     display_ = new NumberDisplay(this);
     DialNumberField *field = display_->field();
-    connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { controller_.editNumber(text); });
+    connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { controller_.setNumber(text); });
     connect(field, &QLineEdit::returnPressed, this, [this] { controller_.placeCall(); });
     connect(field, &DialNumberField::pasteRequested, this, &DialView::handlePaste);
     connect(display_, &NumberDisplay::pasteRequested, this, &DialView::handlePaste);
@@ -115,7 +115,7 @@ void DialView::applyEdit(const QString &text, int caret) {
     if (field->text() != text)
         field->setText(text);
     field->setCursorPosition(caret);
-    controller_.editNumber(text);
+    controller_.setNumber(text);
 }
 
 void DialView::handleNumber(QChar c) {

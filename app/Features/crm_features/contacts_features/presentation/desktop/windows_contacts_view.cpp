@@ -1,11 +1,11 @@
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
 
 #include "Features/crm_features/contacts_features/logic/contact_display.h"
-#include "Features/crm_features/contacts_features/logic/contact_phone_rule.h"
 #include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_add_contact_page.h"
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_edit_contact_page.h"
 #include "Features/crm_features/shared/data/crm_repo_support.h"
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
@@ -217,7 +217,7 @@ void WindowsContactsView::setGrid(bool grid) {
 
 void WindowsContactsView::render() {
     const DisplayContactsState &state = cubit_->state();
-    const bool showPhones = contacts_phone_rule::shouldShowPhones();
+    const bool showPhones = crmShouldShowPhones();
     count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" contacts found"));
     search_->setPlaceholderText(showPhones ? QStringLiteral("Search contacts by name, phone, or email...")
                                            : QStringLiteral("Search contacts by name or email..."));
@@ -254,7 +254,7 @@ void WindowsContactsView::renderContent(bool force) {
     next.canEdit = hasPermission(QStringLiteral("contacts.update"));
     next.canDelete = hasPermission(QStringLiteral("contacts.destroy"));
     next.canCreate = hasPermission(QStringLiteral("contacts.create"));
-    next.showPhones = contacts_phone_rule::shouldShowPhones();
+    next.showPhones = crmShouldShowPhones();
     if (state.isLoading) {
         next.kind = Kind::loading;
     } else if (state.filteredRows.isEmpty() && !state.errorMessage.isEmpty()) {
@@ -442,7 +442,7 @@ void WindowsContactsView::callContact(const Contact &contact) {
     const std::optional<QString> number = contact_display::resolveActionPhone(contact);
     if (!number)
         return;
-    if (contacts_phone_rule::shouldShowPhones()) {
+    if (crmShouldShowPhones()) {
         dialpadService().setNumber(*number);
         return;
     }

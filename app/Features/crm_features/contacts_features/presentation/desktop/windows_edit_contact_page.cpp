@@ -1,7 +1,7 @@
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_edit_contact_page.h"
 
-#include "Features/crm_features/contacts_features/logic/contact_phone_rule.h"
 #include "Features/crm_features/shared/data/crm_repo_support.h"
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
@@ -126,7 +126,7 @@ void WindowsEditContactPage::resizeEvent(QResizeEvent *event) {
 
 void WindowsEditContactPage::render() {
     const AddContactState &state = cubit_->state();
-    form_.setState(state, contacts_phone_rule::shouldShowPhones());
+    form_.setState(state, crmShouldShowPhones());
     form_.prefillCustomFields();
     if (editLoading(state)) {
         if (!wasLoading_ || stack_->count() == 0) {
