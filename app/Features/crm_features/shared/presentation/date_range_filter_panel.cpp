@@ -549,11 +549,11 @@ void DateRangeFilterPanel::restyle() {
         ->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(hexArgb(text)));
     toggleCaption_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(hexArgb(muted)));
     for (QPushButton *editor : {startTime_, endTime_})
-        editor->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
-                           " border-radius: 14px; padding: 8px 12px; font-weight: 600; }"
-                           "QPushButton:hover { border-color: %4; }")
-                .arg(hexArgb(text), hexArgb(card), hexArgb(withAlpha(primary, 0.18)), hexArgb(withAlpha(primary, 0.5))));
+        editor->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
+                                             " border-radius: 14px; padding: 8px 12px; font-weight: 600; }"
+                                             "QPushButton:hover { border-color: %4; }")
+                                  .arg(hexArgb(text), hexArgb(card), hexArgb(withAlpha(primary, 0.18)),
+                                       hexArgb(withAlpha(primary, 0.5))));
     cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
                                           " border-radius: 12px; font-weight: 600; padding: 0 16px; }"
                                           "QPushButton:hover { background: %3; }")
@@ -575,5 +575,6 @@ void DateRangeFilterPanel::restyle() {
             label->setAlignment(Qt::AlignVCenter | startSide);
     }
     if (auto *grabber = findChild<QWidget *>(QStringLiteral("sheetGrabber")))
-        grabber->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(hexArgb(withAlpha(text, 0.25))));
+        grabber->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 2px;").arg(hexArgb(withAlpha(text, 0.25))));
 }
