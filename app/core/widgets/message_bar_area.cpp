@@ -35,10 +35,12 @@ void MessageBarArea::showMessageBar(const MessageBarRequest &request) {
     action_->setText(request.actionLabel);
     action_->setVisible(!request.actionLabel.isEmpty());
     onAction_ = request.action;
-    setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 6px; }"
-                                 "#messageBar QLabel { color: white; }"
-                                 "#messageBar QPushButton { color: %2; font-weight: bold; border: none; }")
-                      .arg(request.background.name(), request.actionColor.name()));
+    background_ = request.background;
+    setStyleSheet(QStringLiteral("#%3 { background: %1; border-radius: %4px; }"
+                                 "#%3 QLabel { color: white; }"
+                                 "#%3 QPushButton { color: %2; font-weight: bold; border: none; }")
+                      .arg(request.background.name(), request.actionColor.name(), objectName())
+                      .arg(cornerRadius_));
     show();
     raise();
     if (!request.persistent)

@@ -43,10 +43,17 @@ public:
     bool isShowingBar() const { return !isHidden(); }
     QString text() const;
     QPushButton *actionButton() const { return action_; }
+    // The colour of the bar shown last.
+    QColor background() const { return background_; }
+
+protected:
+    void setCornerRadius(int radius) { cornerRadius_ = radius; }
 
 private:
     QLabel *label_;
     QPushButton *action_;
     std::function<void()> onAction_;
     QPointer<ClockTimer> hideTimer_;
+    QColor background_;
+    int cornerRadius_ = 6;
 };
