@@ -12,7 +12,9 @@
 
 #include "libs/sip/ua/call.h"
 
+#include <QCoroSignal>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace sip = kivora::sip;
@@ -280,6 +282,33 @@ private Q_SLOTS:
         QVERIFY(!controller_->isRingtonePlaying());
         clock.advance(std::chrono::seconds(1));
         QCOMPARE(controller_->state().callSeconds, 3);
+    }
+
+    // The caller hangs up while the microphone opens for the answer: nothing is answered, the new
+    // stream is released at once and the panel stays idle without an error bar.
+    void callerHangsUpWhileAnswering() {
+        QTimer microphoneReady;
+        microphoneReady.setSingleShot(true);
+        controller_->setStreamOpener(
+            [&microphoneReady]() -> QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> {
+                co_await qCoro(&microphoneReady, &QTimer::timeout);
+                co_return std::make_shared<kivora::media::MediaStream>(QList<kivora::media::MediaStreamTrackPtr>{});
+            });
+        QSignalSpy notices(controller_, &DialPanelController::notice);
+        Scripted call = ringingIncoming();
+        controller_->answerIncomingCall();
+        call->report(*controller_, sip::CallState::Failed, call);
+        microphoneReady.start(0);
+        QTRY_VERIFY(!microphoneReady.isActive());
+        QCoreApplication::processEvents();
+        QVERIFY(!call->asked.contains(QStringLiteral("answer")));
+        QVERIFY(!controller_->hasLocalStream());
+        QVERIFY(!controller_->state().isRinging);
+        QVERIFY(!controller_->state().isInCall);
+        QCOMPARE(notices.count(), 0);
+        controller_->setStreamOpener([]() -> QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> {
+            co_return std::make_shared<kivora::media::MediaStream>(QList<kivora::media::MediaStreamTrackPtr>{});
+        });
     }
 
     // Auto-answer answers 2 s after ringing starts, unless the call was answered or ended first.

@@ -180,11 +180,12 @@ QCoro::Task<void> DialPanelController::answer() {
             } catch (const std::exception &e) {
                 printLine(QStringLiteral("Auto-copy number error: ") + QString::fromUtf8(e.what()));
             }
-            if (!self)
+            // The caller may have hung up meanwhile: the clean-up has run, nothing is left to answer.
+            if (!self || currentCall_ != call)
                 co_return;
         }
         const media::MediaStreamPtr stream = co_await getLocalMediaStream();
-        if (!self) {
+        if (!self || currentCall_ != call) {
             cleanupMediaStream(stream);
             co_return;
         }
