@@ -128,14 +128,16 @@ QCoro::Task<void> DialPanelController::dial() {
 QCoro::Task<bool> DialPanelController::requestMicrophonePermission() {
     if (!microphonePermission_)
         co_return true;
+    QPointer<DialPanelController> self(this);
     const bool allowed = co_await microphonePermission_();
-    if (!allowed)
-        Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::microphonePermission, QString()});
+    if (!allowed && self)
+        Q_EMIT self->notice(DialPanelNotice{DialPanelNoticeKind::microphonePermission, QString()});
     co_return allowed;
 }
 
 QCoro::Task<media::MediaStreamPtr> DialPanelController::getLocalMediaStream() {
     QString failure;
+    QPointer<DialPanelController> self(this);
     try {
         const kivora::Result<media::MediaStreamPtr> opened = co_await openStream_();
         if (opened && *opened)
@@ -144,7 +146,8 @@ QCoro::Task<media::MediaStreamPtr> DialPanelController::getLocalMediaStream() {
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::microphoneFailed, failure});
+    if (self)
+        Q_EMIT self->notice(DialPanelNotice{DialPanelNoticeKind::microphoneFailed, failure});
     co_return media::MediaStreamPtr();
 }
 
