@@ -1,4 +1,5 @@
 #include "Features/agent_status/logic/status_selector_model.h"
+#include "core/utils/run_detached.h"
 
 #include "Features/agent_status/data/agent_status_repos.h"
 #include "core/platform/sip_service_factory.h"
@@ -145,7 +146,7 @@ void StatusSelectorModel::startUserStatusPolling() {
     QPointer<StatusSelectorModel> self(this);
     auto poll = [self] {
         if (self)
-            self->checkUserStatus();
+            runDetached(self->checkUserStatus());
     };
     poll();
     userStatusTimer_ = timers::periodic(this, pollInterval, poll);
@@ -242,13 +243,13 @@ QCoro::Task<void> StatusSelectorModel::retryRegistration() {
 }
 
 void StatusSelectorModel::storeCurrentStatus(const Status &status) {
-    SharedPref::preferences().setInt(currentStatusKey, statuses_.indexOf(status));
+    runDetached(SharedPref::preferences().setInt(currentStatusKey, statuses_.indexOf(status)));
 }
 
 void StatusSelectorModel::onStatusChanged() {
     statusChangedAt_ = Clock::instance().now();
     elapsed_ = std::chrono::seconds(0);
-    SharedPref::preferences().setString(statusChangedAtKey, statusChangeText(*statusChangedAt_));
+    runDetached(SharedPref::preferences().setString(statusChangedAtKey, statusChangeText(*statusChangedAt_)));
     stopTimerIfDisabled();
     if (showStatusTimer_)
         startTimerTick();

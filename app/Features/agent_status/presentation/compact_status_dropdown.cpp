@@ -1,4 +1,5 @@
 #include "Features/agent_status/presentation/compact_status_dropdown.h"
+#include "core/utils/run_detached.h"
 
 #include "Features/agent_status/logic/status_selector_model.h"
 #include "Features/agent_status/presentation/busy_spinner.h"
@@ -154,7 +155,7 @@ CompactStatusDropdown::CompactStatusDropdown(QWidget *parent) : QWidget(parent),
     connect(menu_, &StatusMenu::chosen, this, [this](int index) {
         setExpanded(false);
         if (index >= 0 && index < model_->statuses().size())
-            model_->updateStatus(model_->statuses().at(index));
+            runDetached(model_->updateStatus(model_->statuses().at(index)));
     });
     connect(model_, &StatusSelectorModel::changed, this, &CompactStatusDropdown::render);
     connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &CompactStatusDropdown::render);
@@ -308,7 +309,7 @@ SipOfflineCard::SipOfflineCard(StatusSelectorModel *model, QWidget *parent)
     setObjectName(QStringLiteral("sipOfflineCard"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(56);
-    connect(retry_, &QAbstractButton::clicked, this, [this] { model_->retryRegistration(); });
+    connect(retry_, &QAbstractButton::clicked, this, [this] { runDetached(model_->retryRegistration()); });
 }
 
 QColor SipOfflineCard::accent() const {

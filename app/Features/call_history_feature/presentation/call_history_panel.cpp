@@ -502,7 +502,11 @@ void CallHistoryPanel::showEvent(QShowEvent *) {
     // The holders above are known once the panel sits in its window.
     if (auto *holder = findAbove<BottomNavigationCubit>(this); holder && holder != permissionHolder_) {
         permissionHolder_ = holder;
-        connect(holder, &CubitBase::stateChanged, this, &CallHistoryPanel::rebuildRows, Qt::UniqueConnection);
+        // The permission poll announces every answer; the rows change only with the permissions.
+        connect(holder, &CubitBase::stateChanged, this, [this] {
+            if (userPermissions() != rowsPermissions_)
+                rebuildRows();
+        });
     }
     if (LocalizationsScope *scope = LocalizationsScope::of(this))
         connect(scope, &LocalizationsScope::changed, this, &CallHistoryPanel::followLanguage, Qt::UniqueConnection);
@@ -574,6 +578,7 @@ void CallHistoryPanel::rebuildRows() {
     const bool english = L10n::isEnglish(this);
     const QDate today = Clock::instance().now().date();
     const QStringList permissions = userPermissions();
+    rowsPermissions_ = permissions;
     for (int i = 0; i < calls_.size(); ++i) {
         const CallHistoryItem &call = calls_.at(i);
         if (display::showsDateSeparator(calls_, i))

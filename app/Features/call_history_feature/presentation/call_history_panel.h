@@ -78,4 +78,6 @@ private:
     QScrollArea *scroll_ = nullptr;
     QWidget *rowsHost_ = nullptr;
     QVBoxLayout *rows_ = nullptr;
+    // The permissions the rows were last built for.
+    QStringList rowsPermissions_;
 };

@@ -46,10 +46,14 @@ QCoro::Task<FetchedRecording> RecordingFetch::fetch(QUrl url, std::function<void
             if (total > 0 && progress)
                 progress(std::clamp(int(received * 100 / total), 1, 99));
         });
+        // The reply belongs to this fetcher's network manager: it goes when the fetcher does.
+        QPointer<QNetworkReply> alive(reply);
         if (!reply->isFinished())
             co_await qCoro(reply, &QNetworkReply::finished);
+        if (!self || !alive)
+            throw RecordingFetchError(RecordingFetchError::Kind::cancelled, QStringLiteral("cancelled"));
         reply->deleteLater();
-        if (!self || cancelled_ || reply->error() == QNetworkReply::OperationCanceledError)
+        if (cancelled_ || reply->error() == QNetworkReply::OperationCanceledError)
             throw RecordingFetchError(RecordingFetchError::Kind::cancelled, QStringLiteral("cancelled"));
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status <= 399) {

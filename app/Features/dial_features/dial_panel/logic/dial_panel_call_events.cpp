@@ -228,9 +228,7 @@ void DialPanelController::startIncomingCall(const sip::CallPtr &call) {
 }
 
 void DialPanelController::startAutoAnswerTimer() {
-    if (autoAnswerTimer_)
-        autoAnswerTimer_->deleteLater();
-    autoAnswerTimer_ = timers::singleShot(this, autoAnswerDelay, [this] {
+    replaceDeferredTimer(autoAnswerTimer_, autoAnswerDelay, [this] {
         printLine(QStringLiteral("Auto-answer triggered - mounted: true, isRinging: ") + flagText(state().isRinging));
         autoAnswerTimer_ = nullptr;
         if (state().isRinging && !state().hasUserAcceptedCall) {

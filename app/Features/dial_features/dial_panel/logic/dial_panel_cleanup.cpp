@@ -51,8 +51,7 @@ void DialPanelController::performCallCleanup(const sip::CallPtr &call) {
     const std::string capturedNumber = breadcrumbNumber(number);
     try {
         cancelDeferredCallTimers();
-        const std::optional<AttendedTransferSession> &session = TransferManager::instance().currentSession();
-        if (session && session->originalCall && call && call != session->originalCall) {
+        if (isConsultationLeg(call)) {
             printLine(QStringLiteral("Desktop Dial Panel - Consultation call ended, keeping original call state"));
         } else {
             stopIncomingRingtone();
@@ -131,13 +130,22 @@ void DialPanelController::stopCallTimer(bool reset) {
 }
 
 void DialPanelController::cancelDeferredCallTimers() {
-    for (QPointer<ClockTimer> *timer : {&dialGuardTimer_, &hangupSafetyTimer_, &autoAnswerTimer_}) {
-        if (*timer) {
-            (*timer)->stop();
-            (*timer)->deleteLater();
-        }
-        *timer = nullptr;
+    for (QPointer<ClockTimer> *timer : {&dialGuardTimer_, &hangupSafetyTimer_, &autoAnswerTimer_})
+        dropDeferredTimer(*timer);
+}
+
+void DialPanelController::dropDeferredTimer(QPointer<ClockTimer> &slot) {
+    if (slot) {
+        slot->stop();
+        slot->deleteLater();
     }
+    slot = nullptr;
+}
+
+void DialPanelController::replaceDeferredTimer(QPointer<ClockTimer> &slot, std::chrono::milliseconds delay,
+                                               std::function<void()> action) {
+    dropDeferredTimer(slot);
+    slot = timers::singleShot(this, delay, std::move(action));
 }
 
 void DialPanelController::startIncomingRingtone() {

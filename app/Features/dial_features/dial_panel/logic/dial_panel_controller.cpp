@@ -21,7 +21,9 @@ DialPanelController::DialPanelController(QObject *parent) : Cubit(DialPanelState
         co_return status == DesktopPermissionStatus::unknown || status == DesktopPermissionStatus::granted;
     };
     refreshShowCid();
-    attachTo(&SipServiceFactory::sipUaHelper());
+    // The user agent is made when the agent's account first registers; until then there is nothing
+    // to listen to.
+    attachTo(SipServiceFactory::currentUserAgent());
     connect(&SipServiceFactory::userAgentEvents(), &SipUserAgentEvents::userAgentCreated, this,
             [this](sip::UserAgent *agent) { attachTo(agent); });
     connect(&DialpadService::instance(), &DialpadService::numberRequested, this, &DialPanelController::onDialpadNumber);
@@ -100,13 +102,8 @@ void DialPanelController::setShowCallHistory(bool shown) {
 }
 
 void DialPanelController::onDialpadNumber(const QString &number) {
-    if (state().isInCall)
-        return;
-    update([&number](DialPanelState &next) {
-        next.numberText = number;
-        next.callNum = number.isEmpty() ? std::nullopt : std::optional<QString>(number);
-        next.callerDisplayName.reset();
-    });
+    if (!state().isInCall)
+        setNumber(number);
 }
 
 void DialPanelController::onSpyEvent(const SpyCallEvent &) {

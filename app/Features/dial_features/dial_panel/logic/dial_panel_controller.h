@@ -155,6 +155,11 @@ private:
     void startCallTimer(int fromSeconds = 0);
     void stopCallTimer(bool reset = true);
     void cancelDeferredCallTimers();
+    // Puts a new one-shot timer in a deferred-timer slot; the one it held is stopped first, so its
+    // action can never run after being replaced.
+    void replaceDeferredTimer(QPointer<ClockTimer> &slot, std::chrono::milliseconds delay,
+                              std::function<void()> action);
+    static void dropDeferredTimer(QPointer<ClockTimer> &slot);
     void startIncomingRingtone();
     void stopIncomingRingtone();
     QCoro::Task<void> playRingtone();

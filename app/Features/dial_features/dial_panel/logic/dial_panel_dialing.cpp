@@ -109,9 +109,7 @@ QCoro::Task<void> DialPanelController::dial() {
             throw std::runtime_error(agent_->isConnected() ? "the number is not a valid call target"
                                                            : "SIP user agent is not connected");
         }
-        if (dialGuardTimer_)
-            dialGuardTimer_->deleteLater();
-        dialGuardTimer_ = timers::singleShot(this, dialGuardDelay, [this] {
+        replaceDeferredTimer(dialGuardTimer_, dialGuardDelay, [this] {
             dialGuardTimer_ = nullptr;
             update([](DialPanelState &next) { next.isPlacingCall = false; });
         });

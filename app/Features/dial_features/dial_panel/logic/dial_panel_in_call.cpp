@@ -59,9 +59,7 @@ void DialPanelController::hangup() {
         printLine(QStringLiteral("Error in _handleHangup: ") + QString::fromUtf8(e.what()));
     }
     // Whatever the far end does, the panel is back at the dial view after a while.
-    if (hangupSafetyTimer_)
-        hangupSafetyTimer_->deleteLater();
-    hangupSafetyTimer_ = timers::singleShot(this, hangupSafetyDelay, [this, captured] { runHangupSafety(captured); });
+    replaceDeferredTimer(hangupSafetyTimer_, hangupSafetyDelay, [this, captured] { runHangupSafety(captured); });
     breadcrumb(QStringLiteral("desktop_dial_panel.handle_hangup.end"),
                Json{{"callState", stateTextOf(captured)},
                     {"isInCall", inCallFlag(state().isInCall).toStdString()},
