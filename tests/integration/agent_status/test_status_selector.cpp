@@ -23,6 +23,7 @@
 #include "integration/telephony_sip/telephony_kamailio.h"
 #include "services/sip_registration_starter.h"
 #include "support/fake_clock.h"
+#include "support/optional_text_metatype.h"
 #include "unit/server/test_support.h"
 #include "unit/telephony_sip/telephony_test_support.h"
 
@@ -34,7 +35,6 @@
 using kivora::sip::testing::KamailioServer;
 using server_test::await;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(StatusState::Kind)
 
 namespace {

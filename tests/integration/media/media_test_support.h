@@ -125,7 +125,7 @@ T await(QCoro::Task<T> task) {
 // ends the run with its reason.
 template <typename T>
 T awaitValue(QCoro::Task<kivora::Result<T>> task) {
-    kivora::Result<T> result = await(std::move(task));
+    kivora::Result<T> result = media_test::await(std::move(task));
     if (!result)
         qFatal("a required media step failed: %s", qPrintable(result.error()));
     return std::move(result).value();

@@ -1,4 +1,5 @@
 #include "core/services/shared_pref.h"
+#include "support/test_files.h"
 #include "unit/server/test_support.h"
 
 #include <QFile>
@@ -12,11 +13,6 @@ namespace {
 const QString token = QStringLiteral("tok-7f3a-SECRET-token");
 const QString password = QStringLiteral("pw-S3cret!-login");
 const QString sipPassword = QStringLiteral("sip-S3cret-1001");
-
-QByteArray fileText(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -68,7 +64,7 @@ private Q_SLOTS:
         prefs.setInt(QStringLiteral("currentStatus"), 2);
         await(prefs.flush());
 
-        const QByteArray plain = fileText(file);
+        const QByteArray plain = test_support::fileBytes(file);
         QVERIFY(plain.contains("acme"));
         for (const QString &secret : {token, password, sipPassword})
             QVERIFY2(!plain.contains(secret.toUtf8()), plain.constData());

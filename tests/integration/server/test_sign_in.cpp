@@ -13,6 +13,7 @@
 #include "dev_server.h"
 #include "support/fake_clock.h"
 #include "support/stdout_capture.h"
+#include "support/test_files.h"
 #include "unit/server/test_support.h"
 
 #include <QFile>
@@ -40,11 +41,6 @@ public:
     QStringList successes;
     QStringList routes;
 };
-
-QByteArray fileText(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString pref(const char *key) {
     return SharedPref::preferences().getString(QString::fromLatin1(key)).value_or(QStringLiteral("<none>"));
@@ -185,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(await(sharedApi_->getPermissions()).statusCode, 200);
 
         // Secrets: only in the credential store, never printed.
-        const QByteArray plain = fileText(settingsFile_);
+        const QByteArray plain = test_support::fileBytes(settingsFile_);
         QVERIFY(plain.contains(company.toLower().toUtf8()));
         for (const QString &secret : {token, password, pref("sipPassword")}) {
             QVERIFY2(!plain.contains(secret.toUtf8()), qPrintable(secret));

@@ -13,6 +13,9 @@
 
 #include <memory>
 
+// Table columns of call directions, for every test of this folder.
+Q_DECLARE_METATYPE(kivora::sip::CallDirection)
+
 // Steps of a test are functions that verify; the test stops at the first that failed.
 #define RETURN_IF_FAILED()                                                                                             \
     do {                                                                                                               \

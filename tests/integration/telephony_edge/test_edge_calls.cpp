@@ -12,8 +12,6 @@ using edge_test::AgentSide;
 using edge_test::BaresipPhone;
 namespace sip = kivora::sip;
 
-Q_DECLARE_METATYPE(sip::CallDirection)
-
 namespace {
 
 enum class Phone { Opus, PcmuOnly };

@@ -12,8 +12,6 @@ using edge_test::AgentSide;
 using edge_test::BaresipPhone;
 namespace sip = kivora::sip;
 
-Q_DECLARE_METATYPE(sip::CallDirection)
-
 // A dual-stack edge (run_dual_stack.sh): the agent's machine, rtpengine and Kamailio have IPv4
 // and IPv6 (global and link-local) on one real interface, which may have a name libnice skips;
 // the phone has IPv4 only. Calls in both directions must reach the phone over IPv4 and carry

@@ -2,12 +2,15 @@
 #include "services/diagnostics/log_file_store.h"
 #include "services/error_log_service.h"
 #include "support/fake_clock.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(LogOptions)
+
+using test_support::setModified;
 
 namespace {
 
@@ -50,12 +53,6 @@ public:
 
 QString dailyFile(const TemporaryAppData &appData, const QDate &date = QDate(2026, 1, 5)) {
     return appData.logFolder() + u'/' + LogFileStore::dailyFileName(date);
-}
-
-void setModified(const QString &path, const QDateTime &time) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
 QStringList logFileNames(const QString &folder) {

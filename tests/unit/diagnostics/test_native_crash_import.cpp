@@ -2,9 +2,12 @@
 #include "services/error_log_service.h"
 #include "services/windows_native_crash_service.h"
 #include "support/fake_clock.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QtTest>
+
+using test_support::setModified;
 
 namespace {
 
@@ -15,12 +18,6 @@ const QString breadcrumbOnly =
 QByteArray fixture(const QString &name) {
     return readAll(qEnvironmentVariable("KIVORA_SOURCE_DIR") + QStringLiteral("/tests/unit/diagnostics/fixtures/") +
                    name);
-}
-
-void setModified(const QString &path, const QDateTime &time) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
 // Dumps named after their minute, each a minute newer than the one before.

@@ -2,6 +2,7 @@
 #include "core/services/shared_pref.h"
 #include "services/sip_registration_starter.h"
 #include "support/fake_clock.h"
+#include "support/optional_text_metatype.h"
 #include "unit/server/test_support.h"
 #include "unit/telephony_sip/telephony_test_support.h"
 
@@ -10,7 +11,6 @@
 using server_test::await;
 using OptionalText = std::optional<QString>;
 
-Q_DECLARE_METATYPE(OptionalText)
 Q_DECLARE_METATYPE(HostLookupResult::Outcome)
 
 namespace {

@@ -2,6 +2,7 @@
 #include "core/platform/sip_registration_settings.h"
 #include "core/platform/sip_state_manager.h"
 #include "core/platform/sip_state_mapping.h"
+#include "support/optional_text_metatype.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -9,7 +10,6 @@
 namespace sip = kivora::sip;
 using OptionalText = std::optional<QString>;
 
-Q_DECLARE_METATYPE(OptionalText)
 Q_DECLARE_METATYPE(sip::CallState)
 Q_DECLARE_METATYPE(sip::TransportState)
 Q_DECLARE_METATYPE(sip::RegistrationState)
