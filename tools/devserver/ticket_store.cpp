@@ -64,7 +64,8 @@ Json ticketListed(Json row, const Json &statuses) {
 }
 
 bool ticketBlank(const Json &value) {
-    return value.is_null() || (value.is_string() && QString::fromStdString(value.get<std::string>()).trimmed().isEmpty());
+    return value.is_null() ||
+           (value.is_string() && QString::fromStdString(value.get<std::string>()).trimmed().isEmpty());
 }
 
 } // namespace

@@ -151,8 +151,7 @@ void CrmFilledButton::setAccent(const QColor &accent) {
 void CrmFilledButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill =
-        busy_ ? accent_.lighter(115) : (underMouse() ? accent_.darker(108) : accent_);
+    const QColor fill = busy_ ? accent_.lighter(115) : (underMouse() ? accent_.darker(108) : accent_);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
