@@ -116,6 +116,7 @@ class TicketsScreensTest : public QObject {
         DevFault fault;
         fault.tenant = QStringLiteral("acme");
         fault.path = QStringLiteral("/api/all-owned-by");
+        fault.status = 200;
         fault.body = R"({"status":true,"data":{"user":{"Users":{"user-11":"Amira Haddad","user-12":"Omar Nasser"},
             "Groups":{"group-7":"Sales"}}},"message":"ok","errors":[]})";
         fault.count = -1;

@@ -305,7 +305,10 @@ QWidget *TicketFormPage::ownerControl(QWidget *parent) {
     combo->setIconSize(QSize(16, 16));
     auto *model = qobject_cast<QStandardItemModel *>(combo->model());
     QFont headerFont = combo->font();
-    headerFont.setPointSizeF(headerFont.pointSizeF() * 0.9);
+    if (headerFont.pixelSize() > 0)
+        headerFont.setPixelSize(qMax(1, int(headerFont.pixelSize() * 0.9)));
+    else
+        headerFont.setPointSizeF(headerFont.pointSizeF() * 0.9);
     headerFont.setWeight(QFont::DemiBold);
     for (int i = 0; i < owners.size(); ++i) {
         const ticket_form::OwnerItem &owner = owners.at(i);
