@@ -23,8 +23,9 @@ std::optional<QString> ticketDecimal(std::optional<int64_t> id) {
     return id ? std::optional<QString>(QString::number(*id)) : std::nullopt;
 }
 
-const std::optional<QString> &ticketSelectionOf(const Values &values, Control control) {
-    static const std::optional<QString> none;
+} // namespace
+
+std::optional<QString> &selectionOf(Values &values, Control control) {
     switch (control) {
     case Control::status:
         return values.status;
@@ -34,14 +35,14 @@ const std::optional<QString> &ticketSelectionOf(const Values &values, Control co
         return values.severity;
     case Control::category:
         return values.category;
-    case Control::owner:
-        return values.ownerKey;
     default:
-        return none;
+        return values.ownerKey;
     }
 }
 
-} // namespace
+const std::optional<QString> &selectionOf(const Values &values, Control control) {
+    return selectionOf(const_cast<Values &>(values), control);
+}
 
 const QList<ControlSpec> &controls() {
     static const QList<ControlSpec> all{
@@ -134,7 +135,7 @@ const QList<CrmLookupItem> &lookupItems(const AddTicketState &state, Control con
 }
 
 std::optional<QString> shownSelection(const AddTicketState &state, Control control, const Values &values) {
-    const std::optional<QString> &selection = ticketSelectionOf(values, control);
+    const std::optional<QString> &selection = selectionOf(values, control);
     if (!selection || selection->isEmpty())
         return std::nullopt;
     if (control == Control::owner)

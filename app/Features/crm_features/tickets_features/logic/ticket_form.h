@@ -60,6 +60,10 @@ struct OwnerItem {
     bool header = false;
     bool group = false;
 };
+// The selection slot of a drop-down control (the owner key for the owner drop-down).
+std::optional<QString> &selectionOf(Values &values, Control control);
+const std::optional<QString> &selectionOf(const Values &values, Control control);
+
 QList<OwnerItem> ownerItems(const std::optional<OwendByResponse> &owners);
 bool isOwnerKey(const std::optional<OwendByResponse> &owners, const QString &key);
 

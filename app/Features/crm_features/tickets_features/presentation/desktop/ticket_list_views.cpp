@@ -26,6 +26,7 @@ QLabel *ticketCell(const QString &text, const QColor &colour, QWidget *parent, b
                              .arg(colour.name(), bold ? QStringLiteral("font-weight: 600;") : QString()));
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setTextFormat(Qt::PlainText);
+    crm_page::alignToStart(label);
     return label;
 }
 
@@ -37,6 +38,7 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setTextFormat(Qt::PlainText);
         setToolTip(text);
+        crm_page::alignToStart(this);
     }
     QString fullText() const { return full_; }
 
@@ -75,7 +77,7 @@ constexpr int ticketIconColumn = 32;
 constexpr int ticketActionsColumn = 84;
 
 void ticketColumns(QHBoxLayout *row, const QList<QWidget *> &cells) {
-    static const int stretches[] = {1, 3, 2, 1, 1, 1};
+    static const int stretches[] = {2, 6, 4, 2, 3, 2};
     for (int i = 0; i < cells.size(); ++i)
         row->addWidget(cells.at(i), stretches[i]);
 }
@@ -243,7 +245,7 @@ TicketBoardView::TicketBoardView(const QList<Ticket> &rows, const TicketRowActio
             card->setAttribute(Qt::WA_StyledBackground);
             card->setStyleSheet(QStringLiteral("QWidget#ticketCard { background: %1; border: 1px solid %2;"
                                                " border-radius: 10px; }")
-                                    .arg(look.page.name(), look.border.name()));
+                                    .arg(look.page.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
             auto *body = new QVBoxLayout(card);
             body->setContentsMargins(12, 10, 12, 10);
             body->setSpacing(6);

@@ -54,7 +54,7 @@ QLabel *priorityBadge(std::optional<int64_t> priorityId, QWidget *parent) {
 QString cardStyle(const QString &objectName) {
     const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
     return QStringLiteral("QWidget#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-        .arg(objectName, look.panel.name(), look.border.name());
+        .arg(objectName, look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb));
 }
 
 } // namespace ticket_look

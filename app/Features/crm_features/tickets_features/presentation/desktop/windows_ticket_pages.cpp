@@ -27,21 +27,6 @@ using ticket_form::Control;
 
 WorkspaceLook ticketPageLook() { return WorkspaceLook::of(ActiveTheme::of()); }
 
-std::optional<QString> &ticketSelectionSlot(ticket_form::Values &values, Control control) {
-    switch (control) {
-    case Control::status:
-        return values.status;
-    case Control::priority:
-        return values.priority;
-    case Control::severity:
-        return values.severity;
-    case Control::category:
-        return values.category;
-    default:
-        return values.ownerKey;
-    }
-}
-
 QString &ticketTextSlot(ticket_form::Values &values, Control control) {
     switch (control) {
     case Control::description:
@@ -282,7 +267,7 @@ QWidget *TicketFormPage::lookupControl(Control control, QWidget *parent) {
     input->comboBox()->setPlaceholderText(spec.hint);
     input->comboBox()->setEnabled(!items.isEmpty());
     connect(input, &CrmSelectInput::picked, this,
-            [this, control](const Json &value) { ticketSelectionSlot(values_, control) = json::text(value); });
+            [this, control](const Json &value) { ticket_form::selectionOf(values_, control) = json::text(value); });
     return input;
 }
 

@@ -481,44 +481,28 @@ QCoro::Task<bool> WindowsTicketsView::handleDeleteTicket(QString idText) {
 void WindowsTicketsView::openAddPage() {
     if (!hasPermission(QStringLiteral("tickets.create")))
         return;
-    QPointer<WindowsTicketsView> self(this);
-    auto *page = new WindowsAddTicketPage(
-        [self] {
-            if (self)
-                self->backToList(false);
-        },
-        [self] {
-            if (self)
-                self->backToList(true);
-        },
-        this);
-    if (inline_)
-        inline_->deleteLater();
-    inline_ = page;
-    mode_ = PageMode::add;
-    modes_->addWidget(page);
-    modes_->setCurrentWidget(page);
+    showPage(new WindowsAddTicketPage(backToListAction(false), backToListAction(true), this), PageMode::add);
 }
 
 void WindowsTicketsView::openEditPage(const Ticket &ticket) {
     if (!hasPermission(QStringLiteral("tickets.update")))
         return;
+    showPage(new WindowsEditTicketPage(ticket, backToListAction(false), backToListAction(true), this), PageMode::edit);
+}
+
+std::function<void()> WindowsTicketsView::backToListAction(bool reload) {
     QPointer<WindowsTicketsView> self(this);
-    auto *page = new WindowsEditTicketPage(
-        ticket,
-        [self] {
-            if (self)
-                self->backToList(false);
-        },
-        [self] {
-            if (self)
-                self->backToList(true);
-        },
-        this);
+    return [self, reload] {
+        if (self)
+            self->backToList(reload);
+    };
+}
+
+void WindowsTicketsView::showPage(QWidget *page, PageMode mode) {
     if (inline_)
         inline_->deleteLater();
     inline_ = page;
-    mode_ = PageMode::edit;
+    mode_ = mode;
     modes_->addWidget(page);
     modes_->setCurrentWidget(page);
 }

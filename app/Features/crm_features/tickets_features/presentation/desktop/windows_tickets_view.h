@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class CrmFloatingBar;
 class QLabel;
 class QLineEdit;
@@ -63,6 +65,8 @@ private:
     QWidget *buildSearchAndFilters();
     QWidget *emptyState();
     void onScroll();
+    std::function<void()> backToListAction(bool reload);
+    void showPage(QWidget *page, PageMode mode);
 
     DisplayTicketCubit *cubit_;
     QStackedLayout *modes_;
