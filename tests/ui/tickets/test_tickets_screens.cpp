@@ -164,6 +164,17 @@ private Q_SLOTS:
         QVERIFY(!workspace.view->cubit()->state().hasMoreData);
     }
 
+    void rowWithoutIdOffersNoDelete() {
+        crm_.fault(QStringLiteral("/api/tickets"), 200,
+                   R"({"status":true,"data":[{"current_page":1,"last_page":1,"data":[{"name":"Orphan"},{"id":5}]}]})");
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
+        auto *table = workspace.find<TicketTableView>();
+        QVERIFY(table->rowTexts(0).contains(QStringLiteral("#N/A")));
+        QVERIFY(!table->rowWidget(0)->findChild<QWidget *>(QStringLiteral("deleteTicketButton")));
+        QVERIFY(table->rowWidget(1)->findChild<QWidget *>(QStringLiteral("deleteTicketButton")));
+    }
+
     void refusedDeleteShowsServerMessage() {
         Workspace workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);

@@ -64,7 +64,7 @@ QWidget *ticketActions(const Ticket &ticket, const TicketRowActions &actions, QW
         QObject::connect(edit, &QAbstractButton::clicked, box, [ticket, actions] { actions.edit(ticket); });
         row->addWidget(edit);
     }
-    if (actions.canDelete) {
+    if (actions.canDelete && ticket.id()) { // nothing to delete without an id
         auto *remove = new WindowsIconButton(CrmIcon::trash, QStringLiteral("Delete"), 32, crm_colors::red, box);
         remove->setObjectName(QStringLiteral("deleteTicketButton"));
         QObject::connect(remove, &QAbstractButton::clicked, box, [ticket, actions] { actions.remove(ticket); });
