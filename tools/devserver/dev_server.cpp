@@ -60,6 +60,7 @@ DevServer::DevServer(QObject *parent) : QAbstractHttpServer(parent) {}
 void DevServer::loadFixtures(const QString &fixturesDir) {
     directory_.load(fixturesDir);
     crm_.load(fixturesDir);
+    tickets_.load(fixturesDir);
     callRecords_.load(fixturesDir);
     dashboard_.load(fixturesDir);
 }
@@ -242,6 +243,9 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
                                        request.url().query(QUrl::FullyEncoded),
                                        parseBody(request),
                                        "http://" + request.value("Host").toStdString() + "/api"};
+    if (auto reply = tickets_.route({crmRequest.tenant, crmRequest.method, crmRequest.path, crmRequest.query,
+                                     crmRequest.body, crmRequest.base}))
+        return Answer{reply->status, dump(reply->body)};
     if (auto reply = crm_.route(crmRequest))
         return Answer{reply->status, dump(reply->body)};
     return Answer{404, dump({{"message", "not_found"}})};

@@ -4,6 +4,7 @@
 #include "crm_store.h"
 #include "dashboard_feed.h"
 #include "tenant_directory.h"
+#include "ticket_store.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
@@ -97,6 +98,7 @@ private:
 
     TenantDirectory directory_;
     CrmStore crm_;
+    TicketStore tickets_;
     CallRecordStore callRecords_;
     DashboardFeed dashboard_;
     std::deque<DevFault> faults_;

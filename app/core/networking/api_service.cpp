@@ -245,6 +245,9 @@ QCoro::Task<HttpResponse> ApiService::addTicket(const Json &ticket) {
 QCoro::Task<HttpResponse> ApiService::editTicket(const Json &ticket, int64_t id) {
     return post(QStringLiteral("/tickets/update/") + segment(id), _compactPayload(ticket));
 }
+QCoro::Task<HttpResponse> ApiService::editTicket(const Json &ticket, int64_t id, const QStringList &clearedKeys) {
+    return post(QStringLiteral("/tickets/update/") + segment(id), _compactPayload(ticket, clearedKeys));
+}
 QCoro::Task<HttpResponse> ApiService::deleteTicket(int64_t id) {
     return deleteResource(QStringLiteral("/tickets/delete/") + segment(id));
 }

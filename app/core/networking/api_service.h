@@ -89,6 +89,8 @@ public:
     QCoro::Task<HttpResponse> getTicketFields();
     QCoro::Task<HttpResponse> addTicket(const Json &ticket);
     QCoro::Task<HttpResponse> editTicket(const Json &ticket, int64_t id);
+    // The keys in clearedKeys that are blank are sent as null: the agent emptied them.
+    QCoro::Task<HttpResponse> editTicket(const Json &ticket, int64_t id, const QStringList &clearedKeys);
     QCoro::Task<HttpResponse> deleteTicket(int64_t id);
 
     // Reporting

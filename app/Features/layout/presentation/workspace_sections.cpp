@@ -1,6 +1,7 @@
 #include "Features/layout/presentation/workspace_sections.h"
 
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
 #include "Features/dashboard_feature/presentation/home_screen.h"
 #include "Features/layout/logic/workspace_permissions.h"
 #include "Features/layout/presentation/dispose_later.h"
@@ -75,7 +76,7 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
     case S::contacts:
         return new WindowsContactsView;
     case S::tickets:
-        return sectionStandIn("WindowsTicketsView");
+        return new WindowsTicketsView;
     case S::callLogs:
         return sectionStandIn("WindowsCallLogsView");
     case S::answeredCalls:

@@ -142,6 +142,34 @@ Json readField(const Json *value, const FieldRule &rule) {
         }
         return map;
     }
+    case FieldKind::exactText:
+        if (!value->is_string())
+            crmNotA(rule, "a text");
+        return *value;
+    case FieldKind::exactInteger:
+        if (!value->is_number())
+            crmNotA(rule, "a number");
+        return crmAsInteger(*value, rule);
+    case FieldKind::exactFlag:
+        if (!value->is_boolean())
+            crmNotA(rule, "a boolean");
+        return *value;
+    case FieldKind::exactRecordList: {
+        if (!value->is_array())
+            crmNotA(rule, "a list");
+        Json rows = Json::array();
+        for (const Json &row : *value)
+            rows.push_back(readRecord(row, *rule.schema));
+        return rows;
+    }
+    case FieldKind::exactTextMap: {
+        if (!value->is_object())
+            crmNotA(rule, "an object");
+        for (const auto &[key, element] : value->items())
+            if (!element.is_string())
+                crmNotA(rule, "a map of texts");
+        return *value;
+    }
     }
     return nullptr;
 }

@@ -31,6 +31,12 @@ enum class FieldKind {
     recordList,    // an array of records; an element that cannot be read is dropped
     pageList,      // an array of page objects: one that cannot be read makes the whole answer unreadable
     recordMap,     // an object whose values are records; an entry that cannot be read is dropped
+    // Exact kinds, for answers that are taken whole or not at all: a value of another kind fails the record.
+    exactText,       // a JSON string only
+    exactInteger,    // any JSON number, truncated toward zero; a text fails
+    exactFlag,       // a JSON boolean only
+    exactRecordList, // an array of records; one that cannot be read fails the whole list
+    exactTextMap,    // an object whose values are all texts, in the server's key order
 };
 
 struct RecordSchema;

@@ -208,6 +208,17 @@ public:
         runDetached(fetchPage(1));
     }
 
+    // Filters by this status alone and reloads page 1, also when it is already the one selected.
+    void selectStatusFilter(int64_t id) {
+        if (this->isClosed())
+            return;
+        cancelSearchTimer();
+        State next = this->state();
+        next.selectedStatusIds = {id};
+        this->emit(std::move(next));
+        runDetached(fetchPage(1));
+    }
+
     void clearStatusFilters() {
         if (this->isClosed() || this->state().selectedStatusIds.isEmpty())
             return;

@@ -143,11 +143,15 @@ QSize CrmFilledButton::sizeHint() const {
     return {QFontMetrics(bold).horizontalAdvance(text()) + 18 + 8 + 36, 40};
 }
 
+void CrmFilledButton::setAccent(const QColor &accent) {
+    accent_ = accent;
+    update();
+}
+
 void CrmFilledButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill =
-        busy_ ? crm_colors::green.lighter(115) : (underMouse() ? crm_colors::green.darker(108) : crm_colors::green);
+    const QColor fill = busy_ ? accent_.lighter(115) : (underMouse() ? accent_.darker(108) : accent_);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);

@@ -80,6 +80,8 @@ public:
 
     void setBusy(bool busy, const QString &busyText = {});
     bool isBusy() const { return busy_; }
+    // The fill colour; the section's green unless a section has an accent of its own.
+    void setAccent(const QColor &accent);
     QSize sizeHint() const override;
 
 protected:
@@ -91,6 +93,7 @@ protected:
 private:
     CrmIcon icon_;
     QString idleText_;
+    QColor accent_ = crm_colors::green;
     bool busy_ = false;
     qreal spin_ = 0;
     QVariantAnimation *spinner_;

@@ -21,7 +21,8 @@ WorkspaceLook pageLook() { return WorkspaceLook::of(ActiveTheme::of()); }
 
 class Spinner : public QWidget {
 public:
-    explicit Spinner(int side, QWidget *parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
+    explicit Spinner(int side, QWidget *parent, QColor colour = crm_colors::green)
+        : QWidget(parent), turn_(new QVariantAnimation(this)), colour_(colour) {
         setFixedSize(side, side);
         turn_->setStartValue(0.0);
         turn_->setEndValue(360.0);
@@ -38,13 +39,14 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(crm_colors::green, 3, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(colour_, 3, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(QRectF(rect()).adjusted(3, 3, -3, -3), int(-angle_ * 16), 270 * 16);
     }
 
 private:
     QVariantAnimation *turn_;
     qreal angle_ = 0;
+    QColor colour_;
 };
 
 QLabel *centredLabel(const QString &text, const QColor &colour, int pixelSize, bool bold, QWidget *parent) {
@@ -60,12 +62,16 @@ QLabel *centredLabel(const QString &text, const QColor &colour, int pixelSize, b
 
 } // namespace
 
-QWidget *loadingView(const QString &text, QWidget *parent) {
+QWidget *loadingView(const QString &text, QWidget *parent) { return loadingView(text, crm_colors::green, parent); }
+
+QWidget *spinner(int side, const QColor &colour, QWidget *parent) { return new Spinner(side, parent, colour); }
+
+QWidget *loadingView(const QString &text, const QColor &colour, QWidget *parent) {
     auto *view = new QWidget(parent);
     view->setObjectName(QStringLiteral("loadingView"));
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
-    column->addWidget(new Spinner(36, view), 0, Qt::AlignHCenter);
+    column->addWidget(new Spinner(36, view, colour), 0, Qt::AlignHCenter);
     column->addSpacing(12);
     column->addWidget(centredLabel(text, pageLook().mutedText, 14, false, view));
     column->addStretch(1);

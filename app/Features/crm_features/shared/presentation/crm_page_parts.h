@@ -16,6 +16,9 @@ namespace crm_page {
 
 // A spinner above a text, centred.
 QWidget *loadingView(const QString &text, QWidget *parent = nullptr);
+QWidget *loadingView(const QString &text, const QColor &colour, QWidget *parent);
+// A turning arc of the given side in colour.
+QWidget *spinner(int side, const QColor &colour, QWidget *parent);
 // A red alert icon, a title, the error text and a Retry button.
 QWidget *errorView(const QString &title, const QString &detail, std::function<void()> retry, QWidget *parent = nullptr);
 // A centred muted text.

@@ -1,0 +1,256 @@
+#include "Features/crm_features/tickets_features/logic/add_ticket_cubit.h"
+
+#include "Features/crm_features/shared/data/dial_repo_imp.h"
+#include "Features/crm_features/shared/logic/crm_api_access.h"
+#include "Features/crm_features/tickets_features/data/ticket_repos.h"
+#include "core/networking/api_service.h"
+#include "core/utils/run_detached.h"
+
+#include <QPointer>
+
+#include <array>
+
+namespace {
+
+enum TicketLookupKind { statusesLookup, prioritiesLookup, severitiesLookup, categoriesLookup };
+
+QCoro::Task<ApiResult<TicketLookupAnswer>> requestTicketLookup(AddTicketRepoImp &repository, int which) {
+    switch (which) {
+    case statusesLookup:
+        return repository.getTicketStatus();
+    case prioritiesLookup:
+        return repository.getTicketPriority();
+    case severitiesLookup:
+        return repository.getTicketSeverities();
+    default:
+        return repository.getCategory();
+    }
+}
+
+const std::array<const char *, 4> ticketLookupKeys{"ticket_status_id", "ticket_priority_id", "ticket_severity_id",
+                                                   "ticket_category_id"};
+
+} // namespace
+
+const AddTicketCubit::LookupSlot &AddTicketCubit::slotFor(const char *fieldKey) {
+    static const std::array<LookupSlot, 4> slots{
+        LookupSlot{ticketLookupKeys[0], &AddTicketState::leadStatuses, &AddTicketState::isLoadingStatuses,
+                   &AddTicketState::statusError},
+        LookupSlot{ticketLookupKeys[1], &AddTicketState::ticketPriority, &AddTicketState::isLoadingIndustries,
+                   &AddTicketState::industryError},
+        LookupSlot{ticketLookupKeys[2], &AddTicketState::severities, &AddTicketState::isLoadingSource,
+                   &AddTicketState::sourceError},
+        LookupSlot{ticketLookupKeys[3], &AddTicketState::leadLanguages, &AddTicketState::isLoadingLanguages,
+                   &AddTicketState::languageError}};
+    for (const LookupSlot &slot : slots)
+        if (qstrcmp(slot.fieldKey, fieldKey) == 0)
+            return slot;
+    return slots[0];
+}
+
+void AddTicketCubit::startFormLoads() {
+    runDetached(fetchTicketFields());
+    runDetached(fetchContactStatuses());
+    runDetached(fetchTicketPriority());
+    runDetached(fetchSeverities());
+    runDetached(fetchLeadLanguages());
+    runDetached(fetchLeadOwners());
+}
+
+QList<CrmLookupItem> AddTicketCubit::optionsAsLookupItems(const QList<TicketFieldMeta> &fields, const QString &key) {
+    QList<CrmLookupItem> items;
+    for (const TicketFieldMeta &field : fields) {
+        if (field.key.value_or(QString()).trimmed() != key)
+            continue;
+        for (const TicketFieldOption &option : field.options)
+            if (const std::optional<int64_t> id = ticketOptionId(option.id))
+                items << CrmLookupItem{*id, option.name.value_or(QString())};
+        break;
+    }
+    return items;
+}
+
+QCoro::Task<void> AddTicketCubit::fetchTicketFields() {
+    if (isClosed())
+        co_return;
+    AddTicketState starting = state();
+    starting.isLoadingTicketFields = true;
+    starting.ticketFieldsError.clear();
+    emit(std::move(starting));
+    auto fail = [this](const QString &text) {
+        AddTicketState next = state();
+        next.isLoadingTicketFields = false;
+        next.ticketFieldsError = text;
+        emit(std::move(next));
+    };
+    const std::shared_ptr<ApiService> api = openCrmApi();
+    if (!api) {
+        fail(crmMissingSessionText);
+        co_return;
+    }
+    QPointer<AddTicketCubit> self(this);
+    AddTicketRepoImp repository(*api);
+    QCoro::Task<crm::Settled<TicketsFieldsResponse>> loading = crm::settle(repository.getTicketFields());
+    const crm::Settled<TicketsFieldsResponse> outcome = co_await std::move(loading);
+    if (!self || isClosed())
+        co_return;
+    if (const auto failure = outcome.failureText()) {
+        fail(*failure);
+        co_return;
+    }
+    const TicketsFieldsResponse &answer = *outcome.value();
+    AddTicketState next = state();
+    next.ticketFields = answer.data ? answer.data->normalizedCreateUpdateFields() : QList<TicketFieldMeta>();
+    // The metadata's own choices win over the look-up lists, whichever answer comes last.
+    for (const char *key : ticketLookupKeys) {
+        const QList<CrmLookupItem> options = optionsAsLookupItems(next.ticketFields, QString::fromLatin1(key));
+        if (!options.isEmpty())
+            next.*slotFor(key).list = options;
+    }
+    next.isLoadingTicketFields = false;
+    next.ticketFieldsError.clear();
+    emit(std::move(next));
+}
+
+QCoro::Task<void> AddTicketCubit::fetchLookup(const char *fieldKey, int which) {
+    if (isClosed())
+        co_return;
+    const LookupSlot slot = slotFor(fieldKey);
+    AddTicketState starting = state();
+    starting.*slot.loading = true;
+    (starting.*slot.error).clear();
+    emit(std::move(starting));
+    auto fail = [this, slot](const QString &text) {
+        AddTicketState next = state();
+        next.*slot.loading = false;
+        if (!text.isEmpty())
+            next.*slot.error = text;
+        emit(std::move(next));
+    };
+    const std::shared_ptr<ApiService> api = openCrmApi();
+    if (!api) {
+        fail(crmMissingSessionText);
+        co_return;
+    }
+    QPointer<AddTicketCubit> self(this);
+    AddTicketRepoImp repository(*api);
+    QCoro::Task<crm::Settled<TicketLookupAnswer>> loading = crm::settle(requestTicketLookup(repository, which));
+    const crm::Settled<TicketLookupAnswer> outcome = co_await std::move(loading);
+    if (!self || isClosed())
+        co_return;
+    if (const auto failure = outcome.failureText()) {
+        fail(*failure);
+        co_return;
+    }
+    AddTicketState next = state();
+    const bool metadataChooses = !optionsAsLookupItems(next.ticketFields, QString::fromLatin1(slot.fieldKey)).isEmpty();
+    if (const std::optional<crm::TextEntries> entries = outcome.value()->user(); entries && !metadataChooses)
+        next.*slot.list = crmLookupItems(*entries);
+    next.*slot.loading = false;
+    (next.*slot.error).clear();
+    emit(std::move(next));
+}
+
+QCoro::Task<void> AddTicketCubit::fetchContactStatuses() { return fetchLookup(ticketLookupKeys[0], statusesLookup); }
+QCoro::Task<void> AddTicketCubit::fetchTicketPriority() { return fetchLookup(ticketLookupKeys[1], prioritiesLookup); }
+QCoro::Task<void> AddTicketCubit::fetchSeverities() { return fetchLookup(ticketLookupKeys[2], severitiesLookup); }
+QCoro::Task<void> AddTicketCubit::fetchLeadLanguages() { return fetchLookup(ticketLookupKeys[3], categoriesLookup); }
+
+QCoro::Task<void> AddTicketCubit::fetchLeadOwners() {
+    if (isClosed())
+        co_return;
+    AddTicketState starting = state();
+    starting.isLoadingOwners = true;
+    starting.ownerError.clear();
+    emit(std::move(starting));
+    auto fail = [this](const QString &text) {
+        AddTicketState next = state();
+        next.isLoadingOwners = false;
+        if (!text.isEmpty())
+            next.ownerError = text;
+        emit(std::move(next));
+    };
+    const std::shared_ptr<ApiService> api = openCrmApi();
+    if (!api) {
+        fail(crmMissingSessionText);
+        co_return;
+    }
+    QPointer<AddTicketCubit> self(this);
+    DialRepoImp repository(*api);
+    QCoro::Task<crm::Settled<OwendByResponse>> loading = crm::settle(repository.getOwendBy());
+    const crm::Settled<OwendByResponse> outcome = co_await std::move(loading);
+    if (!self || isClosed())
+        co_return;
+    if (const auto failure = outcome.failureText()) {
+        fail(*failure);
+        co_return;
+    }
+    AddTicketState next = state();
+    next.leadOwners = *outcome.value();
+    next.isLoadingOwners = false;
+    next.ownerError.clear();
+    emit(std::move(next));
+}
+
+QCoro::Task<void> AddTicketCubit::addTicket(AddTicketRequestBody body) {
+    if (isClosed())
+        co_return;
+    AddTicketState starting = state();
+    starting.isAddingTicket = true;
+    starting.addTicketSuccess = false;
+    starting.addTicketError.clear();
+    emit(std::move(starting));
+    auto finish = [this](const QString &error) {
+        AddTicketState next = state();
+        next.isAddingTicket = false;
+        next.addTicketSuccess = error.isEmpty();
+        next.addTicketError = error;
+        emit(std::move(next));
+    };
+    const std::shared_ptr<ApiService> api = openCrmApi();
+    if (!api) {
+        finish(crmMissingSessionText);
+        co_return;
+    }
+    QPointer<AddTicketCubit> self(this);
+    AddTicketRepoImp repository(*api);
+    QCoro::Task<crm::Settled<TicketWriteAnswer>> saving = crm::settle(repository.addTicket(std::move(body)));
+    const crm::Settled<TicketWriteAnswer> outcome = co_await std::move(saving);
+    if (!self || isClosed())
+        co_return;
+    const std::optional<QString> failure = outcome.failureText();
+    finish(!failure ? QString() : failure->isEmpty() ? QStringLiteral("Failed to add ticket") : *failure);
+}
+
+QCoro::Task<void> AddTicketCubit::updateTicket(int64_t id, EditTicketRequestBody body, QStringList clearedKeys) {
+    if (isClosed())
+        co_return;
+    AddTicketState starting = state();
+    starting.isUpdating = true;
+    starting.errorMessage.clear();
+    starting.updateSuccess = false;
+    starting.editTicketSuccess = false;
+    emit(std::move(starting));
+    auto finish = [this](const QString &error) {
+        AddTicketState next = state();
+        next.isUpdating = false;
+        next.updateSuccess = error.isEmpty();
+        next.editTicketSuccess = error.isEmpty();
+        next.errorMessage = error;
+        emit(std::move(next));
+    };
+    const std::shared_ptr<ApiService> api = openCrmApi();
+    if (!api) {
+        finish(crmMissingSessionText);
+        co_return;
+    }
+    QPointer<AddTicketCubit> self(this);
+    AddTicketRepoImp repository(*api);
+    QCoro::Task<crm::Settled<TicketWriteAnswer>> saving =
+        crm::settle(repository.editTicket(std::move(body), id, std::move(clearedKeys)));
+    const crm::Settled<TicketWriteAnswer> outcome = co_await std::move(saving);
+    if (!self || isClosed())
+        co_return;
+    const std::optional<QString> failure = outcome.failureText();
+    finish(!failure ? QString() : failure->isEmpty() ? QStringLiteral("Failed to update ticket") : *failure);
+}

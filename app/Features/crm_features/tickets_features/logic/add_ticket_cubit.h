@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Features/crm_features/leads_features/data/lead_form_records.h"
+#include "Features/crm_features/shared/data/crm_lookup.h"
+#include "Features/crm_features/tickets_features/data/ticket_records.h"
+#include "core/utils/cubit.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+// The ticket form's state: its field metadata, the four look-up lists, the owner look-up, and the outcome of
+// the last create and update. Each part has its own loading flag and error text.
+struct AddTicketState {
+    QList<TicketFieldMeta> ticketFields;
+    bool isLoadingTicketFields = false;
+    QString ticketFieldsError;
+
+    QList<CrmLookupItem> leadStatuses; // ticket statuses
+    bool isLoadingStatuses = false;
+    QString statusError;
+    QList<CrmLookupItem> ticketPriority;
+    bool isLoadingIndustries = false; // priorities
+    QString industryError;
+    QList<CrmLookupItem> severities;
+    bool isLoadingSource = false;
+    QString sourceError;
+    QList<CrmLookupItem> leadLanguages; // categories
+    bool isLoadingLanguages = false;
+    QString languageError;
+    std::optional<OwendByResponse> leadOwners;
+    bool isLoadingOwners = false;
+    QString ownerError;
+
+    bool isAddingTicket = false;
+    bool addTicketSuccess = false; // until the next create starts
+    QString addTicketError;
+    bool isUpdating = false;
+    bool updateSuccess = false; // until the next update starts
+    bool editTicketSuccess = false;
+    QString errorMessage; // of the last update
+};
+
+// The state holder of one ticket form page. Each operation reads the stored session anew; nothing is
+// published after close.
+class AddTicketCubit : public Cubit<AddTicketState> {
+public:
+    explicit AddTicketCubit(QObject *parent = nullptr) : Cubit(AddTicketState{}, parent) {}
+
+    // The six loads a form page starts at once, in this order, none awaited.
+    void startFormLoads();
+
+    QCoro::Task<void> fetchTicketFields();
+    QCoro::Task<void> fetchContactStatuses();
+    QCoro::Task<void> fetchTicketPriority();
+    QCoro::Task<void> fetchSeverities();
+    QCoro::Task<void> fetchLeadLanguages();
+    QCoro::Task<void> fetchLeadOwners();
+    QCoro::Task<void> addTicket(AddTicketRequestBody body);
+    // clearedKeys: the keys the agent emptied, which the server is to clear.
+    QCoro::Task<void> updateTicket(int64_t id, EditTicketRequestBody body, QStringList clearedKeys = {});
+
+    // The options of the first field whose trimmed key is key, those with an id, as look-up items.
+    static QList<CrmLookupItem> optionsAsLookupItems(const QList<TicketFieldMeta> &fields, const QString &key);
+
+private:
+    using LookupList = QList<CrmLookupItem> AddTicketState::*;
+    using Flag = bool AddTicketState::*;
+    using Text = QString AddTicketState::*;
+    struct LookupSlot {
+        const char *fieldKey;
+        LookupList list;
+        Flag loading;
+        Text error;
+    };
+    static const LookupSlot &slotFor(const char *fieldKey);
+    QCoro::Task<void> fetchLookup(const char *fieldKey, int which);
+};

@@ -1,0 +1,521 @@
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
+
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/ticket_list_views.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/presentation/workspace_look.h"
+#include "core/theme/active_theme.h"
+#include "core/utils/run_detached.h"
+#include "core/widgets/find_above.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+WorkspaceLook ticketsLook() { return WorkspaceLook::of(ActiveTheme::of()); }
+
+QPushButton *ticketsToggle(CrmIcon icon, const QString &tooltip, QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setFixedSize(36, 32);
+    button->setCheckable(true);
+    button->setToolTip(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("crmIcon", int(icon));
+    return button;
+}
+
+void paintTicketsToggle(QPushButton *button, bool on) {
+    const WorkspaceLook look = ticketsLook();
+    button->setChecked(on);
+    button->setIcon(crmIconSet(CrmIcon(button->property("crmIcon").toInt()), 18,
+                               on ? QColor(Qt::white) : look.mutedText, button->devicePixelRatioF()));
+    button->setStyleSheet(
+        on ? QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; }")
+                 .arg(ticket_look::amber.name())
+           : QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 8px; }"
+                            "QPushButton:hover { background: %1; }")
+                 .arg(look.hover.name(QColor::HexArgb)));
+}
+
+QPushButton *ticketsChip(const QString &text, const QColor &colour, bool selected, bool dot, QWidget *parent) {
+    const WorkspaceLook look = ticketsLook();
+    auto *chip = new QPushButton(text, parent);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setMinimumHeight(34);
+    if (dot) {
+        QPixmap mark(10 * chip->devicePixelRatioF(), 10 * chip->devicePixelRatioF());
+        mark.setDevicePixelRatio(chip->devicePixelRatioF());
+        mark.fill(Qt::transparent);
+        QPainter painter(&mark);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(colour);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(0, 0, 10, 10));
+        chip->setIcon(QIcon(mark));
+        chip->setIconSize(QSize(10, 10));
+    }
+    QColor tint = colour;
+    tint.setAlphaF(0.15);
+    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                                       " border-radius: 17px; padding: 0 14px; font-size: 13px; %4 }")
+                            .arg(selected ? tint.name(QColor::HexArgb) : look.panel.name(),
+                                 selected ? colour.name() : look.text.name(),
+                                 selected ? colour.name() : look.border.name(),
+                                 selected ? QStringLiteral("font-weight: 600;") : QString()));
+    return chip;
+}
+
+void fadeIn(QWidget *widget, int durationMs) {
+    auto *effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", widget);
+    fade->setDuration(durationMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
+WindowsTicketsView::WindowsTicketsView(QWidget *parent)
+    : QWidget(parent), cubit_(new DisplayTicketCubit(this)), modes_(new QStackedLayout(this)), list_(new QWidget(this)),
+      bar_(new CrmFloatingBar(this)) {
+    setObjectName(QStringLiteral("WindowsTicketsView"));
+    auto *column = new QVBoxLayout(list_);
+    column->setContentsMargins(28, 24, 28, 0);
+    column->setSpacing(18);
+    column->addWidget(buildHeader());
+    column->addWidget(buildSearchAndFilters());
+    contentStack_ = new QStackedWidget(list_);
+    scroll_ = new QScrollArea(contentStack_);
+    scroll_->setObjectName(QStringLiteral("ticketsScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    boardHolder_ = new QWidget(contentStack_);
+    boardHolder_->setLayout(new QVBoxLayout);
+    boardHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+    contentStack_->addWidget(scroll_);
+    contentStack_->addWidget(boardHolder_);
+    column->addWidget(contentStack_, 1);
+    modes_->addWidget(list_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &WindowsTicketsView::onScroll);
+    connect(cubit_, &CubitBase::stateChanged, this, &WindowsTicketsView::render);
+    fadeIn(list_, 600);
+    render();
+}
+
+WindowsTicketsView::~WindowsTicketsView() { cubit_->close(); }
+
+void WindowsTicketsView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    watchPermissions();
+    render();
+}
+
+void WindowsTicketsView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    bar_->raise();
+    fillView();
+}
+
+bool WindowsTicketsView::hasPermission(const QString &name) const { return crm_page::hasPermission(this, name); }
+
+void WindowsTicketsView::watchPermissions() {
+    auto *holder = findAbove<BottomNavigationCubit>(this);
+    if (!holder || holder == permissionSource_)
+        return;
+    permissionSource_ = holder;
+    connect(holder, &CubitBase::stateChanged, this, &WindowsTicketsView::render);
+}
+
+QWidget *WindowsTicketsView::buildHeader() {
+    const WorkspaceLook look = ticketsLook();
+    auto *header = new QWidget(list_);
+    header->setObjectName(QStringLiteral("ticketsHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(crm_page::iconBadge(CrmIcon::notes, ticket_look::amber, 48, header));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = new QLabel(QStringLiteral("Tickets Management"), header);
+    title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
+    count_ = new QLabel(header);
+    count_->setObjectName(QStringLiteral("ticketsCount"));
+    count_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
+    crm_page::alignToStart(title);
+    crm_page::alignToStart(count_);
+    titles->addWidget(title);
+    titles->addWidget(count_);
+    row->addLayout(titles, 1);
+
+    auto *toggle = new QFrame(header);
+    toggle->setObjectName(QStringLiteral("viewToggle"));
+    toggle->setStyleSheet(
+        QStringLiteral("QFrame#viewToggle { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
+    auto *toggleRow = new QHBoxLayout(toggle);
+    toggleRow->setContentsMargins(3, 3, 3, 3);
+    toggleRow->setSpacing(2);
+    tableToggle_ = ticketsToggle(CrmIcon::table, QStringLiteral("Table view"), toggle);
+    boardToggle_ = ticketsToggle(CrmIcon::grid, QStringLiteral("Board view"), toggle);
+    tableToggle_->setObjectName(QStringLiteral("tableToggle"));
+    boardToggle_->setObjectName(QStringLiteral("boardToggle"));
+    toggleRow->addWidget(tableToggle_);
+    toggleRow->addWidget(boardToggle_);
+    connect(tableToggle_, &QPushButton::clicked, this, [this] { setBoard(false); });
+    connect(boardToggle_, &QPushButton::clicked, this, [this] { setBoard(true); });
+    row->addWidget(toggle);
+
+    auto *refresh = new WindowsIconButton(CrmIcon::refresh, QStringLiteral("Refresh"), 40, ticket_look::amber, header);
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    connect(refresh, &QAbstractButton::clicked, this, [this] { runDetached(cubit_->fetchTickets(1)); });
+    row->addWidget(refresh);
+
+    auto *add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("New Ticket"), header);
+    add->setAccent(ticket_look::amber);
+    add->setObjectName(QStringLiteral("newTicketButton"));
+    connect(add, &QAbstractButton::clicked, this, &WindowsTicketsView::openAddPage);
+    row->addWidget(add);
+    addButton_ = add;
+    return header;
+}
+
+QWidget *WindowsTicketsView::buildSearchAndFilters() {
+    const WorkspaceLook look = ticketsLook();
+    auto *bar = new QWidget(list_);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    search_ = new QLineEdit(bar);
+    search_->setObjectName(QStringLiteral("ticketsSearch"));
+    search_->setMinimumHeight(44);
+    search_->setPlaceholderText(QStringLiteral("Search tickets by subject, ID, or customer..."));
+    search_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                       " padding: 0 10px; } QLineEdit:focus { border: 1px solid %4; }")
+            .arg(look.panel.name(QColor::HexArgb), look.text.name(), look.border.name(QColor::HexArgb),
+                 ticket_look::amber.name()));
+    search_->addAction(crmIconSet(CrmIcon::search, 18, look.mutedText, devicePixelRatioF()),
+                       QLineEdit::LeadingPosition);
+    QAction *clear = search_->addAction(crmIconSet(CrmIcon::close, 16, look.mutedText, devicePixelRatioF()),
+                                        QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("clearSearch"));
+    clear->setVisible(false);
+    connect(search_, &QLineEdit::textChanged, this, [this, clear](const QString &text) {
+        clear->setVisible(!text.isEmpty());
+        cubit_->searchTickets(text);
+    });
+    connect(clear, &QAction::triggered, this, [this, clear] {
+        const QSignalBlocker quiet(search_);
+        search_->clear();
+        clear->setVisible(false);
+        cubit_->resetSearch();
+    });
+    row->addWidget(search_, 1);
+    auto *chipsHolder = new QWidget(bar);
+    chipRow_ = new QHBoxLayout(chipsHolder);
+    chipRow_->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(chipsHolder);
+    return bar;
+}
+
+void WindowsTicketsView::setBoard(bool board) {
+    board_ = board;
+    render();
+}
+
+void WindowsTicketsView::pickStatus(const QString &name) {
+    selectedStatus_ = name;
+    if (name.isEmpty())
+        cubit_->clearStatusFilters();
+    else
+        cubit_->filterByStatus(name);
+    render();
+}
+
+void WindowsTicketsView::render() {
+    const DisplayTicketState &state = cubit_->state();
+    count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" tickets found"));
+    addButton_->setVisible(hasPermission(QStringLiteral("tickets.create")));
+    paintTicketsToggle(tableToggle_, !board_);
+    paintTicketsToggle(boardToggle_, board_);
+    renderChips();
+    renderContent();
+}
+
+void WindowsTicketsView::renderChips() {
+    const DisplayTicketState &state = cubit_->state();
+    QStringList signature{selectedStatus_, state.isLoadingStatuses ? QStringLiteral("…") : QString()};
+    for (const TicketStatusFilter &status : state.statuses)
+        signature << QString::number(status.id) + QLatin1Char('=') + status.name;
+    const QString key = signature.join(QLatin1Char('|'));
+    if (chips_ && chips_->property("signature").toString() == key)
+        return;
+    if (chips_)
+        chips_->deleteLater();
+    chips_ = new QWidget;
+    chips_->setObjectName(QStringLiteral("ticketChips"));
+    chips_->setProperty("signature", key);
+    auto *row = new QHBoxLayout(chips_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    QPushButton *all = ticketsChip(QStringLiteral("All"), ticket_look::amber, selectedStatus_.isEmpty(), false, chips_);
+    all->setObjectName(QStringLiteral("chipAll"));
+    connect(all, &QPushButton::clicked, this, [this] { pickStatus(QString()); });
+    row->addWidget(all);
+    if (state.isLoadingStatuses) {
+        row->addWidget(crm_page::spinner(20, ticket_look::amber, chips_));
+    } else {
+        for (const TicketStatusFilter &status : state.statuses) {
+            QPushButton *chip = ticketsChip(status.name, ticket_look::statusColor(status.name),
+                                            selectedStatus_ == status.name, true, chips_);
+            chip->setObjectName(QStringLiteral("statusChip"));
+            const QString name = status.name;
+            connect(chip, &QPushButton::clicked, this, [this, name] { pickStatus(name); });
+            row->addWidget(chip);
+        }
+    }
+    chipRow_->addWidget(chips_);
+}
+
+QWidget *WindowsTicketsView::content() const {
+    return contentStack_->currentWidget() == boardHolder_ ? boardHolder_->findChild<TicketBoardView *>()
+                                                          : scroll_->widget();
+}
+
+void WindowsTicketsView::renderContent() {
+    const DisplayTicketState &state = cubit_->state();
+    const bool canEdit = hasPermission(QStringLiteral("tickets.update"));
+    const bool canDelete = hasPermission(QStringLiteral("tickets.destroy"));
+    const bool canCreate = hasPermission(QStringLiteral("tickets.create"));
+    enum class Kind { loading, error, empty, table, board } kind;
+    if (state.isLoading || (!state.response && state.errorMessage.isEmpty()))
+        kind = Kind::loading;
+    else if (!state.errorMessage.isEmpty() && !state.isDeleting)
+        kind = Kind::error;
+    else if (state.filteredRows.isEmpty())
+        kind = Kind::empty;
+    else
+        kind = board_ ? Kind::board : Kind::table;
+
+    // Rebuild only when what is shown changes.
+    QStringList signature{
+        QString::number(int(kind)),          state.errorMessage,         QString::number(canEdit),
+        QString::number(canDelete),          QString::number(canCreate), QString::number(state.isLoadingMore),
+        ticket_look::darkTheme() ? "d" : "l"};
+    for (const Ticket &ticket : state.filteredRows)
+        signature << QString::fromStdString(ticket.toJson().dump());
+    const QString key = signature.join(QChar(0x1F));
+    if (contentStack_->property("signature").toString() == key)
+        return;
+    contentStack_->setProperty("signature", key);
+
+    if (kind == Kind::loading && state.isLoading)
+        fillPages_ = 0;
+    QPointer<WindowsTicketsView> self(this);
+    TicketRowActions actions;
+    actions.canEdit = canEdit;
+    actions.canDelete = canDelete;
+    actions.edit = [self](const Ticket &ticket) {
+        if (self)
+            self->openEditPage(ticket);
+    };
+    actions.remove = [self](const Ticket &ticket) {
+        if (self)
+            runDetached([](QPointer<WindowsTicketsView> view, QString id) -> QCoro::Task<void> {
+                if (view)
+                    co_await view->handleDeleteTicket(id);
+            }(self, ticket.id() ? QString::number(*ticket.id()) : QString()));
+    };
+
+    if (kind == Kind::board) {
+        QLayout *holder = boardHolder_->layout();
+        while (QLayoutItem *item = holder->takeAt(0)) {
+            if (item->widget())
+                item->widget()->deleteLater();
+            delete item;
+        }
+        holder->addWidget(new TicketBoardView(state.filteredRows, actions, boardHolder_));
+        contentStack_->setCurrentWidget(boardHolder_);
+        return;
+    }
+    QWidget *view = nullptr;
+    switch (kind) {
+    case Kind::loading:
+        view = crm_page::loadingView(QStringLiteral("Loading tickets..."), ticket_look::amber, nullptr);
+        break;
+    case Kind::error:
+        view = crm_page::errorView(
+            QStringLiteral("Error loading tickets"),
+            state.errorMessage.isEmpty() ? QStringLiteral("Something went wrong") : state.errorMessage, [self] {
+                if (self)
+                    runDetached(self->cubit_->fetchTickets(1));
+            });
+        break;
+    case Kind::empty:
+        view = emptyState();
+        break;
+    default:
+        view = new TicketTableView(state.filteredRows, actions, state.isLoadingMore);
+        break;
+    }
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    settingContent_ = true;
+    scroll_->setWidget(view);
+    settingContent_ = false;
+    contentStack_->setCurrentWidget(scroll_);
+    if (kind == Kind::table) {
+        QTimer::singleShot(0, this, [self, scrolled] {
+            if (!self)
+                return;
+            self->settingContent_ = true;
+            self->scroll_->verticalScrollBar()->setValue(scrolled);
+            self->settingContent_ = false;
+            self->fillView();
+        });
+    }
+}
+
+// Rows that do not fill the table leave nothing to scroll: load further pages, a bounded number of them.
+void WindowsTicketsView::fillView() {
+    const DisplayTicketState &state = cubit_->state();
+    if (board_ || mode_ != PageMode::list || !isVisible() || state.isLoading || state.isLoadingMore ||
+        !state.hasMoreData || !state.errorMessage.isEmpty() || state.filteredRows.isEmpty() ||
+        fillPages_ >= maxFillPages)
+        return;
+    if (scroll_->verticalScrollBar()->maximum() > 0)
+        return;
+    ++fillPages_;
+    runDetached(cubit_->loadMoreTickets());
+}
+
+QWidget *WindowsTicketsView::emptyState() {
+    const WorkspaceLook look = ticketsLook();
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("emptyState"));
+    auto *column = new QVBoxLayout(view);
+    column->addStretch(1);
+    auto *icon = new QLabel(view);
+    icon->setPixmap(crmIcon(CrmIcon::notes, 64, look.mutedText, devicePixelRatioF()));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *title = new QLabel(QStringLiteral("No tickets found"), view);
+    title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 600; }").arg(look.text.name()));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto *hint = new QLabel(QStringLiteral("Try adjusting your filters or create a new ticket"), view);
+    hint->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
+    column->addWidget(hint, 0, Qt::AlignHCenter);
+    if (hasPermission(QStringLiteral("tickets.create"))) {
+        auto *add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("New Ticket"), view);
+        add->setAccent(ticket_look::amber);
+        add->setObjectName(QStringLiteral("emptyNewTicketButton"));
+        connect(add, &QAbstractButton::clicked, this, &WindowsTicketsView::openAddPage);
+        column->addSpacing(8);
+        column->addWidget(add, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return view;
+}
+
+void WindowsTicketsView::onScroll() {
+    const DisplayTicketState &state = cubit_->state();
+    if (settingContent_ || state.isLoadingMore)
+        return;
+    const QScrollBar *bar = scroll_->verticalScrollBar();
+    if (bar->value() >= bar->maximum() - loadMoreDistance)
+        runDetached(cubit_->loadMoreTickets());
+}
+
+QCoro::Task<bool> WindowsTicketsView::handleDeleteTicket(QString idText) {
+    QPointer<WindowsTicketsView> self(this);
+    QCoro::Task<std::optional<bool>> asking = ConfirmDeleteDialog::ask(
+        this, QStringLiteral("Confirm Delete"), QStringLiteral("Are you sure you want to delete this ticket?"));
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!self || answer != std::optional<bool>(true))
+        co_return false;
+    bool isNumber = false;
+    const qlonglong id = idText.toLongLong(&isNumber);
+    if (!isNumber) {
+        crm_page::showBar(this, QStringLiteral("Failed to delete ticket: the ticket has no valid ID"), false);
+        co_return false;
+    }
+    QPointer<DisplayTicketCubit> cubit(cubit_);
+    co_await cubit->deleteTicket(id);
+    if (!self || !cubit)
+        co_return false;
+    const bool deleted = cubit->state().deleteSuccess;
+    const QString refusal = cubit->state().errorMessage;
+    co_await cubit->fetchTickets(1);
+    if (!self)
+        co_return deleted;
+    if (deleted)
+        crm_page::showBar(this, QStringLiteral("Ticket deleted successfully"), true);
+    else
+        crm_page::showBar(this, refusal.isEmpty() ? QStringLiteral("Failed to delete ticket") : refusal, false);
+    co_return deleted;
+}
+
+void WindowsTicketsView::openAddPage() {
+    if (!hasPermission(QStringLiteral("tickets.create")))
+        return;
+    showPage(new WindowsAddTicketPage(backToListAction(false), backToListAction(true), this), PageMode::add);
+}
+
+void WindowsTicketsView::openEditPage(const Ticket &ticket) {
+    if (!hasPermission(QStringLiteral("tickets.update")))
+        return;
+    showPage(new WindowsEditTicketPage(ticket, backToListAction(false), backToListAction(true), this), PageMode::edit);
+}
+
+std::function<void()> WindowsTicketsView::backToListAction(bool reload) {
+    QPointer<WindowsTicketsView> self(this);
+    return [self, reload] {
+        if (self)
+            self->backToList(reload);
+    };
+}
+
+void WindowsTicketsView::showPage(QWidget *page, PageMode mode) {
+    if (inline_)
+        inline_->deleteLater();
+    inline_ = page;
+    mode_ = mode;
+    modes_->addWidget(page);
+    modes_->setCurrentWidget(page);
+}
+
+void WindowsTicketsView::backToList(bool reload) {
+    mode_ = PageMode::list;
+    modes_->setCurrentWidget(list_);
+    if (inline_) {
+        modes_->removeWidget(inline_);
+        inline_->deleteLater();
+        inline_ = nullptr;
+    }
+    if (reload)
+        runDetached(cubit_->fetchTickets(1));
+    render();
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Features/crm_features/tickets_features/logic/display_ticket_cubit.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class CrmFloatingBar;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+class QStackedWidget;
+class QHBoxLayout;
+
+// The tickets section of the desktop workspace: the tenant's tickets page by page in a table or on a board of
+// three columns, search, status chips, and the add and edit pages in place of the list. It makes and closes
+// its own list state holder, so every visit starts afresh.
+class WindowsTicketsView : public QWidget {
+    Q_OBJECT
+public:
+    enum class PageMode { list, add, edit };
+    static constexpr int loadMoreDistance = 200;
+    // Pages loaded on their own while the rows do not fill the table, per first page.
+    static constexpr int maxFillPages = 5;
+
+    explicit WindowsTicketsView(QWidget *parent = nullptr);
+    ~WindowsTicketsView() override;
+
+    DisplayTicketCubit *cubit() const { return cubit_; }
+    PageMode mode() const { return mode_; }
+    bool isBoard() const { return board_; }
+    void setBoard(bool board);
+    QScrollArea *tableScroll() const { return scroll_; }
+    QWidget *content() const; // the table, the board, or the loading, empty or error view
+    QLineEdit *searchBox() const { return search_; }
+    QLabel *countLabel() const { return count_; }
+    QWidget *inlinePage() const { return inline_; }
+    CrmFloatingBar *messageBar() const { return bar_; }
+    QString selectedStatusName() const { return selectedStatus_; }
+
+    // Asks first; true when the ticket was deleted.
+    QCoro::Task<bool> handleDeleteTicket(QString idText);
+    void openAddPage();
+    void openEditPage(const Ticket &ticket);
+    void backToList(bool reload);
+    void pickStatus(const QString &name);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool hasPermission(const QString &name) const;
+    void watchPermissions();
+    void render();
+    void renderChips();
+    void renderContent();
+    void fillView();
+    QWidget *buildHeader();
+    QWidget *buildSearchAndFilters();
+    QWidget *emptyState();
+    void onScroll();
+    std::function<void()> backToListAction(bool reload);
+    void showPage(QWidget *page, PageMode mode);
+
+    DisplayTicketCubit *cubit_;
+    QStackedLayout *modes_;
+    QWidget *list_;
+    QWidget *inline_ = nullptr;
+    PageMode mode_ = PageMode::list;
+    bool board_ = false;
+    bool settingContent_ = false;
+    int fillPages_ = 0;
+    QString selectedStatus_;
+    QLabel *count_ = nullptr;
+    QLineEdit *search_ = nullptr;
+    QHBoxLayout *chipRow_ = nullptr;
+    QWidget *chips_ = nullptr;
+    QPushButton *tableToggle_ = nullptr;
+    QPushButton *boardToggle_ = nullptr;
+    QWidget *addButton_ = nullptr;
+    QStackedWidget *contentStack_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    QWidget *boardHolder_ = nullptr;
+    CrmFloatingBar *bar_;
+    QPointer<QObject> permissionSource_;
+};
