@@ -23,7 +23,9 @@ QString dateTime(const std::optional<QString> &iso, const QString &pattern) {
 QString minutesSeconds(std::optional<int> seconds) {
     if (!seconds)
         return QStringLiteral("N/A");
-    return QStringLiteral("%1:%2").arg(*seconds / 60, 2, 10, QLatin1Char('0')).arg(*seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(*seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(*seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString talkDuration(const std::optional<QString> &secondsText) {
@@ -81,9 +83,9 @@ Badge outboundOutcome(const std::optional<QString> &disposition) {
 
 bool outboundPlayable(const std::optional<QString> &listenUrl, std::optional<int> talkSeconds,
                       const std::optional<QString> &disposition) {
-    static const QStringList unconnected = {QStringLiteral("FAILED"), QStringLiteral("FAIL"),
-                                            QStringLiteral("NOANSWER"), QStringLiteral("BUSY"),
-                                            QStringLiteral("CANCEL"), QStringLiteral("CANCELED"),
+    static const QStringList unconnected = {QStringLiteral("FAILED"),    QStringLiteral("FAIL"),
+                                            QStringLiteral("NOANSWER"),  QStringLiteral("BUSY"),
+                                            QStringLiteral("CANCEL"),    QStringLiteral("CANCELED"),
                                             QStringLiteral("CANCELLED"), QStringLiteral("CONGESTION")};
     return listenUrl && !listenUrl->trimmed().isEmpty() && talkSeconds.value_or(0) > 0 &&
            !unconnected.contains(dispositionKey(disposition));

@@ -1,5 +1,6 @@
 #include "Features/crm_features/shared/logic/listen_dialog_text.h"
 
+#include "Features/crm_features/shared/logic/call_list_format.h"
 #include "Features/crm_features/shared/logic/recording_files.h"
 
 #include <QLocale>
@@ -32,14 +33,7 @@ QString hmsPretty(const std::optional<QString> &text) {
 QString formatDateTime(const std::optional<QString> &iso) {
     if (!iso || iso->isEmpty())
         return {};
-    QString text = iso->trimmed();
-    text.replace(QLatin1Char(' '), QLatin1Char('T'));
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid())
-        return *iso;
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(parsed, QStringLiteral("MMM d, yyyy • h:mm AP"));
+    return call_list_format::dateTime(iso, QStringLiteral("MMM d, yyyy • h:mm AP"));
 }
 
 QString headerSubtitle(const std::optional<QString> &agent, const std::optional<QString> &callTimeIso) {

@@ -28,9 +28,9 @@ QString folderPath() {
 QString extensionForMime(const QString &mimeType) {
     const QString type = mimeType.trimmed().toLower();
     static const std::pair<const char *, const char *> table[] = {
-        {"audio/wav", "wav"},   {"audio/x-wav", "wav"}, {"audio/wave", "wav"}, {"audio/vnd.wave", "wav"},
-        {"audio/ogg", "ogg"},   {"audio/opus", "ogg"},  {"audio/aac", "aac"},  {"audio/x-aac", "aac"},
-        {"audio/mp4", "m4a"},   {"audio/x-m4a", "m4a"}, {"audio/m4a", "m4a"},
+        {"audio/wav", "wav"}, {"audio/x-wav", "wav"}, {"audio/wave", "wav"}, {"audio/vnd.wave", "wav"},
+        {"audio/ogg", "ogg"}, {"audio/opus", "ogg"},  {"audio/aac", "aac"},  {"audio/x-aac", "aac"},
+        {"audio/mp4", "m4a"}, {"audio/x-m4a", "m4a"}, {"audio/m4a", "m4a"},
     };
     for (const auto &[mime, extension] : table) {
         if (type == QLatin1String(mime))
@@ -78,16 +78,16 @@ kivora::Result<QString> writePrivate(const QByteArray &bytes, const QString &ext
                                  .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
                                  .arg(extension);
         const QString path = *folder + QLatin1Char('/') + name;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return kivora::Failure(QStringLiteral("Cannot create %1: %2").arg(path, systemError()));
         }
         QFile file;
-        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) ||
-            file.write(bytes) != bytes.size() || !file.flush()) {
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) || file.write(bytes) != bytes.size() ||
+            !file.flush()) {
             const QString why = file.errorString();
             file.close();
             QFile::remove(path);

@@ -66,8 +66,8 @@ public:
 
     Summary summary() const override {
         const auto &state = cubit_->state();
-        return {state.status,  state.errorMessage,         state.startDate, state.endDate, state.hasDateFilter,
-                secondCount_, cubit_->searchText()};
+        return {state.status,        state.errorMessage, state.startDate,     state.endDate,
+                state.hasDateFilter, secondCount_,       cubit_->searchText()};
     }
     void reload() override { ops_.reload(*cubit_); }
     void loadMore() override { ops_.loadMore(*cubit_); }

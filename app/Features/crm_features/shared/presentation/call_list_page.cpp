@@ -2,9 +2,10 @@
 
 #include "Features/agent_status/presentation/busy_spinner.h"
 #include "Features/agent_status/presentation/phone_panel_outlines.h"
-#include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/call_list_state_views.h"
+#include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/date_range_filter.h"
+#include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/line_icon.h"
 
@@ -12,19 +13,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace call_list_page_detail {
 
-const char *const calendarOutline = R"(<rect x="4" y="5.5" width="16" height="14" rx="2"/><path d="M4 10h16M8.5 3.5v4M15.5 3.5v4"/>)";
+const char *const calendarOutline =
+    R"(<rect x="4" y="5.5" width="16" height="14" rx="2"/><path d="M4 10h16M8.5 3.5v4M15.5 3.5v4"/>)";
 const char *const searchOutline = R"(<circle cx="10.5" cy="10.5" r="6"/><path d="M15 15l5 5"/>)";
-const char *const gridOutline = R"(<rect x="4" y="4" width="7" height="7" rx="1.5"/><rect x="13" y="4" width="7" height="7" rx="1.5"/><rect x="4" y="13" width="7" height="7" rx="1.5"/><rect x="13" y="13" width="7" height="7" rx="1.5"/>)";
+const char *const gridOutline =
+    R"(<rect x="4" y="4" width="7" height="7" rx="1.5"/><rect x="13" y="4" width="7" height="7" rx="1.5"/><rect x="4" y="13" width="7" height="7" rx="1.5"/><rect x="13" y="13" width="7" height="7" rx="1.5"/>)";
 const char *const tableOutline = R"(<path d="M4 6h16M4 12h16M4 18h16"/>)";
 const char *const listOutline = R"(<path d="M5 6.5h14M5 12h14M5 17.5h9"/>)";
 
@@ -97,9 +101,8 @@ void CallListPage::start() {
     factories.gridColumns = look_.gridColumns;
     factories.cardRatio = look_.cardRatio;
     factories.loadingMore = [this](bool card, QWidget *parent) -> QWidget * {
-        auto *holder = card ? static_cast<QWidget *>(new call_page::Panel(call_page::Palette::of(this).cardBg,
-                                                                          call_page::Palette::of(this).border, 16,
-                                                                          parent))
+        auto *holder = card ? static_cast<QWidget *>(new call_page::Panel(
+                                  call_page::Palette::of(this).cardBg, call_page::Palette::of(this).border, 16, parent))
                             : new QWidget(parent);
         holder->setObjectName(QStringLiteral("loadingMore"));
         auto *box = new QHBoxLayout(holder);
@@ -258,8 +261,8 @@ QWidget *CallListPage::buildToolbar() {
     refresh_->setToolTip(QStringLiteral("Refresh"));
     refresh_->setFixedSize(38, 38);
     refresh_->setIcon(outlineIcon(phone_outline::refresh, Qt::white, this));
-    refresh_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:10px;border:none;}")
-                                .arg(look_.accent.name()));
+    refresh_->setStyleSheet(
+        QStringLiteral("QToolButton{background:%1;border-radius:10px;border:none;}").arg(look_.accent.name()));
     connect(refresh_, &QToolButton::clicked, this, [this] {
         if (model_->summary().status != CallListStatus::loading)
             model_->reload();
@@ -272,14 +275,14 @@ QWidget *CallListPage::buildToolbar() {
 }
 
 QWidget *CallListPage::buildTableHeader() {
-    auto *strip = new call_page::Panel(call_page::tint(look_.accent, 0.08), call_page::tint(look_.accent, 0.2), 12,
-                                       column_);
+    auto *strip =
+        new call_page::Panel(call_page::tint(look_.accent, 0.08), call_page::tint(look_.accent, 0.2), 12, column_);
     strip->setObjectName(QStringLiteral("tableHeader"));
     strip->setFixedHeight(40);
     QHBoxLayout *columns = columnsLayout(strip);
     for (int column = 0; column < look_.columns.size(); ++column) {
-        const QString title = look_.upperCaseHeaders ? look_.columns.at(column).title.toUpper()
-                                                     : look_.columns.at(column).title;
+        const QString title =
+            look_.upperCaseHeaders ? look_.columns.at(column).title.toUpper() : look_.columns.at(column).title;
         QLabel *label = call_page::text(title, look_.accent, 12, strip, true);
         label->setObjectName(QStringLiteral("headerCell"));
         addCell(columns, column, label);
@@ -324,11 +327,13 @@ void CallListPage::render() {
             if (summary.status == CallListStatus::loading) {
                 stateView_ = loadingView(stateHolder_);
             } else if (summary.status == CallListStatus::error) {
-                stateView_ = errorView(summary.errorMessage.value_or(QStringLiteral("Unknown error occurred")),
-                                       [this] { model_->reload(); }, stateHolder_);
+                stateView_ = errorView(
+                    summary.errorMessage.value_or(QStringLiteral("Unknown error occurred")),
+                    [this] { model_->reload(); }, stateHolder_);
             } else {
                 // The rows shown are the rows loaded: an empty result always reads as "no calls".
-                stateView_ = emptyView(false, summary.searchText, [this] { model_->resetSearch(); }, stateHolder_);
+                stateView_ = emptyView(
+                    false, summary.searchText, [this] { model_->resetSearch(); }, stateHolder_);
             }
             stateHolder_->layout()->addWidget(stateView_);
         }
@@ -366,14 +371,16 @@ void CallListPage::renderDateButton(const CallListModel::Summary &summary) {
     const call_page::Palette palette = call_page::Palette::of(this);
     const bool active = look_.filteredLabel ? (summary.startDate || summary.endDate) : summary.hasDateFilter;
     const QColor ink = active ? look_.accent : palette.textSecondary;
-    dateButton_->setText(!active                ? QStringLiteral("Date Filter")
+    dateButton_->setText(!active               ? QStringLiteral("Date Filter")
                          : look_.filteredLabel ? QStringLiteral("Filtered")
                                                : rangeText(summary));
     dateButton_->setIcon(outlineIcon(calendarOutline, ink, this, 16));
     dateButton_->setStyleSheet(
         QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:10px;padding:0 12px;}")
-            .arg(ink.name(), active ? call_page::tint(look_.accent, 0.1).name(QColor::HexArgb) : QStringLiteral("transparent"),
-                 active ? call_page::tint(look_.accent, 0.3).name(QColor::HexArgb) : palette.border.name(QColor::HexArgb)));
+            .arg(ink.name(),
+                 active ? call_page::tint(look_.accent, 0.1).name(QColor::HexArgb) : QStringLiteral("transparent"),
+                 active ? call_page::tint(look_.accent, 0.3).name(QColor::HexArgb)
+                        : palette.border.name(QColor::HexArgb)));
     dateClear_->setVisible(active);
 }
 
@@ -397,15 +404,27 @@ void CallListPage::onScroll() {
         model_->loadMore();
 }
 
-void CallListPage::paintEvent(QPaintEvent *) {
+void CallListPage::paintEvent(QPaintEvent *event) {
     if (embedded_)
         return;
+    // Drawn once per size and theme, opaque, so a scroll repaints it by copying.
+    const call_page::Palette palette = call_page::Palette::of(this);
+    const qreal dpr = devicePixelRatioF();
+    if (background_.size() != size() * dpr || backgroundDark_ != palette.dark) {
+        background_ = QPixmap(size() * dpr);
+        background_.setDevicePixelRatio(dpr);
+        background_.fill(ActiveTheme::of(this).scaffoldBackgroundColor);
+        QPainter painter(&background_);
+        QLinearGradient gradient(0, 0, 0, height());
+        const QColor tint = palette.dark ? look_.tintDark : look_.tintLight;
+        gradient.setColorAt(0, call_page::tint(tint, 0.55));
+        gradient.setColorAt(1, call_page::tint(tint, 0.0));
+        painter.fillRect(rect(), gradient);
+        backgroundDark_ = palette.dark;
+    }
     QPainter painter(this);
-    const QColor tint = call_page::Palette::of(this).dark ? look_.tintDark : look_.tintLight;
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, call_page::tint(tint, 0.55));
-    gradient.setColorAt(1, call_page::tint(tint, 0.0));
-    painter.fillRect(rect(), gradient);
+    painter.drawPixmap(event->rect(), background_,
+                       QRectF(QPointF(event->rect().topLeft()) * dpr, QSizeF(event->rect().size()) * dpr));
 }
 
 void CallListPage::showEvent(QShowEvent *event) {

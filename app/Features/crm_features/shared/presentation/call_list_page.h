@@ -4,6 +4,7 @@
 #include "Features/crm_features/shared/presentation/call_rows_view.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
@@ -102,6 +103,8 @@ private:
     void onScroll();
 
     CallListPageLook look_;
+    QPixmap background_;
+    bool backgroundDark_ = false;
     CallListModel *model_;
     bool embedded_;
     bool faded_ = false;

@@ -3,13 +3,13 @@
 #include "Features/agent_status/presentation/busy_spinner.h"
 #include "Features/agent_status/presentation/phone_panel_outlines.h"
 #include "Features/crm_features/shared/logic/listen_dialog_text.h"
-#include "Features/crm_features/shared/logic/recording_files.h"
 #include "Features/crm_features/shared/logic/recording_fetch.h"
+#include "Features/crm_features/shared/logic/recording_files.h"
 #include "Features/crm_features/shared/presentation/recording_actions.h"
 #include "Features/layout/presentation/workspace_look.h"
+#include "core/services/desktop_seams.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
-#include "core/services/desktop_seams.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
 #include "core/widgets/app_toast.h"
@@ -137,8 +137,7 @@ QCoro::Task<void> CallListenDialog::show(QWidget *context, std::optional<QString
     co_await closed;
 }
 
-CallListenDialog::CallListenDialog(QWidget *host, Call call)
-    : OverlayLayer(host), call_(std::move(call)) {
+CallListenDialog::CallListenDialog(QWidget *host, Call call) : OverlayLayer(host), call_(std::move(call)) {
     setObjectName(QStringLiteral("CallListenDialog"));
     setAccessibleName(QStringLiteral("Close"));
     setFocusPolicy(Qt::StrongFocus);

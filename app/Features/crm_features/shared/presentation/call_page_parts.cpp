@@ -3,8 +3,11 @@
 #include "core/theme/active_theme.h"
 #include "core/widgets/line_icon.h"
 
+#include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace call_page {
 
@@ -30,26 +33,66 @@ QLabel *tile(const char *outline, const QColor &color, int side, QWidget *parent
     auto *label = new QLabel(parent);
     label->setFixedSize(side, side);
     const qreal dpr = parent ? parent->devicePixelRatioF() : 1.0;
-    QPixmap picture(QSize(side, side) * dpr);
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(tint(color, 0.15));
-    painter.drawRoundedRect(QRectF(0, 0, side, side), side * 0.28, side * 0.28);
-    const qreal inset = side * 0.25;
-    line_icon::paint(painter, QRectF(inset, inset, side - 2 * inset, side - 2 * inset), outline, color, 1.9);
-    painter.end();
-    label->setPixmap(picture);
+    // Rows come and go while the list scrolls: each picture is drawn once.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(quintptr(outline)).arg(color.rgba()).arg(side).arg(dpr);
+    auto found = drawn.constFind(key);
+    if (found == drawn.constEnd()) {
+        QPixmap picture(QSize(side, side) * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint(color, 0.15));
+        painter.drawRoundedRect(QRectF(0, 0, side, side), side * 0.28, side * 0.28);
+        const qreal inset = side * 0.25;
+        line_icon::paint(painter, QRectF(inset, inset, side - 2 * inset, side - 2 * inset), outline, color, 1.9);
+        painter.end();
+        found = drawn.insert(key, picture);
+    }
+    label->setPixmap(*found);
     return label;
 }
 
+namespace {
+
+// A label on a rounded tint of its colour.
+class PillLabel : public QLabel {
+public:
+    PillLabel(const QString &text, const QColor &color, QWidget *parent) : QLabel(text, parent), color_(color) {
+        setContentsMargins(8, 3, 8, 3);
+        QFont font = this->font();
+        font.setPixelSize(12);
+        font.setWeight(QFont::DemiBold);
+        setFont(font);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, color);
+        setPalette(palette);
+    }
+
+protected:
+    // Painted here: the application's style sheet would otherwise give the text its own colour.
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint(color_, 0.1));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        painter.setPen(color_);
+        painter.setFont(font());
+        const QRect box = contentsRect();
+        painter.drawText(box, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+    }
+
+private:
+    QColor color_;
+};
+
+} // namespace
+
 QLabel *pill(const QString &text, const QColor &color, QWidget *parent, const char *) {
-    auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;padding:3px 8px;"
-                                        "font-size:12px;font-weight:600;}")
-                             .arg(color.name(), tint(color, 0.1).name(QColor::HexArgb)));
+    auto *label = new PillLabel(text, color, parent);
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     label->setMinimumWidth(24);
     return label;
@@ -61,11 +104,28 @@ QLabel *text(const QString &text, const QColor &color, int pixelSize, QWidget *p
     font.setPixelSize(pixelSize);
     font.setWeight(bold ? QFont::DemiBold : QFont::Normal);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    // The application's style sheet outranks a palette.
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(color.name(QColor::HexArgb)));
     label->setMinimumWidth(10);
     return label;
+}
+
+QWidget *infoItem(const char *outline, const QColor &accent, const QString &caption, const QString &value,
+                  QWidget *parent) {
+    const Palette palette = Palette::of(parent);
+    auto *item = new Panel(palette.surfaceBg, QColor(Qt::transparent), 10, parent);
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(8);
+    row->addWidget(tile(outline, accent, 22, item));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(text(caption, palette.textSecondary, 10, item));
+    QLabel *valueLabel = text(value, palette.textPrimary, 12, item, true);
+    valueLabel->setObjectName(QStringLiteral("info:") + caption);
+    texts->addWidget(valueLabel);
+    row->addLayout(texts, 1);
+    return item;
 }
 
 Panel::Panel(QColor fill, QColor border, int radius, QWidget *parent)
@@ -136,9 +196,7 @@ void ActionButton::setBusy(bool busy, const QString &busyLabel) {
     update();
 }
 
-QSize ActionButton::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(text()) + (primary_ ? 52 : 44), 32};
-}
+QSize ActionButton::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + (primary_ ? 52 : 44), 32}; }
 
 void ActionButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
@@ -154,8 +212,8 @@ void ActionButton::paintEvent(QPaintEvent *) {
         line_icon::paint(painter, icon, outline_, ink, 1.9);
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(QRectF(icon.right() + 6, 0, width() - icon.right() - 6, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     text());
+    painter.drawText(QRectF(icon.right() + 6, 0, width() - icon.right() - 6, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 } // namespace call_page

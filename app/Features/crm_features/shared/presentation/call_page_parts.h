@@ -36,6 +36,11 @@ QLabel *pill(const QString &text, const QColor &color, QWidget *parent, const ch
 // A one-line label in the given colour and pixel size.
 QLabel *text(const QString &text, const QColor &color, int pixelSize, QWidget *parent, bool bold = false);
 
+// A card's labelled value: an icon tile in accent beside the caption over the value, on the surface tint. The
+// value label is named "info:" and the caption.
+QWidget *infoItem(const char *outline, const QColor &accent, const QString &caption, const QString &value,
+                  QWidget *parent);
+
 // A widget that paints a rounded panel behind its children.
 class Panel : public QWidget {
 public:

@@ -11,16 +11,19 @@ namespace recording_actions {
 
 QCoro::Task<std::optional<QString>> askSavePath(QWidget *context, QString suggestedName) {
     // Opened window-modal and awaited, so the event loop keeps running (and tests can answer it).
+    // Not deleted on close: the awaited signal arrives queued, after a deletion on close would have run.
     QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("recordingSaveDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav *.ogg)"));
     dialog->selectFile(suggestedName);
     dialog->open();
     const std::optional<int> result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || !result || *result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (!dialog)
+        co_return std::nullopt;
+    dialog->deleteLater();
+    if (!result || *result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         co_return std::nullopt;
     co_return dialog->selectedFiles().constFirst();
 }
@@ -42,7 +45,8 @@ QCoro::Task<kivora::Result<std::optional<QString>>> download(QWidget *context, Q
     }
     if (!guard)
         co_return std::optional<QString>();
-    const QString name = recording_files::saveName(suggestedName, recording_files::extensionForMime(recording.mimeType));
+    const QString name =
+        recording_files::saveName(suggestedName, recording_files::extensionForMime(recording.mimeType));
     QCoro::Task<std::optional<QString>> asking = askSavePath(guard, name);
     const std::optional<QString> path = co_await std::move(asking);
     if (!path)

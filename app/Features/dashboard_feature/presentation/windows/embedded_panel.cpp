@@ -1,10 +1,10 @@
 #include "Features/dashboard_feature/presentation/windows/embedded_panel.h"
 
-#include "Features/dashboard_feature/presentation/windows/overview_palette.h"
 #include "Features/crm_features/answerd_features/presentation/windows/windows_answered_calls_view.h"
 #include "Features/crm_features/missed_display/presentation/windows/windows_missed_calls_view.h"
 #include "Features/crm_features/outbound_features/presentation/windows/windows_outbound_view.h"
 #include "Features/crm_features/shared/presentation/call_list_provider.h"
+#include "Features/dashboard_feature/presentation/windows/overview_palette.h"
 #include "core/widgets/placeholder_page.h"
 
 #include <QHBoxLayout>

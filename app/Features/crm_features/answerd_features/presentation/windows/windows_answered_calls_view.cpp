@@ -36,8 +36,9 @@ CallListPageLook answeredLook() {
     look.searchHint = QStringLiteral("Search by caller, agent, or queue...");
     look.filteredLabel = true;
     look.dialogTitle = QStringLiteral("Filter answered calls");
-    look.columns = {{QStringLiteral("Caller"), 2},   {QStringLiteral("Agent"), 2},         {QStringLiteral("Queue"), 2},
-                    {QStringLiteral("Duration"), 1}, {QStringLiteral("Time"), 2},          {QStringLiteral("Actions"), 1, true},
+    look.columns = {{QStringLiteral("Caller"), 2},         {QStringLiteral("Agent"), 2},
+                    {QStringLiteral("Queue"), 2},          {QStringLiteral("Duration"), 1},
+                    {QStringLiteral("Time"), 2},           {QStringLiteral("Actions"), 1, true},
                     {QStringLiteral("Recording"), 2, true}};
     look.upperCaseHeaders = true;
     look.gridColumns = [](int width) { return width > 1400 ? 3 : width > 900 ? 2 : 1; };
@@ -67,7 +68,8 @@ WindowsAnsweredCallsView::WindowsAnsweredCallsView(bool embedded, QWidget *paren
 
 WindowsAnsweredCallsView::WindowsAnsweredCallsView(Model *model, bool embedded, QWidget *parent)
     : CallListPage(answeredLook(), model, embedded, parent), model_(model), saves_(new RecordingSaves(this)) {
-    connect(saves_, &RecordingSaves::changed, this, [this] { rowsView()->refresh(); }, Qt::QueuedConnection);
+    connect(
+        saves_, &RecordingSaves::changed, this, [this] { rowsView()->refresh(); }, Qt::QueuedConnection);
     start();
 }
 
@@ -87,8 +89,8 @@ QCoro::Task<void> WindowsAnsweredCallsView::downloadRecording(int row) {
     if (row >= model_->rowCount() || !answeredHasRecording(model_->row(row)))
         co_return;
     const AnsweredCall &call = model_->row(row);
-    const QString suggested =
-        QStringLiteral("answered_") + (answeredHasNumber(call) ? *call.callerNumber : call.linkedid.value_or(QString()));
+    const QString suggested = QStringLiteral("answered_") +
+                              (answeredHasNumber(call) ? *call.callerNumber : call.linkedid.value_or(QString()));
     QCoro::Task<void> saving = saves_->save(*call.listenUrl, downloadIdFor(call), suggested);
     co_await std::move(saving);
 }
@@ -109,8 +111,8 @@ QWidget *WindowsAnsweredCallsView::tableRow(int row, QWidget *parent) {
     callerRow->setContentsMargins(0, 0, 0, 0);
     callerRow->setSpacing(8);
     callerRow->addWidget(call_page::tile(phone_outline::callReceived, answeredAccent, 32, caller));
-    QLabel *number = call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 13,
-                                     caller, true);
+    QLabel *number =
+        call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 13, caller, true);
     number->setObjectName(QStringLiteral("callerCell"));
     number->setTextInteractionFlags(Qt::TextSelectableByMouse);
     callerRow->addWidget(number);
@@ -124,7 +126,8 @@ QWidget *WindowsAnsweredCallsView::tableRow(int row, QWidget *parent) {
     addCell(columns, 3, call_page::pill(answeredTalk(call), answeredAccent, panel));
     addCell(columns, 4, call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textPrimary, 12, panel));
     if (answeredHasNumber(call)) {
-        auto *back = new call_page::SquareButton(phone_outline::phone, call_page::amber, QStringLiteral("Call Back"), 32, panel);
+        auto *back =
+            new call_page::SquareButton(phone_outline::phone, call_page::amber, QStringLiteral("Call Back"), 32, panel);
         back->setObjectName(QStringLiteral("callBack"));
         connect(back, &QAbstractButton::clicked, this, [this, call] { callBack(call); });
         addCell(columns, 5, back);
@@ -142,12 +145,13 @@ QWidget *WindowsAnsweredCallsView::tableRow(int row, QWidget *parent) {
         auto *buttonRow = new QHBoxLayout(buttons);
         buttonRow->setContentsMargins(0, 0, 0, 0);
         buttonRow->setSpacing(6);
-        auto *playButton = new call_page::SquareButton(phone_outline::play, answeredAccent, QStringLiteral("Play"), 32, buttons);
+        auto *playButton =
+            new call_page::SquareButton(phone_outline::play, answeredAccent, QStringLiteral("Play"), 32, buttons);
         playButton->setObjectName(QStringLiteral("play"));
         connect(playButton, &QAbstractButton::clicked, this, [this, call] { runDetached(play(call)); });
         buttonRow->addWidget(playButton);
-        auto *save = new call_page::SquareButton(phone_outline::download, answeredAccent, QStringLiteral("Save recording"), 32,
-                                                 buttons);
+        auto *save = new call_page::SquareButton(phone_outline::download, answeredAccent,
+                                                 QStringLiteral("Save recording"), 32, buttons);
         save->setObjectName(QStringLiteral("save"));
         save->setBusy(saves_->isSaving(downloadIdFor(call)), QStringLiteral("Saving…"));
         connect(save, &QAbstractButton::clicked, this, [this, row] { runDetached(downloadRecording(row)); });
@@ -196,23 +200,27 @@ QWidget *WindowsAnsweredCallsView::card(int row, QWidget *parent) {
     sectionRow->setSpacing(8);
     if (!recorded) {
         sectionRow->addWidget(call_page::tile(phone_outline::musicOff, palette.textSecondary, 24, section));
-        sectionRow->addWidget(call_page::text(QStringLiteral("No recording available"), palette.textSecondary, 12, section));
+        sectionRow->addWidget(
+            call_page::text(QStringLiteral("No recording available"), palette.textSecondary, 12, section));
         sectionRow->addStretch();
     } else {
         sectionRow->addStretch();
     }
     if (answeredHasNumber(call)) {
-        auto *back = new call_page::ActionButton(phone_outline::phone, QStringLiteral("Call"), call_page::amber, false, section);
+        auto *back =
+            new call_page::ActionButton(phone_outline::phone, QStringLiteral("Call"), call_page::amber, false, section);
         back->setObjectName(QStringLiteral("callBack"));
         connect(back, &QAbstractButton::clicked, this, [this, call] { callBack(call); });
         sectionRow->addWidget(back);
     }
     if (recorded) {
-        auto *playButton = new call_page::ActionButton(phone_outline::play, QStringLiteral("Play"), answeredAccent, true, section);
+        auto *playButton =
+            new call_page::ActionButton(phone_outline::play, QStringLiteral("Play"), answeredAccent, true, section);
         playButton->setObjectName(QStringLiteral("play"));
         connect(playButton, &QAbstractButton::clicked, this, [this, call] { runDetached(play(call)); });
         sectionRow->addWidget(playButton);
-        auto *save = new call_page::ActionButton(phone_outline::download, QStringLiteral("Save"), answeredAccent, false, section);
+        auto *save = new call_page::ActionButton(phone_outline::download, QStringLiteral("Save"), answeredAccent, false,
+                                                 section);
         save->setObjectName(QStringLiteral("save"));
         if (saves_->isSaving(downloadIdFor(call)))
             save->setBusy(true, QStringLiteral("Saving…"));
@@ -220,7 +228,8 @@ QWidget *WindowsAnsweredCallsView::card(int row, QWidget *parent) {
         sectionRow->addWidget(save);
         sectionRow->addStretch();
     } else {
-        auto *details = new call_page::ActionButton(phone_outline::history, QStringLiteral("Details"), answeredAccent, false, section);
+        auto *details = new call_page::ActionButton(phone_outline::history, QStringLiteral("Details"), answeredAccent,
+                                                    false, section);
         details->setObjectName(QStringLiteral("details"));
         connect(details, &QAbstractButton::clicked, this, [this, call] { showCallDetails(call); });
         sectionRow->addWidget(details);
@@ -242,7 +251,8 @@ void WindowsAnsweredCallsView::showCallDetails(const AnsweredCall &call) {
     head->addWidget(call_page::tile(phone_outline::callReceived, answeredAccent, 40, dialog));
     auto *titles = new QVBoxLayout;
     titles->addWidget(call_page::text(QStringLiteral("Call Details"), palette.textPrimary, 16, dialog, true));
-    titles->addWidget(call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown Caller")), palette.textSecondary, 12, dialog));
+    titles->addWidget(call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown Caller")),
+                                      palette.textSecondary, 12, dialog));
     head->addLayout(titles, 1);
     auto *close = new QToolButton(dialog);
     close->setObjectName(QStringLiteral("closeDetails"));

@@ -38,8 +38,8 @@ CallListPageLook missedLook() {
     look.searchHint = QStringLiteral("Search by caller, agent, or queue...");
     look.dialogTitle = QStringLiteral("Filter missed calls");
     look.dialogInitialDates = false;
-    look.columns = {{QStringLiteral("Caller"), 2},  {QStringLiteral("Time"), 2},      {QStringLiteral("Queue"), 2},
-                    {QStringLiteral("Agent"), 2},   {QStringLiteral("Event"), 1},     {QStringLiteral("Wait Time"), 1},
+    look.columns = {{QStringLiteral("Caller"), 2},       {QStringLiteral("Time"), 2},  {QStringLiteral("Queue"), 2},
+                    {QStringLiteral("Agent"), 2},        {QStringLiteral("Event"), 1}, {QStringLiteral("Wait Time"), 1},
                     {QStringLiteral("Actions"), 2, true}};
     look.gridColumns = [](int width) { return width > 1600 ? 4 : width > 1200 ? 3 : 2; };
     look.cardRatio = [](int columns) { return columns > 2 ? 1.2 : 1.6; };
@@ -80,7 +80,8 @@ void WindowsMissedCallsView::toggleExpansion(const QString &key) {
     if (!expandedCards_.erase(key))
         expandedCards_.insert(key);
     // Later: the button that asked is one of the widgets rebuilt.
-    QMetaObject::invokeMethod(rowsView(), [rows = rowsView()] { rows->refresh(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        rowsView(), [rows = rowsView()] { rows->refresh(true); }, Qt::QueuedConnection);
 }
 
 void WindowsMissedCallsView::callBack(const MissedCall &call) {
@@ -96,8 +97,9 @@ QCoro::Task<void> WindowsMissedCallsView::markDone(MissedCall call) {
     const bool done = co_await std::move(marking);
     if (!self)
         co_return;
-    crm_page::showBar(this, done ? QStringLiteral("Marked as done") : QStringLiteral("Failed to mark as done. Please try again."),
-                      done);
+    crm_page::showBar(
+        this, done ? QStringLiteral("Marked as done") : QStringLiteral("Failed to mark as done. Please try again."),
+        done);
 }
 
 int WindowsMissedCallsView::tableRowHeight(int row) const {
@@ -110,8 +112,8 @@ int WindowsMissedCallsView::tableRowHeight(int row) const {
 
 QWidget *WindowsMissedCallsView::eventBadge(const MissedCall &call, QWidget *parent) const {
     const call_list_format::Badge badge = call_list_format::missedEvent(call.hangupReason);
-    QLabel *pill = call_page::pill(badge.label, badge.color ? QColor(*badge.color) : call_page::Palette::of(this).textSecondary,
-                                   parent);
+    QLabel *pill = call_page::pill(
+        badge.label, badge.color ? QColor(*badge.color) : call_page::Palette::of(this).textSecondary, parent);
     pill->setObjectName(QStringLiteral("eventBadge"));
     pill->setToolTip(badge.tooltip);
     return pill;
@@ -119,8 +121,8 @@ QWidget *WindowsMissedCallsView::eventBadge(const MissedCall &call, QWidget *par
 
 QWidget *WindowsMissedCallsView::doneBadge(const MissedCall &call, bool compact, QWidget *parent) const {
     const QString full = call_list_format::doneText(call.doneBy);
-    QLabel *badge = call_page::pill(QStringLiteral("✓ ") + (compact ? call.doneBy->trimmed() : full),
-                                    call_page::darkGreen, parent);
+    QLabel *badge =
+        call_page::pill(QStringLiteral("✓ ") + (compact ? call.doneBy->trimmed() : full), call_page::darkGreen, parent);
     badge->setObjectName(QStringLiteral("doneBadge"));
     badge->setToolTip(full);
     return badge;
@@ -145,8 +147,8 @@ QWidget *WindowsMissedCallsView::tableRow(int row, QWidget *parent) {
     callerRow->setContentsMargins(0, 0, 0, 0);
     callerRow->setSpacing(8);
     callerRow->addWidget(call_page::tile(phone_outline::callMissed, missedAccent, 32, caller));
-    QLabel *number = call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 13,
-                                     caller, true);
+    QLabel *number =
+        call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 13, caller, true);
     number->setObjectName(QStringLiteral("callerCell"));
     number->setTextInteractionFlags(Qt::TextSelectableByMouse);
     callerRow->addWidget(number);
@@ -166,8 +168,8 @@ QWidget *WindowsMissedCallsView::tableRow(int row, QWidget *parent) {
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(6);
     QPointer<WindowsMissedCallsView> self(this);
-    auto *back = new call_page::SquareButton(phone_outline::phone, call_page::green, QStringLiteral("Call Back"), 32,
-                                             actions);
+    auto *back =
+        new call_page::SquareButton(phone_outline::phone, call_page::green, QStringLiteral("Call Back"), 32, actions);
     back->setObjectName(QStringLiteral("callBack"));
     connect(back, &QAbstractButton::clicked, this, [this, call] { callBack(call); });
     actionRow->addWidget(back);
@@ -181,10 +183,9 @@ QWidget *WindowsMissedCallsView::tableRow(int row, QWidget *parent) {
         actionRow->addWidget(done);
     }
     if (missedHasRingDetails(call)) {
-        auto *details = new call_page::SquareButton(expanded ? phone_outline::chevronUp : phone_outline::chevronDown,
-                                                    call_page::amber,
-                                                    expanded ? QStringLiteral("Hide Details") : QStringLiteral("Show Details"),
-                                                    32, actions);
+        auto *details = new call_page::SquareButton(
+            expanded ? phone_outline::chevronUp : phone_outline::chevronDown, call_page::amber,
+            expanded ? QStringLiteral("Hide Details") : QStringLiteral("Show Details"), 32, actions);
         details->setObjectName(QStringLiteral("toggleDetails"));
         connect(details, &QAbstractButton::clicked, this, [this, key] { toggleExpansion(key); });
         actionRow->addWidget(details);
@@ -229,11 +230,12 @@ QWidget *WindowsMissedCallsView::card(int row, QWidget *parent) {
     panel->setObjectName(QStringLiteral("missedCard"));
     auto *outer = new QVBoxLayout(panel);
     outer->setContentsMargins(1, 1, 1, 1);
-    // Content taller than the cell scrolls inside the card.
+    // Content taller than the cell scrolls inside the card, by the wheel: a bar would narrow every card.
     auto *scroll = new QScrollArea(panel);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget(scroll);
@@ -247,8 +249,8 @@ QWidget *WindowsMissedCallsView::card(int row, QWidget *parent) {
     top->addWidget(call_page::tile(phone_outline::callMissed, missedAccent, 38, body));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    QLabel *number = call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 14,
-                                     body, true);
+    QLabel *number =
+        call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 14, body, true);
     number->setObjectName(QStringLiteral("callerCell"));
     names->addWidget(number);
     names->addWidget(call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textSecondary, 11, body));
@@ -258,23 +260,18 @@ QWidget *WindowsMissedCallsView::card(int row, QWidget *parent) {
 
     auto *info = new QGridLayout;
     info->setSpacing(8);
-    auto infoItem = [&](const char *outline, const QString &label, const QString &value) {
-        auto *item = new call_page::Panel(palette.surfaceBg, QColor(Qt::transparent), 10, body);
-        auto *itemRow = new QHBoxLayout(item);
-        itemRow->setContentsMargins(8, 6, 8, 6);
-        itemRow->setSpacing(8);
-        itemRow->addWidget(call_page::tile(outline, missedAccent, 22, item));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(call_page::text(label, palette.textSecondary, 10, item));
-        texts->addWidget(call_page::text(value, palette.textPrimary, 12, item, true));
-        itemRow->addLayout(texts, 1);
-        return item;
+    auto infoItem = [&](const char *outline, const QString &caption, const QString &value) {
+        return call_page::infoItem(outline, missedAccent, caption, value, body);
     };
-    info->addWidget(infoItem(phone_outline::history, QStringLiteral("Queue"), call.queueName().value_or(QStringLiteral("N/A"))), 0, 0);
+    info->addWidget(
+        infoItem(phone_outline::history, QStringLiteral("Queue"), call.queueName().value_or(QStringLiteral("N/A"))), 0,
+        0);
     info->addWidget(infoItem(phone_outline::timer, QStringLiteral("Wait Time"), missedWaitTime(call)), 0, 1);
-    info->addWidget(infoItem(phone_outline::person, QStringLiteral("Agent"), call.doneBy.value_or(QStringLiteral("N/A"))), 1, 0);
-    info->addWidget(infoItem(phone_outline::bell, QStringLiteral("Description"), call.hangupType.value_or(QStringLiteral("N/A"))), 1, 1);
+    info->addWidget(
+        infoItem(phone_outline::person, QStringLiteral("Agent"), call.doneBy.value_or(QStringLiteral("N/A"))), 1, 0);
+    info->addWidget(
+        infoItem(phone_outline::bell, QStringLiteral("Description"), call.hangupType.value_or(QStringLiteral("N/A"))),
+        1, 1);
     column->addLayout(info);
 
     if (missedHasRingDetails(call)) {
@@ -287,15 +284,18 @@ QWidget *WindowsMissedCallsView::card(int row, QWidget *parent) {
             detailsColumn->addWidget(call_page::text(
                 QStringLiteral("%1 ring events available").arg(call.ringDetails->size()), missedAccent, 12, details));
         } else {
-            detailsColumn->addWidget(call_page::text(QStringLiteral("Ring Details"), palette.textPrimary, 12, details, true));
+            detailsColumn->addWidget(
+                call_page::text(QStringLiteral("Ring Details"), palette.textPrimary, 12, details, true));
             for (const RingDetail &detail : *call.ringDetails) {
                 auto *line = new QHBoxLayout;
                 line->setSpacing(8);
                 line->addWidget(call_page::tile(phone_outline::person, missedAccent, 22, details));
                 auto *texts = new QVBoxLayout;
                 texts->setSpacing(0);
-                texts->addWidget(call_page::text(detail.agent.value_or(QStringLiteral("Unknown Agent")), palette.textPrimary, 12, details, true));
-                texts->addWidget(call_page::text(detail.event.value_or(QStringLiteral("Unknown Event")), palette.textSecondary, 11, details));
+                texts->addWidget(call_page::text(detail.agent.value_or(QStringLiteral("Unknown Agent")),
+                                                 palette.textPrimary, 12, details, true));
+                texts->addWidget(call_page::text(detail.event.value_or(QStringLiteral("Unknown Event")),
+                                                 palette.textSecondary, 11, details));
                 line->addLayout(texts, 1);
                 if (detail.duration)
                     line->addWidget(call_page::pill(*detail.duration, palette.textSecondary, details));
@@ -309,15 +309,16 @@ QWidget *WindowsMissedCallsView::card(int row, QWidget *parent) {
     auto *buttons = new QWidget(body);
     auto *wrap = new WrapLayout(8, 8, buttons, WrapLayout::RowAlignment::centre);
     wrap->setContentsMargins(0, 0, 0, 0);
-    auto *back = new call_page::ActionButton(phone_outline::phone, QStringLiteral("Call Back"), call_page::green, true, buttons);
+    auto *back =
+        new call_page::ActionButton(phone_outline::phone, QStringLiteral("Call Back"), call_page::green, true, buttons);
     back->setObjectName(QStringLiteral("callBack"));
     connect(back, &QAbstractButton::clicked, this, [this, call] { callBack(call); });
     wrap->addWidget(back);
     if (call.isDone()) {
         wrap->addWidget(doneBadge(call, false, buttons));
     } else {
-        auto *done = new call_page::ActionButton(phone_outline::check, QStringLiteral("Mark Done"), call_page::darkGreen,
-                                                 false, buttons);
+        auto *done = new call_page::ActionButton(phone_outline::check, QStringLiteral("Mark Done"),
+                                                 call_page::darkGreen, false, buttons);
         done->setObjectName(QStringLiteral("markDone"));
         connect(done, &QAbstractButton::clicked, this, [this, call] { runDetached(markDone(call)); });
         wrap->addWidget(done);
@@ -336,7 +337,9 @@ QWidget *WindowsMissedCallsView::card(int row, QWidget *parent) {
     return panel;
 }
 
-QWidget *WindowsMissedCallsView::loadingView(QWidget *parent) { return new missed_display::MissedCallsLoadingState(parent); }
+QWidget *WindowsMissedCallsView::loadingView(QWidget *parent) {
+    return new missed_display::MissedCallsLoadingState(parent);
+}
 
 QWidget *WindowsMissedCallsView::errorView(const QString &message, std::function<void()> retry, QWidget *parent) {
     return new missed_display::MissedCallsErrorState(message, std::move(retry), parent);

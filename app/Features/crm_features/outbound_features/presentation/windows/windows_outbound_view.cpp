@@ -33,8 +33,9 @@ CallListPageLook outboundLook() {
     look.secondColor = call_page::green;
     look.searchHint = QStringLiteral("Search by caller, destination, or hangup...");
     look.dialogTitle = QStringLiteral("Filter outbound calls");
-    look.columns = {{QStringLiteral("CALLER"), 3}, {QStringLiteral("AGENT"), 3},         {QStringLiteral("STATUS"), 2},
-                    {QStringLiteral("RING"), 2},   {QStringLiteral("TALK"), 2},          {QStringLiteral("TIME"), 3},
+    look.columns = {{QStringLiteral("CALLER"), 3},        {QStringLiteral("AGENT"), 3},
+                    {QStringLiteral("STATUS"), 2},        {QStringLiteral("RING"), 2},
+                    {QStringLiteral("TALK"), 2},          {QStringLiteral("TIME"), 3},
                     {QStringLiteral("ACTIONS"), 2, true}, {QStringLiteral("RECORDING"), 3, true}};
     look.gridColumns = [](int width) { return width > 1600 ? 4 : width > 1200 ? 3 : width > 800 ? 2 : 1; };
     look.cardRatio = [](int columns) { return columns == 1 ? 1.8 : 1.2; };
@@ -60,7 +61,8 @@ WindowsOutboundView::WindowsOutboundView(bool embedded, QWidget *parent)
 
 WindowsOutboundView::WindowsOutboundView(Model *model, bool embedded, QWidget *parent)
     : CallListPage(outboundLook(), model, embedded, parent), model_(model), saves_(new RecordingSaves(this)) {
-    connect(saves_, &RecordingSaves::changed, this, [this] { rowsView()->refresh(); }, Qt::QueuedConnection);
+    connect(
+        saves_, &RecordingSaves::changed, this, [this] { rowsView()->refresh(); }, Qt::QueuedConnection);
     start();
 }
 
@@ -88,8 +90,8 @@ QCoro::Task<void> WindowsOutboundView::downloadRecording(int row) {
     if (row >= model_->rowCount() || !outboundHasListenUrl(model_->row(row)))
         co_return;
     const OutboundCall &call = model_->row(row);
-    const QString suggested =
-        QStringLiteral("outbound_") + (outboundHasNumber(call) ? *call.dialedNumber : call.linkedid.value_or(QString()));
+    const QString suggested = QStringLiteral("outbound_") +
+                              (outboundHasNumber(call) ? *call.dialedNumber : call.linkedid.value_or(QString()));
     QCoro::Task<void> saving = saves_->save(*call.listenUrl, downloadIdFor(call), suggested);
     co_await std::move(saving);
 }
@@ -101,8 +103,8 @@ void WindowsOutboundView::callBack(const OutboundCall &call) {
 
 QWidget *WindowsOutboundView::outcomeBadge(const OutboundCall &call, QWidget *parent) const {
     const call_list_format::Badge badge = call_list_format::outboundOutcome(call.disposition);
-    QLabel *pill =
-        call_page::pill(badge.label, badge.color ? QColor(*badge.color) : call_page::Palette::of(this).textSecondary, parent);
+    QLabel *pill = call_page::pill(
+        badge.label, badge.color ? QColor(*badge.color) : call_page::Palette::of(this).textSecondary, parent);
     pill->setObjectName(QStringLiteral("outcomeBadge"));
     pill->setToolTip(badge.tooltip);
     return pill;
@@ -118,8 +120,8 @@ QWidget *WindowsOutboundView::timeCell(const std::optional<QString> &text, const
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(call_page::tile(phone_outline::clock, muted ? palette.textSecondary : cellAccent, 20, cell));
-    QLabel *label = call_page::text(hasValue ? *text : QStringLiteral("—"), muted ? palette.textSecondary : palette.textPrimary,
-                                    12, cell);
+    QLabel *label = call_page::text(hasValue ? *text : QStringLiteral("—"),
+                                    muted ? palette.textSecondary : palette.textPrimary, 12, cell);
     label->setObjectName(muted ? QStringLiteral("mutedTime") : QStringLiteral("time"));
     row->addWidget(label);
     return cell;
@@ -128,7 +130,8 @@ QWidget *WindowsOutboundView::timeCell(const std::optional<QString> &text, const
 QWidget *WindowsOutboundView::tableRow(int row, QWidget *parent) {
     const OutboundCall &call = model_->row(row);
     const call_page::Palette palette = call_page::Palette::of(this);
-    auto *panel = new call_page::Panel(row % 2 ? palette.surfaceBg : QColor(Qt::transparent), palette.border, 8, parent);
+    auto *panel =
+        new call_page::Panel(row % 2 ? palette.surfaceBg : QColor(Qt::transparent), palette.border, 8, parent);
     panel->setObjectName(QStringLiteral("outboundRow"));
     QHBoxLayout *columns = columnsLayout(panel);
     auto *caller = new QWidget(panel);
@@ -136,8 +139,8 @@ QWidget *WindowsOutboundView::tableRow(int row, QWidget *parent) {
     callerRow->setContentsMargins(0, 0, 0, 0);
     callerRow->setSpacing(8);
     callerRow->addWidget(call_page::tile(phone_outline::callMade, outboundAccent, 28, caller));
-    QLabel *number = call_page::text(call.dialedNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 13,
-                                     caller, true);
+    QLabel *number =
+        call_page::text(call.dialedNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 13, caller, true);
     number->setObjectName(QStringLiteral("callerCell"));
     number->setTextInteractionFlags(Qt::TextSelectableByMouse);
     callerRow->addWidget(number);
@@ -148,17 +151,20 @@ QWidget *WindowsOutboundView::tableRow(int row, QWidget *parent) {
     agentColumn->setContentsMargins(0, 0, 0, 0);
     agentColumn->setSpacing(0);
     const bool hasAgent = call.agentName && !call.agentName->isEmpty();
-    QLabel *agentName = call_page::text(hasAgent ? *call.agentName : QStringLiteral("—"), palette.textPrimary, 12, agent);
+    QLabel *agentName =
+        call_page::text(hasAgent ? *call.agentName : QStringLiteral("—"), palette.textPrimary, 12, agent);
     agentName->setObjectName(QStringLiteral("agentCell"));
     agentColumn->addWidget(agentName);
     if (call.agentExt && !call.agentExt->isEmpty())
-        agentColumn->addWidget(call_page::text(QStringLiteral("Ext. ") + *call.agentExt, palette.textSecondary, 10, agent));
+        agentColumn->addWidget(
+            call_page::text(QStringLiteral("Ext. ") + *call.agentExt, palette.textSecondary, 10, agent));
     addCell(columns, 1, agent);
     addCell(columns, 2, outcomeBadge(call, panel));
     addCell(columns, 3, timeCell(call.ringTime, call_page::amber, panel));
     addCell(columns, 4, timeCell(call.talkTime, call_page::blue, panel));
     addCell(columns, 5, call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textPrimary, 12, panel));
-    auto *back = new call_page::SquareButton(phone_outline::phone, call_page::green, QStringLiteral("Call Back"), 30, panel);
+    auto *back =
+        new call_page::SquareButton(phone_outline::phone, call_page::green, QStringLiteral("Call Back"), 30, panel);
     back->setObjectName(QStringLiteral("callBack"));
     connect(back, &QAbstractButton::clicked, this, [this, call] { callBack(call); });
     addCell(columns, 6, back);
@@ -167,12 +173,13 @@ QWidget *WindowsOutboundView::tableRow(int row, QWidget *parent) {
         auto *buttonRow = new QHBoxLayout(buttons);
         buttonRow->setContentsMargins(0, 0, 0, 0);
         buttonRow->setSpacing(6);
-        auto *playButton = new call_page::SquareButton(phone_outline::play, outboundAccent, QStringLiteral("Play"), 30, buttons);
+        auto *playButton =
+            new call_page::SquareButton(phone_outline::play, outboundAccent, QStringLiteral("Play"), 30, buttons);
         playButton->setObjectName(QStringLiteral("play"));
         connect(playButton, &QAbstractButton::clicked, this, [this, call] { runDetached(play(call)); });
         buttonRow->addWidget(playButton);
-        auto *save = new call_page::SquareButton(phone_outline::download, call_page::green, QStringLiteral("Save recording"),
-                                                 30, buttons);
+        auto *save = new call_page::SquareButton(phone_outline::download, call_page::green,
+                                                 QStringLiteral("Save recording"), 30, buttons);
         save->setObjectName(QStringLiteral("save"));
         save->setBusy(saves_->isSaving(downloadIdFor(call)), QStringLiteral("Saving…"));
         connect(save, &QAbstractButton::clicked, this, [this, row] { runDetached(downloadRecording(row)); });
@@ -210,24 +217,20 @@ QWidget *WindowsOutboundView::card(int row, QWidget *parent) {
     auto *info = new QGridLayout;
     info->setSpacing(8);
     auto infoItem = [&](const char *outline, const QString &caption, const QString &value) {
-        auto *item = new call_page::Panel(palette.surfaceBg, QColor(Qt::transparent), 10, panel);
-        auto *itemRow = new QHBoxLayout(item);
-        itemRow->setContentsMargins(8, 6, 8, 6);
-        itemRow->setSpacing(8);
-        itemRow->addWidget(call_page::tile(outline, outboundAccent, 22, item));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(call_page::text(caption, palette.textSecondary, 10, item));
-        QLabel *valueLabel = call_page::text(value, palette.textPrimary, 12, item, true);
-        valueLabel->setObjectName(QStringLiteral("info:") + caption);
-        texts->addWidget(valueLabel);
-        itemRow->addLayout(texts, 1);
-        return item;
+        return call_page::infoItem(outline, outboundAccent, caption, value, panel);
     };
-    info->addWidget(infoItem(phone_outline::phone, QStringLiteral("Destination"), call.dialedNumber.value_or(QStringLiteral("N/A"))), 0, 0);
-    info->addWidget(infoItem(phone_outline::clock, QStringLiteral("Duration"), call_list_format::minutesSeconds(call.totalDurationSeconds())), 0, 1);
-    info->addWidget(infoItem(phone_outline::bell, QStringLiteral("Ring Time"), call_list_format::minutesSeconds(call.ringTimeSeconds())), 1, 0);
-    info->addWidget(infoItem(phone_outline::timer, QStringLiteral("Bill Sec"), call_list_format::minutesSeconds(call.talkTimeSeconds())), 1, 1);
+    info->addWidget(infoItem(phone_outline::phone, QStringLiteral("Destination"),
+                             call.dialedNumber.value_or(QStringLiteral("N/A"))),
+                    0, 0);
+    info->addWidget(infoItem(phone_outline::clock, QStringLiteral("Duration"),
+                             call_list_format::minutesSeconds(call.totalDurationSeconds())),
+                    0, 1);
+    info->addWidget(infoItem(phone_outline::bell, QStringLiteral("Ring Time"),
+                             call_list_format::minutesSeconds(call.ringTimeSeconds())),
+                    1, 0);
+    info->addWidget(infoItem(phone_outline::timer, QStringLiteral("Bill Sec"),
+                             call_list_format::minutesSeconds(call.talkTimeSeconds())),
+                    1, 1);
     column->addLayout(info);
     column->addStretch(1);
     auto *footer = new call_page::Panel(palette.surfaceBg, QColor(Qt::transparent), 12, panel);
@@ -236,21 +239,24 @@ QWidget *WindowsOutboundView::card(int row, QWidget *parent) {
     footerRow->setSpacing(8);
     if (hasPlayableRecording(call)) {
         footer->setObjectName(QStringLiteral("audioStrip"));
-        auto *playButton = new call_page::SquareButton(phone_outline::play, outboundAccent, QStringLiteral("Play"), 34, footer);
+        auto *playButton =
+            new call_page::SquareButton(phone_outline::play, outboundAccent, QStringLiteral("Play"), 34, footer);
         playButton->setObjectName(QStringLiteral("play"));
         connect(playButton, &QAbstractButton::clicked, this, [this, call] { runDetached(play(call)); });
         footerRow->addWidget(playButton);
-        auto *save = new call_page::SquareButton(phone_outline::download, call_page::green, QStringLiteral("Save recording"),
-                                                 34, footer);
+        auto *save = new call_page::SquareButton(phone_outline::download, call_page::green,
+                                                 QStringLiteral("Save recording"), 34, footer);
         save->setObjectName(QStringLiteral("save"));
         save->setBusy(saves_->isSaving(downloadIdFor(call)), QStringLiteral("Saving…"));
         connect(save, &QAbstractButton::clicked, this, [this, row] { runDetached(downloadRecording(row)); });
         footerRow->addWidget(save);
-        footerRow->addWidget(call_page::text(QStringLiteral("Recording available"), palette.textSecondary, 12, footer), 1);
+        footerRow->addWidget(call_page::text(QStringLiteral("Recording available"), palette.textSecondary, 12, footer),
+                             1);
     } else {
         footer->setObjectName(QStringLiteral("callFooter"));
         footerRow->addStretch();
-        auto *back = new call_page::ActionButton(phone_outline::phone, QStringLiteral("Call"), call_page::green, false, footer);
+        auto *back =
+            new call_page::ActionButton(phone_outline::phone, QStringLiteral("Call"), call_page::green, false, footer);
         back->setObjectName(QStringLiteral("callBack"));
         connect(back, &QAbstractButton::clicked, this, [this, call] { callBack(call); });
         footerRow->addWidget(back);
