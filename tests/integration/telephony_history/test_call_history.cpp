@@ -338,6 +338,8 @@ private Q_SLOTS:
     void recordingsAreFetchedWithTheTokenOnTheTenantsHostOnly() {
         await(repository_->fetchOnce());
         const CallHistoryItem answered = repository_->items().constFirst();
+        // The fetcher sends the stored session's token.
+        await(SharedPref::preferences().setString(QStringLiteral("accessToken"), QString::fromUtf8(token_)));
         RecordingFetch downloader;
 
         const QString recordingUrl = *fullRecordingUrl(answered);
