@@ -386,16 +386,16 @@ QCoro::Task<void> ErrorLogService::logPlatformError(CaughtError error) {
 
 namespace {
 
-Json textOrNull(const std::optional<QString> &text) { return text ? Json(text->toStdString()) : Json(nullptr); }
+Json logTextOrNull(const std::optional<QString> &text) { return text ? Json(text->toStdString()) : Json(nullptr); }
 
 } // namespace
 
 QCoro::Task<void> ErrorLogService::logFrameworkError(FrameworkErrorReport report) {
     Json context = Json::object();
     context["library"] = report.library.toStdString();
-    context["context"] = textOrNull(report.context);
+    context["context"] = logTextOrNull(report.context);
     context["informationCollector"] =
-        textOrNull(report.information.isEmpty() ? std::nullopt : std::optional(report.information.join(u'\n')));
+        logTextOrNull(report.information.isEmpty() ? std::nullopt : std::optional(report.information.join(u'\n')));
     return log(QStringLiteral("[ERROR] UI Framework Error: ") + report.summary(), LogSeverity::error,
                LogOptions()
                    .withError(report.error.text)
@@ -457,7 +457,7 @@ QCoro::Task<void> ErrorLogService::logFrameworkErrorWithTrace(QString stackTrace
     Json context = Json::object();
     context["errorType"] = report.error.type.toStdString();
     context["library"] = report.library.toStdString();
-    context["viewContext"] = textOrNull(report.context);
+    context["viewContext"] = logTextOrNull(report.context);
     context["silent"] = report.silent;
     context["timestamp"] = isoLocalTime(Clock::instance().now()).toStdString();
     return log(QStringLiteral("[CRASH] UI Framework Error"), LogSeverity::error,

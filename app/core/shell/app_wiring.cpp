@@ -1,5 +1,6 @@
 #include "core/shell/app_wiring.h"
 
+#include "Features/crm_features/shared/logic/recording_files.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/settings_feature/data/settings_service.h"
 #include "core/app/app_mode.h"
@@ -111,6 +112,8 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     SettingsService::instance().setClipboardWriter(
         [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
     DesktopSeams::setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    // Recordings handed to the system's player live only while the application runs.
+    recording_files::installCleanup();
     DesktopSeams::setIncomingCallWindowRaiser(
         [] { runDetached(WindowsTrayService::instance().showWindowForIncomingCall()); });
 }

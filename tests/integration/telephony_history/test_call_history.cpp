@@ -1,7 +1,7 @@
 #include "Features/call_history_feature/data/models/call_history_response.h"
 #include "Features/call_history_feature/data/repositories/call_history_repository.h"
 #include "Features/call_history_feature/data/services/call_recording_service.h"
-#include "Features/call_history_feature/data/services/recording_downloader.h"
+#include "Features/crm_features/shared/logic/recording_fetch.h"
 #include "core/di/service_locator.h"
 #include "core/networking/api_service.h"
 #include "core/networking/base_url.h"
@@ -338,16 +338,18 @@ private Q_SLOTS:
     void recordingsAreFetchedWithTheTokenOnTheTenantsHostOnly() {
         await(repository_->fetchOnce());
         const CallHistoryItem answered = repository_->items().constFirst();
-        RecordingDownloader downloader;
+        // The fetcher sends the stored session's token.
+        await(SharedPref::preferences().setString(QStringLiteral("accessToken"), QString::fromUtf8(token_)));
+        RecordingFetch downloader;
 
         const QString recordingUrl = *fullRecordingUrl(answered);
         QCOMPARE(recordingUrl,
                  QStringLiteral("http://acme.localhost:%1/recordings/2026/01/05/in-1767604323.101.wav").arg(port_));
-        QCOMPARE(await(downloader.download(QUrl(recordingUrl))),
+        QCOMPARE(await(downloader.fetch(QUrl(recordingUrl))).bytes,
                  QByteArray("RIFF-recording:/recordings/2026/01/05/in-1767604323.101.wav"));
 
         // The listen link redirects on the same host: the token goes along.
-        const QByteArray viaListen = await(downloader.download(QUrl(*answered.getListenUrl())));
+        const QByteArray viaListen = await(downloader.fetch(QUrl(*answered.getListenUrl()))).bytes;
         QCOMPARE(viaListen, QByteArray("RIFF-recording:/recordings/2026/01/05/in-1767604323.101.wav"));
         QCOMPARE(server_.requests().back().authorization, QByteArray("Bearer ") + token_);
 
@@ -358,7 +360,7 @@ private Q_SLOTS:
         elsewhere.status = 302;
         elsewhere.location = QStringLiteral("http://localhost:%1/elsewhere/in.wav").arg(port_).toUtf8();
         server_.addFault(elsewhere);
-        QVERIFY_THROWS_EXCEPTION(RecordingDownloadError, await(downloader.download(QUrl(*answered.getListenUrl()))));
+        QVERIFY_THROWS_EXCEPTION(RecordingFetchError, await(downloader.fetch(QUrl(*answered.getListenUrl()))));
         const auto &requests = server_.requests();
         QCOMPARE(requests.back().target, QStringLiteral("/elsewhere/in.wav"));
         QCOMPARE(requests.back().tenant, QString());

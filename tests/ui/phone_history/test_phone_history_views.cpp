@@ -5,6 +5,7 @@
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/windows_phone_only_view.h"
 #include "core/app/app_environment.h"
+#include "core/app/startup_hooks.h"
 #include "core/di/service_locator.h"
 #include "core/localization/localizations_scope.h"
 #include "core/networking/api_service.h"
@@ -12,7 +13,9 @@
 #include "core/networking/http_client.h"
 #include "core/networking/http_client_factory.h"
 #include "core/services/dialpad_service.h"
+#include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
+#include "core/shell/app_wiring.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
@@ -194,6 +197,9 @@ private Q_SLOTS:
         AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
         AppFonts::install();
         ThemeApplier::apply(TAppTheme::lightTheme());
+        StartupHooks startup;
+        SessionHooks session;
+        installApplicationHooks(startup, session); // the desktop's player is reached as the program reaches it
         SharedPref &prefs = SharedPref::preferences();
         await(prefs.setString(QStringLiteral("serverMode"), QStringLiteral("local")));
         await(prefs.setString(QStringLiteral("myDomain"), QStringLiteral("acme")));

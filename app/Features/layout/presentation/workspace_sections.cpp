@@ -1,7 +1,10 @@
 #include "Features/layout/presentation/workspace_sections.h"
 
+#include "Features/crm_features/answerd_features/presentation/windows/windows_answered_calls_view.h"
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
+#include "Features/crm_features/missed_display/presentation/windows/windows_missed_calls_view.h"
+#include "Features/crm_features/outbound_features/presentation/mobile/outbound_screen.h"
 #include "Features/dashboard_feature/presentation/home_screen.h"
 #include "Features/layout/logic/workspace_permissions.h"
 #include "Features/layout/presentation/dispose_later.h"
@@ -80,11 +83,11 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
     case S::callLogs:
         return sectionStandIn("WindowsCallLogsView");
     case S::answeredCalls:
-        return sectionStandIn("WindowsAnsweredCallsView");
+        return new CallListProvider<AnswerdCallsCubit, WindowsAnsweredCallsView>(false);
     case S::missedCalls:
-        return sectionStandIn("WindowsMissedCallsView");
+        return new CallListProvider<MissedCallsCubit, WindowsMissedCallsView>(false);
     case S::outboundCalls:
-        return sectionStandIn("OutboundScreen");
+        return new OutboundScreen;
     case S::attendance:
         return new AttendanceScreen;
     case S::performance:

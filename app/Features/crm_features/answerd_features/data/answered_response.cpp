@@ -5,7 +5,6 @@
 
 using call_json::firstText;
 using call_json::text;
-using call_json::textOrNull;
 
 AnsweredCall AnsweredCall::fromJson(const Json &json) {
     AnsweredCall call;
@@ -28,20 +27,20 @@ AnsweredCall AnsweredCall::fromJson(const Json &json) {
 }
 
 Json AnsweredCall::toJson() const {
-    return Json{{"call_time", textOrNull(callTime)},
-                {"linkedid", textOrNull(linkedid)},
-                {"talk_time", textOrNull(talkTime)},
-                {"ring_time", textOrNull(ringTime)},
-                {"caller_number", textOrNull(callerNumber)},
-                {"did", textOrNull(did)},
-                {"queue_description", textOrNull(queueDescription)},
-                {"enter_queuename", textOrNull(enterQueueName)},
-                {"agent", textOrNull(agentName)},
-                {"hangup_by", textOrNull(hangupBy)},
-                {"survey", textOrNull(survey)},
+    return Json{{"call_time", call_json::textOrNull(callTime)},
+                {"linkedid", call_json::textOrNull(linkedid)},
+                {"talk_time", call_json::textOrNull(talkTime)},
+                {"ring_time", call_json::textOrNull(ringTime)},
+                {"caller_number", call_json::textOrNull(callerNumber)},
+                {"did", call_json::textOrNull(did)},
+                {"queue_description", call_json::textOrNull(queueDescription)},
+                {"enter_queuename", call_json::textOrNull(enterQueueName)},
+                {"agent", call_json::textOrNull(agentName)},
+                {"hangup_by", call_json::textOrNull(hangupBy)},
+                {"survey", call_json::textOrNull(survey)},
                 {"transfers_count", transfersCount},
-                {"listen_url", textOrNull(listenUrl)},
-                {"listen_status", textOrNull(listenStatus)}};
+                {"listen_url", call_json::textOrNull(listenUrl)},
+                {"listen_status", call_json::textOrNull(listenStatus)}};
 }
 
 std::optional<int> AnsweredCall::talkTimeSeconds() const { return call_time::hmsToSeconds(talkTime); }

@@ -1,5 +1,8 @@
 #include "Features/crm_features/shared/logic/listen_dialog_text.h"
 
+#include "Features/crm_features/shared/logic/call_list_format.h"
+#include "Features/crm_features/shared/logic/recording_files.h"
+
 #include <QLocale>
 #include <QStringList>
 
@@ -30,14 +33,7 @@ QString hmsPretty(const std::optional<QString> &text) {
 QString formatDateTime(const std::optional<QString> &iso) {
     if (!iso || iso->isEmpty())
         return {};
-    QString text = iso->trimmed();
-    text.replace(QLatin1Char(' '), QLatin1Char('T'));
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid())
-        return *iso;
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(parsed, QStringLiteral("MMM d, yyyy • h:mm AP"));
+    return call_list_format::dateTime(iso, QStringLiteral("MMM d, yyyy • h:mm AP"));
 }
 
 QString headerSubtitle(const std::optional<QString> &agent, const std::optional<QString> &callTimeIso) {
@@ -48,24 +44,13 @@ QString headerSubtitle(const std::optional<QString> &agent, const std::optional<
 }
 
 QString extensionForMime(const std::optional<QString> &mimeType) {
-    const QString type = mimeType.value_or(QString()).toLower();
-    for (const char *extension : {"wav", "ogg", "aac", "m4a"}) {
-        if (type.contains(QLatin1String(extension)))
-            return QLatin1String(extension);
-    }
-    return QStringLiteral("mp3");
+    return recording_files::extensionForMime(mimeType.value_or(QString()));
 }
 
 QString suggestedFileName(const QDateTime &now, const std::optional<QString> &mimeType) {
     QString stamp = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     stamp.replace(QLatin1Char(':'), QLatin1Char('-')).replace(QLatin1Char('.'), QLatin1Char('-'));
     return QStringLiteral("call_recording_") + stamp + QLatin1Char('.') + extensionForMime(mimeType);
-}
-
-QString playbackFileName(qint64 epochMs, const QString &mimeType) {
-    return QStringLiteral("recording_%1.%2")
-        .arg(epochMs)
-        .arg(mimeType.contains(QLatin1String("wav")) ? QStringLiteral("wav") : QStringLiteral("mp3"));
 }
 
 } // namespace listen_dialog_text

@@ -14,11 +14,9 @@ QString hmsPretty(const std::optional<QString> &text);
 QString formatDateTime(const std::optional<QString> &iso);
 // The agent, "  •  " and the date, or whichever of the two there is.
 QString headerSubtitle(const std::optional<QString> &agent, const std::optional<QString> &callTimeIso);
-// wav, ogg, aac, m4a, else mp3.
+// The extension of the one MIME table (recording_files).
 QString extensionForMime(const std::optional<QString> &mimeType);
 // call_recording_2025-03-04T09-05-07-123.mp3
 QString suggestedFileName(const QDateTime &now, const std::optional<QString> &mimeType);
-// recording_<ms since the epoch>.wav or .mp3, as the player's temporary file is named.
-QString playbackFileName(qint64 epochMs, const QString &mimeType);
 
 } // namespace listen_dialog_text

@@ -7,17 +7,19 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
+class ClockTimer;
 class QNetworkAccessManager;
 class QNetworkReply;
 
 // Why a recording fetch failed; cancelled when its fetch was cancelled.
 class RecordingFetchError : public std::runtime_error {
 public:
-    enum class Kind { cancelled, status, network, empty };
+    enum class Kind { cancelled, status, network, empty, refused, stalled };
     RecordingFetchError(Kind kind, QString text, int status = 0)
         : std::runtime_error(text.toStdString()), kind_(kind), text_(std::move(text)), status_(status) {}
 
@@ -33,29 +35,41 @@ private:
 
 struct FetchedRecording {
     QByteArray bytes;
-    QString mimeType; // always "audio/…"
+    QString mimeType; // lower case, always "audio/…"
 };
 
-// One recording fetched for the listen dialog, with the stored bearer token, no time-out and no
-// forced sign-out on 401. The token goes only to the tenant's own origin: a redirect elsewhere is
-// followed without it. Statuses below 400 succeed.
+// Fetches one call recording with the stored bearer token, apart from the shared API client: no forced
+// sign-out on 401. The token goes only to the tenant API's own origin (scheme, host and port): redirects are
+// followed hop by hop and a hop to another origin goes without it. Only http and https are fetched. A fetch
+// that receives nothing for stallLimit fails, so a hung server never leaves the caller waiting for ever.
+// Statuses below 400 succeed.
 class RecordingFetch : public QObject {
     Q_OBJECT
 public:
     static constexpr int maxRedirects = 5;
+    static constexpr std::chrono::seconds stallLimit{30};
 
     explicit RecordingFetch(QObject *parent = nullptr);
 
+    // The trusted origin defaults to that of the stored session's base URL.
+    void setTrustedOrigin(const QUrl &origin) { trustedOrigin_ = origin; }
+
     // Progress in whole percent (1 to 99) while the total size is known. Throws RecordingFetchError.
-    QCoro::Task<FetchedRecording> fetch(QUrl url, std::function<void(int)> progress);
+    QCoro::Task<FetchedRecording> fetch(QUrl url, std::function<void(int)> progress = {});
     // The running fetch ends with a cancelled error.
     void cancel();
 
-    // The answer's type cut at ";" and trimmed; "audio/mpeg" when missing or not "audio/…".
+    // The answer's type cut at ";", trimmed and lower-cased; "audio/mpeg" when missing or not "audio/…".
     static QString mimeTypeOf(const QByteArray &contentType);
+    static bool sameOrigin(const QUrl &a, const QUrl &b);
 
 private:
+    void abortStalled();
+
     QNetworkAccessManager *network_;
     QPointer<QNetworkReply> running_;
+    ClockTimer *stall_;
+    std::optional<QUrl> trustedOrigin_;
     bool cancelled_ = false;
+    bool stalled_ = false;
 };

@@ -4,7 +4,10 @@
 #include "Features/agent_status/presentation/phone_panel_outlines.h"
 #include "Features/crm_features/shared/logic/listen_dialog_text.h"
 #include "Features/crm_features/shared/logic/recording_fetch.h"
+#include "Features/crm_features/shared/logic/recording_files.h"
+#include "Features/crm_features/shared/presentation/recording_actions.h"
 #include "Features/layout/presentation/workspace_look.h"
+#include "core/services/desktop_seams.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
 #include "core/utils/clock.h"
@@ -13,10 +16,6 @@
 #include "core/widgets/line_icon.h"
 #include "core/widgets/wrap_layout.h"
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -138,8 +137,7 @@ QCoro::Task<void> CallListenDialog::show(QWidget *context, std::optional<QString
     co_await closed;
 }
 
-CallListenDialog::CallListenDialog(QWidget *host, Call call)
-    : OverlayLayer(host), call_(std::move(call)), fetch_(new RecordingFetch(this)) {
+CallListenDialog::CallListenDialog(QWidget *host, Call call) : OverlayLayer(host), call_(std::move(call)) {
     setObjectName(QStringLiteral("CallListenDialog"));
     setAccessibleName(QStringLiteral("Close"));
     setFocusPolicy(Qt::StrongFocus);
@@ -159,7 +157,8 @@ CallListenDialog::CallListenDialog(QWidget *host, Call call)
 }
 
 CallListenDialog::~CallListenDialog() {
-    fetch_->cancel();
+    if (fetch_)
+        fetch_->cancel();
     closed_.complete(true);
 }
 
@@ -167,7 +166,8 @@ void CallListenDialog::close() {
     if (closing_)
         return;
     closing_ = true;
-    fetch_->cancel();
+    if (fetch_)
+        fetch_->cancel();
     restoreFocus();
     hide();
     closed_.complete(true);
@@ -341,7 +341,6 @@ void CallListenDialog::render() {
 }
 
 QCoro::Task<void> CallListenDialog::reload() {
-    fetch_->cancel();
     QCoro::Task<void> run = fetchAndRender();
     co_await std::move(run);
 }
@@ -354,7 +353,12 @@ QCoro::Task<void> CallListenDialog::fetchAndRender() {
     errorMessage_.reset();
     progress_ = 1;
     render();
-    // Each fetch has its own handle, so cancelling a reload's predecessor never touches the reload.
+    // Each fetch has its own handle, so cancelling a reload's predecessor never touches the reload; the
+    // predecessor goes once its cancelled request has let go of it.
+    if (fetch_) {
+        fetch_->cancel();
+        fetch_->deleteLater();
+    }
     auto *fetch = new RecordingFetch(this);
     fetch_ = fetch;
     std::optional<QString> failure;
@@ -394,16 +398,15 @@ QCoro::Task<void> CallListenDialog::fetchAndRender() {
 QCoro::Task<void> CallListenDialog::playDesktopAudio(QByteArray bytes, QString mimeType) {
     bytes_ = bytes;
     mimeType_ = mimeType;
-    const QString path =
-        QDir(QDir::tempPath())
-            .filePath(listen_dialog_text::playbackFileName(Clock::instance().now().toMSecsSinceEpoch(), mimeType));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        printLine(QStringLiteral("Desktop audio launch error: ") + file.errorString());
+    // A private file of this user's, gone at exit: the player may still be reading it after the dialog closes.
+    const kivora::Result<QString> written =
+        recording_files::writePrivate(bytes, recording_files::extensionForMime(mimeType));
+    if (!written) {
+        printLine(QStringLiteral("Desktop audio launch error: ") + written.error());
     } else {
-        file.close();
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            printLine(QStringLiteral("Desktop audio launch error: no application opens ") + path);
+        lastPlayed_ = *written;
+        if (!DesktopSeams::openExternalUrl(QUrl::fromLocalFile(*written)))
+            printLine(QStringLiteral("Desktop audio launch error: no application opens ") + *written);
     }
     if (!closing_)
         render();
@@ -417,21 +420,16 @@ QCoro::Task<void> CallListenDialog::saveRecording() {
     saving_ = true;
     render();
     const QString suggested = listen_dialog_text::suggestedFileName(Clock::instance().now(), mimeType_);
-    const QString path = QFileDialog::getSaveFileName(this, QString(), suggested,
-                                                      QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav *.ogg)"));
+    QCoro::Task<std::optional<QString>> asking = recording_actions::askSavePath(this, suggested);
+    const std::optional<QString> path = co_await std::move(asking);
     if (!self)
         co_return;
-    if (path.isEmpty()) {
-        saving_ = false;
-        render();
-        co_return;
-    }
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes_) == bytes_.size() && file.flush()) {
-        if (!closing_)
-            AppToast::success(this, path);
-    } else if (!closing_) {
-        AppToast::error(this, file.errorString(), QStringLiteral("Save failed"));
+    if (path) {
+        const kivora::Result<QString> written = recording_files::writeTo(*path, bytes_);
+        if (written && !closing_)
+            AppToast::success(this, *written);
+        else if (!written && !closing_)
+            AppToast::error(this, written.error(), QStringLiteral("Save failed"));
     }
     saving_ = false;
     if (!closing_)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -51,6 +52,8 @@ public:
     bool hasRecording() const { return !bytes_.isEmpty(); }
     QString subtitle() const;
     QRect cardRect() const;
+    // The private file the system's player was last given.
+    QString lastPlayedFile() const { return lastPlayed_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -68,7 +71,8 @@ private:
     QWidget *buildFooter();
 
     Call call_;
-    RecordingFetch *fetch_;
+    QPointer<RecordingFetch> fetch_;
+    QString lastPlayed_;
     QByteArray bytes_;
     std::optional<QString> mimeType_;
     bool saving_ = false;

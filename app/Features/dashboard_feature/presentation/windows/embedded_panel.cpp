@@ -1,5 +1,9 @@
 #include "Features/dashboard_feature/presentation/windows/embedded_panel.h"
 
+#include "Features/crm_features/answerd_features/presentation/windows/windows_answered_calls_view.h"
+#include "Features/crm_features/missed_display/presentation/windows/windows_missed_calls_view.h"
+#include "Features/crm_features/outbound_features/presentation/windows/windows_outbound_view.h"
+#include "Features/crm_features/shared/presentation/call_list_provider.h"
 #include "Features/dashboard_feature/presentation/windows/overview_palette.h"
 #include "core/widgets/placeholder_page.h"
 
@@ -31,6 +35,21 @@ PanelKind kindOf(EmbeddedPanelType type) {
         break;
     }
     return {QStringLiteral("Settings"), overview::Icon::gear, overview::brand, QStringLiteral("SettingsPanel")};
+}
+
+// The call list over a new state holder of its own, without the page's header.
+QWidget *embeddedBody(EmbeddedPanelType type, const PanelKind &kind, QWidget *parent) {
+    switch (type) {
+    case EmbeddedPanelType::answeredCalls:
+        return new CallListProvider<AnswerdCallsCubit, WindowsAnsweredCallsView>(true, parent);
+    case EmbeddedPanelType::missedCalls:
+        return new CallListProvider<MissedCallsCubit, WindowsMissedCallsView>(true, parent);
+    case EmbeddedPanelType::outboundCalls:
+        return new CallListProvider<OutboundCubit, WindowsOutboundView>(true, parent);
+    case EmbeddedPanelType::settings:
+        break;
+    }
+    return new PlaceholderPage(kind.bodyView, parent);
 }
 
 } // namespace embedded_panel_detail
@@ -84,7 +103,7 @@ EmbeddedPanel::EmbeddedPanel(EmbeddedPanelType type, std::function<void()> onClo
     row->addWidget(title, 1);
     row->addWidget(toDashboard);
 
-    body_ = new PlaceholderPage(kind.bodyView, this);
+    body_ = embeddedBody(type, kind, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

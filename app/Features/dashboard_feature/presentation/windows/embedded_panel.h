@@ -11,7 +11,7 @@ enum class EmbeddedPanelType { answeredCalls, missedCalls, outboundCalls, settin
 QString toString(EmbeddedPanelType type);
 
 // A call list over the whole overview: a 70-px header with a back arrow, the kind's icon and title and
-// "Back to Dashboard", and the list below. The list views are stand-ins until the call-record screens exist.
+// "Back to Dashboard", and the list below, embedded (without its page header).
 class EmbeddedPanel : public QWidget {
 public:
     EmbeddedPanel(EmbeddedPanelType type, std::function<void()> onClose, QWidget *parent = nullptr);

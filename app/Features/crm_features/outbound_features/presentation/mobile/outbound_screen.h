@@ -1,9 +1,12 @@
 #pragma once
 
-#include "core/widgets/placeholder_page.h"
+#include "Features/crm_features/outbound_features/presentation/windows/windows_outbound_view.h"
+#include "Features/crm_features/shared/presentation/call_list_provider.h"
 
-// Stand-in page until this screen is built.
-class OutboundScreen : public PlaceholderPage {
+// The outbound section of the workspace: a new OutboundCubit provided around the desktop outbound page.
+class OutboundScreen : public CallListProvider<OutboundCubit, WindowsOutboundView> {
 public:
-    OutboundScreen() : PlaceholderPage(QStringLiteral("OutboundScreen")) {}
+    explicit OutboundScreen(QWidget *parent = nullptr) : CallListProvider(false, parent) {
+        setObjectName(QStringLiteral("OutboundScreen"));
+    }
 };

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "libs/base/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Where recordings go on this computer, and what they are called.
+namespace recording_files {
+
+// The one MIME table: "wav", "ogg", "aac", "m4a", else "mp3"; the type is compared in lower case.
+QString extensionForMime(const QString &mimeType);
+
+// A file name from a suggestion: runs of / \ : * ? " < > | and whitespace become one "_", runs of "_" one "_",
+// one "_" trimmed at each end, "record" when nothing is left; the extension appended unless it already ends so.
+QString saveName(const QString &suggested, const QString &extension);
+
+// The user's private folder for recordings handed to the system's player (created 0700 when missing). A folder
+// there that another user owns, that others may read, or that is a link is refused.
+kivora::Result<QString> privateFolder();
+
+// Writes bytes into a new file of the private folder (0600, created exclusively under an unguessable name)
+// and returns its path.
+kivora::Result<QString> writePrivate(const QByteArray &bytes, const QString &extension);
+
+// Deletes every recording in the private folder: at exit (the player has had them while the application ran)
+// and at start (what a crash left behind).
+void purge();
+
+// Purges now and again when the application quits.
+void installCleanup();
+
+// Writes bytes to exactly path, replacing what is there, flushed.
+kivora::Result<QString> writeTo(const QString &path, const QByteArray &bytes);
+
+} // namespace recording_files

@@ -1,0 +1,451 @@
+#include "Features/crm_features/shared/presentation/call_list_page.h"
+
+#include "Features/agent_status/presentation/busy_spinner.h"
+#include "Features/agent_status/presentation/phone_panel_outlines.h"
+#include "Features/crm_features/shared/presentation/call_list_state_views.h"
+#include "Features/crm_features/shared/presentation/call_page_parts.h"
+#include "Features/crm_features/shared/presentation/date_range_filter.h"
+#include "core/theme/active_theme.h"
+#include "core/utils/run_detached.h"
+#include "core/widgets/line_icon.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace call_list_page_detail {
+
+const char *const calendarOutline =
+    R"(<rect x="4" y="5.5" width="16" height="14" rx="2"/><path d="M4 10h16M8.5 3.5v4M15.5 3.5v4"/>)";
+const char *const searchOutline = R"(<circle cx="10.5" cy="10.5" r="6"/><path d="M15 15l5 5"/>)";
+const char *const gridOutline =
+    R"(<rect x="4" y="4" width="7" height="7" rx="1.5"/><rect x="13" y="4" width="7" height="7" rx="1.5"/><rect x="4" y="13" width="7" height="7" rx="1.5"/><rect x="13" y="13" width="7" height="7" rx="1.5"/>)";
+const char *const tableOutline = R"(<path d="M4 6h16M4 12h16M4 18h16"/>)";
+const char *const listOutline = R"(<path d="M5 6.5h14M5 12h14M5 17.5h9"/>)";
+
+QIcon outlineIcon(const char *outline, const QColor &color, const QWidget *widget, int size = 18) {
+    return QIcon(line_icon::pixmap(outline, size, color, widget->devicePixelRatioF(), 1.8));
+}
+
+// A statistics chip: the icon in its colour beside the value above the label, on a tint of the colour.
+QWidget *statChip(const char *outline, const QString &value, const QString &label, const QColor &color,
+                  const call_page::Palette &palette, QWidget *parent) {
+    auto *chip = new call_page::Panel(call_page::tint(color, 0.1), call_page::tint(color, 0.25), 12, parent);
+    chip->setObjectName(QStringLiteral("statChip:") + label);
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(12, 8, 14, 8);
+    row->setSpacing(10);
+    row->addWidget(call_page::tile(outline, color, 30, chip));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    QLabel *valueLabel = call_page::text(value, palette.textPrimary, 15, chip, true);
+    valueLabel->setObjectName(QStringLiteral("statValue"));
+    texts->addWidget(valueLabel);
+    texts->addWidget(call_page::text(label, palette.textSecondary, 11, chip));
+    row->addLayout(texts);
+    return chip;
+}
+
+QString rangeText(const CallListModel::Summary &summary) {
+    return summary.startDate.value_or(QString()) + QStringLiteral(" → ") + summary.endDate.value_or(QString());
+}
+
+} // namespace call_list_page_detail
+
+using namespace call_list_page_detail;
+
+CallListPage::CallListPage(CallListPageLook look, CallListModel *model, bool embedded, QWidget *parent)
+    : QWidget(parent), look_(std::move(look)), model_(model), embedded_(embedded) {
+    setObjectName(look_.objectName);
+    model_->setParent(this);
+}
+
+void CallListPage::start() {
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    column_ = new QWidget(this);
+    outer->addWidget(column_);
+    auto *layout = new QVBoxLayout(column_);
+    layout->setContentsMargins(embedded_ ? 16 : 24, embedded_ ? 12 : 20, embedded_ ? 16 : 24, 12);
+    layout->setSpacing(16);
+    if (!embedded_) {
+        header_ = buildHeader();
+        layout->addWidget(header_);
+    }
+    layout->addWidget(buildToolbar());
+
+    auto *content = new QWidget(column_);
+    content_ = new QStackedLayout(content);
+    stateHolder_ = new QWidget(content);
+    (new QVBoxLayout(stateHolder_))->setContentsMargins(0, 0, 0, 0);
+    content_->addWidget(stateHolder_);
+    auto *rowsPane = new QWidget(content);
+    auto *rowsColumn = new QVBoxLayout(rowsPane);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(8);
+    tableHeader_ = buildTableHeader();
+    rowsColumn->addWidget(tableHeader_);
+    CallRowsView::Factories factories;
+    factories.tableRow = [this](int row, QWidget *parent) { return tableRow(row, parent); };
+    factories.tableRowHeight = [this](int row) { return tableRowHeight(row); };
+    factories.card = [this](int row, QWidget *parent) { return card(row, parent); };
+    factories.gridColumns = look_.gridColumns;
+    factories.cardRatio = look_.cardRatio;
+    factories.loadingMore = [this](bool card, QWidget *parent) -> QWidget * {
+        auto *holder = card ? static_cast<QWidget *>(new call_page::Panel(
+                                  call_page::Palette::of(this).cardBg, call_page::Palette::of(this).border, 16, parent))
+                            : new QWidget(parent);
+        holder->setObjectName(QStringLiteral("loadingMore"));
+        auto *box = new QHBoxLayout(holder);
+        box->addWidget(new BusySpinner(24, look_.accent, holder), 0, Qt::AlignCenter);
+        return holder;
+    };
+    rows_ = new CallRowsView(std::move(factories), rowsPane);
+    rows_->setModel(model_);
+    rowsColumn->addWidget(rows_, 1);
+    content_->addWidget(rowsPane);
+    layout->addWidget(content, 1);
+
+    connect(rows_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+    connect(model_, &CallListModel::summaryChanged, this, [this] { render(); });
+    render();
+}
+
+QHBoxLayout *CallListPage::columnsLayout(QWidget *row) const {
+    auto *columns = new QHBoxLayout(row);
+    columns->setContentsMargins(16, 0, 16, 0);
+    columns->setSpacing(12);
+    return columns;
+}
+
+void CallListPage::addCell(QHBoxLayout *columns, int column, QWidget *cell) const {
+    auto *holder = new QWidget(cell->parentWidget());
+    auto *box = new QHBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    const bool centered = look_.columns.value(column).centered;
+    if (centered)
+        box->addStretch();
+    cell->setParent(holder);
+    box->addWidget(cell);
+    box->addStretch();
+    holder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    columns->addWidget(holder, look_.columns.value(column).weight);
+}
+
+QWidget *CallListPage::buildHeader() {
+    const call_page::Palette palette = call_page::Palette::of(this);
+    auto *header = new QWidget(column_);
+    header->setObjectName(QStringLiteral("callPageHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    QLabel *tile = call_page::tile(look_.icon, look_.accent, 52, header);
+    tile->setObjectName(QStringLiteral("pageTile"));
+    row->addWidget(tile);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *title = call_page::text(look_.title, palette.textPrimary, 24, header, true);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    texts->addWidget(title);
+    texts->addWidget(call_page::text(look_.subtitle, palette.textSecondary, 13, header));
+    row->addLayout(texts, 1);
+    stats_ = new QHBoxLayout;
+    stats_->setSpacing(10);
+    row->addLayout(stats_);
+    // The tile grows from nothing over 800 ms.
+    auto *grow = new QVariantAnimation(tile);
+    grow->setDuration(800);
+    grow->setStartValue(0.0);
+    grow->setEndValue(1.0);
+    grow->setEasingCurve(QEasingCurve::OutBack);
+    const QPixmap full = tile->pixmap();
+    connect(grow, &QVariantAnimation::valueChanged, tile, [tile, full](const QVariant &value) {
+        const qreal scale = std::max(0.01, value.toDouble());
+        QPixmap frame(full.size());
+        frame.setDevicePixelRatio(full.devicePixelRatio());
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        const QSizeF size = QSizeF(full.size()) / full.devicePixelRatio();
+        painter.translate(size.width() / 2, size.height() / 2);
+        painter.scale(scale, scale);
+        painter.translate(-size.width() / 2, -size.height() / 2);
+        painter.drawPixmap(0, 0, full);
+        painter.end();
+        tile->setPixmap(frame);
+    });
+    grow->start(QAbstractAnimation::DeleteWhenStopped);
+    return header;
+}
+
+QWidget *CallListPage::buildToolbar() {
+    const call_page::Palette palette = call_page::Palette::of(this);
+    auto *bar = new call_page::Panel(palette.cardBg, palette.border, 14, column_);
+    bar->setObjectName(QStringLiteral("callPageToolbar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+
+    search_ = new QLineEdit(bar);
+    search_->setObjectName(QStringLiteral("callSearch"));
+    search_->setPlaceholderText(look_.searchHint);
+    search_->addAction(outlineIcon(searchOutline, palette.textSecondary, this), QLineEdit::LeadingPosition);
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumHeight(38);
+    search_->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:10px;padding:0 8px;"
+                                          "background:%2;color:%3;}")
+                               .arg(palette.border.name(QColor::HexArgb), palette.surfaceBg.name(QColor::HexArgb),
+                                    palette.textPrimary.name()));
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text.isEmpty())
+            model_->resetSearch();
+        else
+            model_->search(text);
+    });
+    // The line edit's own clear button empties the field without an edit: treat it as the reset.
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty() && !model_->summary().searchText.isEmpty())
+            model_->resetSearch();
+    });
+    row->addWidget(search_, 3);
+
+    auto *date = new QWidget(bar);
+    auto *dateRow = new QHBoxLayout(date);
+    dateRow->setContentsMargins(0, 0, 0, 0);
+    dateRow->setSpacing(0);
+    dateButton_ = new QPushButton(date);
+    dateButton_->setObjectName(QStringLiteral("dateFilterButton"));
+    dateButton_->setCursor(Qt::PointingHandCursor);
+    dateButton_->setMinimumHeight(38);
+    connect(dateButton_, &QPushButton::clicked, this, [this] { showDateDialog(); });
+    dateRow->addWidget(dateButton_);
+    dateClear_ = new QToolButton(date);
+    dateClear_->setObjectName(QStringLiteral("dateFilterClear"));
+    dateClear_->setToolTip(QStringLiteral("Clear"));
+    dateClear_->setAutoRaise(true);
+    dateClear_->setIcon(outlineIcon(phone_outline::close, look_.accent, this, 14));
+    connect(dateClear_, &QToolButton::clicked, this, [this] { model_->clearDateFilter(); });
+    dateRow->addWidget(dateClear_);
+    row->addWidget(date);
+
+    auto toggle = [&](const char *outline, const QString &name, const QString &tip) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(name);
+        button->setToolTip(tip);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setFixedSize(38, 38);
+        button->setIcon(outlineIcon(outline, palette.textSecondary, this));
+        button->setStyleSheet(QStringLiteral("QToolButton{border-radius:8px;}QToolButton:checked{background:%1;}")
+                                  .arg(call_page::tint(look_.accent, 0.18).name(QColor::HexArgb)));
+        row->addWidget(button);
+        return button;
+    };
+    cardsToggle_ = toggle(gridOutline, QStringLiteral("cardsToggle"), QStringLiteral("Cards"));
+    tableToggle_ = toggle(tableOutline, QStringLiteral("tableToggle"), QStringLiteral("Table"));
+    tableToggle_->setChecked(true);
+    connect(cardsToggle_, &QToolButton::clicked, this, [this] { setViewMode(CallRowsView::Mode::cards); });
+    connect(tableToggle_, &QToolButton::clicked, this, [this] { setViewMode(CallRowsView::Mode::table); });
+
+    refresh_ = new QToolButton(bar);
+    refresh_->setObjectName(QStringLiteral("refreshButton"));
+    refresh_->setToolTip(QStringLiteral("Refresh"));
+    refresh_->setFixedSize(38, 38);
+    refresh_->setIcon(outlineIcon(phone_outline::refresh, Qt::white, this));
+    refresh_->setStyleSheet(
+        QStringLiteral("QToolButton{background:%1;border-radius:10px;border:none;}").arg(look_.accent.name()));
+    connect(refresh_, &QToolButton::clicked, this, [this] {
+        if (model_->summary().status != CallListStatus::loading)
+            model_->reload();
+    });
+    refreshSpinner_ = new BusySpinner(16, Qt::white, refresh_);
+    refreshSpinner_->move(11, 11);
+    refreshSpinner_->hide();
+    row->addWidget(refresh_);
+    return bar;
+}
+
+QWidget *CallListPage::buildTableHeader() {
+    auto *strip =
+        new call_page::Panel(call_page::tint(look_.accent, 0.08), call_page::tint(look_.accent, 0.2), 12, column_);
+    strip->setObjectName(QStringLiteral("tableHeader"));
+    strip->setFixedHeight(40);
+    QHBoxLayout *columns = columnsLayout(strip);
+    for (int column = 0; column < look_.columns.size(); ++column) {
+        const QString title =
+            look_.upperCaseHeaders ? look_.columns.at(column).title.toUpper() : look_.columns.at(column).title;
+        QLabel *label = call_page::text(title, look_.accent, 12, strip, true);
+        label->setObjectName(QStringLiteral("headerCell"));
+        addCell(columns, column, label);
+    }
+    return strip;
+}
+
+void CallListPage::setViewMode(CallRowsView::Mode mode) {
+    rows_->setMode(mode);
+    tableToggle_->setChecked(mode == CallRowsView::Mode::table);
+    cardsToggle_->setChecked(mode == CallRowsView::Mode::cards);
+    tableHeader_->setVisible(mode == CallRowsView::Mode::table);
+}
+
+QStringList CallListPage::statValues() const {
+    QStringList values;
+    if (!header_)
+        return values;
+    for (QLabel *label : header_->findChildren<QLabel *>(QStringLiteral("statValue")))
+        values << label->text();
+    return values;
+}
+
+QString CallListPage::dateButtonText() const { return dateButton_->text(); }
+
+void CallListPage::render() {
+    const CallListModel::Summary summary = model_->summary();
+    renderStats(summary);
+    renderDateButton(summary);
+    const bool loading = summary.status == CallListStatus::loading;
+    refreshSpinner_->setVisible(loading);
+    refresh_->setIcon(loading ? QIcon() : outlineIcon(phone_outline::refresh, Qt::white, this));
+
+    const bool empty = model_->rowCount() == 0;
+    const bool showsState = summary.status == CallListStatus::loading || summary.status == CallListStatus::error ||
+                            summary.status == CallListStatus::empty || empty;
+    if (showsState) {
+        // A state view is rebuilt only when what it shows changes.
+        if (!stateView_ || shownStatus_ != summary.status || shownEmpty_ != empty ||
+            summary.status == CallListStatus::error) {
+            delete stateView_;
+            if (summary.status == CallListStatus::loading) {
+                stateView_ = loadingView(stateHolder_);
+            } else if (summary.status == CallListStatus::error) {
+                stateView_ = errorView(
+                    summary.errorMessage.value_or(QStringLiteral("Unknown error occurred")),
+                    [this] { model_->reload(); }, stateHolder_);
+            } else {
+                // The rows shown are the rows loaded: an empty result always reads as "no calls".
+                stateView_ = emptyView(
+                    false, summary.searchText, [this] { model_->resetSearch(); }, stateHolder_);
+            }
+            stateHolder_->layout()->addWidget(stateView_);
+        }
+        content_->setCurrentIndex(0);
+    } else {
+        delete stateView_;
+        stateView_ = nullptr;
+        content_->setCurrentIndex(1);
+        rows_->setLoadingMore(summary.status == CallListStatus::loadingMore);
+    }
+    shownStatus_ = summary.status;
+    shownEmpty_ = empty;
+}
+
+void CallListPage::renderStats(const CallListModel::Summary &summary) {
+    if (!stats_)
+        return;
+    while (QLayoutItem *item = stats_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (summary.status == CallListStatus::loading || summary.status == CallListStatus::error)
+        return;
+    const call_page::Palette palette = call_page::Palette::of(this);
+    if (look_.dateChip && summary.hasDateFilter)
+        stats_->addWidget(statChip(calendarOutline, rangeText(summary), QStringLiteral("Date Filter"),
+                                   call_page::violet, palette, header_));
+    stats_->addWidget(statChip(listOutline, QString::number(model_->rowCount()), QStringLiteral("Total"), look_.accent,
+                               palette, header_));
+    stats_->addWidget(statChip(phone_outline::headphones, QString::number(summary.secondCount), look_.secondLabel,
+                               look_.secondColor, palette, header_));
+}
+
+void CallListPage::renderDateButton(const CallListModel::Summary &summary) {
+    const call_page::Palette palette = call_page::Palette::of(this);
+    const bool active = look_.filteredLabel ? (summary.startDate || summary.endDate) : summary.hasDateFilter;
+    const QColor ink = active ? look_.accent : palette.textSecondary;
+    dateButton_->setText(!active               ? QStringLiteral("Date Filter")
+                         : look_.filteredLabel ? QStringLiteral("Filtered")
+                                               : rangeText(summary));
+    dateButton_->setIcon(outlineIcon(calendarOutline, ink, this, 16));
+    dateButton_->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:10px;padding:0 12px;}")
+            .arg(ink.name(),
+                 active ? call_page::tint(look_.accent, 0.1).name(QColor::HexArgb) : QStringLiteral("transparent"),
+                 active ? call_page::tint(look_.accent, 0.3).name(QColor::HexArgb)
+                        : palette.border.name(QColor::HexArgb)));
+    dateClear_->setVisible(active);
+}
+
+void CallListPage::showDateDialog() {
+    const CallListModel::Summary summary = model_->summary();
+    QPointer<CallListModel> model(model_);
+    auto apply = [model](const QString &start, const QString &end) {
+        if (model)
+            model->applyDateRange(start, end);
+    };
+    runDetached(DateRangeFilter::showDesktop(this, apply, look_.dialogTitle,
+                                             look_.dialogInitialDates ? summary.startDate : std::nullopt,
+                                             look_.dialogInitialDates ? summary.endDate : std::nullopt));
+}
+
+void CallListPage::onScroll() {
+    if (model_->summary().status == CallListStatus::loadingMore)
+        return;
+    QScrollBar *bar = rows_->verticalScrollBar();
+    if (bar->maximum() > 0 && bar->value() >= bar->maximum() - loadMoreDistance)
+        model_->loadMore();
+}
+
+void CallListPage::paintEvent(QPaintEvent *event) {
+    if (embedded_)
+        return;
+    // Drawn once per size and theme, opaque, so a scroll repaints it by copying.
+    const call_page::Palette palette = call_page::Palette::of(this);
+    const qreal dpr = devicePixelRatioF();
+    if (background_.size() != size() * dpr || backgroundDark_ != palette.dark) {
+        background_ = QPixmap(size() * dpr);
+        background_.setDevicePixelRatio(dpr);
+        background_.fill(ActiveTheme::of(this).scaffoldBackgroundColor);
+        QPainter painter(&background_);
+        QLinearGradient gradient(0, 0, 0, height());
+        const QColor tint = palette.dark ? look_.tintDark : look_.tintLight;
+        gradient.setColorAt(0, call_page::tint(tint, 0.55));
+        gradient.setColorAt(1, call_page::tint(tint, 0.0));
+        painter.fillRect(rect(), gradient);
+        backgroundDark_ = palette.dark;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(event->rect(), background_,
+                       QRectF(QPointF(event->rect().topLeft()) * dpr, QSizeF(event->rect().size()) * dpr));
+}
+
+void CallListPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (faded_)
+        return;
+    faded_ = true;
+    auto *effect = new QGraphicsOpacityEffect(column_);
+    effect->setOpacity(0);
+    column_->setGraphicsEffect(effect);
+    auto *fade = new QVariantAnimation(column_);
+    fade->setDuration(fadeInMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    QPointer<QWidget> column(column_);
+    connect(fade, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, column_, [column] {
+        if (column)
+            column->setGraphicsEffect(nullptr);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+// Provides a new state holder of a call list above its page: the holder starts loading page 1 when it is
+// made and is closed when the section goes, so each visit starts over.
+template <typename Cubit, typename Page>
+class CallListProvider : public QWidget {
+public:
+    explicit CallListProvider(bool embedded, QWidget *parent = nullptr) : QWidget(parent), cubit_(new Cubit(this)) {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page_ = new Page(embedded, this);
+        layout->addWidget(page_);
+    }
+    ~CallListProvider() override { cubit_->close(); }
+
+    Cubit *cubit() const { return cubit_; }
+    Page *page() const { return page_; }
+
+private:
+    Cubit *cubit_;
+    Page *page_;
+};

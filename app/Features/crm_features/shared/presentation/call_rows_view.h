@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAbstractItemModel;
+
+// The rows of a call list as a table or a grid of cards, lazily: widgets exist only for the items in view and
+// are made by the page's factories. A next page inserted into the model extends the layout by its own rows;
+// both forms share one scroll position.
+class CallRowsView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    enum class Mode { table, cards };
+    struct Factories {
+        std::function<QWidget *(int row, QWidget *parent)> tableRow;
+        std::function<int(int row)> tableRowHeight;
+        std::function<QWidget *(int row, QWidget *parent)> card;
+        std::function<int(int width)> gridColumns;
+        std::function<double(int columns)> cardRatio;
+        std::function<QWidget *(bool card, QWidget *parent)> loadingMore; // the extra last item
+    };
+    static constexpr int tableGap = 8;
+    static constexpr int cardGap = 16;
+
+    CallRowsView(Factories factories, QWidget *parent = nullptr);
+
+    void setModel(QAbstractItemModel *model);
+    void setMode(Mode mode);
+    Mode mode() const { return mode_; }
+    void setLoadingMore(bool loading);
+    // Rebuilds the items in view (their rows changed) and, with heights, the table's row heights.
+    void refresh(bool heights = false);
+
+    int columns() const;
+    QSize cardSize() const;
+    // The widget shown for a row now; none when it is out of view.
+    QWidget *itemWidget(int row) const;
+    QWidget *loadingMoreWidget() const { return footer_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void rowsAppended(int first, int last);
+    void rebuildOffsets();
+    int contentHeight() const;
+    void updateRange();
+    void layoutItems();
+    void clearItems();
+    QRect itemRect(int index) const; // index == count: the loading-more item
+
+    Factories factories_;
+    QPointer<QAbstractItemModel> model_;
+    Mode mode_ = Mode::table;
+    bool loadingMore_ = false;
+    std::vector<int> tops_; // the table's row tops and, last, the end of the rows
+    std::map<int, QWidget *> items_;
+    QWidget *footer_ = nullptr;
+};

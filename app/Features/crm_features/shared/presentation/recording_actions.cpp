@@ -1,0 +1,60 @@
+#include "Features/crm_features/shared/presentation/recording_actions.h"
+
+#include "Features/crm_features/shared/logic/recording_fetch.h"
+#include "Features/crm_features/shared/logic/recording_files.h"
+
+#include <QCoroSignal>
+#include <QFileDialog>
+#include <QPointer>
+
+namespace recording_actions {
+
+QCoro::Task<std::optional<QString>> askSavePath(QWidget *context, QString suggestedName) {
+    // Opened window-modal and awaited, so the event loop keeps running (and tests can answer it).
+    // Not deleted on close: the awaited signal arrives queued, after a deletion on close would have run.
+    QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("recordingSaveDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav *.ogg)"));
+    dialog->selectFile(suggestedName);
+    dialog->open();
+    const std::optional<int> result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    dialog->deleteLater();
+    if (!result || *result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        co_return std::nullopt;
+    co_return dialog->selectedFiles().constFirst();
+}
+
+QCoro::Task<kivora::Result<std::optional<QString>>> download(QWidget *context, QString url, QString suggestedName,
+                                                             std::function<void(double)> onProgress) {
+    QPointer<QWidget> guard(context);
+    RecordingFetch fetch;
+    FetchedRecording recording;
+    try {
+        auto progress = [onProgress](int percent) {
+            if (onProgress)
+                onProgress(percent / 100.0);
+        };
+        QCoro::Task<FetchedRecording> fetching = fetch.fetch(QUrl(url), progress);
+        recording = co_await std::move(fetching);
+    } catch (const RecordingFetchError &error) {
+        co_return kivora::Failure(error.text());
+    }
+    if (!guard)
+        co_return std::optional<QString>();
+    const QString name =
+        recording_files::saveName(suggestedName, recording_files::extensionForMime(recording.mimeType));
+    QCoro::Task<std::optional<QString>> asking = askSavePath(guard, name);
+    const std::optional<QString> path = co_await std::move(asking);
+    if (!path)
+        co_return std::optional<QString>();
+    const kivora::Result<QString> written = recording_files::writeTo(*path, recording.bytes);
+    if (!written)
+        co_return kivora::Failure(written.error());
+    co_return std::optional<QString>(*written);
+}
+
+} // namespace recording_actions
