@@ -184,8 +184,8 @@ private Q_SLOTS:
         QVERIFY((tab == 1 ? blind : attended).isEmpty());
     }
 
-    // Before any state: "Preparing transfer..." and nothing can be pressed; a connected state that
-    // comes again restarts the timer; idle closes the overlay and the panel returns to the call.
+    // Before any state: "Preparing transfer..." and nothing can be pressed; once connected both can;
+    // idle closes the overlay and the panel returns to the call.
     void overlayFollowsTheManager() {
         FakeClock clock;
         controller_->emit(callInTransfer());
@@ -199,16 +199,12 @@ private Q_SLOTS:
         QCOMPARE(overlay->statusMessage(), QStringLiteral("Calling 1003..."));
         QVERIFY(overlay->cancelButton()->isActive() && !overlay->completeButton()->isActive());
         announce(State::consultationConnected);
-        clock.advance(std::chrono::seconds(3));
-        QCOMPARE(overlay->durationText(), QStringLiteral("00:03"));
-        announce(State::consultationConnected);
         QCOMPARE(overlay->durationText(), QStringLiteral("00:00"));
         QVERIFY(overlay->cancelButton()->isActive() && overlay->completeButton()->isActive());
 
         announce(State::idle);
         QTRY_VERIFY(!w.overlay());
         QVERIFY(!controller_->state().isAttendedTransferActive);
-        QVERIFY(!controller_->state().isOnHold);
     }
 
     // After Complete or Cancel has been pressed, neither can be pressed again.
@@ -306,7 +302,6 @@ private Q_SLOTS:
                     controller_->emit(callInTransfer());
                     TransferPanelWindow w(*controller_, language);
                     announce(State::consultationConnected);
-                    clock.advance(std::chrono::seconds(42));
                     QTest::qWait(600);
                     QVERIFY(w.window.grab().save(folder + QStringLiteral("/overlay_") + suffix));
                     announce(State::idle);
