@@ -53,6 +53,8 @@ QString runCommand(PeerPhone &phone, const QString &line) {
         done = phone.hangup(words.size() > 1 ? words.at(1).toInt() : 0);
     else if (verb == QLatin1String("digits"))
         return QStringLiteral("digits: ") + phone.receivedDigits();
+    else if (verb == QLatin1String("referto"))
+        return QStringLiteral("referto: ") + phone.lastReferTo();
     else
         return QStringLiteral("error: unknown command ") + verb;
     return done ? QStringLiteral("ok") : QStringLiteral("error: not possible now");
@@ -116,13 +118,16 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption refuse(QStringLiteral("refuse"),
                                     QStringLiteral("Phone: refuse incoming calls with this status (486, 603)"),
                                     QStringLiteral("code"));
+    const QCommandLineOption refuseRefer(
+        QStringLiteral("refuse-refer"),
+        QStringLiteral("Phone: refuse transfers (REFER) with 603 instead of following"));
     const QCommandLineOption tone(QStringLiteral("tone"), QStringLiteral("Phone: tone frequency in Hz (default 440)"),
                                   QStringLiteral("hz"), QStringLiteral("440"));
     const QCommandLineOption control(QStringLiteral("control"),
                                      QStringLiteral("Send a command to the running phone of this user: call <number>, "
-                                                    "answer, hold, unhold, hangup [code], digits"),
+                                                    "answer, hold, unhold, hangup [code], digits, referto"),
                                      QStringLiteral("user"));
-    parser.addOptions({ws, user, password, domain, ca, phoneMode, answerAfter, refuse, tone, control});
+    parser.addOptions({ws, user, password, domain, ca, phoneMode, answerAfter, refuse, refuseRefer, tone, control});
     parser.addPositionalArgument(QStringLiteral("script"), QStringLiteral("One step per line"));
     parser.process(app);
 
@@ -146,7 +151,7 @@ int main(int argc, char *argv[]) {
         auto toneReady = MediaEngineProvider::engine().createToneStream(parser.value(tone).toDouble());
         QTimer::singleShot(0, &app, [&, task = std::move(toneReady)]() mutable {
             [](auto task, WebRtcSipMediaEngine &engine, std::unique_ptr<PeerPhone> &phone, PeerAccount account,
-               int delay, int refusal, QString user) -> QCoro::Task<> {
+               int delay, int refusal, bool followRefer, QString user) -> QCoro::Task<> {
                 const auto stream = co_await std::move(task);
                 if (!stream) {
                     std::fprintf(stderr, "no tone: %s\n", qPrintable(stream.error()));
@@ -156,10 +161,11 @@ int main(int argc, char *argv[]) {
                 phone = std::make_unique<PeerPhone>(account, engine, WebRtcLocalStream::wrap(*stream));
                 phone->answerDelay = std::chrono::milliseconds(delay);
                 phone->refuseWith = refusal;
+                phone->acceptRefer = followRefer;
                 phone->start();
                 serveControl(*phone, user);
             }(std::move(task), media, phone, account, parser.value(answerAfter).toInt(), parser.value(refuse).toInt(),
-                                                     account.user);
+                                                                       !parser.isSet(refuseRefer), account.user);
         });
         return app.exec();
     }

@@ -11,6 +11,7 @@ namespace kivora::sip::peer {
 PeerPhone::PeerPhone(PeerAccount account, MediaEngine &media, std::shared_ptr<LocalMediaStream> stream, QObject *parent)
     : QObject(parent), account_(std::move(account)), agent_(media), stream_(std::move(stream)) {
     agent_.addListener(this);
+    clock_.start();
 }
 
 PeerPhone::~PeerPhone() {
@@ -26,6 +27,7 @@ void PeerPhone::start() {
     settings.extraCaFile = account_.extraCaFile;
     settings.userAgent = QStringLiteral("kivora-sip-peer");
     settings.registerOnStart = true;
+    settings.acceptIncomingRefer = acceptRefer;
     agent_.start(settings);
 }
 
@@ -49,9 +51,14 @@ bool PeerPhone::hangup(int statusCode) { return call_ && call_->hangup(statusCod
 void PeerPhone::callStateChanged(const CallPtr &call, const CallStateEvent &event) {
     if (call->direction() == CallDirection::Incoming && event.state == CallState::CallInitiation)
         ++incomingCalls_;
-    if (call != call_ && placing_ && call->direction() == CallDirection::Outgoing) {
+    if (call == call_ && event.state == CallState::Refer) {
+        lastReferTo_ = event.cause;
+        followingRefer_ = acceptRefer;
+    }
+    if (call != call_ && (placing_ || followingRefer_) && call->direction() == CallDirection::Outgoing) {
+        followingRefer_ = false;
         call_ = call;
-        digits_.clear();
+        clearDigits();
     }
     if (call != call_) {
         if (call->direction() != CallDirection::Incoming || event.state != CallState::CallInitiation)
@@ -61,7 +68,7 @@ void PeerPhone::callStateChanged(const CallPtr &call, const CallStateEvent &even
             return;
         }
         call_ = call;
-        digits_.clear();
+        clearDigits();
     }
     lastState_ = event.state;
     std::fprintf(stderr, "[peer %s] %s %s\n", qPrintable(account_.user),
@@ -91,6 +98,7 @@ void PeerPhone::onNewInfo(const CallPtr &call, const InfoEvent &event) {
     if (call != call_ || event.dtmfDigit.isNull())
         return;
     digits_.append(event.dtmfDigit);
+    digitTimes_.append(clock_.elapsed());
     Q_EMIT digitReceived(event.dtmfDigit);
 }
 

@@ -4,6 +4,8 @@
 
 #include "libs/sip/ua/user_agent.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -15,7 +17,10 @@ namespace kivora::sip::peer {
 // A demo extension that behaves like a person with a phone, on the full user agent: it registers,
 // answers incoming calls after a delay (or refuses them with a status such as 486 or 603), sends
 // its stream (a tone when given one), calls others, holds, resumes, hangs up, and writes down the
-// DTMF digits it receives by INFO. One call at a time; a second incoming call is refused with 486.
+// DTMF digits it receives by INFO, with when each came. One call at a time; a second incoming call
+// is refused with 486. A REFER from the far end is followed (a new call to its target, replacing
+// the dialog it names) or, with `acceptRefer` off, refused with 603; the call that follows it, and
+// one that replaces the current call, become the current call.
 class PeerPhone : public QObject, public UserAgentListener {
     Q_OBJECT
 public:
@@ -31,6 +36,8 @@ public:
     std::chrono::milliseconds answerDelay{0};
     int refuseWith = 0;
     bool autoAnswer = true;
+    // Before start().
+    bool acceptRefer = true;
 
     CallPtr call(const QString &target);
     bool answer();
@@ -43,7 +50,14 @@ public:
     QString receivedDigits() const { return digits_; }
     // Every incoming call so far, the refused ones too.
     int incomingCalls() const { return incomingCalls_; }
-    void clearDigits() { digits_.clear(); }
+    // Milliseconds on a steady clock at which each digit of receivedDigits() arrived.
+    QList<qint64> digitTimes() const { return digitTimes_; }
+    void clearDigits() {
+        digits_.clear();
+        digitTimes_.clear();
+    }
+    // The Refer-To of the last REFER received, as it came.
+    QString lastReferTo() const { return lastReferTo_; }
     UserAgent &agent() { return agent_; }
 
     // UserAgentListener
@@ -62,6 +76,10 @@ private:
     CallPtr call_;
     CallState lastState_ = CallState::None;
     QString digits_;
+    QList<qint64> digitTimes_;
+    QElapsedTimer clock_;
+    QString lastReferTo_;
+    bool followingRefer_ = false;
     int incomingCalls_ = 0;
     bool placing_ = false;
 };

@@ -105,7 +105,8 @@ void CallSession::handleRefer(const SipMessage &refer) {
     }
     const std::uint32_t referCseq = refer.cseq()->number;
     host_.respond(refer, 202, {}, [this](SipMessage &response) { addContact(response); });
-    report(CallState::Refer, Originator::Remote);
+    // Listeners read the Refer-To as it came (with any Replaces) from the event's cause.
+    report(CallState::Refer, Originator::Remote, 0, qs(*refer.headerValue(HeaderId::ReferTo)));
     if (isEnded())
         return;
     sendReferNotify(referCseq, 100, "Trying", false);

@@ -39,7 +39,7 @@ struct CallStateEvent {
     CallState state = CallState::None;
     Originator originator = Originator::System;
     int statusCode = 0; // the SIP status behind PROGRESS, FAILED or ENDED, when there is one
-    QString cause;      // e.g. "Busy Here", "Canceled", "Connection lost"
+    QString cause;      // e.g. "Busy Here", "Canceled", "Connection lost"; for REFER the Refer-To value
 };
 
 struct TransportStateEvent {

@@ -14,6 +14,8 @@ const QString alwaysOnTopKey = QStringLiteral("facility_always_on_top");
 const QString shortcutsKey = QStringLiteral("facility_navigation_shortcuts");
 const QString clickToChatKey = QStringLiteral("facility_click_to_chat_address");
 const QString defaultClickToChatAddress = QStringLiteral("https://wa.me");
+const QString listenInNumberKey = QStringLiteral("facility_listen_in_number");
+const QString defaultListenInNumber = QStringLiteral("6084");
 
 SharedPref &prefs() { return SharedPref::preferences(); }
 
@@ -54,6 +56,19 @@ QString SettingsService::clickToChatAddress() const {
 
 QCoro::Task<void> SettingsService::setClickToChatAddress(QString address) {
     co_await prefs().setString(clickToChatKey, address.trimmed());
+}
+
+QString SettingsService::listenInServiceNumber() const {
+    try {
+        const std::optional<QString> stored = prefs().getString(listenInNumberKey);
+        return stored && !stored->trimmed().isEmpty() ? stored->trimmed() : defaultListenInNumber;
+    } catch (const PreferenceError &) {
+        return defaultListenInNumber;
+    }
+}
+
+QCoro::Task<void> SettingsService::setListenInServiceNumber(QString number) {
+    co_await prefs().setString(listenInNumberKey, number.trimmed());
 }
 
 bool SettingsService::deleteKeyClearEnabled() const {

@@ -40,6 +40,10 @@ public:
     QString clickToChatAddress() const;
     QCoro::Task<void> setClickToChatAddress(QString address);
 
+    // The PBX's short number that starts a listen-in ("6084" until set).
+    QString listenInServiceNumber() const;
+    QCoro::Task<void> setListenInServiceNumber(QString number);
+
     bool deleteKeyClearEnabled() const;
     bool alwaysOnTopEnabled() const;
     QCoro::Task<void> setAlwaysOnTop(bool enabled);

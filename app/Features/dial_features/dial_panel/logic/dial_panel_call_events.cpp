@@ -157,6 +157,8 @@ void DialPanelController::handleCallStateUpdate(const sip::CallPtr &call, const 
             next.callConfirmed = true;
         });
         startCallTimer();
+        if (state().isSpyMode && !state().spyDtmfSent)
+            QMetaObject::invokeMethod(this, &DialPanelController::scheduleSpyDtmfAfterConfirm, Qt::QueuedConnection);
         return;
     case CallState::Hold:
     case CallState::Unhold: {

@@ -41,6 +41,9 @@ void DialPanelController::performCallCleanup(const sip::CallPtr &call) {
     isCleaningUp_ = true;
     // Whatever this call still reports is late from now on.
     rememberFinished(call);
+    // A listen-in call that ends takes the mode with it; its record then carries the remote number.
+    if (state().isSpyMode && !isConsultationLeg(call))
+        resetSpyState();
     breadcrumb(QStringLiteral("desktop_dial_panel.perform_cleanup.start"),
                Json{{"callState", cleanupCallState(call)},
                     {"hasLocalStream", cleanupFlag(localStream_ != nullptr)},

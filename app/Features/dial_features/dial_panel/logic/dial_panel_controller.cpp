@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
 #include "Features/crm_features/shared/logic/crm_phone_visibility.h"
+#include "Features/dial_features/dial_panel/logic/transfer_manager.h"
 #include "core/platform/media_engine_provider.h"
 #include "core/platform/sip_service_factory.h"
 #include "core/services/desktop_permission_service.h"
@@ -28,6 +29,8 @@ DialPanelController::DialPanelController(QObject *parent) : Cubit(DialPanelState
             [this](sip::UserAgent *agent) { attachTo(agent); });
     connect(&DialpadService::instance(), &DialpadService::numberRequested, this, &DialPanelController::onDialpadNumber);
     connect(&SpyCallService::instance(), &SpyCallService::eventRaised, this, &DialPanelController::onSpyEvent);
+    connect(&TransferManager::instance(), &TransferManager::changed, this,
+            &DialPanelController::onTransferStateChanged);
     connect(&LeadsViewHandoffs::instance().leadCreatedForPhone, &ValueNotifierBase::changed, this,
             &DialPanelController::onLeadCreatedFromLeadsView);
 }
@@ -36,6 +39,7 @@ DialPanelController::~DialPanelController() {
     // Going away neither hangs up a running call nor writes a call record.
     stopIncomingRingtone();
     cancelDeferredCallTimers();
+    stopSpyTimers();
     stopCallTimer();
     cleanupLocalStream();
     if (agent_)
@@ -104,8 +108,4 @@ void DialPanelController::setShowCallHistory(bool shown) {
 void DialPanelController::onDialpadNumber(const QString &number) {
     if (!state().isInCall)
         setNumber(number);
-}
-
-void DialPanelController::onSpyEvent(const SpyCallEvent &) {
-    // Listen-in calls are placed and run here once that mode is built; requests change nothing yet.
 }

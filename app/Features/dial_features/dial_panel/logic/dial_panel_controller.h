@@ -20,7 +20,6 @@
 
 class ClockTimer;
 struct CrmLookupResult;
-struct SpyCallEvent;
 namespace kivora::sip {
 class UserAgent;
 }
@@ -44,6 +43,8 @@ public:
     static constexpr std::chrono::milliseconds dialGuardDelay{2000};
     static constexpr std::chrono::milliseconds hangupSafetyDelay{3000};
     static constexpr std::chrono::milliseconds streamDisposeDelay{600};
+    static constexpr int spyCountdownSeconds = 8;
+    static constexpr std::chrono::milliseconds spyDigitGap{220};
 
     // Attaches to the shared user agent at once, and to each one made after a reset.
     explicit DialPanelController(QObject *parent = nullptr);
@@ -75,6 +76,10 @@ public:
     void handleAttendedTransfer(const QString &target);
     void completeAttendedTransfer();
     void cancelAttendedTransfer();
+
+    // Listen-in: the running listen-in sends its extension now, or ends.
+    void sendSpyExtension();
+    void endSpyCall();
 
     // CRM hand-offs from the running call.
     void whatsAppFromCall();
@@ -148,6 +153,15 @@ private:
     QCoro::Task<void> fetchLinkedIdThenHandOff(QString number, std::optional<QString> direction);
     void onDialpadNumber(const QString &number);
     void onSpyEvent(const SpyCallEvent &event);
+    void onTransferStateChanged();
+
+    // Listen-in
+    void beginSpyCall(const SpyTarget &target);
+    void scheduleSpyDtmfAfterConfirm();
+    QCoro::Task<void> deliverSpyExtension(QString extension, int run);
+    void publishSpyPhase(SpyPhase phase, int countdown = 0);
+    void stopSpyTimers();
+    void resetSpyState();
 
     // Clean-up, timers, ringtone, stream
     void performCallCleanup(const kivora::sip::CallPtr &call);
@@ -177,6 +191,11 @@ private:
     QPointer<ClockTimer> dialGuardTimer_;
     QPointer<ClockTimer> hangupSafetyTimer_;
     QPointer<ClockTimer> autoAnswerTimer_;
+    QPointer<ClockTimer> spyDtmfTimer_;
+    QPointer<ClockTimer> spyCountdownTimer_;
+    // Each listen-in gets a number; a delivery of an earlier one stops at its next step.
+    int spyRun_ = 0;
+    bool spyDelivering_ = false;
 
     bool isCleaningUp_ = false;
     bool isRingtonePlaying_ = false;

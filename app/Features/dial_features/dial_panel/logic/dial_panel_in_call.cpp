@@ -147,8 +147,11 @@ void DialPanelController::handleBlindTransfer(const QString &target) {
 }
 
 QCoro::Task<void> DialPanelController::blindTransfer(QString target) {
-    // Its outcome shows in the call's own events.
-    co_await TransferManager::instance().blindTransfer(currentCall_, target);
+    QPointer<DialPanelController> self(this);
+    // Success shows as the call ending; a failure leaves the call up and says why.
+    const kivora::Result<> done = co_await TransferManager::instance().blindTransfer(currentCall_, target);
+    if (self && !done)
+        Q_EMIT self->notice(DialPanelNotice{DialPanelNoticeKind::transferFailed, done.error()});
 }
 
 void DialPanelController::handleAttendedTransfer(const QString &target) {
@@ -157,6 +160,7 @@ void DialPanelController::handleAttendedTransfer(const QString &target) {
     update([&target](DialPanelState &next) {
         next.attendedTransferTarget = target;
         next.isAttendedTransferActive = true;
+        next.isOnHold = true;
     });
     runDetached(attendedTransfer(target));
 }
@@ -169,6 +173,7 @@ QCoro::Task<void> DialPanelController::attendedTransfer(QString target) {
     self->update([](DialPanelState &next) {
         next.attendedTransferTarget.reset();
         next.isAttendedTransferActive = false;
+        next.isOnHold = false;
     });
 }
 
@@ -183,12 +188,20 @@ QCoro::Task<void> DialPanelController::finishAttendedTransfer(bool complete) {
         co_await manager.completeAttendedTransfer();
     else
         co_await manager.cancelAttendedTransfer();
-    if (!self)
-        co_return;
-    self->update([complete](DialPanelState &next) {
+    if (self)
+        self->onTransferStateChanged();
+}
+
+void DialPanelController::onTransferStateChanged() {
+    // The overlay stays while a session lives, a failed one too: the caller is on hold and only
+    // Cancel brings them back.
+    if (!state().isAttendedTransferActive || TransferManager::instance().currentSession())
+        return;
+    const bool callGoesOn = currentCall_ && !currentCall_->isEnded();
+    update([callGoesOn](DialPanelState &next) {
         next.attendedTransferTarget.reset();
         next.isAttendedTransferActive = false;
-        if (!complete)
+        if (callGoesOn)
             next.isOnHold = false;
     });
 }

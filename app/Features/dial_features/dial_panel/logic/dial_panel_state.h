@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/spy_call_service.h"
+
 #include "libs/sip/ua/call_state.h"
 
 #include <QString>
@@ -50,6 +52,8 @@ struct DialPanelState {
 
     // Listen-in mode.
     bool isSpyMode = false;
+    std::optional<SpyTarget> spyTarget;
+    SpyPhase spyPhase = SpyPhase::idle; // as last published to the listen-in hub
     int spyCountdown = 0;
     bool spyDtmfSent = false;
 
@@ -76,6 +80,9 @@ enum class DialPanelNoticeKind {
     callFailed,             // red, with detail (English in both languages)
     noCallToTransfer,       // orange
     firewall,               // orange, detail is the registration starter's message, shown as it is
+    transferFailed,         // red, with detail: the blind transfer's reason
+    spyBusy,                // orange (English in both languages)
+    spyNotRegistered,       // red (English in both languages)
 };
 
 struct DialPanelNotice {

@@ -1,18 +1,368 @@
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
 
+#include "core/platform/media_engine_provider.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/platform/webrtc_local_stream.h"
+#include "core/utils/clock.h"
+#include "core/utils/print_line.h"
+
+#include "libs/sip/ua/refer_request.h"
+#include "libs/sip/ua/user_agent.h"
+
+#include <QCoroSignal>
+
+namespace sip = kivora::sip;
+namespace media = kivora::media;
+
+namespace {
+
+// Settles once: the REFER's 2xx, its refusal or failure, or the time-out.
+class ReferVerdictWatch : public QObject {
+    Q_OBJECT
+public:
+    ReferVerdictWatch(const std::shared_ptr<sip::ReferRequest> &request, std::chrono::milliseconds timeout) {
+        connect(request.get(), &sip::ReferRequest::accepted, this, [this](int) { settle({}); });
+        connect(request.get(), &sip::ReferRequest::failed, this, [this](int status, const QString &detail) {
+            settle(QStringLiteral("%1 %2").arg(status).arg(detail).trimmed());
+        });
+        timers::singleShot(this, timeout, [this] { settle(QStringLiteral("no answer to the transfer request")); });
+        if (request->outcome() == sip::ReferRequest::Outcome::Accepted)
+            settle({});
+        else if (request->outcome() == sip::ReferRequest::Outcome::Failed)
+            settle(QStringLiteral("transfer refused"));
+    }
+
+    bool isSettled() const { return settled_; }
+    const std::optional<QString> &failure() const { return failure_; }
+
+Q_SIGNALS:
+    void settled();
+
+private:
+    void settle(std::optional<QString> failure) {
+        if (settled_)
+            return;
+        settled_ = true;
+        failure_ = std::move(failure);
+        Q_EMIT settled();
+    }
+
+    bool settled_ = false;
+    std::optional<QString> failure_;
+};
+
+} // namespace
+
+QCoro::Task<kivora::Result<>> awaitReferVerdict(std::shared_ptr<sip::ReferRequest> request,
+                                                std::chrono::milliseconds timeout) {
+    if (!request)
+        co_return kivora::Failure(QStringLiteral("the call cannot be transferred now"));
+    ReferVerdictWatch watch(request, timeout);
+    if (!watch.isSettled())
+        co_await qCoro(&watch, &ReferVerdictWatch::settled);
+    if (watch.failure())
+        co_return kivora::Failure(*watch.failure());
+    co_return kivora::Result<>();
+}
+
+QString attendedTransferStateName(AttendedTransferState state) {
+    switch (state) {
+    case AttendedTransferState::idle:
+        return QStringLiteral("idle");
+    case AttendedTransferState::holdingOriginal:
+        return QStringLiteral("holdingOriginal");
+    case AttendedTransferState::dialingConsultation:
+        return QStringLiteral("dialingConsultation");
+    case AttendedTransferState::consultationRinging:
+        return QStringLiteral("consultationRinging");
+    case AttendedTransferState::consultationConnected:
+        return QStringLiteral("consultationConnected");
+    case AttendedTransferState::completing:
+        return QStringLiteral("completing");
+    case AttendedTransferState::cancelling:
+        return QStringLiteral("cancelling");
+    case AttendedTransferState::completed:
+        return QStringLiteral("completed");
+    case AttendedTransferState::failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
 TransferManager &TransferManager::instance() {
     static auto *manager = new TransferManager;
     return *manager;
 }
 
-QCoro::Task<bool> TransferManager::blindTransfer(kivora::sip::CallPtr call, QString target) {
-    if (!call || target.trimmed().isEmpty())
-        co_return false;
-    co_return call->refer(target.trimmed()) != nullptr;
+TransferManager::TransferManager() {
+    openStream_ = [] { return MediaEngineProvider::engine().getUserMedia(); };
+    placeCall_ = [](const QString &target, const media::MediaStreamPtr &stream) -> sip::CallPtr {
+        sip::UserAgent *agent = SipServiceFactory::currentUserAgent();
+        return agent ? agent->call(target, WebRtcLocalStream::wrap(stream)) : nullptr;
+    };
+    listenerHook_ = [](sip::UserAgentListener *listener, bool attach) {
+        sip::UserAgent *agent = SipServiceFactory::currentUserAgent();
+        if (!agent)
+            return;
+        if (attach)
+            agent->addListener(listener);
+        else
+            agent->removeListener(listener);
+    };
 }
 
-QCoro::Task<bool> TransferManager::startAttendedTransfer(kivora::sip::CallPtr, QString) { co_return false; }
+QString TransferManager::rawCallId(const sip::Call &call) {
+    const QString id = call.id();
+    const QString tag = call.fromTag();
+    if (id.isEmpty() || tag.isEmpty() || !id.endsWith(tag))
+        return id;
+    return id.left(id.size() - tag.size());
+}
 
-QCoro::Task<bool> TransferManager::completeAttendedTransfer() { co_return false; }
+QCoro::Task<kivora::Result<>> TransferManager::blindTransfer(sip::CallPtr call, QString target) {
+    printLine(QStringLiteral("TransferManager: Initiating blind transfer to ") + target);
+    std::shared_ptr<sip::ReferRequest> request;
+    if (call && !target.trimmed().isEmpty())
+        request = call->refer(target.trimmed());
+    // The user agent ends the call itself once the far end reports success.
+    kivora::Result<> verdict = co_await awaitReferVerdict(request, referVerdictTimeout);
+    if (!verdict)
+        printLine(QStringLiteral("TransferManager: Blind transfer failed: ") + verdict.error());
+    co_return verdict;
+}
 
-QCoro::Task<bool> TransferManager::cancelAttendedTransfer() { co_return false; }
+void TransferManager::notifyState(AttendedTransferState state) {
+    if (session_)
+        session_->state = state;
+    printLine(QStringLiteral("TransferManager: state ") + attendedTransferStateName(state));
+    if (!disposed_) {
+        QPointer<TransferManager> self(this);
+        // Subscribers hear of a state after the step that produced it.
+        QMetaObject::invokeMethod(
+            this,
+            [self, state] {
+                if (self && !self->disposed_)
+                    Q_EMIT self->stateStream(state);
+            },
+            Qt::QueuedConnection);
+    }
+    Q_EMIT changed();
+}
+
+void TransferManager::listen(bool attach) {
+    if (attach == isListening_)
+        return;
+    isListening_ = attach;
+    if (listenerHook_)
+        listenerHook_(this, attach);
+}
+
+QCoro::Task<media::MediaStreamPtr> TransferManager::openConsultationStream() {
+    try {
+        const kivora::Result<media::MediaStreamPtr> opened = co_await openStream_();
+        if (opened && *opened)
+            co_return *opened;
+        printLine(QStringLiteral("TransferManager: Error getting media stream: ") +
+                  (opened ? QStringLiteral("no stream") : opened.error()));
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("TransferManager: Error getting media stream: ") + QString::fromUtf8(e.what()));
+    }
+    co_return media::MediaStreamPtr();
+}
+
+QCoro::Task<bool> TransferManager::startAttendedTransfer(sip::CallPtr original, QString target) {
+    if (session_) {
+        printLine(QStringLiteral("TransferManager: Already in attended transfer"));
+        co_return false;
+    }
+    if (!original || target.trimmed().isEmpty())
+        co_return false;
+    QString failure;
+    try {
+        session_ = AttendedTransferSession{original, nullptr, nullptr, AttendedTransferState::holdingOriginal,
+                                           target.trimmed()};
+        notifyState(AttendedTransferState::holdingOriginal);
+        if (!original->hold())
+            printLine(QStringLiteral("TransferManager: the original call could not be held now"));
+        co_await timers::delay(holdSettleDelay);
+        if (!session_ || session_->originalCall != original)
+            co_return false;
+        listen(true);
+        notifyState(AttendedTransferState::dialingConsultation);
+        const media::MediaStreamPtr stream = co_await openConsultationStream();
+        if (!session_ || session_->originalCall != original) {
+            if (stream)
+                stream->dispose();
+            co_return false;
+        }
+        if (!stream)
+            throw std::runtime_error("Failed to access microphone");
+        session_->consultationStream = stream;
+        printLine(QStringLiteral("TransferManager: Dialing consultation call to ") + session_->target);
+        if (!placeCall_ || !placeCall_(session_->target, stream))
+            throw std::runtime_error("the consultation call could not be placed");
+        co_return true;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    printLine(QStringLiteral("TransferManager: Start attended transfer failed: ") + failure);
+    if (session_)
+        notifyState(AttendedTransferState::failed);
+    co_await cancelAttendedTransfer();
+    co_return false;
+}
+
+void TransferManager::callStateChanged(const sip::CallPtr &call, const sip::CallStateEvent &event) {
+    if (!session_ || !call)
+        return;
+    using sip::CallState;
+    const bool isOriginal = call == session_->originalCall;
+    const bool isConsultation = !isOriginal && call->direction() == sip::CallDirection::Outgoing;
+    printLine(QStringLiteral("TransferManager: ") +
+              (isConsultation ? QStringLiteral("CONSULTATION")
+                              : (isOriginal ? QStringLiteral("ORIGINAL") : QStringLiteral("UNKNOWN"))) +
+              QStringLiteral(" call ") + sip::callStateName(event.state) + QStringLiteral(" ") + call->id());
+    if (!isConsultation)
+        return;
+    session_->consultationCall = call;
+    switch (event.state) {
+    case CallState::Connecting:
+    case CallState::Progress:
+        notifyState(AttendedTransferState::consultationRinging);
+        break;
+    case CallState::Accepted:
+    case CallState::Confirmed:
+        notifyState(AttendedTransferState::consultationConnected);
+        break;
+    case CallState::Ended:
+    case CallState::Failed: {
+        const AttendedTransferState current = session_->state;
+        if (current == AttendedTransferState::completing || current == AttendedTransferState::completed ||
+            current == AttendedTransferState::cancelling)
+            break;
+        notifyState(AttendedTransferState::failed);
+        if (session_->originalCall && !session_->originalCall->unhold())
+            printLine(QStringLiteral("TransferManager: Error resuming original call: it cannot be resumed now"));
+        if (cleanupTimer_)
+            cleanupTimer_->stop();
+        cleanupTimer_ = timers::singleShot(this, failureCleanupDelay, [this] { cleanup(); });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QCoro::Task<bool> TransferManager::completeAttendedTransfer() {
+    if (!session_) {
+        printLine(QStringLiteral("TransferManager: No attended transfer in progress"));
+        co_return false;
+    }
+    if (!session_->consultationCall) {
+        printLine(QStringLiteral("TransferManager: No consultation call to complete transfer"));
+        co_return false;
+    }
+    const sip::CallPtr original = session_->originalCall;
+    const sip::CallPtr consultation = session_->consultationCall;
+    notifyState(AttendedTransferState::completing);
+    for (const auto &[label, call] :
+         {std::pair{QStringLiteral("original"), original}, std::pair{QStringLiteral("consultation"), consultation}}) {
+        printLine(QStringLiteral("TransferManager: %1 call id %2, Call-ID %3, remote %4, from-tag %5, to-tag %6, %7")
+                      .arg(label, call->id(), rawCallId(*call), call->remoteIdentity(), call->fromTag(), call->toTag(),
+                           sip::callStateName(call->state())));
+    }
+    QString failure;
+    if (consultation->fromTag().isEmpty() || consultation->toTag().isEmpty()) {
+        printLine(QStringLiteral("TransferManager: ERROR - Missing dialog tags on consultation call!"));
+        failure = QStringLiteral("Missing dialog tags on consultation call");
+    } else {
+        // Held again in case the far end resumed it meanwhile; no effect when it still is.
+        original->hold();
+        const std::shared_ptr<sip::ReferRequest> request = original->attendedRefer(*consultation);
+        if (!request) {
+            failure = QStringLiteral("Failed to initiate attended REFER");
+        } else {
+            QPointer<TransferManager> self(this);
+            const kivora::Result<> verdict = co_await awaitReferVerdict(request, referVerdictTimeout);
+            if (!self)
+                co_return false;
+            if (!verdict)
+                failure = verdict.error();
+        }
+    }
+    if (!session_ || session_->originalCall != original)
+        co_return false;
+    if (!failure.isEmpty()) {
+        // Both calls stay as they are: the agent cancels to return to the held caller.
+        printLine(QStringLiteral("TransferManager: Complete transfer failed: ") + failure);
+        notifyState(AttendedTransferState::failed);
+        co_return false;
+    }
+    notifyState(AttendedTransferState::completed);
+    co_await timers::delay(completedLinger);
+    if (session_ && session_->originalCall == original)
+        cleanup();
+    co_return true;
+}
+
+QCoro::Task<bool> TransferManager::cancelAttendedTransfer() {
+    if (!session_) {
+        printLine(QStringLiteral("TransferManager: No attended transfer to cancel"));
+        co_return false;
+    }
+    const sip::CallPtr original = session_->originalCall;
+    notifyState(AttendedTransferState::cancelling);
+    if (session_->consultationCall && !session_->consultationCall->isEnded() &&
+        !session_->consultationCall->hangup(603))
+        printLine(QStringLiteral("TransferManager: Error hanging up consultation: the call refused it"));
+    releaseConsultationStream();
+    co_await timers::delay(cancelStepDelay);
+    if (original && !original->isEnded()) {
+        if (original->unhold())
+            printLine(QStringLiteral("TransferManager: Original call resumed"));
+        else
+            printLine(QStringLiteral("TransferManager: Error unholding original call: it cannot be resumed now"));
+    }
+    co_await timers::delay(cancelStepDelay);
+    if (session_ && session_->originalCall == original)
+        cleanup();
+    co_return true;
+}
+
+void TransferManager::releaseConsultationStream() {
+    if (!session_ || !session_->consultationStream)
+        return;
+    const media::MediaStreamPtr stream = std::exchange(session_->consultationStream, nullptr);
+    for (const media::MediaStreamTrackPtr &track : stream->getTracks()) {
+        try {
+            track->stop();
+        } catch (const std::exception &e) {
+            printLine(QStringLiteral("TransferManager: Error stopping consultation track: ") +
+                      QString::fromUtf8(e.what()));
+        }
+    }
+    try {
+        stream->dispose();
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("TransferManager: Error cleaning up stream: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TransferManager::cleanup() {
+    if (cleanupTimer_)
+        cleanupTimer_->stop();
+    cleanupTimer_ = nullptr;
+    listen(false);
+    releaseConsultationStream();
+    const bool hadSession = session_.has_value();
+    session_.reset();
+    if (hadSession || !disposed_)
+        notifyState(AttendedTransferState::idle);
+}
+
+void TransferManager::dispose() {
+    cleanup();
+    disposed_ = true;
+}
+
+#include "transfer_manager.moc"

@@ -1,38 +1,116 @@
 #pragma once
 
+#include "libs/base/result.h"
+#include "libs/media/media_stream.h"
 #include "libs/sip/ua/call.h"
 #include "libs/sip/ua/user_agent_listener.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
-// An attended transfer in progress: the call being transferred and the consultation call.
+class ClockTimer;
+
+enum class AttendedTransferState {
+    idle,
+    holdingOriginal,
+    dialingConsultation,
+    consultationRinging,
+    consultationConnected,
+    completing,
+    cancelling,
+    completed,
+    failed,
+};
+
+QString attendedTransferStateName(AttendedTransferState state);
+
+// An attended transfer in progress: the held call and the consultation call to the target.
 struct AttendedTransferSession {
     kivora::sip::CallPtr originalCall;
-    kivora::sip::CallPtr consultationCall;
+    kivora::sip::CallPtr consultationCall; // the first outgoing call after the hold, once it reports
+    kivora::media::MediaStreamPtr consultationStream;
+    AttendedTransferState state = AttendedTransferState::holdingOriginal;
     QString target;
 };
 
-// Transfers of the agent's calls. Blind transfer works now; attended transfer answers false until
-// it is built, so no session ever exists yet.
-class TransferManager : public QObject {
+// The one place where a live call is handed on: blind by REFER, or attended by holding the call,
+// consulting the target on a second call and joining the two with a REFER that replaces the
+// consultation dialog. Process-wide; at most one attended transfer at a time.
+//
+// A transfer counts as done only when the far end reports a 2xx for it (message/sipfrag NOTIFY)
+// within referVerdictTimeout. A refused or failed REFER leaves both calls as they were, so the
+// agent can still cancel and return to the held caller.
+class TransferManager : public QObject, public kivora::sip::UserAgentListener {
     Q_OBJECT
 public:
+    using StreamOpener = std::function<QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>>()>;
+    using CallPlacer =
+        std::function<kivora::sip::CallPtr(const QString &target, const kivora::media::MediaStreamPtr &stream)>;
+    using ListenerHook = std::function<void(kivora::sip::UserAgentListener *listener, bool attach)>;
+
+    static constexpr std::chrono::milliseconds holdSettleDelay{500};
+    static constexpr std::chrono::milliseconds completedLinger{200};
+    static constexpr std::chrono::milliseconds cancelStepDelay{300};
+    static constexpr std::chrono::milliseconds failureCleanupDelay{300};
+    static constexpr std::chrono::milliseconds referVerdictTimeout{32000};
+
     static TransferManager &instance();
 
     const std::optional<AttendedTransferSession> &currentSession() const { return session_; }
 
-    // REFER of `call` to `target`; false when the call cannot be referred now.
-    QCoro::Task<bool> blindTransfer(kivora::sip::CallPtr call, QString target);
-    QCoro::Task<bool> startAttendedTransfer(kivora::sip::CallPtr call, QString target);
+    // Blind transfer of `call` to `target`; succeeds once the far end reports the transfer done.
+    QCoro::Task<kivora::Result<>> blindTransfer(kivora::sip::CallPtr call, QString target);
+    QCoro::Task<bool> startAttendedTransfer(kivora::sip::CallPtr original, QString target);
     QCoro::Task<bool> completeAttendedTransfer();
     QCoro::Task<bool> cancelAttendedTransfer();
 
+    // Runs the clean-up; afterwards no state is delivered.
+    void dispose();
+
+    // The microphone for consultation calls (tests give a tone), how calls are placed and how the
+    // manager attaches to the user agent; by default the process's media engine and shared agent.
+    void setStreamOpener(StreamOpener opener) { openStream_ = std::move(opener); }
+    void setCallPlacer(CallPlacer placer) { placeCall_ = std::move(placer); }
+    void setListenerHook(ListenerHook hook) { listenerHook_ = std::move(hook); }
+
+    // UserAgentListener
+    void callStateChanged(const kivora::sip::CallPtr &call, const kivora::sip::CallStateEvent &event) override;
+
+    // "?Replaces=" value of the consultation dialog as it goes into Refer-To, escaped.
+    static QString escapedReplaces(const QString &callId, const QString &toTag, const QString &fromTag);
+    // The Call-ID of a call whose id may carry its From tag.
+    static QString rawCallId(const kivora::sip::Call &call);
+
+Q_SIGNALS:
+    // Every state, delivered after the step that produced it has returned.
+    void stateStream(AttendedTransferState state);
+    // Synchronous: after every state change and every clean-up.
+    void changed();
+
 private:
-    TransferManager() = default;
+    TransferManager();
+
+    void notifyState(AttendedTransferState state);
+    void listen(bool attach);
+    void cleanup();
+    void releaseConsultationStream();
+    QCoro::Task<kivora::media::MediaStreamPtr> openConsultationStream();
 
     std::optional<AttendedTransferSession> session_;
+    StreamOpener openStream_;
+    CallPlacer placeCall_;
+    ListenerHook listenerHook_;
+    bool isListening_ = false;
+    bool disposed_ = false;
+    QPointer<ClockTimer> cleanupTimer_;
 };
+
+// Waits for the far end's verdict on one REFER: its 2xx, its refusal, or the time-out.
+QCoro::Task<kivora::Result<>> awaitReferVerdict(std::shared_ptr<kivora::sip::ReferRequest> request,
+                                                std::chrono::milliseconds timeout);

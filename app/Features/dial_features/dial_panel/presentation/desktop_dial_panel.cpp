@@ -1,6 +1,7 @@
 #include "Features/dial_features/dial_panel/presentation/desktop_dial_panel.h"
 
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/dial_features/dial_panel/presentation/attended_transfer_overlay.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_bar.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_crash_log.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_error_view.h"
@@ -9,6 +10,8 @@
 #include "Features/dial_features/dial_panel/presentation/dial_view.h"
 #include "Features/dial_features/dial_panel/presentation/in_call_view.h"
 #include "Features/dial_features/dial_panel/presentation/incoming_call_fallback_card.h"
+#include "Features/dial_features/dial_panel/presentation/listen_in_view.h"
+#include "Features/dial_features/dial_panel/presentation/transfer_dialog.h"
 #include "Features/dial_features/dial_panel/presentation/windows_incoming_call_panel.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "core/di/service_locator.h"
@@ -77,6 +80,7 @@ DesktopDialPanel::DesktopDialPanel(DialPanelController &controller, bool isPhone
     bar_ = new DialPanelBar(this);
     connect(&controller_, &CubitBase::stateChanged, this, &DesktopDialPanel::followState);
     connect(&controller_, &DialPanelController::notice, this, &DesktopDialPanel::showNotice);
+    connect(&controller_, &DialPanelController::transferDialogRequested, this, &DesktopDialPanel::openTransferDialog);
     connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &DesktopDialPanel::rebuild);
     rebuild();
 }
@@ -118,8 +122,14 @@ QWidget *DesktopDialPanel::buildView(DialPanelViewKind kind) {
     case DialPanelViewKind::inCall:
         return new InCallView(controller_, InCallView::Variant::inCall, permissionTest, this);
     case DialPanelViewKind::listenIn:
-    case DialPanelViewKind::attendedTransfer:
-        // Their own views follow; until then the call's view, with its hang-up, stands in.
+        return new ListenInView([this] { controller_.sendSpyExtension(); }, [this] { controller_.endSpyCall(); }, this);
+    case DialPanelViewKind::attendedTransfer: {
+        const DialPanelState &state = controller_.state();
+        return new AttendedTransferOverlay(
+            DialPanelLook::of(this).dark, state.attendedTransferTarget.value_or(QString()),
+            state.callerDisplayName ? state.callerDisplayName : state.remoteIdentity,
+            [this] { controller_.completeAttendedTransfer(); }, [this] { controller_.cancelAttendedTransfer(); }, this);
+    }
     case DialPanelViewKind::inCallDial:
     case DialPanelViewKind::incomingCall:
         return new InCallView(controller_, InCallView::Variant::inCallDial, permissionTest, this);
@@ -154,6 +164,8 @@ void DesktopDialPanel::renderView() {
         dial->render(state);
     } else if (auto *call = qobject_cast<InCallView *>(view_.data())) {
         call->render(state);
+    } else if (auto *listenIn = qobject_cast<ListenInView *>(view_.data())) {
+        listenIn->render(state);
     } else if (auto *card = qobject_cast<WindowsIncomingCallPanel *>(view_.data())) {
         card->setCaller(
             incomingCallerOf(state), [this] { controller_.answerIncomingCall(); },
@@ -219,6 +231,27 @@ void DesktopDialPanel::showNotice(const DialPanelNotice &notice) {
     request.background = dial_texts::noticeColor(notice.kind);
     request.duration = barDuration;
     showMessageBar(request);
+}
+
+void DesktopDialPanel::openTransferDialog() {
+    if (transferDialog_)
+        return;
+    // The dialog hands its number back after it has closed; the controller decides what follows.
+    QPointer<DialPanelController> controller(&controller_);
+    auto *dialog = new TransferDialog(
+        DialPanelLook::of(this).dark,
+        [controller](const QString &number) {
+            if (controller)
+                controller->handleBlindTransfer(number);
+        },
+        [controller](const QString &number) {
+            if (controller)
+                controller->handleAttendedTransfer(number);
+        },
+        window());
+    transferDialog_ = dialog;
+    dialog->setLayoutDirection(layoutDirection());
+    dialog->open();
 }
 
 void DesktopDialPanel::showMessageBar(const MessageBarRequest &request) { bar_->showRequest(request); }

@@ -2,6 +2,7 @@
 
 #include "Features/dial_features/dial_panel/logic/dial_panel_state.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_view_choice.h"
+#include "Features/dial_features/dial_panel/presentation/transfer_dialog.h"
 #include "core/widgets/message_bar_area.h"
 
 #include <QPointer>
@@ -42,6 +43,9 @@ public:
 
     void showMessageBar(const MessageBarRequest &request) override;
 
+    // The transfer dialog the controller asked for, while it is open.
+    TransferDialog *transferDialog() const { return transferDialog_; }
+
     // Runs before each view is built and may throw, as a failing build would. For tests.
     void setBuildProbe(std::function<void(DialPanelViewKind)> probe) { buildProbe_ = std::move(probe); }
 
@@ -61,6 +65,7 @@ private:
     void showBuildFailure(const QString &errorText);
     void replaceView(QWidget *view, std::optional<DialPanelViewKind> kind);
     void showNotice(const DialPanelNotice &notice);
+    void openTransferDialog();
     bool hasPermission(const QString &permission) const;
     void watchPermissions();
 
@@ -72,4 +77,5 @@ private:
     DialPanelBar *bar_;
     QPointer<BottomNavigationCubit> permissions_;
     std::function<void(DialPanelViewKind)> buildProbe_;
+    QPointer<TransferDialog> transferDialog_;
 };

@@ -39,6 +39,12 @@ QString noticeText(const QWidget *context, const DialPanelNotice &notice) {
         return pick(context, {u"No active call to transfer", u"لا توجد مكالمة نشطة للتحويل"});
     case DialPanelNoticeKind::firewall:
         return notice.detail;
+    case DialPanelNoticeKind::transferFailed:
+        return withDetail(pick(context, {u"Transfer failed: ", u"فشل التحويل: "}), notice.detail);
+    case DialPanelNoticeKind::spyBusy:
+        return QStringLiteral("Cannot start spy: a call is already active.");
+    case DialPanelNoticeKind::spyNotRegistered:
+        return QStringLiteral("SIP not registered — cannot spy.");
     }
     return notice.detail;
 }
@@ -49,12 +55,15 @@ QColor noticeColor(DialPanelNoticeKind kind) {
     case DialPanelNoticeKind::notRegistered:
     case DialPanelNoticeKind::noCallToTransfer:
     case DialPanelNoticeKind::firewall:
+    case DialPanelNoticeKind::spyBusy:
         return warningOrange;
     case DialPanelNoticeKind::microphonePermission:
     case DialPanelNoticeKind::microphoneFailed:
     case DialPanelNoticeKind::noStreamWhileAnswering:
     case DialPanelNoticeKind::answerFailed:
     case DialPanelNoticeKind::callFailed:
+    case DialPanelNoticeKind::transferFailed:
+    case DialPanelNoticeKind::spyNotRegistered:
         return errorRed;
     }
     return errorRed;

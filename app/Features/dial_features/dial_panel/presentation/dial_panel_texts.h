@@ -50,6 +50,50 @@ inline constexpr char16_t editLead[] = u"Edit Lead";
 inline constexpr char16_t addCallLog[] = u"Add Call Log";
 inline constexpr char16_t whatsApp[] = u"WhatsApp";
 
+// Transfer dialog.
+inline constexpr Bilingual transferTitle{u"Transfer Call", u"تحويل المكالمة"};
+inline constexpr Bilingual transferSubtitle{u"Choose transfer type", u"اختر نوع التحويل"};
+inline constexpr Bilingual blindTab{u"Blind", u"عمياء"};
+inline constexpr Bilingual attendedTab{u"Attended", u"مرافقة"};
+inline constexpr Bilingual blindHeading{u"Instant Transfer", u"تحويل فوري"};
+inline constexpr Bilingual blindText{u"Transfer the call immediately without speaking to the recipient first. The "
+                                     u"caller will be connected directly.",
+                                     u"تحويل المكالمة فوراً دون التحدث إلى المستلم أولاً. سيتم توصيل المتصل مباشرة."};
+inline constexpr Bilingual attendedHeading{u"Consultation Transfer", u"تحويل بالتشاور"};
+inline constexpr Bilingual attendedText{
+    u"Put the caller on hold and speak with the recipient first. Then complete or cancel the transfer.",
+    u"ضع المتصل في الانتظار وتحدث مع المستلم أولاً. ثم أكمل أو ألغِ التحويل."};
+inline constexpr Bilingual transferHint{u"Enter number to transfer to...", u"أدخل رقم التحويل..."};
+inline constexpr Bilingual cancel{u"Cancel", u"إلغاء"};
+inline constexpr Bilingual blindAction{u"Blind", u"عمياء"};
+inline constexpr Bilingual attendedAction{u"Start Consultation", u"بدء التشاور"};
+inline constexpr Bilingual enterNumber{u"Please enter a number", u"يرجى إدخال رقم"};
+
+// Attended-transfer overlay (English only).
+inline constexpr char16_t overlayLabel[] = u"ATTENDED TRANSFER";
+inline constexpr char16_t overlayTitle[] = u"Consultation Call";
+inline constexpr char16_t preparingTransfer[] = u"Preparing transfer...";
+inline constexpr char16_t onHold[] = u"On Hold";
+inline constexpr char16_t originalCaller[] = u"Original Caller";
+inline constexpr char16_t overlayCancel[] = u"Cancel";
+inline constexpr char16_t returnToCaller[] = u"Return to caller";
+inline constexpr char16_t complete[] = u"Complete";
+inline constexpr char16_t connectThem[] = u"Connect them";
+
+// Listen-in view (English only).
+inline constexpr char16_t spyChip[] = u"SPY";
+inline constexpr char16_t establishingLink[] = u"ESTABLISHING SECURE LINK";
+inline constexpr char16_t injecting[] = u"INJECTING…";
+inline constexpr char16_t injectingIn[] = u"INJECTING IN ";
+inline constexpr char16_t transmittingDtmf[] = u"TRANSMITTING DTMF";
+inline constexpr char16_t live[] = u"LIVE • ";
+inline constexpr char16_t spyActive[] = u"SPY ACTIVE";
+inline constexpr char16_t targetLabel[] = u"TARGET";
+inline constexpr char16_t extLabel[] = u"EXT";
+inline constexpr char16_t injectNow[] = u"INJECT NOW";
+inline constexpr char16_t resend[] = u"RESEND";
+inline constexpr char16_t terminate[] = u"TERMINATE";
+
 // The error view of a failed build.
 inline constexpr char16_t errorTitle[] = u"An error occurred";
 

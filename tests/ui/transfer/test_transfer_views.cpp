@@ -1,0 +1,337 @@
+// The transfer dialog, the attended-transfer overlay and the listen-in view as the dial panel builds
+// them over a controller whose state the test sets (Cubit::emit stands in for the SIP events), and
+// a clock the test moves. The overlay's states come on the manager's own stream.
+
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/dial_features/dial_panel/presentation/attended_transfer_overlay.h"
+#include "Features/dial_features/dial_panel/presentation/desktop_dial_panel.h"
+#include "Features/dial_features/dial_panel/presentation/dial_panel_bar.h"
+#include "Features/dial_features/dial_panel/presentation/listen_in_view.h"
+#include "Features/dial_features/dial_panel/presentation/transfer_dialog.h"
+#include "core/app/app_environment.h"
+#include "core/localization/localizations_scope.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "support/fake_clock.h"
+#include "unit/server/test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using State = AttendedTransferState;
+
+namespace {
+
+struct TransferPanelWindow {
+    QWidget window;
+    DesktopDialPanel *panel = nullptr;
+
+    TransferPanelWindow(DialPanelController &controller, const QString &language = QStringLiteral("en")) {
+        (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(language));
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        panel = new DesktopDialPanel(controller, false, &window);
+        window.layout()->addWidget(panel);
+        window.resize(340, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    AttendedTransferOverlay *overlay() const { return qobject_cast<AttendedTransferOverlay *>(panel->currentView()); }
+    ListenInView *listenIn() const { return qobject_cast<ListenInView *>(panel->currentView()); }
+};
+
+DialPanelState callInTransfer() {
+    DialPanelState state;
+    state.isRegistered = true;
+    state.showCid = true;
+    state.isInCall = true;
+    state.callConfirmed = true;
+    state.isOnHold = true;
+    state.callDirection = QStringLiteral("incoming");
+    state.hasUserAcceptedCall = true;
+    state.remoteIdentity = QStringLiteral("1002");
+    state.isAttendedTransferActive = true;
+    state.attendedTransferTarget = QStringLiteral("1003");
+    return state;
+}
+
+DialPanelState listeningIn() {
+    DialPanelState state;
+    state.isRegistered = true;
+    state.isSpyMode = true;
+    state.isInCall = true;
+    state.callConfirmed = true;
+    state.spyTarget = SpyTarget{QStringLiteral("01001234567"), QStringLiteral("1005"), QStringLiteral("inbound"),
+                                QStringLiteral("01001234567|1005|")};
+    return state;
+}
+
+void announce(State state) {
+    Q_EMIT TransferManager::instance().stateStream(state);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TransferViewsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<DialPanelController> controller_;
+
+    TransferDialog *openDialog(TransferPanelWindow &w) {
+        Q_EMIT controller_->transferDialogRequested();
+        TransferDialog *dialog = w.panel->transferDialog();
+        if (dialog)
+            (void)QTest::qWaitForWindowExposed(dialog);
+        return dialog;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        server_test::openFreshPreferences(dir_);
+    }
+
+    void init() {
+        controller_ = std::make_unique<DialPanelController>();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    void cleanup() { controller_.reset(); }
+
+    // Only digits reach the number field, typed or pasted.
+    void dialogTakesDigitsOnly_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("typed") << "12a-3 " << false << "123";
+        QTest::newRow("pasted") << "+20 (100) 555" << true << "20100555";
+    }
+
+    void dialogTakesDigitsOnly() {
+        QFETCH(QString, typed);
+        QFETCH(bool, paste);
+        QFETCH(QString, kept);
+        TransferPanelWindow w(*controller_);
+        TransferDialog *dialog = openDialog(w);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->numberField()->hasFocus());
+        if (paste) {
+            QGuiApplication::clipboard()->setText(typed);
+            dialog->numberField()->paste();
+        } else {
+            QTest::keyClicks(dialog->numberField(), typed);
+        }
+        QCOMPARE(dialog->numberField()->text(), kept);
+        dialog->reject();
+    }
+
+    // An empty number keeps the dialog open with the orange message; a number goes to the chosen
+    // kind's callback after the dialog closed, by the button or by Enter.
+    void dialogSubmission_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<QString>("actionLabel");
+        QTest::newRow("empty") << "" << 0 << false << "Blind";
+        QTest::newRow("blind by button") << "1003" << 0 << false << "Blind";
+        QTest::newRow("attended by Enter") << "1003" << 1 << true << "Start Consultation";
+        QTest::newRow("attended and back to blind") << "1004" << 2 << false << "Blind";
+    }
+
+    void dialogSubmission() {
+        QFETCH(QString, number);
+        QFETCH(int, tab);
+        QFETCH(bool, byEnter);
+        QFETCH(QString, actionLabel);
+        QString blind, attended;
+        TransferDialog dialog(
+            false, [&](const QString &n) { blind = n; }, [&](const QString &n) { attended = n; });
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (tab == 2) {
+            dialog.tabs()->setCurrentIndex(1);
+            dialog.tabs()->setCurrentIndex(0);
+        } else {
+            dialog.tabs()->setCurrentIndex(tab);
+        }
+        QCOMPARE(dialog.actionButton()->text(), actionLabel);
+        dialog.numberField()->setText(number);
+        if (byEnter)
+            QTest::keyClick(dialog.numberField(), Qt::Key_Return);
+        else
+            QTest::mouseClick(dialog.actionButton(), Qt::LeftButton);
+        if (number.isEmpty()) {
+            QVERIFY(dialog.isVisible());
+            QVERIFY(dialog.messageBar()->isShowingBar());
+            QCOMPARE(dialog.messageBar()->text(), QStringLiteral("Please enter a number"));
+            QCOMPARE(dialog.messageBar()->color(), QColor(0xFF, 0x98, 0x00));
+            QVERIFY(blind.isEmpty() && attended.isEmpty());
+            return;
+        }
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(tab == 1 ? attended : blind, number);
+        QVERIFY((tab == 1 ? blind : attended).isEmpty());
+    }
+
+    // Before any state: "Preparing transfer..." and nothing can be pressed; once connected both can;
+    // idle closes the overlay and the panel returns to the call.
+    void overlayFollowsTheManager() {
+        FakeClock clock;
+        controller_->emit(callInTransfer());
+        TransferPanelWindow w(*controller_);
+        AttendedTransferOverlay *overlay = w.overlay();
+        QVERIFY(overlay);
+        QCOMPARE(overlay->statusMessage(), QStringLiteral("Preparing transfer..."));
+        QVERIFY(!overlay->cancelButton()->isActive() && !overlay->completeButton()->isActive());
+
+        announce(State::dialingConsultation);
+        QCOMPARE(overlay->statusMessage(), QStringLiteral("Calling 1003..."));
+        QVERIFY(overlay->cancelButton()->isActive() && !overlay->completeButton()->isActive());
+        announce(State::consultationConnected);
+        QCOMPARE(overlay->durationText(), QStringLiteral("00:00"));
+        QVERIFY(overlay->cancelButton()->isActive() && overlay->completeButton()->isActive());
+
+        announce(State::idle);
+        QTRY_VERIFY(!w.overlay());
+        QVERIFY(!controller_->state().isAttendedTransferActive);
+    }
+
+    // After Complete or Cancel has been pressed, neither can be pressed again.
+    void overlayButtonsLockAfterOnePress_data() {
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("complete") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void overlayButtonsLockAfterOnePress() {
+        QFETCH(bool, complete);
+        FakeClock clock;
+        int completes = 0, cancels = 0;
+        AttendedTransferOverlay overlay(
+            false, QStringLiteral("1003"), std::nullopt, [&] { ++completes; }, [&] { ++cancels; });
+        overlay.resize(340, 720);
+        overlay.show();
+        announce(State::consultationConnected);
+        QTest::mouseClick(complete ? overlay.completeButton() : overlay.cancelButton(), Qt::LeftButton);
+        QVERIFY(!overlay.cancelButton()->isActive() && !overlay.completeButton()->isActive());
+        QTest::mouseClick(overlay.completeButton(), Qt::LeftButton);
+        QTest::mouseClick(overlay.cancelButton(), Qt::LeftButton);
+        QCOMPARE(completes, complete ? 1 : 0);
+        QCOMPARE(cancels, complete ? 0 : 1);
+    }
+
+    // The listen-in view's phase line, send action and equalizer follow the state.
+    void listenInViewFollowsState_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<QString>("sendLabel");
+        QTest::addColumn<bool>("sendActive");
+        QTest::addColumn<bool>("live");
+        QTest::newRow("dialing") << 0 << "ESTABLISHING SECURE LINK"
+                                 << "INJECT NOW" << false << false;
+        QTest::newRow("armed") << 1 << "INJECTING IN 5s"
+                               << "INJECT NOW" << true << false;
+        QTest::newRow("armed at 0") << 2 << "INJECTING…"
+                                    << "INJECT NOW" << true << false;
+        QTest::newRow("delivering") << 3 << "TRANSMITTING DTMF"
+                                    << "INJECT NOW" << true << false;
+        QTest::newRow("live") << 4 << "LIVE • 00:12"
+                              << "RESEND" << true << true;
+    }
+
+    void listenInViewFollowsState() {
+        QFETCH(int, step);
+        QFETCH(QString, phase);
+        QFETCH(QString, sendLabel);
+        QFETCH(bool, sendActive);
+        QFETCH(bool, live);
+        DialPanelState state = listeningIn();
+        state.callDuration = QStringLiteral("00:12");
+        switch (step) {
+        case 0:
+            state.isConnecting = true;
+            state.spyPhase = SpyPhase::dialing;
+            break;
+        case 1:
+        case 2:
+            state.spyPhase = SpyPhase::armed;
+            state.spyCountdown = step == 1 ? 5 : 0;
+            break;
+        case 3:
+            state.spyPhase = SpyPhase::delivering;
+            break;
+        default:
+            state.spyPhase = SpyPhase::active;
+            state.spyDtmfSent = true;
+        }
+        controller_->emit(state);
+        TransferPanelWindow w(*controller_);
+        ListenInView *view = w.listenIn();
+        QVERIFY(view);
+        QCOMPARE(view->phaseText(), phase);
+        QCOMPARE(view->sendButton()->label(), sendLabel);
+        QCOMPARE(view->sendButton()->isActive(), sendActive);
+        QVERIFY(view->endButton()->isActive());
+        QCOMPARE(view->equalizer()->isLive(), live);
+    }
+
+    // Screenshots for a person to look at: KIVORA_TRANSFER_SHOTS=folder.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("KIVORA_TRANSFER_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("set KIVORA_TRANSFER_SHOTS to a folder to take screenshots");
+        QDir().mkpath(folder);
+        FakeClock clock;
+        for (const bool dark : {false, true}) {
+            ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+            for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+                QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+                const QString suffix = QStringLiteral("%1_%2.png").arg(dark ? "dark" : "light", language);
+                {
+                    controller_->emit(callInTransfer());
+                    TransferPanelWindow w(*controller_, language);
+                    announce(State::consultationConnected);
+                    QTest::qWait(600);
+                    QVERIFY(w.window.grab().save(folder + QStringLiteral("/overlay_") + suffix));
+                    announce(State::idle);
+                }
+                {
+                    DialPanelState state = listeningIn();
+                    state.spyPhase = SpyPhase::armed;
+                    state.spyCountdown = 5;
+                    controller_->emit(state);
+                    TransferPanelWindow w(*controller_, language);
+                    QTest::qWait(600);
+                    QVERIFY(w.window.grab().save(folder + QStringLiteral("/listen_in_") + suffix));
+                }
+                {
+                    controller_->emit(DialPanelState{});
+                    TransferPanelWindow w(*controller_, language);
+                    TransferDialog *dialog = openDialog(w);
+                    QVERIFY(dialog);
+                    dialog->tabs()->setCurrentIndex(1);
+                    dialog->numberField()->setText(QStringLiteral("1003"));
+                    QTest::qWait(300);
+                    QVERIFY(dialog->grab().save(folder + QStringLiteral("/dialog_") + suffix));
+                    dialog->reject();
+                }
+            }
+        }
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+QTEST_MAIN(TransferViewsTest)
+#include "test_transfer_views.moc"

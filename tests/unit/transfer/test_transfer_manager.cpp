@@ -1,0 +1,300 @@
+#include "Features/dial_features/dial_panel/logic/transfer_manager.h"
+#include "support/fake_clock.h"
+
+#include "libs/sip/ua/call.h"
+#include "libs/sip/ua/refer_request.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace sip = kivora::sip;
+using State = AttendedTransferState;
+
+namespace {
+
+// A call whose events the test reports; it writes down what the manager asked of it and hands
+// out REFER requests whose progress the test reports.
+class TransferTestCall : public sip::Call {
+public:
+    TransferTestCall(QString callId, QString fromTag, QString toTag, sip::CallDirection direction, QString remote)
+        : callId_(std::move(callId)), fromTag_(std::move(fromTag)), toTag_(std::move(toTag)), direction_(direction),
+          remote_(std::move(remote)) {}
+
+    QString id() const override { return callId_ + fromTag_; }
+    QString callId() const override { return callId_; }
+    QString fromTag() const override { return fromTag_; }
+    QString toTag() const override { return toTag_; }
+    QString localTag() const override { return fromTag_; }
+    QString remoteTag() const override { return toTag_; }
+    sip::CallDirection direction() const override { return direction_; }
+    sip::CallState state() const override { return state_; }
+    QString stateText() const override { return sip::callStateName(state_); }
+    QString remoteIdentity() const override { return remote_; }
+    QString remoteDisplayName() const override { return {}; }
+    QString remoteUri() const override { return {}; }
+    bool isEstablished() const override { return state_ == sip::CallState::Confirmed; }
+    bool isEnded() const override { return state_ == sip::CallState::Ended || state_ == sip::CallState::Failed; }
+    bool isOnHold() const override { return held_; }
+    bool isRemoteHold() const override { return false; }
+    bool isMuted() const override { return false; }
+    QString endCause() const override { return {}; }
+    bool answer(std::shared_ptr<sip::LocalMediaStream>) override { return true; }
+    bool hangup(int statusCode) override { return note(QStringLiteral("hangup:%1").arg(statusCode)); }
+    bool hold() override {
+        held_ = true;
+        return note(QStringLiteral("hold"));
+    }
+    bool unhold() override {
+        held_ = false;
+        return note(QStringLiteral("unhold"));
+    }
+    bool mute() override { return true; }
+    bool unmute() override { return true; }
+    bool sendDtmf(QChar, int) override { return true; }
+    std::shared_ptr<sip::ReferRequest> refer(const QString &target) override {
+        note(QStringLiteral("refer:") + target);
+        return lastRefer = std::make_shared<sip::ReferRequest>();
+    }
+    std::shared_ptr<sip::ReferRequest> attendedRefer(const sip::Call &consultation) override {
+        note(QStringLiteral("attendedRefer:") + consultation.callId());
+        return lastRefer = std::make_shared<sip::ReferRequest>();
+    }
+
+    void report(sip::CallState state, const std::shared_ptr<TransferTestCall> &self) {
+        state_ = state;
+        TransferManager::instance().callStateChanged(self, sip::CallStateEvent{state, sip::Originator::Remote, 0, {}});
+    }
+
+    QStringList asked;
+    std::shared_ptr<sip::ReferRequest> lastRefer;
+
+private:
+    bool note(const QString &step) {
+        asked << step;
+        return true;
+    }
+    QString callId_, fromTag_, toTag_;
+    sip::CallDirection direction_;
+    QString remote_;
+    sip::CallState state_ = sip::CallState::Confirmed;
+    bool held_ = false;
+};
+
+using TestCall = std::shared_ptr<TransferTestCall>;
+
+} // namespace
+
+// The process's transfer manager on calls the test drives, a clock it moves and a placer that
+// stands in for the user agent (the consultation call is the test's).
+class TransferManagerTest : public QObject {
+    Q_OBJECT
+
+    TestCall original_;
+    TestCall consultation_;
+    QStringList placed_;
+    QList<State> seen_;
+    int listening_ = 0;
+
+    TransferManager &manager() { return TransferManager::instance(); }
+
+    void settle() { QCoreApplication::processEvents(); }
+
+    // Starts an attended transfer and brings the consultation call up.
+    void startConnected(FakeClock &clock) {
+        bool started = false;
+        [](bool &out, TestCall call) -> QCoro::Task<> {
+            out = co_await TransferManager::instance().startAttendedTransfer(call, QStringLiteral("1003"));
+        }(started, original_);
+        clock.advance(TransferManager::holdSettleDelay);
+        settle();
+        QTRY_VERIFY(started);
+        consultation_->report(sip::CallState::Progress, consultation_);
+        consultation_->report(sip::CallState::Confirmed, consultation_);
+        settle();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        manager().setStreamOpener([]() -> QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> {
+            co_return std::make_shared<kivora::media::MediaStream>(QList<kivora::media::MediaStreamTrackPtr>{});
+        });
+        manager().setCallPlacer([this](const QString &target, const kivora::media::MediaStreamPtr &) {
+            placed_ << target;
+            return consultation_;
+        });
+        manager().setListenerHook([this](sip::UserAgentListener *, bool attach) { listening_ += attach ? 1 : -1; });
+        connect(&manager(), &TransferManager::stateStream, this, [this](State state) { seen_ << state; });
+    }
+
+    void init() {
+        original_ =
+            std::make_shared<TransferTestCall>(QStringLiteral("orig"), QStringLiteral("fa"), QStringLiteral("ta"),
+                                               sip::CallDirection::Incoming, QStringLiteral("1002"));
+        consultation_ =
+            std::make_shared<TransferTestCall>(QStringLiteral("k3j9"), QStringLiteral("f1"), QStringLiteral("t1"),
+                                               sip::CallDirection::Outgoing, QStringLiteral("1003"));
+        placed_.clear();
+        seen_.clear();
+    }
+
+    void cleanup() {
+        QVERIFY(!manager().currentSession());
+        QCOMPARE(listening_, 0);
+    }
+
+    // The Call-ID of a call whose id carries its From tag, and of one whose does not.
+    void rawCallId_data() {
+        QTest::addColumn<QString>("callId");
+        QTest::addColumn<QString>("fromTag");
+        QTest::newRow("id with tag") << "k3j9"
+                                     << "f1";
+        QTest::newRow("no tag") << "k3j9"
+                                << "";
+    }
+
+    void rawCallId() {
+        QFETCH(QString, callId);
+        QFETCH(QString, fromTag);
+        const TransferTestCall call(callId, fromTag, QStringLiteral("t"), sip::CallDirection::Outgoing, {});
+        QCOMPARE(TransferManager::rawCallId(call), callId);
+    }
+
+    // Complete and cancel without a session answer false and say nothing.
+    void withoutSessionNothingHappens() {
+        bool completed = true, cancelled = true;
+        [](bool &a, bool &b) -> QCoro::Task<> {
+            a = co_await TransferManager::instance().completeAttendedTransfer();
+            b = co_await TransferManager::instance().cancelAttendedTransfer();
+        }(completed, cancelled);
+        settle();
+        QVERIFY(!completed && !cancelled);
+        QVERIFY(seen_.isEmpty());
+    }
+
+    // The REFER's verdict decides: only a 2xx NOTIFY completes; a refusal or silence for 32 s
+    // fails, keeping both calls and the session until the agent cancels, which unholds the caller.
+    void completion_data() {
+        QTest::addColumn<int>("status"); // 0: no verdict at all
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("2xx NOTIFY") << 200 << true;
+        QTest::newRow("REFER refused") << 603 << false;
+        QTest::newRow("transfer failed") << 486 << false;
+        QTest::newRow("no verdict") << 0 << false;
+    }
+
+    void completion() {
+        QFETCH(int, status);
+        QFETCH(bool, completes);
+        FakeClock clock;
+        startConnected(clock);
+        QCOMPARE(placed_, QStringList{QStringLiteral("1003")});
+        QCOMPARE(listening_, 1);
+        QCOMPARE(manager().currentSession()->state, State::consultationConnected);
+
+        std::optional<bool> result;
+        [](std::optional<bool> &out) -> QCoro::Task<> {
+            out = co_await TransferManager::instance().completeAttendedTransfer();
+        }(result);
+        QVERIFY(original_->lastRefer);
+        QCOMPARE(original_->asked.last(), QStringLiteral("attendedRefer:k3j9"));
+        QCOMPARE(manager().currentSession()->state, State::completing);
+        if (status)
+            original_->lastRefer->reportStatus(status, QStringLiteral("SIP/2.0 %1").arg(status));
+        else
+            clock.advance(TransferManager::referVerdictTimeout);
+        settle();
+        if (completes) {
+            QCOMPARE(manager().currentSession()->state, State::completed);
+            // The consultation leg, replaced at the target, ends without failing the transfer.
+            consultation_->report(sip::CallState::Ended, consultation_);
+            clock.advance(TransferManager::completedLinger);
+            settle();
+            QCOMPARE(result, std::optional<bool>(true));
+            QVERIFY(!manager().currentSession());
+            QCOMPARE(seen_,
+                     (QList<State>{State::holdingOriginal, State::dialingConsultation, State::consultationRinging,
+                                   State::consultationConnected, State::completing, State::completed, State::idle}));
+            return;
+        }
+        QCOMPARE(result, std::optional<bool>(false));
+        QCOMPARE(manager().currentSession()->state, State::failed);
+        QVERIFY(original_->isOnHold());
+        QVERIFY(!consultation_->asked.contains(QStringLiteral("hangup:603")));
+
+        [](std::optional<bool> &out) -> QCoro::Task<> {
+            out = co_await TransferManager::instance().cancelAttendedTransfer();
+        }(result);
+        QCOMPARE(consultation_->asked.last(), QStringLiteral("hangup:603"));
+        clock.advance(TransferManager::cancelStepDelay);
+        QCOMPARE(original_->asked.last(), QStringLiteral("unhold"));
+        clock.advance(TransferManager::cancelStepDelay);
+        settle();
+        QCOMPARE(result, std::optional<bool>(true));
+        QVERIFY(!original_->isOnHold());
+        QCOMPARE(seen_.mid(seen_.size() - 3), (QList<State>{State::failed, State::cancelling, State::idle}));
+    }
+
+    // The target declines or hangs up: failed, the caller resumed at once, idle 300 ms later; a
+    // ringing incoming call meanwhile is no consultation call.
+    void consultationEnds() {
+        FakeClock clock;
+        startConnected(clock);
+        const auto incoming =
+            std::make_shared<TransferTestCall>(QStringLiteral("in"), QStringLiteral("x"), QStringLiteral("y"),
+                                               sip::CallDirection::Incoming, QStringLiteral("1005"));
+        incoming->report(sip::CallState::Failed, incoming);
+        QCOMPARE(manager().currentSession()->state, State::consultationConnected);
+        consultation_->report(sip::CallState::Failed, consultation_);
+        QCOMPARE(manager().currentSession()->state, State::failed);
+        QCOMPARE(original_->asked.last(), QStringLiteral("unhold"));
+        clock.advance(TransferManager::failureCleanupDelay - std::chrono::milliseconds(1));
+        QVERIFY(manager().currentSession());
+        clock.advance(std::chrono::milliseconds(1));
+        settle();
+        QCOMPARE(seen_.mid(seen_.size() - 2), (QList<State>{State::failed, State::idle}));
+    }
+
+    // A second start while one runs is refused and leaves the first alone.
+    void secondStartRefused() {
+        FakeClock clock;
+        startConnected(clock);
+        bool second = true;
+        [](bool &out, TestCall call) -> QCoro::Task<> {
+            out = co_await TransferManager::instance().startAttendedTransfer(call, QStringLiteral("1004"));
+        }(second, original_);
+        settle();
+        QVERIFY(!second);
+        QCOMPARE(placed_.size(), 1);
+        QCOMPARE(manager().currentSession()->state, State::consultationConnected);
+        [](TransferManager &m) -> QCoro::Task<> { co_await m.cancelAttendedTransfer(); }(manager());
+        clock.advance(TransferManager::cancelStepDelay * 2);
+        settle();
+    }
+
+    // A blind transfer succeeds on the far end's 2xx and fails with its reason otherwise.
+    void blindTransfer_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("2xx") << 200 << "";
+        QTest::newRow("refused") << 603 << "603 Decline";
+    }
+
+    void blindTransfer() {
+        QFETCH(int, status);
+        QFETCH(QString, failure);
+        FakeClock clock;
+        std::optional<kivora::Result<>> result;
+        [](std::optional<kivora::Result<>> &out, TestCall call) -> QCoro::Task<> {
+            out = co_await TransferManager::instance().blindTransfer(call, QStringLiteral(" 1003 "));
+        }(result, original_);
+        QCOMPARE(original_->asked, QStringList{QStringLiteral("refer:1003")});
+        original_->lastRefer->reportStatus(status, QStringLiteral("Decline"));
+        settle();
+        QVERIFY(result);
+        QCOMPARE(result->error(), failure);
+        QVERIFY(seen_.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TransferManagerTest)
+#include "test_transfer_manager.moc"
