@@ -1,5 +1,6 @@
 #include "Features/layout/presentation/workspace_sections.h"
 
+#include "Features/crm_features/call_logs_features/presentation/desktop/windows_call_logs_view.h"
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
 #include "Features/dashboard_feature/presentation/home_screen.h"
 #include "Features/layout/logic/workspace_permissions.h"
@@ -77,7 +78,7 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
     case S::tickets:
         return sectionStandIn("WindowsTicketsView");
     case S::callLogs:
-        return sectionStandIn("WindowsCallLogsView");
+        return new WindowsCallLogsView;
     case S::answeredCalls:
         return sectionStandIn("WindowsAnsweredCallsView");
     case S::missedCalls:
