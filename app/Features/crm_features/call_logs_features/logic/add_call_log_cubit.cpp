@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace {
 
 template <typename Change>
@@ -16,86 +18,66 @@ AddCallLogState changed(const AddCallLogState &state, Change change) {
     return next;
 }
 
-} // namespace
-
-QCoro::Task<void> AddCallLogCubit::fetchFields() {
-    if (isClosed())
+// The steps both loads share: the start, the session, the request, then the failure or the answer applied.
+template <typename Answer>
+QCoro::Task<void> loadInto(AddCallLogCubit *cubit, std::function<QCoro::Task<ApiResult<Answer>>(DialRepoImp &)> request,
+                           std::function<void(AddCallLogState &, const Answer &)> apply) {
+    if (cubit->isClosed())
         co_return;
-    emit(changed(state(), [](AddCallLogState &s) {
+    cubit->emit(changed(cubit->state(), [](AddCallLogState &s) {
         s.isLoading = true;
         s.errorMessage.clear();
     }));
     const std::shared_ptr<ApiService> api = openCrmApi();
     if (!api) {
-        emit(changed(state(), [](AddCallLogState &s) {
+        cubit->emit(changed(cubit->state(), [](AddCallLogState &s) {
             s.errorMessage = crmMissingSessionText;
             s.isLoading = false;
         }));
         co_return;
     }
-    QPointer<CubitBase> self(this);
+    QPointer<CubitBase> self(cubit);
     DialRepoImp repository(*api);
-    QCoro::Task<crm::Settled<CallLogsFieldsResponse>> loading = crm::settle(repository.getCallLogFields());
-    const crm::Settled<CallLogsFieldsResponse> outcome = co_await std::move(loading);
-    if (!self || isClosed())
+    QCoro::Task<crm::Settled<Answer>> loading = crm::settle(request(repository));
+    const crm::Settled<Answer> outcome = co_await std::move(loading);
+    if (!self || cubit->isClosed())
         co_return;
-    if (const auto failure = outcome.failureText()) {
-        emit(changed(state(), [&](AddCallLogState &s) {
+    const std::optional<QString> failure = outcome.failureText();
+    cubit->emit(changed(cubit->state(), [&](AddCallLogState &s) {
+        if (failure)
             s.errorMessage = *failure;
-            s.isLoading = false;
-        }));
-        co_return;
-    }
-    const CallLogsFieldsResponse &answer = *outcome.value();
-    emit(changed(state(), [&](AddCallLogState &s) {
-        if (answer.data()) {
+        else
+            apply(s, *outcome.value());
+        s.isLoading = false;
+        if (!failure)
+            s.errorMessage.clear();
+    }));
+}
+
+} // namespace
+
+QCoro::Task<void> AddCallLogCubit::fetchFields() {
+    return loadInto<CallLogsFieldsResponse>(
+        this, [](DialRepoImp &repository) { return repository.getCallLogFields(); },
+        [](AddCallLogState &s, const CallLogsFieldsResponse &answer) {
+            if (!answer.data())
+                return;
             if (answer.data()->value("fields"))
                 s.fields = answer.fields();
             if (answer.data()->value("field_map"))
                 s.fieldMap = answer.fieldMap();
-        }
-        s.isLoading = false;
-        s.errorMessage.clear();
-    }));
+        });
 }
 
 QCoro::Task<void> AddCallLogCubit::getCallLog(int64_t id) {
-    if (isClosed())
-        co_return;
-    emit(changed(state(), [](AddCallLogState &s) {
-        s.isLoading = true;
-        s.errorMessage.clear();
-    }));
-    const std::shared_ptr<ApiService> api = openCrmApi();
-    if (!api) {
-        emit(changed(state(), [](AddCallLogState &s) {
-            s.errorMessage = crmMissingSessionText;
-            s.isLoading = false;
-        }));
-        co_return;
-    }
-    QPointer<CubitBase> self(this);
-    DialRepoImp repository(*api);
-    QCoro::Task<crm::Settled<GetCallLogResponse>> loading = crm::settle(repository.getCallLog(id));
-    const crm::Settled<GetCallLogResponse> outcome = co_await std::move(loading);
-    if (!self || isClosed())
-        co_return;
-    if (const auto failure = outcome.failureText()) {
-        emit(changed(state(), [&](AddCallLogState &s) {
-            s.errorMessage = *failure;
-            s.isLoading = false;
-        }));
-        co_return;
-    }
-    const GetCallLogResponse &answer = *outcome.value();
-    emit(changed(state(), [&](AddCallLogState &s) {
-        if (const auto stored = answer.callLog())
-            s.callLogData = *stored;
-        if (answer.data() && answer.data()->value("fields"))
-            s.fields = answer.fields();
-        s.isLoading = false;
-        s.errorMessage.clear();
-    }));
+    return loadInto<GetCallLogResponse>(
+        this, [id](DialRepoImp &repository) { return repository.getCallLog(id); },
+        [](AddCallLogState &s, const GetCallLogResponse &answer) {
+            if (const auto stored = answer.callLog())
+                s.callLogData = *stored;
+            if (answer.data() && answer.data()->value("fields"))
+                s.fields = answer.fields();
+        });
 }
 
 QCoro::Task<void> AddCallLogCubit::fetchLeads(std::optional<QString> search) {

@@ -8,6 +8,7 @@
 #include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/platform/sip_service_factory.h"
@@ -49,27 +50,7 @@ namespace {
 
 WorkspaceLook callLogsLook() { return WorkspaceLook::of(ActiveTheme::of()); }
 
-QPushButton *callLogsToggle(CrmIcon icon, const QString &tip, const QString &name, QWidget *parent) {
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setToolTip(tip);
-    button->setCheckable(true);
-    button->setFixedSize(36, 32);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setProperty("crmIcon", int(icon));
-    return button;
-}
-
-void paintCallLogsToggle(QPushButton *button, bool on) {
-    const WorkspaceLook look = callLogsLook();
-    button->setChecked(on);
-    button->setIcon(crmIconSet(CrmIcon(button->property("crmIcon").toInt()), 18,
-                               on ? QColor(Qt::white) : look.mutedText, button->devicePixelRatioF()));
-    button->setStyleSheet(on ? QStringLiteral("QPushButton { background: #14B8A6; border: none; border-radius: 8px; }")
-                             : QStringLiteral("QPushButton { background: transparent; border: none;"
-                                              " border-radius: 8px; } QPushButton:hover { background: %1; }")
-                                   .arg(look.hover.name(QColor::HexArgb)));
-}
+const QColor callLogsAccent(0x14B8A6);
 
 bool isDarkTheme() { return callLogsLook().page.lightness() < 128; }
 
@@ -157,8 +138,10 @@ QWidget *WindowsCallLogsView::buildHeader() {
     auto *toggleRow = new QHBoxLayout(toggle);
     toggleRow->setContentsMargins(3, 3, 3, 3);
     toggleRow->setSpacing(2);
-    tableToggle_ = callLogsToggle(CrmIcon::table, QStringLiteral("Table view"), QStringLiteral("tableToggle"), toggle);
-    gridToggle_ = callLogsToggle(CrmIcon::grid, QStringLiteral("Grid view"), QStringLiteral("gridToggle"), toggle);
+    tableToggle_ = crm_section::viewToggle(CrmIcon::table, QStringLiteral("Table view"), toggle);
+    gridToggle_ = crm_section::viewToggle(CrmIcon::grid, QStringLiteral("Grid view"), toggle);
+    tableToggle_->setObjectName(QStringLiteral("tableToggle"));
+    gridToggle_->setObjectName(QStringLiteral("gridToggle"));
     toggleRow->addWidget(tableToggle_);
     toggleRow->addWidget(gridToggle_);
     connect(tableToggle_, &QPushButton::clicked, this, [this] { setGrid(false); });
@@ -179,35 +162,13 @@ QWidget *WindowsCallLogsView::buildHeader() {
 }
 
 QWidget *WindowsCallLogsView::buildSearchAndFilters() {
-    const WorkspaceLook look = callLogsLook();
     auto *bar = new QWidget(list_);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    search_ = new QLineEdit(bar);
-    search_->setObjectName(QStringLiteral("callLogsSearch"));
-    search_->setMinimumHeight(44);
-    search_->setPlaceholderText(QStringLiteral("Search call logs by phone number or subject..."));
-    search_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                       " padding: 0 10px; } QLineEdit:focus { border: 1px solid #14B8A6; }")
-            .arg(look.panel.name(QColor::HexArgb), look.text.name(), look.border.name(QColor::HexArgb)));
-    search_->addAction(crmIconSet(CrmIcon::search, 18, look.mutedText, devicePixelRatioF()),
-                       QLineEdit::LeadingPosition);
-    QAction *clear = search_->addAction(crmIconSet(CrmIcon::close, 16, look.mutedText, devicePixelRatioF()),
-                                        QLineEdit::TrailingPosition);
-    clear->setObjectName(QStringLiteral("clearSearch"));
-    clear->setVisible(false);
-    connect(search_, &QLineEdit::textChanged, this, [this, clear](const QString &text) {
-        clear->setVisible(!text.isEmpty());
-        cubit_->search(text);
-    });
-    connect(clear, &QAction::triggered, this, [this, clear] {
-        const QSignalBlocker quiet(search_);
-        search_->clear();
-        clear->setVisible(false);
-        cubit_->resetSearch();
-    });
+    search_ = crm_section::searchField(
+        QStringLiteral("callLogsSearch"), QStringLiteral("Search call logs by phone number or subject..."),
+        callLogsAccent, [this](const QString &text) { cubit_->search(text); }, [this] { cubit_->resetSearch(); }, bar);
     row->addWidget(search_, 3);
     chipsHolder_ = new QWidget(bar);
     auto *chipsColumn = new QVBoxLayout(chipsHolder_);
@@ -225,8 +186,8 @@ void WindowsCallLogsView::render() {
     const DisplayCallLogState &state = cubit_->state();
     count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" call logs found"));
     addButton_->setVisible(hasPermission(QStringLiteral("calllogs.create")));
-    paintCallLogsToggle(tableToggle_, !grid_);
-    paintCallLogsToggle(gridToggle_, grid_);
+    crm_section::paintToggle(tableToggle_, !grid_, callLogsAccent);
+    crm_section::paintToggle(gridToggle_, grid_, callLogsAccent);
 
     QStringList signature;
     for (const CrmStatusFilter &status : state.statuses)
@@ -273,7 +234,6 @@ void WindowsCallLogsView::renderContent() {
     }
     if (next == *shown_)
         return;
-    const int scrolled = scroll_->verticalScrollBar()->value();
     const bool keepScroll = next.kind == Kind::rows && shown_->kind == Kind::rows && next.grid == shown_->grid &&
                             next.rows.size() >= shown_->rows.size() &&
                             std::equal(shown_->rows.cbegin(), shown_->rows.cend(), next.rows.cbegin());
@@ -330,46 +290,18 @@ void WindowsCallLogsView::renderContent() {
         break;
     }
     }
-    settingContent_ = true;
-    scroll_->setWidget(view);
-    settingContent_ = false;
-    if (keepScroll) {
-        QPointer<WindowsCallLogsView> self(this);
-        QTimer::singleShot(0, this, [self, scrolled] {
-            if (!self)
-                return;
-            self->settingContent_ = true;
-            self->scroll_->verticalScrollBar()->setValue(scrolled);
-            self->settingContent_ = false;
-        });
-    }
+    crm_section::placeContent(scroll_, view, keepScroll, &settingContent_, this);
 }
 
 QWidget *WindowsCallLogsView::emptyState() {
-    const WorkspaceLook look = callLogsLook();
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("emptyState"));
-    auto *column = new QVBoxLayout(view);
-    column->addStretch(1);
-    auto *icon = new QLabel(view);
-    icon->setPixmap(crmIcon(CrmIcon::phone, 64, look.mutedText, devicePixelRatioF()));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(QStringLiteral("No call logs found"), view);
-    title->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 600; }").arg(look.text.name()));
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    auto *hint = new QLabel(QStringLiteral("Try adjusting your search or add a new call log"), view);
-    hint->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
-    column->addWidget(hint, 0, Qt::AlignHCenter);
+    CrmFilledButton *add = nullptr;
     if (hasPermission(QStringLiteral("calllogs.create"))) {
-        auto *add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("Add Call Log"), view);
+        add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("Add Call Log"));
         add->setObjectName(QStringLiteral("emptyAddCallLogButton"));
         connect(add, &QAbstractButton::clicked, this, [this] { openAddPage(); });
-        column->addSpacing(8);
-        column->addWidget(add, 0, Qt::AlignHCenter);
     }
-    column->addStretch(1);
-    return view;
+    return crm_section::emptyState(CrmIcon::phone, QStringLiteral("No call logs found"),
+                                   QStringLiteral("Try adjusting your search or add a new call log"), add);
 }
 
 void WindowsCallLogsView::onScroll() {
@@ -489,25 +421,7 @@ void WindowsCallLogsView::callCallLog(const CallLog &row) {
         dialpadService().setNumber(*number);
         return;
     }
-    const QString name = call_log_display::callDisplayName(row);
-    dialpadService().pendingCallDisplayName = name;
-    runDetached(placeCall(*number, name));
-}
-
-QCoro::Task<void> WindowsCallLogsView::placeCall(QString number, QString name) {
-    QPointer<WindowsCallLogsView> self(this);
-    QString failure;
-    try {
-        QCoro::Task<void> calling = SipServiceFactory::instance().makeCall(number, name);
-        co_await std::move(calling);
-        co_return;
-    } catch (...) {
-        failure = crm::errorTextOf(std::current_exception());
-    }
-    if (dialpadService().pendingCallDisplayName == name)
-        dialpadService().pendingCallDisplayName.reset();
-    if (self)
-        crm_page::showBar(self, QStringLiteral("Could not place call: ") + failure, false);
+    runDetached(crm_section::placeHiddenNumberCall(this, *number, call_log_display::callDisplayName(row)));
 }
 
 QCoro::Task<bool> WindowsCallLogsView::handleDeleteCallLog(QString idText) {

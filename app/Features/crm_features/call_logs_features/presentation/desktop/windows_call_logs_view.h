@@ -66,7 +66,6 @@ private:
     void onScroll();
     void takeHandoff();
     QCoro::Task<void> openHandedOff(CallLogHandoff handoff);
-    QCoro::Task<void> placeCall(QString number, QString name);
     void showInline(CallLogFormPage *page, PageMode mode);
 
     DisplayCallLogCubit *cubit_;
