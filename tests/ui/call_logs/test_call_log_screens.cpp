@@ -57,6 +57,19 @@ struct Workspace {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 
+    // Requests still out would time themselves on the clock of a test that has ended.
+    ~Workspace() {
+        (void)QTest::qWaitFor(
+            [this] {
+                const DisplayCallLogState &list = view->cubit()->state();
+                const bool pageBusy =
+                    page() && (page()->cubit()->state().isLoading || page()->cubit()->state().isSubmitting ||
+                               page()->cubit()->state().isLeadsLoading);
+                return !list.isLoading && !list.isLoadingMore && !list.isLoadingStatuses && !pageBusy;
+            },
+            networkWaitMs);
+    }
+
     CallLogFormPage *page() const { return view->inlinePage(); }
     // The add or edit page once its form is on screen.
     CallLogFormPage *formPage() const {
