@@ -61,6 +61,7 @@ void DevServer::loadFixtures(const QString &fixturesDir) {
     directory_.load(fixturesDir);
     crm_.load(fixturesDir);
     tickets_.load(fixturesDir);
+    callLogs_.load(fixturesDir);
     callRecords_.load(fixturesDir);
     dashboard_.load(fixturesDir);
 }
@@ -226,8 +227,10 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
     }
     if (path == QLatin1String("/api/ccDashboard") && !post)
         return Answer{200, dump(dashboard_.next(tenant))};
-    if (path == QLatin1String("/api/calllogs") && !post)
-        return callLogs(fixture, request);
+    if (auto reply = callLogs_.route(tenant, methodName(request.method()).toLatin1(), path,
+                                     request.url().query(QUrl::FullyEncoded), parseBody(request),
+                                     "http://" + request.value("Host").toStdString() + "/api"))
+        return Answer{reply->status, dump(reply->body)};
     if (path.startsWith(QLatin1String("/api/reporting/listen/")) && !post)
         return listen(fixture, request);
     const std::string origin = "http://" + request.value("Host").toStdString();
@@ -325,15 +328,6 @@ DevServer::Answer DevServer::login(const QString &tenant, const QHttpServerReque
                        {"settings", fixture.value("settings", DevJson::array())}};
     return Answer{
         200, dump({{"status", true}, {"data", data}, {"message", DevJson::array()}, {"errors", DevJson::array()}})};
-}
-
-DevServer::Answer DevServer::callLogs(const DevJson &fixture, const QHttpServerRequest &request) {
-    const QUrlQuery query(request.url());
-    const int perPage = std::max(1, query.queryItemValue(QStringLiteral("per_page")).toInt());
-    const int page = std::max(1, query.queryItemValue(QStringLiteral("page")).toInt());
-    const std::string path = "http://" + request.value("Host").toStdString() + "/api/calllogs";
-    return Answer{200, dump(pagedEnvelope(fixture.value("call_logs", DevJson::array()), page, perPage, path,
-                                          "Call logs retrieved"))};
 }
 
 // The listen endpoint of a call, by its linked id as one path segment: the recording itself when the call

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "call_log_store.h"
 #include "call_record_store.h"
 #include "crm_store.h"
 #include "dashboard_feed.h"
@@ -71,6 +72,8 @@ public:
         QByteArray body;
     };
     const std::deque<RecordedRequest> &requests() const { return requests_; }
+    // The call logs, their form and the active call's linked id, which tests may set.
+    CallLogStore &callLogStore() { return callLogs_; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -90,7 +93,6 @@ private:
     Answer control(const QString &path, const QHttpServerRequest &request);
     Answer login(const QString &tenant, const QHttpServerRequest &request);
     Answer permissions(const QString &tenant, const DevJson &user);
-    Answer callLogs(const DevJson &fixture, const QHttpServerRequest &request);
     Answer listen(const DevJson &fixture, const QHttpServerRequest &request);
     Answer recording(const DevJson &fixture, const QString &path);
     std::optional<Answer> takeFault(const QString &tenant, const QString &path);
@@ -99,6 +101,7 @@ private:
     TenantDirectory directory_;
     CrmStore crm_;
     TicketStore tickets_;
+    CallLogStore callLogs_;
     CallRecordStore callRecords_;
     DashboardFeed dashboard_;
     std::deque<DevFault> faults_;

@@ -163,6 +163,14 @@ QCoro::Task<HttpResponse> ApiService::getCallLogs(int page) {
     return get(withQuery(QStringLiteral("/calllogs"),
                          {pair("page", QString::number(page)), pair("per_page", QStringLiteral("15"))}));
 }
+QCoro::Task<HttpResponse> ApiService::getCallLogs(const CrmListQuery &query, const std::optional<QString> &status) {
+    QStringList pairs{pair("page", QString::number(query.page)), pair("per_page", QStringLiteral("15"))};
+    if (!isBlank(query.search))
+        pairs << pair("search", formEncode(query.search->trimmed()));
+    if (!isBlank(status))
+        pairs << pair("status", formEncode(status->trimmed()));
+    return get(withQuery(QStringLiteral("/calllogs"), pairs));
+}
 QCoro::Task<HttpResponse> ApiService::getActiveLinkedId() { return get(QStringLiteral("/calllogs/active-linkedid")); }
 QCoro::Task<HttpResponse> ApiService::getCallLogFields() { return get(QStringLiteral("/calllogs/fields")); }
 QCoro::Task<HttpResponse> ApiService::getCallLog(int64_t id) {
@@ -173,6 +181,9 @@ QCoro::Task<HttpResponse> ApiService::addCallLog(const Json &fields) {
 }
 QCoro::Task<HttpResponse> ApiService::editCallLog(const Json &fields, int64_t id) {
     return post(QStringLiteral("/calllogs/update/") + segment(id), _compactPayload(fields));
+}
+QCoro::Task<HttpResponse> ApiService::editCallLog(const Json &fields, int64_t id, const QStringList &clearedKeys) {
+    return post(QStringLiteral("/calllogs/update/") + segment(id), _compactPayload(fields, clearedKeys));
 }
 QCoro::Task<HttpResponse> ApiService::deleteCallLog(int64_t id) {
     return deleteResource(QStringLiteral("/calllogs/delete/") + segment(id));

@@ -48,11 +48,15 @@ public:
     // Call logs
     QCoro::Task<HttpResponse> getCallHistory();
     QCoro::Task<HttpResponse> getCallLogs(int page);
+    // As above, then "search" and "status" when not blank (trimmed); per_page 15.
+    QCoro::Task<HttpResponse> getCallLogs(const CrmListQuery &query, const std::optional<QString> &status);
     QCoro::Task<HttpResponse> getActiveLinkedId();
     QCoro::Task<HttpResponse> getCallLogFields();
     QCoro::Task<HttpResponse> getCallLog(int64_t id);
     QCoro::Task<HttpResponse> addCallLog(const Json &fields);
     QCoro::Task<HttpResponse> editCallLog(const Json &fields, int64_t id);
+    // As above, and the keys in clearedKeys whose value is null or blank are sent as null.
+    QCoro::Task<HttpResponse> editCallLog(const Json &fields, int64_t id, const QStringList &clearedKeys);
     QCoro::Task<HttpResponse> deleteCallLog(int64_t id);
 
     // Contacts

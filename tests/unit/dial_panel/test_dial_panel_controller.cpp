@@ -8,6 +8,7 @@
 #include "core/services/desktop_seams.h"
 #include "core/services/shared_pref.h"
 #include "support/fake_clock.h"
+#include "support/scripted_call.h"
 #include "support/stdout_capture.h"
 
 #include "libs/sip/ua/call.h"
@@ -21,66 +22,6 @@ namespace sip = kivora::sip;
 using server_test::await;
 
 namespace {
-
-// A call whose events the test sends itself; it writes down what the controller asked of it.
-class ScriptedCall : public sip::Call {
-public:
-    ScriptedCall(QString id, sip::CallDirection direction, QString remote)
-        : id_(std::move(id)), direction_(direction), remote_(std::move(remote)) {}
-
-    QString id() const override { return id_; }
-    QString callId() const override { return id_; }
-    QString fromTag() const override { return {}; }
-    QString toTag() const override { return {}; }
-    QString localTag() const override { return {}; }
-    QString remoteTag() const override { return {}; }
-    sip::CallDirection direction() const override { return direction_; }
-    sip::CallState state() const override { return state_; }
-    QString stateText() const override { return sip::callStateName(state_); }
-    QString remoteIdentity() const override { return remote_; }
-    QString remoteDisplayName() const override { return {}; }
-    QString remoteUri() const override { return QStringLiteral("sip:") + remote_ + QStringLiteral("@127.0.0.1"); }
-    bool isEstablished() const override { return state_ == sip::CallState::Confirmed; }
-    bool isEnded() const override { return state_ == sip::CallState::Ended || state_ == sip::CallState::Failed; }
-    bool isOnHold() const override { return false; }
-    bool isRemoteHold() const override { return false; }
-    bool isMuted() const override { return false; }
-    QString endCause() const override { return {}; }
-
-    bool answer(std::shared_ptr<sip::LocalMediaStream>) override { return note(QStringLiteral("answer")); }
-    bool hangup(int statusCode) override {
-        note(QStringLiteral("hangup:%1").arg(statusCode));
-        return statusCode == 0 || !refuseStatus;
-    }
-    bool hold() override { return note(QStringLiteral("hold")); }
-    bool unhold() override { return note(QStringLiteral("unhold")); }
-    bool mute() override { return note(QStringLiteral("mute")); }
-    bool unmute() override { return note(QStringLiteral("unmute")); }
-    bool sendDtmf(QChar digit, int) override { return note(QStringLiteral("dtmf:") + digit); }
-    std::shared_ptr<sip::ReferRequest> refer(const QString &) override { return nullptr; }
-    std::shared_ptr<sip::ReferRequest> attendedRefer(const sip::Call &) override { return nullptr; }
-
-    // Reports a state to the controller as the user agent would.
-    void report(DialPanelController &controller, sip::CallState state, const std::shared_ptr<ScriptedCall> &self) {
-        if (state != sip::CallState::Hold && state != sip::CallState::Unhold)
-            state_ = state;
-        controller.callStateChanged(self, sip::CallStateEvent{state, sip::Originator::Remote, 0, {}});
-    }
-
-    QStringList asked;
-    bool refuseStatus = false; // a hang-up with a status code fails
-
-private:
-    bool note(const QString &step) {
-        asked << step;
-        return true;
-    }
-
-    QString id_;
-    sip::CallDirection direction_;
-    QString remote_;
-    sip::CallState state_ = sip::CallState::None;
-};
 
 using Scripted = std::shared_ptr<ScriptedCall>;
 

@@ -1,6 +1,7 @@
 #include "Features/layout/presentation/workspace_sections.h"
 
 #include "Features/crm_features/answerd_features/presentation/windows/windows_answered_calls_view.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/windows_call_logs_view.h"
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
 #include "Features/crm_features/missed_display/presentation/windows/windows_missed_calls_view.h"
@@ -81,7 +82,7 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
     case S::tickets:
         return new WindowsTicketsView;
     case S::callLogs:
-        return sectionStandIn("WindowsCallLogsView");
+        return new WindowsCallLogsView;
     case S::answeredCalls:
         return new CallListProvider<AnswerdCallsCubit, WindowsAnsweredCallsView>(false);
     case S::missedCalls:

@@ -4,3 +4,8 @@ CallLogsViewHandoffs &CallLogsViewHandoffs::instance() {
     static auto *handoffs = new CallLogsViewHandoffs;
     return *handoffs;
 }
+
+void CallLogsViewHandoffs::handOff(CallLogHandoff handoff) {
+    handoff.serial = ++serial_;
+    pendingCallLog.setValue(std::move(handoff));
+}

@@ -77,3 +77,8 @@ QCoro::Task<ApiResult<EditCallLogResponse>> DialRepoImp::editCallLog(Json body, 
     return crm::result<EditCallLogResponse>(api_->editCallLog(body, id), Call::write, &EditCallLogResponse::fromJson,
                                             invalidResponseText);
 }
+
+QCoro::Task<ApiResult<EditCallLogResponse>> DialRepoImp::editCallLog(Json body, int64_t id, QStringList clearedKeys) {
+    return crm::result<EditCallLogResponse>(api_->editCallLog(body, id, clearedKeys), Call::write,
+                                            &EditCallLogResponse::fromJson, invalidResponseText);
+}

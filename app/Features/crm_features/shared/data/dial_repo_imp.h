@@ -51,6 +51,8 @@ public:
     QCoro::Task<ApiResult<GetCallLogResponse>> getCallLog(int64_t id) override;
     QCoro::Task<ApiResult<AddCallLogResponse>> addCallLog(Json body) override;
     QCoro::Task<ApiResult<EditCallLogResponse>> editCallLog(Json body, int64_t id) override;
+    // As above, and the keys in clearedKeys left blank are sent as null: emptied on purpose.
+    QCoro::Task<ApiResult<EditCallLogResponse>> editCallLog(Json body, int64_t id, QStringList clearedKeys);
 
 private:
     ApiService *api_;

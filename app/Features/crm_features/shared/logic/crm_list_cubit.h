@@ -53,13 +53,20 @@ template <typename Row, typename Response>
 struct CrmListSource {
     struct PageRequest {
         int page = 1;
-        std::optional<QString> search; // trimmed, not blank
-        QList<int64_t> statusIds;      // at most one
+        std::optional<QString> search;     // trimmed, not blank
+        QList<int64_t> statusIds;          // at most one
+        std::optional<QString> statusName; // the chosen chip's name
     };
     std::function<QCoro::Task<ApiResult<Response>>(std::shared_ptr<ApiService>, PageRequest)> loadPage;
     std::function<QList<Row>(const Response &)> rowsOf;
     std::function<QCoro::Task<ApiResult<crm::TextEntries>>(std::shared_ptr<ApiService>)> loadStatuses;
     std::function<QCoro::Task<ApiResult<crm::Nothing>>(std::shared_ptr<ApiService>, int64_t)> deleteRow;
+    // Optional: the rows of a page that the list keeps (all without it), so that a filter works also when
+    // the server does not apply it.
+    std::function<bool(const Row &, const PageRequest &)> keepRow;
+    // How many further pages one load fetches by itself while a page keeps no row and more follow: a list
+    // that hides some rows would otherwise stop at a page of hidden rows, with nothing left to scroll.
+    int emptyPageSkips = 0;
 };
 
 // The list state holder that contacts, leads, tickets, call logs and call records share: page 1 replaces
@@ -103,24 +110,40 @@ public:
         query.page = page;
         if (const QString search = this->state().searchQuery.trimmed(); !search.isEmpty())
             query.search = search;
-        if (!this->state().selectedStatusIds.isEmpty())
-            query.statusIds = {this->state().selectedStatusIds.constFirst()};
+        if (!this->state().selectedStatusIds.isEmpty()) {
+            const int64_t chosen = this->state().selectedStatusIds.constFirst();
+            query.statusIds = {chosen};
+            for (const CrmStatusFilter &status : this->state().statuses)
+                if (status.id == chosen)
+                    query.statusName = status.name;
+        }
 
         QPointer<CubitBase> self(this);
-        QCoro::Task<crm::Settled<Response>> loading = crm::settle(source_.loadPage(api, query));
-        const crm::Settled<Response> outcome = co_await std::move(loading);
-        if (!self || this->isClosed() || request != requestCounter_)
-            co_return;
-        if (const auto failure = outcome.failureText()) {
-            failPage(*failure);
-            co_return;
+        QList<Row> kept;
+        std::optional<Response> answer;
+        CrmPaging paging;
+        for (int skipsLeft = source_.emptyPageSkips;; --skipsLeft) {
+            QCoro::Task<crm::Settled<Response>> loading = crm::settle(source_.loadPage(api, query));
+            const crm::Settled<Response> outcome = co_await std::move(loading);
+            if (!self || this->isClosed() || request != requestCounter_)
+                co_return;
+            if (const auto failure = outcome.failureText()) {
+                failPage(*failure);
+                co_return;
+            }
+            answer = *outcome.value();
+            kept = source_.rowsOf(*answer);
+            if (source_.keepRow)
+                kept.removeIf([&](const Row &row) { return !source_.keepRow(row, query); });
+            paging = crmPaging(query.page, answer->pageInfo());
+            if (!kept.isEmpty() || !paging.hasMoreData || skipsLeft <= 0)
+                break;
+            query.page = int(std::max<int64_t>(paging.currentPage, query.page) + 1);
         }
-        const Response &response = *outcome.value();
         State next = this->state();
         QList<Row> rows = page == 1 ? QList<Row>() : next.allRows;
-        rows << source_.rowsOf(response);
-        const CrmPaging paging = crmPaging(page, response.pageInfo());
-        next.response = response;
+        rows << kept;
+        next.response = std::move(answer);
         next.allRows = rows;
         next.filteredRows = std::move(rows);
         next.isLoading = false;

@@ -129,9 +129,15 @@ void RecordFormView::rebuild() {
         row->addLayout(stack, 1);
         stacks << stack;
     }
-    const QList<record_form::Panel> panels = form_->panels();
-    for (qsizetype i = 0; i < panels.size(); ++i)
-        stacks.at(i % columns_)->addWidget(buildPanel(panels.at(i)));
+    if (flat_) {
+        qsizetype position = 0;
+        for (const ContactFieldMeta &meta : form_->fields())
+            stacks.at(position++ % columns_)->addWidget(buildInput(record_form::Field::of(meta), content));
+    } else {
+        const QList<record_form::Panel> panels = form_->panels();
+        for (qsizetype i = 0; i < panels.size(); ++i)
+            stacks.at(i % columns_)->addWidget(buildPanel(panels.at(i)));
+    }
     for (QVBoxLayout *stack : stacks)
         stack->addStretch(1);
     setWidget(content); // deletes the old content
@@ -182,7 +188,12 @@ QWidget *RecordFormView::buildInput(const record_form::Field &field, QWidget *pa
         messages_.contains(key) ? std::optional<QString>(messages_.value(key)) : std::nullopt;
     const CrmIcon icon = iconOf(record_form::fieldIcon(key));
     QPointer<RecordFormView> self(this);
-    QWidget *input = nullptr;
+    QWidget *input = inputFactory_ ? inputFactory_(field, message, parent) : nullptr;
+    if (input) {
+        input->setObjectName(QStringLiteral("input:") + key);
+        inputs_.insert(key, input);
+        return input;
+    }
     switch (form_->inputKindOf(field)) {
     case InputKind::select: {
         // The mark follows the required test the select is validated by.
@@ -237,6 +248,8 @@ QWidget *RecordFormView::buildInput(const record_form::Field &field, QWidget *pa
         break;
     }
     }
+    if (flat_ && field.meta.readonly)
+        input->setEnabled(false);
     input->setObjectName(QStringLiteral("input:") + key);
     inputs_.insert(key, input);
     return input;

@@ -21,7 +21,16 @@ public:
 
     explicit RecordFormView(record_form::Form *form, QWidget *parent = nullptr);
 
+    // Makes the input of a field itself; nullptr leaves the field to the view. Given the field, its message
+    // and the parent.
+    using InputFactory =
+        std::function<QWidget *(const record_form::Field &, const std::optional<QString> &, QWidget *)>;
+
     void setDatePicker(CrmDatePicker picker) { datePicker_ = std::move(picker); }
+    // Every field, read-only ones too (shown, not editable), without panel cards: one column, or above
+    // twoColumnWidth two, the first field left, the second right and so on. Takes effect at the next rebuild.
+    void setFlatColumns(bool flat) { flat_ = flat; }
+    void setInputFactory(InputFactory factory) { inputFactory_ = std::move(factory); }
     // Builds the inputs anew from the form, keeping the scroll position.
     void rebuild();
     // Checks every input, collapsed panels included, and shows the messages; true when all pass.
@@ -47,6 +56,8 @@ private:
 
     record_form::Form *form_;
     CrmDatePicker datePicker_ = pickDateWithCalendar;
+    InputFactory inputFactory_;
+    bool flat_ = false;
     QHash<QString, QString> messages_;
     QHash<QString, QPointer<QWidget>> inputs_;
     QHash<QString, QPointer<QWidget>> panels_;

@@ -51,6 +51,10 @@ void DialPanelController::performCallCleanup(const sip::CallPtr &call) {
     const std::optional<QString> direction = state().callDirection;
     const QString number = callNumber();
     const int seconds = state().callSeconds;
+    if (!isConsultationLeg(call)) {
+        lastCallNumber_ = number;
+        lastCallDirection_ = direction;
+    }
     const std::string capturedNumber = breadcrumbNumber(number);
     try {
         cancelDeferredCallTimers();

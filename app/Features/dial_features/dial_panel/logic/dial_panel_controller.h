@@ -198,6 +198,10 @@ private:
     bool spyDelivering_ = false;
 
     bool isCleaningUp_ = false;
+    // The number and direction of the call that ended last: a call log written after the call still
+    // knows which way it went.
+    QString lastCallNumber_;
+    std::optional<QString> lastCallDirection_;
     bool isRingtonePlaying_ = false;
     std::optional<QDateTime> lastCleanupTime_;
     std::optional<QDateTime> lastCallAttempt_;

@@ -43,7 +43,10 @@ void DialPanelController::addCallLogFromCall() {
     const QString number = callNumber();
     if (number.isEmpty())
         return;
-    runDetached(fetchLinkedIdThenHandOff(number, state().callDirection));
+    std::optional<QString> direction = state().callDirection;
+    if (!direction && number == lastCallNumber_)
+        direction = lastCallDirection_;
+    runDetached(fetchLinkedIdThenHandOff(number, direction));
 }
 
 QCoro::Task<void> DialPanelController::fetchLinkedIdThenHandOff(QString number, std::optional<QString> direction) {
@@ -52,7 +55,9 @@ QCoro::Task<void> DialPanelController::fetchLinkedIdThenHandOff(QString number, 
     if (!api)
         co_return;
     QPointer<DialPanelController> self(this);
-    CallLogsViewHandoffs &handoffs = CallLogsViewHandoffs::instance();
+    CallLogHandoff handoff;
+    handoff.phone = number;
+    handoff.direction = std::move(direction);
     try {
         const HttpResponse response = co_await api->getActiveLinkedId();
         if (response.statusCode == 200) {
@@ -61,7 +66,7 @@ QCoro::Task<void> DialPanelController::fetchLinkedIdThenHandOff(QString number, 
             if (data && data->is_object() && data->contains("linkedid") && data->at("linkedid").is_string()) {
                 const QString linkedId = QString::fromStdString(data->at("linkedid").get<std::string>());
                 if (!linkedId.isEmpty())
-                    handoffs.pendingLinkedId.setValue(linkedId);
+                    handoff.linkedId = linkedId;
             }
         }
     } catch (...) {
@@ -69,10 +74,8 @@ QCoro::Task<void> DialPanelController::fetchLinkedIdThenHandOff(QString number, 
     }
     if (!self)
         co_return;
-    if (direction)
-        handoffs.pendingPrefillDirection.setValue(direction);
-    handoffs.pendingPrefillCallDate.setValue(Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-    handoffs.pendingPrefillPhone.setValue(number);
+    handoff.callDate = Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    CallLogsViewHandoffs::instance().handOff(std::move(handoff));
     Q_EMIT sectionRequested(DashboardSection::callLogs);
 }
 

@@ -1,6 +1,7 @@
 #include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
 
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
@@ -20,34 +21,16 @@
 namespace {
 
 using contact_display::TableColumn;
+using crm_list::ElidedLabel;
+using crm_list::initialSquare;
+using crm_list::smallSpinner;
+using crm_list::tableLine;
 
 constexpr int actionsWidth = 140;
 
 WorkspaceLook listLook() { return WorkspaceLook::of(ActiveTheme::of()); }
 
 int stretchOf(const TableColumn &column) { return column.kind == TableColumn::Kind::status ? 1 : 2; }
-
-// A one-line label that elides its text to its width.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), full_(text) {
-        setObjectName(QStringLiteral("cell"));
-        setProperty("fullText", text);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-        QLabel::setText(text);
-        crm_page::alignToStart(this);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        QLabel::resizeEvent(event);
-        QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString full_;
-};
 
 QLabel *statusBadge(const QString &status, QWidget *parent) {
     const QColor colour = QColor::fromRgb(contact_display::statusColor(status));
@@ -61,45 +44,6 @@ QLabel *statusBadge(const QString &status, QWidget *parent) {
                                         " font-size: 12px; font-weight: 600; }")
                              .arg(colour.name(), tint.name(QColor::HexArgb)));
     return badge;
-}
-
-QLabel *initialSquare(const QString &initial, int side, QWidget *parent, bool round) {
-    auto *square = new QLabel(initial, parent);
-    square->setObjectName(QStringLiteral("initial"));
-    square->setFixedSize(side, side);
-    square->setAlignment(Qt::AlignCenter);
-    square->setStyleSheet(
-        QStringLiteral("QLabel { color: white; font-weight: 700; font-size: %1px; border-radius: %2px;"
-                       " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #34D399, stop:1 #059669); }")
-            .arg(side / 2 - 4)
-            .arg(round ? side / 2 : 10));
-    return square;
-}
-
-QWidget *smallSpinner(QWidget *parent) {
-    auto *holder = new QWidget(parent);
-    holder->setObjectName(QStringLiteral("loadingMore"));
-    holder->setFixedHeight(48);
-    auto *label = new QLabel(holder);
-    auto *turn = new QVariantAnimation(holder);
-    turn->setStartValue(0.0);
-    turn->setEndValue(360.0);
-    turn->setDuration(900);
-    turn->setLoopCount(-1);
-    QObject::connect(turn, &QVariantAnimation::valueChanged, label, [label](const QVariant &value) {
-        QPixmap frame(QSize(22, 22) * label->devicePixelRatioF());
-        frame.setDevicePixelRatio(label->devicePixelRatioF());
-        frame.fill(Qt::transparent);
-        QPainter painter(&frame);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(crm_colors::green, 2.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(2, 2, 18, 18), int(-value.toDouble() * 16), 270 * 16);
-        label->setPixmap(frame);
-    });
-    turn->start();
-    auto *row = new QHBoxLayout(holder);
-    row->addWidget(label, 0, Qt::AlignCenter);
-    return holder;
 }
 
 QWidget *rowActions(const Contact &contact, const ContactRowActions &actions, QWidget *parent) {
@@ -127,17 +71,6 @@ QWidget *rowActions(const Contact &contact, const ContactRowActions &actions, QW
     if (actions.canDelete)
         add(CrmIcon::trash, QStringLiteral("Delete"), crm_colors::red, actions.remove);
     return cell;
-}
-
-// A table row or header: its cells share the width by the columns' parts; odd rows are shaded.
-QFrame *tableLine(const QString &name, bool shaded, bool header, QWidget *parent) {
-    const WorkspaceLook look = listLook();
-    auto *line = new QFrame(parent);
-    line->setObjectName(name);
-    const QColor shade = header ? look.panel : (shaded ? look.hover : QColor(Qt::transparent));
-    line->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-bottom: 1px solid %3; }")
-                            .arg(name, shade.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
-    return line;
 }
 
 QWidget *contactCard(const Contact &contact, const QList<CrmStatusFilter> &statuses, const ContactRowActions &actions,

@@ -8,6 +8,7 @@
 #include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/platform/sip_service_factory.h"
@@ -49,28 +50,7 @@ namespace {
 
 WorkspaceLook sectionLook() { return WorkspaceLook::of(ActiveTheme::of()); }
 
-QPushButton *viewToggle(CrmIcon icon, const QString &tip, QWidget *parent) {
-    auto *button = new QPushButton(parent);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setCheckable(true);
-    button->setFixedSize(36, 32);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setProperty("crmIcon", int(icon));
-    return button;
-}
-
-void paintToggle(QPushButton *button, bool on) {
-    const WorkspaceLook look = sectionLook();
-    button->setChecked(on);
-    button->setIcon(crmIconSet(CrmIcon(button->property("crmIcon").toInt()), 18,
-                               on ? QColor(Qt::white) : look.mutedText, button->devicePixelRatioF()));
-    button->setStyleSheet(
-        on ? QStringLiteral("QPushButton { background: #10B981; border: none; border-radius: 8px; }")
-           : QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 8px; }"
-                            "QPushButton:hover { background: %1; }")
-                 .arg(look.hover.name(QColor::HexArgb)));
-}
+const QColor contactsAccent(0x10, 0xB9, 0x81);
 
 } // namespace
 
@@ -150,8 +130,8 @@ QWidget *WindowsContactsView::buildHeader() {
     auto *toggleRow = new QHBoxLayout(toggle);
     toggleRow->setContentsMargins(3, 3, 3, 3);
     toggleRow->setSpacing(2);
-    tableToggle_ = viewToggle(CrmIcon::table, QStringLiteral("Table view"), toggle);
-    gridToggle_ = viewToggle(CrmIcon::grid, QStringLiteral("Grid view"), toggle);
+    tableToggle_ = crm_section::viewToggle(CrmIcon::table, QStringLiteral("Table view"), toggle);
+    gridToggle_ = crm_section::viewToggle(CrmIcon::grid, QStringLiteral("Grid view"), toggle);
     tableToggle_->setObjectName(QStringLiteral("tableToggle"));
     gridToggle_->setObjectName(QStringLiteral("gridToggle"));
     toggleRow->addWidget(tableToggle_);
@@ -174,34 +154,13 @@ QWidget *WindowsContactsView::buildHeader() {
 }
 
 QWidget *WindowsContactsView::buildSearchAndFilters() {
-    const WorkspaceLook look = sectionLook();
     auto *bar = new QWidget(list_);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    search_ = new QLineEdit(bar);
-    search_->setObjectName(QStringLiteral("contactsSearch"));
-    search_->setMinimumHeight(44);
-    search_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                       " padding: 0 10px; } QLineEdit:focus { border: 1px solid #10B981; }")
-            .arg(look.panel.name(QColor::HexArgb), look.text.name(), look.border.name(QColor::HexArgb)));
-    search_->addAction(crmIconSet(CrmIcon::search, 18, look.mutedText, devicePixelRatioF()),
-                       QLineEdit::LeadingPosition);
-    QAction *clear = search_->addAction(crmIconSet(CrmIcon::close, 16, look.mutedText, devicePixelRatioF()),
-                                        QLineEdit::TrailingPosition);
-    clear->setObjectName(QStringLiteral("clearSearch"));
-    clear->setVisible(false);
-    connect(search_, &QLineEdit::textChanged, this, [this, clear](const QString &text) {
-        clear->setVisible(!text.isEmpty());
-        cubit_->searchLeads(text);
-    });
-    connect(clear, &QAction::triggered, this, [this] {
-        const QSignalBlocker quiet(search_);
-        search_->clear();
-        search_->actions().constLast()->setVisible(false);
-        cubit_->resetSearch();
-    });
+    search_ = crm_section::searchField(
+        QStringLiteral("contactsSearch"), QString(), contactsAccent,
+        [this](const QString &text) { cubit_->searchLeads(text); }, [this] { cubit_->resetSearch(); }, bar);
     row->addWidget(search_, 3);
     chipsHolder_ = new QWidget(bar);
     auto *chipsColumn = new QVBoxLayout(chipsHolder_);
@@ -222,8 +181,8 @@ void WindowsContactsView::render() {
     search_->setPlaceholderText(showPhones ? QStringLiteral("Search contacts by name, phone, or email...")
                                            : QStringLiteral("Search contacts by name or email..."));
     addButton_->setVisible(hasPermission(QStringLiteral("contacts.create")));
-    paintToggle(tableToggle_, !grid_);
-    paintToggle(gridToggle_, grid_);
+    crm_section::paintToggle(tableToggle_, !grid_, contactsAccent);
+    crm_section::paintToggle(gridToggle_, grid_, contactsAccent);
 
     QStringList signature;
     for (const CrmStatusFilter &status : state.statuses)
@@ -270,7 +229,6 @@ void WindowsContactsView::renderContent(bool force) {
     }
     if (!force && next == *shown_)
         return;
-    const int scrolled = scroll_->verticalScrollBar()->value();
     // Only a list that grew at its end keeps its place; a reload starts at the top.
     const bool keepScroll = next.kind == Kind::rows && shown_->kind == Kind::rows && next.grid == shown_->grid &&
                             next.rows.size() >= shown_->rows.size() &&
@@ -327,47 +285,18 @@ void WindowsContactsView::renderContent(bool force) {
         break;
     }
     }
-    // Replacing the content moves the scroll bar; that is no scrolling by the agent and loads nothing.
-    settingContent_ = true;
-    scroll_->setWidget(view);
-    settingContent_ = false;
-    if (keepScroll) {
-        QPointer<WindowsContactsView> self(this);
-        QTimer::singleShot(0, this, [self, scrolled] {
-            if (!self)
-                return;
-            self->settingContent_ = true;
-            self->scroll_->verticalScrollBar()->setValue(scrolled);
-            self->settingContent_ = false;
-        });
-    }
+    crm_section::placeContent(scroll_, view, keepScroll, &settingContent_, this);
 }
 
 QWidget *WindowsContactsView::emptyState() {
-    const WorkspaceLook look = sectionLook();
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("emptyState"));
-    auto *column = new QVBoxLayout(view);
-    column->addStretch(1);
-    auto *icon = new QLabel(view);
-    icon->setPixmap(crmIcon(CrmIcon::contacts, 64, look.mutedText, devicePixelRatioF()));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(QStringLiteral("No contacts found"), view);
-    title->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 600; }").arg(look.text.name()));
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    auto *hint = new QLabel(QStringLiteral("Try adjusting your search or add a new contact"), view);
-    hint->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
-    column->addWidget(hint, 0, Qt::AlignHCenter);
+    CrmFilledButton *add = nullptr;
     if (hasPermission(QStringLiteral("contacts.create"))) {
-        auto *add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("Add Contact"), view);
+        add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("Add Contact"));
         add->setObjectName(QStringLiteral("emptyAddContactButton"));
         connect(add, &QAbstractButton::clicked, this, &WindowsContactsView::openAddPage);
-        column->addSpacing(8);
-        column->addWidget(add, 0, Qt::AlignHCenter);
     }
-    column->addStretch(1);
-    return view;
+    return crm_section::emptyState(CrmIcon::contacts, QStringLiteral("No contacts found"),
+                                   QStringLiteral("Try adjusting your search or add a new contact"), add);
 }
 
 void WindowsContactsView::onScroll() {
@@ -446,26 +375,7 @@ void WindowsContactsView::callContact(const Contact &contact) {
         dialpadService().setNumber(*number);
         return;
     }
-    const QString name = contact_display::resolveName(contact, false);
-    dialpadService().pendingCallDisplayName = name;
-    runDetached(placeCall(*number, name));
-}
-
-QCoro::Task<void> WindowsContactsView::placeCall(QString number, QString name) {
-    QPointer<WindowsContactsView> self(this);
-    QString failure;
-    try {
-        QCoro::Task<void> calling = SipServiceFactory::instance().makeCall(number, name);
-        co_await std::move(calling);
-        co_return;
-    } catch (...) {
-        failure = crm::errorTextOf(std::current_exception());
-    }
-    // The name was meant for this call only; it must not name the agent's next one.
-    if (dialpadService().pendingCallDisplayName == name)
-        dialpadService().pendingCallDisplayName.reset();
-    if (self)
-        crm_page::showBar(self, QStringLiteral("Could not place call: ") + failure, false);
+    runDetached(crm_section::placeHiddenNumberCall(this, *number, contact_display::resolveName(contact, false)));
 }
 
 QCoro::Task<bool> WindowsContactsView::handleDeleteLead(QString idText) {

@@ -64,7 +64,6 @@ private:
     QWidget *buildSearchAndFilters();
     QWidget *emptyState();
     void onScroll();
-    QCoro::Task<void> placeCall(QString number, QString name);
 
     DisplayContactsCubit *cubit_;
     QStackedLayout *modes_;

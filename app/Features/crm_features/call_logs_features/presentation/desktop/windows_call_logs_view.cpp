@@ -1,0 +1,455 @@
+#include "Features/crm_features/call_logs_features/presentation/desktop/windows_call_logs_view.h"
+
+#include "Features/crm_features/call_logs_features/logic/call_log_display.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/call_log_form_page.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/call_log_list_views.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
+#include "Features/crm_features/shared/data/crm_repo_support.h"
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/presentation/workspace_look.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/platform/sip_service_interface.h"
+#include "core/services/dialpad_service.h"
+#include "core/theme/active_theme.h"
+#include "core/utils/print_line.h"
+#include "core/utils/run_detached.h"
+#include "core/widgets/find_above.h"
+#include "core/widgets/overlay_layer.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+struct WindowsCallLogsView::Shown {
+    enum class Kind { none, loading, empty, error, rows } kind = Kind::none;
+    QList<CallLog> rows;
+    bool loadingMore = false;
+    bool grid = false;
+    bool canEdit = false;
+    bool canDelete = false;
+    bool canCreate = false;
+    bool showPhones = false;
+    bool dark = false;
+    QString error;
+
+    bool operator==(const Shown &) const = default;
+};
+
+namespace {
+
+WorkspaceLook callLogsLook() { return WorkspaceLook::of(ActiveTheme::of()); }
+
+const QColor callLogsAccent(0x14B8A6);
+
+bool isDarkTheme() { return callLogsLook().page.lightness() < 128; }
+
+} // namespace
+
+WindowsCallLogsView::WindowsCallLogsView(QWidget *parent)
+    : QWidget(parent), cubit_(new DisplayCallLogCubit(this)), modes_(new QStackedLayout(this)),
+      list_(new QWidget(this)), bar_(new CrmFloatingBar(this)), shown_(std::make_unique<Shown>()) {
+    setObjectName(QStringLiteral("WindowsCallLogsView"));
+    auto *column = new QVBoxLayout(list_);
+    column->setContentsMargins(28, 24, 28, 0);
+    column->setSpacing(18);
+    column->addWidget(buildHeader());
+    column->addWidget(buildSearchAndFilters());
+    scroll_ = new QScrollArea(list_);
+    scroll_->setObjectName(QStringLiteral("callLogsScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll_, 1);
+    modes_->addWidget(list_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &WindowsCallLogsView::onScroll);
+    connect(cubit_, &CubitBase::stateChanged, this, &WindowsCallLogsView::render);
+    render();
+}
+
+WindowsCallLogsView::~WindowsCallLogsView() { cubit_->close(); }
+
+void WindowsCallLogsView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    watchPermissions();
+    if (!watchingHandoffs_) {
+        watchingHandoffs_ = true;
+        connect(&CallLogsViewHandoffs::instance().pendingCallLog, &ValueNotifierBase::changed, this,
+                &WindowsCallLogsView::takeHandoff);
+        // Permissions may still be on their way: the hand-off waits for this turn of the event loop.
+        QTimer::singleShot(0, this, &WindowsCallLogsView::takeHandoff);
+    }
+    render();
+}
+
+void WindowsCallLogsView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    bar_->raise();
+}
+
+bool WindowsCallLogsView::hasPermission(const QString &name) const { return crm_page::hasPermission(this, name); }
+
+void WindowsCallLogsView::watchPermissions() {
+    auto *holder = findAbove<BottomNavigationCubit>(this);
+    if (!holder || holder == permissionSource_)
+        return;
+    permissionSource_ = holder;
+    connect(holder, &CubitBase::stateChanged, this, &WindowsCallLogsView::render);
+}
+
+QWidget *WindowsCallLogsView::buildHeader() {
+    const WorkspaceLook look = callLogsLook();
+    auto *header = new QWidget(list_);
+    header->setObjectName(QStringLiteral("callLogsHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(crm_page::iconBadge(CrmIcon::phone, QColor(0x14B8A6), 48, header));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = new QLabel(QStringLiteral("Call Logs Management"), header);
+    title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
+    count_ = new QLabel(header);
+    count_->setObjectName(QStringLiteral("callLogsCount"));
+    count_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
+    crm_page::alignToStart(title);
+    crm_page::alignToStart(count_);
+    titles->addWidget(title);
+    titles->addWidget(count_);
+    row->addLayout(titles, 1);
+
+    auto *toggle = new QFrame(header);
+    toggle->setObjectName(QStringLiteral("viewToggle"));
+    toggle->setStyleSheet(
+        QStringLiteral("QFrame#viewToggle { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
+    auto *toggleRow = new QHBoxLayout(toggle);
+    toggleRow->setContentsMargins(3, 3, 3, 3);
+    toggleRow->setSpacing(2);
+    tableToggle_ = crm_section::viewToggle(CrmIcon::table, QStringLiteral("Table view"), toggle);
+    gridToggle_ = crm_section::viewToggle(CrmIcon::grid, QStringLiteral("Grid view"), toggle);
+    tableToggle_->setObjectName(QStringLiteral("tableToggle"));
+    gridToggle_->setObjectName(QStringLiteral("gridToggle"));
+    toggleRow->addWidget(tableToggle_);
+    toggleRow->addWidget(gridToggle_);
+    connect(tableToggle_, &QPushButton::clicked, this, [this] { setGrid(false); });
+    connect(gridToggle_, &QPushButton::clicked, this, [this] { setGrid(true); });
+    row->addWidget(toggle);
+
+    auto *refresh = new WindowsIconButton(CrmIcon::refresh, QStringLiteral("Refresh"), 40, std::nullopt, header);
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    connect(refresh, &QAbstractButton::clicked, this, [this] { runDetached(cubit_->fetchPage(1)); });
+    row->addWidget(refresh);
+
+    auto *add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("Add Call Log"), header);
+    add->setObjectName(QStringLiteral("addCallLogButton"));
+    connect(add, &QAbstractButton::clicked, this, [this] { openAddPage(); });
+    row->addWidget(add);
+    addButton_ = add;
+    return header;
+}
+
+QWidget *WindowsCallLogsView::buildSearchAndFilters() {
+    auto *bar = new QWidget(list_);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    search_ = crm_section::searchField(
+        QStringLiteral("callLogsSearch"), QStringLiteral("Search call logs by phone number or subject..."),
+        callLogsAccent, [this](const QString &text) { cubit_->search(text); }, [this] { cubit_->resetSearch(); }, bar);
+    row->addWidget(search_, 3);
+    chipsHolder_ = new QWidget(bar);
+    auto *chipsColumn = new QVBoxLayout(chipsHolder_);
+    chipsColumn->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(chipsHolder_, 2);
+    return bar;
+}
+
+void WindowsCallLogsView::setGrid(bool grid) {
+    grid_ = grid;
+    render();
+}
+
+void WindowsCallLogsView::render() {
+    const DisplayCallLogState &state = cubit_->state();
+    count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" call logs found"));
+    addButton_->setVisible(hasPermission(QStringLiteral("calllogs.create")));
+    crm_section::paintToggle(tableToggle_, !grid_, callLogsAccent);
+    crm_section::paintToggle(gridToggle_, grid_, callLogsAccent);
+
+    QStringList signature;
+    for (const CrmStatusFilter &status : state.statuses)
+        signature << status.name;
+    for (int64_t id : state.selectedStatusIds)
+        signature << QStringLiteral("*") + QString::number(id);
+    const QString key = signature.join(QChar(0x1F));
+    if (!chips_ || chips_->property("signature").toString() != key) {
+        if (chips_)
+            chips_->deleteLater();
+        chips_ = new ContactStatusChips(state.statuses, state.selectedStatusIds, chipsHolder_);
+        chips_->setProperty("signature", key);
+        chipsHolder_->layout()->addWidget(chips_);
+        connect(chips_, &ContactStatusChips::allPicked, this, [this] { cubit_->clearStatusFilters(); });
+        connect(chips_, &ContactStatusChips::statusPicked, this,
+                [this](int64_t id) { cubit_->toggleStatusFilter(id); });
+    }
+    renderContent();
+}
+
+QWidget *WindowsCallLogsView::content() const { return scroll_->widget(); }
+
+void WindowsCallLogsView::renderContent() {
+    using Kind = Shown::Kind;
+    const DisplayCallLogState &state = cubit_->state();
+    Shown next;
+    next.grid = grid_;
+    next.canEdit = hasPermission(QStringLiteral("calllogs.update"));
+    next.canDelete = hasPermission(QStringLiteral("calllogs.destroy"));
+    next.canCreate = hasPermission(QStringLiteral("calllogs.create"));
+    next.showPhones = crmShouldShowPhones();
+    next.dark = isDarkTheme();
+    if (state.isLoading) {
+        next.kind = Kind::loading;
+    } else if (state.filteredRows.isEmpty() && !state.errorMessage.isEmpty()) {
+        next.kind = Kind::error; // a failed load is no empty list
+        next.error = state.errorMessage;
+    } else if (state.filteredRows.isEmpty()) {
+        next.kind = Kind::empty;
+    } else {
+        next.kind = Kind::rows;
+        next.rows = state.filteredRows;
+        next.loadingMore = state.isLoadingMore;
+    }
+    if (next == *shown_)
+        return;
+    const bool keepScroll = next.kind == Kind::rows && shown_->kind == Kind::rows && next.grid == shown_->grid &&
+                            next.rows.size() >= shown_->rows.size() &&
+                            std::equal(shown_->rows.cbegin(), shown_->rows.cend(), next.rows.cbegin());
+    *shown_ = next;
+    QWidget *view = nullptr;
+    switch (next.kind) {
+    case Kind::none:
+    case Kind::loading:
+        view = crm_page::loadingView(QStringLiteral("Loading call logs..."));
+        break;
+    case Kind::error: {
+        QPointer<DisplayCallLogCubit> cubit(cubit_);
+        view = crm_page::errorView(QStringLiteral("Failed to load call logs"), next.error, [cubit] {
+            if (cubit)
+                runDetached(cubit->fetchPage(1));
+        });
+        break;
+    }
+    case Kind::empty:
+        view = emptyState();
+        break;
+    case Kind::rows: {
+        QPointer<WindowsCallLogsView> self(this);
+        CallLogRowActions actions;
+        actions.canEdit = next.canEdit;
+        actions.canDelete = next.canDelete;
+        actions.showPhones = next.showPhones;
+        actions.dark = next.dark;
+        actions.call = [self](const CallLog &row) {
+            if (self)
+                self->callCallLog(row);
+        };
+        actions.edit = [self](const CallLog &row) {
+            if (self)
+                self->openEditPage(row);
+        };
+        actions.remove = [self](const CallLog &row) {
+            if (self)
+                runDetached([](QPointer<WindowsCallLogsView> view, QString id) -> QCoro::Task<void> {
+                    if (view)
+                        co_await view->handleDeleteCallLog(id);
+                }(self, row.id() ? QString::number(*row.id()) : QString()));
+        };
+        if (next.grid) {
+            auto *holder = new QWidget;
+            auto *column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, 0, 0, 24);
+            column->addWidget(new CallLogGridView(next.rows, actions, next.loadingMore, holder));
+            column->addStretch(1);
+            view = holder;
+        } else {
+            view = new CallLogTableView(next.rows, actions, next.loadingMore);
+        }
+        break;
+    }
+    }
+    crm_section::placeContent(scroll_, view, keepScroll, &settingContent_, this);
+}
+
+QWidget *WindowsCallLogsView::emptyState() {
+    CrmFilledButton *add = nullptr;
+    if (hasPermission(QStringLiteral("calllogs.create"))) {
+        add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("Add Call Log"));
+        add->setObjectName(QStringLiteral("emptyAddCallLogButton"));
+        connect(add, &QAbstractButton::clicked, this, [this] { openAddPage(); });
+    }
+    return crm_section::emptyState(CrmIcon::phone, QStringLiteral("No call logs found"),
+                                   QStringLiteral("Try adjusting your search or add a new call log"), add);
+}
+
+void WindowsCallLogsView::onScroll() {
+    if (settingContent_ || cubit_->state().isLoadingMore)
+        return;
+    const QScrollBar *bar = scroll_->verticalScrollBar();
+    if (bar->value() >= bar->maximum() - loadMoreDistance)
+        runDetached(cubit_->loadMore());
+}
+
+void WindowsCallLogsView::showInline(CallLogFormPage *page, PageMode mode) {
+    if (inline_) {
+        modes_->removeWidget(inline_);
+        inline_->hide();
+        inline_->deleteLater();
+    }
+    inline_ = page;
+    modes_->addWidget(page);
+    modes_->setCurrentWidget(page);
+    mode_ = mode;
+    bar_->raise();
+}
+
+void WindowsCallLogsView::openAddPage(CallLogForm::Prefill prefill) {
+    if (!hasPermission(QStringLiteral("calllogs.create")))
+        return;
+    QPointer<WindowsCallLogsView> self(this);
+    showInline(new WindowsAddCallLogPage(
+                   std::move(prefill),
+                   [self] {
+                       if (self)
+                           self->backToList(false);
+                   },
+                   [self] {
+                       if (self)
+                           self->backToList(true);
+                   },
+                   this),
+               PageMode::add);
+}
+
+void WindowsCallLogsView::openEditPage(const CallLog &row) {
+    if (!hasPermission(QStringLiteral("calllogs.update")) || !row.id())
+        return;
+    QPointer<WindowsCallLogsView> self(this);
+    showInline(new WindowsEditCallLogPage(
+                   *row.id(),
+                   [self] {
+                       if (self)
+                           self->backToList(false);
+                   },
+                   [self] {
+                       if (self)
+                           self->backToList(true);
+                   },
+                   this),
+               PageMode::edit);
+}
+
+void WindowsCallLogsView::backToList(bool reload) {
+    mode_ = PageMode::list;
+    modes_->setCurrentWidget(list_);
+    if (inline_) {
+        modes_->removeWidget(inline_);
+        inline_->hide();
+        inline_->deleteLater(); // it may be telling us from inside its own state change
+        inline_ = nullptr;
+    }
+    bar_->raise();
+    if (reload)
+        runDetached(cubit_->fetchPage(1));
+}
+
+void WindowsCallLogsView::takeHandoff() {
+    ValueNotifier<std::optional<CallLogHandoff>> &pending = CallLogsViewHandoffs::instance().pendingCallLog;
+    const std::optional<CallLogHandoff> handoff = pending.value();
+    if (!handoff || !isVisible())
+        return;
+    pending.setValue(std::nullopt);
+    printLine(QStringLiteral("[CallLogsView] hand-off dir=") + handoff->direction.value_or(QStringLiteral("null")) +
+              QStringLiteral(" date=") + handoff->callDate + QStringLiteral(" linked=") +
+              (handoff->linkedId ? QStringLiteral("yes") : QStringLiteral("no")));
+    runDetached(openHandedOff(*handoff));
+}
+
+QCoro::Task<void> WindowsCallLogsView::openHandedOff(CallLogHandoff handoff) {
+    if (!hasPermission(QStringLiteral("calllogs.create")))
+        co_return;
+    QPointer<WindowsCallLogsView> self(this);
+    if (mode_ == PageMode::add && inline_ && inline_->isChanged()) {
+        QWidget *host = OverlayLayer::hostOf(this);
+        if (!host)
+            co_return;
+        auto *dialog = new ConfirmDeleteDialog(host, QStringLiteral("Discard Call Log"),
+                                               QStringLiteral("Discard the call log you are writing and start one "
+                                                              "for the new call?"));
+        dialog->deleteButton()->setText(QStringLiteral("Discard"));
+        Completer<std::optional<bool>> answered = dialog->answered();
+        dialog->show();
+        const std::optional<bool> answer = co_await answered;
+        if (!self || answer != true)
+            co_return;
+    }
+    CallLogForm::Prefill prefill;
+    prefill.phone = handoff.phone;
+    prefill.direction = handoff.direction;
+    prefill.callDate = handoff.callDate;
+    prefill.linkedId = handoff.linkedId;
+    openAddPage(std::move(prefill));
+}
+
+void WindowsCallLogsView::callCallLog(const CallLog &row) {
+    const std::optional<QString> number = call_log_display::callablePhone(row);
+    if (!number)
+        return;
+    if (crmShouldShowPhones()) {
+        dialpadService().setNumber(*number);
+        return;
+    }
+    runDetached(crm_section::placeHiddenNumberCall(this, *number, call_log_display::callDisplayName(row)));
+}
+
+QCoro::Task<bool> WindowsCallLogsView::handleDeleteCallLog(QString idText) {
+    QPointer<WindowsCallLogsView> self(this);
+    QCoro::Task<std::optional<bool>> asking = ConfirmDeleteDialog::ask(
+        this, QStringLiteral("Confirm Delete"), QStringLiteral("Are you sure you want to delete this call log?"));
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!self || answer != true)
+        co_return false;
+    bool isNumber = false;
+    const qlonglong id = idText.toLongLong(&isNumber);
+    if (!isNumber) {
+        crm_page::showBar(this, QStringLiteral("Failed to delete call log: Invalid call log id \"%1\"").arg(idText),
+                          false);
+        co_return false;
+    }
+    QPointer<DisplayCallLogCubit> cubit(cubit_);
+    co_await cubit_->deleteRow(id);
+    if (!self || !cubit)
+        co_return false;
+    const bool deleted = cubit_->state().deleteSuccess;
+    const QString refusal = cubit_->state().errorMessage;
+    co_await cubit_->fetchPage(1);
+    if (!self)
+        co_return deleted;
+    if (deleted)
+        crm_page::showBar(this, QStringLiteral("Call log deleted successfully"), true);
+    else // the server's own reason
+        crm_page::showBar(this, refusal.isEmpty() ? crm::unknownErrorText : refusal, false);
+    co_return deleted;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Features/crm_features/call_logs_features/logic/call_logs_view_handoffs.h"
+#include "Features/crm_features/call_logs_features/logic/display_call_log_cubit.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/call_log_form_page.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class ContactStatusChips;
+class CrmFloatingBar;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+
+// The call-logs section of the desktop workspace: the tenant's call logs page by page in a table or a grid,
+// search, outcome chips, Call, Edit and Delete, and the add and edit pages in place of the list. It makes
+// and closes its own list state holder, and takes the calls the phone panel hands over, each into a fresh
+// add page.
+class WindowsCallLogsView : public QWidget {
+    Q_OBJECT
+public:
+    enum class PageMode { list, add, edit };
+    static constexpr int loadMoreDistance = 200;
+
+    explicit WindowsCallLogsView(QWidget *parent = nullptr);
+    ~WindowsCallLogsView() override;
+
+    DisplayCallLogCubit *cubit() const { return cubit_; }
+    PageMode mode() const { return mode_; }
+    bool isGrid() const { return grid_; }
+    void setGrid(bool grid);
+    QScrollArea *listScroll() const { return scroll_; }
+    QWidget *content() const; // the table, the grid, or the loading, empty or error view
+    QLineEdit *searchBox() const { return search_; }
+    ContactStatusChips *chips() const { return chips_; }
+    QLabel *countLabel() const { return count_; }
+    CallLogFormPage *inlinePage() const { return inline_; }
+    CrmFloatingBar *messageBar() const { return bar_; }
+
+    // Asks first; true when the call log was deleted.
+    QCoro::Task<bool> handleDeleteCallLog(QString idText);
+    void callCallLog(const CallLog &row);
+    void openAddPage(CallLogForm::Prefill prefill = {});
+    void openEditPage(const CallLog &row);
+    void backToList(bool reload);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool hasPermission(const QString &name) const;
+    void watchPermissions();
+    void render();
+    void renderContent();
+    QWidget *buildHeader();
+    QWidget *buildSearchAndFilters();
+    QWidget *emptyState();
+    void onScroll();
+    void takeHandoff();
+    QCoro::Task<void> openHandedOff(CallLogHandoff handoff);
+    void showInline(CallLogFormPage *page, PageMode mode);
+
+    DisplayCallLogCubit *cubit_;
+    QStackedLayout *modes_;
+    QWidget *list_;
+    QPointer<CallLogFormPage> inline_;
+    PageMode mode_ = PageMode::list;
+    bool grid_ = false;
+    bool settingContent_ = false;
+    bool watchingHandoffs_ = false;
+    QLabel *count_ = nullptr;
+    QLineEdit *search_ = nullptr;
+    QWidget *chipsHolder_ = nullptr;
+    ContactStatusChips *chips_ = nullptr;
+    QPushButton *tableToggle_ = nullptr;
+    QPushButton *gridToggle_ = nullptr;
+    QWidget *addButton_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    CrmFloatingBar *bar_;
+    QPointer<QObject> permissionSource_;
+    struct Shown;
+    std::unique_ptr<Shown> shown_;
+};

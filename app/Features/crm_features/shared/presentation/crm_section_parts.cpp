@@ -1,0 +1,142 @@
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
+
+#include "Features/crm_features/shared/data/crm_repo_support.h"
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/layout/presentation/workspace_look.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/platform/sip_service_interface.h"
+#include "core/services/dialpad_service.h"
+#include "core/theme/active_theme.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace crm_section {
+
+namespace {
+
+WorkspaceLook sectionLook() { return WorkspaceLook::of(ActiveTheme::of()); }
+
+} // namespace
+
+QPushButton *viewToggle(CrmIcon icon, const QString &tip, QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setCheckable(true);
+    button->setFixedSize(36, 32);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("crmIcon", int(icon));
+    return button;
+}
+
+void paintToggle(QPushButton *button, bool on, const QColor &accent) {
+    const WorkspaceLook look = sectionLook();
+    button->setChecked(on);
+    button->setIcon(crmIconSet(CrmIcon(button->property("crmIcon").toInt()), 18,
+                               on ? QColor(Qt::white) : look.mutedText, button->devicePixelRatioF()));
+    button->setStyleSheet(
+        on ? QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; }").arg(accent.name())
+           : QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 8px; }"
+                            "QPushButton:hover { background: %1; }")
+                 .arg(look.hover.name(QColor::HexArgb)));
+}
+
+QLineEdit *searchField(const QString &objectName, const QString &placeholder, const QColor &focus,
+                       std::function<void(const QString &)> typed, std::function<void()> cleared, QWidget *parent) {
+    const WorkspaceLook look = sectionLook();
+    auto *search = new QLineEdit(parent);
+    search->setObjectName(objectName);
+    search->setMinimumHeight(44);
+    search->setPlaceholderText(placeholder);
+    search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                       " padding: 0 10px; } QLineEdit:focus { border: 1px solid %4; }")
+            .arg(look.panel.name(QColor::HexArgb), look.text.name(), look.border.name(QColor::HexArgb), focus.name()));
+    search->addAction(crmIconSet(CrmIcon::search, 18, look.mutedText, search->devicePixelRatioF()),
+                      QLineEdit::LeadingPosition);
+    QAction *clear = search->addAction(crmIconSet(CrmIcon::close, 16, look.mutedText, search->devicePixelRatioF()),
+                                       QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("clearSearch"));
+    clear->setVisible(false);
+    QObject::connect(search, &QLineEdit::textChanged, search, [clear, typed](const QString &text) {
+        clear->setVisible(!text.isEmpty());
+        typed(text);
+    });
+    QObject::connect(clear, &QAction::triggered, search, [search, clear, cleared] {
+        const QSignalBlocker quiet(search);
+        search->clear();
+        clear->setVisible(false);
+        cleared();
+    });
+    return search;
+}
+
+QWidget *emptyState(CrmIcon icon, const QString &title, const QString &hint, QWidget *button) {
+    const WorkspaceLook look = sectionLook();
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("emptyState"));
+    auto *column = new QVBoxLayout(view);
+    column->addStretch(1);
+    auto *picture = new QLabel(view);
+    picture->setPixmap(crmIcon(icon, 64, look.mutedText, view->devicePixelRatioF()));
+    column->addWidget(picture, 0, Qt::AlignHCenter);
+    auto *heading = new QLabel(title, view);
+    heading->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 600; }").arg(look.text.name()));
+    column->addWidget(heading, 0, Qt::AlignHCenter);
+    auto *line = new QLabel(hint, view);
+    line->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
+    column->addWidget(line, 0, Qt::AlignHCenter);
+    if (button) {
+        button->setParent(view);
+        column->addSpacing(8);
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return view;
+}
+
+void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *placing, QWidget *owner) {
+    const int scrolled = scroll->verticalScrollBar()->value();
+    // Replacing the content moves the scroll bar; that is no scrolling by the agent and loads nothing.
+    *placing = true;
+    scroll->setWidget(view);
+    *placing = false;
+    if (!keepPlace)
+        return;
+    QPointer<QScrollArea> area(scroll);
+    QTimer::singleShot(0, owner, [area, placing, scrolled] {
+        if (!area)
+            return;
+        *placing = true;
+        area->verticalScrollBar()->setValue(scrolled);
+        *placing = false;
+    });
+}
+
+QCoro::Task<void> placeHiddenNumberCall(QPointer<QWidget> context, QString number, QString name) {
+    dialpadService().pendingCallDisplayName = name;
+    QString failure;
+    try {
+        QCoro::Task<void> calling = SipServiceFactory::instance().makeCall(number, name);
+        co_await std::move(calling);
+        co_return;
+    } catch (...) {
+        failure = crm::errorTextOf(std::current_exception());
+    }
+    // The name was meant for this call only; it must not name the agent's next one.
+    if (dialpadService().pendingCallDisplayName == name)
+        dialpadService().pendingCallDisplayName.reset();
+    if (context)
+        crm_page::showBar(context, QStringLiteral("Could not place call: ") + failure, false);
+}
+
+} // namespace crm_section

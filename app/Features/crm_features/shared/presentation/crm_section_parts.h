@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Features/crm_features/shared/presentation/crm_icons.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+
+// Pieces the CRM list sections share: the view toggle, the search field, the empty state, the content
+// swap that keeps the place of a list that grew, and a call placed at once while numbers are hidden.
+namespace crm_section {
+
+// A checkable 36 × 32 button of the table/grid toggle.
+QPushButton *viewToggle(CrmIcon icon, const QString &tip, QWidget *parent);
+// Paints a toggle button on (filled with accent) or off.
+void paintToggle(QPushButton *button, bool on, const QColor &accent);
+
+// The search field with a search icon and a clear button while it holds text: typing reports the text,
+// the clear button empties it without a report and runs cleared.
+QLineEdit *searchField(const QString &objectName, const QString &placeholder, const QColor &focus,
+                       std::function<void(const QString &)> typed, std::function<void()> cleared, QWidget *parent);
+
+// A large icon, a title, a hint and, when given, a button beneath them, centred.
+QWidget *emptyState(CrmIcon icon, const QString &title, const QString &hint, QWidget *button);
+
+// Puts view into scroll; with keepPlace the scroll position is restored on the next turn. While the
+// content moves, *placing is true, so that a scroll handler can tell it from the agent's scrolling.
+void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *placing, QWidget *owner);
+
+// Calls number at once with name as the shown name; on failure the name is dropped and, while context is
+// still there, "Could not place call: " and the reason show in its message bar.
+QCoro::Task<void> placeHiddenNumberCall(QPointer<QWidget> context, QString number, QString name);
+
+} // namespace crm_section

@@ -1,0 +1,458 @@
+#include "Features/crm_features/call_logs_features/presentation/desktop/call_log_form_page.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/call_log_list_views.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/lead_picker.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/windows_call_logs_view.h"
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_form_inputs.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/record_form_view.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "core/app/app_environment.h"
+#include "core/di/injection_container.h"
+#include "core/di/service_locator.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "integration/crm_data/crm_test_server.h"
+#include "support/fake_clock.h"
+#include "support/scripted_call.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace sip = kivora::sip;
+using server_test::await;
+
+namespace {
+
+constexpr int networkWaitMs = 15000;
+
+// The window around the section as the workspace has it: the permission holder above the section's view.
+struct Workspace {
+    QWidget window;
+    WindowsCallLogsView *view = nullptr;
+
+    explicit Workspace(QSize size = {1280, 820}) {
+        BottomNavigationCubit::Options quiet;
+        quiet.interval = std::chrono::hours(1);
+        quiet.startSipRegistration = [] {};
+        quiet.setAppMode = [](AppMode) {};
+        auto *permissions = new BottomNavigationCubit(quiet, &window);
+        await(permissions->fetchUserPermissions());
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        view = new WindowsCallLogsView(&window);
+        window.layout()->addWidget(view);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Requests still out would time themselves on the clock of a test that has ended.
+    ~Workspace() {
+        (void)QTest::qWaitFor(
+            [this] {
+                const DisplayCallLogState &list = view->cubit()->state();
+                const bool pageBusy =
+                    page() && (page()->cubit()->state().isLoading || page()->cubit()->state().isSubmitting ||
+                               page()->cubit()->state().isLeadsLoading);
+                return !list.isLoading && !list.isLoadingMore && !list.isLoadingStatuses && !pageBusy;
+            },
+            networkWaitMs);
+    }
+
+    CallLogFormPage *page() const { return view->inlinePage(); }
+    // The add or edit page once its form is on screen.
+    CallLogFormPage *formPage() const {
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(page() && page()->formView(), networkWaitMs); }();
+        return page();
+    }
+    template <typename T>
+    T *input(const char *key) const {
+        return qobject_cast<T *>(formPage()->formView()->inputFor(QString::fromLatin1(key)));
+    }
+    QString barText() const { return view->messageBar()->isShowingBar() ? view->messageBar()->text() : QString(); }
+};
+
+void click(QWidget *widget) {
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// The call-log form the server describes in these tests.
+DevJson callLogForm() {
+    return DevJson::parse(R"({"fields":[
+        {"key":"phone_number","label":"Phone","type":"tel","required":true},
+        {"key":"direction","label":"Direction","type":"SELECT","required":true,
+         "options":[{"id":"in","name":"Inbound"},{"id":"out","name":"Outbound"},{"name":"Orphan"}]},
+        {"key":"call_date","label":"Call Date","type":"datetime","required":true},
+        {"key":"subject","label":"Subject","type":"text","required":true},
+        {"key":"lead_id","label":"Lead","type":"select","options":[{"id":1,"name":"Not a lead list"}]},
+        {"key":"duration","label":"Duration","type":"text"},
+        {"key":"reference","label":"Reference","type":"text","required":true,"readOnly":true},
+        {"key":"notes","label":"Notes","type":"textarea"}],
+        "field_map":{},"rules":[]})");
+}
+
+DevJson listedRows() {
+    return DevJson::parse(R"([
+        {"id":701,"phone_number":"+971501110001","direction":"Incoming","status":"Answered","call_date":"2026-01-05 09:12",
+         "subject":"Quote"},
+        {"id":702,"phone_number":"+971501110002","direction":"MISSED","status":"No answer","call_date":"2026-01-05 09:30"},
+        {"id":703,"phone_number":"+971501110003","direction":"outgoing","status":"Busy","call_date":"2026-01-05 10:02",
+         "subject":"Renewal"}])");
+}
+
+} // namespace
+
+// The call-logs section, its add and edit pages and the lead picker against the local server, as the
+// workspace builds them, with hand-offs from the call controller that start-up registers.
+class CallLogScreensTest : public QObject {
+    Q_OBJECT
+
+    CrmTestServer crm_;
+    DialPanelController *controller_ = nullptr;
+    int callsMade_ = 0;
+
+    CallLogStore &store() { return crm_.server.callLogStore(); }
+    const std::vector<CallLogStore::Posted> &posted() { return store().posted(QStringLiteral("acme")); }
+
+    void grant(const QStringList &names) {
+        DevJson list = DevJson::array();
+        for (const QString &name : names)
+            list.push_back(name.toStdString());
+        crm_.server.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), list);
+    }
+    void showNumbers(bool show) { await(SharedPref::preferences().setBool(QStringLiteral("showCid"), show)); }
+
+    // An outgoing call to remote that is answered and then ends, as the user agent reports it.
+    void finishedOutgoingCall(const QString &remote) {
+        auto call = std::make_shared<ScriptedCall>(QStringLiteral("call-%1").arg(++callsMade_),
+                                                   sip::CallDirection::Outgoing, remote);
+        for (sip::CallState state :
+             {sip::CallState::CallInitiation, sip::CallState::Connecting, sip::CallState::Progress,
+              sip::CallState::Accepted, sip::CallState::Confirmed, sip::CallState::Ended})
+            call->report(*controller_, state, call);
+        QVERIFY(!controller_->state().isInCall);
+    }
+
+    // The phone panel's "Add Call Log" after a call, until the section shows the new add page.
+    CallLogFormPage *handOffFromController(Workspace &workspace) {
+        QPointer<CallLogFormPage> before = workspace.page();
+        QSignalSpy switched(controller_, &DialPanelController::sectionRequested);
+        controller_->addCallLogFromCall();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(switched.size(), 1, networkWaitMs); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(workspace.page() && workspace.page() != before, networkWaitMs); }();
+        return workspace.formPage();
+    }
+
+    void typeInto(Workspace &workspace, const char *key, const QString &text) {
+        auto *input = workspace.input<CrmTextInput>(key);
+        QVERIFY(input);
+        if (input->lineEdit())
+            QTest::keyClicks(input->lineEdit(), text);
+        else
+            input->textEdit()->setPlainText(text);
+    }
+
+    // The body of the next create or update, once the page has saved it.
+    DevJson saveAndReadBody(Workspace &workspace) {
+        const size_t before = posted().size();
+        click(workspace.page()->saveButton());
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(posted().size(), before + 1, networkWaitMs); }();
+        return posted().back().body;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        crm_.start();
+        sl().reset();
+        await(setupInjector());
+        controller_ = &startCallController();
+        controller_->setStreamOpener([]() -> QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> {
+            co_return std::make_shared<kivora::media::MediaStream>(QList<kivora::media::MediaStreamTrackPtr>{});
+        });
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+
+    void init() {
+        crm_.signIn();
+        crm_.server.clearFaults();
+        grant({"crm", "calllogs.browse", "calllogs.create", "calllogs.update", "calllogs.destroy"});
+        showNumbers(true);
+        store().setRows(QStringLiteral("acme"), listedRows());
+        store().setForm(QStringLiteral("acme"), callLogForm());
+        store().setActiveLinkedId(QStringLiteral("acme"), std::nullopt);
+    }
+
+    void sectionListsTheShownCalls() {
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
+        auto *table = dynamic_cast<CallLogTableView *>(workspace.view->content());
+        QCOMPARE(table->columnTitles(), (QStringList{"Phone", "Direction", "Status", "Call Date", "Actions"}));
+        QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("2 call logs found"));
+        QCOMPARE(table->rowTexts(1).mid(0, 3), (QStringList{"+971501110003", "outgoing", "Busy"}));
+    }
+
+    // A list that cannot be loaded says so and offers Retry instead of claiming there are no call logs.
+    void aFailedLoadOffersRetry() {
+        for (int i = 0; i < 2; ++i) // the chips' load and page 1
+            crm_.fault(QStringLiteral("/api/calllogs"), 500, "<html>down</html>", true);
+        Workspace workspace;
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.view->content()->objectName(), QStringLiteral("errorView"), networkWaitMs);
+        click(workspace.view->content()->findChild<QWidget *>(QStringLiteral("retryButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
+    }
+
+    void formTakesTwoColumnsAboveNineHundredPixels_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("900") << 900 << 1;
+        QTest::newRow("901") << 901 << 2;
+    }
+    void formTakesTwoColumnsAboveNineHundredPixels() {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        Workspace workspace;
+        workspace.view->openAddPage();
+        RecordFormView *form = workspace.formPage()->formView();
+        workspace.window.resize(width, 820); // the form takes the window's width
+        QTRY_COMPARE(form->width(), width);
+        QCOMPARE(form->columnCount(), columns);
+        QWidget *first = form->inputFor(QStringLiteral("phone_number"));
+        QWidget *second = form->inputFor(QStringLiteral("direction"));
+        const QPoint a = first->mapTo(form, QPoint(0, 0));
+        const QPoint b = second->mapTo(form, QPoint(0, 0));
+        QCOMPARE(a.y() == b.y() && a.x() < b.x(), columns == 2);
+    }
+
+    void directionOfTheHandOffPicksItsOption_data() {
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("incoming") << "incoming"
+                                  << "Inbound";
+        QTest::newRow("INBOUND") << "INBOUND"
+                                 << "Inbound";
+        QTest::newRow("outgoing") << "outgoing"
+                                  << "Outbound";
+        QTest::newRow("other word") << "sideways"
+                                    << "";
+        QTest::newRow("option without id") << "orphan"
+                                           << "";
+    }
+    void directionOfTheHandOffPicksItsOption() {
+        QFETCH(QString, direction);
+        QFETCH(QString, shown);
+        Workspace workspace;
+        CallLogsViewHandoffs::instance().handOff(
+            {QStringLiteral("0501234567"), direction, QStringLiteral("2026-02-03 04:05"), std::nullopt});
+        QCOMPARE(workspace.input<CrmSelectInput>("direction")->currentText(), shown);
+        QCOMPARE(workspace.input<CrmDateInput>("call_date")->text(), QStringLiteral("2026-02-03 04:05"));
+    }
+
+    void callDateDefaultsToTheCurrentMinute() {
+        FakeClock clock(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 42)));
+        Workspace workspace;
+        workspace.view->openAddPage();
+        QCOMPARE(workspace.input<CrmDateInput>("call_date")->text(), QStringLiteral("2026-03-07 09:05"));
+        QCOMPARE(workspace.input<CrmTextInput>("phone_number")->text(), QString());
+    }
+
+    // Required editable fields block the save; a read-only one is never checked.
+    void requiredFieldsSayTheirLabelIsRequired() {
+        Workspace workspace;
+        workspace.view->openAddPage();
+        const size_t before = posted().size();
+        click(workspace.formPage()->saveButton());
+        QCOMPARE(workspace.input<CrmTextInput>("subject")->message(), QStringLiteral("Subject is required"));
+        QCOMPARE(workspace.input<CrmTextInput>("phone_number")->message(), QStringLiteral("Phone is required"));
+        QCOMPARE(workspace.input<CrmTextInput>("reference")->message(), QString());
+        QCOMPARE(workspace.input<CrmSelectInput>("direction")->message(), QStringLiteral("Direction is required"));
+        QCOMPARE(posted().size(), before);
+    }
+
+    // A finished call's hand-off through the call controller fills a new call log that the server receives
+    // with the linked id; the next hand-off asks before it replaces a changed page, and brings no linked id
+    // of the call before.
+    void handOffFromAFinishedCallReachesTheServer() {
+        FakeClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 17, 42)));
+        Workspace workspace;
+        store().setActiveLinkedId(QStringLiteral("acme"), "1767604323.4242");
+        finishedOutgoingCall(QStringLiteral("0501112233"));
+        CallLogFormPage *page = handOffFromController(workspace);
+        QCOMPARE(workspace.input<CrmTextInput>("phone_number")->text(), QStringLiteral("0501112233"));
+        QCOMPARE(workspace.input<CrmSelectInput>("direction")->currentText(), QStringLiteral("Outbound"));
+        QCOMPARE(workspace.input<CrmDateInput>("call_date")->text(), QStringLiteral("2026-01-05 09:17"));
+        QCOMPARE(page->prefill().linkedId, std::optional<QString>(QStringLiteral("1767604323.4242")));
+        typeInto(workspace, "subject", QStringLiteral("Quote"));
+
+        // A second call while this page has changes: the agent is asked first.
+        store().setActiveLinkedId(QStringLiteral("acme"), std::nullopt);
+        finishedOutgoingCall(QStringLiteral("0509998877"));
+        controller_->addCallLogFromCall();
+        ConfirmDeleteDialog *question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(question = workspace.window.findChild<ConfirmDeleteDialog *>(), networkWaitMs);
+        QTRY_VERIFY(question->isVisible());
+        QCOMPARE(question->deleteButton()->text(), QStringLiteral("Discard"));
+        QCOMPARE(workspace.page(), page);
+        click(question->deleteButton());
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.page() != page && workspace.page()->formView(), networkWaitMs);
+        QCOMPARE(workspace.input<CrmTextInput>("phone_number")->text(), QStringLiteral("0509998877"));
+        QCOMPARE(workspace.input<CrmTextInput>("subject")->text(), QString());
+        QVERIFY(!workspace.page()->prefill().linkedId);
+        typeInto(workspace, "subject", QStringLiteral("Second"));
+        const DevJson second = saveAndReadBody(workspace);
+        QVERIFY(!second.contains("linkedid"));
+        QCOMPARE(second.value("phone_number", DevJson()), DevJson("0509998877"));
+        QTRY_COMPARE(workspace.view->mode(), WindowsCallLogsView::PageMode::list);
+
+        // The first call again, now that the list is shown: saved with its linked id, last.
+        store().setActiveLinkedId(QStringLiteral("acme"), "1767604323.4242");
+        finishedOutgoingCall(QStringLiteral("0501112233"));
+        handOffFromController(workspace);
+        typeInto(workspace, "subject", QStringLiteral("Quote"));
+        const DevJson first = saveAndReadBody(workspace);
+        QCOMPARE(first.dump(), DevJson::parse(R"({"phone_number":"0501112233","direction":"out",
+            "call_date":"2026-01-05 09:17","subject":"Quote","linkedid":"1767604323.4242"})")
+                                   .dump());
+        QTRY_COMPARE(workspace.barText(), QStringLiteral("Call log created successfully!"));
+    }
+
+    // While numbers are hidden the number of the call is masked, cannot be copied, and is still saved.
+    void hiddenNumbersAreMaskedButSaved() {
+        showNumbers(false);
+        Workspace workspace;
+        CallLogsViewHandoffs::instance().handOff(
+            {QStringLiteral("0501112233"), QStringLiteral("incoming"), QStringLiteral("2026-01-05 09:00"), {}});
+        auto *phone = workspace.input<CrmTextInput>("phone_number");
+        QVERIFY(!phone->text().contains(QStringLiteral("0501")));
+        QVERIFY(phone->lineEdit()->isReadOnly());
+        QCOMPARE(phone->lineEdit()->contextMenuPolicy(), Qt::NoContextMenu);
+        typeInto(workspace, "subject", QStringLiteral("Private"));
+        const DevJson body = saveAndReadBody(workspace);
+        QCOMPARE(body.value("phone_number", DevJson()), DevJson("0501112233"));
+    }
+
+    // The stored lead and date come back as the page shows them; an emptied field is cleared.
+    void editPageShowsAndResendsTheStoredValues() {
+        store().addRow(QStringLiteral("acme"), DevJson::parse(R"({"id":801,"phone_number":"+971501230000",
+            "direction":"out","call_date":"2025-03-04T10:15:30.000000Z","subject":"Renewal","lead_id":42,
+            "duration":125,"notes":"Old note","reference":"R-1"})"));
+        Workspace workspace;
+        workspace.view->openEditPage(CallLog::fromJson(DevJson{{"id", 801}}));
+        QCOMPARE(workspace.input<LeadPickerField>("lead_id")->shownText(), QStringLiteral("Lead #42"));
+        QCOMPARE(workspace.input<CrmDateInput>("call_date")->text(), QStringLiteral("2025-03-04 10:15:30"));
+        QCOMPARE(workspace.input<CrmSelectInput>("direction")->currentText(), QStringLiteral("Outbound"));
+        typeInto(workspace, "notes", QString());
+        const DevJson body = saveAndReadBody(workspace);
+        QCOMPARE(posted().back().path, std::string("/api/calllogs/update/801"));
+        QCOMPARE(body.value("lead_id", DevJson()), DevJson("42"));
+        QCOMPARE(body.value("call_date", DevJson()), DevJson("2025-03-04 10:15:30"));
+        QCOMPARE(body.value("duration", DevJson()), DevJson("125"));
+        QVERIFY(body.contains("notes") && body["notes"].is_null());
+        QVERIFY(!body.contains("reference") && !body.contains("linkedid"));
+        QTRY_COMPARE(workspace.barText(), QStringLiteral("Call log updated successfully!"));
+    }
+
+    // The picker lists the first leads, searches 400 ms after the last keystroke and stores the chosen id.
+    void leadPickerSearchesAfterAPauseAndStoresTheId() {
+        FakeClock clock;
+        Workspace workspace;
+        workspace.view->openAddPage();
+        CallLogFormPage *page = workspace.formPage();
+        const auto leadRequests = [&] { return crm_.targets(QStringLiteral("/api/leads?")); };
+        const int before = int(leadRequests().size());
+        click(workspace.input<LeadPickerField>("lead_id")->box());
+        QTRY_VERIFY(page->leadDialog());
+        LeadSearchDialog *dialog = page->leadDialog();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->list()->count() > 0, networkWaitMs);
+        QCOMPARE(leadRequests().last(), QStringLiteral("/api/leads?page=1&per_page=20"));
+        QTest::keyClicks(dialog->searchBox(), QStringLiteral("Ka"));
+        clock.advance(std::chrono::milliseconds(200));
+        QTest::keyClicks(dialog->searchBox(), QStringLiteral("r"));
+        clock.advance(std::chrono::milliseconds(399));
+        QCOMPARE(int(leadRequests().size()), before + 1);
+        clock.advance(std::chrono::milliseconds(1));
+        QTRY_COMPARE(int(leadRequests().size()), before + 2);
+        QCOMPARE(leadRequests().last(), QStringLiteral("/api/leads?page=1&per_page=20&search=Kar"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->cubit()->state().isLeadsLoading && dialog->list()->count() > 0, networkWaitMs);
+        const QString name = dialog->rowTitles().constFirst();
+        const int64_t id = page->cubit()->state().leads->constFirst().id().value();
+        dialog->choose(0);
+        QTRY_VERIFY(!page->leadDialog());
+        QCOMPARE(workspace.input<LeadPickerField>("lead_id")->shownText(), name);
+        for (const char *key : {"phone_number", "subject"})
+            typeInto(workspace, key, QStringLiteral("0501"));
+        QVERIFY(workspace.input<CrmSelectInput>("direction")->pick(QStringLiteral("Inbound")));
+        const DevJson body = saveAndReadBody(workspace);
+        QCOMPARE(body.value("lead_id", DevJson()), DevJson(std::to_string(id)));
+    }
+
+    // Pictures of the screens in both themes and directions, for a person to look at; only when
+    // KIVORA_CALLLOGS_SHOTS names a folder.
+    void renderScreens() {
+        const QString folder = qEnvironmentVariable("KIVORA_CALLLOGS_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("KIVORA_CALLLOGS_SHOTS is not set");
+        QDir().mkpath(folder);
+        store().addRow(QStringLiteral("acme"), DevJson::parse(R"({"id":901,"phone_number":"+971501230000",
+            "direction":"out","call_date":"2025-03-04T10:15:30.000000Z","subject":"Renewal","lead_id":42,
+            "duration":125,"notes":"Asked for the fleet quote","reference":"R-1"})"));
+        store().setActiveLinkedId(QStringLiteral("acme"), "1767604323.4242");
+        for (const bool dark : {false, true}) {
+            for (const bool arabic : {false, true}) {
+                ThemeData theme = dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme();
+                if (arabic)
+                    theme = theme.withFontFamily(TAppTheme::arabicFontFamily);
+                ThemeApplier::apply(theme);
+                QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+                const QString suffix = QStringLiteral("%1-%2.png").arg(dark ? "dark" : "light", arabic ? "ar" : "en");
+                auto save = [&](QWidget *widget, const QString &name) {
+                    QVERIFY(widget->grab().save(QDir(folder).filePath(name + QLatin1Char('-') + suffix)));
+                };
+                Workspace workspace({1280, 820});
+                workspace.window.setAutoFillBackground(true);
+                QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
+                QTest::qWait(50);
+                save(&workspace.window, QStringLiteral("section-table"));
+                workspace.view->setGrid(true);
+                QTest::qWait(50);
+                save(&workspace.window, QStringLiteral("section-grid"));
+                finishedOutgoingCall(QStringLiteral("0501112233"));
+                handOffFromController(workspace);
+                QTest::qWait(50);
+                save(&workspace.window, QStringLiteral("add-from-call"));
+                click(workspace.page()->saveButton());
+                QTest::qWait(50);
+                save(&workspace.window, QStringLiteral("add-checked"));
+                workspace.view->openEditPage(CallLog::fromJson(DevJson{{"id", 901}}));
+                workspace.formPage();
+                QTest::qWait(50);
+                save(&workspace.window, QStringLiteral("edit"));
+                click(workspace.input<LeadPickerField>("lead_id")->box());
+                QTRY_VERIFY_WITH_TIMEOUT(workspace.page()->leadDialog() &&
+                                             workspace.page()->leadDialog()->list()->count() > 0,
+                                         networkWaitMs);
+                QTest::qWait(50);
+                save(workspace.page()->leadDialog(), QStringLiteral("lead-picker"));
+                workspace.page()->leadDialog()->reject();
+            }
+        }
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+QTEST_MAIN(CallLogScreensTest)
+#include "test_call_log_screens.moc"
