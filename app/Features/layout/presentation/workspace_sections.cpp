@@ -1,6 +1,7 @@
 #include "Features/layout/presentation/workspace_sections.h"
 
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
 #include "Features/dashboard_feature/presentation/home_screen.h"
 #include "Features/layout/logic/workspace_permissions.h"
 #include "Features/layout/presentation/dispose_later.h"
@@ -71,7 +72,7 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
     case S::overview:
         return new HomeScreen;
     case S::leads:
-        return sectionStandIn("WindowsLeadsView");
+        return new WindowsLeadsView;
     case S::contacts:
         return new WindowsContactsView;
     case S::tickets:

@@ -6,11 +6,16 @@
 #include "core/widgets/find_above.h"
 #include "core/widgets/message_bar_area.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -154,6 +159,29 @@ void showBar(QWidget *context, const QString &text, bool success) {
     host->showMessageBar(request);
 }
 
+QPushButton *viewToggle(CrmIcon icon, const QString &tip, QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setCheckable(true);
+    button->setFixedSize(36, 32);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("crmIcon", int(icon));
+    return button;
+}
+
+void paintViewToggle(QPushButton *button, bool on) {
+    const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
+    button->setChecked(on);
+    button->setIcon(crmIconSet(CrmIcon(button->property("crmIcon").toInt()), 18,
+                               on ? QColor(Qt::white) : look.mutedText, button->devicePixelRatioF()));
+    button->setStyleSheet(
+        on ? QStringLiteral("QPushButton { background: #10B981; border: none; border-radius: 8px; }")
+           : QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 8px; }"
+                            "QPushButton:hover { background: %1; }")
+                 .arg(look.hover.name(QColor::HexArgb)));
+}
+
 } // namespace crm_page
 
 CrmFloatingBar::CrmFloatingBar(QWidget *host) : MessageBarArea(host) {
@@ -178,4 +206,96 @@ void CrmFloatingBar::place() {
     const int height = std::max(48, sizeHint().height());
     setGeometry((host->width() - width) / 2, host->height() - height - 24, width, height);
     raise();
+}
+
+crm_section::Header crm_section::buildHeader(QWidget *parent, CrmIcon icon, const QString &title,
+                                             const QString &addText, const QString &prefix, const QString &addName) {
+    const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
+    Header parts;
+    auto *header = new QWidget(parent);
+    parts.widget = header;
+    header->setObjectName(prefix + QStringLiteral("Header"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(crm_page::iconBadge(icon, crm_colors::green, 48, header));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *heading = new QLabel(title, header);
+    heading->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
+    parts.count = new QLabel(header);
+    parts.count->setObjectName(prefix + QStringLiteral("Count"));
+    parts.count->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
+    crm_page::alignToStart(heading);
+    crm_page::alignToStart(parts.count);
+    titles->addWidget(heading);
+    titles->addWidget(parts.count);
+    row->addLayout(titles, 1);
+
+    auto *toggle = new QFrame(header);
+    toggle->setObjectName(QStringLiteral("viewToggle"));
+    toggle->setStyleSheet(
+        QStringLiteral("QFrame#viewToggle { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
+    auto *toggleRow = new QHBoxLayout(toggle);
+    toggleRow->setContentsMargins(3, 3, 3, 3);
+    toggleRow->setSpacing(2);
+    parts.tableToggle = crm_page::viewToggle(CrmIcon::table, QStringLiteral("Table view"), toggle);
+    parts.gridToggle = crm_page::viewToggle(CrmIcon::grid, QStringLiteral("Grid view"), toggle);
+    parts.tableToggle->setObjectName(QStringLiteral("tableToggle"));
+    parts.gridToggle->setObjectName(QStringLiteral("gridToggle"));
+    toggleRow->addWidget(parts.tableToggle);
+    toggleRow->addWidget(parts.gridToggle);
+    row->addWidget(toggle);
+
+    parts.refresh = new WindowsIconButton(CrmIcon::refresh, QStringLiteral("Refresh"), 40, std::nullopt, header);
+    parts.refresh->setObjectName(QStringLiteral("refreshButton"));
+    row->addWidget(parts.refresh);
+    parts.add = new CrmFilledButton(CrmIcon::plus, addText, header);
+    parts.add->setObjectName(QStringLiteral("add") + addName + QStringLiteral("Button"));
+    row->addWidget(parts.add);
+    return parts;
+}
+
+crm_section::Search crm_section::buildSearch(QWidget *parent, const QString &objectName,
+                                             std::function<void(const QString &)> typed,
+                                             std::function<void()> cleared) {
+    const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
+    Search parts;
+    auto *bar = new QWidget(parent);
+    parts.widget = bar;
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    QLineEdit *search = new QLineEdit(bar);
+    parts.field = search;
+    search->setObjectName(objectName);
+    search->setMinimumHeight(44);
+    search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                       " padding: 0 10px; } QLineEdit:focus { border: 1px solid #10B981; }")
+            .arg(look.panel.name(QColor::HexArgb), look.text.name(), look.border.name(QColor::HexArgb)));
+    search->addAction(crmIconSet(CrmIcon::search, 18, look.mutedText, search->devicePixelRatioF()),
+                      QLineEdit::LeadingPosition);
+    QAction *clear = search->addAction(crmIconSet(CrmIcon::close, 16, look.mutedText, search->devicePixelRatioF()),
+                                       QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("clearSearch"));
+    clear->setVisible(false);
+    QObject::connect(search, &QLineEdit::textChanged, search, [clear, typed](const QString &text) {
+        clear->setVisible(!text.isEmpty());
+        typed(text);
+    });
+    QObject::connect(clear, &QAction::triggered, search, [search, clear, cleared] {
+        const QSignalBlocker quiet(search);
+        search->clear();
+        clear->setVisible(false);
+        cleared();
+    });
+    row->addWidget(search, 3);
+    parts.chipsHolder = new QWidget(bar);
+    auto *chipsColumn = new QVBoxLayout(parts.chipsHolder);
+    chipsColumn->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(parts.chipsHolder, 2);
+    return parts;
 }

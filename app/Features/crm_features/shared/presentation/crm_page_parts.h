@@ -8,7 +8,9 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // Pieces the CRM list sections and form pages share.
@@ -35,6 +37,9 @@ bool hasPermission(const QWidget *context, const QString &name);
 // host above context (the section's), else by one on context's window.
 void showBar(QWidget *context, const QString &text, bool success);
 
+// A checkable icon button of a table/grid toggle, and its look for on or off.
+QPushButton *viewToggle(CrmIcon icon, const QString &tip, QWidget *parent);
+void paintViewToggle(QPushButton *button, bool on);
 } // namespace crm_page
 
 // A message bar floating at the foot of its host, which it follows as the host changes size.
@@ -49,3 +54,32 @@ protected:
 private:
     void place();
 };
+
+// The head of a CRM list section: a badge, the title over the count, the table/grid toggle, Refresh and the
+// Add button; and the search field beside the room for status chips.
+namespace crm_section {
+
+struct Header {
+    QWidget *widget = nullptr;
+    QLabel *count = nullptr;
+    QPushButton *tableToggle = nullptr;
+    QPushButton *gridToggle = nullptr;
+    QAbstractButton *refresh = nullptr;
+    QAbstractButton *add = nullptr;
+};
+
+// Names: "<prefix>Header", "<prefix>Count", "add<AddName>Button"; the buttons keep the names tests know.
+Header buildHeader(QWidget *parent, CrmIcon icon, const QString &title, const QString &addText, const QString &prefix,
+                   const QString &addName);
+
+struct Search {
+    QWidget *widget = nullptr;
+    QLineEdit *field = nullptr;
+    QWidget *chipsHolder = nullptr; // an empty column for the chips
+};
+
+// The field calls typed with every change and cleared when its clear button empties it.
+Search buildSearch(QWidget *parent, const QString &objectName, std::function<void(const QString &)> typed,
+                   std::function<void()> cleared);
+
+} // namespace crm_section
