@@ -1,6 +1,7 @@
 #include "crm_store.h"
 
 #include "dev_paging.h"
+#include "lead_form_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,8 @@ std::optional<CrmStore::Reply> CrmStore::route(const Request &request) {
     const bool get = request.method == "GET";
     const bool post = request.method == "POST";
     const bool del = request.method == "DELETE";
+    if (auto reply = routeLeadForm(crm, request))
+        return reply;
 
     if (get && path == QLatin1String("/api/contacts"))
         return list(crm, request, "contacts", "contact_status_id", "contact_statuses", "contact_status",

@@ -228,6 +228,9 @@ QCoro::Task<HttpResponse> ApiService::addLead(const Json &fields) {
 QCoro::Task<HttpResponse> ApiService::updateLead(int64_t id, const Json &fields) {
     return post(QStringLiteral("/leads/update/") + segment(id), _compactPayload(fields));
 }
+QCoro::Task<HttpResponse> ApiService::updateLead(int64_t id, const Json &fields, const QStringList &clearedKeys) {
+    return post(QStringLiteral("/leads/update/") + segment(id), _compactPayload(fields, clearedKeys));
+}
 QCoro::Task<HttpResponse> ApiService::deleteLead(int64_t id) {
     return deleteResource(QStringLiteral("/leads/delete/") + segment(id));
 }

@@ -79,6 +79,8 @@ public:
     QCoro::Task<HttpResponse> getLead(int64_t id);
     QCoro::Task<HttpResponse> addLead(const Json &fields);
     QCoro::Task<HttpResponse> updateLead(int64_t id, const Json &fields);
+    // As above, sending each of clearedKeys that holds no value as null, so the server empties it.
+    QCoro::Task<HttpResponse> updateLead(int64_t id, const Json &fields, const QStringList &clearedKeys);
     QCoro::Task<HttpResponse> deleteLead(int64_t id);
     QCoro::Task<HttpResponse> getOwnedBy();
     QCoro::Task<HttpResponse> getCountries();

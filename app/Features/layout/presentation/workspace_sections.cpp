@@ -3,9 +3,10 @@
 #include "Features/crm_features/answerd_features/presentation/windows/windows_answered_calls_view.h"
 #include "Features/crm_features/call_logs_features/presentation/desktop/windows_call_logs_view.h"
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
-#include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
 #include "Features/crm_features/missed_display/presentation/windows/windows_missed_calls_view.h"
 #include "Features/crm_features/outbound_features/presentation/mobile/outbound_screen.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
 #include "Features/dashboard_feature/presentation/home_screen.h"
 #include "Features/layout/logic/workspace_permissions.h"
 #include "Features/layout/presentation/dispose_later.h"
@@ -76,7 +77,7 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
     case S::overview:
         return new HomeScreen;
     case S::leads:
-        return sectionStandIn("WindowsLeadsView");
+        return new WindowsLeadsView;
     case S::contacts:
         return new WindowsContactsView;
     case S::tickets:

@@ -32,7 +32,7 @@ std::optional<QString> contact_fields::textOf(const Json &object, const char *ke
 }
 
 ContactFieldOption ContactFieldOption::fromJson(const Json &json) {
-    return ContactFieldOption{fieldMetaMember(json, "id"), textOf(json, "name")};
+    return ContactFieldOption{fieldMetaMember(json, "id"), textOf(json, "name"), textOf(json, "group")};
 }
 
 std::optional<bool> ContactFieldMeta::_toBool(const Json &value) {

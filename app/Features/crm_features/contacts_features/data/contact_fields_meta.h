@@ -13,6 +13,8 @@
 struct ContactFieldOption {
     Json id;
     std::optional<QString> name;
+    // The option group of a lead field's choice; contacts have none.
+    std::optional<QString> group = std::nullopt;
 
     static ContactFieldOption fromJson(const Json &json);
 };

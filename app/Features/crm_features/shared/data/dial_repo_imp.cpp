@@ -43,6 +43,13 @@ QCoro::Task<ApiResult<LeadsUpdateResponse>> DialRepoImp::updateLead(int64_t id, 
     co_return ApiResult<LeadsUpdateResponse>::success(std::move(response));
 }
 
+QCoro::Task<ApiResult<LeadsUpdateResponse>> DialRepoImp::updateLead(int64_t id, Json body, QStringList clearedKeys) {
+    QCoro::Task<LeadsUpdateResponse> reading = crm::valueOrThrow<LeadsUpdateResponse>(
+        api_->updateLead(id, body, clearedKeys), Call::write, &LeadsUpdateResponse::fromJson, "updateLead");
+    LeadsUpdateResponse response = co_await std::move(reading);
+    co_return ApiResult<LeadsUpdateResponse>::success(std::move(response));
+}
+
 QCoro::Task<ApiResult<OwendByResponse>> DialRepoImp::getOwendBy() {
     return crm::result<OwendByResponse>(api_->getOwnedBy(), Call::read, &OwendByResponse::fromJson,
                                         invalidResponseText);

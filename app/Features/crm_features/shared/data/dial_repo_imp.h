@@ -6,6 +6,7 @@
 #include "Features/crm_features/shared/data/crm_repo_support.h"
 
 #include <QCoroTask>
+#include <QStringList>
 
 class ApiService;
 
@@ -44,6 +45,8 @@ public:
     QCoro::Task<ApiResult<LeadsStatusResponse>> getLeadStatuses() override;
     QCoro::Task<ApiResult<AddLeadResponse>> addLead(Json body) override;
     QCoro::Task<ApiResult<LeadsUpdateResponse>> updateLead(int64_t id, Json body) override;
+    // As above; each of clearedKeys without a value in body is sent as null, so the server empties it.
+    QCoro::Task<ApiResult<LeadsUpdateResponse>> updateLead(int64_t id, Json body, QStringList clearedKeys);
     QCoro::Task<ApiResult<OwendByResponse>> getOwendBy() override;
     QCoro::Task<ApiResult<CountryResponse>> getCountries() override;
     QCoro::Task<ApiResult<LanguageResponse>> getLanguages() override;

@@ -35,19 +35,39 @@ std::optional<int64_t> ruleBound(const QString &rule) { return integerOf(rule.se
 
 } // namespace
 
-Field Field::of(const ContactFieldMeta &meta) {
+Rules Rules::lead() {
+    Rules rules;
+    rules.labelWheneverPresent = true;
+    rules.mobileIsPhone = true;
+    rules.integerIdsOnly = true;
+    rules.parentTextOrOwnOptions = true;
+    rules.basicValidation = true;
+    rules.wholeNumbersOnly = true;
+    rules.composeFullName = false;
+    rules.ownerKey = QStringLiteral("owned_by");
+    return rules;
+}
+
+Field Field::of(const ContactFieldMeta &meta) { return of(meta, Rules{}); }
+
+Field Field::of(const ContactFieldMeta &meta, const Rules &rules) {
     Field field;
     field.meta = meta;
     field.key = meta.key.value_or(QString());
     const bool labelled = meta.label && !meta.label->trimmed().isEmpty();
     field.displayLabel = labelled ? *meta.label : field.key;
     field.messageLabel = meta.label ? *meta.label : field.key;
+    if (rules.labelWheneverPresent)
+        field.displayLabel = field.messageLabel;
     field.kind = meta.type ? meta.type->toLower() : QStringLiteral("text");
     field.required = meta.required || std::any_of(meta.validation.begin(), meta.validation.end(), isRequiredRule);
     return field;
 }
 
-QList<Panel> groupByPanel(const QList<ContactFieldMeta> &fields) {
+QList<Panel> groupByPanel(const QList<ContactFieldMeta> &fields) { return groupByPanel(fields, Rules{}, {}); }
+
+QList<Panel> groupByPanel(const QList<ContactFieldMeta> &fields, const Rules &rules,
+                          const std::function<bool(const Field &)> &hidden) {
     QList<Panel> panels;
     for (const ContactFieldMeta &meta : fields) {
         if (meta.readonly)
@@ -58,7 +78,9 @@ QList<Panel> groupByPanel(const QList<ContactFieldMeta> &fields) {
             panels << Panel{key, panelTitle(key), panelIcon(key), {}};
             panel = std::prev(panels.end());
         }
-        panel->fields << Field::of(meta);
+        const Field field = Field::of(meta, rules);
+        if (!hidden || !hidden(field))
+            panel->fields << field;
     }
     for (Panel &panel : panels)
         std::stable_sort(panel.fields.begin(), panel.fields.end(),
@@ -164,6 +186,22 @@ QList<Item> ownerItems(const std::vector<std::pair<QString, QString>> &users,
     return items;
 }
 
+QList<Item> ownerItemsWithHeadings(const std::vector<std::pair<QString, QString>> &users,
+                                   const std::vector<std::pair<QString, QString>> &groups) {
+    QList<Item> items;
+    auto add = [&items](const std::vector<std::pair<QString, QString>> &entries, const char *heading,
+                        const char *headingValue) {
+        if (entries.empty())
+            return;
+        items << Item{Json(headingValue), QString::fromUtf8(heading), true};
+        for (const auto &[key, name] : entries)
+            items << Item{Json(key.toStdString()), name};
+    };
+    add(users, "\u2500\u2500 Users \u2500\u2500", "_users");
+    add(groups, "\u2500\u2500 Groups \u2500\u2500", "_groups");
+    return items;
+}
+
 std::optional<Json> effectiveDropdownValue(const std::optional<Json> &value, const QList<Item> &items) {
     if (!value)
         return std::nullopt;
@@ -202,6 +240,25 @@ std::optional<QString> validateFieldValue(const Field &field, const QString &ent
     return std::nullopt;
 }
 
+std::optional<QString> validateRequired(const Field &field, const QString &entered) {
+    if (entered.trimmed().isEmpty() && field.required)
+        return field.messageLabel + QStringLiteral(" is required");
+    return std::nullopt;
+}
+
+std::optional<QString> validateBasicFieldValue(const Field &field, const QString &entered) {
+    const QString text = entered.trimmed();
+    if (text.isEmpty())
+        return validateRequired(field, text);
+    const bool mailLike = field.kind == QLatin1String("email") || field.key.contains(QLatin1String("email"));
+    if (mailLike && !looksLikeEmail(text))
+        return QStringLiteral("Invalid ") + field.messageLabel;
+    const bool numeric = field.kind == QLatin1String("number") || field.kind == QLatin1String("integer");
+    if (numeric && !integerOf(text) && !numberOf(text))
+        return field.messageLabel + QStringLiteral(" must be a number");
+    return std::nullopt;
+}
+
 void Form::setDescription(QList<ContactFieldMeta> fields, QList<ContactFieldRule> rules, FallbackItems fallbacks) {
     fields_ = std::move(fields);
     rules_ = std::move(rules);
@@ -214,27 +271,42 @@ QList<ContactFieldOption> Form::resolveOptionsForField(const Field &field) const
     if (rule == rules_.end())
         return field.meta.options;
     const auto parent = selected(rule->whenField);
-    if (!parent)
+    const bool ownWithout = formRules_.parentTextOrOwnOptions;
+    QString parentText = parent ? valueText(*parent) : QString();
+    if (!parent && ownWithout)
+        parentText = text(rule->whenField).trimmed();
+    if (!parent && !ownWithout)
         return {};
-    const QString parentText = valueText(*parent);
+    if (ownWithout && parentText.isEmpty())
+        return field.meta.options;
     for (const ContactFieldRuleCondition &condition : rule->conditions)
         if (condition.value == parentText)
             return condition.options;
-    return {};
+    return ownWithout ? field.meta.options : QList<ContactFieldOption>();
 }
 
 QList<Item> Form::itemsFor(const Field &field) const {
     QList<Item> items;
+    if (isOwner(field)) {
+        items = fallbacks_.value(field.key);
+        if (!items.isEmpty())
+            return items;
+    }
     for (const ContactFieldOption &option : resolveOptionsForField(field)) {
         if (option.id.is_null())
             continue;
         const QString idText = valueText(option.id);
-        const QString name = option.name.value_or(idText);
+        const QString name = option.name.value_or(formRules_.integerIdsOnly ? QString() : idText);
+        if (isOwner(field)) {
+            items << Item{Json(idText.toStdString()), name};
+            continue;
+        }
         if (field.meta.isCustom) {
             items << Item{Json(idText.toStdString()), name};
         } else if (option.id.is_number_integer()) {
             items << Item{option.id, name};
-        } else if (const auto parsed = option.id.is_string() ? integerOf(idText) : std::nullopt) {
+        } else if (const auto parsed =
+                       option.id.is_string() && !formRules_.integerIdsOnly ? integerOf(idText) : std::nullopt) {
             items << Item{Json(*parsed), name};
         }
     }
@@ -245,6 +317,8 @@ QList<Item> Form::itemsFor(const Field &field) const {
 
 InputKind Form::inputKindOf(const Field &field) const {
     const QString &kind = field.kind;
+    if (isOwner(field))
+        return itemsFor(field).isEmpty() ? InputKind::plainText : InputKind::select;
     if (kind == QLatin1String("select"))
         return itemsFor(field).isEmpty() ? InputKind::numericText : InputKind::select;
     if (kind == QLatin1String("date"))
@@ -259,6 +333,8 @@ InputKind Form::inputKindOf(const Field &field) const {
         return InputKind::textarea;
     if (field.key.contains(QLatin1String("phone")) || field.key == QLatin1String("fax"))
         return InputKind::phoneText;
+    if (formRules_.mobileIsPhone && (field.key.contains(QLatin1String("mobile")) || kind == QLatin1String("tel")))
+        return InputKind::phoneText;
     if (field.key.contains(QLatin1String("email")))
         return InputKind::emailText;
     return InputKind::plainText;
@@ -266,6 +342,8 @@ InputKind Form::inputKindOf(const Field &field) const {
 
 std::optional<Json> Form::shownValue(const Field &field) const {
     std::optional<Json> value = selected(field.key);
+    if (isOwner(field))
+        return value ? effectiveDropdownValue(Json(valueText(*value).toStdString()), itemsFor(field)) : std::nullopt;
     if (value && !field.meta.isCustom && value->is_string())
         value = integerOf(valueText(*value)) ? std::optional<Json>(Json(*integerOf(valueText(*value)))) : std::nullopt;
     if (value && field.meta.isCustom && !value->is_string())
@@ -279,6 +357,9 @@ std::optional<Json> Form::selected(const QString &key) const {
 }
 
 void Form::select(const QString &key, const std::optional<Json> &value) {
+    if (value && key == formRules_.ownerKey && !key.isEmpty() &&
+        (*value == Json("_users") || *value == Json("_groups")))
+        return; // a heading, not a choice
     if (value)
         selected_[key] = *value;
     else
@@ -303,8 +384,18 @@ void Form::clearDependentFields(const QString &key) {
 }
 
 std::optional<QString> Form::validateField(const Field &field) const {
-    if (inputKindOf(field) != InputKind::select)
-        return validateFieldValue(field, text(field.key));
+    if (inputKindOf(field) != InputKind::select) {
+        if (!formRules_.basicValidation)
+            return validateFieldValue(field, text(field.key));
+        return inputKindOf(field) == InputKind::date ? validateRequired(field, text(field.key))
+                                                     : validateBasicFieldValue(field, text(field.key));
+    }
+    if (isOwner(field)) {
+        const std::optional<Json> owner = selected(field.key);
+        const bool none = !owner || valueText(*owner).trimmed().isEmpty();
+        return field.required && none ? std::optional<QString>(field.displayLabel + QStringLiteral(" is required"))
+                                      : std::nullopt;
+    }
     if (!field.required)
         return std::nullopt;
     const std::optional<Json> shown = shownValue(field);
@@ -317,7 +408,9 @@ QHash<QString, QString> Form::validate() const {
     for (const ContactFieldMeta &meta : fields_) {
         if (meta.readonly)
             continue;
-        const Field field = Field::of(meta);
+        const Field field = fieldOf(meta);
+        if (hidden_ && hidden_(field))
+            continue;
         if (const auto message = validateField(field))
             failures.insert(field.key, *message);
     }
@@ -328,12 +421,19 @@ Json Form::payload() const {
     Json body = Json::object();
     bool describesFullName = false;
     for (const ContactFieldMeta &meta : fields_) {
-        const Field field = Field::of(meta);
+        const Field field = fieldOf(meta);
         describesFullName = describesFullName || field.key == QLatin1String("full_name");
         if (field.key.isEmpty() || meta.readonly)
             continue;
         const std::string key = field.key.toStdString();
         const QString entered = text(field.key).trimmed();
+        if (isOwner(field)) {
+            if (const auto owner = selected(field.key); owner && !valueText(*owner).trimmed().isEmpty())
+                body[key] = *owner;
+            else if (!entered.isEmpty())
+                body[key] = entered.toStdString(); // typed while no owners could be listed
+            continue;
+        }
         if (field.kind == QLatin1String("select")) {
             if (const auto value = selected(field.key))
                 body[key] = *value;
@@ -346,6 +446,8 @@ Json Form::payload() const {
         if (field.kind == QLatin1String("number") || field.kind == QLatin1String("integer")) {
             if (const auto whole = integerOf(entered))
                 body[key] = *whole;
+            else if (formRules_.wholeNumbersOnly)
+                body[key] = entered.toStdString();
             else if (const auto decimal = numberOf(entered))
                 body[key] = *decimal;
             else
@@ -354,7 +456,7 @@ Json Form::payload() const {
             body[key] = entered.toStdString();
         }
     }
-    if (describesFullName) {
+    if (describesFullName && formRules_.composeFullName) {
         const QString composed = (text(QStringLiteral("first_name")).trimmed() + QLatin1Char(' ') +
                                   text(QStringLiteral("last_name")).trimmed())
                                      .trimmed();

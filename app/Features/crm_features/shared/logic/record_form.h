@@ -20,6 +20,7 @@ namespace record_form {
 struct Item {
     Json value;
     QString text;
+    bool heading = false; // a caption between choices, never chosen
 
     friend bool operator==(const Item &, const Item &) = default;
 };
@@ -45,6 +46,21 @@ enum class Icon {
     owner
 };
 
+// Where a form family reads its descriptions differently from the contact forms (the defaults).
+struct Rules {
+    bool labelWheneverPresent = false;   // names are the label whenever present, else the key
+    bool mobileIsPhone = false;          // "mobile" keys and the type "tel" also take the phone keyboard
+    bool integerIdsOnly = false;         // standard selects offer integer ids only; no name shows as empty
+    bool parentTextOrOwnOptions = false; // a dependant's parent may be typed; no parent or match: own options
+    bool basicValidation = false;        // required, e-mail (by type or key) and number only
+    bool wholeNumbersOnly = false;       // a number field sends an integer, else its text
+    bool composeFullName = true;
+    // A text-valued select of users and groups under headings, its items the fallbacks of this key.
+    QString ownerKey;
+
+    static Rules lead();
+};
+
 enum class InputKind { select, numericText, date, number, email, url, textarea, phoneText, emailText, plainText };
 
 // One description with what the form derives from it.
@@ -57,6 +73,7 @@ struct Field {
     bool required = false;
 
     static Field of(const ContactFieldMeta &meta);
+    static Field of(const ContactFieldMeta &meta, const Rules &rules);
 };
 
 struct Panel {
@@ -70,6 +87,9 @@ inline constexpr int64_t unorderedPosition = 1 << 20;
 
 // The visible fields grouped by panel ("general" when blank), panels ascending by their smallest order.
 QList<Panel> groupByPanel(const QList<ContactFieldMeta> &fields);
+// The same by the rules; a hidden field leaves its panel in place, empty when it was its only field.
+QList<Panel> groupByPanel(const QList<ContactFieldMeta> &fields, const Rules &rules,
+                          const std::function<bool(const Field &)> &hidden);
 int64_t panelSortOrder(const QList<Field> &fields);
 QString panelTitle(const QString &panelKey);
 Icon panelIcon(const QString &panelKey);
@@ -95,19 +115,33 @@ QList<Item> toDropdownItems(const QList<Record> &records) {
 QList<Item> ownerItems(const std::vector<std::pair<QString, QString>> &users,
                        const std::vector<std::pair<QString, QString>> &groups);
 
+// Owners under the headings "── Users ──" and "── Groups ──", each entry keyed by its text key.
+QList<Item> ownerItemsWithHeadings(const std::vector<std::pair<QString, QString>> &users,
+                                   const std::vector<std::pair<QString, QString>> &groups);
+
 // The value when one of items carries it, else none.
 std::optional<Json> effectiveDropdownValue(const std::optional<Json> &value, const QList<Item> &items);
 
 // Validation of text and date inputs by the field's rules and kind; none when valid.
 std::optional<QString> validateFieldValue(const Field &field, const QString &text);
+// Only the required mark.
+std::optional<QString> validateRequired(const Field &field, const QString &text);
+// Required, then an e-mail (by type, or a key holding "email") and a number (type number or integer).
+std::optional<QString> validateBasicFieldValue(const Field &field, const QString &text);
 
 // The entered values and their rules. Read-only fields take no part.
 class Form {
 public:
+    void setRules(Rules rules) { formRules_ = std::move(rules); }
+    const Rules &formRules() const { return formRules_; }
+    // Hidden fields are neither shown nor validated, and still sent.
+    void setHidden(std::function<bool(const Field &)> hidden) { hidden_ = std::move(hidden); }
+    Field fieldOf(const ContactFieldMeta &meta) const { return Field::of(meta, formRules_); }
+
     void setDescription(QList<ContactFieldMeta> fields, QList<ContactFieldRule> rules, FallbackItems fallbacks);
 
     const QList<ContactFieldMeta> &fields() const { return fields_; }
-    QList<Panel> panels() const { return groupByPanel(fields_); }
+    QList<Panel> panels() const { return groupByPanel(fields_, formRules_, hidden_); }
 
     // The options that apply now: the field's own, or those of the first rule's matching condition.
     QList<ContactFieldOption> resolveOptionsForField(const Field &field) const;
@@ -137,6 +171,12 @@ public:
     Json payload() const;
 
 private:
+    bool isOwner(const Field &field) const {
+        return !formRules_.ownerKey.isEmpty() && field.key == formRules_.ownerKey;
+    }
+
+    Rules formRules_;
+    std::function<bool(const Field &)> hidden_;
     QList<ContactFieldMeta> fields_;
     QList<ContactFieldRule> rules_;
     FallbackItems fallbacks_;

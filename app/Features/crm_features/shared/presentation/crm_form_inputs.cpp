@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace {
@@ -141,8 +142,11 @@ CrmSelectInput::CrmSelectInput(const QString &caption, bool required, std::optio
     if (icon)
         combo_->setIconSize(QSize(18, 18));
     const QIcon glyph = icon ? crmIconSet(*icon, 18, inputLook().mutedText, devicePixelRatioF()) : QIcon();
-    for (const record_form::Item &item : items)
-        combo_->addItem(glyph, item.text);
+    for (const record_form::Item &item : items) {
+        combo_->addItem(item.heading ? QIcon() : glyph, item.text);
+        if (auto *model = qobject_cast<QStandardItemModel *>(combo_->model()); model && item.heading)
+            model->item(combo_->count() - 1)->setEnabled(false);
+    }
     int current = -1;
     for (qsizetype i = 0; shown && i < items.size(); ++i)
         if (items.at(i).value == *shown)

@@ -6,11 +6,16 @@
 #include "core/widgets/find_above.h"
 #include "core/widgets/message_bar_area.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 

@@ -8,7 +8,9 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // Pieces the CRM list sections and form pages share.
@@ -52,3 +54,6 @@ protected:
 private:
     void place();
 };
+
+// The head of a CRM list section: a badge, the title over the count, the table/grid toggle, Refresh and the
+// Add button; and the search field beside the room for status chips.

@@ -10,6 +10,8 @@
 #include "core/theme/active_theme.h"
 
 #include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,6 +139,73 @@ QCoro::Task<void> placeHiddenNumberCall(QPointer<QWidget> context, QString numbe
         dialpadService().pendingCallDisplayName.reset();
     if (context)
         crm_page::showBar(context, QStringLiteral("Could not place call: ") + failure, false);
+}
+
+Header buildHeader(QWidget *parent, CrmIcon icon, const QColor &accent, const QString &title, const QString &addText,
+                   const QString &prefix, const QString &addName) {
+    const WorkspaceLook look = sectionLook();
+    Header parts;
+    auto *header = new QWidget(parent);
+    parts.widget = header;
+    header->setObjectName(prefix + QStringLiteral("Header"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(crm_page::iconBadge(icon, accent, 48, header));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *heading = new QLabel(title, header);
+    heading->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
+    parts.count = new QLabel(header);
+    parts.count->setObjectName(prefix + QStringLiteral("Count"));
+    parts.count->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
+    crm_page::alignToStart(heading);
+    crm_page::alignToStart(parts.count);
+    titles->addWidget(heading);
+    titles->addWidget(parts.count);
+    row->addLayout(titles, 1);
+
+    auto *toggle = new QFrame(header);
+    toggle->setObjectName(QStringLiteral("viewToggle"));
+    toggle->setStyleSheet(
+        QStringLiteral("QFrame#viewToggle { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
+    auto *toggleRow = new QHBoxLayout(toggle);
+    toggleRow->setContentsMargins(3, 3, 3, 3);
+    toggleRow->setSpacing(2);
+    parts.tableToggle = viewToggle(CrmIcon::table, QStringLiteral("Table view"), toggle);
+    parts.gridToggle = viewToggle(CrmIcon::grid, QStringLiteral("Grid view"), toggle);
+    parts.tableToggle->setObjectName(QStringLiteral("tableToggle"));
+    parts.gridToggle->setObjectName(QStringLiteral("gridToggle"));
+    toggleRow->addWidget(parts.tableToggle);
+    toggleRow->addWidget(parts.gridToggle);
+    row->addWidget(toggle);
+
+    parts.refresh = new WindowsIconButton(CrmIcon::refresh, QStringLiteral("Refresh"), 40, std::nullopt, header);
+    parts.refresh->setObjectName(QStringLiteral("refreshButton"));
+    row->addWidget(parts.refresh);
+    parts.add = new CrmFilledButton(CrmIcon::plus, addText, header);
+    parts.add->setObjectName(QStringLiteral("add") + addName + QStringLiteral("Button"));
+    row->addWidget(parts.add);
+    return parts;
+}
+
+Search buildSearch(QWidget *parent, const QString &objectName, const QString &placeholder, const QColor &focus,
+                   std::function<void(const QString &)> typed, std::function<void()> cleared) {
+    Search parts;
+    auto *bar = new QWidget(parent);
+    parts.widget = bar;
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    parts.field = searchField(objectName, placeholder, focus, std::move(typed), std::move(cleared), bar);
+    row->addWidget(parts.field, 3);
+    parts.chipsHolder = new QWidget(bar);
+    auto *chipsColumn = new QVBoxLayout(parts.chipsHolder);
+    chipsColumn->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(parts.chipsHolder, 2);
+    return parts;
 }
 
 } // namespace crm_section

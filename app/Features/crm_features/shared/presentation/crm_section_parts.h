@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -37,5 +39,29 @@ void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *plac
 // Calls number at once with name as the shown name; on failure the name is dropped and, while context is
 // still there, "Could not place call: " and the reason show in its message bar.
 QCoro::Task<void> placeHiddenNumberCall(QPointer<QWidget> context, QString number, QString name);
+
+struct Header {
+    QWidget *widget = nullptr;
+    QLabel *count = nullptr;
+    QPushButton *tableToggle = nullptr;
+    QPushButton *gridToggle = nullptr;
+    QAbstractButton *refresh = nullptr;
+    QAbstractButton *add = nullptr;
+};
+
+// The section's icon badge in accent, its title and row count, the table/grid toggle, Refresh and the add
+// button. Names: "<prefix>Header", "<prefix>Count", "add<AddName>Button"; the buttons keep the names tests know.
+Header buildHeader(QWidget *parent, CrmIcon icon, const QColor &accent, const QString &title, const QString &addText,
+                   const QString &prefix, const QString &addName);
+
+struct Search {
+    QWidget *widget = nullptr;
+    QLineEdit *field = nullptr;
+    QWidget *chipsHolder = nullptr; // an empty column for the chips
+};
+
+// The search field (see searchField) beside an empty column for the chips.
+Search buildSearch(QWidget *parent, const QString &objectName, const QString &placeholder, const QColor &focus,
+                   std::function<void(const QString &)> typed, std::function<void()> cleared);
 
 } // namespace crm_section

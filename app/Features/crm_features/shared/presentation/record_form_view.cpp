@@ -136,7 +136,8 @@ void RecordFormView::rebuild() {
     } else {
         const QList<record_form::Panel> panels = form_->panels();
         for (qsizetype i = 0; i < panels.size(); ++i)
-            stacks.at(i % columns_)->addWidget(buildPanel(panels.at(i)));
+            if (!panels.at(i).fields.isEmpty()) // a panel whose fields are all hidden keeps its place
+                stacks.at(i % columns_)->addWidget(buildPanel(panels.at(i)));
     }
     for (QVBoxLayout *stack : stacks)
         stack->addStretch(1);
@@ -279,7 +280,8 @@ QList<QStringList> RecordFormView::panelColumns() const {
     QList<QStringList> columns(columns_);
     const QList<record_form::Panel> panels = form_->panels();
     for (qsizetype i = 0; i < panels.size(); ++i)
-        columns[i % columns_] << panels.at(i).key;
+        if (!panels.at(i).fields.isEmpty())
+            columns[i % columns_] << panels.at(i).key;
     return columns;
 }
 

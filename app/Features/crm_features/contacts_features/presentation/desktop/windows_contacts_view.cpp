@@ -101,72 +101,27 @@ void WindowsContactsView::watchPermissions() {
 }
 
 QWidget *WindowsContactsView::buildHeader() {
-    const WorkspaceLook look = sectionLook();
-    auto *header = new QWidget(list_);
-    header->setObjectName(QStringLiteral("contactsHeader"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
-    row->addWidget(crm_page::iconBadge(CrmIcon::contacts, crm_colors::green, 48, header));
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *title = new QLabel(QStringLiteral("Contacts Management"), header);
-    title->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
-    count_ = new QLabel(header);
-    count_->setObjectName(QStringLiteral("contactsCount"));
-    count_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
-    crm_page::alignToStart(title);
-    crm_page::alignToStart(count_);
-    titles->addWidget(title);
-    titles->addWidget(count_);
-    row->addLayout(titles, 1);
-
-    auto *toggle = new QFrame(header);
-    toggle->setObjectName(QStringLiteral("viewToggle"));
-    toggle->setStyleSheet(
-        QStringLiteral("QFrame#viewToggle { background: %1; border: 1px solid %2; border-radius: 10px; }")
-            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
-    auto *toggleRow = new QHBoxLayout(toggle);
-    toggleRow->setContentsMargins(3, 3, 3, 3);
-    toggleRow->setSpacing(2);
-    tableToggle_ = crm_section::viewToggle(CrmIcon::table, QStringLiteral("Table view"), toggle);
-    gridToggle_ = crm_section::viewToggle(CrmIcon::grid, QStringLiteral("Grid view"), toggle);
-    tableToggle_->setObjectName(QStringLiteral("tableToggle"));
-    gridToggle_->setObjectName(QStringLiteral("gridToggle"));
-    toggleRow->addWidget(tableToggle_);
-    toggleRow->addWidget(gridToggle_);
+    const crm_section::Header header =
+        crm_section::buildHeader(list_, CrmIcon::contacts, crm_colors::green, QStringLiteral("Contacts Management"),
+                                 QStringLiteral("Add Contact"), QStringLiteral("contacts"), QStringLiteral("Contact"));
+    count_ = header.count;
+    tableToggle_ = header.tableToggle;
+    gridToggle_ = header.gridToggle;
+    addButton_ = header.add;
     connect(tableToggle_, &QPushButton::clicked, this, [this] { setGrid(false); });
     connect(gridToggle_, &QPushButton::clicked, this, [this] { setGrid(true); });
-    row->addWidget(toggle);
-
-    auto *refresh = new WindowsIconButton(CrmIcon::refresh, QStringLiteral("Refresh"), 40, std::nullopt, header);
-    refresh->setObjectName(QStringLiteral("refreshButton"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { runDetached(cubit_->fetchLeads(1)); });
-    row->addWidget(refresh);
-
-    auto *add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("Add Contact"), header);
-    add->setObjectName(QStringLiteral("addContactButton"));
-    connect(add, &QAbstractButton::clicked, this, &WindowsContactsView::openAddPage);
-    row->addWidget(add);
-    addButton_ = add;
-    return header;
+    connect(header.refresh, &QAbstractButton::clicked, this, [this] { runDetached(cubit_->fetchLeads(1)); });
+    connect(header.add, &QAbstractButton::clicked, this, [this] { openAddPage(); });
+    return header.widget;
 }
 
 QWidget *WindowsContactsView::buildSearchAndFilters() {
-    auto *bar = new QWidget(list_);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
-    search_ = crm_section::searchField(
-        QStringLiteral("contactsSearch"), QString(), contactsAccent,
-        [this](const QString &text) { cubit_->searchLeads(text); }, [this] { cubit_->resetSearch(); }, bar);
-    row->addWidget(search_, 3);
-    chipsHolder_ = new QWidget(bar);
-    auto *chipsColumn = new QVBoxLayout(chipsHolder_);
-    chipsColumn->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(chipsHolder_, 2);
-    return bar;
+    const crm_section::Search search = crm_section::buildSearch(
+        list_, QStringLiteral("contactsSearch"), QString(), contactsAccent,
+        [this](const QString &text) { cubit_->searchLeads(text); }, [this] { cubit_->resetSearch(); });
+    search_ = search.field;
+    chipsHolder_ = search.chipsHolder;
+    return search.widget;
 }
 
 void WindowsContactsView::setGrid(bool grid) {

@@ -1,0 +1,75 @@
+#include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
+
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
+#include "Features/crm_features/shared/presentation/record_form_view.h"
+#include "core/utils/run_detached.h"
+
+#include <QPointer>
+
+WindowsAddLeadPage::WindowsAddLeadPage(std::function<void()> onClose, std::function<void()> onSaved,
+                                       std::optional<QString> prefillPhone, bool hidePhoneFields, QWidget *parent)
+    : LeadFormPageFrame(std::move(onClose), std::move(onSaved), parent), cubit_(new AddLeadCubit(this)),
+      prefillPhone_(std::move(prefillPhone)), hidePhoneFields_(hidePhoneFields) {
+    setObjectName(QStringLiteral("WindowsAddLeadPage"));
+    form().setHidden([this](const record_form::Field &field) {
+        return hidePhoneFields_ && !crmShouldShowPhones() &&
+               crmIsPhoneDescriptor(field.meta.key, field.meta.label, field.meta.type);
+    });
+    connect(cubit_, &CubitBase::stateChanged, this, &WindowsAddLeadPage::render);
+    runDetached(cubit_->fetchLeadFields());
+    cubit_->fetchLookups();
+    render();
+}
+
+WindowsAddLeadPage::~WindowsAddLeadPage() { cubit_->close(); }
+
+void WindowsAddLeadPage::setPrefill(const QString &phone, bool hidePhoneFields) {
+    prefillPhone_ = phone;
+    hidePhoneFields_ = hidePhoneFields;
+    applyPrefill();
+    if (formView())
+        formView()->rebuild();
+}
+
+void WindowsAddLeadPage::applyPrefill() {
+    if (!prefillPhone_)
+        return;
+    for (const char *key : {"phone", "mobile"})
+        if (form().text(QLatin1String(key)).trimmed().isEmpty())
+            form().setText(QLatin1String(key), *prefillPhone_);
+}
+
+void WindowsAddLeadPage::render() {
+    const AddLeadState &state = cubit_->state();
+    if (state.isLoadingLeadFields) {
+        showLoading(QStringLiteral("Loading form data..."));
+        return;
+    }
+    if (state.leadFields.isEmpty() && !state.leadFieldsError.isEmpty()) {
+        QPointer<AddLeadCubit> cubit(cubit_);
+        showError(QStringLiteral("Failed to load fields"), state.leadFieldsError, [cubit] {
+            if (cubit)
+                runDetached(cubit->fetchLeadFields());
+        });
+        return;
+    }
+    const bool first = !isFormShown();
+    showForm({QStringLiteral("Add New Lead"), QStringLiteral("Fill in the details to create a new lead"),
+              QStringLiteral("Save Lead"), QStringLiteral("Saving..."), CrmIcon::personAdd},
+             state.leadFields, state.leadRules, state.lookups);
+    if (first) {
+        applyPrefill();
+        formView()->rebuild();
+    }
+    setSaving(state.isAddingLead);
+    const bool finished = wasAdding_ && !state.isAddingLead;
+    wasAdding_ = state.isAddingLead;
+    if (finished)
+        reportSaved(state.addLeadSuccess, QStringLiteral("Lead created successfully!"), state.addLeadError);
+}
+
+void WindowsAddLeadPage::save() {
+    if (!formView() || cubit_->state().isAddingLead || !formView()->validate())
+        return;
+    runDetached(cubit_->addLead(form().payload()));
+}

@@ -1,0 +1,87 @@
+#include "Features/crm_features/leads_features/presentation/desktop/windows_edit_lead_page.h"
+
+#include "Features/crm_features/leads_features/logic/lead_form_prefill.h"
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
+#include "Features/crm_features/shared/presentation/record_form_view.h"
+#include "core/utils/run_detached.h"
+
+#include <QPointer>
+
+WindowsEditLeadPage::WindowsEditLeadPage(Lead lead, std::function<void()> onClose, std::function<void()> onSaved,
+                                         QWidget *parent)
+    : LeadFormPageFrame(std::move(onClose), std::move(onSaved), parent), lead_(std::move(lead)),
+      cubit_(new UpdateLeadCubit(this)) {
+    setObjectName(QStringLiteral("WindowsEditLeadPage"));
+    connect(cubit_, &CubitBase::stateChanged, this, &WindowsEditLeadPage::render);
+    if (const auto id = lead_.id())
+        runDetached(cubit_->fetchLead(*id));
+    cubit_->fetchLookups();
+    render();
+}
+
+WindowsEditLeadPage::~WindowsEditLeadPage() { cubit_->close(); }
+
+QString WindowsEditLeadPage::subtitle() const {
+    const QString name = lead_.fullName().value_or(lead_.text("first_name").value_or(QString()));
+    return QStringLiteral("Update details for ") + (name.isEmpty() ? QStringLiteral("this lead") : name);
+}
+
+QList<LeadFieldMeta> WindowsEditLeadPage::visibleEditableFields(const QList<LeadFieldMeta> &fields) const {
+    const bool showPhones = crmShouldShowPhones();
+    QList<LeadFieldMeta> visible;
+    for (const LeadFieldMeta &field : fields)
+        if (!field.readonly && (showPhones || !crmIsPhoneDescriptor(field.key, field.label, field.type)))
+            visible << field;
+    return visible;
+}
+
+void WindowsEditLeadPage::render() {
+    const UpdateLeadState &state = cubit_->state();
+    if (!lead_.id()) {
+        showError(QStringLiteral("Failed to load lead data"), QStringLiteral("The lead has no id."), [] {});
+        return;
+    }
+    if (state.isLoadingLead) {
+        showLoading(QStringLiteral("Loading lead data..."));
+        return;
+    }
+    if (state.leadFields.isEmpty() && !state.leadError.isEmpty()) {
+        QPointer<UpdateLeadCubit> cubit(cubit_);
+        const int64_t id = *lead_.id();
+        showError(QStringLiteral("Failed to load lead data"), state.leadError, [cubit, id] {
+            if (cubit)
+                runDetached(cubit->fetchLead(id));
+        });
+        return;
+    }
+    const bool first = !isFormShown();
+    showForm({QStringLiteral("Edit Lead"), subtitle(), QStringLiteral("Update Lead"), QStringLiteral("Update Lead"),
+              CrmIcon::edit},
+             visibleEditableFields(state.leadFields), state.leadRules, state.lookups);
+    if (!prefilled_) {
+        prefilled_ = true;
+        prefilledKeys_ = lead_form_prefill::prefill(form(), state.leadFields, state.leadData);
+    }
+    if (first)
+        formView()->rebuild();
+    setSaving(state.isUpdating);
+    const bool finished = wasUpdating_ && !state.isUpdating;
+    wasUpdating_ = state.isUpdating;
+    if (finished)
+        reportSaved(state.updateSuccess, QStringLiteral("Lead updated successfully!"), state.errorMessage);
+}
+
+void WindowsEditLeadPage::save() {
+    if (!formView() || !lead_.id() || cubit_->state().isUpdating || !formView()->validate())
+        return;
+    // Only the fields shown are sent; one that held a value and was emptied is sent as cleared.
+    const QList<LeadFieldMeta> visible = visibleEditableFields(cubit_->state().leadFields);
+    form().setDescription(visible, cubit_->state().leadRules, leadFallbacks(cubit_->state().lookups));
+    Json body = form().payload();
+    for (const LeadFieldMeta &field : visible) {
+        const std::string key = field.key.value_or(QString()).toStdString();
+        if (!key.empty() && prefilledKeys_.contains(QString::fromStdString(key)) && !body.contains(key))
+            body[key] = nullptr;
+    }
+    runDetached(cubit_->updateLeadWithData(*lead_.id(), body));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Features/crm_features/leads_features/data/leads_response.h"
+#include "Features/crm_features/leads_features/presentation/desktop/lead_form_page_frame.h"
+
+#include <QSet>
+
+// The page where an agent edits one lead: the lead's fields with their stored values, filled once, and the
+// update of that same lead. Phone-like fields are neither shown nor sent while numbers are hidden.
+class WindowsEditLeadPage : public LeadFormPageFrame {
+    Q_OBJECT
+public:
+    WindowsEditLeadPage(Lead lead, std::function<void()> onClose, std::function<void()> onSaved,
+                        QWidget *parent = nullptr);
+    ~WindowsEditLeadPage() override;
+
+    UpdateLeadCubit *cubit() const { return cubit_; }
+    const Lead &lead() const { return lead_; }
+
+protected:
+    void save() override;
+
+private:
+    void render();
+    QList<LeadFieldMeta> visibleEditableFields(const QList<LeadFieldMeta> &fields) const;
+    QString subtitle() const;
+
+    Lead lead_;
+    UpdateLeadCubit *cubit_;
+    QSet<QString> prefilledKeys_; // keys the stored lead had a value for
+    bool prefilled_ = false;
+    bool wasUpdating_ = false;
+};

@@ -1,0 +1,455 @@
+#include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
+
+#include "Features/crm_features/contacts_features/logic/contact_display.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
+#include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_edit_lead_page.h"
+#include "Features/crm_features/shared/data/crm_repo_support.h"
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/presentation/workspace_look.h"
+#include "core/localization/app_localizations.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/platform/sip_service_interface.h"
+#include "core/services/dialpad_service.h"
+#include "core/theme/active_theme.h"
+#include "core/utils/run_detached.h"
+#include "core/widgets/find_above.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+WorkspaceLook leadsLook() { return WorkspaceLook::of(ActiveTheme::of()); }
+
+// The contacts table and cards show a lead through the columns they share: its index fields, names,
+// numbers and its status.
+Contact leadAsListRow(const Lead &lead) {
+    Json row = lead.toJson();
+    row["contact_status_id"] = row.value("lead_status_id", Json());
+    row["contact_status"] = row.value("lead_status", Json());
+    return Contact::fromJson(row);
+}
+
+QString trimmedLeadText(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
+
+} // namespace
+
+WindowsLeadsView::WindowsLeadsView(QWidget *parent)
+    : QWidget(parent), cubit_(new DisplayLeadCubit(this)), modes_(new QStackedLayout(this)), list_(new QWidget(this)),
+      bar_(new CrmFloatingBar(this)) {
+    setObjectName(QStringLiteral("WindowsLeadsView"));
+    auto *column = new QVBoxLayout(list_);
+    column->setContentsMargins(28, 24, 28, 0);
+    column->setSpacing(18);
+    column->addWidget(buildHeader());
+    column->addWidget(buildSearchAndFilters());
+    scroll_ = new QScrollArea(list_);
+    scroll_->setObjectName(QStringLiteral("leadsScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll_, 1);
+    modes_->addWidget(list_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &WindowsLeadsView::onScroll);
+    connect(cubit_, &CubitBase::stateChanged, this, &WindowsLeadsView::render);
+    LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
+    connect(&handoffs.pendingPrefillPhone, &ValueNotifierBase::changed, this, &WindowsLeadsView::takeHandOffs);
+    connect(&handoffs.pendingEditLead, &ValueNotifierBase::changed, this, &WindowsLeadsView::takeHandOffs);
+    render();
+}
+
+WindowsLeadsView::~WindowsLeadsView() { cubit_->close(); }
+
+void WindowsLeadsView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (auto *holder = findAbove<BottomNavigationCubit>(this); holder && holder != permissionSource_) {
+        permissionSource_ = holder;
+        connect(holder, &CubitBase::stateChanged, this, &WindowsLeadsView::render);
+    }
+    takeHandOffs(); // values left for a section that did not exist yet
+    render();
+}
+
+void WindowsLeadsView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    bar_->raise();
+}
+
+bool WindowsLeadsView::hasPermission(const QString &name) const { return crm_page::hasPermission(this, name); }
+
+bool WindowsLeadsView::permissionsReachable() const { return findAbove<BottomNavigationCubit>(this) != nullptr; }
+
+void WindowsLeadsView::takeHandOffs() {
+    // Until the section is shown in the workspace it cannot tell what the agent may do; it looks again when
+    // shown. Clearing a value notifies again: that nested call must not act before this one.
+    if (takingHandOffs_ || !isVisible() || !permissionsReachable())
+        return;
+    const QScopedValueRollback<bool> busy(takingHandOffs_, true);
+    LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
+    // A number first and a lead second, so that with both waiting the lead's edit page is the one left open.
+    if (const std::optional<QString> phone = handoffs.pendingPrefillPhone.value()) {
+        handoffs.pendingPrefillPhone.setValue(std::nullopt);
+        if (!hasPermission(QStringLiteral("leads.create")))
+            refuseHandOff(QStringLiteral("leadsCreateNotAllowed"),
+                          QStringLiteral("You are not allowed to create leads; the caller's number was not used."));
+        else if (auto *page = qobject_cast<WindowsAddLeadPage *>(inline_.data()); page && mode_ == PageMode::add) {
+            page->setPrefill(*phone, true); // what was typed stays
+            page->setProperty("handedOverPhone", *phone);
+        } else {
+            openAddPage(*phone);
+        }
+    }
+    if (const std::optional<Lead> lead = handoffs.pendingEditLead.value()) {
+        handoffs.pendingEditLead.setValue(std::nullopt);
+        if (!hasPermission(QStringLiteral("leads.update")))
+            refuseHandOff(QStringLiteral("leadsUpdateNotAllowed"),
+                          QStringLiteral("You are not allowed to edit leads; the call's lead was not opened."));
+        else
+            openEditPage(*lead);
+    }
+}
+
+void WindowsLeadsView::refuseHandOff(const QString &key, const QString &english) {
+    QString text = english;
+    try {
+        const QString translated = assets::AppLocalizations::of(this).translate(key);
+        if (translated != key)
+            text = translated;
+    } catch (const std::logic_error &) {
+        // outside the root view: English
+    }
+    crm_page::showBar(this, text, false);
+}
+
+QWidget *WindowsLeadsView::buildHeader() {
+    const crm_section::Header header =
+        crm_section::buildHeader(list_, CrmIcon::person, crm_colors::green, QStringLiteral("Leads Management"),
+                                 QStringLiteral("Add Lead"), QStringLiteral("leads"), QStringLiteral("Lead"));
+    count_ = header.count;
+    tableToggle_ = header.tableToggle;
+    gridToggle_ = header.gridToggle;
+    addButton_ = header.add;
+    connect(tableToggle_, &QPushButton::clicked, this, [this] { setGrid(false); });
+    connect(gridToggle_, &QPushButton::clicked, this, [this] { setGrid(true); });
+    connect(header.refresh, &QAbstractButton::clicked, this, [this] { runDetached(cubit_->fetchLeads(1)); });
+    connect(header.add, &QAbstractButton::clicked, this, [this] { openAddPage(); });
+    return header.widget;
+}
+
+QWidget *WindowsLeadsView::buildSearchAndFilters() {
+    const crm_section::Search search = crm_section::buildSearch(
+        list_, QStringLiteral("leadsSearch"), QString(), crm_colors::green,
+        [this](const QString &text) { cubit_->searchLeads(text); }, [this] { cubit_->resetSearch(); });
+    search_ = search.field;
+    chipsHolder_ = search.chipsHolder;
+    return search.widget;
+}
+
+void WindowsLeadsView::setGrid(bool grid) {
+    grid_ = grid;
+    shownSignature_.clear();
+    render();
+}
+
+void WindowsLeadsView::render() {
+    const DisplayLeadState &state = cubit_->state();
+    const bool showPhones = crmShouldShowPhones();
+    count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" leads found"));
+    search_->setPlaceholderText(showPhones ? QStringLiteral("Search leads by name, phone, or email...")
+                                           : QStringLiteral("Search leads by name or email..."));
+    addButton_->setVisible(hasPermission(QStringLiteral("leads.create")));
+    crm_section::paintToggle(tableToggle_, !grid_, crm_colors::green);
+    crm_section::paintToggle(gridToggle_, grid_, crm_colors::green);
+
+    QStringList signature;
+    for (const CrmStatusFilter &status : state.statuses)
+        signature << QString::number(status.id) + QLatin1Char('=') + status.name;
+    for (int64_t id : state.selectedStatusIds)
+        signature << QStringLiteral("*") + QString::number(id);
+    const QString key = signature.join(QLatin1Char('|'));
+    if (!chips_ || chips_->property("signature").toString() != key) {
+        if (chips_)
+            chips_->deleteLater();
+        chips_ = new ContactStatusChips(state.statuses, state.selectedStatusIds, chipsHolder_);
+        chips_->setProperty("signature", key);
+        chipsHolder_->layout()->addWidget(chips_);
+        connect(chips_, &ContactStatusChips::allPicked, this, [this] { cubit_->clearStatusFilters(); });
+        connect(chips_, &ContactStatusChips::statusPicked, this,
+                [this](int64_t id) { cubit_->toggleStatusFilter(id); });
+    }
+    renderContent();
+}
+
+QWidget *WindowsLeadsView::content() const { return scroll_->widget(); }
+
+void WindowsLeadsView::renderContent() {
+    const DisplayLeadState &state = cubit_->state();
+    const bool canEdit = hasPermission(QStringLiteral("leads.update"));
+    const bool canDelete = hasPermission(QStringLiteral("leads.destroy"));
+    const bool showPhones = crmShouldShowPhones();
+    QStringList parts{QString::number(int(grid_)),
+                      QString::number(int(canEdit)),
+                      QString::number(int(canDelete)),
+                      QString::number(int(showPhones)),
+                      QString::number(int(state.isLoading)),
+                      QString::number(int(state.isLoadingMore)),
+                      QString::number(int(hasPermission(QStringLiteral("leads.create"))))};
+    for (const Lead &lead : state.filteredRows)
+        parts << QString::fromStdString(lead.toJson().dump());
+    const QString signature = parts.join(QLatin1Char('\n'));
+    if (signature == shownSignature_)
+        return;
+    shownSignature_ = signature;
+    QWidget *view = nullptr;
+    if (state.isLoading) {
+        view = crm_page::loadingView(QStringLiteral("Loading leads..."));
+    } else if (state.filteredRows.isEmpty()) {
+        view = emptyState(); // a failed load leaves the empty state
+    } else {
+        QPointer<WindowsLeadsView> self(this);
+        QList<Contact> rows;
+        for (const Lead &lead : state.filteredRows)
+            rows << leadAsListRow(lead);
+        auto leadOf = [self](const Contact &row) -> std::optional<Lead> {
+            if (!self)
+                return std::nullopt;
+            for (const Lead &lead : self->cubit_->state().filteredRows)
+                if (lead.id() == row.id())
+                    return lead;
+            return std::nullopt;
+        };
+        ContactRowActions actions;
+        actions.canEdit = canEdit;
+        actions.canDelete = canDelete;
+        actions.showPhones = showPhones;
+        actions.call = [self, leadOf](const Contact &row) {
+            if (const auto lead = leadOf(row); lead && self)
+                self->callLead(*lead);
+        };
+        actions.edit = [self, leadOf](const Contact &row) {
+            if (const auto lead = leadOf(row); lead && self)
+                self->openEditPage(*lead);
+        };
+        actions.remove = [self](const Contact &row) {
+            if (self)
+                runDetached([](QPointer<WindowsLeadsView> view, QString id) -> QCoro::Task<void> {
+                    if (view)
+                        co_await view->handleDeleteLead(id);
+                }(self, row.id() ? QString::number(*row.id()) : QString()));
+        };
+        if (grid_) {
+            auto *holder = new QWidget;
+            auto *column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, 0, 0, 24);
+            column->addWidget(new ContactGridView(rows, state.statuses, actions, state.isLoadingMore, holder));
+            column->addStretch(1);
+            view = holder;
+        } else {
+            view = new ContactTableView(rows, state.statuses, actions, state.isLoadingMore);
+        }
+    }
+    settingContent_ = true;
+    scroll_->setWidget(view);
+    settingContent_ = false;
+}
+
+QWidget *WindowsLeadsView::emptyState() {
+    const WorkspaceLook look = leadsLook();
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("emptyState"));
+    auto *column = new QVBoxLayout(view);
+    column->addStretch(1);
+    auto *icon = new QLabel(view);
+    icon->setPixmap(crmIcon(CrmIcon::person, 64, look.mutedText, devicePixelRatioF()));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *title = new QLabel(QStringLiteral("No leads found"), view);
+    title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 600; }").arg(look.text.name()));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto *hint = new QLabel(QStringLiteral("Try adjusting your search or add a new lead"), view);
+    hint->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
+    column->addWidget(hint, 0, Qt::AlignHCenter);
+    if (hasPermission(QStringLiteral("leads.create"))) {
+        auto *add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("Add Lead"), view);
+        add->setObjectName(QStringLiteral("emptyAddLeadButton"));
+        connect(add, &QAbstractButton::clicked, this, [this] { openAddPage(); });
+        column->addSpacing(8);
+        column->addWidget(add, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return view;
+}
+
+void WindowsLeadsView::onScroll() {
+    if (settingContent_ || cubit_->state().isLoadingMore)
+        return;
+    const QScrollBar *bar = scroll_->verticalScrollBar();
+    if (bar->value() >= bar->maximum() - loadMoreDistance)
+        runDetached(cubit_->loadMoreLeads());
+}
+
+void WindowsLeadsView::showPage(QWidget *page, PageMode mode) {
+    if (inline_) {
+        modes_->removeWidget(inline_);
+        inline_->hide();
+        inline_->deleteLater();
+    }
+    inline_ = page;
+    modes_->addWidget(page);
+    modes_->setCurrentWidget(page);
+    mode_ = mode;
+    bar_->raise();
+}
+
+void WindowsLeadsView::openAddPage(std::optional<QString> handedOverPhone) {
+    if (!hasPermission(QStringLiteral("leads.create")))
+        return;
+    QPointer<WindowsLeadsView> self(this);
+    auto *page = new WindowsAddLeadPage(
+        [self] {
+            if (self)
+                self->backToList(false);
+        },
+        {}, handedOverPhone, handedOverPhone.has_value(), this);
+    if (handedOverPhone)
+        page->setProperty("handedOverPhone", *handedOverPhone);
+    QPointer<WindowsAddLeadPage> guard(page);
+    // Saved: back to the list, whose reload starts first; then the phone panel hears of its number.
+    auto saved = [self, guard] {
+        if (!self)
+            return;
+        const QVariant phone = guard ? guard->property("handedOverPhone") : QVariant();
+        self->backToList(true);
+        if (phone.isValid())
+            LeadsViewHandoffs::instance().leadCreatedForPhone.setValue(phone.toString());
+    };
+    page->setOnSaved(saved);
+    showPage(page, PageMode::add);
+}
+
+void WindowsLeadsView::openEditPage(const Lead &lead) {
+    if (!hasPermission(QStringLiteral("leads.update")))
+        return;
+    QPointer<WindowsLeadsView> self(this);
+    auto back = [self](bool reload) {
+        if (self)
+            self->backToList(reload);
+    };
+    showPage(new WindowsEditLeadPage(
+                 lead, [back] { back(false); }, [back] { back(true); }, this),
+             PageMode::edit);
+}
+
+void WindowsLeadsView::backToList(bool reload) {
+    mode_ = PageMode::list;
+    modes_->setCurrentWidget(list_);
+    if (inline_) {
+        modes_->removeWidget(inline_);
+        inline_->hide();
+        inline_->deleteLater(); // it may be telling us from inside its own state change
+        inline_ = nullptr;
+    }
+    bar_->raise();
+    if (reload)
+        runDetached(cubit_->fetchLeads(1));
+}
+
+std::optional<QString> WindowsLeadsView::callablePhone(const Lead &lead) {
+    if (const QString phone = trimmedLeadText(lead.phone()); !phone.isEmpty())
+        return phone;
+    if (const QString mobile = trimmedLeadText(lead.mobile()); !mobile.isEmpty())
+        return mobile;
+    const QString indexed =
+        contact_display::indexFieldRawValue(leadAsListRow(lead), {QStringLiteral("phone"), QStringLiteral("mobile")});
+    return indexed.isEmpty() ? std::nullopt : std::optional<QString>(indexed);
+}
+
+QString WindowsLeadsView::callDisplayName(const Lead &lead) {
+    if (const QString full = trimmedLeadText(lead.fullName()); !full.isEmpty())
+        return full;
+    const QString joined =
+        (trimmedLeadText(lead.text("first_name")) + QLatin1Char(' ') + trimmedLeadText(lead.text("last_name")))
+            .trimmed();
+    if (!joined.isEmpty())
+        return joined;
+    const QList<ContactIndexField> visible = contact_display::visibleIndexFields(leadAsListRow(lead), false);
+    if (!visible.isEmpty()) {
+        const Json *value = visible.constFirst().value("value");
+        const QString shown = contact_display::indexFieldDisplay(value ? *value : Json()).trimmed();
+        if (!shown.isEmpty() && shown != contact_display::noValue)
+            return shown;
+    }
+    return QStringLiteral("Lead");
+}
+
+void WindowsLeadsView::callLead(const Lead &lead) {
+    const std::optional<QString> number = callablePhone(lead);
+    if (!number)
+        return;
+    if (crmShouldShowPhones()) {
+        dialpadService().setNumber(*number);
+        return;
+    }
+    const QString name = callDisplayName(lead);
+    dialpadService().pendingCallDisplayName = name;
+    runDetached(placeCall(*number, name));
+}
+
+QCoro::Task<void> WindowsLeadsView::placeCall(QString number, QString name) {
+    QPointer<WindowsLeadsView> self(this);
+    QString failure;
+    try {
+        QCoro::Task<void> calling = SipServiceFactory::instance().makeCall(number, name);
+        co_await std::move(calling);
+        co_return;
+    } catch (...) {
+        failure = crm::errorTextOf(std::current_exception());
+    }
+    if (dialpadService().pendingCallDisplayName == name)
+        dialpadService().pendingCallDisplayName.reset();
+    if (self)
+        crm_page::showBar(self, QStringLiteral("Could not place call: ") + failure, false);
+}
+
+QCoro::Task<bool> WindowsLeadsView::handleDeleteLead(QString idText) {
+    QPointer<WindowsLeadsView> self(this);
+    QCoro::Task<std::optional<bool>> asking = ConfirmDeleteDialog::ask(
+        this, QStringLiteral("Confirm Delete"), QStringLiteral("Are you sure you want to delete this lead?"));
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!self || answer != true)
+        co_return false;
+    bool isNumber = false;
+    const qlonglong id = idText.toLongLong(&isNumber);
+    if (!isNumber) {
+        crm_page::showBar(this, QStringLiteral("Failed to delete lead: Invalid lead id \"%1\"").arg(idText), false);
+        co_return false;
+    }
+    QPointer<DisplayLeadCubit> cubit(cubit_);
+    co_await cubit_->deleteLead(id);
+    if (!self || !cubit)
+        co_return false;
+    if (!cubit_->state().deleteSuccess) {
+        crm_page::showBar(this, QStringLiteral("Failed to delete lead: ") + cubit_->state().errorMessage, false);
+        co_return false;
+    }
+    co_await cubit_->fetchLeads(1);
+    if (self)
+        crm_page::showBar(this, QStringLiteral("Lead deleted successfully"), true);
+    co_return true;
+}

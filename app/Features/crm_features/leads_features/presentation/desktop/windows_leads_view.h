@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Features/crm_features/leads_features/data/leads_response.h"
+#include "Features/crm_features/leads_features/logic/display_lead_cubit.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class ContactStatusChips;
+class CrmFloatingBar;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+
+// The leads section of the desktop workspace: the tenant's leads page by page in a table or a grid, search, a
+// status filter, Call, and the add and edit pages in place of the list. It makes and closes its own list
+// state holder. It also takes the numbers and leads the phone panel hands over, and tells the phone panel
+// when a lead was created for a handed-over number.
+class WindowsLeadsView : public QWidget {
+    Q_OBJECT
+public:
+    enum class PageMode { list, add, edit };
+    static constexpr int loadMoreDistance = 200;
+
+    explicit WindowsLeadsView(QWidget *parent = nullptr);
+    ~WindowsLeadsView() override;
+
+    DisplayLeadCubit *cubit() const { return cubit_; }
+    PageMode mode() const { return mode_; }
+    bool isGrid() const { return grid_; }
+    void setGrid(bool grid);
+    QScrollArea *listScroll() const { return scroll_; }
+    QWidget *content() const;
+    QLineEdit *searchBox() const { return search_; }
+    QWidget *inlinePage() const { return inline_; }
+    QLabel *countLabel() const { return count_; }
+    CrmFloatingBar *messageBar() const { return bar_; }
+
+    // Asks first; true when the lead was deleted.
+    QCoro::Task<bool> handleDeleteLead(QString idText);
+    void callLead(const Lead &lead);
+    // handedOverPhone: the phone panel's number, given back through leadCreatedForPhone after a save.
+    void openAddPage(std::optional<QString> handedOverPhone = std::nullopt);
+    void openEditPage(const Lead &lead);
+    void backToList(bool reload);
+
+    // The number Call dials: phone, else mobile, else an index field keyed phone or mobile.
+    static std::optional<QString> callablePhone(const Lead &lead);
+    static QString callDisplayName(const Lead &lead);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool hasPermission(const QString &name) const;
+    bool permissionsReachable() const;
+    void takeHandOffs();
+    void refuseHandOff(const QString &key, const QString &english);
+    void render();
+    void renderContent();
+    QWidget *buildHeader();
+    QWidget *buildSearchAndFilters();
+    QWidget *emptyState();
+    void onScroll();
+    void showPage(QWidget *page, PageMode mode);
+    QCoro::Task<void> placeCall(QString number, QString name);
+
+    DisplayLeadCubit *cubit_;
+    QStackedLayout *modes_;
+    QWidget *list_;
+    QPointer<QWidget> inline_;
+    PageMode mode_ = PageMode::list;
+    bool grid_ = false;
+    bool settingContent_ = false;
+    bool takingHandOffs_ = false;
+    QString shownSignature_;
+    QLabel *count_ = nullptr;
+    QLineEdit *search_ = nullptr;
+    QWidget *chipsHolder_ = nullptr;
+    ContactStatusChips *chips_ = nullptr;
+    QPushButton *tableToggle_ = nullptr;
+    QPushButton *gridToggle_ = nullptr;
+    QWidget *addButton_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    CrmFloatingBar *bar_;
+    QPointer<QObject> permissionSource_;
+};

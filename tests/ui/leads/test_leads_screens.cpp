@@ -1,0 +1,442 @@
+#include "Features/crm_features/leads_features/logic/display_lead_cubit.h"
+#include "Features/crm_features/leads_features/logic/lead_form_cubits.h"
+#include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_edit_lead_page.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
+#include "Features/crm_features/shared/logic/crm_api_access.h"
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_form_inputs.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/record_form_view.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/logic/dashboard_section.h"
+#include "Features/layout/presentation/dashboard_layout_screen.h"
+#include "Features/layout/presentation/desktop_layout.h"
+#include "Features/layout/presentation/layout_screen.h"
+#include "Features/layout/presentation/workspace_sections.h"
+#include "core/app/app_environment.h"
+#include "core/app/app_mode.h"
+#include "core/localization/localizations_scope.h"
+#include "core/networking/api_service.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "integration/crm_data/crm_test_server.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using server_test::await;
+
+namespace {
+
+constexpr int networkWaitMs = 15000;
+
+// The permission holder above a page, as the workspace has it.
+struct Host {
+    QWidget window;
+    BottomNavigationCubit *permissions = nullptr;
+
+    Host() {
+        BottomNavigationCubit::Options quiet;
+        quiet.interval = std::chrono::hours(1);
+        quiet.startSipRegistration = [] {};
+        quiet.setAppMode = [](AppMode) {};
+        permissions = new BottomNavigationCubit(quiet, &window);
+        await(permissions->fetchUserPermissions());
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        window.resize(1280, 860);
+    }
+    template <typename Page>
+    Page *show(Page *page) {
+        window.layout()->addWidget(page);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return nullptr;
+        return page;
+    }
+};
+
+void typeInto(RecordFormView *form, const QString &key, const QString &text) {
+    auto *input = qobject_cast<CrmTextInput *>(form->inputFor(key));
+    QVERIFY2(input, qPrintable(key));
+    input->setText(text);
+    Q_EMIT input->edited(text);
+}
+
+Json lastBody(const CrmTestServer &crm, const QString &path) {
+    for (auto it = crm.server.requests().rbegin(); it != crm.server.requests().rend(); ++it)
+        if (it->target.startsWith(path))
+            return Json::parse(it->body.toStdString());
+    return Json();
+}
+
+} // namespace
+
+// Leads against the local server: the records and state holders, the add and edit pages, the section and
+// the phone panel's hand-off in the running workspace.
+class LeadsScreensTest : public QObject {
+    Q_OBJECT
+
+    CrmTestServer crm_;
+
+    void grant(const QStringList &names) {
+        DevJson list = DevJson::array();
+        for (const QString &name : names)
+            list.push_back(name.toStdString());
+        crm_.server.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), list);
+    }
+    void showNumbers(bool show) { await(SharedPref::preferences().setBool(QStringLiteral("showCid"), show)); }
+    int64_t createLead(const Json &body) {
+        const std::shared_ptr<ApiService> api = openCrmApi();
+        const HttpResponse created = await(api->addLead(body));
+        return created.json()["data"]["id"].get<int64_t>();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        crm_.start();
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+
+    void init() {
+        crm_.signIn();
+        crm_.server.clearFaults();
+        grant({"phone", "crm", "leads.browse", "leads.create", "leads.update", "leads.destroy", "contacts.browse"});
+        showNumbers(true);
+        LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
+        handoffs.pendingPrefillPhone.setValue(std::nullopt);
+        handoffs.pendingEditLead.setValue(std::nullopt);
+        handoffs.leadCreatedForPhone.setValue(std::nullopt);
+    }
+
+    void statusChipsSortedById() {
+        DisplayLeadCubit cubit;
+        QTRY_VERIFY_WITH_TIMEOUT(!cubit.state().isLoading && !cubit.state().allRows.isEmpty(), networkWaitMs);
+        QList<CrmStatusFilter> expected{{1, "New"}, {2, "Qualified"}, {3, "Contacted"}};
+        QCOMPARE(cubit.state().statuses, expected);
+        // The first page waited for the statuses.
+        const QStringList asked = crm_.targets(QStringLiteral("/api/leads"));
+        const qsizetype statuses = asked.indexOf(QRegularExpression(QStringLiteral("/api/leads/all-statuses.*")));
+        const qsizetype page = asked.indexOf(QRegularExpression(QStringLiteral("/api/leads\\?.*")));
+        QVERIFY2(statuses >= 0 && statuses < page, qPrintable(asked.join(QLatin1Char(' '))));
+    }
+
+    void listSequences_data() {
+        QTest::addColumn<QList<int>>("toggles");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("select, deselect, other")
+            << QList<int>{1, 1, 2} << QStringList{"lead_status_id=1", "", "lead_status_id=2"};
+    }
+    void listSequences() {
+        QFETCH(QList<int>, toggles);
+        QFETCH(QStringList, filters);
+        DisplayLeadCubit cubit;
+        QTRY_VERIFY_WITH_TIMEOUT(!cubit.state().allRows.isEmpty() && !cubit.state().isLoading, networkWaitMs);
+        for (qsizetype i = 0; i < toggles.size(); ++i) {
+            const qsizetype before = crm_.targets(QStringLiteral("/api/leads?")).size();
+            cubit.toggleStatusFilter(toggles.at(i));
+            QTRY_VERIFY_WITH_TIMEOUT(crm_.targets(QStringLiteral("/api/leads?")).size() == before + 1, networkWaitMs);
+            const QString sent = crm_.targets(QStringLiteral("/api/leads?")).constLast();
+            QVERIFY2(filters.at(i).isEmpty() ? !sent.contains(QStringLiteral("lead_status_id"))
+                                             : sent.contains(filters.at(i)),
+                     qPrintable(sent));
+            QTRY_VERIFY_WITH_TIMEOUT(!cubit.state().isLoading, networkWaitMs);
+        }
+        // Typing quickly sends one search, with the last text.
+        const qsizetype before = crm_.targets(QStringLiteral("/api/leads?")).size();
+        cubit.searchLeads(QStringLiteral("Om"));
+        cubit.searchLeads(QStringLiteral("Omar"));
+        QTRY_VERIFY_WITH_TIMEOUT(crm_.targets(QStringLiteral("/api/leads?")).size() > before, networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!cubit.state().isLoading, networkWaitMs);
+        const QStringList searches = crm_.targets(QStringLiteral("/api/leads?")).mid(before);
+        QCOMPARE(searches.size(), 1);
+        QVERIFY(searches.constFirst().contains(QStringLiteral("search=Omar")));
+        QVERIFY(searches.constFirst().contains(QStringLiteral("lead_status_id=2"))); // the filter still applies
+        QCOMPARE(cubit.state().allRows.size(), 1);
+        QCOMPARE(cubit.state().allRows.constFirst().id(), std::optional<int64_t>(502));
+    }
+
+    void leadFieldRecords() {
+        AddLeadCubit cubit;
+        QTRY_VERIFY_WITH_TIMEOUT(!cubit.state().isLoading, networkWaitMs);
+        await(cubit.fetchLeadFields());
+        QVERIFY(cubit.state().leadFieldsError.isEmpty());
+        const auto source =
+            std::find_if(cubit.state().leadFields.begin(), cubit.state().leadFields.end(),
+                         [](const LeadFieldMeta &f) { return f.key == QStringLiteral("lead_source_id"); });
+        QVERIFY(source != cubit.state().leadFields.end());
+        // One plain option, then a group whose blank key is skipped and whose null name stays absent.
+        QCOMPARE(source->options.size(), 3);
+        QCOMPARE(source->options.at(0).id, Json(1));
+        QVERIFY(!source->options.at(0).group);
+        QCOMPARE(source->options.at(1).id, Json("10"));
+        QCOMPARE(source->options.at(1).name, std::optional<QString>(QStringLiteral("Ads")));
+        QCOMPARE(source->options.at(1).group, std::optional<QString>(QStringLiteral("g1")));
+        QCOMPARE(source->options.at(2).id, Json("11"));
+        QVERIFY(!source->options.at(2).name);
+        QCOMPARE(source->options.at(2).group, std::optional<QString>(QStringLiteral("g1")));
+    }
+
+    void leadAnswerLenient_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("status as text") << QByteArray(
+                                               R"({"status":"true","data":{"lead":{"id":5},"fields":[{"key":"a"}]}})")
+                                        << true;
+        QTest::newRow("data not an object")
+            << QByteArray(R"({"status":true,"data":[1],"message":{"message":"x"}})") << true;
+        QTest::newRow("field_map a list")
+            << QByteArray(R"({"status":true,"data":{"fields":[],"field_map":[]}})") << false;
+    }
+    void leadAnswerLenient() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, readable);
+        crm_.fault(QStringLiteral("/api/leads/get/501"), 200, body);
+        UpdateLeadCubit cubit;
+        await(cubit.fetchLead(501));
+        QCOMPARE(cubit.state().leadError.isEmpty(), readable);
+    }
+
+    void addLeadCompletesNameAndPutsRowFirst() {
+        Host host;
+        QPointer<WindowsAddLeadPage> page = host.show(new WindowsAddLeadPage({}, {}));
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->formView() && !page->cubit()->state().isLoading &&
+                                     page->cubit()->state().lookups.loadingLookups == 0,
+                                 networkWaitMs);
+        typeInto(page->formView(), QStringLiteral("first_name"), QStringLiteral("Sara "));
+        typeInto(page->formView(), QStringLiteral("last_name"), QStringLiteral("Ali"));
+        // The owner list comes from the owners look-up; its headings cannot be chosen.
+        auto *owner = qobject_cast<CrmSelectInput *>(page->formView()->inputFor(QStringLiteral("owned_by")));
+        QVERIFY(owner);
+        QCOMPARE(owner->itemTexts(),
+                 (QStringList{QStringLiteral("\u2500\u2500 Users \u2500\u2500"), "Amira Haddad", "Omar Nasser",
+                              QStringLiteral("\u2500\u2500 Groups \u2500\u2500"), "Sales"}));
+        QVERIFY(owner->pick(QStringLiteral("Omar Nasser")));
+        const int before = int(page->cubit()->state().allLeads.size());
+        click(page->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().addLeadSuccess, networkWaitMs);
+        const Json sent = lastBody(crm_, QStringLiteral("/api/leads/create"));
+        QCOMPARE(sent.value("full_name", ""), std::string("Sara Ali"));
+        QCOMPARE(sent.value("owned_by", ""), std::string("user_12"));
+        const QList<Lead> rows = page->cubit()->state().allLeads;
+        QCOMPARE(rows.size(), before + 1);
+        QCOMPARE(rows.constFirst().fullName(), std::optional<QString>(QStringLiteral("Sara Ali")));
+        QVERIFY(rows.constFirst().id().value_or(0) > 505);
+    }
+
+    void numberRules_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("whole") << "12"
+                               << "" << QByteArray("12");
+        QTest::newRow("decimal as text") << "12.5"
+                                         << "" << QByteArray("\"12.5\"");
+        QTest::newRow("not a number") << "abc"
+                                      << "Employees must be a number" << QByteArray();
+    }
+    void numberRules() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, sent);
+        Host host;
+        QPointer<WindowsAddLeadPage> page = host.show(new WindowsAddLeadPage({}, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(page->formView(), networkWaitMs);
+        typeInto(page->formView(), QStringLiteral("first_name"), QStringLiteral("Num"));
+        typeInto(page->formView(), QStringLiteral("no_of_employees"), typed);
+        const qsizetype before = crm_.targets(QStringLiteral("/api/leads/create")).size();
+        click(page->saveButton());
+        auto *input = qobject_cast<CrmTextInput *>(page->formView()->inputFor(QStringLiteral("no_of_employees")));
+        QCOMPARE(input->message(), message);
+        if (sent.isEmpty()) {
+            QCOMPARE(crm_.targets(QStringLiteral("/api/leads/create")).size(), before);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().addLeadSuccess, networkWaitMs);
+        QCOMPARE(lastBody(crm_, QStringLiteral("/api/leads/create"))["no_of_employees"],
+                 Json::parse(sent.toStdString()));
+    }
+
+    void handedOverNumberFillsHiddenPhones() {
+        showNumbers(false);
+        Host host;
+        QPointer<WindowsAddLeadPage> page =
+            host.show(new WindowsAddLeadPage({}, {}, QStringLiteral("+971500000077"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(page->formView(), networkWaitMs);
+        for (const char *key : {"phone", "mobile", "Phone2", "fax"})
+            QVERIFY2(!page->formView()->inputFor(QLatin1String(key)), key);
+        QVERIFY(page->formView()->inputFor(QStringLiteral("email")));
+        typeInto(page->formView(), QStringLiteral("first_name"), QStringLiteral("Caller"));
+        click(page->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().addLeadSuccess, networkWaitMs);
+        const Json sent = lastBody(crm_, QStringLiteral("/api/leads/create"));
+        QCOMPARE(sent.value("phone", ""), std::string("+971500000077"));
+        QCOMPARE(sent.value("mobile", ""), std::string("+971500000077"));
+        QVERIFY(!sent.contains("Phone2"));
+    }
+
+    void editPrefillAndUpdate() {
+        const int64_t id = createLead(Json{{"first_name", "Prefill"},
+                                           {"last_name", "Me"},
+                                           {"owned_by_id", 7},
+                                           {"capture_date", "2026-02-03T10:00:00Z"},
+                                           {"lead_source_id", "WEB"},
+                                           {"lead_company", "Old Co"}});
+        Host host;
+        QPointer<WindowsEditLeadPage> page = host.show(new WindowsEditLeadPage(Lead::withId(id), {}, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(page->formView(), networkWaitMs);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("pageSubtitle"))->text(),
+                 QStringLiteral("Update details for this lead"));
+        auto *date = qobject_cast<CrmDateInput *>(page->formView()->inputFor(QStringLiteral("capture_date")));
+        QCOMPARE(date->text(), QStringLiteral("2026-02-03"));
+        QCOMPARE(page->form().selected(QStringLiteral("lead_source_id")), std::optional<Json>(Json(1)));
+        QCOMPARE(page->form().selected(QStringLiteral("owned_by")), std::optional<Json>(Json("user-7")));
+        typeInto(page->formView(), QStringLiteral("lead_company"), QString());
+        click(page->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().updateSuccess, networkWaitMs);
+        const Json sent = lastBody(crm_, QStringLiteral("/api/leads/update/%1").arg(id));
+        QCOMPARE(sent.value("owned_by", ""), std::string("user-7"));
+        QCOMPARE(sent.value("capture_date", ""), std::string("2026-02-03"));
+        QCOMPARE(sent["lead_source_id"], Json(1));
+        QVERIFY(sent.contains("lead_company") && sent["lead_company"].is_null()); // emptied: cleared
+    }
+
+    void handOffInRunningWorkspace() {
+        // Heard before the phone panel of the running workspace, which takes the value back at once.
+        LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
+        QObject listener;
+        QPointer<WindowsLeadsView> leads;
+        bool reloadStarted = false;
+        std::optional<QString> announced;
+        QObject::connect(&handoffs.leadCreatedForPhone, &ValueNotifierBase::changed, &listener, [&] {
+            if (!handoffs.leadCreatedForPhone.value() || !leads)
+                return;
+            announced = handoffs.leadCreatedForPhone.value();
+            reloadStarted = leads->cubit()->state().isLoading;
+        });
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
+        DashboardSectionCubit *sections = workspace.dashboard()->sections();
+        sections->emit(DashboardSection::contacts);
+        QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsContactsView"));
+        // As the phone panel does it: the value first, then the switch.
+        handoffs.pendingPrefillPhone.setValue(QStringLiteral("+971500000088"));
+        sections->emit(DashboardSection::leads);
+        QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsLeadsView"));
+        leads = workspace.leads();
+        QTRY_COMPARE(leads->mode(), WindowsLeadsView::PageMode::add);
+        QVERIFY(!handoffs.pendingPrefillPhone.value());
+        QPointer<WindowsAddLeadPage> page = qobject_cast<WindowsAddLeadPage *>(leads->inlinePage());
+        QCOMPARE(page->prefillPhone(), std::optional<QString>(QStringLiteral("+971500000088")));
+        QTRY_VERIFY_WITH_TIMEOUT(page->formView(), networkWaitMs);
+        typeInto(page->formView(), QStringLiteral("first_name"), QStringLiteral("From Call"));
+        // When the phone panel hears of the new lead, the list's reload has already started.
+        click(page->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!page || !page->cubit()->state().isAddingLead, networkWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(announced, std::optional<QString>(QStringLiteral("+971500000088")), networkWaitMs);
+        QVERIFY(reloadStarted);
+        QCOMPARE(leads->mode(), WindowsLeadsView::PageMode::list);
+
+        // Both waiting: the edit page wins and both are taken.
+        sections->emit(DashboardSection::contacts);
+        QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsContactsView"));
+        handoffs.pendingPrefillPhone.setValue(QStringLiteral("+971500000099"));
+        handoffs.pendingEditLead.setValue(Lead::withId(501));
+        sections->emit(DashboardSection::leads);
+        QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsLeadsView"));
+        QTRY_COMPARE(workspace.leads()->mode(), WindowsLeadsView::PageMode::edit);
+        QVERIFY(!handoffs.pendingPrefillPhone.value());
+        QVERIFY(!handoffs.pendingEditLead.value());
+    }
+
+    void handOffWithoutCreateRightIsReported() {
+        grant({"phone", "crm", "leads.browse", "contacts.browse"});
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
+        workspace.dashboard()->sections()->emit(DashboardSection::leads);
+        QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsLeadsView"));
+        QTRY_VERIFY(workspace.leads()->isVisible());
+        LeadsViewHandoffs::instance().pendingPrefillPhone.setValue(QStringLiteral("+971500000055"));
+        QVERIFY(!LeadsViewHandoffs::instance().pendingPrefillPhone.value());
+        QCOMPARE(workspace.leads()->mode(), WindowsLeadsView::PageMode::list);
+        QTRY_VERIFY(workspace.leads()->messageBar()->isShowingBar());
+        QVERIFY(workspace.leads()->messageBar()->text().contains(QStringLiteral("not allowed to create leads")));
+    }
+
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("KIVORA_LEADS_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("set KIVORA_LEADS_SHOTS to a folder to take screenshots");
+        for (const bool dark : {false, true}) {
+            for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+                QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+                ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+                const QString suffix = QStringLiteral("%1_%2.png").arg(dark ? "dark" : "light", language);
+                Workspace workspace(language);
+                QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
+                QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsLeadsView"));
+                QTRY_VERIFY_WITH_TIMEOUT(!workspace.leads()->cubit()->state().isLoading &&
+                                             !workspace.leads()->cubit()->state().allRows.isEmpty(),
+                                         networkWaitMs);
+                QTest::qWait(700);
+                QVERIFY(workspace.window.grab().save(folder + QStringLiteral("/leads_") + suffix));
+                workspace.leads()->openAddPage(QStringLiteral("+971500000011"));
+                auto *add = qobject_cast<WindowsAddLeadPage *>(workspace.leads()->inlinePage());
+                QTRY_VERIFY_WITH_TIMEOUT(add->formView() && add->cubit()->state().lookups.loadingLookups == 0,
+                                         networkWaitMs);
+                QTest::qWait(300);
+                QVERIFY(workspace.window.grab().save(folder + QStringLiteral("/add_lead_") + suffix));
+                workspace.leads()->openEditPage(Lead::withId(501));
+                auto *edit = qobject_cast<WindowsEditLeadPage *>(workspace.leads()->inlinePage());
+                QTRY_VERIFY_WITH_TIMEOUT(edit->formView(), networkWaitMs);
+                QTest::qWait(300);
+                QVERIFY(workspace.window.grab().save(folder + QStringLiteral("/edit_lead_") + suffix));
+            }
+        }
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+
+private:
+    // The application's window showing "/home" for the signed-in agent.
+    struct Workspace {
+        QWidget window;
+        LayoutScreen *screen = nullptr;
+
+        explicit Workspace(const QString &language = QStringLiteral("en")) {
+            appModeNotifier().setValue(AppMode::phoneAndDashboard);
+            (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(language));
+            (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+            screen = new LayoutScreen(&window);
+            window.layout()->addWidget(screen);
+            window.resize(1440, 900);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        DashboardLayoutScreen *dashboard() const { return qobject_cast<DashboardLayoutScreen *>(screen->content()); }
+        DesktopLayout *layout() const { return dashboard() ? dashboard()->desktopLayout() : nullptr; }
+        QString sectionView() const {
+            return layout() && layout()->content()->page() ? layout()->content()->page()->objectName() : QString();
+        }
+        WindowsLeadsView *leads() const {
+            return layout() ? qobject_cast<WindowsLeadsView *>(layout()->content()->page()) : nullptr;
+        }
+    };
+
+    static void click(QWidget *widget) {
+        QVERIFY(widget);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+};
+
+QTEST_MAIN(LeadsScreensTest)
+#include "test_leads_screens.moc"
