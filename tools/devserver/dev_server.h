@@ -3,6 +3,7 @@
 #include "call_record_store.h"
 #include "crm_store.h"
 #include "dashboard_feed.h"
+#include "performance_store.h"
 #include "tenant_directory.h"
 
 #include <QAbstractHttpServer>
@@ -70,6 +71,7 @@ public:
         QByteArray body;
     };
     const std::deque<RecordedRequest> &requests() const { return requests_; }
+    PerformanceStore &performance() { return performance_; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -99,6 +101,7 @@ private:
     CrmStore crm_;
     CallRecordStore callRecords_;
     DashboardFeed dashboard_;
+    PerformanceStore performance_;
     std::deque<DevFault> faults_;
     std::deque<RecordedRequest> requests_;
 };
