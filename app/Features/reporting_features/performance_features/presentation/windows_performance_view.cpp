@@ -74,11 +74,11 @@ QWidget *filterChip(const QString &label, bool active, std::function<void()> ope
     QColor edge = performanceAccent;
     edge.setAlphaF(0.5);
     button->setStyleSheet(
-        active ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: 15px; color: %3; "
-                                "font-weight: 600; padding: 5px 14px; }")
+        active ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: 12px; color: %3; "
+                                "font-weight: 600; padding: 4px 14px; min-height: 20px; }")
                      .arg(colourText(fill), colourText(edge), performanceAccent.name())
-               : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 15px; color: %3; "
-                                "padding: 5px 14px; } QPushButton:hover { background: %4; }")
+               : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; color: %3; "
+                                "padding: 4px 14px; min-height: 20px; } QPushButton:hover { background: %4; }")
                      .arg(colourText(look.panel), colourText(look.border), look.text.name(), colourText(look.hover)));
     if (open)
         QObject::connect(button, &QPushButton::clicked, chip, std::move(open));
@@ -98,11 +98,45 @@ QWidget *filterChip(const QString &label, bool active, std::function<void()> ope
     return chip;
 }
 
+// The active range as day/month/year - day/month/year; a restored range is read from its text.
 QString rangeLabel(const DisplayPerformanceState &state) {
-    if (!state.hasDateFilter || !state.fromDate || !state.toDate)
+    if (!state.hasDateFilter)
         return {};
-    return state.fromDate->toString(QStringLiteral("d/M/yyyy")) + QStringLiteral(" - ") +
-           state.toDate->toString(QStringLiteral("d/M/yyyy"));
+    std::optional<QDateTime> from = state.fromDate;
+    std::optional<QDateTime> to = state.toDate;
+    const QStringList ends = state.activeDateRange().value_or(QString()).split(QStringLiteral(" - "));
+    if ((!from || !to) && ends.size() == 2) {
+        from = QDateTime::fromString(ends[0], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        to = QDateTime::fromString(ends[1], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    if (!from || !to || !from->isValid() || !to->isValid())
+        return {};
+    return from->toString(QStringLiteral("d/M/yyyy")) + QStringLiteral(" - ") +
+           to->toString(QStringLiteral("d/M/yyyy"));
+}
+
+// The chosen agent's name; a restored choice is looked up in the agent options.
+std::optional<QString> agentLabel(const DisplayPerformanceState &state) {
+    if (state.selectedAgentName)
+        return state.selectedAgentName;
+    const std::optional<QString> id = state.activeUserExt();
+    if (id && state.agentUserList && state.agentUserList->agents)
+        for (const AgentUser &agent : *state.agentUserList->agents)
+            if (agent.id && QString::number(*agent.id) == *id)
+                return agent.name;
+    return std::nullopt;
+}
+
+// The same for the queue.
+std::optional<QString> queueLabel(const DisplayPerformanceState &state) {
+    if (state.selectedQueueName)
+        return state.selectedQueueName;
+    const std::optional<QString> id = state.activeGroupExt();
+    if (id && state.groupsList && state.groupsList->groups)
+        for (const Group &group : *state.groupsList->groups)
+            if (group.id && QString::number(*group.id) == *id)
+                return group.name;
+    return std::nullopt;
 }
 
 void clearLayout(QLayout *layout) {
@@ -134,10 +168,7 @@ PerformanceReportView::PerformanceReportView(DisplayPerformanceCubit *cubit, Rep
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
-    refresh_ = crm_page::textButton(QString(), this);
-    refresh_->setObjectName(QStringLiteral("performanceRefresh"));
-    connect(refresh_, &QPushButton::clicked, this, [this] { reload(); });
-    header->addWidget(refresh_, 0, Qt::AlignTop);
+    header_ = header;
     layout->addLayout(header);
 
     filterBar_ = new QWidget(this);
@@ -207,7 +238,13 @@ void PerformanceReportView::render() {
     title_->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
     subtitle_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
-    refresh_->setText(text("performance_refresh", "Refresh"));
+    // Rebuilt so that it takes the colours of the theme in effect.
+    if (refresh_)
+        refresh_->deleteLater();
+    refresh_ = crm_page::textButton(text("performance_refresh", "Refresh"), this);
+    refresh_->setObjectName(QStringLiteral("performanceRefresh"));
+    connect(refresh_, &QPushButton::clicked, this, [this] { reload(); });
+    header_->addWidget(refresh_, 0, Qt::AlignTop);
     setStyleSheet(QStringLiteral("PerformanceReportView { background: %1; }").arg(look.page.name()));
     renderFilters();
     renderBody();
@@ -236,7 +273,7 @@ void PerformanceReportView::renderFilters() {
     // Agent and queue are chosen in their pickers; the bar shows the choice and clears it.
     if (state.hasAgentFilter)
         bar->addWidget(filterChip(
-            state.selectedAgentName.value_or(text("performance_agent", "Agent")), true, {},
+            agentLabel(state).value_or(text("performance_agent", "Agent")), true, {},
             [cubit] {
                 if (cubit)
                     runDetached(cubit->clearAgentFilter());
@@ -244,7 +281,7 @@ void PerformanceReportView::renderFilters() {
             filterBar_));
     if (report_ == Report::inbound && state.hasQueueFilter)
         bar->addWidget(filterChip(
-            state.selectedQueueName.value_or(text("performance_queue", "Queue")), true, {},
+            queueLabel(state).value_or(text("performance_queue", "Queue")), true, {},
             [cubit] {
                 if (cubit)
                     runDetached(cubit->clearQueueFilter());
@@ -302,9 +339,10 @@ void PerformanceReportView::renderBody() {
                                                                .isEmpty()))
         next = Body::empty;
     progress_->setVisible(state.isLoading && hasAnswer);
-    if (next == body_ && next != Body::figures && next != Body::error)
+    if (next == body_ && next != Body::figures && (next != Body::error || failure == shownFailure_))
         return;
     body_ = next;
+    shownFailure_ = failure;
     if (bodyView_)
         bodyView_->deleteLater();
     switch (next) {
@@ -330,7 +368,6 @@ void PerformanceReportView::renderBody() {
         bodyView_ = figuresView();
         break;
     }
-    bodyView_->setObjectName(QStringLiteral("performanceBody"));
     bodyHost_->addWidget(bodyView_);
 }
 

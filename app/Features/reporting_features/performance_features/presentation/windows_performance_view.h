@@ -3,7 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class DisplayPerformanceCubit;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -37,9 +40,11 @@ private:
     QPointer<DisplayPerformanceCubit> cubit_;
     Report report_;
     Body body_ = Body::none;
+    std::optional<QString> shownFailure_;
     QLabel *title_;
     QLabel *subtitle_;
-    QPushButton *refresh_;
+    QPushButton *refresh_ = nullptr;
+    QHBoxLayout *header_;
     QWidget *filterBar_;
     QProgressBar *progress_;
     QVBoxLayout *bodyHost_;
