@@ -33,7 +33,7 @@ struct DevFault {
 // The local contact-centre server: tenants are sub-domains of localhost ("acme.localhost:PORT"), the API
 // lives under "/api" and answers with the JSON shapes the client reads; call recordings live under
 // "/recordings" of the tenant's host and need the tenant's token too. The CRM endpoints are CrmStore's, the
-// reporting call lists CallRecordStore's.
+// reporting call lists CallRecordStore's, the performance reports and their choices PerformanceStore's.
 // The bare "localhost" host serves the test controls: POST /__dev/faults (a DevFault as JSON), DELETE
 // /__dev/faults, POST /__dev/revoke {"tenant"}, POST /__dev/permissions {"tenant", "email",
 // "permissions"}, POST /__dev/agent-status {"tenant", "email", "status"} (the status the server now holds

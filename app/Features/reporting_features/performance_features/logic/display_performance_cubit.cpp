@@ -84,68 +84,59 @@ void DisplayPerformanceCubit::endWork() { --running_; }
 
 void DisplayPerformanceCubit::storeActiveFilter() { runDetached(service_.saveLastFilter(state().activeFilter())); }
 
-QCoro::Task<void> DisplayPerformanceCubit::fetchPerformance(std::optional<QString> dateRange,
-                                                            std::optional<QString> userExt,
-                                                            std::optional<QString> groupExt, bool updateIsLoading) {
+template <typename Response>
+QCoro::Task<void> DisplayPerformanceCubit::loadReport(ReportSlot<Response> slot, ReportRequest<Response> request,
+                                                      bool updateIsLoading, PerformanceFilter given) {
     if (isClosed())
         co_return;
-    const quint64 generation = ++inboundGeneration_;
+    const quint64 generation = ++(this->*slot.generation);
     beginWork();
     if (updateIsLoading) {
         State next = copy();
-        next.inboundError.reset();
-        next.hasDateFilter = next.hasDateFilter || dateRange;
-        next.hasAgentFilter = next.hasAgentFilter || userExt;
-        next.hasQueueFilter = next.hasQueueFilter || groupExt;
+        next.*slot.failure = std::nullopt;
+        next.hasDateFilter = next.hasDateFilter || given.dateRange;
+        next.hasAgentFilter = next.hasAgentFilter || given.userExt;
+        next.hasQueueFilter = next.hasQueueFilter || given.groupExt;
         publish(std::move(next));
     }
     QPointer<CubitBase> self(this);
-    PerformanceLoad<performance::PerformanceResponse> load =
-        co_await loadOf(repo_->getPerformance(dateRange, userExt, groupExt));
+    PerformanceLoad<Response> load = co_await loadOf(request());
     if (!self || isClosed())
         co_return;
     endWork();
     State next = copy();
-    if (generation == inboundGeneration_) {
+    if (generation == this->*slot.generation) {
         if (load.value) {
-            next.performanceData = std::move(load.value);
-            next.inboundError.reset();
+            next.*slot.data = std::move(load.value);
+            next.*slot.failure = std::nullopt;
         } else {
-            next.inboundError = load.failure;
+            next.*slot.failure = load.failure;
         }
     }
     publish(std::move(next));
 }
 
+QCoro::Task<void> DisplayPerformanceCubit::fetchPerformance(std::optional<QString> dateRange,
+                                                            std::optional<QString> userExt,
+                                                            std::optional<QString> groupExt, bool updateIsLoading) {
+    ReportRequest<performance::PerformanceResponse> request = [this, dateRange, userExt, groupExt] {
+        return repo_->getPerformance(dateRange, userExt, groupExt);
+    };
+    const ReportSlot<performance::PerformanceResponse> slot{&DisplayPerformanceCubit::inboundGeneration_,
+                                                            &State::performanceData, &State::inboundError};
+    const PerformanceFilter given{dateRange, userExt, groupExt};
+    co_await loadReport(slot, request, updateIsLoading, given);
+}
+
 QCoro::Task<void> DisplayPerformanceCubit::fetchOutPerformance(std::optional<QString> dateRange,
                                                                std::optional<QString> userExt, bool updateIsLoading) {
-    if (isClosed())
-        co_return;
-    const quint64 generation = ++outboundGeneration_;
-    beginWork();
-    if (updateIsLoading) {
-        State next = copy();
-        next.outboundError.reset();
-        next.hasDateFilter = next.hasDateFilter || dateRange;
-        next.hasAgentFilter = next.hasAgentFilter || userExt;
-        publish(std::move(next));
-    }
-    QPointer<CubitBase> self(this);
-    PerformanceLoad<performance::OutPerformanceResponse> load =
-        co_await loadOf(repo_->getOutPerformance(dateRange, userExt, std::nullopt));
-    if (!self || isClosed())
-        co_return;
-    endWork();
-    State next = copy();
-    if (generation == outboundGeneration_) {
-        if (load.value) {
-            next.outPerformanceData = std::move(load.value);
-            next.outboundError.reset();
-        } else {
-            next.outboundError = load.failure;
-        }
-    }
-    publish(std::move(next));
+    ReportRequest<performance::OutPerformanceResponse> request = [this, dateRange, userExt] {
+        return repo_->getOutPerformance(dateRange, userExt, std::nullopt);
+    };
+    const ReportSlot<performance::OutPerformanceResponse> slot{&DisplayPerformanceCubit::outboundGeneration_,
+                                                               &State::outPerformanceData, &State::outboundError};
+    const PerformanceFilter given{dateRange, userExt, std::nullopt};
+    co_await loadReport(slot, request, updateIsLoading, given);
 }
 
 QCoro::Task<void> DisplayPerformanceCubit::reloadInbound() {

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 
 // The one state holder of both performance pages: the inbound and outbound reports for one shared filter,
@@ -59,6 +60,20 @@ public:
 
 private:
     enum class FilterPart { date, agent, queue };
+
+    // Where one report keeps its request generation, its answer and its failure.
+    template <typename Response>
+    struct ReportSlot {
+        quint64 DisplayPerformanceCubit::*generation;
+        std::optional<Response> State::*data;
+        std::optional<QString> State::*failure;
+    };
+    template <typename Response>
+    using ReportRequest = std::function<QCoro::Task<ApiResult<Response>>()>;
+
+    template <typename Response>
+    QCoro::Task<void> loadReport(ReportSlot<Response> slot, ReportRequest<Response> request, bool updateIsLoading,
+                                 PerformanceFilter given);
 
     void start();
     QCoro::Task<void> init();
