@@ -221,7 +221,6 @@ QCoro::Task<void> DisplayPerformanceCubit::filterByDateRange(QString start, QStr
                   QLatin1Char('"'));
     PerformanceFilter filter = state().currentFilter.value_or(PerformanceFilter{});
     filter.dateRange = start + QStringLiteral(" - ") + end;
-    beginWork();
     State next = copy();
     next.hasDateFilter = true;
     next.currentFilter = filter;
@@ -229,10 +228,15 @@ QCoro::Task<void> DisplayPerformanceCubit::filterByDateRange(QString start, QStr
         next.fromDate = from;
     if (to)
         next.toDate = to;
+    co_await applyFilterChange(std::move(next));
+}
+
+QCoro::Task<void> DisplayPerformanceCubit::applyFilterChange(State next) {
+    beginWork();
     publish(next);
     storeActiveFilter();
     QPointer<CubitBase> self(this);
-    co_await applyFiltersToBothDataSources(filter.dateRange, next.activeUserExt(), next.activeGroupExt());
+    co_await applyFiltersToBothDataSources(next.activeDateRange(), next.activeUserExt(), next.activeGroupExt());
     if (!self || isClosed())
         co_return;
     endWork();
@@ -264,15 +268,7 @@ QCoro::Task<void> DisplayPerformanceCubit::filterBy(FilterPart part, QString val
             next.selectedQueueName = name;
     }
     next.currentFilter = filter;
-    beginWork();
-    publish(next);
-    storeActiveFilter();
-    QPointer<CubitBase> self(this);
-    co_await applyFiltersToBothDataSources(next.activeDateRange(), next.activeUserExt(), next.activeGroupExt());
-    if (!self || isClosed())
-        co_return;
-    endWork();
-    publish(copy());
+    co_await applyFilterChange(std::move(next));
 }
 
 QCoro::Task<void> DisplayPerformanceCubit::clearDateFilter() { co_await clearFilter(FilterPart::date); }
@@ -303,15 +299,7 @@ QCoro::Task<void> DisplayPerformanceCubit::clearFilter(FilterPart part) {
         break;
     }
     next.currentFilter = filter;
-    beginWork();
-    publish(next);
-    storeActiveFilter();
-    QPointer<CubitBase> self(this);
-    co_await applyFiltersToBothDataSources(next.activeDateRange(), next.activeUserExt(), next.activeGroupExt());
-    if (!self || isClosed())
-        co_return;
-    endWork();
-    publish(copy());
+    co_await applyFilterChange(std::move(next));
 }
 
 QCoro::Task<void> DisplayPerformanceCubit::clearAllFilters() {
@@ -324,15 +312,7 @@ QCoro::Task<void> DisplayPerformanceCubit::clearAllFilters() {
     next.selectedQueueName.reset();
     next.fromDate.reset();
     next.toDate.reset();
-    beginWork();
-    publish(std::move(next));
-    storeActiveFilter();
-    QPointer<CubitBase> self(this);
-    co_await applyFiltersToBothDataSources(std::nullopt, std::nullopt, std::nullopt);
-    if (!self || isClosed())
-        co_return;
-    endWork();
-    publish(copy());
+    co_await applyFilterChange(std::move(next));
 }
 
 void DisplayPerformanceCubit::switchToOutPerformance() {

@@ -80,6 +80,8 @@ private:
     QCoro::Task<void> applyFiltersToBothDataSources(std::optional<QString> dateRange, std::optional<QString> userExt,
                                                     std::optional<QString> groupExt);
     QCoro::Task<void> clearFilter(FilterPart part);
+    // Publishes the changed filter, stores it and reloads both reports with its active values.
+    QCoro::Task<void> applyFilterChange(State next);
     QCoro::Task<void> filterBy(FilterPart part, QString value, std::optional<QString> name);
     // A copy of the snapshot without the one-snapshot error.
     State copy() const;
