@@ -64,6 +64,7 @@ void DevServer::loadFixtures(const QString &fixturesDir) {
     callLogs_.load(fixturesDir);
     callRecords_.load(fixturesDir);
     dashboard_.load(fixturesDir);
+    performance_.load(fixturesDir);
 }
 
 quint16 DevServer::start(quint16 port) {
@@ -233,6 +234,8 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
         return Answer{reply->status, dump(reply->body)};
     if (path.startsWith(QLatin1String("/api/reporting/listen/")) && !post)
         return listen(fixture, request);
+    if (auto reply = performance_.route(tenant, request.url()))
+        return Answer{reply->status, reply->body};
     const std::string origin = "http://" + request.value("Host").toStdString();
     const std::string agentName = user->value("first_name", "") + std::string(" ") + user->value("last_name", "");
     if (auto reply =

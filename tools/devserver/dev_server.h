@@ -4,6 +4,7 @@
 #include "call_record_store.h"
 #include "crm_store.h"
 #include "dashboard_feed.h"
+#include "performance_store.h"
 #include "tenant_directory.h"
 #include "ticket_store.h"
 
@@ -34,7 +35,7 @@ struct DevFault {
 // The local contact-centre server: tenants are sub-domains of localhost ("acme.localhost:PORT"), the API
 // lives under "/api" and answers with the JSON shapes the client reads; call recordings live under
 // "/recordings" of the tenant's host and need the tenant's token too. The CRM endpoints are CrmStore's, the
-// reporting call lists CallRecordStore's.
+// reporting call lists CallRecordStore's, the performance reports and their choices PerformanceStore's.
 // The bare "localhost" host serves the test controls: POST /__dev/faults (a DevFault as JSON), DELETE
 // /__dev/faults, POST /__dev/revoke {"tenant"}, POST /__dev/permissions {"tenant", "email",
 // "permissions"}, POST /__dev/agent-status {"tenant", "email", "status"} (the status the server now holds
@@ -74,6 +75,7 @@ public:
     const std::deque<RecordedRequest> &requests() const { return requests_; }
     // The call logs, their form and the active call's linked id, which tests may set.
     CallLogStore &callLogStore() { return callLogs_; }
+    PerformanceStore &performance() { return performance_; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -104,6 +106,7 @@ private:
     CallLogStore callLogs_;
     CallRecordStore callRecords_;
     DashboardFeed dashboard_;
+    PerformanceStore performance_;
     std::deque<DevFault> faults_;
     std::deque<RecordedRequest> requests_;
 };

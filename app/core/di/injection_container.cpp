@@ -2,6 +2,7 @@
 
 #include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/networking/api_service.h"
 #include "core/networking/http_client.h"
@@ -31,6 +32,9 @@ void initCubits() {
         // Sign-in talks through a plain client of its own: the shared time-outs, no 401 hook.
         return std::make_unique<LoginCubit>(LoginCubit::makeClient());
     });
+    // Each performance page owns a holder of its own, which starts loading as it is built.
+    sl().registerFactory<DisplayPerformanceCubit>(
+        [] { return std::make_unique<DisplayPerformanceCubit>(PerformanceService{}); });
 }
 
 // The call lives here, not in a view: every dial panel binds to this one controller.

@@ -2,6 +2,7 @@
 
 #include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
 #include "core/networking/api_service.h"
@@ -40,16 +41,19 @@ private Q_SLOTS:
         auto first = sl().make<LoginCubit>();
         auto second = sl().make<LoginCubit>();
         QVERIFY(first.get() != second.get());
+        auto firstReport = sl().make<DisplayPerformanceCubit>();
+        auto secondReport = sl().make<DisplayPerformanceCubit>();
+        QVERIFY(firstReport.get() != secondReport.get());
     }
 
-    // The table's order. Entries 3 and 6 to 10 (DisplayTrafficRepoImp, ChangePasswordCubit,
-    // EditAccountDetailsCubit, AddLeadCubit, DisplayTrafficBloc, DisplayPerformanceCubit) join it in
+    // The table's order. Entries 3 and 6 to 9 (DisplayTrafficRepoImp, ChangePasswordCubit,
+    // EditAccountDetailsCubit, AddLeadCubit, DisplayTrafficBloc) join it in
     // their places as the features that build those classes land.
     void entriesAreRegisteredInTheTablesOrder() {
         await(setupInjector());
-        const std::vector<std::type_index> expected{typeid(ApiService), typeid(kivora::sip::UserAgent),
-                                                    typeid(SharedPref), typeid(LoginCubit),
-                                                    typeid(DialPanelController)};
+        const std::vector<std::type_index> expected{
+            typeid(ApiService), typeid(kivora::sip::UserAgent),  typeid(SharedPref),
+            typeid(LoginCubit), typeid(DisplayPerformanceCubit), typeid(DialPanelController)};
         QVERIFY(sl().registrationOrder() == expected);
     }
 

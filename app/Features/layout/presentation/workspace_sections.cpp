@@ -96,7 +96,7 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
     case S::performanceIn:
         return new PerformanceScreen(false);
     case S::performanceOut:
-        return sectionStandIn("OutPerformanceScreen");
+        return new OutPerformanceScreen;
     case S::traffic:
     case S::trafficIn:
     case S::trafficOut:

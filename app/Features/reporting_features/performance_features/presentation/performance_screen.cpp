@@ -1,0 +1,53 @@
+#include "Features/reporting_features/performance_features/presentation/performance_screen.h"
+
+#include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
+#include "Features/reporting_features/performance_features/presentation/windows_performance_view.h"
+#include "core/di/service_locator.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+std::unique_ptr<DisplayPerformanceCubit> takePerformanceHolder() {
+    // Pages built outside the started application (a bare route) still get a holder of their own.
+    if (sl().isRegistered<DisplayPerformanceCubit>())
+        return sl().make<DisplayPerformanceCubit>();
+    return std::make_unique<DisplayPerformanceCubit>(PerformanceService{});
+}
+
+} // namespace
+
+PerformancePage::PerformancePage(const QString &name, bool opensOutbound, QWidget *parent)
+    : QWidget(parent), cubit_(takePerformanceHolder()), opensOutbound_(opensOutbound) {
+    setObjectName(name);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+PerformancePage::~PerformancePage() { cubit_->close(); }
+
+void PerformancePage::setBody(QWidget *body) { layout()->addWidget(body); }
+
+void PerformancePage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (shownOnce_ || !opensOutbound_)
+        return;
+    shownOnce_ = true;
+    // After the first frame, and only while the page is still there and shown.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            cubit_->switchToOutPerformance();
+    });
+}
+
+PerformanceScreen::PerformanceScreen(bool initialOutbound, QWidget *parent)
+    : PerformancePage(QStringLiteral("PerformanceScreen"), initialOutbound, parent), initialOutbound_(initialOutbound) {
+    setBody(new WindowsPerformanceView(cubit(), this));
+}
+
+OutPerformanceScreen::OutPerformanceScreen(QWidget *parent)
+    : PerformancePage(QStringLiteral("OutPerformanceScreen"), true, parent) {
+    setBody(new WindowsOutPerformanceView(cubit(), this));
+}
