@@ -48,8 +48,6 @@ struct WindowsContactsView::Shown {
 
 namespace {
 
-WorkspaceLook sectionLook() { return WorkspaceLook::of(ActiveTheme::of()); }
-
 const QColor contactsAccent(0x10, 0xB9, 0x81);
 
 } // namespace
