@@ -30,6 +30,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QProcess>
 
 namespace {
 
@@ -108,9 +109,12 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
 
     SettingsService::instance().setAlwaysOnTopApplier(
         [](bool enabled) { runDetached(WindowManager::instance().setAlwaysOnTop(enabled)); });
+    SettingsService::instance().setAlwaysOnTopReader([] { return WindowManager::instance().isAlwaysOnTop(); });
     SettingsService::instance().setClipboardWriter(
         [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
     DesktopSeams::setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    DesktopSeams::setFolderOpener(
+        [](const QString &path) { return QProcess::startDetached(QStringLiteral("xdg-open"), {path}); });
     DesktopSeams::setIncomingCallWindowRaiser(
         [] { runDetached(WindowsTrayService::instance().showWindowForIncomingCall()); });
 }
