@@ -55,8 +55,11 @@ class SettingsAudioCardTest : public QObject {
     static QComboBox *selector(const QWidget *view, const char *name) {
         return view->findChild<QComboBox *>(QString::fromLatin1(name));
     }
+    // By the shown name, or by the device id.
     static void choose(QComboBox *box, const QString &text) {
-        const int index = box->findText(text);
+        int index = box->findText(text);
+        if (index < 0)
+            index = box->findData(text);
         QVERIFY2(index >= 0, qPrintable(text));
         box->setCurrentIndex(index);
         Q_EMIT box->activated(index);

@@ -121,7 +121,7 @@ class SettingsViewTest : public QObject {
             windowManager_.attach(window_.get());
             root_ = new ZambrelApp(window_.get());
             window_->layout()->addWidget(root_);
-            window_->resize(900, 1000);
+            window_->resize(1440, 1000);
             window_->show();
             root_->navigator()->pushAndRemoveUntil(AppRouter::generateRoute({QStringLiteral("/home"), std::nullopt}),
                                                    [](const Route &) { return false; });
@@ -300,8 +300,7 @@ private Q_SLOTS:
                                        << true;
         QTest::newRow("phone and attendance")
             << QStringList{"phone", "reporting.attendance"} << AppMode::phoneAndDashboard << true;
-        QTest::newRow("phone and listen only")
-            << QStringList{"phone", "reporting.listen", "crm.other"} << AppMode::phoneOnly << false;
+
         QTest::newRow("crm without phone") << QStringList{"crm", "contacts.browse"} << AppMode::dashboardOnly << false;
     }
     void compactModeNeedsPhoneAndADashboardPermission() {

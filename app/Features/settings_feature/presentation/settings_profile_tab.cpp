@@ -79,11 +79,12 @@ private:
 // Rebuilt on every published SIP state; shows only whether the extension is registered.
 class ConnectionStatusRow : public QWidget {
 public:
-    ConnectionStatusRow(const SettingsLook &look, QWidget *parent = nullptr) : QWidget(parent), look_(look) {
+    // context: the view whose language the texts follow (this row is not placed in it yet).
+    ConnectionStatusRow(const QWidget *context, const SettingsLook &look) : context_(context), look_(look) {
         setObjectName(QStringLiteral("connectionStatusRow"));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 6, 0, 0);
-        auto *label = new QLabel(pick(this, connectionStatus));
+        auto *label = new QLabel(pick(context_, connectionStatus));
         label->setStyleSheet(QStringLiteral("color: %1;").arg(look.muted.name()));
         row->addWidget(label);
         row->addStretch(1);
@@ -98,18 +99,19 @@ private:
     void refresh() {
         const bool registered = SipServiceFactory::instance().isRegistered();
         const QColor colour = registered ? connectedGreen : signOutRed;
-        status_->setText(QStringLiteral("● ") + pick(this, registered ? connected : disconnected));
+        status_->setText(QStringLiteral("● ") + pick(context_, registered ? connected : disconnected));
         status_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colour.name()));
         if (registered && retry_) {
             retry_->deleteLater();
             retry_ = nullptr;
         } else if (!registered && !retry_) {
-            retry_ = new RetryButton(pick(this, retry), this);
+            retry_ = new RetryButton(pick(context_, retry), this);
             retry_->setStyleSheet(settings_parts::buttonStyle(signOutRed, false));
             layout()->addWidget(retry_);
         }
     }
 
+    QPointer<const QWidget> context_;
     SettingsLook look_;
     QLabel *status_;
     QPushButton *retry_ = nullptr;
@@ -218,7 +220,7 @@ QWidget *profile(CompactSettingsView &view) {
         pick(&view, accountDetails), pick(&view, accountDetailsSubtitle), QStringLiteral("🪪"), look,
         {settings_parts::infoRow(pick(&view, settings_texts::name), facts.name, look),
          settings_parts::infoRow(pick(&view, extension), facts.extension, look), emailRow,
-         new ConnectionStatusRow(look)}));
+         new ConnectionStatusRow(&view, look)}));
 
     QPushButton *signOutButton =
         settings_parts::button(QStringLiteral("⎋  ") + pick(&view, signOut), signOutRed, false);
