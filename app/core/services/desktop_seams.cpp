@@ -7,6 +7,11 @@ std::function<bool(const QUrl &)> &urlOpener() {
     return opener;
 }
 
+std::function<bool(const QString &)> &folderOpener() {
+    static std::function<bool(const QString &)> opener;
+    return opener;
+}
+
 std::function<void()> &windowRaiser() {
     static std::function<void()> raiser;
     return raiser;
@@ -19,6 +24,10 @@ namespace DesktopSeams {
 void setUrlOpener(std::function<bool(const QUrl &)> opener) { urlOpener() = std::move(opener); }
 
 bool openExternalUrl(const QUrl &url) { return urlOpener() && urlOpener()(url); }
+
+void setFolderOpener(std::function<bool(const QString &)> opener) { folderOpener() = std::move(opener); }
+
+bool openFolder(const QString &path) { return folderOpener() && folderOpener()(path); }
 
 void setIncomingCallWindowRaiser(std::function<void()> raiser) { windowRaiser() = std::move(raiser); }
 

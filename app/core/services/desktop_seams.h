@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -11,6 +12,11 @@ namespace DesktopSeams {
 // Opens an address in the system's external application; false when it cannot be opened.
 void setUrlOpener(std::function<bool(const QUrl &)> opener);
 bool openExternalUrl(const QUrl &url);
+
+// Shows a folder in the desktop's file manager, the path its only argument (no shell); false when the
+// file manager cannot be started.
+void setFolderOpener(std::function<bool(const QString &)> opener);
+bool openFolder(const QString &path);
 
 // Brings the main window to the front for a call that starts ringing.
 void setIncomingCallWindowRaiser(std::function<void()> raiser);

@@ -1,19 +1,52 @@
 #include "core/services/session_manager.h"
 
+#include "core/di/service_locator.h"
+#include "core/networking/api_service.h"
 #include "core/networking/http_client_factory.h"
 #include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
 #include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
+#include "core/utils/run_detached.h"
 #include "services/error_log_service.h"
 
-#include <array>
+#include <optional>
+#include <vector>
 
 namespace {
 
 const QString prefix = QStringLiteral("🔒 SessionManager: ");
 
+// A flag that is absent or holds something else reads as off.
+bool storedFlag(const SharedPref &preferences, const QString &key) {
+    try {
+        return preferences.getBool(key);
+    } catch (const PreferenceError &) {
+        return false;
+    }
+}
+
 } // namespace
+
+SignOutPlan SignOutPlan::forced(QString reason) {
+    SignOutPlan plan;
+    plan.reason = std::move(reason);
+    plan.keptTexts = {QStringLiteral("savedUsers"), QStringLiteral("mode"), QStringLiteral("LOCALE")};
+    plan.route = QStringLiteral("/");
+    return plan;
+}
+
+SignOutPlan SignOutPlan::agent() {
+    SignOutPlan plan;
+    plan.title = QStringLiteral("Sign out");
+    plan.reason = QStringLiteral("Signed out by the agent");
+    plan.notifyServer = true;
+    plan.waitForSip = false;
+    plan.keptTexts = {QStringLiteral("mode"), QStringLiteral("LOCALE"), QStringLiteral("savedUsers")};
+    plan.keptFlags = {QStringLiteral("facility_always_on_top")};
+    plan.route = QStringLiteral("/login");
+    return plan;
+}
 
 SessionManager &SessionManager::instance() {
     static auto *manager = new SessionManager;
@@ -21,26 +54,52 @@ SessionManager &SessionManager::instance() {
 }
 
 QCoro::Task<void> SessionManager::forceLogout(QString reason) {
-    if (running_)
-        co_return;
-    running_ = true;
-    try {
-        printLine(prefix + QStringLiteral("Force logout initiated. Reason: ") + reason);
-        co_await stopSip();
-        co_await clearStoredSession();
-        returnToSplash();
-        printLine(prefix + QStringLiteral("Force logout completed"));
-    } catch (...) {
-        printLine(prefix + QStringLiteral("Error during force logout: ") + errorText(std::current_exception()));
-    }
-    running_ = false;
-    Q_EMIT forcedLogoutFinished();
+    QCoro::Task<bool> running = signOut(SignOutPlan::forced(std::move(reason)));
+    if (co_await std::move(running))
+        Q_EMIT forcedLogoutFinished();
 }
 
-QCoro::Task<void> SessionManager::stopSip() {
+QCoro::Task<bool> SessionManager::signOut(SignOutPlan plan) {
+    if (running_)
+        co_return false;
+    running_ = true;
+    try {
+        printLine(prefix + plan.title + QStringLiteral(" initiated. Reason: ") + plan.reason);
+        if (plan.notifyServer)
+            co_await notifyServer();
+        co_await stopSip(plan.waitForSip);
+        co_await clearStoredSession(plan);
+        openRoute(plan.route);
+        printLine(prefix + plan.title + QStringLiteral(" completed"));
+    } catch (...) {
+        printLine(prefix + QStringLiteral("Error during ") + plan.title.toLower() + QStringLiteral(": ") +
+                  errorText(std::current_exception()));
+    }
+    running_ = false;
+    co_return true;
+}
+
+QCoro::Task<void> SessionManager::notifyServer() {
+    std::exception_ptr failure;
+    try {
+        // A 401 here reaches the forced sign-out, which finds this one running and does nothing.
+        QCoro::Task<HttpResponse> request = sl().get<ApiService>().logout();
+        co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        printLine(prefix + QStringLiteral("Server logout failed: ") + errorText(failure));
+}
+
+QCoro::Task<void> SessionManager::stopSip(bool wait) {
     const auto &stop = SessionHooks::instance().stopSip;
     if (!stop)
         co_return;
+    if (!wait) {
+        runDetached(stop());
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         co_await stop();
@@ -52,25 +111,29 @@ QCoro::Task<void> SessionManager::stopSip() {
         printLine(prefix + QStringLiteral("Error unregistering SIP: ") + errorText(failure));
 }
 
-QCoro::Task<void> SessionManager::clearStoredSession() {
+QCoro::Task<void> SessionManager::clearStoredSession(const SignOutPlan &plan) {
     std::exception_ptr failure;
     try {
         SharedPref &preferences = SharedPref::preferences();
-        const std::array<QString, 3> preserved{QStringLiteral("savedUsers"), QStringLiteral("mode"),
-                                               QStringLiteral("LOCALE")};
-        std::array<std::optional<QString>, 3> values;
-        for (size_t i = 0; i < preserved.size(); ++i)
-            values[i] = preferences.getString(preserved[i]);
+        std::vector<std::optional<QString>> texts;
+        for (const QString &key : plan.keptTexts)
+            texts.push_back(preferences.getString(key));
+        std::vector<bool> flags;
+        for (const QString &key : plan.keptFlags)
+            flags.push_back(storedFlag(preferences, key));
         co_await preferences.clearPreferences();
         HttpClientFactory::clearAuthorizationHeader();
         ErrorLogService::setHideCallerNumbers(true); // no tenant, no "showCid"
-        for (size_t i = 0; i < preserved.size(); ++i) {
-            if (values[i])
-                co_await preferences.setString(preserved[i], *values[i]);
+        for (qsizetype i = 0; i < plan.keptTexts.size(); ++i) {
+            if (texts[i])
+                co_await preferences.setString(plan.keptTexts[i], *texts[i]);
         }
+        for (qsizetype i = 0; i < plan.keptFlags.size(); ++i)
+            co_await preferences.setBool(plan.keptFlags[i], flags[i]);
         QCoro::Task<void> statusReset = preferences.setInt(QStringLiteral("currentStatus"), 0);
         co_await std::move(statusReset);
-        printLine(prefix + QStringLiteral("Preferences cleared (preserved: savedUsers, theme, language)"));
+        printLine(prefix + QStringLiteral("Preferences cleared (preserved: ") +
+                  plan.keptTexts.join(QStringLiteral(", ")) + QStringLiteral(")"));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -78,10 +141,10 @@ QCoro::Task<void> SessionManager::clearStoredSession() {
         printLine(prefix + QStringLiteral("Error clearing Preferences: ") + errorText(failure));
 }
 
-void SessionManager::returnToSplash() {
+void SessionManager::openRoute(const QString &route) {
     const auto &replaceAll = SessionHooks::instance().replaceAllRoutes;
     try {
-        if (!replaceAll || !replaceAll(QStringLiteral("/"))) {
+        if (!replaceAll || !replaceAll(route)) {
             printLine(prefix + QStringLiteral("Navigator not available"));
             return;
         }

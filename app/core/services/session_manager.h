@@ -3,16 +3,43 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
-// The forced sign-out after a 401: stops SIP, clears the store but keeps the saved accounts, theme and
-// language, drops the bearer header, resets the status and returns to the splash screen. One at a time.
+// What differs between the ways an agent leaves: whether the server hears of it, how SIP ends, which
+// preferences survive and where the user lands. The steps and their order are the same for all.
+struct SignOutPlan {
+    QString title = QStringLiteral("Force logout"); // of the console lines
+    QString reason;
+    // POST "/logout" first, while the token is still stored; any failure is ignored.
+    bool notifyServer = false;
+    // Wait for the SIP user agent to stop before clearing, or let it stop in the background.
+    bool waitForSip = true;
+    // Texts written back after the clearing, in this order, when they had a value.
+    QStringList keptTexts;
+    // Flags written back after the clearing, in this order, false when they had no value.
+    QStringList keptFlags;
+    // Opened in place of every open route.
+    QString route;
+
+    // After a 401: nothing sent, the saved accounts, theme mode and language kept, back to the splash.
+    static SignOutPlan forced(QString reason);
+    // The agent's own, from the settings: the server told, theme mode, language, always-on-top and the
+    // saved accounts kept, straight to the sign-in screen.
+    static SignOutPlan agent();
+};
+
+// Signs the agent out: ends SIP, clears the store except the plan's keys, drops the bearer header,
+// resets the status and opens the plan's route. One at a time: a 401 answered while a sign-out runs
+// (also to its own "/logout") starts no second one.
 class SessionManager : public QObject {
     Q_OBJECT
 public:
     static SessionManager &instance();
 
-    // Returns at once, doing nothing, while a forced sign-out is running.
+    // The forced sign-out; returns at once, doing nothing, while a sign-out is running.
     QCoro::Task<void> forceLogout(QString reason);
+    // false when another sign-out was running and this one did nothing.
+    QCoro::Task<bool> signOut(SignOutPlan plan);
     bool isRunning() const { return running_; }
 
 Q_SIGNALS:
@@ -21,9 +48,10 @@ Q_SIGNALS:
 private:
     SessionManager() = default;
 
-    QCoro::Task<void> stopSip();
-    QCoro::Task<void> clearStoredSession();
-    void returnToSplash();
+    QCoro::Task<void> notifyServer();
+    QCoro::Task<void> stopSip(bool wait);
+    QCoro::Task<void> clearStoredSession(const SignOutPlan &plan);
+    void openRoute(const QString &route);
 
     bool running_ = false;
 };

@@ -1,5 +1,7 @@
 #include "core/shell/app_startup.h"
 
+#include "Features/settings_feature/data/settings_service.h"
+
 #include "core/app/app_environment.h"
 #include "core/app/app_mode.h"
 #include "core/app/environment_file.h"
@@ -212,7 +214,8 @@ QCoro::Task<void> AppStartup::initializeApp() {
 QCoro::Task<void> AppStartup::setUpWindow() {
     WindowManager &window = WindowManager::instance();
     co_await window.ensureInitialized();
-    co_await window.setAlwaysOnTop(false);
+    // The agent's stored choice, so the settings' switch and the window agree from the start.
+    co_await window.setAlwaysOnTop(SettingsService::instance().alwaysOnTopEnabled());
     const AppMode mode = currentAppMode();
     co_await window.setMaximizable(mode == AppMode::phoneAndDashboard || mode == AppMode::dashboardOnly);
     co_await window.setFullScreen(false);

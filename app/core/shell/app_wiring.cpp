@@ -109,11 +109,14 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
 
     SettingsService::instance().setAlwaysOnTopApplier(
         [](bool enabled) { runDetached(WindowManager::instance().setAlwaysOnTop(enabled)); });
+    SettingsService::instance().setAlwaysOnTopReader([] { return WindowManager::instance().isAlwaysOnTop(); });
     SettingsService::instance().setClipboardWriter(
         [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
     DesktopSeams::setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
     // Recordings handed to the system's player live only while the application runs.
     recording_files::installCleanup();
+    DesktopSeams::setFolderOpener(
+        [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
     DesktopSeams::setIncomingCallWindowRaiser(
         [] { runDetached(WindowsTrayService::instance().showWindowForIncomingCall()); });
 }

@@ -92,6 +92,12 @@ QCoro::Task<void> QtWindowManager::setAlwaysOnTop(bool onTop) {
     co_return;
 }
 
+std::optional<bool> QtWindowManager::isAlwaysOnTop() const {
+    if (!anchor_)
+        return std::nullopt;
+    return anchor_->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
 QCoro::Task<void> QtWindowManager::setFullScreen(bool fullScreen) {
     QWidget *w = window();
     w->setWindowState(fullScreen ? (w->windowState() | Qt::WindowFullScreen)

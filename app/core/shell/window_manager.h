@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QSizeF>
 
+#include <optional>
+
 class QWidget;
 
 // Desktop window control, in logical pixels. Every call acts on the application's main window.
@@ -23,6 +25,8 @@ public:
     virtual QCoro::Task<void> setSize(QSizeF size) = 0;
     virtual QCoro::Task<void> setPosition(QPointF position) = 0;
     virtual QCoro::Task<void> setAlwaysOnTop(bool onTop) = 0;
+    // Whether the window stays above the others now; nullopt when there is no window to ask.
+    virtual std::optional<bool> isAlwaysOnTop() const { return std::nullopt; }
     virtual QCoro::Task<void> setFullScreen(bool fullScreen) = 0;
     virtual QCoro::Task<void> setTitle(QString title) = 0;
     virtual QCoro::Task<void> setIcon(QString iconPath) = 0;
@@ -61,6 +65,7 @@ public:
     QCoro::Task<void> setSize(QSizeF size) override;
     QCoro::Task<void> setPosition(QPointF position) override;
     QCoro::Task<void> setAlwaysOnTop(bool onTop) override;
+    std::optional<bool> isAlwaysOnTop() const override;
     QCoro::Task<void> setFullScreen(bool fullScreen) override;
     QCoro::Task<void> setTitle(QString title) override;
     QCoro::Task<void> setIcon(QString iconPath) override;

@@ -430,7 +430,7 @@ private Q_SLOTS:
         QWidget *panel = view->settingsLayer()->findChild<QWidget *>(QStringLiteral("CompactSettingsView"));
         QTRY_COMPARE(panel->x(), 0);
         save(*host, QStringLiteral("phone_only_settings_light_en"));
-        QTest::mouseClick(panel->findChild<QAbstractButton *>(QStringLiteral("settingsBack")), Qt::LeftButton);
+        QTest::mouseClick(panel->findChild<QAbstractButton *>(QStringLiteral("settingsClose")), Qt::LeftButton);
         QVERIFY(!view->showSettings());
         QVERIFY(!view->settingsLayer()->isVisible());
         grant({});

@@ -36,16 +36,21 @@ private Q_SLOTS:
     void initTestCase() { server_test::openFreshPreferences(dir_); }
     void init() { await(prefs().clearPreferences()); }
 
-    void companyLockForcesAutoAnswerAndLiftingItKeepsTheAgentsChoice() {
-        await(prefs().setBool(QStringLiteral("facility_auto_answer_forced"), true));
-        await(prefs().setBool(QStringLiteral("facility_auto_answer"), false));
+    void companyLockForcesAutoAnswerAndLiftingItRestoresTheAgentsChoice_data() {
+        QTest::addColumn<bool>("own");
+        QTest::newRow("agent had it off") << false;
+        QTest::newRow("agent had it on") << true;
+    }
+    void companyLockForcesAutoAnswerAndLiftingItRestoresTheAgentsChoice() {
+        QFETCH(bool, own);
+        await(prefs().setBool(QStringLiteral("facility_auto_answer"), own));
+        await(settings.setAutoAnswerForced(true));
+        QVERIFY(settings.autoAnswerForced());
         QVERIFY(settings.autoAnswerEnabled());
 
-        await(settings.setAutoAnswerForced(true));
         await(settings.setAutoAnswerForced(false));
         QVERIFY(!settings.autoAnswerForced());
-        QVERIFY(prefs().getBool(QStringLiteral("facility_auto_answer")));
-        QVERIFY(settings.autoAnswerEnabled());
+        QCOMPARE(settings.autoAnswerEnabled(), own);
     }
 
     void autoCopyLeavesTheClipboardAloneForAnEmptyNumber() {
@@ -65,7 +70,7 @@ private Q_SLOTS:
     void unreadableFlagsFallBack() {
         QVERIFY(!settings.deleteKeyClearEnabled());
         await(prefs().setString(QStringLiteral("facility_delete_key_clear"), QStringLiteral("yes")));
-        QVERIFY(settings.deleteKeyClearEnabled());
+        QVERIFY(!settings.deleteKeyClearEnabled());
         QVERIFY(!settings.alwaysOnTopEnabled());
         await(prefs().setString(QStringLiteral("facility_always_on_top"), QStringLiteral("yes")));
         QVERIFY(!settings.alwaysOnTopEnabled());

@@ -1,5 +1,7 @@
 #include "Features/layout/presentation/windows_phone_only_view.h"
 
+#include "Features/settings_feature/presentation/compact_settings_view.h"
+
 #include "Features/agent_status/presentation/phone_panel_outlines.h"
 #include "Features/call_history_feature/presentation/call_history_panel.h"
 #include "Features/dial_features/dial_panel/presentation/desktop_dial_panel.h"
@@ -12,7 +14,6 @@
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
 #include "core/widgets/line_icon.h"
-#include "core/widgets/placeholder_page.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedLayout>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -130,21 +130,8 @@ public:
     PhoneOnlySettingsLayer(WindowsPhoneOnlyView *view, QVariantAnimation *animation)
         : QWidget(view), view_(view), animation_(animation) {
         setObjectName(QStringLiteral("phoneOnlySettingsLayer"));
-        // Stand-in until the settings view is part of this build, with its back action.
-        panel_ = new QWidget(this);
-        panel_->setObjectName(QStringLiteral("CompactSettingsView"));
-        panel_->setAutoFillBackground(true);
-        auto *column = new QVBoxLayout(panel_);
-        auto *back = new QToolButton(panel_);
-        back->setObjectName(QStringLiteral("settingsBack"));
-        back->setText(QStringLiteral("Back"));
-        back->setAccessibleName(back->text());
-        back->setIcon(QIcon(line_icon::pixmap(phone_outline::close, 18, WorkspaceLook::of(ActiveTheme::of(view)).text,
-                                              view->devicePixelRatioF(), 1.8)));
-        back->setAutoRaise(true);
-        connect(back, &QAbstractButton::clicked, view, &WindowsPhoneOnlyView::toggleSettings);
-        column->addWidget(back, 0, Qt::AlignLeading);
-        column->addWidget(new PlaceholderPage(QStringLiteral("CompactSettingsStandIn"), panel_), 1);
+        panel_ = new CompactSettingsView(
+            ActiveTheme::of(view).isDark(), [view] { view->toggleSettings(); }, this);
         connect(animation_, &QVariantAnimation::valueChanged, this, &PhoneOnlySettingsLayer::place);
     }
     void place() {

@@ -13,6 +13,8 @@
 #include "Features/reporting_features/attendance_features/presentation/attendance_screen.h"
 #include "Features/reporting_features/performance_features/presentation/performance_screen.h"
 #include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
+#include "Features/settings_feature/presentation/compact_settings_view.h"
+#include "core/theme/active_theme.h"
 #include "core/widgets/placeholder_page.h"
 
 #include <QGraphicsOpacityEffect>
@@ -71,7 +73,7 @@ QWidget *sectionStandIn(const char *viewName) { return new PlaceholderPage(QStri
 
 } // namespace
 
-QWidget *createSectionPage(DashboardSection section, const QStringList &permissions, DashboardSectionCubit *) {
+QWidget *createSectionPage(DashboardSection section, const QStringList &permissions, DashboardSectionCubit *sections) {
     using S = DashboardSection;
     switch (section) {
     case S::overview:
@@ -102,7 +104,10 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
     case S::trafficOut:
         return new TrafficScreen(WorkspacePermissions::trafficOpensOutbound(section, permissions));
     case S::settings:
-        return sectionStandIn("CompactSettingsView");
+        return new CompactSettingsView(ActiveTheme::of().isDark(), [guard = QPointer<DashboardSectionCubit>(sections)] {
+            if (guard)
+                guard->emit(DashboardSection::overview);
+        });
     }
     return sectionStandIn("Unknown");
 }

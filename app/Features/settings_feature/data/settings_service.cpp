@@ -31,9 +31,9 @@ bool SettingsService::autoAnswerEnabled() const { return autoAnswerForced() || p
 bool SettingsService::autoAnswerForced() const { return prefs().getBool(autoAnswerForcedKey); }
 
 QCoro::Task<void> SettingsService::setAutoAnswerForced(bool forced) {
+    // The lock alone answers automatically; the agent's own choice stays stored under it, so lifting
+    // the lock brings that choice back.
     co_await prefs().setBool(autoAnswerForcedKey, forced);
-    if (forced)
-        co_await prefs().setBool(autoAnswerKey, true);
 }
 
 bool SettingsService::autoCopyNumberOnAccept() const { return prefs().getBool(autoCopyKey); }
@@ -75,7 +75,7 @@ bool SettingsService::deleteKeyClearEnabled() const {
     try {
         return prefs().getBool(deleteKeyClearKey);
     } catch (const PreferenceError &) {
-        return true;
+        return false;
     }
 }
 
@@ -85,6 +85,14 @@ bool SettingsService::alwaysOnTopEnabled() const {
     } catch (const PreferenceError &) {
         return false;
     }
+}
+
+bool SettingsService::windowAlwaysOnTop() const {
+    if (alwaysOnTopReader_) {
+        if (const std::optional<bool> shown = alwaysOnTopReader_())
+            return *shown;
+    }
+    return alwaysOnTopEnabled();
 }
 
 QCoro::Task<void> SettingsService::setAlwaysOnTop(bool enabled) {

@@ -23,13 +23,14 @@ public:
 
     // Start-up hands over the window control; unset or failing, the stored flag still changes.
     void setAlwaysOnTopApplier(std::function<void(bool)> applier) { alwaysOnTopApplier_ = std::move(applier); }
+    // Whether the main window is on top now; nullopt while there is no window to ask.
+    void setAlwaysOnTopReader(std::function<std::optional<bool>()> reader) { alwaysOnTopReader_ = std::move(reader); }
     // Where auto-copied numbers go: the desktop's clipboard, set by the application's wiring.
     void setClipboardWriter(std::function<void(const QString &)> writer) { clipboardWriter_ = std::move(writer); }
 
     bool autoAnswerEnabled() const;
     bool autoAnswerForced() const;
-    // Stores the company lock; a lock also switches the agent's own auto-answer on (lifting it does not
-    // switch it off).
+    // Stores the company lock. The agent's own choice is kept apart, so lifting the lock restores it.
     QCoro::Task<void> setAutoAnswerForced(bool forced);
 
     bool autoCopyNumberOnAccept() const;
@@ -46,6 +47,8 @@ public:
 
     bool deleteKeyClearEnabled() const;
     bool alwaysOnTopEnabled() const;
+    // The window's real state when it can be asked, else the stored flag.
+    bool windowAlwaysOnTop() const;
     QCoro::Task<void> setAlwaysOnTop(bool enabled);
     QCoro::Task<void> applyAlwaysOnTop(bool enabled);
 
@@ -69,5 +72,6 @@ private:
     SettingsService() = default;
 
     std::function<void(bool)> alwaysOnTopApplier_;
+    std::function<std::optional<bool>()> alwaysOnTopReader_;
     std::function<void(const QString &)> clipboardWriter_;
 };

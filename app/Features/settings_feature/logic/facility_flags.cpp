@@ -1,0 +1,35 @@
+#include "Features/settings_feature/logic/facility_flags.h"
+
+#include "Features/settings_feature/data/settings_service.h"
+#include "core/app/app_mode.h"
+#include "core/services/shared_pref.h"
+
+FacilityFlags FacilityFlags::load() {
+    const SharedPref &store = SharedPref::preferences();
+    const SettingsService &settings = SettingsService::instance();
+    FacilityFlags flags;
+    flags.autoCopy = store.getBool(autoCopyKey);
+    flags.autoAnswer = settings.autoAnswerEnabled();
+    flags.statusTimer = store.getBool(statusTimerKey);
+    flags.alwaysOnTop = settings.windowAlwaysOnTop();
+    flags.forcePhoneOnly = store.getBool(forcePhoneOnlyKey);
+    return flags;
+}
+
+namespace facility_writes {
+
+QCoro::Task<void> setFlag(QString key, bool value) { co_await SharedPref::preferences().setBool(key, value); }
+
+QCoro::Task<bool> setAutoAnswer(bool value) {
+    if (SettingsService::instance().autoAnswerForced())
+        co_return false;
+    co_await SharedPref::preferences().setBool(FacilityFlags::autoAnswerKey, value);
+    co_return true;
+}
+
+QCoro::Task<void> setForcePhoneOnly(bool value) {
+    co_await SharedPref::preferences().setBool(FacilityFlags::forcePhoneOnlyKey, value);
+    co_await setCurrentAppMode(value ? AppMode::phoneOnly : AppMode::phoneAndDashboard);
+}
+
+} // namespace facility_writes

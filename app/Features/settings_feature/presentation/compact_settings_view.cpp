@@ -1,0 +1,249 @@
+#include "Features/settings_feature/presentation/compact_settings_view.h"
+
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/settings_feature/logic/about_facts.h"
+#include "Features/settings_feature/presentation/settings_parts.h"
+#include "Features/settings_feature/presentation/settings_tabs.h"
+#include "Features/settings_feature/presentation/settings_texts.h"
+#include "core/theme/active_theme.h"
+#include "core/utils/run_detached.h"
+#include "core/widgets/find_above.h"
+#include "core/widgets/message_bar_area.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace settings_texts;
+
+namespace {
+
+struct SettingsTabData {
+    QString label;
+    QString icon;
+};
+
+QList<SettingsTabData> settingsTabs(const QWidget *context) {
+    return {{pick(context, tabProfile), QStringLiteral("👤")},
+            {pick(context, tabFacilities), QStringLiteral("⚡")},
+            {plain(tabShortcuts), QStringLiteral("⌨️")},
+            {pick(context, tabAppearance), QStringLiteral("🎨")},
+            {pick(context, tabAbout), QStringLiteral("ℹ️")}};
+}
+
+} // namespace
+
+CompactSettingsView::CompactSettingsView(bool isDark, std::function<void()> onBack, QWidget *parent)
+    : QWidget(parent), isDark_(isDark), onBack_(std::move(onBack)) {
+    setObjectName(QStringLiteral("CompactSettingsView"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("settingsScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(scroll_, 1);
+    messageBar_ = new MessageBarArea(this);
+    messageBar_->setObjectName(QStringLiteral("settingsMessageBar"));
+
+    state_.facilities = FacilityFlags::load();
+    state_.shortcuts = SettingsService::instance().getNavigationShortcuts();
+    state_.appVersion = about_facts::versionText();
+    rebuild();
+    runDetached(loadAudioDevices());
+
+    // The theme follows the application's as it changes, as a new view from the opener would.
+    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, [this] {
+        isDark_ = ActiveTheme::instance().isDark();
+        rebuild();
+    });
+}
+
+CompactSettingsView::~CompactSettingsView() {
+    if (state_.audio.testingMic)
+        runDetached(DesktopPermissionService::instance().stopMicTest());
+}
+
+void CompactSettingsView::selectTab(int index) {
+    if (index == state_.selectedTab)
+        return;
+    state_.selectedTab = index;
+    rebuild();
+    scroll_->verticalScrollBar()->setValue(0);
+}
+
+void CompactSettingsView::rebuild() {
+    const SettingsLook look = SettingsLook::of(isDark_);
+    setStyleSheet(QStringLiteral("QWidget#CompactSettingsView { background: %1; } QScrollArea#settingsScroll, "
+                                 "QWidget#settingsContent { background: %1; }")
+                      .arg(look.page.name()));
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    for (QWidget *old : {header_, tabBar_}) {
+        if (old) {
+            column->removeWidget(old);
+            old->deleteLater();
+        }
+    }
+    header_ = buildHeader();
+    tabBar_ = buildTabBar();
+    column->insertWidget(0, header_);
+    column->insertWidget(1, tabBar_);
+    levelRow_ = nullptr;
+    shownPermissions_ = permissions();
+    QWidget *fresh = buildTab();
+    fresh->setObjectName(QStringLiteral("settingsContent"));
+    if (QWidget *old = scroll_->takeWidget())
+        old->deleteLater();
+    content_ = fresh;
+    scroll_->setWidget(fresh);
+    scroll_->verticalScrollBar()->setValue(scrolled);
+    placeMessageBar();
+}
+
+QWidget *CompactSettingsView::buildHeader() {
+    const SettingsLook look = SettingsLook::of(isDark_);
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("settingsHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 16, 20, 8);
+    row->setSpacing(12);
+    auto *tile = new QLabel(QStringLiteral("⚙"));
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setFixedSize(44, 44);
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; color: white; border-radius: 12px; font-size: 22px;").arg(look.accent.name()));
+    row->addWidget(tile);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *heading = new QLabel(pick(this, title));
+    heading->setObjectName(QStringLiteral("settingsTitle"));
+    heading->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 700;").arg(look.text.name()));
+    titles->addWidget(heading);
+    QLabel *sub = settings_parts::note(pick(this, subtitle), look);
+    sub->setObjectName(QStringLiteral("settingsSubtitle"));
+    titles->addWidget(sub);
+    row->addLayout(titles, 1);
+    auto *close = new QPushButton(QStringLiteral("✕"));
+    close->setObjectName(QStringLiteral("settingsClose"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setFixedSize(36, 36);
+    close->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
+                       "border-radius: 18px; font-size: 14px; }"
+                       "QPushButton:hover { background: %3; }")
+            .arg(look.text.name(), look.border.name(QColor::HexArgb), look.accentTint.name(QColor::HexArgb)));
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (onBack_)
+            onBack_();
+    });
+    row->addWidget(close);
+    return header;
+}
+
+QWidget *CompactSettingsView::buildTabBar() {
+    const SettingsLook look = SettingsLook::of(isDark_);
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("settingsTabBar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(20, 4, 20, 10);
+    row->setSpacing(8);
+    const QList<SettingsTabData> tabs = settingsTabs(this);
+    for (int index = 0; index < tabs.size(); ++index) {
+        const bool selected = index == state_.selectedTab;
+        auto *tab = new QPushButton(tabs[index].icon + QLatin1Char('\n') + tabs[index].label);
+        tab->setObjectName(QStringLiteral("settingsTab:%1").arg(index));
+        tab->setCursor(Qt::PointingHandCursor);
+        tab->setMinimumHeight(58);
+        tab->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        tab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                                          "border-radius: 12px; font-weight: %4; padding: 4px; }"
+                                          "QPushButton:hover { border-color: %5; }")
+                               .arg(selected ? look.accentTint.name(QColor::HexArgb) : look.card.name(),
+                                    selected ? look.accent.name() : look.muted.name(),
+                                    selected ? look.accent.name() : look.border.name(QColor::HexArgb),
+                                    selected ? QStringLiteral("700") : QStringLiteral("500"), look.accent.name()));
+        connect(tab, &QPushButton::clicked, this, [this, index] { selectTab(index); });
+        row->addWidget(tab, 1);
+    }
+    return bar;
+}
+
+QWidget *CompactSettingsView::buildTab() {
+    switch (state_.selectedTab) {
+    case 1:
+        return settings_tabs::facilities(*this);
+    case 2:
+        return settings_tabs::shortcuts(*this);
+    case 3:
+        return settings_tabs::appearance(*this);
+    case 4:
+        return settings_tabs::about(*this);
+    default:
+        return settings_tabs::profile(*this);
+    }
+}
+
+std::optional<QStringList> CompactSettingsView::permissions() const {
+    if (const auto *holder = findAbove<BottomNavigationCubit>(this))
+        return holder->state().userPermissions;
+    return std::nullopt;
+}
+
+void CompactSettingsView::showMessage(const QString &text, const QColor &background) {
+    MessageBarRequest request;
+    request.text = text;
+    request.background = background;
+    messageBar_->showMessageBar(request);
+    placeMessageBar();
+}
+
+void CompactSettingsView::placeMessageBar() {
+    const int width = std::min(560, this->width() - 32);
+    const int height = std::max(44, messageBar_->sizeHint().height());
+    messageBar_->setGeometry((this->width() - width) / 2, this->height() - height - 16, width, height);
+    messageBar_->raise();
+}
+
+void CompactSettingsView::setLevelRow(SettingsLevelRow *row) { levelRow_ = row; }
+
+void CompactSettingsView::showMicLevel(double level) {
+    state_.audio.micLevel = level;
+    if (levelRow_)
+        levelRow_->setLevel(level);
+}
+
+void CompactSettingsView::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        rebuild();
+}
+
+void CompactSettingsView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (followsPermissions_)
+        return;
+    followsPermissions_ = true;
+    // The tabs that depend on the permission list are built again only when the list itself changes,
+    // not on every poll.
+    if (auto *holder = findAbove<BottomNavigationCubit>(this)) {
+        connect(holder, &CubitBase::stateChanged, this, [this] {
+            if (permissions() != shownPermissions_)
+                rebuild();
+        });
+    }
+    if (permissions() != shownPermissions_)
+        rebuild();
+}
+
+void CompactSettingsView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeMessageBar();
+}

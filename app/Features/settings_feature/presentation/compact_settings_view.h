@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Features/settings_feature/data/settings_service.h"
+#include "Features/settings_feature/logic/facility_flags.h"
+#include "core/services/audio_device_service.h"
+#include "core/services/desktop_permission_service.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class MessageBarArea;
+class QScrollArea;
+class SettingsLevelRow;
+
+// The audio card's state: device lists and choices, the microphone permission, the two tests.
+struct AudioCardState {
+    QList<AudioDeviceOption> microphones;
+    QList<AudioDeviceOption> speakers;
+    QString selectedMicrophoneId; // "" is the system default
+    QString selectedSpeakerId;
+    bool loadingDevices = false;
+    DesktopPermissionStatus micPermission = DesktopPermissionStatus::unknown;
+    bool checkingPermission = false;
+    bool testingMic = false;
+    double micLevel = 0;
+    bool testingSpeaker = false;
+};
+
+// What the settings view shows besides the stores it reads at every build.
+struct SettingsViewState {
+    int selectedTab = 0;
+    QString appVersion;
+    FacilityFlags facilities;
+    AudioCardState audio;
+    NavigationShortcuts shortcuts;
+};
+
+// The settings screen: a header with a close button, five tabs (Profile, Facilities, Shortcuts,
+// Appearance, About) and the selected tab's content, scrolling. The workspace shows it as its settings
+// section and the phone-only window slides it in. Closing it stops a running microphone test.
+class CompactSettingsView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int tabCount = 5;
+
+    CompactSettingsView(bool isDark, std::function<void()> onBack, QWidget *parent = nullptr);
+    ~CompactSettingsView() override;
+
+    bool isDark() const { return isDark_; }
+    SettingsViewState &state() { return state_; }
+    int selectedTab() const { return state_.selectedTab; }
+    void selectTab(int index);
+    QWidget *content() const { return content_; }
+    // Builds the selected tab again from the state and the stores.
+    void rebuild();
+
+    // The signed-in user's permission names from the workspace above; nullopt without one.
+    std::optional<QStringList> permissions() const;
+    // A message at the foot of the view for 4 seconds.
+    void showMessage(const QString &text, const QColor &background);
+    MessageBarArea *messageBar() const { return messageBar_; }
+
+    // The microphone test's level row, while the Facilities tab shows one.
+    void setLevelRow(SettingsLevelRow *row);
+    void showMicLevel(double level);
+
+    // Loads the device lists and the chosen ids (and checks the microphone permission on the side).
+    QCoro::Task<void> loadAudioDevices();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildTabBar();
+    QWidget *buildTab();
+    void placeMessageBar();
+
+    bool isDark_;
+    std::function<void()> onBack_;
+    SettingsViewState state_;
+    QWidget *header_ = nullptr;
+    QWidget *tabBar_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    QPointer<QWidget> content_;
+    MessageBarArea *messageBar_ = nullptr;
+    QPointer<SettingsLevelRow> levelRow_;
+    bool followsPermissions_ = false;
+    std::optional<QStringList> shownPermissions_;
+};

@@ -1,0 +1,271 @@
+#include "Features/settings_feature/presentation/compact_settings_view.h"
+#include "Features/settings_feature/presentation/settings_parts.h"
+#include "Features/settings_feature/presentation/settings_tabs.h"
+#include "Features/settings_feature/presentation/settings_texts.h"
+#include "core/utils/run_detached.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace settings_texts;
+
+namespace {
+
+const QColor grantedGreen(0x10, 0xB9, 0x81);
+const QColor deniedAmber(0xF5, 0x9E, 0x0B);
+const QColor blockedRed(0xEF, 0x44, 0x44);
+const QColor testBlue(0x3B, 0x82, 0xF6);
+const QColor unknownGrey(0x9E, 0x9E, 0x9E);
+
+using ViewGuard = QPointer<CompactSettingsView>;
+DesktopPermissionService &hardware() { return DesktopPermissionService::instance(); }
+
+QCoro::Task<void> checkMicPermission(ViewGuard view) {
+    if (!view)
+        co_return;
+    view->state().audio.checkingPermission = true;
+    const DesktopPermissionStatus status = co_await hardware().checkMicrophonePermission();
+    if (!view)
+        co_return;
+    view->state().audio.micPermission = status;
+    view->state().audio.checkingPermission = false;
+    view->rebuild();
+}
+
+QCoro::Task<void> requestMicPermission(ViewGuard view) {
+    view->state().audio.checkingPermission = true;
+    view->rebuild();
+    const DesktopPermissionStatus status = co_await hardware().requestMicrophonePermission();
+    if (!view)
+        co_return;
+    view->state().audio.micPermission = status;
+    view->state().audio.checkingPermission = false;
+    view->rebuild();
+    runDetached(view->loadAudioDevices());
+}
+
+QCoro::Task<void> selectDevice(ViewGuard view, bool microphone, QString id) {
+    AudioCardState &audio = view->state().audio;
+    (microphone ? audio.selectedMicrophoneId : audio.selectedSpeakerId) = id;
+    SettingsService &settings = SettingsService::instance();
+    if (microphone)
+        co_await settings.setPreferredMicrophone(id);
+    else
+        co_await settings.setPreferredSpeaker(id);
+}
+
+QCoro::Task<void> toggleMicTest(ViewGuard view) {
+    AudioCardState &audio = view->state().audio;
+    if (audio.testingMic) {
+        co_await hardware().stopMicTest();
+        if (!view)
+            co_return;
+        view->state().audio.testingMic = false;
+        view->rebuild();
+        co_return;
+    }
+    audio.testingMic = true;
+    view->rebuild();
+    const bool started = co_await hardware().startMicTest([view](double level) {
+        if (view && view->state().audio.testingMic)
+            view->showMicLevel(level);
+    });
+    if (!view || started)
+        co_return;
+    view->state().audio.testingMic = false;
+    view->rebuild();
+}
+
+QCoro::Task<void> toggleSpeakerTest(ViewGuard view) {
+    AudioCardState &audio = view->state().audio;
+    if (audio.testingSpeaker) {
+        audio.testingSpeaker = false;
+        view->rebuild();
+        co_return;
+    }
+    audio.testingSpeaker = true;
+    view->rebuild();
+    co_await hardware().playSpeakerTestTone([view] {
+        if (!view)
+            return;
+        view->state().audio.testingSpeaker = false;
+        view->rebuild();
+    });
+}
+
+QWidget *deviceSelector(CompactSettingsView &view, bool microphone, const SettingsLook &look) {
+    const AudioCardState &audio = view.state().audio;
+    const QList<AudioDeviceOption> &devices = microphone ? audio.microphones : audio.speakers;
+    const QString chosen = microphone ? audio.selectedMicrophoneId : audio.selectedSpeakerId;
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *label = new QLabel((microphone ? QStringLiteral("🎤  ") : QStringLiteral("🔊  ")) +
+                             pick(&view, microphone ? settings_texts::microphone : speaker));
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
+    column->addWidget(label);
+    auto *combo = new QComboBox;
+    combo->setObjectName(microphone ? QStringLiteral("microphoneSelector") : QStringLiteral("speakerSelector"));
+    combo->setMinimumHeight(34);
+    if (devices.isEmpty()) {
+        combo->addItem(pick(&view, noDevices), QString());
+        combo->setEnabled(false);
+    } else {
+        combo->addItem(pick(&view, systemDefault), QString());
+        for (const AudioDeviceOption &device : devices)
+            combo->addItem(device.label, device.deviceId);
+        combo->setCurrentIndex(std::max(0, combo->findData(chosen)));
+    }
+    QObject::connect(combo, &QComboBox::activated, combo, [combo, microphone, guard = ViewGuard(&view)](int index) {
+        if (guard)
+            runDetached(selectDevice(guard, microphone, combo->itemData(index).toString()));
+    });
+    column->addWidget(combo);
+    return box;
+}
+
+QLabel *permissionBadge(DesktopPermissionStatus status) {
+    QString text = plain(unknown);
+    QColor colour = unknownGrey;
+    switch (status) {
+    case DesktopPermissionStatus::granted:
+        text = QStringLiteral("✓ ") + plain(granted);
+        colour = grantedGreen;
+        break;
+    case DesktopPermissionStatus::denied:
+    case DesktopPermissionStatus::permanentlyDenied:
+        text = QStringLiteral("⚠ ") + plain(denied);
+        colour = deniedAmber;
+        break;
+    case DesktopPermissionStatus::systemBlocked:
+        text = QStringLiteral("✕ ") + plain(systemBlocked);
+        colour = blockedRed;
+        break;
+    case DesktopPermissionStatus::unknown:
+        text = QStringLiteral("? ") + plain(unknown);
+        break;
+    }
+    QLabel *badge = settings_parts::badge(text, colour);
+    badge->setObjectName(QStringLiteral("micPermissionBadge"));
+    return badge;
+}
+
+} // namespace
+
+QCoro::Task<void> CompactSettingsView::loadAudioDevices() {
+    QPointer<CompactSettingsView> self(this);
+    state_.audio.loadingDevices = true;
+    runDetached(checkMicPermission(self));
+    SettingsService &settings = SettingsService::instance();
+    try {
+        QList<AudioDeviceOption> microphones = co_await settings.getAvailableMicrophones();
+        if (!self)
+            co_return;
+        QList<AudioDeviceOption> speakers = co_await settings.getAvailableSpeakers();
+        if (!self)
+            co_return;
+        state_.audio.microphones = std::move(microphones);
+        state_.audio.speakers = std::move(speakers);
+        state_.audio.selectedMicrophoneId = settings.preferredMicrophoneDeviceId();
+        state_.audio.selectedSpeakerId = settings.preferredSpeakerDeviceId();
+    } catch (...) {
+        // The lists and choices stay as they were; only the loading ends.
+    }
+    if (!self)
+        co_return;
+    state_.audio.loadingDevices = false;
+    rebuild();
+}
+
+namespace settings_tabs {
+
+QWidget *audioCard(CompactSettingsView &view) {
+    const SettingsLook look = SettingsLook::of(view.isDark());
+    const AudioCardState &audio = view.state().audio;
+    const ViewGuard guard(&view);
+    QVBoxLayout *column = nullptr;
+    QWidget *card = settings_parts::card(look, &column);
+    card->setObjectName(QStringLiteral("audioDevicesCard"));
+
+    auto *head = new QHBoxLayout;
+    auto *heading = new QLabel(QStringLiteral("🎧  ") + pick(&view, audioDevices));
+    heading->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(look.text.name()));
+    head->addWidget(heading);
+    head->addWidget(settings_parts::badge(pick(&view, badgeWindows), testBlue));
+    head->addStretch(1);
+    auto *refresh = new QPushButton(audio.loadingDevices ? QStringLiteral("…") : QStringLiteral("⟳"));
+    refresh->setObjectName(QStringLiteral("refreshDevices"));
+    refresh->setToolTip(pick(&view, refreshDevices));
+    refresh->setFixedSize(32, 32);
+    refresh->setStyleSheet(settings_parts::buttonStyle(look.muted, false));
+    refresh->setEnabled(!audio.loadingDevices);
+    QObject::connect(refresh, &QPushButton::clicked, &view, [guard] {
+        if (guard) {
+            runDetached(guard->loadAudioDevices());
+            guard->rebuild();
+        }
+    });
+    head->addWidget(refresh);
+    column->addLayout(head);
+    column->addWidget(settings_parts::note(pick(&view, audioDescription), look));
+    column->addWidget(deviceSelector(view, true, look));
+    column->addWidget(deviceSelector(view, false, look));
+
+    auto *divider = new QFrame;
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(look.border.name(QColor::HexArgb)));
+    column->addWidget(divider);
+    column->addWidget(settings_parts::infoRow(plain(microphonePermission), permissionBadge(audio.micPermission), look));
+
+    auto *permissionButtons = new QHBoxLayout;
+    QPushButton *grant = settings_parts::button(
+        audio.checkingPermission ? QStringLiteral("…") : QStringLiteral("🛡  ") + plain(grantVerify), grantedGreen,
+        false);
+    grant->setObjectName(QStringLiteral("grantVerify"));
+    grant->setEnabled(!audio.checkingPermission);
+    QObject::connect(grant, &QPushButton::clicked, &view, [guard] {
+        if (guard)
+            runDetached(requestMicPermission(guard));
+    });
+    permissionButtons->addWidget(grant, 1);
+    QPushButton *privacy = settings_parts::button(plain(osPrivacy), look.muted, false);
+    privacy->setObjectName(QStringLiteral("osPrivacy"));
+    QObject::connect(privacy, &QPushButton::clicked, &view, [] { hardware().openSystemPrivacySettings(); });
+    permissionButtons->addWidget(privacy);
+    column->addLayout(permissionButtons);
+
+    auto *testRow = new QHBoxLayout;
+    auto *caption = new QLabel(plain(hardwareTest));
+    caption->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
+    testRow->addWidget(caption);
+    testRow->addStretch(1);
+    QPushButton *sound =
+        settings_parts::button(plain(audio.testingSpeaker ? playing : testSound), grantedGreen, audio.testingSpeaker);
+    sound->setObjectName(QStringLiteral("testSound"));
+    QObject::connect(sound, &QPushButton::clicked, &view, [guard] {
+        if (guard)
+            runDetached(toggleSpeakerTest(guard));
+    });
+    testRow->addWidget(sound);
+    QPushButton *mic = settings_parts::button(plain(audio.testingMic ? stopTest : testMic), testBlue, audio.testingMic);
+    mic->setObjectName(QStringLiteral("testMic"));
+    QObject::connect(mic, &QPushButton::clicked, &view, [guard] {
+        if (guard)
+            runDetached(toggleMicTest(guard));
+    });
+    testRow->addWidget(mic);
+    column->addLayout(testRow);
+    if (audio.testingMic) {
+        auto *level = new SettingsLevelRow(audio.micLevel);
+        view.setLevelRow(level);
+        column->addWidget(level);
+    }
+    return card;
+}
+
+} // namespace settings_tabs

@@ -1,0 +1,284 @@
+#include "Features/settings_feature/presentation/settings_parts.h"
+
+#include "Features/settings_feature/presentation/settings_texts.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/c_colors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor amber(0xF5, 0x9E, 0x0B);
+const QColor confirmGreen(0x10, 0xB9, 0x81);
+
+QString rgba(const QColor &colour) { return colour.name(QColor::HexArgb); }
+
+} // namespace
+
+SettingsLook SettingsLook::of(bool isDark) {
+    SettingsLook look;
+    look.page = isDark ? QColor(0x12, 0x12, 0x12) : QColor(0xF5, 0xF6, 0xF8);
+    look.card = isDark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xFF, 0xFF, 0xFF);
+    look.border = isDark ? QColor(0xFF, 0xFF, 0xFF, 0x1F) : QColor(0x00, 0x00, 0x00, 0x17);
+    look.text = isDark ? CColors::textWhite : CColors::textPrimary;
+    look.muted = isDark ? QColor(0xA8, 0xA8, 0xA8) : QColor(0x6B, 0x6B, 0x6B);
+    look.accent =
+        ActiveTheme::of().colorScheme.primary.isValid() ? ActiveTheme::of().colorScheme.primary : CColors::primary;
+    look.accentTint = CColors::withOpacity(look.accent, isDark ? 0.20 : 0.12);
+    return look;
+}
+
+SettingsSwitch::SettingsSwitch(bool on, QColor accent, QWidget *parent) : QAbstractButton(parent), accent_(accent) {
+    setCheckable(true);
+    setChecked(on);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+void SettingsSwitch::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor track = isChecked() ? accent_ : QColor(0x9E, 0x9E, 0x9E);
+    if (!isEnabled())
+        track = CColors::withOpacity(track, 0.55);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(track);
+    painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    const qreal knob = height() - 6;
+    // The knob sits at the end side when on, in either layout direction.
+    const bool atRight = isChecked() != (layoutDirection() == Qt::RightToLeft);
+    const qreal x = atRight ? width() - knob - 3 : 3;
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, 3, knob, knob));
+}
+
+namespace settings_parts {
+
+QLabel *sectionTitle(const QString &title, const QString &emoji, const SettingsLook &look) {
+    auto *label = new QLabel(emoji + QStringLiteral("  ") + title);
+    label->setObjectName(QStringLiteral("settingsSectionTitle"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;").arg(look.text.name()));
+    return label;
+}
+
+QLabel *note(const QString &text, const SettingsLook &look, QColor colour) {
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg((colour.isValid() ? colour : look.muted).name()));
+    return label;
+}
+
+QWidget *card(const SettingsLook &look, QVBoxLayout **layout, QColor border) {
+    auto *frame = new QFrame;
+    frame->setObjectName(QStringLiteral("settingsCard"));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#settingsCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+            .arg(rgba(look.card), rgba(border.isValid() ? border : look.border)));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(10);
+    *layout = column;
+    return frame;
+}
+
+namespace {
+
+QLabel *iconTile(const QString &icon, QColor colour, int side) {
+    auto *tile = new QLabel(icon);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setFixedSize(side, side);
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; font-size: %2px; color: %3;")
+                            .arg(rgba(CColors::withOpacity(colour, 0.16)))
+                            .arg(side / 2)
+                            .arg(colour.name()));
+    return tile;
+}
+
+QWidget *titleBlock(const QString &title, const QString &subtitle, const SettingsLook &look, QWidget *extra = nullptr) {
+    auto *block = new QWidget;
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(8);
+    auto *heading = new QLabel(title);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(look.text.name()));
+    top->addWidget(heading);
+    if (extra)
+        top->addWidget(extra);
+    top->addStretch(1);
+    column->addLayout(top);
+    if (!subtitle.isEmpty())
+        column->addWidget(note(subtitle, look));
+    return block;
+}
+
+} // namespace
+
+QWidget *infoCard(const QString &title, const QString &subtitle, const QString &icon, const SettingsLook &look,
+                  std::initializer_list<QWidget *> rows) {
+    QVBoxLayout *column = nullptr;
+    QWidget *frame = card(look, &column);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
+    head->addWidget(iconTile(icon, look.accent, 40));
+    head->addWidget(titleBlock(title, subtitle, look), 1);
+    column->addLayout(head);
+    for (QWidget *row : rows) {
+        if (row)
+            column->addWidget(row);
+    }
+    return frame;
+}
+
+QWidget *infoRow(const QString &label, const QString &value, const SettingsLook &look) {
+    auto *text = new QLabel;
+    text->setObjectName(QStringLiteral("settingsInfoValue"));
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
+    text->setMinimumWidth(40);
+    text->setText(value);
+    text->setToolTip(value);
+    return infoRow(label, text, look);
+}
+
+QWidget *infoRow(const QString &label, QWidget *value, const SettingsLook &look) {
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("settingsInfoRow"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 6, 0, 0);
+    auto *name = new QLabel(label);
+    name->setObjectName(QStringLiteral("settingsInfoLabel"));
+    name->setStyleSheet(QStringLiteral("color: %1;").arg(look.muted.name()));
+    line->addWidget(name);
+    line->addStretch(1);
+    line->addWidget(value);
+    return row;
+}
+
+QWidget *groupHeader(const QString &emoji, const QString &title, const QString &subtitle, QColor colour,
+                     const SettingsLook &look) {
+    auto *header = new QWidget;
+    auto *line = new QHBoxLayout(header);
+    line->setContentsMargins(0, 10, 0, 0);
+    line->setSpacing(10);
+    auto *mark = new QFrame;
+    mark->setFixedSize(4, 34);
+    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colour.name()));
+    line->addWidget(mark);
+    line->addWidget(new QLabel(emoji));
+    line->addWidget(titleBlock(title, subtitle, look), 1);
+    return header;
+}
+
+QLabel *badge(const QString &text, QColor colour) {
+    auto *label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 6px; "
+                                        "font-size: 10px; font-weight: 700;")
+                             .arg(rgba(CColors::withOpacity(colour, 0.18)), colour.name()));
+    return label;
+}
+
+QString buttonStyle(QColor colour, bool filled) {
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
+                          "padding: 0 14px; font-weight: 600; }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:disabled { color: %5; border-color: %5; }")
+        .arg(filled ? colour.name() : QStringLiteral("transparent"), filled ? QStringLiteral("white") : colour.name(),
+             colour.name(), filled ? colour.darker(110).name() : rgba(CColors::withOpacity(colour, 0.12)),
+             rgba(CColors::withOpacity(colour, 0.5)));
+}
+
+QPushButton *button(const QString &text, QColor colour, bool filled) {
+    auto *push = new QPushButton(text);
+    push->setCursor(Qt::PointingHandCursor);
+    push->setMinimumHeight(36);
+    push->setStyleSheet(buttonStyle(colour, filled));
+    return push;
+}
+
+QWidget *facilityCard(const FacilityCardSpec &spec, const SettingsLook &look) {
+    QVBoxLayout *column = nullptr;
+    QWidget *frame = card(look, &column, spec.value ? CColors::withOpacity(spec.colour, 0.6) : QColor());
+    frame->setObjectName(spec.objectName);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+                             .arg(spec.objectName, rgba(look.card),
+                                  rgba(spec.value ? CColors::withOpacity(spec.colour, 0.6) : look.border)));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(iconTile(spec.icon, spec.colour, 40));
+    row->addWidget(
+        titleBlock(spec.title, spec.description, look, spec.badge.isEmpty() ? nullptr : badge(spec.badge, spec.colour)),
+        1);
+    auto *toggle = new SettingsSwitch(spec.value, spec.colour);
+    toggle->setObjectName(QStringLiteral("switch"));
+    toggle->setEnabled(!spec.locked);
+    if (spec.onChange) {
+        auto onChange = spec.onChange;
+        QObject::connect(toggle, &QAbstractButton::clicked, toggle, [toggle, onChange](bool on) {
+            toggle->setChecked(!on); // the switch moves once the change is stored
+            onChange(on);
+        });
+    }
+    row->addWidget(toggle, 0, Qt::AlignTop);
+    column->addLayout(row);
+    auto addNote = [&](const QString &name, const QString &text, QColor colour) {
+        QLabel *line = note(text, look, colour);
+        line->setObjectName(name);
+        column->addWidget(line);
+    };
+    if (spec.value && !spec.warning.isEmpty())
+        addNote(QStringLiteral("warning"), QStringLiteral("⚠ ") + spec.warning, amber);
+    if (spec.locked)
+        addNote(QStringLiteral("lockNote"),
+                QStringLiteral("🔒 ") + settings_texts::plain(settings_texts::managedByCompany), look.muted);
+    if (spec.value && !spec.onNote.isEmpty())
+        addNote(QStringLiteral("onNote"), QStringLiteral("✓ ") + spec.onNote, confirmGreen);
+    return frame;
+}
+
+} // namespace settings_parts
+
+SettingsLevelRow::SettingsLevelRow(double level, QWidget *parent) : QWidget(parent), level_(level) {
+    setObjectName(QStringLiteral("micLevelRow"));
+    setMinimumHeight(22);
+}
+
+void SettingsLevelRow::setLevel(double level) {
+    level_ = std::clamp(level, 0.0, 1.0);
+    update();
+}
+
+QString SettingsLevelRow::percentText() const { return QString::number(int(level_ * 100)) + QLatin1Char('%'); }
+
+QColor SettingsLevelRow::barColour() const { return level_ > 0.7 ? QColor(0xFF, 0x98, 0x00) : confirmGreen; }
+
+void SettingsLevelRow::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor text = palette().color(QPalette::WindowText);
+    const QRect icon(0, 0, 22, height());
+    painter.setPen(text);
+    painter.drawText(icon, Qt::AlignCenter, QStringLiteral("〰"));
+    const int percentWidth = 44;
+    const QRectF track(30, height() / 2.0 - 4, width() - 30 - percentWidth - 8, 8);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(CColors::withOpacity(text, 0.15));
+    painter.drawRoundedRect(track, 4, 4);
+    painter.setBrush(barColour());
+    QRectF filled = track;
+    filled.setWidth(track.width() * level_);
+    if (layoutDirection() == Qt::RightToLeft)
+        filled.moveRight(track.right());
+    painter.drawRoundedRect(filled, 4, 4);
+    painter.setPen(text);
+    painter.drawText(QRect(width() - percentWidth, 0, percentWidth, height()), Qt::AlignCenter, percentText());
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <initializer_list>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The colours of the settings view in its light or dark scheme.
+struct SettingsLook {
+    QColor page;
+    QColor card;
+    QColor border;
+    QColor text;
+    QColor muted;
+    QColor accent;
+    QColor accentTint;
+
+    static SettingsLook of(bool isDark);
+};
+
+// An on/off switch drawn as a pill with a knob.
+class SettingsSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    SettingsSwitch(bool on, QColor accent, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {44, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QColor accent_;
+};
+
+// The pieces the settings tabs share.
+namespace settings_parts {
+
+// "<emoji>  <title>" in large bold type: the first line of a tab.
+QLabel *sectionTitle(const QString &title, const QString &emoji, const SettingsLook &look);
+// A muted line of text that wraps.
+QLabel *note(const QString &text, const SettingsLook &look, QColor colour = {});
+// A rounded card; its layout is returned for the caller's rows.
+QWidget *card(const SettingsLook &look, QVBoxLayout **layout, QColor border = {});
+// A card with an icon tile, a title with a subtitle under it, and then the rows.
+QWidget *infoCard(const QString &title, const QString &subtitle, const QString &icon, const SettingsLook &look,
+                  std::initializer_list<QWidget *> rows);
+// The label at the start, the value at the end, cut with an ellipsis when it does not fit.
+QWidget *infoRow(const QString &label, const QString &value, const SettingsLook &look);
+QWidget *infoRow(const QString &label, QWidget *value, const SettingsLook &look);
+// An emoji, a title and a subtitle marked with the group's colour.
+QWidget *groupHeader(const QString &emoji, const QString &title, const QString &subtitle, QColor colour,
+                     const SettingsLook &look);
+// A small filled label.
+QLabel *badge(const QString &text, QColor colour);
+// A button in the look of the settings; filled buttons are solid in colour, others outlined.
+QPushButton *button(const QString &text, QColor colour, bool filled);
+QString buttonStyle(QColor colour, bool filled);
+
+// A facility: a title (with an optional badge), a description and a switch; under the row, an amber
+// warning while on, a lock note while locked, a confirmation note while on.
+struct FacilityCardSpec {
+    QString objectName;
+    QString icon;
+    QColor colour;
+    QString title;
+    QString badge;
+    QString description;
+    bool value = false;
+    std::function<void(bool)> onChange;
+    QString warning; // shown while on
+    bool locked = false;
+    QString onNote; // shown while on
+};
+QWidget *facilityCard(const FacilityCardSpec &spec, const SettingsLook &look);
+
+} // namespace settings_parts
+
+// The microphone test's level: a sound-wave mark, a bar filled to the level (green, orange above 0.7)
+// and the whole percentage.
+class SettingsLevelRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsLevelRow(double level, QWidget *parent = nullptr);
+    void setLevel(double level);
+    double level() const { return level_; }
+    QString percentText() const;
+    QColor barColour() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    double level_;
+};

@@ -1,0 +1,235 @@
+#include "Features/settings_feature/presentation/compact_settings_view.h"
+#include "Features/settings_feature/presentation/settings_parts.h"
+#include "Features/settings_feature/presentation/settings_tabs.h"
+#include "Features/settings_feature/presentation/settings_texts.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/platform/sip_service_interface.h"
+#include "core/platform/sip_state_manager.h"
+#include "core/services/session_manager.h"
+#include "core/services/shared_pref.h"
+#include "core/utils/run_detached.h"
+#include "services/sip_registration_starter.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace settings_texts;
+
+namespace {
+
+const QColor signOutRed(0xEF, 0x44, 0x44);
+const QColor connectedGreen(0x10, 0xB9, 0x81);
+
+QString storedText(const char *key, const QString &fallback) {
+    return SharedPref::preferences().getString(QString::fromLatin1(key)).value_or(fallback);
+}
+
+struct ProfileFacts {
+    QString name;
+    QString initials;
+    QString extension;
+    QString email;
+
+    static ProfileFacts read(const QWidget *context) {
+        const QString first = storedText("firstName", pick(context, user));
+        const QString last = storedText("lastName", QString());
+        ProfileFacts facts;
+        facts.name = (first + QLatin1Char(' ') + last).trimmed();
+        if (facts.name.isEmpty())
+            facts.name = pick(context, user);
+        facts.initials = (first.isEmpty() ? QStringLiteral("U") : first.left(1).toUpper()) + last.left(1).toUpper();
+        facts.extension = storedText("sipExtension", QStringLiteral("---"));
+        facts.email = storedText("email", QString());
+        return facts;
+    }
+};
+
+// Starts the registration again; busy for 1.5 s after each accepted tap, however long it takes.
+class RetryButton : public QPushButton {
+public:
+    RetryButton(const QString &label, QWidget *parent = nullptr) : QPushButton(label, parent), label_(label) {
+        setObjectName(QStringLiteral("retryButton"));
+        setCursor(Qt::PointingHandCursor);
+        connect(this, &QPushButton::clicked, this, [this] { handleTap(); });
+    }
+    bool isLoading() const { return loading_; }
+
+private:
+    void handleTap() {
+        if (loading_)
+            return;
+        loading_ = true;
+        setText(QStringLiteral("…"));
+        runDetached(registerSipUA());
+        QTimer::singleShot(1500, this, [this] {
+            loading_ = false;
+            setText(label_);
+        });
+    }
+
+    QString label_;
+    bool loading_ = false;
+};
+
+// Rebuilt on every published SIP state; shows only whether the extension is registered.
+class ConnectionStatusRow : public QWidget {
+public:
+    // context: the view whose language the texts follow (this row is not placed in it yet).
+    ConnectionStatusRow(const QWidget *context, const SettingsLook &look) : context_(context), look_(look) {
+        setObjectName(QStringLiteral("connectionStatusRow"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 6, 0, 0);
+        auto *label = new QLabel(pick(context_, connectionStatus));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(look.muted.name()));
+        row->addWidget(label);
+        row->addStretch(1);
+        status_ = new QLabel;
+        status_->setObjectName(QStringLiteral("connectionStatus"));
+        row->addWidget(status_);
+        connect(&sipStateManager(), &SipStateManager::stateChanged, this, [this] { refresh(); });
+        refresh();
+    }
+
+private:
+    void refresh() {
+        const bool registered = SipServiceFactory::instance().isRegistered();
+        const QColor colour = registered ? connectedGreen : signOutRed;
+        status_->setText(QStringLiteral("● ") + pick(context_, registered ? connected : disconnected));
+        status_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colour.name()));
+        if (registered && retry_) {
+            retry_->deleteLater();
+            retry_ = nullptr;
+        } else if (!registered && !retry_) {
+            retry_ = new RetryButton(pick(context_, retry), this);
+            retry_->setStyleSheet(settings_parts::buttonStyle(signOutRed, false));
+            layout()->addWidget(retry_);
+        }
+    }
+
+    QPointer<const QWidget> context_;
+    SettingsLook look_;
+    QLabel *status_;
+    QPushButton *retry_ = nullptr;
+};
+
+// Asks before signing out: answers true to sign out.
+class SignOutDialog : public QDialog {
+public:
+    SignOutDialog(bool isDark, QWidget *parent) : QDialog(parent) {
+        setObjectName(QStringLiteral("signOutDialog"));
+        setModal(true);
+        setWindowTitle(pick(parent, signOut));
+        const SettingsLook look = SettingsLook::of(isDark);
+        setStyleSheet(QStringLiteral("QDialog#signOutDialog { background: %1; }").arg(look.card.name()));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 20, 24, 20);
+        column->setSpacing(12);
+        auto *head = new QHBoxLayout;
+        auto *icon = new QLabel(QStringLiteral("⎋"));
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setFixedSize(44, 44);
+        icon->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 12px; font-size: 20px;")
+                                .arg(signOutRed.name()));
+        head->addWidget(icon);
+        auto *titles = new QVBoxLayout;
+        auto *heading = new QLabel(pick(parent, signOut));
+        heading->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(look.text.name()));
+        titles->addWidget(heading);
+        titles->addWidget(settings_parts::note(pick(parent, confirmAction), look));
+        head->addLayout(titles, 1);
+        auto *close = new QPushButton(QStringLiteral("✕"));
+        close->setObjectName(QStringLiteral("signOutClose"));
+        close->setFlat(true);
+        connect(close, &QPushButton::clicked, this, &QDialog::reject);
+        head->addWidget(close, 0, Qt::AlignTop);
+        column->addLayout(head);
+        QLabel *warning =
+            settings_parts::note(QStringLiteral("⚠ ") + pick(parent, signOutQuestion), look, QColor(0xF5, 0x9E, 0x0B));
+        warning->setStyleSheet(warning->styleSheet() + QStringLiteral(" font-size: 14px; padding: 10px;"));
+        column->addWidget(warning);
+        column->addWidget(settings_parts::note(QStringLiteral("⏻  ") + pick(parent, sessionEnds), look));
+        column->addWidget(settings_parts::note(QStringLiteral("🔑  ") + pick(parent, credentialsNeeded), look));
+        auto *buttons = new QHBoxLayout;
+        QPushButton *stay =
+            settings_parts::button(QStringLiteral("← ") + pick(parent, staySignedIn), look.muted, false);
+        stay->setObjectName(QStringLiteral("staySignedIn"));
+        connect(stay, &QPushButton::clicked, this, &QDialog::reject);
+        QPushButton *leave = settings_parts::button(pick(parent, signOut), signOutRed, true);
+        leave->setObjectName(QStringLiteral("confirmSignOut"));
+        connect(leave, &QPushButton::clicked, this, &QDialog::accept);
+        buttons->addWidget(stay, 1);
+        buttons->addWidget(leave, 1);
+        column->addLayout(buttons);
+        setMinimumWidth(420);
+    }
+};
+
+QCoro::Task<void> signOutNow() { co_await SessionManager::instance().signOut(SignOutPlan::agent()); }
+
+// Asks first; only a confirmation while the view is still there signs out.
+void handleSignOut(CompactSettingsView &view) {
+    auto *dialog = new SignOutDialog(view.isDark(), &view);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, &view, [] { runDetached(signOutNow()); });
+    dialog->open();
+}
+
+} // namespace
+
+namespace settings_tabs {
+
+QWidget *profile(CompactSettingsView &view) {
+    const SettingsLook look = SettingsLook::of(view.isDark());
+    const ProfileFacts facts = ProfileFacts::read(&view);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 8, 20, 24);
+    column->setSpacing(14);
+    column->addWidget(settings_parts::sectionTitle(pick(&view, tabProfile), QStringLiteral("👤"), look));
+
+    QVBoxLayout *avatarColumn = nullptr;
+    QWidget *avatarCard = settings_parts::card(look, &avatarColumn);
+    auto *avatar = new QLabel(facts.initials);
+    avatar->setObjectName(QStringLiteral("profileInitials"));
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setFixedSize(72, 72);
+    avatar->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 36px; font-size: 26px; "
+                                         "font-weight: 700;")
+                              .arg(look.accent.name()));
+    avatarColumn->addWidget(avatar, 0, Qt::AlignHCenter);
+    auto *name = new QLabel(facts.name);
+    name->setObjectName(QStringLiteral("profileName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setAlignment(Qt::AlignCenter);
+    name->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(look.text.name()));
+    avatarColumn->addWidget(name);
+    QLabel *badge = settings_parts::badge(pick(&view, extension) + QLatin1Char(' ') + facts.extension, look.accent);
+    badge->setObjectName(QStringLiteral("profileExtension"));
+    badge->setTextFormat(Qt::PlainText);
+    avatarColumn->addWidget(badge, 0, Qt::AlignHCenter);
+    column->addWidget(avatarCard);
+
+    QWidget *emailRow =
+        facts.email.isEmpty() ? nullptr : settings_parts::infoRow(pick(&view, email), facts.email, look);
+    column->addWidget(settings_parts::infoCard(
+        pick(&view, accountDetails), pick(&view, accountDetailsSubtitle), QStringLiteral("🪪"), look,
+        {settings_parts::infoRow(pick(&view, settings_texts::name), facts.name, look),
+         settings_parts::infoRow(pick(&view, extension), facts.extension, look), emailRow,
+         new ConnectionStatusRow(&view, look)}));
+
+    QPushButton *signOutButton =
+        settings_parts::button(QStringLiteral("⎋  ") + pick(&view, signOut), signOutRed, false);
+    signOutButton->setObjectName(QStringLiteral("signOutButton"));
+    signOutButton->setMinimumHeight(44);
+    QObject::connect(signOutButton, &QPushButton::clicked, &view, [&view] { handleSignOut(view); });
+    column->addWidget(signOutButton);
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace settings_tabs

@@ -1,0 +1,159 @@
+#include "Features/settings_feature/presentation/compact_settings_view.h"
+#include "Features/settings_feature/presentation/settings_parts.h"
+#include "core/app/app_environment.h"
+#include "core/platform/media_engine_provider.h"
+#include "core/services/desktop_permission_service.h"
+#include "core/services/shared_pref.h"
+#include "integration/media/media_test_support.h"
+#include "integration/media/pulse_server.h"
+#include "unit/server/test_support.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+
+using namespace media_test;
+
+namespace {
+
+// Plays a tone into a PulseAudio sink, which the microphone remapped from its monitor hears.
+class SinkTone {
+public:
+    SinkTone(const char *sink, int hz)
+        : pipeline_(gst_parse_launch(
+              ("audiotestsrc is-live=true volume=0.5 freq=" + std::to_string(hz) + " ! pulsesink device=" + sink)
+                  .c_str(),
+              nullptr)) {
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    }
+    ~SinkTone() {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+
+private:
+    GstElement *pipeline_;
+};
+
+QStringList itemTexts(const QComboBox *box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+} // namespace
+
+// The settings' audio card on the process's own audio services, over a PulseAudio of the test's own.
+class SettingsAudioCardTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<PulseServer> pulse_;
+    std::unique_ptr<SinkTone> tone_;
+
+    static QComboBox *selector(const QWidget *view, const char *name) {
+        return view->findChild<QComboBox *>(QString::fromLatin1(name));
+    }
+    // By the shown name, or by the device id.
+    static void choose(QComboBox *box, const QString &text) {
+        int index = box->findText(text);
+        if (index < 0)
+            index = box->findData(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    static void click(const QWidget *view, const char *name) {
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QString::fromLatin1(name)), Qt::LeftButton);
+    }
+    // A view on its Facilities tab with both device lists loaded.
+    static std::unique_ptr<CompactSettingsView> facilitiesView() {
+        auto view = std::make_unique<CompactSettingsView>(false, [] {});
+        view->resize(700, 1600);
+        view->show();
+        view->selectTab(1);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(selector(view.get(), "speakerSelector")->count() > 2, 10000); }();
+        return view;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        pulse_ = std::make_unique<PulseServer>();
+        QVERIFY2(pulse_->isReady(), "PulseAudio did not start");
+        MediaEngineProvider::configure(isolatedOptions(true));
+        MediaEngineProvider::engine(); // initialises GStreamer
+        tone_ = std::make_unique<SinkTone>("mic440_feed", 440);
+        server_test::openFreshPreferences(dir_);
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+    }
+
+    void cleanupTestCase() { tone_.reset(); }
+
+    void devicesAreListedAndTheChosenIdsStored() {
+        auto view = facilitiesView();
+        QComboBox *microphones = selector(view.get(), "microphoneSelector");
+        QComboBox *speakers = selector(view.get(), "speakerSelector");
+        QCOMPARE(microphones->itemText(0), QStringLiteral("System Default"));
+        QVERIFY(itemTexts(microphones).contains(QStringLiteral("Microphone")));
+        QVERIFY(itemTexts(speakers).contains(QStringLiteral("Headphones")));
+        QVERIFY(itemTexts(speakers).contains(QStringLiteral("Speakers")));
+
+        choose(speakers, QStringLiteral("Headphones"));
+        QTRY_COMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredOutputKey).value_or(QString()),
+                     QStringLiteral("headphones"));
+        choose(speakers, QStringLiteral("System Default"));
+        QTRY_COMPARE(
+            SharedPref::preferences().getString(AudioDeviceService::preferredOutputKey).value_or(QStringLiteral("?")),
+            QString());
+
+        // A stored id that is no longer listed shows the system default and stays stored.
+        await(
+            SharedPref::preferences().setString(AudioDeviceService::preferredInputKey, QStringLiteral("gone_usb_mic")));
+        view = facilitiesView();
+        QCOMPARE(selector(view.get(), "microphoneSelector")->currentText(), QStringLiteral("System Default"));
+        QCOMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredInputKey).value_or(QString()),
+                 QStringLiteral("gone_usb_mic"));
+        QTRY_COMPARE(view->findChild<QLabel *>(QStringLiteral("micPermissionBadge"))->text(),
+                     QStringLiteral("✓ Granted"));
+    }
+
+    void levelFollowsAToneAndFallsOnSilence() {
+        auto view = facilitiesView();
+        choose(selector(view.get(), "microphoneSelector"), QStringLiteral("mic440"));
+        QTRY_COMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredInputKey).value_or(QString()),
+                     QStringLiteral("mic440"));
+        click(view.get(), "testMic");
+        SettingsLevelRow *row = nullptr;
+        QTRY_VERIFY((row = view->findChild<SettingsLevelRow *>()));
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<SettingsLevelRow *>()->level() > 0.5, 5000);
+        QCOMPARE(view->findChild<QAbstractButton *>(QStringLiteral("testMic"))->text(), QStringLiteral("Stop Test"));
+        click(view.get(), "testMic");
+        QTRY_VERIFY(!view->findChild<SettingsLevelRow *>());
+
+        choose(selector(view.get(), "microphoneSelector"), QStringLiteral("Microphone"));
+        QTRY_COMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredInputKey).value_or(QString()),
+                     QStringLiteral("microphone"));
+        click(view.get(), "testMic");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view->findChild<SettingsLevelRow *>() && view->findChild<SettingsLevelRow *>()->level() < 0.05, 5000);
+
+        // Closing the view ends the test and releases the microphone.
+        QVERIFY(DesktopPermissionService::instance().isMicTestRunning());
+        view.reset();
+        QTRY_VERIFY(!DesktopPermissionService::instance().isMicTestRunning());
+        QTRY_COMPARE(pulse_->clientStreams("source-outputs"), QStringList());
+    }
+
+    void speakerTestPlaysAndComesBack() {
+        auto view = facilitiesView();
+        click(view.get(), "testSound");
+        QTRY_COMPARE(view->findChild<QAbstractButton *>(QStringLiteral("testSound"))->text(),
+                     QStringLiteral("Playing..."));
+        QTRY_COMPARE_WITH_TIMEOUT(view->findChild<QAbstractButton *>(QStringLiteral("testSound"))->text(),
+                                  QStringLiteral("Test Sound"), 5000);
+    }
+};
+
+QTEST_MAIN(SettingsAudioCardTest)
+#include "test_settings_audio_card.moc"

@@ -1,0 +1,522 @@
+#include "Features/auth_feature/presentation/windows/login_page.h"
+#include "Features/layout/logic/dashboard_section.h"
+#include "Features/layout/presentation/dashboard_layout_screen.h"
+#include "Features/layout/presentation/windows_phone_only_view.h"
+#include "Features/settings_feature/data/settings_service.h"
+#include "Features/settings_feature/logic/settings_cubit.h"
+#include "Features/settings_feature/presentation/compact_settings_view.h"
+#include "Features/settings_feature/presentation/logs_viewer_dialog.h"
+#include "core/app/app_environment.h"
+#include "core/app/app_mode.h"
+#include "core/app/app_paths.h"
+#include "core/app/startup_hooks.h"
+#include "core/di/injection_container.h"
+#include "core/locale/locale_cubit.h"
+#include "core/networking/base_url.h"
+#include "core/networking/http_client.h"
+#include "core/networking/http_client_factory.h"
+#include "core/routing/app_router.h"
+#include "core/routing/navigator.h"
+#include "core/services/session_hooks.h"
+#include "core/services/session_manager.h"
+#include "core/services/shared_pref.h"
+#include "core/shell/app_wiring.h"
+#include "core/shell/window_manager.h"
+#include "core/theme/app_fonts.h"
+#include "core/widgets/message_bar_area.h"
+#include "dev_server.h"
+#include "services/error_log_service.h"
+#include "unit/server/test_support.h"
+#include "zambrel_app.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(AppMode)
+
+using server_test::await;
+
+namespace {
+
+constexpr int networkWaitMs = 15000;
+
+SharedPref &prefs() { return SharedPref::preferences(); }
+
+// The application-support folder (log and crash folders) in a fresh temporary folder.
+class TemporaryAppData {
+public:
+    TemporaryAppData() {
+        AppPaths::applyApplicationIdentity();
+        qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
+    }
+    QString crashFolder() const { return AppPaths::crashDirectory(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString labelText(const QWidget *root, const char *name) {
+    const auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QString();
+}
+
+QAbstractButton *switchOf(const QWidget *view, const QString &card) {
+    QWidget *frame = view->findChild<QWidget *>(card);
+    return frame ? frame->findChild<QAbstractButton *>(QStringLiteral("switch")) : nullptr;
+}
+
+} // namespace
+
+// The settings as the agent reaches them: the application's root view, the workspace route and its
+// settings section, over the local server and a preference store of the test's own.
+class SettingsViewTest : public QObject {
+    Q_OBJECT
+
+    DevServer server_;
+    quint16 port_ = 0;
+    std::unique_ptr<TemporaryAppData> appData_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QWidget> window_;
+    QtWindowManager windowManager_;
+    ZambrelApp *root_ = nullptr;
+    QString token_;
+
+    void signIn(const QString &email, const QString &password) {
+        HttpClient plain;
+        const HttpResponse login =
+            await(plain.post(QUrl(QStringLiteral("http://acme.localhost:%1/api/login").arg(port_)),
+                             Json{{"email", email.toStdString()}, {"password", password.toStdString()}}));
+        token_ = QString::fromStdString(login.json()["data"]["access_token"].get<std::string>());
+        await(prefs().setString(QStringLiteral("accessToken"), token_));
+        await(prefs().setString(QStringLiteral("myDomain"), QStringLiteral("acme")));
+        await(prefs().setString(QStringLiteral("firstName"), QStringLiteral("Lina")));
+        await(prefs().setString(QStringLiteral("lastName"), QStringLiteral("haddad")));
+        await(prefs().setString(QStringLiteral("sipExtension"), QStringLiteral("1001")));
+        await(prefs().setString(QStringLiteral("email"), QStringLiteral("agent@acme.test")));
+        HttpClientFactory::setAuthorizationHeader(token_);
+    }
+
+    void grant(const QStringList &permissions) {
+        DevJson names = DevJson::array();
+        for (const QString &name : permissions)
+            names.push_back(name.toStdString());
+        server_.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), names);
+    }
+
+    // The root view on the workspace route, with the settings section open.
+    CompactSettingsView *openSettings() {
+        if (!root_) {
+            window_ = std::make_unique<QWidget>();
+            (new QVBoxLayout(window_.get()))->setContentsMargins(0, 0, 0, 0);
+            windowManager_.attach(window_.get());
+            root_ = new ZambrelApp(window_.get());
+            window_->layout()->addWidget(root_);
+            window_->resize(1440, 1000);
+            window_->show();
+            root_->navigator()->pushAndRemoveUntil(AppRouter::generateRoute({QStringLiteral("/home"), std::nullopt}),
+                                                   [](const Route &) { return false; });
+        }
+        DashboardLayoutScreen *dashboard = nullptr;
+        WindowsPhoneOnlyView *phoneOnly = nullptr;
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT((dashboard = root_->findChild<DashboardLayoutScreen *>()) ||
+                                         (phoneOnly = root_->findChild<WindowsPhoneOnlyView *>()),
+                                     networkWaitMs);
+        }();
+        if (dashboard) {
+            dashboard->sections()->emit(DashboardSection::overview);
+            dashboard->sections()->emit(DashboardSection::settings);
+        } else if (phoneOnly && !phoneOnly->showSettings()) {
+            phoneOnly->toggleSettings();
+        }
+        CompactSettingsView *view = nullptr;
+        [&] { QTRY_VERIFY((view = root_->findChild<CompactSettingsView *>())); }();
+        return view;
+    }
+
+    void closeSettings(CompactSettingsView *view) {
+        QPointer<CompactSettingsView> closing(view);
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("settingsClose")), Qt::LeftButton);
+        QTRY_VERIFY(!closing);
+    }
+
+    void clickTab(CompactSettingsView *view, int index) {
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("settingsTab:%1").arg(index)),
+                          Qt::LeftButton);
+        QCOMPARE(view->selectedTab(), index);
+    }
+
+    void save(const QString &name) {
+        const QString dir = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            QVERIFY(window_->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        appData_ = std::make_unique<TemporaryAppData>();
+        await(ErrorLogService::instance().open());
+        server_.loadFixtures();
+        port_ = server_.start();
+        QVERIFY(port_ != 0);
+        ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port_));
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        StartupHooks startup;
+        installApplicationHooks(startup, SessionHooks::instance());
+        WindowManager::setInstance(&windowManager_);
+        dir_ = std::make_unique<QTemporaryDir>();
+        server_test::openFreshPreferences(*dir_);
+        await(setupInjector()); // the registry's shared ApiService tells the server of a sign-out
+    }
+
+    void cleanupTestCase() { WindowManager::setInstance(nullptr); }
+
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        server_test::openFreshPreferences(*dir_);
+        await(prefs().setString(QStringLiteral("serverMode"), QStringLiteral("local")));
+        appModeNotifier().setValue(AppMode::phoneAndDashboard);
+        server_.clearFaults();
+        grant({"phone", "crm", "leads.browse", "contacts.browse", "tickets.browse"});
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+    }
+
+    void cleanup() {
+        delete root_;
+        root_ = nullptr;
+        window_.reset();
+        appModeNotifier().setValue(AppMode::phoneAndDashboard);
+    }
+
+    void frameAndProfileReadInEachLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("en") << "en" << QStringList{"Settings",  "Customize your experience",
+                                                   "Profile",   "Facilities",
+                                                   "Shortcuts", "Appearance",
+                                                   "About",     "Lina haddad",
+                                                   "LH",        "Extension 1001"};
+        QTest::newRow("ar") << "ar"
+                            << QStringList{
+                                   "الإعدادات", "تخصيص تجربتك", "الملف الشخصي", "المميزات", "Shortcuts",
+                                   "المظهر",    "حول",          "Lina haddad",  "LH",       "الرقم الداخلي 1001"};
+    }
+    void frameAndProfileReadInEachLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QStringList, texts);
+        await(prefs().setString(QStringLiteral("LOCALE"), language));
+        CompactSettingsView *view = openSettings();
+        QVERIFY(view);
+        QTRY_COMPARE(labelText(view, "settingsTitle"), texts[0]);
+        QCOMPARE(labelText(view, "settingsSubtitle"), texts[1]);
+        for (int tab = 0; tab < CompactSettingsView::tabCount; ++tab) {
+            const auto *button = view->findChild<QAbstractButton *>(QStringLiteral("settingsTab:%1").arg(tab));
+            QCOMPARE(button->text().section(QLatin1Char('\n'), 1), texts[2 + tab]);
+        }
+        QCOMPARE(labelText(view, "profileName"), texts[7]);
+        QCOMPARE(labelText(view, "profileInitials"), texts[8]);
+        QCOMPARE(labelText(view, "profileExtension"), texts[9]);
+
+        // Closed on the About tab and opened again, it starts on the Profile tab.
+        clickTab(view, 4);
+        closeSettings(view);
+        DashboardLayoutScreen *dashboard = root_->findChild<DashboardLayoutScreen *>();
+        QVERIFY(dashboard->sections()->state() != DashboardSection::settings); // overview, or where it redirects
+        view = openSettings();
+        QCOMPARE(view->selectedTab(), 0);
+    }
+
+    void eachSwitchPersistsAndShowsAfterReopening_data() {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("auto-copy") << "facilityAutoCopy"
+                                   << "facility_auto_copy_number";
+        QTest::newRow("auto-answer") << "facilityAutoAnswer"
+                                     << "facility_auto_answer";
+        QTest::newRow("status timer") << "facilityStatusTimer"
+                                      << "facility_show_status_timer";
+        QTest::newRow("always on top") << "facilityAlwaysOnTop"
+                                       << "facility_always_on_top";
+    }
+    void eachSwitchPersistsAndShowsAfterReopening() {
+        QFETCH(QString, card);
+        QFETCH(QString, key);
+        CompactSettingsView *view = openSettings();
+        clickTab(view, 1);
+        QVERIFY(!switchOf(view, card)->isChecked());
+        QTest::mouseClick(switchOf(view, card), Qt::LeftButton);
+        QTRY_VERIFY(prefs().getBool(key));
+        QTRY_VERIFY(switchOf(view, card)->isChecked());
+        if (key == QLatin1String("facility_always_on_top"))
+            QVERIFY(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+        closeSettings(view);
+        view = openSettings();
+        clickTab(view, 1);
+        QVERIFY(switchOf(view, card)->isChecked());
+        QTest::mouseClick(switchOf(view, card), Qt::LeftButton);
+        QTRY_VERIFY(!prefs().getBool(key));
+        QTRY_VERIFY(!switchOf(view, card)->isChecked());
+    }
+
+    void alwaysOnTopShowsTheWindowsRealState() {
+        await(prefs().setBool(QStringLiteral("facility_always_on_top"), true)); // stored, window not on top
+        CompactSettingsView *view = openSettings();
+        clickTab(view, 1);
+        QVERIFY(!window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!switchOf(view, QStringLiteral("facilityAlwaysOnTop"))->isChecked());
+    }
+
+    void lockedAutoAnswerCannotBeOperatedAndShowsBothNotes() {
+        await(SettingsService::instance().setAutoAnswerForced(true));
+        CompactSettingsView *view = openSettings();
+        clickTab(view, 1);
+        QAbstractButton *locked = switchOf(view, QStringLiteral("facilityAutoAnswer"));
+        QVERIFY(locked->isChecked());
+        QVERIFY(!locked->isEnabled());
+        QWidget *card = view->findChild<QWidget *>(QStringLiteral("facilityAutoAnswer"));
+        QCOMPARE(labelText(card, "warning"), QStringLiteral("⚠ Calls will be answered automatically!"));
+        QCOMPARE(labelText(card, "lockNote"), QStringLiteral("🔒 Managed by your company"));
+        QTest::mouseClick(locked, Qt::LeftButton);
+        QVERIFY(!prefs().containPreference(QStringLiteral("facility_auto_answer")));
+    }
+
+    void compactModeNeedsPhoneAndADashboardPermission_data() {
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<AppMode>("mode");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("phone and crm") << QStringList{"phone", "crm", "contacts.browse"} << AppMode::phoneAndDashboard
+                                       << true;
+        QTest::newRow("phone and attendance")
+            << QStringList{"phone", "reporting.attendance"} << AppMode::phoneAndDashboard << true;
+
+        QTest::newRow("crm without phone") << QStringList{"crm", "contacts.browse"} << AppMode::dashboardOnly << false;
+    }
+    void compactModeNeedsPhoneAndADashboardPermission() {
+        QFETCH(QStringList, permissions);
+        QFETCH(AppMode, mode);
+        QFETCH(bool, offered);
+        grant(permissions);
+        appModeNotifier().setValue(mode); // as the sign-in leaves it for these permissions
+        CompactSettingsView *view = openSettings();
+        QVERIFY(view);
+        clickTab(view, 1);
+        QTRY_COMPARE(switchOf(view, QStringLiteral("facilityCompactMode")) != nullptr, offered);
+        if (!offered)
+            return;
+        QTest::mouseClick(switchOf(view, QStringLiteral("facilityCompactMode")), Qt::LeftButton);
+        QTRY_COMPARE(toString(currentAppMode()), toString(AppMode::phoneOnly));
+        QVERIFY(prefs().getBool(QStringLiteral("force_phone_only_mode")));
+        QTRY_VERIFY(root_->findChild<WindowsPhoneOnlyView *>());
+    }
+
+    void shortcutHeldByAnotherPageIsDisabledAndResetClears() {
+        await(SettingsService::instance().setNavigationShortcut(QStringLiteral("contacts"), QStringLiteral("F3")));
+        CompactSettingsView *view = openSettings();
+        clickTab(view, 2);
+        auto selector = [view](const char *page) {
+            QWidget *row = view->findChild<QWidget *>(QStringLiteral("shortcutRow:") + QLatin1String(page));
+            return row ? row->findChild<QComboBox *>(QStringLiteral("shortcutSelector")) : nullptr;
+        };
+        QTRY_VERIFY(selector("leads") && selector("contacts") && selector("tickets"));
+        QVERIFY(!selector("answered"));
+        const auto *items = qobject_cast<QStandardItemModel *>(selector("leads")->model());
+        QCOMPARE(selector("leads")->itemText(3), QStringLiteral("F3 (in use)"));
+        QVERIFY(!items->item(3)->isEnabled());
+        QCOMPARE(selector("contacts")->currentText(), QStringLiteral("F3"));
+
+        QComboBox *leads = selector("leads");
+        leads->setCurrentIndex(5);
+        Q_EMIT leads->activated(5);
+        QTRY_COMPARE(SettingsService::instance().getPageUsingKey(QStringLiteral("F5")).value_or(QString()),
+                     QStringLiteral("leads"));
+        QTRY_COMPARE(selector("tickets")->itemText(5), QStringLiteral("F5 (in use)"));
+
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("resetShortcuts")), Qt::LeftButton);
+        QTRY_VERIFY(!SettingsService::instance().getPageUsingKey(QStringLiteral("F3")));
+        QVERIFY(!SettingsService::instance().getPageUsingKey(QStringLiteral("F5")));
+        QTRY_COMPARE(selector("contacts")->currentText(), QStringLiteral("None"));
+    }
+
+    void appearanceStoresThemeAndLanguageAndRetranslates() {
+        CompactSettingsView *view = openSettings();
+        clickTab(view, 3);
+        QCOMPARE(labelText(view, "themeModeText"), QStringLiteral("Light Mode"));
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("themeSwitch")), Qt::LeftButton);
+        QCOMPARE(prefs().getString(QStringLiteral("mode")).value_or(QString()), QStringLiteral("dark"));
+        QTRY_VERIFY(prefs().getBool(QStringLiteral("theme")));
+        QTRY_COMPARE(labelText(view, "themeModeText"), QStringLiteral("Dark Mode"));
+
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("languageCard:ar")), Qt::LeftButton);
+        QTRY_COMPARE(prefs().getString(QStringLiteral("LOCALE")).value_or(QString()), QStringLiteral("ar"));
+        QTRY_COMPARE(labelText(view, "settingsTitle"), QStringLiteral("الإعدادات"));
+        QCOMPARE(view->selectedTab(), 3);
+        QVERIFY(view->findChild<QAbstractButton *>(QStringLiteral("languageCard:ar"))->text().contains(u"مُختار"));
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("languageCard:en")), Qt::LeftButton);
+        QTRY_COMPARE(labelText(view, "settingsTitle"), QStringLiteral("Settings"));
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("themeSwitch")), Qt::LeftButton);
+        QTRY_COMPARE(labelText(view, "themeModeText"), QStringLiteral("Light Mode"));
+    }
+
+    void logViewerShowsTheNewestLogAndFallsBackToLatin1() {
+        const QString folder = ErrorLogService::instance().logFolderPath();
+        QVERIFY(!folder.isEmpty());
+        const QString older = folder + QStringLiteral("/kivora_log_2026-01-04.log");
+        const QString newer = folder + QStringLiteral("/kivora_log_2026-01-05.log");
+        writeFile(older, "older entry caf\xc3\xa9\n");
+        writeFile(newer, "newest entry caf\xe9\n"); // Latin-1, not UTF-8
+        const QDateTime now = QDateTime::currentDateTime();
+        // The application's own log of today is written as the test runs: the newer one is ahead of it.
+        for (const auto &[path, age] : {std::pair{older, 3600}, std::pair{newer, -3600}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(now.addSecs(-age), QFileDevice::FileModificationTime));
+        }
+
+        CompactSettingsView *view = openSettings();
+        clickTab(view, 4);
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("viewLogs")), Qt::LeftButton);
+        LogsViewerDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = view->findChild<LogsViewerDialog *>()));
+        QCOMPARE(dialog->selectedFileName(), QStringLiteral("kivora_log_2026-01-05.log"));
+        QCOMPARE(dialog->shownText(), QStringLiteral("newest entry café\n"));
+        dialog->selectLogFile(QFileInfo(older));
+        QCOMPARE(dialog->shownText(), QStringLiteral("older entry café\n"));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("refreshLogs")), Qt::LeftButton);
+        QCOMPARE(dialog->selectedFileName(), QStringLiteral("kivora_log_2026-01-05.log"));
+        dialog->close();
+        QFile::remove(older);
+        QFile::remove(newer);
+    }
+
+    void importingFixtureDumpsShowsHowManyCameIn() {
+        const QString crashes = appData_->crashFolder();
+        QDir().mkpath(crashes);
+        for (int i = 0; i < 2; ++i)
+            writeFile(
+                crashes +
+                    QStringLiteral("/kivora_native_crash_20260105_09%1000_4312.dmp").arg(i, 2, 10, QLatin1Char('0')),
+                QByteArray(1024 * (i + 1), 'd'));
+        CompactSettingsView *view = openSettings();
+        clickTab(view, 4);
+        QVERIFY(view->findChild<QWidget *>(QStringLiteral("dumpRow"))
+                    ->findChild<QLabel *>(QStringLiteral("settingsInfoValue"))
+                    ->text()
+                    .startsWith(QStringLiteral("2 dump(s), 3.0 KB")));
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("importDumps")), Qt::LeftButton);
+        QTRY_COMPARE(view->messageBar()->text(), QStringLiteral("Imported 2 Windows crash dump(s)"));
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("importDumps")), Qt::LeftButton);
+        QTRY_COMPARE(view->messageBar()->text(), QStringLiteral("No new Windows crash dumps found"));
+        QDir(crashes).removeRecursively();
+    }
+
+    void signOutPostsOnceAndKeepsOnlyTheSurvivingKeys_data() {
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("server accepts") << 0;
+        QTest::newRow("server says 401") << 401;
+        QTest::newRow("server fails") << 500;
+    }
+    void signOutPostsOnceAndKeepsOnlyTheSurvivingKeys() {
+        QFETCH(int, refusal);
+        if (refusal) {
+            DevFault fault;
+            fault.path = QStringLiteral("/api/logout");
+            fault.status = refusal;
+            server_.addFault(fault);
+        }
+        await(prefs().setString(QStringLiteral("mode"), QStringLiteral("dark")));
+        await(prefs().setString(QStringLiteral("LOCALE"), QStringLiteral("en")));
+        await(prefs().setString(QStringLiteral("savedUsers"), QStringLiteral("[{\"email\":\"agent@acme.test\"}]")));
+        await(prefs().setString(QStringLiteral("sipPassword"), QStringLiteral("secret-sip")));
+        await(prefs().setString(QStringLiteral("loginPassword"), QStringLiteral("Agent#1001")));
+        await(prefs().setBool(QStringLiteral("facility_auto_copy_number"), true));
+        await(prefs().setInt(QStringLiteral("currentStatus"), 3));
+        CompactSettingsView *view = openSettings();
+        const qsizetype before = server_.requests().size();
+        QSignalSpy forced(&SessionManager::instance(), &SessionManager::forcedLogoutFinished);
+
+        // Staying signed in sends nothing.
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("signOutButton")), Qt::LeftButton);
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = root_->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("staySignedIn")), Qt::LeftButton);
+        QTRY_VERIFY(!root_->findChild<QWidget *>(QStringLiteral("signOutDialog")));
+
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("signOutButton")), Qt::LeftButton);
+        QTRY_VERIFY((dialog = root_->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("confirmSignOut")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(root_->findChild<LoginPage *>(), networkWaitMs);
+        QCOMPARE(root_->navigator()->depth(), 1);
+        QTRY_VERIFY(!SessionManager::instance().isRunning());
+
+        QStringList logouts;
+        for (auto it = server_.requests().begin() + before; it != server_.requests().end(); ++it) {
+            if (it->target == QLatin1String("/api/logout"))
+                logouts << QString::fromLatin1(it->method + ' ' + it->authorization);
+        }
+        QCOMPARE(logouts, QStringList{QStringLiteral("POST Bearer ") + token_});
+        QCOMPARE(forced.count(), 0);
+        QCOMPARE(prefs().getString(QStringLiteral("mode")).value_or(QString()), QStringLiteral("dark"));
+        QCOMPARE(prefs().getString(QStringLiteral("LOCALE")).value_or(QString()), QStringLiteral("en"));
+        QCOMPARE(prefs().getString(QStringLiteral("savedUsers")).value_or(QString()),
+                 QStringLiteral("[{\"email\":\"agent@acme.test\"}]"));
+        QVERIFY(prefs().containPreference(QStringLiteral("facility_always_on_top")));
+        QVERIFY(!prefs().getBool(QStringLiteral("facility_always_on_top")));
+        QCOMPARE(prefs().getInt(QStringLiteral("currentStatus")).value_or(-1), 0);
+        for (const char *gone : {"accessToken", "sipPassword", "loginPassword", "myDomain", "sipExtension", "firstName",
+                                 "facility_auto_copy_number", "serverMode"})
+            QVERIFY2(!prefs().containPreference(QString::fromLatin1(gone)), gone);
+        QVERIFY(!HttpClientFactory::getClient().defaultHeader("Authorization"));
+        await(prefs().flush());
+    }
+
+    void panelHolderLoadsEveryFacilityAsStored() {
+        await(prefs().setBool(QStringLiteral("facility_show_status_timer"), true));
+        await(prefs().setString(QStringLiteral("facility_delete_key_clear"), QStringLiteral("yes")));
+        SettingsCubit holder;
+        await(holder.initialize());
+        QCOMPARE(int(holder.state().kind), int(SettingsState::Kind::loaded));
+        const std::vector<std::pair<QString, bool>> expected{{"facility_auto_copy_number", false},
+                                                             {"facility_auto_answer", false},
+                                                             {"facility_delete_key_clear", false},
+                                                             {"facility_always_on_top", false},
+                                                             {"facility_show_status_timer", true}};
+        QVERIFY(holder.state().facilityStates == expected);
+        QCOMPARE(holder.sipExtension(), QStringLiteral("1001"));
+    }
+
+    // Pictures of every tab in both themes and both languages.
+    void screenshots() {
+        if (qEnvironmentVariableIsEmpty("KIVORA_SCREENSHOT_DIR"))
+            QSKIP("KIVORA_SCREENSHOT_DIR not set");
+        for (const char *language : {"en", "ar"}) {
+            for (const char *mode : {"light", "dark"}) {
+                await(prefs().setString(QStringLiteral("LOCALE"), QString::fromLatin1(language)));
+                await(prefs().setString(QStringLiteral("mode"), QString::fromLatin1(mode)));
+                CompactSettingsView *view = openSettings();
+                QTRY_COMPARE(root_->localeCubit()->state().locale.languageCode, QString::fromLatin1(language));
+                for (int tab = 0; tab < CompactSettingsView::tabCount; ++tab) {
+                    clickTab(view, tab);
+                    QTest::qWait(250); // the theme's cross-fade
+                    save(
+                        QStringLiteral("settings_%1_%2_%3").arg(tab).arg(QLatin1String(mode), QLatin1String(language)));
+                }
+                cleanup();
+            }
+        }
+    }
+};
+
+QTEST_MAIN(SettingsViewTest)
+#include "test_settings_view.moc"
