@@ -7,7 +7,7 @@ namespace {
 QString prefillText(const Json &value) { return value.is_null() ? QString() : json::text(value); }
 
 std::optional<Json> leadStoredValue(const LeadFieldMetaWithValue &field, const QString &key,
-                                const std::optional<Json> &lead) {
+                                    const std::optional<Json> &lead) {
     if (field.value && !field.value->is_null())
         return field.value;
     if (!lead || !lead->is_object())
