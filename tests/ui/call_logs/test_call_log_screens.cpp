@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -327,6 +328,30 @@ private Q_SLOTS:
             "call_date":"2026-01-05 09:17","subject":"Quote","linkedid":"1767604323.4242"})")
                                    .dump());
         QTRY_COMPARE(workspace.barText(), QStringLiteral("Call log created successfully!"));
+    }
+
+    // Keeping the changed form loses neither call: the new call's page opens once the kept form is saved.
+    void aKeptFormDefersTheNextHandOff() {
+        FakeClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 17, 42)));
+        Workspace workspace;
+        finishedOutgoingCall(QStringLiteral("0501112233"));
+        CallLogFormPage *kept = handOffFromController(workspace);
+        typeInto(workspace, "subject", QStringLiteral("Quote"));
+
+        finishedOutgoingCall(QStringLiteral("0509998877"));
+        controller_->addCallLogFromCall();
+        QPointer<ConfirmDeleteDialog> question;
+        QTRY_VERIFY_WITH_TIMEOUT(question = workspace.window.findChild<ConfirmDeleteDialog *>(), networkWaitMs);
+        QTRY_VERIFY(question->isVisible());
+        click(question->cancelButton());
+        QTRY_VERIFY(!question || !question->isVisible());
+        QCOMPARE(workspace.page(), kept);
+
+        const DevJson first = saveAndReadBody(workspace);
+        QCOMPARE(first.value("phone_number", DevJson()), DevJson("0501112233"));
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.page() && workspace.page() != kept && workspace.page()->formView(),
+                                 networkWaitMs);
+        QCOMPARE(workspace.input<CrmTextInput>("phone_number")->text(), QStringLiteral("0509998877"));
     }
 
     // While numbers are hidden the number of the call is masked, cannot be copied, and is still saved.

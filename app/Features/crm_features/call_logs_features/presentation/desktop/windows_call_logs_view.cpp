@@ -328,12 +328,16 @@ void WindowsCallLogsView::backToList(bool reload) {
     bar_->raise();
     if (reload)
         runDetached(cubit_->fetchPage(1));
+    if (keepingForm_) {
+        keepingForm_ = false;
+        takeHandoff();
+    }
 }
 
 void WindowsCallLogsView::takeHandoff() {
     ValueNotifier<std::optional<CallLogHandoff>> &pending = CallLogsViewHandoffs::instance().pendingCallLog;
     const std::optional<CallLogHandoff> handoff = pending.value();
-    if (!handoff || !isVisible())
+    if (!handoff || !isVisible() || keepingForm_)
         return;
     pending.setValue(std::nullopt);
     printLine(QStringLiteral("[CallLogsView] hand-off dir=") + handoff->direction.value_or(QStringLiteral("null")) +
@@ -357,8 +361,15 @@ QCoro::Task<void> WindowsCallLogsView::openHandedOff(CallLogHandoff handoff) {
         Completer<std::optional<bool>> answered = dialog->answered();
         dialog->show();
         const std::optional<bool> answer = co_await answered;
-        if (!self || answer != true)
+        if (!self || answer != true) {
+            // The agent keeps the form: the new call's hand-off waits until that form is closed.
+            if (self)
+                self->keepingForm_ = true;
+            ValueNotifier<std::optional<CallLogHandoff>> &pending = CallLogsViewHandoffs::instance().pendingCallLog;
+            if (!pending.value())
+                pending.setValue(handoff);
             co_return;
+        }
     }
     CallLogForm::Prefill prefill;
     prefill.phone = handoff.phone;

@@ -73,6 +73,7 @@ private:
     QWidget *list_;
     QPointer<CallLogFormPage> inline_;
     PageMode mode_ = PageMode::list;
+    bool keepingForm_ = false; // the agent kept a changed form over a new call's hand-off
     bool grid_ = false;
     bool settingContent_ = false;
     bool watchingHandoffs_ = false;

@@ -247,12 +247,11 @@ void WindowsTicketsView::setBoard(bool board) {
     render();
 }
 
-void WindowsTicketsView::pickStatus(const QString &name) {
-    selectedStatus_ = name;
-    if (name.isEmpty())
-        cubit_->clearStatusFilters();
+void WindowsTicketsView::pickStatus(int64_t statusId) {
+    if (statusId > 0)
+        cubit_->selectStatusFilter(statusId);
     else
-        cubit_->filterByStatus(name);
+        cubit_->clearStatusFilters();
     render();
 }
 
@@ -268,7 +267,9 @@ void WindowsTicketsView::render() {
 
 void WindowsTicketsView::renderChips() {
     const DisplayTicketState &state = cubit_->state();
-    QStringList signature{selectedStatus_, state.isLoadingStatuses ? QStringLiteral("…") : QString()};
+    QStringList signature{state.isLoadingStatuses ? QStringLiteral("…") : QString()};
+    for (const int64_t id : state.selectedStatusIds)
+        signature << QStringLiteral("selected ") + QString::number(id);
     for (const TicketStatusFilter &status : state.statuses)
         signature << QString::number(status.id) + QLatin1Char('=') + status.name;
     const QString key = signature.join(QLatin1Char('|'));
@@ -282,19 +283,21 @@ void WindowsTicketsView::renderChips() {
     auto *row = new QHBoxLayout(chips_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    QPushButton *all = ticketsChip(QStringLiteral("All"), ticket_look::amber, selectedStatus_.isEmpty(), false, chips_);
+    QPushButton *all =
+        ticketsChip(QStringLiteral("All"), ticket_look::amber, state.selectedStatusIds.isEmpty(), false, chips_);
     all->setObjectName(QStringLiteral("chipAll"));
-    connect(all, &QPushButton::clicked, this, [this] { pickStatus(QString()); });
+    connect(all, &QPushButton::clicked, this, [this] { pickStatus(0); });
     row->addWidget(all);
     if (state.isLoadingStatuses) {
         row->addWidget(crm_page::spinner(20, ticket_look::amber, chips_));
     } else {
         for (const TicketStatusFilter &status : state.statuses) {
             QPushButton *chip = ticketsChip(status.name, ticket_look::statusColor(status.name),
-                                            selectedStatus_ == status.name, true, chips_);
+                                            state.selectedStatusIds == QList<int64_t>{status.id}, true, chips_);
             chip->setObjectName(QStringLiteral("statusChip"));
-            const QString name = status.name;
-            connect(chip, &QPushButton::clicked, this, [this, name] { pickStatus(name); });
+            chip->setEnabled(status.id > 0); // a status the server gave no id cannot filter
+            const int64_t id = status.id;
+            connect(chip, &QPushButton::clicked, this, [this, id] { pickStatus(id); });
             row->addWidget(chip);
         }
     }

@@ -41,14 +41,13 @@ public:
     QLabel *countLabel() const { return count_; }
     QWidget *inlinePage() const { return inline_; }
     CrmFloatingBar *messageBar() const { return bar_; }
-    QString selectedStatusName() const { return selectedStatus_; }
 
     // Asks first; true when the ticket was deleted.
     QCoro::Task<bool> handleDeleteTicket(QString idText);
     void openAddPage();
     void openEditPage(const Ticket &ticket);
     void backToList(bool reload);
-    void pickStatus(const QString &name);
+    void pickStatus(int64_t statusId);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -76,7 +75,6 @@ private:
     bool board_ = false;
     bool settingContent_ = false;
     int fillPages_ = 0;
-    QString selectedStatus_;
     QLabel *count_ = nullptr;
     QLineEdit *search_ = nullptr;
     QHBoxLayout *chipRow_ = nullptr;
