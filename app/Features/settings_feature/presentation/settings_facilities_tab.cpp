@@ -64,7 +64,7 @@ QCoro::Task<bool> writeForcePhoneOnly(bool value) {
 namespace settings_tabs {
 
 QWidget *facilities(CompactSettingsView &view) {
-    using settings_parts::FacilityCardSpec;
+    using settings_parts::FacilityCardOptions;
     const SettingsLook look = SettingsLook::of(view.isDark());
     const FacilityFlags &flags = view.state().facilities;
     auto *page = new QWidget;
@@ -76,7 +76,7 @@ QWidget *facilities(CompactSettingsView &view) {
 
     column->addWidget(settings_parts::groupHeader(QStringLiteral("📞"), plain(callBehavior), plain(callBehaviorSubtitle),
                                                   copyBlue, look));
-    FacilityCardSpec copy;
+    FacilityCardOptions copy;
     copy.objectName = QStringLiteral("facilityAutoCopy");
     copy.icon = QStringLiteral("📋");
     copy.colour = copyBlue;
@@ -86,7 +86,7 @@ QWidget *facilities(CompactSettingsView &view) {
     copy.onChange = toggle(view, &FacilityFlags::autoCopy, flagWrite(FacilityFlags::autoCopyKey));
     column->addWidget(settings_parts::facilityCard(copy, look));
 
-    FacilityCardSpec answer;
+    FacilityCardOptions answer;
     answer.objectName = QStringLiteral("facilityAutoAnswer");
     answer.icon = QStringLiteral("🤖");
     answer.colour = answerGreen;
@@ -98,7 +98,7 @@ QWidget *facilities(CompactSettingsView &view) {
     answer.onChange = toggle(view, &FacilityFlags::autoAnswer, facility_writes::setAutoAnswer);
     column->addWidget(settings_parts::facilityCard(answer, look));
 
-    FacilityCardSpec timer;
+    FacilityCardOptions timer;
     timer.objectName = QStringLiteral("facilityStatusTimer");
     timer.icon = QStringLiteral("⏱️");
     timer.colour = timerPurple;
@@ -112,7 +112,7 @@ QWidget *facilities(CompactSettingsView &view) {
 
     column->addWidget(settings_parts::groupHeader(QStringLiteral("🖥️"), plain(windowLayout),
                                                   plain(windowLayoutSubtitle), pinOrange, look));
-    FacilityCardSpec pin;
+    FacilityCardOptions pin;
     pin.objectName = QStringLiteral("facilityAlwaysOnTop");
     pin.icon = QStringLiteral("📌");
     pin.colour = pinOrange;
@@ -126,7 +126,7 @@ QWidget *facilities(CompactSettingsView &view) {
 
     const std::optional<QStringList> permissions = view.permissions();
     if (permissions && settings_permissions::compactModeOffered(*permissions)) {
-        FacilityCardSpec compact;
+        FacilityCardOptions compact;
         compact.objectName = QStringLiteral("facilityCompactMode");
         compact.icon = QStringLiteral("📱");
         compact.colour = compactCyan;

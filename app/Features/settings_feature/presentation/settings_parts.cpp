@@ -205,24 +205,24 @@ QPushButton *button(const QString &text, QColor colour, bool filled) {
     return push;
 }
 
-QWidget *facilityCard(const FacilityCardSpec &spec, const SettingsLook &look) {
+QWidget *facilityCard(const FacilityCardOptions &options, const SettingsLook &look) {
     QVBoxLayout *column = nullptr;
-    QWidget *frame = card(look, &column, spec.value ? CColors::withOpacity(spec.colour, 0.6) : QColor());
-    frame->setObjectName(spec.objectName);
+    QWidget *frame = card(look, &column, options.value ? CColors::withOpacity(options.colour, 0.6) : QColor());
+    frame->setObjectName(options.objectName);
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                             .arg(spec.objectName, rgba(look.card),
-                                  rgba(spec.value ? CColors::withOpacity(spec.colour, 0.6) : look.border)));
+                             .arg(options.objectName, rgba(look.card),
+                                  rgba(options.value ? CColors::withOpacity(options.colour, 0.6) : look.border)));
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(iconTile(spec.icon, spec.colour, 40));
-    row->addWidget(
-        titleBlock(spec.title, spec.description, look, spec.badge.isEmpty() ? nullptr : badge(spec.badge, spec.colour)),
-        1);
-    auto *toggle = new SettingsSwitch(spec.value, spec.colour);
+    row->addWidget(iconTile(options.icon, options.colour, 40));
+    row->addWidget(titleBlock(options.title, options.description, look,
+                              options.badge.isEmpty() ? nullptr : badge(options.badge, options.colour)),
+                   1);
+    auto *toggle = new SettingsSwitch(options.value, options.colour);
     toggle->setObjectName(QStringLiteral("switch"));
-    toggle->setEnabled(!spec.locked);
-    if (spec.onChange) {
-        auto onChange = spec.onChange;
+    toggle->setEnabled(!options.locked);
+    if (options.onChange) {
+        auto onChange = options.onChange;
         QObject::connect(toggle, &QAbstractButton::clicked, toggle, [toggle, onChange](bool on) {
             toggle->setChecked(!on); // the switch moves once the change is stored
             onChange(on);
@@ -235,13 +235,13 @@ QWidget *facilityCard(const FacilityCardSpec &spec, const SettingsLook &look) {
         line->setObjectName(name);
         column->addWidget(line);
     };
-    if (spec.value && !spec.warning.isEmpty())
-        addNote(QStringLiteral("warning"), QStringLiteral("⚠ ") + spec.warning, amber);
-    if (spec.locked)
+    if (options.value && !options.warning.isEmpty())
+        addNote(QStringLiteral("warning"), QStringLiteral("⚠ ") + options.warning, amber);
+    if (options.locked)
         addNote(QStringLiteral("lockNote"),
                 QStringLiteral("🔒 ") + settings_texts::plain(settings_texts::managedByCompany), look.muted);
-    if (spec.value && !spec.onNote.isEmpty())
-        addNote(QStringLiteral("onNote"), QStringLiteral("✓ ") + spec.onNote, confirmGreen);
+    if (options.value && !options.onNote.isEmpty())
+        addNote(QStringLiteral("onNote"), QStringLiteral("✓ ") + options.onNote, confirmGreen);
     return frame;
 }
 

@@ -65,7 +65,7 @@ QString buttonStyle(QColor colour, bool filled);
 
 // A facility: a title (with an optional badge), a description and a switch; under the row, an amber
 // warning while on, a lock note while locked, a confirmation note while on.
-struct FacilityCardSpec {
+struct FacilityCardOptions {
     QString objectName;
     QString icon;
     QColor colour;
@@ -78,7 +78,7 @@ struct FacilityCardSpec {
     bool locked = false;
     QString onNote; // shown while on
 };
-QWidget *facilityCard(const FacilityCardSpec &spec, const SettingsLook &look);
+QWidget *facilityCard(const FacilityCardOptions &options, const SettingsLook &look);
 
 } // namespace settings_parts
 

@@ -44,8 +44,8 @@ const std::optional<QString> &selectionOf(const Values &values, Control control)
     return selectionOf(const_cast<Values &>(values), control);
 }
 
-const QList<ControlSpec> &controls() {
-    static const QList<ControlSpec> all{
+const QList<ControlInfo> &controls() {
+    static const QList<ControlInfo> all{
         {Control::name, {"name"}, "Ticket Name", true, "Enter ticket subject", 1, {}},
         {Control::description, {"description"}, "Description", false, "Describe the issue or request", 4, {}},
         {Control::status, {"ticket_status_id"}, "Status", false, "Select Status", 1, "status"},
@@ -59,8 +59,8 @@ const QList<ControlSpec> &controls() {
     return all;
 }
 
-const ControlSpec &spec(Control control) {
-    for (const ControlSpec &each : controls())
+const ControlInfo &controlInfo(Control control) {
+    for (const ControlInfo &each : controls())
         if (each.control == control)
             return each;
     return controls().constFirst();
@@ -77,13 +77,13 @@ std::optional<TicketFieldMeta> findField(const QList<TicketFieldMeta> &fields, c
     return std::nullopt;
 }
 
-QString fieldLabel(const QList<TicketFieldMeta> &fields, const ControlSpec &control) {
+QString fieldLabel(const QList<TicketFieldMeta> &fields, const ControlInfo &control) {
     const std::optional<TicketFieldMeta> field = findField(fields, control.keys);
     const QString label = field ? field->label.value_or(QString()).trimmed() : QString();
     return label.isEmpty() ? control.fallbackLabel : label;
 }
 
-bool fieldRequired(const QList<TicketFieldMeta> &fields, const ControlSpec &control) {
+bool fieldRequired(const QList<TicketFieldMeta> &fields, const ControlInfo &control) {
     if (control.control == Control::dueDate)
         return false;
     const std::optional<TicketFieldMeta> field = findField(fields, control.keys);
@@ -152,7 +152,7 @@ QHash<Control, QString> validate(const AddTicketState &state, const Values &valu
                                         {Control::description, values.description},
                                         {Control::resolution, values.resolution},
                                         {Control::notes, values.notes}};
-    for (const ControlSpec &control : controls()) {
+    for (const ControlInfo &control : controls()) {
         if (!fieldRequired(state.ticketFields, control))
             continue;
         if (texts.contains(control.control)) {

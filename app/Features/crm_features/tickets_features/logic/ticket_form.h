@@ -19,7 +19,7 @@ namespace ticket_form {
 
 enum class Control { name, description, status, priority, severity, category, owner, dueDate, resolution, notes };
 
-struct ControlSpec {
+struct ControlInfo {
     Control control;
     QStringList keys; // the metadata keys that describe it
     QString fallbackLabel;
@@ -30,14 +30,14 @@ struct ControlSpec {
 };
 
 // Every control in form order.
-const QList<ControlSpec> &controls();
-const ControlSpec &spec(Control control);
+const QList<ControlInfo> &controls();
+const ControlInfo &controlInfo(Control control);
 
 // The first field, in metadata order, whose trimmed lower-case key is one of keys; none when none is.
 std::optional<TicketFieldMeta> findField(const QList<TicketFieldMeta> &fields, const QStringList &keys);
-QString fieldLabel(const QList<TicketFieldMeta> &fields, const ControlSpec &control);
+QString fieldLabel(const QList<TicketFieldMeta> &fields, const ControlInfo &control);
 // The due-date picker is never required.
-bool fieldRequired(const QList<TicketFieldMeta> &fields, const ControlSpec &control);
+bool fieldRequired(const QList<TicketFieldMeta> &fields, const ControlInfo &control);
 
 // What the agent has entered. A selection is the decimal id of a look-up item, or an owner key.
 struct Values {

@@ -189,10 +189,10 @@ TicketBoardView::TicketBoardView(const QList<Ticket> &rows, const TicketRowActio
     auto *board = new QHBoxLayout(this);
     board->setContentsMargins(0, 0, 0, 16);
     board->setSpacing(16);
-    for (const Column &spec : columns) {
+    for (const Column &lane : columns) {
         QList<Ticket> cards;
         for (const Ticket &ticket : rows)
-            if (ticket_display::kanbanColumn(ticket.statusName()) == spec.column)
+            if (ticket_display::kanbanColumn(ticket.statusName()) == lane.column)
                 cards << ticket;
         auto *panel = new QWidget(this);
         panel->setObjectName(QStringLiteral("boardColumn"));
@@ -204,17 +204,17 @@ TicketBoardView::TicketBoardView(const QList<Ticket> &rows, const TicketRowActio
         auto *head = new QHBoxLayout;
         auto *dot = new QLabel(panel);
         dot->setFixedSize(10, 10);
-        dot->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 5px; }").arg(spec.colour.name()));
+        dot->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 5px; }").arg(lane.colour.name()));
         head->addWidget(dot);
-        auto *title = new QLabel(QString::fromLatin1(spec.title), panel);
+        auto *title = new QLabel(QString::fromLatin1(lane.title), panel);
         title->setStyleSheet(
             QStringLiteral("QLabel { color: %1; font-size: 14px; font-weight: 700; }").arg(look.text.name()));
         head->addWidget(title, 1);
         const QString count = QString::number(cards.size());
-        head->addWidget(ticket_look::badge(count, spec.colour, panel, 15));
+        head->addWidget(ticket_look::badge(count, lane.colour, panel, 15));
         column->addLayout(head);
-        ids_[int(spec.column)] = {};
-        counts_[int(spec.column)] = count;
+        ids_[int(lane.column)] = {};
+        counts_[int(lane.column)] = count;
 
         auto *scroll = new QScrollArea(panel);
         scroll->setObjectName(QStringLiteral("boardColumnScroll"));
@@ -239,7 +239,7 @@ TicketBoardView::TicketBoardView(const QList<Ticket> &rows, const TicketRowActio
             stack->addWidget(none, 0, Qt::AlignHCenter);
         }
         for (const Ticket &ticket : cards) {
-            ids_[int(spec.column)] << ticketIdText(ticket);
+            ids_[int(lane.column)] << ticketIdText(ticket);
             auto *card = new QWidget(list);
             card->setObjectName(QStringLiteral("ticketCard"));
             card->setAttribute(Qt::WA_StyledBackground);
@@ -250,7 +250,7 @@ TicketBoardView::TicketBoardView(const QList<Ticket> &rows, const TicketRowActio
             body->setContentsMargins(12, 10, 12, 10);
             body->setSpacing(6);
             auto *top = new QHBoxLayout;
-            top->addWidget(ticketCell(ticketIdText(ticket), spec.colour, card, true), 1);
+            top->addWidget(ticketCell(ticketIdText(ticket), lane.colour, card, true), 1);
             top->addWidget(ticket_look::priorityBadge(ticket.priorityId(), card));
             body->addLayout(top);
             auto *subject = new QLabel(ticket.name().value_or(QStringLiteral("No subject")), card);

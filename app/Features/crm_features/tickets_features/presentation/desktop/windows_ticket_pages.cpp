@@ -224,27 +224,27 @@ QWidget *TicketFormPage::section(const QString &title, CrmIcon icon, QWidget *pa
 }
 
 QWidget *TicketFormPage::textControl(Control control, QWidget *parent) {
-    const ticket_form::ControlSpec &spec = ticket_form::spec(control);
+    const ticket_form::ControlInfo &info = ticket_form::controlInfo(control);
     const AddTicketState &state = cubit_->state();
     const std::optional<CrmIcon> icon =
-        spec.lines == 1 ? std::optional<CrmIcon>(CrmIcon::notes) : std::optional<CrmIcon>();
-    auto *input = new CrmTextInput(ticket_form::fieldLabel(state.ticketFields, spec),
-                                   ticket_form::fieldRequired(state.ticketFields, spec), icon, spec.lines,
+        info.lines == 1 ? std::optional<CrmIcon>(CrmIcon::notes) : std::optional<CrmIcon>();
+    auto *input = new CrmTextInput(ticket_form::fieldLabel(state.ticketFields, info),
+                                   ticket_form::fieldRequired(state.ticketFields, info), icon, info.lines,
                                    CrmTextInput::Hint::plain, parent);
     input->setText(ticketTextSlot(values_, control));
     if (input->lineEdit())
-        input->lineEdit()->setPlaceholderText(spec.hint);
+        input->lineEdit()->setPlaceholderText(info.hint);
     if (input->textEdit())
-        input->textEdit()->setPlaceholderText(spec.hint);
+        input->textEdit()->setPlaceholderText(info.hint);
     connect(input, &CrmTextInput::edited, this,
             [this, control](const QString &text) { ticketTextSlot(values_, control) = text; });
     return input;
 }
 
 QWidget *TicketFormPage::lookupControl(Control control, QWidget *parent) {
-    const ticket_form::ControlSpec &spec = ticket_form::spec(control);
+    const ticket_form::ControlInfo &info = ticket_form::controlInfo(control);
     const AddTicketState &state = cubit_->state();
-    const QString label = ticket_form::fieldLabel(state.ticketFields, spec);
+    const QString label = ticket_form::fieldLabel(state.ticketFields, info);
     if (ticketLookupLoading(state, control)) {
         auto *holder = new QWidget(parent);
         holder->setObjectName(QStringLiteral("lookupLoading"));
@@ -264,7 +264,7 @@ QWidget *TicketFormPage::lookupControl(Control control, QWidget *parent) {
     const std::optional<QString> shown = ticket_form::shownSelection(state, control, values_);
     auto *input = new CrmSelectInput(label, false, std::nullopt, items,
                                      shown ? std::optional<Json>(Json(shown->toStdString())) : std::nullopt, parent);
-    input->comboBox()->setPlaceholderText(spec.hint);
+    input->comboBox()->setPlaceholderText(info.hint);
     input->comboBox()->setEnabled(!items.isEmpty());
     connect(input, &CrmSelectInput::picked, this,
             [this, control](const Json &value) { ticket_form::selectionOf(values_, control) = json::text(value); });
@@ -275,17 +275,17 @@ QWidget *TicketFormPage::ownerControl(QWidget *parent) {
     const AddTicketState &state = cubit_->state();
     if (state.isLoadingOwners)
         return lookupControl(Control::owner, parent);
-    const ticket_form::ControlSpec &spec = ticket_form::spec(Control::owner);
+    const ticket_form::ControlInfo &info = ticket_form::controlInfo(Control::owner);
     const QList<ticket_form::OwnerItem> owners = ticket_form::ownerItems(state.leadOwners);
     QList<record_form::Item> items;
     for (const ticket_form::OwnerItem &owner : owners)
         items << record_form::Item{Json(owner.value.toStdString()),
                                    owner.header ? owner.text : QStringLiteral("    ") + owner.text};
     const std::optional<QString> shown = ticket_form::shownSelection(state, Control::owner, values_);
-    auto *input = new CrmSelectInput(ticket_form::fieldLabel(state.ticketFields, spec), false, std::nullopt, items,
+    auto *input = new CrmSelectInput(ticket_form::fieldLabel(state.ticketFields, info), false, std::nullopt, items,
                                      shown ? std::optional<Json>(Json(shown->toStdString())) : std::nullopt, parent);
     QComboBox *combo = input->comboBox();
-    combo->setPlaceholderText(spec.hint);
+    combo->setPlaceholderText(info.hint);
     combo->setEnabled(!items.isEmpty());
     combo->setIconSize(QSize(16, 16));
     auto *model = qobject_cast<QStandardItemModel *>(combo->model());
@@ -319,9 +319,9 @@ QWidget *TicketFormPage::ownerControl(QWidget *parent) {
 }
 
 QWidget *TicketFormPage::dueDateControl(QWidget *parent) {
-    const ticket_form::ControlSpec &spec = ticket_form::spec(Control::dueDate);
+    const ticket_form::ControlInfo &info = ticket_form::controlInfo(Control::dueDate);
     auto *input =
-        new CrmDateInput(ticket_form::fieldLabel(cubit_->state().ticketFields, spec), false, spec.hint, parent);
+        new CrmDateInput(ticket_form::fieldLabel(cubit_->state().ticketFields, info), false, info.hint, parent);
     if (values_.dueDate)
         input->setText(ticket_display::longDate(*values_.dueDate));
     connect(input, &CrmDateInput::opened, this, &TicketFormPage::pickDueDate);
@@ -346,11 +346,11 @@ void TicketFormPage::pickDueDate() {
 QString TicketFormPage::formSignature() const {
     const AddTicketState &state = cubit_->state();
     QStringList parts;
-    for (const ticket_form::ControlSpec &spec : ticket_form::controls())
-        parts << ticket_form::fieldLabel(state.ticketFields, spec) +
-                     (ticket_form::fieldRequired(state.ticketFields, spec) ? QStringLiteral("*") : QString()) +
-                     (ticketLookupLoading(state, spec.control) ? QStringLiteral("…") : QString()) +
-                     ticketSelectionText(ticket_form::shownSelection(state, spec.control, values_));
+    for (const ticket_form::ControlInfo &info : ticket_form::controls())
+        parts << ticket_form::fieldLabel(state.ticketFields, info) +
+                     (ticket_form::fieldRequired(state.ticketFields, info) ? QStringLiteral("*") : QString()) +
+                     (ticketLookupLoading(state, info.control) ? QStringLiteral("…") : QString()) +
+                     ticketSelectionText(ticket_form::shownSelection(state, info.control, values_));
     for (const Control control : {Control::status, Control::priority, Control::severity, Control::category})
         for (const CrmLookupItem &item : ticket_form::lookupItems(state, control))
             parts << QString::number(item.id) + item.name;
