@@ -53,6 +53,8 @@ public:
 
     void addFault(DevFault fault);
     void clearFaults();
+    // Faults not yet used up, so a test can tell that a request has reached the server.
+    std::size_t faultsWaiting() const { return faults_.size(); }
     // Every token of the tenant stops working: later requests get 401.
     void revokeTokens(const QString &tenant);
     QStringList demoAccounts() const { return directory_.demoAccounts(); }

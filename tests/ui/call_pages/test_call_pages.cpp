@@ -532,6 +532,8 @@ private Q_SLOTS:
         window.resize(900, 700);
         window.show();
         runDetached(CallListenDialog::show(&window, {}, url, {}, {}, QStringLiteral("x")));
+        // Closed while the server holds its answer back.
+        QTRY_COMPARE_WITH_TIMEOUT(crm_.server.faultsWaiting(), std::size_t(0), waitMs);
         window.findChild<CallListenDialog *>()->close();
         // A later dialog's recording arrives after the first one would have.
         crm_.fault(QUrl(url).path(), 200, "RIFF-marker", false, 1600);

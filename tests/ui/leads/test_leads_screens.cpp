@@ -338,6 +338,7 @@ private Q_SLOTS:
         QPointer<WindowsAddLeadPage> page = qobject_cast<WindowsAddLeadPage *>(leads->inlinePage());
         QCOMPARE(page->prefillPhone(), std::optional<QString>(QStringLiteral("+971500000088")));
         QTRY_VERIFY_WITH_TIMEOUT(page->formView(), networkWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page->cubit()->state().lookups.loadingLookups, 0, networkWaitMs);
         typeInto(page->formView(), QStringLiteral("first_name"), QStringLiteral("From Call"));
         // When the phone panel hears of the new lead, the list's reload has already started.
         click(page->saveButton());
