@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -206,6 +207,34 @@ Search buildSearch(QWidget *parent, const QString &objectName, const QString &pl
     chipsColumn->setContentsMargins(0, 0, 0, 0);
     row->addWidget(parts.chipsHolder, 2);
     return parts;
+}
+
+bool nearListEnd(const QScrollArea *scroll) {
+    const QScrollBar *bar = scroll->verticalScrollBar();
+    return bar->value() >= bar->maximum() - loadMoreDistance;
+}
+
+namespace {
+
+void retireInlinePage(QStackedLayout *modes, QWidget *page) {
+    if (!page)
+        return;
+    modes->removeWidget(page);
+    page->hide();
+    page->deleteLater();
+}
+
+} // namespace
+
+void showInlinePage(QStackedLayout *modes, QWidget *shown, QWidget *page) {
+    retireInlinePage(modes, shown);
+    modes->addWidget(page);
+    modes->setCurrentWidget(page);
+}
+
+void showList(QStackedLayout *modes, QWidget *list, QWidget *shown) {
+    modes->setCurrentWidget(list);
+    retireInlinePage(modes, shown);
 }
 
 } // namespace crm_section

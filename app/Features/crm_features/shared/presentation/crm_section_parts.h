@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QStackedLayout;
 class QWidget;
 
 // Pieces the CRM list sections share: the view toggle, the search field, the empty state, the content
@@ -63,5 +64,16 @@ struct Search {
 // The search field (see searchField) beside an empty column for the chips.
 Search buildSearch(QWidget *parent, const QString &objectName, const QString &placeholder, const QColor &focus,
                    std::function<void(const QString &)> typed, std::function<void()> cleared);
+
+// How near the end of the list a scroll asks for the next page, in pixels.
+inline constexpr int loadMoreDistance = 200;
+// Whether scroll shows the last loadMoreDistance pixels of its content.
+bool nearListEnd(const QScrollArea *scroll);
+
+// Shows page in modes in place of shown, the add or edit page shown so far (if any), which goes once the
+// event loop is back: it may be telling us from inside its own state change.
+void showInlinePage(QStackedLayout *modes, QWidget *shown, QWidget *page);
+// Shows list in modes again and lets shown go as showInlinePage does.
+void showList(QStackedLayout *modes, QWidget *list, QWidget *shown);
 
 } // namespace crm_section

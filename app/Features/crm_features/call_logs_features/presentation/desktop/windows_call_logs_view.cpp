@@ -262,20 +262,13 @@ QWidget *WindowsCallLogsView::emptyState() {
 void WindowsCallLogsView::onScroll() {
     if (settingContent_ || cubit_->state().isLoadingMore)
         return;
-    const QScrollBar *bar = scroll_->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - loadMoreDistance)
+    if (crm_section::nearListEnd(scroll_))
         runDetached(cubit_->loadMore());
 }
 
 void WindowsCallLogsView::showInline(CallLogFormPage *page, PageMode mode) {
-    if (inline_) {
-        modes_->removeWidget(inline_);
-        inline_->hide();
-        inline_->deleteLater();
-    }
+    crm_section::showInlinePage(modes_, inline_, page);
     inline_ = page;
-    modes_->addWidget(page);
-    modes_->setCurrentWidget(page);
     mode_ = mode;
     bar_->raise();
 }
@@ -318,13 +311,8 @@ void WindowsCallLogsView::openEditPage(const CallLog &row) {
 
 void WindowsCallLogsView::backToList(bool reload) {
     mode_ = PageMode::list;
-    modes_->setCurrentWidget(list_);
-    if (inline_) {
-        modes_->removeWidget(inline_);
-        inline_->hide();
-        inline_->deleteLater(); // it may be telling us from inside its own state change
-        inline_ = nullptr;
-    }
+    crm_section::showList(modes_, list_, inline_);
+    inline_ = nullptr;
     bar_->raise();
     if (reload)
         runDetached(cubit_->fetchPage(1));

@@ -27,7 +27,6 @@ class WindowsCallLogsView : public QWidget {
     Q_OBJECT
 public:
     enum class PageMode { list, add, edit };
-    static constexpr int loadMoreDistance = 200;
 
     explicit WindowsCallLogsView(QWidget *parent = nullptr);
     ~WindowsCallLogsView() override;

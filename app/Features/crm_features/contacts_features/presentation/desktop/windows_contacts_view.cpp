@@ -256,8 +256,7 @@ void WindowsContactsView::onScroll() {
     const DisplayContactsState &state = cubit_->state();
     if (settingContent_ || state.isLoadingMore)
         return;
-    const QScrollBar *bar = scroll_->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - loadMoreDistance)
+    if (crm_section::nearListEnd(scroll_))
         runDetached(cubit_->loadMoreLeads());
 }
 
@@ -275,11 +274,8 @@ void WindowsContactsView::openAddPage() {
                 self->backToList(true);
         },
         this);
-    if (inline_)
-        inline_->deleteLater();
+    crm_section::showInlinePage(modes_, inline_, page);
     inline_ = page;
-    modes_->addWidget(page);
-    modes_->setCurrentWidget(page);
     mode_ = PageMode::add;
 }
 
@@ -298,23 +294,15 @@ void WindowsContactsView::openEditPage(const Contact &contact) {
                 self->backToList(true);
         },
         this);
-    if (inline_)
-        inline_->deleteLater();
+    crm_section::showInlinePage(modes_, inline_, page);
     inline_ = page;
-    modes_->addWidget(page);
-    modes_->setCurrentWidget(page);
     mode_ = PageMode::edit;
 }
 
 void WindowsContactsView::backToList(bool reload) {
     mode_ = PageMode::list;
-    modes_->setCurrentWidget(list_);
-    if (inline_) {
-        modes_->removeWidget(inline_);
-        inline_->hide();
-        inline_->deleteLater(); // it may be telling us from inside its own state change
-        inline_ = nullptr;
-    }
+    crm_section::showList(modes_, list_, inline_);
+    inline_ = nullptr;
     bar_->raise();
     if (reload)
         runDetached(cubit_->fetchLeads(1));

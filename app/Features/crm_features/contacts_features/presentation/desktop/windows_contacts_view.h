@@ -27,7 +27,6 @@ class WindowsContactsView : public QWidget {
     Q_OBJECT
 public:
     enum class PageMode { list, add, edit };
-    static constexpr int loadMoreDistance = 200;
 
     explicit WindowsContactsView(QWidget *parent = nullptr);
     ~WindowsContactsView() override;

@@ -299,20 +299,13 @@ QWidget *WindowsLeadsView::emptyState() {
 void WindowsLeadsView::onScroll() {
     if (settingContent_ || cubit_->state().isLoadingMore)
         return;
-    const QScrollBar *bar = scroll_->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - loadMoreDistance)
+    if (crm_section::nearListEnd(scroll_))
         runDetached(cubit_->loadMoreLeads());
 }
 
 void WindowsLeadsView::showPage(QWidget *page, PageMode mode) {
-    if (inline_) {
-        modes_->removeWidget(inline_);
-        inline_->hide();
-        inline_->deleteLater();
-    }
+    crm_section::showInlinePage(modes_, inline_, page);
     inline_ = page;
-    modes_->addWidget(page);
-    modes_->setCurrentWidget(page);
     mode_ = mode;
     bar_->raise();
 }
@@ -358,13 +351,8 @@ void WindowsLeadsView::openEditPage(const Lead &lead) {
 
 void WindowsLeadsView::backToList(bool reload) {
     mode_ = PageMode::list;
-    modes_->setCurrentWidget(list_);
-    if (inline_) {
-        modes_->removeWidget(inline_);
-        inline_->hide();
-        inline_->deleteLater(); // it may be telling us from inside its own state change
-        inline_ = nullptr;
-    }
+    crm_section::showList(modes_, list_, inline_);
+    inline_ = nullptr;
     bar_->raise();
     if (reload)
         runDetached(cubit_->fetchLeads(1));

@@ -25,7 +25,6 @@ class WindowsLeadsView : public QWidget {
     Q_OBJECT
 public:
     enum class PageMode { list, add, edit };
-    static constexpr int loadMoreDistance = 200;
 
     explicit WindowsLeadsView(QWidget *parent = nullptr);
     ~WindowsLeadsView() override;

@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_list_views.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
@@ -447,8 +448,7 @@ void WindowsTicketsView::onScroll() {
     const DisplayTicketState &state = cubit_->state();
     if (settingContent_ || state.isLoadingMore)
         return;
-    const QScrollBar *bar = scroll_->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - loadMoreDistance)
+    if (crm_section::nearListEnd(scroll_))
         runDetached(cubit_->loadMoreTickets());
 }
 

@@ -24,7 +24,6 @@ class WindowsTicketsView : public QWidget {
     Q_OBJECT
 public:
     enum class PageMode { list, add, edit };
-    static constexpr int loadMoreDistance = 200;
     // Pages loaded on their own while the rows do not fill the table, per first page.
     static constexpr int maxFillPages = 5;
 
