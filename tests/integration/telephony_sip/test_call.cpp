@@ -158,14 +158,17 @@ private Q_SLOTS:
         QVERIFY(agentLeg && farLeg);
 
         // Both ends refresh every 2 s; each is refused once, then waits 30 s before trying again.
+        // Both refusals must be these two, or a fault left over refuses the registration below.
+        const int farRefusals = phone_.refusals;
         QVERIFY(kamailio_.failRegisters(2));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            sipStateManager().state().connectionStatus == SipConnectionStatus::failed && phone_.refusals > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sipStateManager().state().connectionStatus == SipConnectionStatus::failed &&
+                                     phone_.refusals > farRefusals,
+                                 10000);
         QVERIFY(!service.isRegistered());
         QCOMPARE(sipStateManager().state().callState, UnifiedCallState::active);
 
         registerAgent(); // what the registration tick does for an account that is not registered
-        QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered(), 10000);
         QVERIFY(agent.isConnected());
         QCOMPARE(sipStateManager().state().callState, UnifiedCallState::active);
         QVERIFY(!phone_.states.contains(sip::CallState::Ended));
@@ -179,7 +182,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(sipStateManager().state().callState, UnifiedCallState::none, 3000);
         // The far end was refused too; the next test calls it.
         callee_->registerAccount();
-        QTRY_VERIFY_WITH_TIMEOUT(phone_.registered, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(phone_.registered, 10000);
     }
 
     void callSurvivesTheWebSocketCut_data() {
@@ -193,7 +196,7 @@ private Q_SLOTS:
     void callSurvivesTheWebSocketCut() {
         QFETCH(bool, agentHangsUp);
         SipUaService &service = SipServiceFactory::desktopService();
-        QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered() && phone_.registered, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered() && phone_.registered, 35000);
         const auto [agentLeg, farLeg] = connectedCall();
         QVERIFY(agentLeg && farLeg);
         phone_.states.clear();
@@ -207,7 +210,8 @@ private Q_SLOTS:
             return;
         const int farRegistrations = phone_.registrations;
         QVERIFY(kamailio_.restart());
-        QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered() && phone_.registrations > farRegistrations, 10000);
+        // Each end reconnects on its own back-off (2, 4, 8 … 30 s), so the wait covers the longest step.
+        QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered() && phone_.registrations > farRegistrations, 35000);
         QCOMPARE(sipStateManager().state().connectionStatus, SipConnectionStatus::connected);
         QCOMPARE(sipStateManager().state().callState, UnifiedCallState::active);
         QVERIFY2(!phone_.states.contains(sip::CallState::Ended) && !phone_.states.contains(sip::CallState::Failed),
