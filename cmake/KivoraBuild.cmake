@@ -47,14 +47,14 @@ function(kivora_project_options target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# The tests of one folder are compiled together into one executable (QtTest's headers are most of a
-# test source's compile time); each runs as its own CTest test, selected by its source. Benchmarks and
-# tests with a main() of their own keep their own executable.
+# The tests of one kind (unit, ui, integration) are compiled together into one executable: QtTest's
+# and the application's headers are most of a test source's compile time, and each executable costs a
+# link. Each test still runs as its own CTest test, selected by its source. Benchmarks and tests with
+# a main() of their own keep their own executable.
 function(kivora_test_bundle out)
-  get_filename_component(area ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   get_filename_component(kind_dir ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
   get_filename_component(kind ${kind_dir} NAME)
-  set(bundle ${kind}_${area}_tests)
+  set(bundle ${kind}_tests)
   if(NOT TARGET ${bundle})
     add_executable(${bundle} ${PROJECT_SOURCE_DIR}/tests/support/test_bundle_main.cpp)
     target_link_libraries(${bundle} PRIVATE Qt6::Test)
@@ -68,7 +68,7 @@ endfunction()
 
 # kivora_add_test(NAME sip_parser LABEL unit SOURCES a.cpp LIBS sip [ENV K=V ...] [TIMEOUT s]
 #                 [WRAPPER cmd ...] [DEFINES D=V ...] [DEPENDS target ...])
-# Names begin with their area; each test carries exactly one label. DEFINES reach the whole folder's
+# Names begin with their area; each test carries exactly one label. DEFINES reach the whole kind's
 # executable; DEPENDS are built before it.
 function(kivora_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV;WRAPPER;DEFINES;DEPENDS" ${ARGN})

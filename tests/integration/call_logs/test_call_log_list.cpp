@@ -18,14 +18,14 @@ DevJson callLogRow(int id, const char *direction, const char *outcome = nullptr,
     return row;
 }
 
-QList<int64_t> idsOf(const QList<CallLog> &rows) {
+QList<int64_t> callLogIdsOf(const QList<CallLog> &rows) {
     QList<int64_t> ids;
     for (const CallLog &row : rows)
         ids << row.id().value_or(-1);
     return ids;
 }
 
-bool settled(const DisplayCallLogState &state) {
+bool callLogsSettled(const DisplayCallLogState &state) {
     return !state.isLoading && !state.isLoadingMore && !state.isLoadingStatuses && state.response.has_value();
 }
 
@@ -44,7 +44,7 @@ class CallLogListTest : public QObject {
 
     std::unique_ptr<DisplayCallLogCubit> loadedList() {
         auto cubit = std::make_unique<DisplayCallLogCubit>();
-        [&] { QTRY_VERIFY(settled(cubit->state())); }();
+        [&] { QTRY_VERIFY(callLogsSettled(cubit->state())); }();
         return cubit;
     }
 
@@ -82,7 +82,7 @@ private Q_SLOTS:
         rows.push_back(callLogRow(++id, " missed")); // not quite the word: shown
         store().setRows(QStringLiteral("acme"), rows);
         auto cubit = loadedList();
-        QCOMPARE(idsOf(cubit->state().allRows).mid(0, 2), firstIds);
+        QCOMPARE(callLogIdsOf(cubit->state().allRows).mid(0, 2), firstIds);
         QCOMPARE(cubit->state().allRows.size(), 3);
         QCOMPARE(cubit->state().currentPage, currentPage);
         QVERIFY(!cubit->state().hasMoreData);
@@ -127,11 +127,11 @@ private Q_SLOTS:
         QVERIFY(!cubit->state().isLoading);
         clock_->advance(std::chrono::milliseconds(1));
         QVERIFY(cubit->state().isLoading);
-        QTRY_VERIFY(settled(cubit->state()));
+        QTRY_VERIFY(callLogsSettled(cubit->state()));
         QCOMPARE(int(listRequests().size()), before + 1);
         QCOMPARE(listRequests().last(), QStringLiteral("/api/calllogs?page=1&per_page=15&search=Call+2"));
         // The server here ignores the search: the list narrows the rows itself.
-        QCOMPARE(idsOf(cubit->state().allRows), QList<int64_t>{2});
+        QCOMPARE(callLogIdsOf(cubit->state().allRows), QList<int64_t>{2});
     }
 
     void chipNarrowsTheRowsAndTravelsAsStatus() {
@@ -142,11 +142,11 @@ private Q_SLOTS:
         QCOMPARE(cubit->state().statuses.size(), 2);
         const int64_t busy = cubit->state().statuses.constFirst().id;
         cubit->toggleStatusFilter(busy);
-        QTRY_VERIFY(settled(cubit->state()) && cubit->state().allRows.size() == 2);
-        QCOMPARE(idsOf(cubit->state().allRows), (QList<int64_t>{1, 2}));
+        QTRY_VERIFY(callLogsSettled(cubit->state()) && cubit->state().allRows.size() == 2);
+        QCOMPARE(callLogIdsOf(cubit->state().allRows), (QList<int64_t>{1, 2}));
         QCOMPARE(listRequests().last(), QStringLiteral("/api/calllogs?page=1&per_page=15&status=Busy"));
         cubit->toggleStatusFilter(busy); // tapped again: cleared
-        QTRY_VERIFY(settled(cubit->state()) && cubit->state().allRows.size() == 3);
+        QTRY_VERIFY(callLogsSettled(cubit->state()) && cubit->state().allRows.size() == 3);
     }
 
     void aSupersededPageOneIsDropped() {
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QCoro::Task<void> second = cubit->fetchPage(1);
         await(std::move(second));
         await(std::move(first));
-        QCOMPARE(idsOf(cubit->state().allRows), (QList<int64_t>{1, 2}));
+        QCOMPARE(callLogIdsOf(cubit->state().allRows), (QList<int64_t>{1, 2}));
     }
 
     void aRefusedDeleteKeepsTheServersMessage() {

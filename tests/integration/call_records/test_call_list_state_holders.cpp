@@ -18,7 +18,7 @@ const QString repeatCaller = QStringLiteral("+971500000777");
 const QString failedPageText = QStringLiteral("Unexpected error: Exception: Unexpected error occurred");
 
 template <typename Cubit>
-bool settled(const Cubit &cubit) {
+bool callListsSettled(const Cubit &cubit) {
     const CallListStatus status = cubit.state().status;
     return status != CallListStatus::initial && status != CallListStatus::loading &&
            status != CallListStatus::loadingMore;
@@ -54,7 +54,7 @@ class CallListStateHoldersTest : public QObject {
     template <typename Cubit>
     std::unique_ptr<Cubit> loaded() {
         auto cubit = std::make_unique<Cubit>();
-        [&] { QTRY_VERIFY(settled(*cubit)); }();
+        [&] { QTRY_VERIFY(callListsSettled(*cubit)); }();
         return cubit;
     }
 
@@ -141,14 +141,14 @@ private Q_SLOTS:
         clock_->advance(1ms);
         QTRY_COMPARE(int(targets("missed").size()), before + 1);
         QCOMPARE(targets("missed").last(), QStringLiteral("/api/reporting/missed?search=Sara+Nasser&page=1"));
-        QTRY_VERIFY(settled(*cubit));
+        QTRY_VERIFY(callListsSettled(*cubit));
 
         cubit->searchMissedCalls(QStringLiteral("Sara Nasser  ")); // the query in force: nothing
         cubit->searchMissedCalls(QStringLiteral("x"));
         cubit->searchMissedCalls(QString()); // typed and deleted within the delay
         clock_->advance(1s);
         cubit->resetSearch();
-        QTRY_VERIFY(settled(*cubit));
+        QTRY_VERIFY(callListsSettled(*cubit));
         QCOMPARE(targets("missed").size(), before + 2);
         QCOMPARE(targets("missed").last(), QStringLiteral("/api/reporting/missed?page=1"));
         QCOMPARE(cubit->searchText(), QString());
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QTRY_COMPARE(int(targets("inbound").size()), before + 1);
         cubit->searchMissedCalls(QStringLiteral("Sara"));
         clock_->advance(450ms);
-        QTRY_VERIFY(settled(*cubit));
+        QTRY_VERIFY(callListsSettled(*cubit));
         QCOMPARE(targets("inbound").last(), QStringLiteral("/api/reporting/inbound?search=Sara&page=1"));
         awaitMarkerAfter(400);
         QVERIFY(!linkedIds(cubit->state().allCalls).contains(QStringLiteral("stale")));
@@ -215,7 +215,7 @@ private Q_SLOTS:
         cubit->searchMissedCalls(QStringLiteral("Omar"));
         clock_->advance(450ms);
         QTRY_VERIFY(targets("inbound").last().contains(QLatin1String("search=Omar")));
-        QTRY_VERIFY(settled(*cubit));
+        QTRY_VERIFY(callListsSettled(*cubit));
         await(cubit->fetchMissedCalls(1, QStringLiteral("2026-11-1 00:00:00"), QStringLiteral("2026-11-3 23:59:59")));
         QVERIFY(cubit->state().hasDateFilter);
         QCOMPARE(dateRangeOf(targets("inbound").last()), QStringLiteral("2026-11-1 00:00:00 - 2026-11-3 23:59:59"));

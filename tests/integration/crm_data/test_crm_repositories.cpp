@@ -17,7 +17,7 @@ using server_test::await;
 namespace {
 
 template <typename T>
-QString describe(const ApiResult<T> &result) {
+QString describeAnswer(const ApiResult<T> &result) {
     return result.value() ? QStringLiteral("ok") : result.error()->message.value_or(QStringLiteral("<no message>"));
 }
 
@@ -25,7 +25,7 @@ QString describe(const ApiResult<T> &result) {
 template <typename T>
 QString describeThrowing(QCoro::Task<ApiResult<T>> task) {
     try {
-        return describe(await(std::move(task)));
+        return describeAnswer(await(std::move(task)));
     } catch (const std::exception &) {
         return QStringLiteral("throws: ") + crm::errorTextOf(std::current_exception());
     }
@@ -59,15 +59,15 @@ class CrmRepositoriesTest : public QObject {
 
     QString outcomeOf(const QString &operation) {
         if (operation == u"contact statuses")
-            return describe(await(DisplayContactsRepoImp(*api_).getContactStatuses()));
+            return describeAnswer(await(DisplayContactsRepoImp(*api_).getContactStatuses()));
         if (operation == u"delete contact")
-            return describe(await(DisplayContactsRepoImp(*api_).deleteContact(999)));
+            return describeAnswer(await(DisplayContactsRepoImp(*api_).deleteContact(999)));
         if (operation == u"create contact")
-            return describe(await(AddContactRepoImp(*api_).addContactWithData(Json{{"first_name", "Rami"}})));
+            return describeAnswer(await(AddContactRepoImp(*api_).addContactWithData(Json{{"first_name", "Rami"}})));
         if (operation == u"create contact without name")
-            return describe(await(AddContactRepoImp(*api_).addContactWithData(Json{{"last_name", "Nameless"}})));
+            return describeAnswer(await(AddContactRepoImp(*api_).addContactWithData(Json{{"last_name", "Nameless"}})));
         if (operation == u"countries")
-            return describe(await(DialRepoImp(*api_).getCountries()));
+            return describeAnswer(await(DialRepoImp(*api_).getCountries()));
         if (operation == u"contacts")
             return describeThrowing(DisplayContactsRepoImp(*api_).getContacts({}, 1, std::nullopt));
         if (operation == u"lead statuses")
@@ -75,13 +75,13 @@ class CrmRepositoriesTest : public QObject {
         if (operation == u"update lead")
             return describeThrowing(DialRepoImp(*api_).updateLead(501, Json{{"first_name", "Layla"}}));
         if (operation == u"owners")
-            return describe(await(DialRepoImp(*api_).getOwendBy()));
+            return describeAnswer(await(DialRepoImp(*api_).getOwendBy()));
         if (operation == u"call-log fields")
-            return describe(await(DialRepoImp(*api_).getCallLogFields()));
+            return describeAnswer(await(DialRepoImp(*api_).getCallLogFields()));
         if (operation == u"stored call log")
-            return describe(await(DialRepoImp(*api_).getCallLog(7001)));
+            return describeAnswer(await(DialRepoImp(*api_).getCallLog(7001)));
         if (operation == u"add call log")
-            return describe(await(DialRepoImp(*api_).addCallLog(Json{{"phone_number", "+971500000001"}})));
+            return describeAnswer(await(DialRepoImp(*api_).addCallLog(Json{{"phone_number", "+971500000001"}})));
         return QStringLiteral("unknown operation");
     }
 
@@ -287,8 +287,8 @@ private Q_SLOTS:
         crm_.server.revokeTokens(QStringLiteral("acme"));
         QCoro::Task<ApiResult<LeadsStatusResponse>> first = contacts().getContactStatuses();
         QCoro::Task<ApiResult<CountryResponse>> second = DialRepoImp(*api_).getCountries();
-        QCOMPARE(describe(await(std::move(first))), QStringLiteral("Unauthenticated."));
-        QCOMPARE(describe(await(std::move(second))), QStringLiteral("Unauthenticated."));
+        QCOMPARE(describeAnswer(await(std::move(first))), QStringLiteral("Unauthenticated."));
+        QCOMPARE(describeAnswer(await(std::move(second))), QStringLiteral("Unauthenticated."));
         QTRY_COMPARE(finished.size(), 1);
         QTest::qWait(50);
         QCOMPARE(finished.size(), 1);
@@ -355,8 +355,8 @@ private Q_SLOTS:
         QVERIFY(updated != rows.end());
         QCOMPARE(updated->text("lead_company").value_or(QString()), QStringLiteral("Dune Trading"));
         QCOMPARE(updated->text("first_name").value_or(QString()), QStringLiteral("Noor"));
-        QCOMPARE(describe(await(dial.deleteLead(id))), QStringLiteral("ok"));
-        QCOMPARE(describe(await(dial.deleteLead(id))), QStringLiteral("Lead not found"));
+        QCOMPARE(describeAnswer(await(dial.deleteLead(id))), QStringLiteral("ok"));
+        QCOMPARE(describeAnswer(await(dial.deleteLead(id))), QStringLiteral("Lead not found"));
 
         const ApiResult<CallLogsFieldsResponse> fields = await(dial.getCallLogFields());
         QCOMPARE(fields.value()->fields().size(), 3);

@@ -1,4 +1,5 @@
 #include "pulse_audio_server.h"
+#include "support/engine_metatypes.h"
 
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
@@ -11,7 +12,7 @@
 
 #include <cmath>
 
-using namespace kivora;
+namespace kivora {
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
@@ -101,8 +102,6 @@ EncodableValue device(const char *id, const char *label, bool isDefault) {
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(EncodableValue)
 
 class PulseAudioTest : public QObject {
     Q_OBJECT
@@ -309,5 +308,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PulseAudioTest)
+} // namespace kivora
+
+QTEST_GUILESS_MAIN(kivora::PulseAudioTest)
 #include "test_pulse_audio.moc"

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-using namespace kivora;
+namespace kivora {
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
@@ -24,7 +24,7 @@ using testing::WineSession;
 namespace {
 
 // A short mono 16-bit PCM WAV file.
-void writeWav(const QString &path) {
+void writeWindowsWav(const QString &path) {
     const quint32 samples = 800;
     QByteArray data(int(samples * 2), '\0');
     QByteArray wav;
@@ -142,7 +142,7 @@ private Q_SLOTS:
     void callsWithRealDevicesAndFiles() {
         QVERIFY(!outputs.empty() && !inputs.empty());
         const QString wavPath = session->filePath("ring.wav");
-        writeWav(wavPath);
+        writeWindowsWav(wavPath);
         const std::string wine = testing::windowsPath(wavPath).toStdString();
         const HostRun second = session->run(
             {}, {encodedCall("setSystemDefaultAudioDevice",
@@ -170,5 +170,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(WindowsHostAudioTest)
+} // namespace kivora
+
+QTEST_GUILESS_MAIN(kivora::WindowsHostAudioTest)
 #include "test_windows_host_audio.moc"

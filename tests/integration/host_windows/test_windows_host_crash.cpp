@@ -9,7 +9,7 @@
 
 #include <map>
 
-using namespace kivora;
+namespace kivora {
 using engine::EncodableMap;
 using testing::decodedAnswer;
 using testing::encodedCall;
@@ -33,7 +33,7 @@ struct CrashFiles {
     QByteArray report;
 };
 
-QStringList dumpsIn(const QString &folder) {
+QStringList windowsDumpsIn(const QString &folder) {
     return QDir(folder).entryList({"kivora_native_crash_*.dmp"}, QDir::Files);
 }
 
@@ -48,8 +48,8 @@ CrashFiles crashFilesOf(const WineSession &session, const HostRun &run) {
     if (!folder.isSuccess())
         return files;
     files.folder = session.unixPath(QString::fromStdString(folder.value.as<std::string>()));
-    files.dumps = dumpsIn(files.folder);
-    files.secondDumps = dumpsIn(session.unixPath(run.value("tempPath=") + "\\kivora_crashes"));
+    files.dumps = windowsDumpsIn(files.folder);
+    files.secondDumps = windowsDumpsIn(session.unixPath(run.value("tempPath=") + "\\kivora_crashes"));
     QFile report(files.folder + "/last_native_crash.txt");
     if (report.open(QIODevice::ReadOnly)) {
         files.report = report.readAll();
@@ -185,5 +185,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(WindowsHostCrashTest)
+} // namespace kivora
+
+QTEST_GUILESS_MAIN(kivora::WindowsHostCrashTest)
 #include "test_windows_host_crash.moc"

@@ -5,7 +5,7 @@
 
 #include <QtTest>
 
-using namespace kivora;
+namespace kivora {
 using engine::MethodResponse;
 using testing::answerLines;
 using testing::decodedAnswer;
@@ -86,5 +86,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(WindowsHostStartupTest)
+} // namespace kivora
+
+QTEST_GUILESS_MAIN(kivora::WindowsHostStartupTest)
 #include "test_windows_host_startup.moc"

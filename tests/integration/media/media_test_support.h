@@ -3,6 +3,7 @@
 #include "libs/base/result.h"
 #include "libs/media/media_engine.h"
 #include "libs/media/peer_connection.h"
+#include "support/await_task.h"
 
 #include <gst/gst.h>
 
@@ -89,37 +90,7 @@ inline QCoro::Task<void> negotiate(PeerConnection &offerer, PeerConnection &answ
     co_await offerer.setRemoteDescription(SdpType::Answer, answer);
 }
 
-// Runs task to its end in a nested loop and hands back its result or rethrows its error.
-// QCoro 0.8's waitFor never returns when the task throws, so the error is caught first.
-template <typename T>
-T await(QCoro::Task<T> task) {
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr &e) -> QCoro::Task<bool> {
-            try {
-                co_await std::move(t);
-            } catch (...) {
-                e = std::current_exception();
-            }
-            co_return true;
-        }(std::move(task), error));
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> result =
-            QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr &e) -> QCoro::Task<std::optional<T>> {
-                try {
-                    co_return co_await std::move(t);
-                } catch (...) {
-                    e = std::current_exception();
-                }
-                co_return std::nullopt;
-            }(std::move(task), error));
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*result);
-    }
-}
+using task_test::await;
 
 // The value of a step the test cannot go on without (opening a tone or a microphone); a failure
 // ends the run with its reason.

@@ -48,7 +48,7 @@ QStringList agentKeys(const Report *report) {
     return keys;
 }
 
-bool settled(const DisplayPerformanceCubit &cubit) {
+bool reportsSettled(const DisplayPerformanceCubit &cubit) {
     const DisplayPerformanceState &state = cubit.state();
     return !state.isLoading && (state.agentUserList || state.error);
 }
@@ -82,7 +82,7 @@ class PerformanceReportsTest : public QObject {
     // A holder as a page takes it, once its start-up has finished.
     std::unique_ptr<DisplayPerformanceCubit> started() {
         auto cubit = sl().make<DisplayPerformanceCubit>();
-        [&] { QTRY_VERIFY(settled(*cubit)); }();
+        [&] { QTRY_VERIFY(reportsSettled(*cubit)); }();
         return cubit;
     }
 
@@ -227,7 +227,7 @@ private Q_SLOTS:
         };
         QStringList steps{step()};
         connect(cubit.get(), &CubitBase::stateChanged, this, [&] { steps << step(); });
-        QTRY_VERIFY(settled(*cubit));
+        QTRY_VERIFY(reportsSettled(*cubit));
         QCOMPARE(steps, (QStringList{"L--", "-R-", "LR-", "-RO", "LRO", "-RO"}));
         QCOMPARE(targets("performance"), QStringList{"/api/reporting/performance?page=1"});
         QVERIFY(targets("outPerformance").isEmpty());
@@ -397,7 +397,7 @@ private Q_SLOTS:
         page.resize(1100, 700);
         page.show();
         QTRY_VERIFY(page.cubit()->state().isOutPerformance);
-        QTRY_VERIFY(settled(*page.cubit()) && page.cubit()->state().outPerformanceData);
+        QTRY_VERIFY(reportsSettled(*page.cubit()) && page.cubit()->state().outPerformanceData);
         for (const QString &target : targets("outPerformance"))
             QCOMPARE(queryValue(target, "group_ext"), QStringLiteral("<none>"));
         auto *view = page.findChild<PerformanceReportView *>();
@@ -412,7 +412,7 @@ private Q_SLOTS:
         auto *view = page.findChild<PerformanceReportView *>();
         QCOMPARE(view->body(), PerformanceReportView::Body::loading);
         QTRY_COMPARE(view->body(), PerformanceReportView::Body::error);
-        QTRY_VERIFY(settled(*page.cubit()));
+        QTRY_VERIFY(reportsSettled(*page.cubit()));
         auto *retry = view->findChild<QAbstractButton *>(QStringLiteral("retryButton"));
         QVERIFY(retry);
         retry->click();
@@ -432,7 +432,7 @@ private Q_SLOTS:
         auto *outbound = new OutPerformanceScreen;
         layout->addWidget(inbound);
         host.show();
-        QTRY_VERIFY(settled(*inbound->cubit()));
+        QTRY_VERIFY(reportsSettled(*inbound->cubit()));
         for (const bool dark : {false, true}) {
             ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
             for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
@@ -444,7 +444,7 @@ private Q_SLOTS:
                     layout->addWidget(page);
                     page->show();
                     (page == inbound ? static_cast<PerformancePage *>(outbound) : inbound)->hide();
-                    QTRY_VERIFY(settled(*page->cubit()));
+                    QTRY_VERIFY(reportsSettled(*page->cubit()));
                     auto *view = page->findChild<PerformanceReportView *>();
                     QTRY_COMPARE(view->body(), PerformanceReportView::Body::figures);
                     QTest::qWait(700); // the fade-in

@@ -3,8 +3,7 @@
 
 #include <QTest>
 
-using namespace kivora::sip;
-using namespace kivora::sip::testing;
+namespace kivora::sip::testing {
 
 // Two registered agents calling each other through Kamailio, which challenges every INVITE
 // with 407.
@@ -210,5 +209,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(KamailioCallsTest)
+} // namespace kivora::sip::testing
+
+QTEST_GUILESS_MAIN(kivora::sip::testing::KamailioCallsTest)
 #include "tst_kamailio_calls.moc"

@@ -4,8 +4,7 @@
 
 #include <QTest>
 
-using namespace kivora::sip;
-using namespace kivora::sip::testing;
+namespace kivora::sip::testing {
 using kivora::sip::peer::PeerAccount;
 using kivora::sip::peer::PeerRun;
 using kivora::sip::peer::ScriptedPeer;
@@ -89,5 +88,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(KamailioFarEndTest)
+} // namespace kivora::sip::testing
+
+QTEST_GUILESS_MAIN(kivora::sip::testing::KamailioFarEndTest)
 #include "tst_kamailio_far_end.moc"

@@ -3,8 +3,7 @@
 
 #include <QTest>
 
-using namespace kivora::sip;
-using namespace kivora::sip::testing;
+namespace kivora::sip::testing {
 
 class KamailioRegistrationTest : public QObject {
     Q_OBJECT
@@ -95,5 +94,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(KamailioRegistrationTest)
+} // namespace kivora::sip::testing
+
+QTEST_GUILESS_MAIN(kivora::sip::testing::KamailioRegistrationTest)
 #include "tst_kamailio_registration.moc"

@@ -4,8 +4,7 @@
 
 #include <QTest>
 
-using namespace kivora::sip;
-using namespace kivora::sip::testing;
+namespace kivora::sip::testing {
 
 namespace {
 
@@ -265,5 +264,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(KamailioResilienceTest)
+} // namespace kivora::sip::testing
+
+QTEST_GUILESS_MAIN(kivora::sip::testing::KamailioResilienceTest)
 #include "tst_kamailio_resilience.moc"

@@ -4,8 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace kivora::sip;
-using namespace kivora::sip::testing;
+namespace kivora::sip::testing {
 
 // Transfers between three agents: one user agent transfers, another is transferred (acting on
 // the REFER on its own), the third receives the transferred call.
@@ -120,5 +119,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(KamailioTransferTest)
+} // namespace kivora::sip::testing
+
+QTEST_GUILESS_MAIN(kivora::sip::testing::KamailioTransferTest)
 #include "tst_kamailio_transfer.moc"

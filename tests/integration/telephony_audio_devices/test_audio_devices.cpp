@@ -22,16 +22,16 @@ using namespace media_test;
 namespace {
 
 // Plays a tone into a PulseAudio sink, which the microphone remapped from its monitor hears.
-class ToneFeed {
+class DeviceToneFeed {
 public:
-    ToneFeed(const char *sink, int hz)
+    DeviceToneFeed(const char *sink, int hz)
         : pipeline_(gst_parse_launch(
               ("audiotestsrc is-live=true volume=0.5 freq=" + std::to_string(hz) + " ! pulsesink device=" + sink)
                   .c_str(),
               nullptr)) {
         gst_element_set_state(pipeline_, GST_STATE_PLAYING);
     }
-    ~ToneFeed() {
+    ~DeviceToneFeed() {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         gst_object_unref(pipeline_);
     }
@@ -40,7 +40,7 @@ private:
     GstElement *pipeline_;
 };
 
-QStringList ids(const QList<AudioDeviceOption> &options) {
+QStringList deviceIds(const QList<AudioDeviceOption> &options) {
     QStringList result;
     for (const AudioDeviceOption &option : options)
         result << option.deviceId;
@@ -57,8 +57,8 @@ class AudioDevicesTest : public QObject {
 
     QTemporaryDir dir_;
     std::unique_ptr<PulseServer> pulse_;
-    std::unique_ptr<ToneFeed> feed440_;
-    std::unique_ptr<ToneFeed> feed880_;
+    std::unique_ptr<DeviceToneFeed> feed440_;
+    std::unique_ptr<DeviceToneFeed> feed880_;
     std::unique_ptr<MediaEngine> engine_;
     std::unique_ptr<kivora::engine::EventLoopMessenger> messenger_;
     std::unique_ptr<kivora::engine::PluginRegistrar> registrar_;
@@ -72,8 +72,8 @@ private Q_SLOTS:
         pulse_ = std::make_unique<PulseServer>();
         QVERIFY2(pulse_->isReady(), "PulseAudio did not start");
         engine_ = std::make_unique<MediaEngine>(isolatedOptions(true)); // initialises GStreamer
-        feed440_ = std::make_unique<ToneFeed>("mic440_feed", 440);
-        feed880_ = std::make_unique<ToneFeed>("mic880_feed", 880);
+        feed440_ = std::make_unique<DeviceToneFeed>("mic440_feed", 440);
+        feed880_ = std::make_unique<DeviceToneFeed>("mic880_feed", 880);
         engine_->certificateReady().waitForFinished();
         server_test::openFreshPreferences(dir_);
 
@@ -106,17 +106,17 @@ private Q_SLOTS:
     void listsShowTheNullSinksAndTheRemappedMicrophones() {
         QSignalSpy changes(devices_.get(), &AudioDeviceService::devicesChanged);
         devices_->startMonitoringDeviceChanges();
-        QTRY_COMPARE(ids(await(devices_->getOutputDevices())), pulse_->names("sinks"));
+        QTRY_COMPARE(deviceIds(await(devices_->getOutputDevices())), pulse_->names("sinks"));
         const QList<AudioDeviceOption> inputs = await(devices_->getInputDevices());
-        QCOMPARE(ids(inputs), pulse_->names("sources"));
-        QVERIFY(ids(inputs).contains("mic440") && !ids(inputs).contains("speakers.monitor"));
+        QCOMPARE(deviceIds(inputs), pulse_->names("sources"));
+        QVERIFY(deviceIds(inputs).contains("mic440") && !deviceIds(inputs).contains("speakers.monitor"));
         QCOMPARE(inputs.at(inputs.indexOf(AudioDeviceOption{"microphone", {}})).label, QStringLiteral("Microphone"));
         // Asking for the permission opened and released a stream: nothing records any more.
         QTRY_COMPARE(pulse_->clientStreams("source-outputs"), QStringList());
 
         const QString module = pulse_->pactl({"load-module", "module-null-sink", "sink_name=usb_headset"}).trimmed();
         QTRY_VERIFY(!changes.isEmpty());
-        QVERIFY(ids(await(devices_->getOutputDevices())).contains("usb_headset"));
+        QVERIFY(deviceIds(await(devices_->getOutputDevices())).contains("usb_headset"));
         pulse_->pactl({"unload-module", module});
     }
 

@@ -6,6 +6,7 @@
 
 #include "libs/media/media_stream.h"
 #include "libs/sip/ua/user_agent.h"
+#include "support/test_metatypes.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +15,6 @@
 #include <memory>
 
 // Table columns of call directions, for every test of this folder.
-Q_DECLARE_METATYPE(kivora::sip::CallDirection)
 
 // Steps of a test are functions that verify; the test stops at the first that failed.
 #define RETURN_IF_FAILED()                                                                                             \

@@ -26,7 +26,7 @@ using server_test::await;
 
 namespace {
 
-class RecordingSignInContext : public SignInContext {
+class RegistrationSignInContext : public SignInContext {
 public:
     bool isOnScreen() const override { return true; }
     void showErrorDialog(const QString &title, const QString &message) override {
@@ -99,7 +99,7 @@ private Q_SLOTS:
     void signInRegistersTheExtension() {
         QSignalSpy published(&sipStateManager(), &SipStateManager::stateChanged);
         LoginCubit cubit(signInClient_);
-        RecordingSignInContext context;
+        RegistrationSignInContext context;
         cubit.updateServerMode(ServerMode::local);
         cubit.updateCompany(QStringLiteral("acme"));
         cubit.updateEmail(QStringLiteral("agent@acme.test"));

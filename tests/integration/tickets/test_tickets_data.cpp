@@ -28,7 +28,7 @@ QString describeTickets(QCoro::Task<ApiResult<TicketsResponse>> task) {
     }
 }
 
-QStringList keysOf(const Json &object) {
+QStringList ticketKeysOf(const Json &object) {
     QStringList keys;
     for (const auto &[key, value] : object.items())
         keys << QString::fromStdString(key);
@@ -245,7 +245,7 @@ private Q_SLOTS:
         AddTicketRequestBody body;
         body.name = QStringLiteral("   ");
         body.ticketPriorityId = 0;
-        QCOMPARE(keysOf(body.toJson()),
+        QCOMPARE(ticketKeysOf(body.toJson()),
                  (QStringList{"name", "due_date", "owned_by", "description", "resolution", "notes", "contact_id",
                               "account_id", "lead_id", "parent_id", "ticket_owner_id", "ticket_priority_id",
                               "ticket_status_id", "ticket_severity_id", "ticket_category_id"}));
@@ -258,7 +258,7 @@ private Q_SLOTS:
         await(cubit.addTicket(sent));
         QVERIFY(cubit.state().addTicketSuccess);
         const Json posted = lastBody(QStringLiteral("/api/tickets/create"));
-        QCOMPARE(keysOf(posted), (QStringList{"name", "ticket_status_id"}));
+        QCOMPARE(ticketKeysOf(posted), (QStringList{"name", "ticket_status_id"}));
         QCOMPARE(posted["name"], Json(" Printer jam "));
     }
 

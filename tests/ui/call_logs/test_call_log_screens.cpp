@@ -18,6 +18,7 @@
 #include "support/fake_clock.h"
 #include "support/scripted_call.h"
 
+#include "support/screen_test.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+
 #include <QtTest>
 
 namespace sip = kivora::sip;
@@ -36,14 +38,15 @@ using server_test::await;
 
 namespace {
 
-constexpr int networkWaitMs = 15000;
+using screen_test::click;
+using screen_test::networkWaitMs;
 
 // The window around the section as the workspace has it: the permission holder above the section's view.
-struct Workspace {
+struct CallLogsWindow {
     QWidget window;
     WindowsCallLogsView *view = nullptr;
 
-    explicit Workspace(QSize size = {1280, 820}) {
+    explicit CallLogsWindow(QSize size = {1280, 820}) {
         BottomNavigationCubit::Options quiet;
         quiet.interval = std::chrono::hours(1);
         quiet.startSipRegistration = [] {};
@@ -59,7 +62,7 @@ struct Workspace {
     }
 
     // Requests still out would time themselves on the clock of a test that has ended.
-    ~Workspace() {
+    ~CallLogsWindow() {
         (void)QTest::qWaitFor(
             [this] {
                 const DisplayCallLogState &list = view->cubit()->state();
@@ -83,11 +86,6 @@ struct Workspace {
     }
     QString barText() const { return view->messageBar()->isShowingBar() ? view->messageBar()->text() : QString(); }
 };
-
-void click(QWidget *widget) {
-    QVERIFY(widget);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
 
 // The call-log form the server describes in these tests.
 DevJson callLogForm() {
@@ -147,7 +145,7 @@ class CallLogScreensTest : public QObject {
     }
 
     // The phone panel's "Add Call Log" after a call, until the section shows the new add page.
-    CallLogFormPage *handOffFromController(Workspace &workspace) {
+    CallLogFormPage *handOffFromController(CallLogsWindow &workspace) {
         QPointer<CallLogFormPage> before = workspace.page();
         QSignalSpy switched(controller_, &DialPanelController::sectionRequested);
         controller_->addCallLogFromCall();
@@ -156,7 +154,7 @@ class CallLogScreensTest : public QObject {
         return workspace.formPage();
     }
 
-    void typeInto(Workspace &workspace, const char *key, const QString &text) {
+    void typeInto(CallLogsWindow &workspace, const char *key, const QString &text) {
         auto *input = workspace.input<CrmTextInput>(key);
         QVERIFY(input);
         if (input->lineEdit())
@@ -166,7 +164,7 @@ class CallLogScreensTest : public QObject {
     }
 
     // The body of the next create or update, once the page has saved it.
-    DevJson saveAndReadBody(Workspace &workspace) {
+    DevJson saveAndReadBody(CallLogsWindow &workspace) {
         const size_t before = posted().size();
         click(workspace.page()->saveButton());
         [&] { QTRY_COMPARE_WITH_TIMEOUT(posted().size(), before + 1, networkWaitMs); }();
@@ -198,7 +196,7 @@ private Q_SLOTS:
     }
 
     void sectionListsTheShownCalls() {
-        Workspace workspace;
+        CallLogsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
         auto *table = dynamic_cast<CallLogTableView *>(workspace.view->content());
         QCOMPARE(table->columnTitles(), (QStringList{"Phone", "Direction", "Status", "Call Date", "Actions"}));
@@ -210,7 +208,7 @@ private Q_SLOTS:
     void aFailedLoadOffersRetry() {
         for (int i = 0; i < 2; ++i) // the chips' load and page 1
             crm_.fault(QStringLiteral("/api/calllogs"), 500, "<html>down</html>", true);
-        Workspace workspace;
+        CallLogsWindow workspace;
         QTRY_COMPARE_WITH_TIMEOUT(workspace.view->content()->objectName(), QStringLiteral("errorView"), networkWaitMs);
         click(workspace.view->content()->findChild<QWidget *>(QStringLiteral("retryButton")));
         QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
@@ -225,7 +223,7 @@ private Q_SLOTS:
     void formTakesTwoColumnsAboveNineHundredPixels() {
         QFETCH(int, width);
         QFETCH(int, columns);
-        Workspace workspace;
+        CallLogsWindow workspace;
         workspace.view->openAddPage();
         RecordFormView *form = workspace.formPage()->formView();
         workspace.window.resize(width, 820); // the form takes the window's width
@@ -255,7 +253,7 @@ private Q_SLOTS:
     void directionOfTheHandOffPicksItsOption() {
         QFETCH(QString, direction);
         QFETCH(QString, shown);
-        Workspace workspace;
+        CallLogsWindow workspace;
         CallLogsViewHandoffs::instance().handOff(
             {QStringLiteral("0501234567"), direction, QStringLiteral("2026-02-03 04:05"), std::nullopt});
         QCOMPARE(workspace.input<CrmSelectInput>("direction")->currentText(), shown);
@@ -264,7 +262,7 @@ private Q_SLOTS:
 
     void callDateDefaultsToTheCurrentMinute() {
         FakeClock clock(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 42)));
-        Workspace workspace;
+        CallLogsWindow workspace;
         workspace.view->openAddPage();
         QCOMPARE(workspace.input<CrmDateInput>("call_date")->text(), QStringLiteral("2026-03-07 09:05"));
         QCOMPARE(workspace.input<CrmTextInput>("phone_number")->text(), QString());
@@ -272,7 +270,7 @@ private Q_SLOTS:
 
     // Required editable fields block the save; a read-only one is never checked.
     void requiredFieldsSayTheirLabelIsRequired() {
-        Workspace workspace;
+        CallLogsWindow workspace;
         workspace.view->openAddPage();
         const size_t before = posted().size();
         click(workspace.formPage()->saveButton());
@@ -288,7 +286,7 @@ private Q_SLOTS:
     // of the call before.
     void handOffFromAFinishedCallReachesTheServer() {
         FakeClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 17, 42)));
-        Workspace workspace;
+        CallLogsWindow workspace;
         store().setActiveLinkedId(QStringLiteral("acme"), "1767604323.4242");
         finishedOutgoingCall(QStringLiteral("0501112233"));
         CallLogFormPage *page = handOffFromController(workspace);
@@ -333,7 +331,7 @@ private Q_SLOTS:
     // Keeping the changed form loses neither call: the new call's page opens once the kept form is saved.
     void aKeptFormDefersTheNextHandOff() {
         FakeClock clock(QDateTime(QDate(2026, 1, 5), QTime(9, 17, 42)));
-        Workspace workspace;
+        CallLogsWindow workspace;
         finishedOutgoingCall(QStringLiteral("0501112233"));
         CallLogFormPage *kept = handOffFromController(workspace);
         typeInto(workspace, "subject", QStringLiteral("Quote"));
@@ -357,7 +355,7 @@ private Q_SLOTS:
     // While numbers are hidden the number of the call is masked, cannot be copied, and is still saved.
     void hiddenNumbersAreMaskedButSaved() {
         showNumbers(false);
-        Workspace workspace;
+        CallLogsWindow workspace;
         CallLogsViewHandoffs::instance().handOff(
             {QStringLiteral("0501112233"), QStringLiteral("incoming"), QStringLiteral("2026-01-05 09:00"), {}});
         auto *phone = workspace.input<CrmTextInput>("phone_number");
@@ -374,7 +372,7 @@ private Q_SLOTS:
         store().addRow(QStringLiteral("acme"), DevJson::parse(R"({"id":801,"phone_number":"+971501230000",
             "direction":"out","call_date":"2025-03-04T10:15:30.000000Z","subject":"Renewal","lead_id":42,
             "duration":125,"notes":"Old note","reference":"R-1"})"));
-        Workspace workspace;
+        CallLogsWindow workspace;
         workspace.view->openEditPage(CallLog::fromJson(DevJson{{"id", 801}}));
         QCOMPARE(workspace.input<LeadPickerField>("lead_id")->shownText(), QStringLiteral("Lead #42"));
         QCOMPARE(workspace.input<CrmDateInput>("call_date")->text(), QStringLiteral("2025-03-04 10:15:30"));
@@ -393,7 +391,7 @@ private Q_SLOTS:
     // The picker lists the first leads, searches 400 ms after the last keystroke and stores the chosen id.
     void leadPickerSearchesAfterAPauseAndStoresTheId() {
         FakeClock clock;
-        Workspace workspace;
+        CallLogsWindow workspace;
         workspace.view->openAddPage();
         CallLogFormPage *page = workspace.formPage();
         const auto leadRequests = [&] { return crm_.targets(QStringLiteral("/api/leads?")); };
@@ -446,7 +444,7 @@ private Q_SLOTS:
                 auto save = [&](QWidget *widget, const QString &name) {
                     QVERIFY(widget->grab().save(QDir(folder).filePath(name + QLatin1Char('-') + suffix)));
                 };
-                Workspace workspace({1280, 820});
+                CallLogsWindow workspace({1280, 820});
                 workspace.window.setAutoFillBackground(true);
                 QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
                 QTest::qWait(50);

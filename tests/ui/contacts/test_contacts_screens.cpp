@@ -17,6 +17,7 @@
 #include "core/theme/theme_applier.h"
 #include "integration/crm_data/crm_test_server.h"
 
+#include "support/screen_test.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -26,21 +27,23 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+
 #include <QtTest>
 
 using server_test::await;
 
 namespace {
 
-constexpr int networkWaitMs = 15000;
+using screen_test::click;
+using screen_test::networkWaitMs;
 
 // The window around a section as the workspace has it: the permission holder above the section's view.
-struct Workspace {
+struct ContactsWindow {
     QWidget window;
     BottomNavigationCubit *permissions = nullptr;
     WindowsContactsView *view = nullptr;
 
-    explicit Workspace(QSize size = {1280, 820}) {
+    explicit ContactsWindow(QSize size = {1280, 820}) {
         BottomNavigationCubit::Options quiet;
         quiet.interval = std::chrono::hours(1);
         quiet.startSipRegistration = [] {};
@@ -78,11 +81,6 @@ struct Workspace {
 
 QWidget *buttonIn(QWidget *scope, const QString &name) { return scope ? scope->findChild<QWidget *>(name) : nullptr; }
 
-void click(QWidget *widget) {
-    QVERIFY(widget);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
 } // namespace
 
 // The contacts section, the add-contact and the edit-contact pages against the local server, as the
@@ -116,7 +114,7 @@ private Q_SLOTS:
     }
 
     void tableAndGridToggle() {
-        Workspace workspace;
+        ContactsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
         QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("20 contacts found"));
         QCOMPARE(workspace.find<ContactTableView>()->columnTitles(),
@@ -141,7 +139,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, statuses);
         QFETCH(bool, scrolls);
         crm_.fault(QStringLiteral("/api/contacts/all-statuses"), 200, statuses);
-        Workspace workspace;
+        ContactsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.loaded(), networkWaitMs);
         QTRY_VERIFY(!workspace.view->cubit()->state().isLoadingStatuses);
         QCOMPARE(workspace.view->chips()->chipTexts().size(), scrolls ? 4 : 3);
@@ -153,7 +151,7 @@ private Q_SLOTS:
 
     void failedLoadShowsRetry() {
         crm_.fault(QStringLiteral("/api/contacts"), 400, R"({"message":"Server busy"})");
-        Workspace workspace;
+        ContactsWindow workspace;
         QTRY_COMPARE_WITH_TIMEOUT(workspace.view->content()->objectName(), QStringLiteral("errorView"), networkWaitMs);
         QCOMPARE(workspace.view->content()->findChild<QLabel *>(QStringLiteral("errorDetail"))->text(),
                  QStringLiteral("Unexpected error: Exception: Unexpected error occurred"));
@@ -167,7 +165,7 @@ private Q_SLOTS:
              ++i)
             await(creator.addContactEmbeddedWithData(
                 Json{{"first_name", QStringLiteral("Extra %1").arg(i).toStdString()}}));
-        Workspace workspace;
+        ContactsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
         QScrollBar *bar = workspace.view->listScroll()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
@@ -206,7 +204,7 @@ private Q_SLOTS:
         QFETCH(bool, edit);
         QFETCH(bool, remove);
         grant(granted);
-        Workspace workspace;
+        ContactsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
         QWidget *row = workspace.find<ContactTableView>()->rowWidget(0);
         QCOMPARE(workspace.view->findChild<QWidget *>(QStringLiteral("addContactButton"))->isVisible(), add);
@@ -216,7 +214,7 @@ private Q_SLOTS:
     }
 
     void deleteAsksFirst() {
-        Workspace workspace;
+        ContactsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
         const QString firstName = workspace.find<ContactTableView>()->rowTexts(0).value(0);
         auto deleteFirst = [&] {
@@ -251,7 +249,7 @@ private Q_SLOTS:
     void callFollowsThePhoneRule() {
         QFETCH(bool, showCid);
         showNumbers(showCid);
-        Workspace workspace;
+        ContactsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
         QSignalSpy dialPad(&dialpadService(), &DialpadService::numberRequested);
         const Contact first = workspace.view->cubit()->state().filteredRows.first();
@@ -280,7 +278,7 @@ private Q_SLOTS:
     }
 
     void addPageSavesFromTheSection() {
-        Workspace workspace;
+        ContactsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
         click(workspace.view->findChild<QWidget *>(QStringLiteral("addContactButton")));
         QCOMPARE(workspace.view->mode(), WindowsContactsView::PageMode::add);
@@ -480,7 +478,7 @@ private Q_SLOTS:
                     QVERIFY(widget->grab().save(QDir(folder).filePath(name + QLatin1Char('-') + suffix)));
                 };
                 {
-                    Workspace workspace({1280, 820});
+                    ContactsWindow workspace({1280, 820});
                     workspace.window.setAutoFillBackground(true);
                     QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
                     QTest::qWait(50);

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace kivora;
+namespace kivora {
 
 class HostSmokeTest : public QObject {
     Q_OBJECT
@@ -110,5 +110,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(HostSmokeTest)
+} // namespace kivora
+
+QTEST_MAIN(kivora::HostSmokeTest)
 #include "test_host_smoke.moc"

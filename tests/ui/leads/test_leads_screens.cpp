@@ -24,18 +24,20 @@
 #include "core/theme/theme_applier.h"
 #include "integration/crm_data/crm_test_server.h"
 
+#include "support/screen_test.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
 #include <QtTest>
 
 using server_test::await;
 
 namespace {
 
-constexpr int networkWaitMs = 15000;
+using screen_test::networkWaitMs;
 
 // The permission holder above a page, as the workspace has it.
 struct Host {

@@ -26,23 +26,24 @@
 #include "core/widgets/message_bar_area.h"
 #include "dev_server.h"
 #include "services/error_log_service.h"
+#include "support/test_metatypes.h"
 #include "unit/server/test_support.h"
 #include "zambrel_app.h"
 
+#include "support/screen_test.h"
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
-#include <QtTest>
 
-Q_DECLARE_METATYPE(AppMode)
+#include <QtTest>
 
 using server_test::await;
 
 namespace {
 
-constexpr int networkWaitMs = 15000;
+using screen_test::networkWaitMs;
 
 SharedPref &prefs() { return SharedPref::preferences(); }
 
@@ -65,7 +66,7 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QString labelText(const QWidget *root, const char *name) {
+QString settingsLabelText(const QWidget *root, const char *name) {
     const auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
     return label ? label->text() : QString();
 }
@@ -218,15 +219,15 @@ private Q_SLOTS:
         await(prefs().setString(QStringLiteral("LOCALE"), language));
         CompactSettingsView *view = openSettings();
         QVERIFY(view);
-        QTRY_COMPARE(labelText(view, "settingsTitle"), texts[0]);
-        QCOMPARE(labelText(view, "settingsSubtitle"), texts[1]);
+        QTRY_COMPARE(settingsLabelText(view, "settingsTitle"), texts[0]);
+        QCOMPARE(settingsLabelText(view, "settingsSubtitle"), texts[1]);
         for (int tab = 0; tab < CompactSettingsView::tabCount; ++tab) {
             const auto *button = view->findChild<QAbstractButton *>(QStringLiteral("settingsTab:%1").arg(tab));
             QCOMPARE(button->text().section(QLatin1Char('\n'), 1), texts[2 + tab]);
         }
-        QCOMPARE(labelText(view, "profileName"), texts[7]);
-        QCOMPARE(labelText(view, "profileInitials"), texts[8]);
-        QCOMPARE(labelText(view, "profileExtension"), texts[9]);
+        QCOMPARE(settingsLabelText(view, "profileName"), texts[7]);
+        QCOMPARE(settingsLabelText(view, "profileInitials"), texts[8]);
+        QCOMPARE(settingsLabelText(view, "profileExtension"), texts[9]);
 
         // Closed on the About tab and opened again, it starts on the Profile tab.
         clickTab(view, 4);
@@ -286,8 +287,8 @@ private Q_SLOTS:
         QVERIFY(locked->isChecked());
         QVERIFY(!locked->isEnabled());
         QWidget *card = view->findChild<QWidget *>(QStringLiteral("facilityAutoAnswer"));
-        QCOMPARE(labelText(card, "warning"), QStringLiteral("⚠ Calls will be answered automatically!"));
-        QCOMPARE(labelText(card, "lockNote"), QStringLiteral("🔒 Managed by your company"));
+        QCOMPARE(settingsLabelText(card, "warning"), QStringLiteral("⚠ Calls will be answered automatically!"));
+        QCOMPARE(settingsLabelText(card, "lockNote"), QStringLiteral("🔒 Managed by your company"));
         QTest::mouseClick(locked, Qt::LeftButton);
         QVERIFY(!prefs().containPreference(QStringLiteral("facility_auto_answer")));
     }
@@ -352,21 +353,21 @@ private Q_SLOTS:
     void appearanceStoresThemeAndLanguageAndRetranslates() {
         CompactSettingsView *view = openSettings();
         clickTab(view, 3);
-        QCOMPARE(labelText(view, "themeModeText"), QStringLiteral("Light Mode"));
+        QCOMPARE(settingsLabelText(view, "themeModeText"), QStringLiteral("Light Mode"));
         QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("themeSwitch")), Qt::LeftButton);
         QCOMPARE(prefs().getString(QStringLiteral("mode")).value_or(QString()), QStringLiteral("dark"));
         QTRY_VERIFY(prefs().getBool(QStringLiteral("theme")));
-        QTRY_COMPARE(labelText(view, "themeModeText"), QStringLiteral("Dark Mode"));
+        QTRY_COMPARE(settingsLabelText(view, "themeModeText"), QStringLiteral("Dark Mode"));
 
         QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("languageCard:ar")), Qt::LeftButton);
         QTRY_COMPARE(prefs().getString(QStringLiteral("LOCALE")).value_or(QString()), QStringLiteral("ar"));
-        QTRY_COMPARE(labelText(view, "settingsTitle"), QStringLiteral("الإعدادات"));
+        QTRY_COMPARE(settingsLabelText(view, "settingsTitle"), QStringLiteral("الإعدادات"));
         QCOMPARE(view->selectedTab(), 3);
         QVERIFY(view->findChild<QAbstractButton *>(QStringLiteral("languageCard:ar"))->text().contains(u"مُختار"));
         QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("languageCard:en")), Qt::LeftButton);
-        QTRY_COMPARE(labelText(view, "settingsTitle"), QStringLiteral("Settings"));
+        QTRY_COMPARE(settingsLabelText(view, "settingsTitle"), QStringLiteral("Settings"));
         QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("themeSwitch")), Qt::LeftButton);
-        QTRY_COMPARE(labelText(view, "themeModeText"), QStringLiteral("Light Mode"));
+        QTRY_COMPARE(settingsLabelText(view, "themeModeText"), QStringLiteral("Light Mode"));
     }
 
     void logViewerShowsTheNewestLogAndFallsBackToLatin1() {

@@ -4,12 +4,11 @@
 #include "core/shell/app_wiring.h"
 #include "core/shell/window_layout.h"
 #include "core/shell/window_manager.h"
+#include "support/test_metatypes.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(AppMode)
 
 // A real window on a real (virtual) X display: what the window system makes of each mode's layout.
 class WindowLayoutTest : public QObject {

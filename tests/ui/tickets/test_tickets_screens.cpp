@@ -11,6 +11,7 @@
 #include "core/theme/theme_applier.h"
 #include "integration/crm_data/crm_test_server.h"
 
+#include "support/screen_test.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
 #include <QtTest>
 
 using server_test::await;
@@ -26,15 +28,16 @@ using ticket_form::Control;
 
 namespace {
 
-constexpr int networkWaitMs = 15000;
+using screen_test::click;
+using screen_test::networkWaitMs;
 
 // The window around the section as the workspace has it: the permission holder above the section's view.
-struct Workspace {
+struct TicketsWindow {
     QWidget window;
     BottomNavigationCubit *permissions = nullptr;
     WindowsTicketsView *view = nullptr;
 
-    explicit Workspace(QSize size = {1280, 820}) {
+    explicit TicketsWindow(QSize size = {1280, 820}) {
         BottomNavigationCubit::Options quiet;
         quiet.interval = std::chrono::hours(1);
         quiet.startSipRegistration = [] {};
@@ -65,11 +68,6 @@ struct Workspace {
     QString barText() const { return view->messageBar()->isShowingBar() ? view->messageBar()->text() : QString(); }
     TicketFormPage *page() const { return qobject_cast<TicketFormPage *>(view->inlinePage()); }
 };
-
-void click(QWidget *widget) {
-    QVERIFY(widget);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
 
 bool formLoaded(TicketFormPage *page) {
     const AddTicketState &state = page->cubit()->state();
@@ -138,7 +136,7 @@ private Q_SLOTS:
     }
 
     void tableThenBoard() {
-        Workspace workspace;
+        TicketsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
         QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("20 tickets found"));
         const QStringList first = workspace.find<TicketTableView>()->rowTexts(0);
@@ -158,7 +156,7 @@ private Q_SLOTS:
 
     // Rows that leave the table without a scroll bar load the next page by themselves.
     void shortRowsStillPage() {
-        Workspace workspace({1280, 2400});
+        TicketsWindow workspace({1280, 2400});
         QTRY_COMPARE_WITH_TIMEOUT(workspace.view->countLabel()->text(), QStringLiteral("25 tickets found"),
                                   networkWaitMs);
         QVERIFY(!workspace.view->cubit()->state().hasMoreData);
@@ -167,7 +165,7 @@ private Q_SLOTS:
     void rowWithoutIdOffersNoDelete() {
         crm_.fault(QStringLiteral("/api/tickets"), 200,
                    R"({"status":true,"data":[{"current_page":1,"last_page":1,"data":[{"name":"Orphan"},{"id":5}]}]})");
-        Workspace workspace;
+        TicketsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
         auto *table = workspace.find<TicketTableView>();
         QVERIFY(table->rowTexts(0).contains(QStringLiteral("#N/A")));
@@ -176,7 +174,7 @@ private Q_SLOTS:
     }
 
     void refusedDeleteShowsServerMessage() {
-        Workspace workspace;
+        TicketsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
         crm_.fault(QStringLiteral("/api/tickets/delete/102"), 200, R"({"status":false,"message":"Ticket is locked"})");
         QWidget *row = workspace.find<TicketTableView>()->rowWidget(1);
@@ -205,7 +203,7 @@ private Q_SLOTS:
         ownersWithDashes();
         if (!metadata)
             crm_.fault(QStringLiteral("/api/tickets/fields"), 500, R"({"message":"down"})");
-        Workspace workspace;
+        TicketsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
         click(workspace.view->findChild<QWidget *>(QStringLiteral("newTicketButton")));
         TicketFormPage *page = workspace.page();
@@ -249,7 +247,7 @@ private Q_SLOTS:
 
     void editPagePrefillsAndUpdates() {
         ownersWithDashes();
-        Workspace workspace;
+        TicketsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
         QWidget *row = workspace.find<TicketTableView>()->rowWidget(1);
         click(row->findChild<QWidget *>(QStringLiteral("editTicketButton")));
@@ -300,7 +298,7 @@ private Q_SLOTS:
                 auto save = [&](QWidget *widget, const QString &name) {
                     QVERIFY(widget->grab().save(QDir(folder).filePath(name + QLatin1Char('-') + suffix)));
                 };
-                Workspace workspace({1280, 820});
+                TicketsWindow workspace({1280, 820});
                 QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
                 QTest::qWait(700);
                 save(&workspace.window, QStringLiteral("section-table"));

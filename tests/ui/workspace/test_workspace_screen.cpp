@@ -24,26 +24,27 @@
 #include "dev_server.h"
 #include "unit/server/test_support.h"
 
+#include "support/screen_test.h"
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
 #include <QtTest>
 
 using server_test::await;
 
 namespace {
 
-// A request to the local server now and then waits a few seconds on a loaded machine.
-constexpr int networkWaitMs = 15000;
+using screen_test::networkWaitMs;
 
 // The application's window showing "/home" for a signed-in account.
-struct Workspace {
+struct HomeWindow {
     QWidget window;
     LayoutScreen *screen = nullptr;
 
-    explicit Workspace(const QString &language = QStringLiteral("en"), QSize size = {1440, 900}) {
+    explicit HomeWindow(const QString &language = QStringLiteral("en"), QSize size = {1440, 900}) {
         (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(language));
         (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
         screen = new LayoutScreen(&window);
@@ -156,7 +157,7 @@ private Q_SLOTS:
         QFETCH(QString, section);
         QFETCH(bool, phonePanel);
         signIn(email, password);
-        Workspace workspace;
+        HomeWindow workspace;
         QTRY_COMPARE_WITH_TIMEOUT(workspace.contentName(), content, networkWaitMs);
         if (content != QLatin1String("DashboardLayoutScreen"))
             return;
@@ -171,7 +172,7 @@ private Q_SLOTS:
 
     void noRightsRecoversWithCheckAgain() {
         signIn(QStringLiteral("norights@acme.test"), QStringLiteral("Norights#1006"));
-        Workspace workspace;
+        HomeWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.restricted(), networkWaitMs);
         // Held still: with the ambient animation running, an offscreen run on a loaded machine was seen to
         // go seconds without handling the answer's events (not understood yet).
@@ -206,7 +207,7 @@ private Q_SLOTS:
         signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
         await(SharedPref::preferences().setString(QStringLiteral("facility_navigation_shortcuts"),
                                                   QStringLiteral(R"({"tickets": "F4", "answered": "F5"})")));
-        Workspace workspace;
+        HomeWindow workspace;
         QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionView(), QStringLiteral("WindowsLeadsView"), networkWaitMs);
         DashboardSectionCubit *sections = workspace.dashboard()->sections();
         QTest::keyClick(workspace.layout(), Qt::Key_F4);
@@ -228,7 +229,7 @@ private Q_SLOTS:
 
     void losingPhoneRemovesThePanelAndKeepsTheSection() {
         signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
-        Workspace workspace;
+        HomeWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.layout() && workspace.layout()->phonePanel(), networkWaitMs);
         workspace.dashboard()->sections()->emit(DashboardSection::contacts);
         grant(QStringLiteral("agent@acme.test"), {"crm", "contacts.browse"});
@@ -243,7 +244,7 @@ private Q_SLOTS:
 
     void sidePanelSlidesAndStartsAnew() {
         signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
-        Workspace workspace;
+        HomeWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.layout() && workspace.layout()->phonePanel(), networkWaitMs);
         PhonePanelContainer *panel = workspace.layout()->phonePanel();
         QPointer<PhoneAndHistoryPanel> first = panel->content();
@@ -271,7 +272,7 @@ private Q_SLOTS:
 
     void sectionsCrossFade() {
         signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
-        Workspace workspace;
+        HomeWindow workspace;
         QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionView(), QStringLiteral("WindowsLeadsView"), networkWaitMs);
         SectionContent *content = workspace.layout()->content();
         QTRY_VERIFY(!content->findChild<QWidget *>(QStringLiteral("sectionCrossFade"))); // the redirect's
@@ -292,7 +293,7 @@ private Q_SLOTS:
 
     void railGroupsKeepTheirOpenState() {
         signIn(QStringLiteral("manager@acme.test"), QStringLiteral("Manager#1005"));
-        Workspace workspace;
+        HomeWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
         NavigationRail *rail = workspace.layout()->rail();
         const auto group = [rail](const QString &label) {
@@ -339,7 +340,7 @@ private Q_SLOTS:
 
     void columnTogglesKeepTheDialColumn() {
         signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
-        Workspace workspace;
+        HomeWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.layout() && workspace.layout()->phonePanel(), networkWaitMs);
         PhonePanelContainer *panel = workspace.layout()->phonePanel();
         QPointer<PhoneAndHistoryPanel> content = panel->content();
@@ -380,7 +381,7 @@ private Q_SLOTS:
 
     void noRightsCardTextsAndBadges() {
         signIn(QStringLiteral("norights@acme.test"), QStringLiteral("Norights#1006"));
-        Workspace workspace(QStringLiteral("en"), QSize(680, 920));
+        HomeWindow workspace(QStringLiteral("en"), QSize(680, 920));
         QTRY_VERIFY_WITH_TIMEOUT(workspace.restricted(), networkWaitMs);
         NoPermissionScreen *screen = workspace.restricted();
         screen->holdAnimationsAt(700);
@@ -424,7 +425,7 @@ private Q_SLOTS:
     void trafficOpensOnTheGrantedSide() {
         signIn(QStringLiteral("manager@acme.test"), QStringLiteral("Manager#1005"));
         grant(QStringLiteral("manager@acme.test"), {"reporting", "reporting.outbound_distribution"});
-        Workspace workspace;
+        HomeWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
         for (DashboardSection section :
              {DashboardSection::traffic, DashboardSection::trafficIn, DashboardSection::trafficOut}) {
@@ -453,7 +454,7 @@ private Q_SLOTS:
                     appModeNotifier().setValue(AppMode::phoneAndDashboard);
                     signIn(QString::fromLatin1(account.email), QString::fromLatin1(account.password));
                     const bool restricted = QByteArray(account.name) == "norights";
-                    Workspace workspace(language, restricted ? QSize(680, 920) : QSize(1440, 900));
+                    HomeWindow workspace(language, restricted ? QSize(680, 920) : QSize(1440, 900));
                     if (restricted) {
                         QTRY_VERIFY(workspace.restricted());
                         workspace.restricted()->holdAnimationsAt(700);

@@ -23,11 +23,13 @@
 #include "dev_server.h"
 #include "unit/server/test_support.h"
 
+#include "support/screen_test.h"
 #include <QDir>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+
 #include <QtTest>
 
 using server_test::await;
@@ -36,7 +38,8 @@ Q_DECLARE_METATYPE(SpyCallEvent)
 
 namespace {
 
-constexpr int networkWaitMs = 15000;
+using screen_test::networkWaitMs;
+
 const QStringList allDashboard{"reporting.dashboard.blocks", "reporting.dashboard.users", "reporting.dashboard.calls"};
 
 QByteArray answerWithChannels(const Json &channels) {

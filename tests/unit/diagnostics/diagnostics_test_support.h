@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/app_paths.h"
+#include "support/await_task.h"
 #include "support/stdout_capture.h"
 
 #include <QCoreApplication>
@@ -15,35 +16,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-// Awaits a task from a plain test function, running the event loop meanwhile.
-template <typename T>
-T await(QCoro::Task<T> task, int timeoutMs = 5000) {
-    std::optional<T> out;
-    bool done = false;
-    [](QCoro::Task<T> t, std::optional<T> &o, bool &d) -> QCoro::Task<void> {
-        o = co_await std::move(t);
-        d = true;
-    }(std::move(task), out, done);
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!done)
-        throw std::runtime_error("timed out");
-    return *out;
-}
-
-inline void await(QCoro::Task<void> task, int timeoutMs = 5000) {
-    bool done = false;
-    [](QCoro::Task<void> t, bool &d) -> QCoro::Task<void> {
-        co_await std::move(t);
-        d = true;
-    }(std::move(task), done);
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!done)
-        throw std::runtime_error("timed out");
-}
+using task_test::await;
 
 // Points the application-support folder at a fresh temporary folder for one test.
 class TemporaryAppData {

@@ -33,7 +33,7 @@ QStringList writeDumps(const QString &folder, int count) {
     return paths;
 }
 
-QStringList messages(const ErrorLogService &log) {
+QStringList importMessages(const ErrorLogService &log) {
     QStringList out;
     for (const LogEntry &entry : log.recentEntries())
         out << entry.message;
@@ -85,8 +85,8 @@ private Q_SLOTS:
         QCOMPARE(console.text().count(QStringLiteral("[NATIVE CRASH] Imported 5 Windows crash dump(s)\n")), 1);
         QCOMPARE(console.text().count(QStringLiteral("[NATIVE CRASH] Imported 2 Windows crash dump(s)\n")), 1);
 
-        QCOMPARE(messages(s.log).count(nativeWindowsCrash), 7);
-        QVERIFY(!messages(s.log).contains(breadcrumbOnly));
+        QCOMPARE(importMessages(s.log).count(nativeWindowsCrash), 7);
+        QVERIFY(!importMessages(s.log).contains(breadcrumbOnly));
         const QByteArray file = readAll(s.log.currentLogFilePath());
         QCOMPARE(file.count("MESSAGE: " + nativeWindowsCrash.toUtf8() + "\n"), 7);
         // Newest first.
@@ -217,7 +217,7 @@ private Q_SLOTS:
         setModified(breadcrumb, QDateTime(QDate(2026, 1, 5), QTime(8, 0)));
 
         QCOMPARE(s.import(), 0);
-        QCOMPARE(messages(s.log).count(breadcrumbOnly), 1);
+        QCOMPARE(importMessages(s.log).count(breadcrumbOnly), 1);
         const LogEntry entry = s.log.recentEntries().last();
         QCOMPARE(entry.severity, LogSeverity::warning);
         QVERIFY(entry.deviceInfo && !entry.callState && !entry.sipState);
@@ -229,12 +229,12 @@ private Q_SLOTS:
         QCOMPARE(readAll(breadcrumb + QStringLiteral(".imported")), QByteArray("2026-01-05T10:00:00.000"));
 
         QCOMPARE(s.import(), 0);
-        QCOMPARE(messages(s.log).count(breadcrumbOnly), 1);
+        QCOMPARE(importMessages(s.log).count(breadcrumbOnly), 1);
 
         // A newer breadcrumb is reportable again.
         setModified(breadcrumb, QDateTime::currentDateTime().addSecs(60));
         QCOMPARE(s.import(), 0);
-        QCOMPARE(messages(s.log).count(breadcrumbOnly), 2);
+        QCOMPARE(importMessages(s.log).count(breadcrumbOnly), 2);
     }
 
     void breadcrumbIsNotReportedWhileDumpsExist() {
@@ -243,8 +243,8 @@ private Q_SLOTS:
         writeFile(dumps.first() + QStringLiteral(".imported"), "earlier");
         writeFile(s.crashFolder + u'/' + WindowsNativeCrashService::breadcrumbFileName, "event=fresh\n");
         QCOMPARE(s.import(), 0);
-        QVERIFY(!messages(s.log).contains(breadcrumbOnly));
-        QVERIFY(!messages(s.log).contains(nativeWindowsCrash));
+        QVERIFY(!importMessages(s.log).contains(breadcrumbOnly));
+        QVERIFY(!importMessages(s.log).contains(nativeWindowsCrash));
     }
 
     void breadcrumbText_data() {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-using namespace kivora::engine;
+namespace kivora::engine {
 
 namespace {
 
@@ -141,5 +141,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MethodChannelTest)
+} // namespace kivora::engine
+
+QTEST_GUILESS_MAIN(kivora::engine::MethodChannelTest)
 #include "test_method_channel.moc"

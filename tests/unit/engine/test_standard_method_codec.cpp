@@ -1,13 +1,12 @@
 #include "engine/standard_method_codec.h"
+#include "support/engine_metatypes.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
 
 #include <limits>
 
-using namespace kivora::engine;
-
-Q_DECLARE_METATYPE(kivora::engine::EncodableValue)
+namespace kivora::engine {
 
 class StandardMethodCodecTest : public QObject {
     Q_OBJECT
@@ -154,5 +153,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StandardMethodCodecTest)
+} // namespace kivora::engine
+
+QTEST_GUILESS_MAIN(kivora::engine::StandardMethodCodecTest)
 #include "test_standard_method_codec.moc"

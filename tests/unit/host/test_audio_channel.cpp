@@ -2,19 +2,17 @@
 #include "engine/standard_method_codec.h"
 #include "host/common/audio_breadcrumbs.h"
 #include "host/common/audio_channel.h"
+#include "support/engine_metatypes.h"
 
 #include <QtTest>
 
 #include <stdexcept>
 
-using namespace kivora;
+namespace kivora {
 using engine::EncodableMap;
 using engine::EncodableValue;
 using engine::MethodResponse;
 using engine::StandardMethodCodec;
-
-Q_DECLARE_METATYPE(EncodableValue)
-Q_DECLARE_METATYPE(MethodResponse)
 
 namespace {
 
@@ -214,5 +212,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AudioChannelTest)
+} // namespace kivora
+
+QTEST_GUILESS_MAIN(kivora::AudioChannelTest)
 #include "test_audio_channel.moc"

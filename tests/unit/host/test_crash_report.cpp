@@ -5,7 +5,7 @@
 
 #include <string>
 
-using namespace kivora::host;
+namespace kivora::host {
 
 class CrashReportTest : public QObject {
     Q_OBJECT
@@ -126,5 +126,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CrashReportTest)
+} // namespace kivora::host
+
+QTEST_GUILESS_MAIN(kivora::host::CrashReportTest)
 #include "test_crash_report.moc"

@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-using namespace kivora::media;
+namespace kivora::media {
 
 namespace {
 
@@ -227,5 +227,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MediaSdpTest)
+} // namespace kivora::media
+
+QTEST_GUILESS_MAIN(kivora::media::MediaSdpTest)
 #include "test_media_sdp.moc"

@@ -14,7 +14,7 @@ namespace {
 
 const QString shortcutsKey = QStringLiteral("facility_navigation_shortcuts");
 
-QStringList describe(const NavigationShortcuts &shortcuts) {
+QStringList describeSettings(const NavigationShortcuts &shortcuts) {
     QStringList entries;
     for (const auto &[page, key] : shortcuts)
         entries << page + QLatin1Char('=') + key;
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         if (stored != QLatin1String("<none>"))
             await(prefs().setString(shortcutsKey, stored));
-        QCOMPARE(describe(settings.getNavigationShortcuts()), defaults);
+        QCOMPARE(describeSettings(settings.getNavigationShortcuts()), defaults);
     }
 
     void storedShortcutsOverlayTheDefaultsInOrder() {
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QStringList expected = defaults;
         expected[0] = QStringLiteral("leads=F2");
         expected << QStringLiteral("crm=F5");
-        QCOMPARE(describe(settings.getNavigationShortcuts()), expected);
+        QCOMPARE(describeSettings(settings.getNavigationShortcuts()), expected);
         QCOMPARE(settings.getPageUsingKey(QStringLiteral("F5")), QStringLiteral("crm"));
         QCOMPARE(settings.getPageUsingKey(QString()), std::nullopt);
         QCOMPARE(settings.getPageUsingKey(QStringLiteral("f2")), std::nullopt);
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QStringList expected = defaults;
         expected[2] = QStringLiteral("tickets=F1");
         expected << QStringLiteral("reports=F9");
-        QCOMPARE(describe(settings.getNavigationShortcuts()), expected);
+        QCOMPARE(describeSettings(settings.getNavigationShortcuts()), expected);
     }
 };
 

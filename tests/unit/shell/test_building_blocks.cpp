@@ -6,6 +6,7 @@
 #include "core/widgets/find_above.h"
 #include "core/widgets/platform_utils.h"
 #include "core/widgets/screen_scale.h"
+#include "support/await_task.h"
 #include "support/fake_clock.h"
 
 #include <QLayout>
@@ -15,6 +16,8 @@
 #include <stdexcept>
 
 using namespace std::chrono_literals;
+
+using task_test::await;
 
 namespace {
 
@@ -32,28 +35,6 @@ public:
 protected:
     void onClose() override { ++closedHooks; }
 };
-
-// Awaits a task from a plain test function.
-template <typename T>
-T await(QCoro::Task<T> task) {
-    std::optional<T> out;
-    std::exception_ptr error;
-    [](QCoro::Task<T> t, std::optional<T> &o, std::exception_ptr &e) -> QCoro::Task<void> {
-        try {
-            o = co_await std::move(t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-    }(std::move(task), out, error);
-    QDeadlineTimer deadline(5000);
-    while (!out.has_value() && !error && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!out.has_value() && !error)
-        throw std::runtime_error("timed out");
-    if (error)
-        std::rethrow_exception(error);
-    return *out;
-}
 
 } // namespace
 

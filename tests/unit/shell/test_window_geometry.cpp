@@ -1,8 +1,7 @@
 #include "core/shell/window_layout.h"
+#include "support/test_metatypes.h"
 
 #include <QtTest>
-
-Q_DECLARE_METATYPE(AppMode)
 
 class WindowGeometryTest : public QObject {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "core/theme/theme_cubit.h"
 #include "core/theme/theme_resolver.h"
 #include "core/theme/theme_style.h"
+#include "support/test_metatypes.h"
 #include "unit/server/test_support.h"
 
 #include <QCheckBox>
@@ -19,8 +20,6 @@
 #include <QtTest>
 
 using server_test::await;
-
-Q_DECLARE_METATYPE(ThemeMode)
 
 namespace {
 

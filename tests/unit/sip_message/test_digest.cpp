@@ -7,7 +7,7 @@
 
 #include <QtTest>
 
-using namespace kivora::sip;
+namespace kivora::sip {
 
 class DigestTest : public QObject {
     Q_OBJECT
@@ -178,5 +178,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DigestTest)
+} // namespace kivora::sip
+
+QTEST_GUILESS_MAIN(kivora::sip::DigestTest)
 #include "test_digest.moc"

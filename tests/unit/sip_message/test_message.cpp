@@ -10,7 +10,7 @@
 
 #include <set>
 
-using namespace kivora::sip;
+namespace kivora::sip {
 using kivora::Result;
 
 namespace {
@@ -317,5 +317,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MessageTest)
+} // namespace kivora::sip
+
+QTEST_GUILESS_MAIN(kivora::sip::MessageTest)
 #include "test_message.moc"

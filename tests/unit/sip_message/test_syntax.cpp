@@ -8,7 +8,7 @@
 
 #include <QtTest>
 
-using namespace kivora::sip;
+namespace kivora::sip {
 
 namespace {
 std::string str(const QString &s) { return s.toStdString(); }
@@ -414,5 +414,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SyntaxTest)
+} // namespace kivora::sip
+
+QTEST_GUILESS_MAIN(kivora::sip::SyntaxTest)
 #include "test_syntax.moc"

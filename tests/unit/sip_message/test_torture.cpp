@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-using namespace kivora::sip;
+namespace kivora::sip {
 using kivora::Result;
 
 namespace {
@@ -152,5 +152,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TortureTest)
+} // namespace kivora::sip
+
+QTEST_GUILESS_MAIN(kivora::sip::TortureTest)
 #include "test_torture.moc"

@@ -11,8 +11,7 @@
 #include <memory>
 #include <vector>
 
-using namespace kivora::sip;
-using namespace kivora::sip::testing;
+namespace kivora::sip::testing {
 using namespace std::chrono_literals;
 
 namespace {
@@ -585,5 +584,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CallSessionTest)
+} // namespace kivora::sip::testing
+
+QTEST_GUILESS_MAIN(kivora::sip::testing::CallSessionTest)
 #include "tst_call_session.moc"

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-using namespace kivora::sip;
+namespace kivora::sip {
 using kivora::sip::testing::parseMessage;
 
 namespace {
@@ -142,5 +142,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DialogTest)
+} // namespace kivora::sip
+
+QTEST_GUILESS_MAIN(kivora::sip::DialogTest)
 #include "tst_dialog.moc"

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-using namespace kivora::sip;
+namespace kivora::sip {
 using namespace std::chrono_literals;
 
 class SipHelpersTest : public QObject {
@@ -106,5 +106,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SipHelpersTest)
+} // namespace kivora::sip
+
+QTEST_GUILESS_MAIN(kivora::sip::SipHelpersTest)
 #include "tst_helpers.moc"

@@ -1,14 +1,14 @@
 #include "scripted_registrar.h"
 #include "sip_phone.h"
+#include "support/test_metatypes.h"
 
 #include <QTest>
 
-using namespace kivora::sip;
-using namespace kivora::sip::testing;
+Q_DECLARE_METATYPE(QList<kivora::sip::testing::ScriptedRegistrar::Answer>)
+
+namespace kivora::sip::testing {
 using namespace std::chrono_literals;
 using Answer = ScriptedRegistrar::Answer;
-
-Q_DECLARE_METATYPE(QList<ScriptedRegistrar::Answer>)
 
 // Keeping the contact registered against a registrar that answers as each test scripts: refreshes,
 // refused and unanswered ones, and the rule that none of them touches the running stack.
@@ -85,5 +85,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RegistrationTest)
+} // namespace kivora::sip::testing
+
+QTEST_GUILESS_MAIN(kivora::sip::testing::RegistrationTest)
 #include "tst_registration.moc"

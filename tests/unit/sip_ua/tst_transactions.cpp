@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-using namespace kivora::sip;
+namespace kivora::sip {
 using kivora::sip::testing::parseMessage;
 
 namespace {
@@ -195,5 +195,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TransactionLayerTest)
+} // namespace kivora::sip
+
+QTEST_GUILESS_MAIN(kivora::sip::TransactionLayerTest)
 #include "tst_transactions.moc"

@@ -6,8 +6,7 @@
 
 #include <memory>
 
-using namespace kivora::sip;
-using namespace kivora::sip::testing;
+namespace kivora::sip::testing {
 using namespace std::chrono_literals;
 
 // What is sent while a dropped WebSocket is being restored: it waits for the new connection, for
@@ -75,5 +74,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TransportTest)
+} // namespace kivora::sip::testing
+
+QTEST_GUILESS_MAIN(kivora::sip::testing::TransportTest)
 #include "tst_transport.moc"

@@ -4,8 +4,7 @@
 #include <QTcpServer>
 #include <QTest>
 
-using namespace kivora::sip;
-using namespace kivora::sip::testing;
+namespace kivora::sip::testing {
 
 // The user agent where no SIP server is needed: settings, targets, an unreachable server and
 // listener bookkeeping.
@@ -100,5 +99,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UserAgentTest)
+} // namespace kivora::sip::testing
+
+QTEST_GUILESS_MAIN(kivora::sip::testing::UserAgentTest)
 #include "tst_user_agent.moc"

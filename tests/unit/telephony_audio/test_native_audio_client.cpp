@@ -6,6 +6,7 @@
 #include "engine/method_channel.h"
 #include "services/ringtone_service.h"
 #include "services/windows_audio_service.h"
+#include "support/engine_metatypes.h"
 #include "support/fake_clock.h"
 #include "unit/server/test_support.h"
 
@@ -13,9 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(kivora::engine::MethodResponse)
-
-using namespace kivora::engine;
+namespace kivora::engine {
 using server_test::await;
 
 namespace {
@@ -239,5 +238,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeAudioClientTest)
+} // namespace kivora::engine
+
+QTEST_MAIN(kivora::engine::NativeAudioClientTest)
 #include "test_native_audio_client.moc"

@@ -3,18 +3,13 @@
 #include "core/platform/sip_state_manager.h"
 #include "core/platform/sip_state_mapping.h"
 #include "support/optional_text_metatype.h"
+#include "support/test_metatypes.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace sip = kivora::sip;
 using OptionalText = std::optional<QString>;
-
-Q_DECLARE_METATYPE(sip::CallState)
-Q_DECLARE_METATYPE(sip::TransportState)
-Q_DECLARE_METATYPE(sip::RegistrationState)
-Q_DECLARE_METATYPE(UnifiedCallState)
-Q_DECLARE_METATYPE(SipConnectionStatus)
 
 // The address clean-up, the registration settings and the translation of the SIP stack's
 // notifications into the published state.

@@ -5,6 +5,7 @@
 #include "core/networking/http_client.h"
 #include "core/services/shared_pref.h"
 #include "dev_server.h"
+#include "support/test_metatypes.h"
 #include "unit/server/test_support.h"
 
 #include <QSignalSpy>
@@ -13,8 +14,6 @@
 #include <memory>
 
 using server_test::await;
-
-Q_DECLARE_METATYPE(AppMode)
 
 namespace {
 
