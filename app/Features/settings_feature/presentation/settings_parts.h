@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 
+struct AudioDeviceChoices;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -79,6 +80,16 @@ struct FacilityCardOptions {
     QString onNote; // shown while on
 };
 QWidget *facilityCard(const FacilityCardOptions &options, const SettingsLook &look);
+
+// A microphone or speaker drop-down: "System Default" (the empty id) and the devices, the chosen id
+// shown when listed; only "No devices found", disabled, without devices.
+struct DeviceSelectorTexts {
+    QString label;
+    QString systemDefault;
+    QString noDevices;
+};
+QWidget *deviceSelector(bool microphone, const AudioDeviceChoices &choices, const DeviceSelectorTexts &texts,
+                        const SettingsLook &look, std::function<void(QString)> onChoose);
 
 } // namespace settings_parts
 
