@@ -86,6 +86,10 @@ class SettingsPanelTest : public QObject {
             window_->layout()->addWidget(root_);
             window_->resize(1280, 900);
             window_->show();
+            // An inert page under the panel in place of the splash screen, which would move on by itself.
+            root_->navigator()->pushAndRemoveUntil(
+                AppRouter::generateRoute({QStringLiteral("/underThePanel"), std::nullopt}),
+                [](const Route &) { return false; });
         }
         runDetached(pushPanelRoute(root_->navigator()));
         SettingsPanel *panel = nullptr;

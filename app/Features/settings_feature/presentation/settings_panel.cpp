@@ -23,15 +23,15 @@ namespace {
 QString panelTabIcon(SettingsTab tab) {
     switch (tab) {
     case SettingsTab::profile:
-        return QStringLiteral("👤");
+        return QStringLiteral("☺");
     case SettingsTab::facilities:
         return QStringLiteral("⚡");
     case SettingsTab::permissions:
-        return QStringLiteral("🔐");
+        return QStringLiteral("🔒");
     case SettingsTab::appearance:
-        return QStringLiteral("🎨");
+        return QStringLiteral("◐");
     case SettingsTab::about:
-        return QStringLiteral("ℹ️");
+        return QStringLiteral("ⓘ");
     }
     return {};
 }
@@ -404,13 +404,14 @@ QWidget *about(SettingsPanel &panel) {
     version->setTextFormat(Qt::PlainText);
     column->addWidget(version, 0, Qt::AlignHCenter);
     column->addSpacing(10);
-    QWidget *updated = settings_parts::infoRow(QStringLiteral("📅  Last Updated"), about_facts::buildDateText(), look);
+    QWidget *updated =
+        settings_parts::infoRow(QStringLiteral("🗓  Last Updated"), about_facts::buildDateText(), look);
     updated->setObjectName(QStringLiteral("panelLastUpdated"));
     QVBoxLayout *infoColumn = nullptr;
     QWidget *info = settings_parts::card(look, &infoColumn);
     infoColumn->addWidget(updated);
     column->addWidget(info);
-    const QList<std::pair<QString, QString>> links{{QStringLiteral("📄"), QStringLiteral("Terms of Service")},
+    const QList<std::pair<QString, QString>> links{{QStringLiteral("☰"), QStringLiteral("Terms of Service")},
                                                    {QStringLiteral("🛡️"), QStringLiteral("Privacy Policy")},
                                                    {QStringLiteral("❓"), QStringLiteral("Help & Support")}};
     for (const auto &[icon, title] : links)

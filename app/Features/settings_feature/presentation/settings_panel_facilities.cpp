@@ -284,7 +284,7 @@ private:
             QStringLiteral("Boost Your Productivity"),
             QStringLiteral(
                 "These features are designed to streamline your workflow and save time on repetitive tasks."),
-            QStringLiteral("💡"), look, {}));
+            QStringLiteral("ⓘ"), look, {}));
         if (compactModeOffered())
             column->addWidget(card(
                 QStringLiteral("panelCompactMode"), QStringLiteral("📱"), QStringLiteral("Compact Mode (Calls Only)"),

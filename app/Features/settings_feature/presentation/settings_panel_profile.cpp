@@ -124,7 +124,7 @@ QWidget *profile(SettingsPanel &panel) {
 
     column->addWidget(settings_parts::sectionTitle(QStringLiteral("Account"), QStringLiteral("🔐"), look));
     column->addWidget(settings_panel_sections::actionCard(
-        {QStringLiteral("editProfile"), QStringLiteral("👤"), QStringLiteral("Edit Profile"),
+        {QStringLiteral("editProfile"), QStringLiteral("✎"), QStringLiteral("Edit Profile"),
          QStringLiteral("Update your name and personal information"), profileGreen},
         dark, [page] { runDetached(openNamedRoute(page, QStringLiteral("/editAccountDetails"))); }));
     column->addWidget(settings_panel_sections::actionCard(
@@ -135,7 +135,7 @@ QWidget *profile(SettingsPanel &panel) {
     column->addWidget(settings_parts::sectionTitle(QStringLiteral("Session"), QStringLiteral("🚪"), look));
     const QPointer<SettingsPanel> guard(&panel);
     column->addWidget(settings_panel_sections::actionCard(
-        {QStringLiteral("panelUnregister"), QStringLiteral("📵"), QStringLiteral("Unregister"),
+        {QStringLiteral("panelUnregister"), QStringLiteral("⊘"), QStringLiteral("Unregister"),
          QStringLiteral("Disconnect from the SIP server"), profileAmber},
         dark, [guard] { runDetached(unregisterFromPanel(guard)); }));
     column->addWidget(settings_panel_sections::actionCard(

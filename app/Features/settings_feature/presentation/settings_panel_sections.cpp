@@ -77,7 +77,7 @@ QWidget *accentPreview(const SettingsLook &look) {
     QVBoxLayout *column = nullptr;
     QWidget *card = settings_parts::card(look, &column, look.accent);
     auto *row = new QHBoxLayout;
-    auto *tile = new QLabel(QStringLiteral("🎨"));
+    auto *tile = new QLabel(QStringLiteral("◐"));
     tile->setAlignment(Qt::AlignCenter);
     tile->setFixedSize(44, 44);
     tile->setStyleSheet(
@@ -129,9 +129,9 @@ struct PanelPermission {
 
 const QList<PanelPermission> &requiredPermissions() {
     static const QList<PanelPermission> list{
-        {QStringLiteral("Microphone"), QStringLiteral("Required for voice calls"), QStringLiteral("🎤")},
+        {QStringLiteral("Microphone"), QStringLiteral("Required for voice calls"), QStringLiteral("🎙")},
         {QStringLiteral("Camera"), QStringLiteral("Required for video calls"), QStringLiteral("📹")},
-        {QStringLiteral("Notifications"), QStringLiteral("Required for incoming call alerts"), QStringLiteral("🔔")}};
+        {QStringLiteral("Notifications"), QStringLiteral("Required for incoming call alerts"), QStringLiteral("🕭")}};
     return list;
 }
 
@@ -241,7 +241,7 @@ private:
                 column->addWidget(permissionCard(permission, look));
             column->addWidget(panelSubheading(QStringLiteral("📋"), QStringLiteral("Optional Permissions"), look));
             column->addWidget(permissionCard(
-                {QStringLiteral("Contacts"), QStringLiteral("Access contacts for caller ID"), QStringLiteral("👥")},
+                {QStringLiteral("Contacts"), QStringLiteral("Access contacts for caller ID"), QStringLiteral("☎")},
                 look));
         }
         QPushButton *refresh = settings_parts::button(QStringLiteral("⟳  Refresh Permissions"), look.accent, false);
@@ -250,7 +250,7 @@ private:
         connect(refresh, &QPushButton::clicked, this, [this] { runDetached(check(this)); });
         column->addWidget(refresh);
         column->addWidget(settings_parts::infoCard(
-            QStringLiteral("Troubleshooting Tips"), QString(), QStringLiteral("💡"), look,
+            QStringLiteral("Troubleshooting Tips"), QString(), QStringLiteral("ⓘ"), look,
             {settings_parts::note(QStringLiteral("• If a permission shows \"Denied\", tap on it to request access or "
                                                  "open system settings."),
                                   look),
@@ -288,8 +288,8 @@ QWidget *appearance(SettingsPanel &panel) {
     const QList<std::array<QString, 4>> themes{
         {QStringLiteral("light"), QStringLiteral("☀️"), QStringLiteral("Light"),
          QStringLiteral("Bright and clean")},
-        {QStringLiteral("dark"), QStringLiteral("🌙"), QStringLiteral("Dark"), QStringLiteral("Easy on the eyes")},
-        {QStringLiteral("system"), QStringLiteral("🔆"), QStringLiteral("System"), QStringLiteral("Match device")}};
+        {QStringLiteral("dark"), QStringLiteral("☾"), QStringLiteral("Dark"), QStringLiteral("Easy on the eyes")},
+        {QStringLiteral("system"), QStringLiteral("◐"), QStringLiteral("System"), QStringLiteral("Match device")}};
     for (const auto &[value, icon, title, subtitle] : themes) {
         QPushButton *card = themeCard(value, icon, title, subtitle, selected == value, look);
         QObject::connect(card, &QPushButton::clicked, page,
