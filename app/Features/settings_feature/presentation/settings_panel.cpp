@@ -326,9 +326,11 @@ QWidget *actionCard(const ActionCardOptions &options, bool isDark, std::function
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;")
                              .arg((options.destructive ? options.colour : look.text).name()));
     texts->addWidget(title);
-    auto *subtitle = new QLabel(options.subtitle);
-    subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(look.muted.name()));
-    texts->addWidget(subtitle);
+    if (!options.subtitle.isEmpty()) {
+        auto *subtitle = new QLabel(options.subtitle);
+        subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(look.muted.name()));
+        texts->addWidget(subtitle);
+    }
     row->addLayout(texts, 1);
     auto *chevron = new QLabel(card->layoutDirection() == Qt::RightToLeft ? QStringLiteral("‹") : QStringLiteral("›"));
     chevron->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(look.muted.name()));
@@ -398,7 +400,8 @@ QWidget *about(SettingsPanel &panel) {
     product->setStyleSheet(QStringLiteral("color: %1; font-size: 26px; font-weight: 700;").arg(look.text.name()));
     column->addWidget(product, 0, Qt::AlignHCenter);
     QLabel *tagline = settings_parts::note(QStringLiteral("Enterprise Call Center Solution"), look);
-    column->addWidget(tagline, 0, Qt::AlignHCenter);
+    tagline->setAlignment(Qt::AlignCenter);
+    column->addWidget(tagline);
     QLabel *version = settings_parts::badge(QStringLiteral("Version ") + panel.appVersion(), look.accent);
     version->setObjectName(QStringLiteral("panelVersion"));
     version->setTextFormat(Qt::PlainText);

@@ -89,7 +89,7 @@ QWidget *profileCard(const SettingsLook &look) {
     name->setObjectName(QStringLiteral("panelName"));
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(look.text.name()));
-    details->addWidget(name);
+    details->addWidget(name, 0, Qt::AlignLeading);
     QLabel *extension = settings_parts::badge(QStringLiteral("Ext. ") + facts.extension, look.accent);
     extension->setObjectName(QStringLiteral("panelExtension"));
     extension->setTextFormat(Qt::PlainText);
@@ -99,7 +99,7 @@ QWidget *profileCard(const SettingsLook &look) {
         QLabel *email = settings_parts::note(QStringLiteral("✉  ") + facts.email, look);
         email->setObjectName(QStringLiteral("panelEmail"));
         email->setTextFormat(Qt::PlainText);
-        details->addWidget(email);
+        details->addWidget(email, 0, Qt::AlignLeading);
     }
     row->addLayout(details, 1);
     column->addLayout(row);
