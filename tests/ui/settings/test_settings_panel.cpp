@@ -25,6 +25,7 @@
 #include "core/widgets/message_bar_area.h"
 #include "dev_server.h"
 #include "scripted_registrar.h"
+#include "settings_test_support.h"
 #include "unit/server/test_support.h"
 #include "unit/telephony_sip/telephony_test_support.h"
 #include "zambrel_app.h"
@@ -135,15 +136,8 @@ private Q_SLOTS:
         media.systemAudio = false;
         MediaEngineProvider::configure(media);
         telephony_test::installFakeWakeLock();
-        server_.loadFixtures();
-        port_ = server_.start();
+        port_ = settings_test::startServerAndShell(server_, windowManager_);
         QVERIFY(port_ != 0);
-        ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port_));
-        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
-        AppFonts::install();
-        StartupHooks startup;
-        installApplicationHooks(startup, SessionHooks::instance());
-        WindowManager::setInstance(&windowManager_);
         dir_ = std::make_unique<QTemporaryDir>();
         server_test::openFreshPreferences(*dir_);
         await(setupInjector());

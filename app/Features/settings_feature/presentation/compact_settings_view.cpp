@@ -115,12 +115,7 @@ QWidget *CompactSettingsView::buildHeader() {
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(20, 16, 20, 8);
     row->setSpacing(12);
-    auto *tile = new QLabel(QStringLiteral("⚙"));
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setFixedSize(44, 44);
-    tile->setStyleSheet(
-        QStringLiteral("background: %1; color: white; border-radius: 12px; font-size: 22px;").arg(look.accent.name()));
-    row->addWidget(tile);
+    row->addWidget(settings_parts::solidTile(QStringLiteral("⚙"), look.accent, 44));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *heading = new QLabel(pick(this, title));

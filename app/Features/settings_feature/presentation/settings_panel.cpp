@@ -3,7 +3,6 @@
 #include "Features/settings_feature/logic/about_facts.h"
 #include "Features/settings_feature/logic/settings_cubit.h"
 #include "Features/settings_feature/presentation/settings_parts.h"
-#include "core/app/app_environment.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/message_bar_area.h"
@@ -12,7 +11,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -226,12 +224,7 @@ QWidget *SettingsPanel::buildSidebar() {
 
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
-    auto *tile = new QLabel(QStringLiteral("⚙"));
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setFixedSize(44, 44);
-    tile->setStyleSheet(
-        QStringLiteral("background: %1; color: white; border-radius: 12px; font-size: 22px;").arg(look.accent.name()));
-    header->addWidget(tile);
+    header->addWidget(settings_parts::solidTile(QStringLiteral("⚙"), look.accent, 44));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *title = new QLabel(QStringLiteral("Settings"));
@@ -385,16 +378,7 @@ QWidget *about(SettingsPanel &panel) {
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(14);
-    auto *logo = new QLabel;
-    logo->setAlignment(Qt::AlignCenter);
-    logo->setFixedSize(120, 120);
-    const QPixmap picture(AppEnvironment::assetPath(QStringLiteral("assets/logos/logo.png")));
-    if (picture.isNull())
-        logo->setText(QStringLiteral("📞"));
-    else
-        logo->setPixmap(picture.scaled(88, 88, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    logo->setStyleSheet(QStringLiteral("background: %1; border-radius: 28px; font-size: 48px;")
-                            .arg(look.accentTint.name(QColor::HexArgb)));
+    QLabel *logo = settings_parts::logoTile(120, look);
     column->addWidget(logo, 0, Qt::AlignHCenter);
     auto *product = new QLabel(QStringLiteral("Kivora"));
     product->setStyleSheet(QStringLiteral("color: %1; font-size: 26px; font-weight: 700;").arg(look.text.name()));

@@ -161,10 +161,7 @@ private:
 
     void rebuild() {
         const SettingsLook look = SettingsLook::of(isDark_);
-        if (QLayoutItem *old = layout()->takeAt(0)) {
-            old->widget()->deleteLater();
-            delete old;
-        }
+        settings_parts::clearLayout(layout());
         QVBoxLayout *column = nullptr;
         QWidget *card = settings_parts::card(look, &column);
         auto *head = new QHBoxLayout;
@@ -270,11 +267,7 @@ private:
 
     void rebuild() {
         auto *column = static_cast<QVBoxLayout *>(layout());
-        while (QLayoutItem *old = column->takeAt(0)) {
-            if (old->widget())
-                old->widget()->deleteLater();
-            delete old;
-        }
+        settings_parts::clearLayout(column);
         const bool dark = panel_ ? panel_->isDark() : false;
         const SettingsLook look = SettingsLook::of(dark);
         column->addWidget(settings_parts::sectionTitle(QStringLiteral("Smart Facilities"), QStringLiteral("⚡"), look));

@@ -77,12 +77,7 @@ QWidget *accentPreview(const SettingsLook &look) {
     QVBoxLayout *column = nullptr;
     QWidget *card = settings_parts::card(look, &column, look.accent);
     auto *row = new QHBoxLayout;
-    auto *tile = new QLabel(QStringLiteral("◐"));
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setFixedSize(44, 44);
-    tile->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 12px; font-size: 20px;").arg(look.accent.name()));
-    row->addWidget(tile);
+    row->addWidget(settings_parts::solidTile(QStringLiteral("◐"), look.accent, 44));
     auto *texts = new QVBoxLayout;
     auto *title = new QLabel(QStringLiteral("Selected Accent Color"));
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
@@ -215,11 +210,7 @@ private:
 
     void rebuild() {
         auto *column = static_cast<QVBoxLayout *>(layout());
-        while (QLayoutItem *old = column->takeAt(0)) {
-            if (old->widget())
-                old->widget()->deleteLater();
-            delete old;
-        }
+        settings_parts::clearLayout(column);
         const SettingsLook look = SettingsLook::of(isDark_);
         column->addWidget(settings_parts::sectionTitle(QStringLiteral("App Permissions"), QStringLiteral("🔐"), look));
         column->addWidget(

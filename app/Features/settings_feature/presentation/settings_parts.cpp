@@ -1,12 +1,14 @@
 #include "Features/settings_feature/presentation/settings_parts.h"
 
 #include "Features/settings_feature/presentation/settings_texts.h"
+#include "core/app/app_environment.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -203,6 +205,43 @@ QPushButton *button(const QString &text, QColor colour, bool filled) {
     push->setMinimumHeight(36);
     push->setStyleSheet(buttonStyle(colour, filled));
     return push;
+}
+
+QLabel *solidTile(const QString &icon, QColor colour, int side) {
+    auto *tile = new QLabel(icon);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setFixedSize(side, side);
+    tile->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 12px; font-size: %2px;")
+                            .arg(colour.name())
+                            .arg(side / 2));
+    return tile;
+}
+
+QLabel *logoTile(int side, const SettingsLook &look) {
+    auto *logo = new QLabel;
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setFixedSize(side, side);
+    const QPixmap picture(AppEnvironment::assetPath(QStringLiteral("assets/logos/logo.png")));
+    const int inner = side * 3 / 4;
+    if (picture.isNull())
+        logo->setText(QStringLiteral("📞"));
+    else
+        logo->setPixmap(picture.scaled(inner, inner, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; font-size: %3px;")
+                            .arg(rgba(look.accentTint))
+                            .arg(side / 5)
+                            .arg(side * 2 / 5));
+    return logo;
+}
+
+void clearLayout(QLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        else if (QLayout *inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
 }
 
 QWidget *facilityCard(const FacilityCardOptions &options, const SettingsLook &look) {

@@ -10,6 +10,7 @@
 
 struct AudioDeviceChoices;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -58,6 +59,12 @@ QWidget *infoRow(const QString &label, QWidget *value, const SettingsLook &look)
 // An emoji, a title and a subtitle marked with the group's colour.
 QWidget *groupHeader(const QString &emoji, const QString &title, const QString &subtitle, QColor colour,
                      const SettingsLook &look);
+// A square tile filled with colour, the icon centred in white: the settings' header mark.
+QLabel *solidTile(const QString &icon, QColor colour, int side);
+// The application's logo on a tinted square of side px (a phone mark without the picture).
+QLabel *logoTile(int side, const SettingsLook &look);
+// Removes and deletes (later) everything a layout holds, for building it again.
+void clearLayout(QLayout *layout);
 // A small filled label.
 QLabel *badge(const QString &text, QColor colour);
 // A button in the look of the settings; filled buttons are solid in colour, others outlined.
