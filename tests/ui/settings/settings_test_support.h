@@ -3,13 +3,19 @@
 #include "core/app/app_environment.h"
 #include "core/app/startup_hooks.h"
 #include "core/networking/base_url.h"
+#include "core/routing/app_router.h"
+#include "core/routing/navigator.h"
 #include "core/services/session_hooks.h"
 #include "core/shell/app_wiring.h"
 #include "core/shell/window_manager.h"
 #include "core/theme/app_fonts.h"
 #include "dev_server.h"
+#include "zambrel_app.h"
 
+#include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
 
 // What the settings screens' tests share.
 namespace settings_test {
@@ -28,6 +34,27 @@ inline quint16 startServerAndShell(DevServer &server, QtWindowManager &windowMan
     installApplicationHooks(startup, SessionHooks::instance());
     WindowManager::setInstance(&windowManager);
     return port;
+}
+
+// The application's root view in a new window of the given size, showing only the named route.
+inline ZambrelApp *showRootView(std::unique_ptr<QWidget> &window, QtWindowManager &windowManager, QSize size,
+                                const QString &route) {
+    window = std::make_unique<QWidget>();
+    (new QVBoxLayout(window.get()))->setContentsMargins(0, 0, 0, 0);
+    windowManager.attach(window.get());
+    auto *root = new ZambrelApp(window.get());
+    window->layout()->addWidget(root);
+    window->resize(size);
+    window->show();
+    root->navigator()->pushAndRemoveUntil(AppRouter::generateRoute({route, std::nullopt}),
+                                          [](const Route &) { return false; });
+    return root;
+}
+
+// Saves a picture of the window under KIVORA_SCREENSHOT_DIR when it is set; false when saving failed.
+inline bool saveScreenshot(QWidget *window, const QString &name) {
+    const QString dir = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
+    return dir.isEmpty() || window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 } // namespace settings_test

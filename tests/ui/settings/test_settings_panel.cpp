@@ -80,17 +80,8 @@ class SettingsPanelTest : public QObject {
 
     SettingsPanel *openPanel() {
         if (!root_) {
-            window_ = std::make_unique<QWidget>();
-            (new QVBoxLayout(window_.get()))->setContentsMargins(0, 0, 0, 0);
-            windowManager_.attach(window_.get());
-            root_ = new ZambrelApp(window_.get());
-            window_->layout()->addWidget(root_);
-            window_->resize(1280, 900);
-            window_->show();
             // An inert page under the panel in place of the splash screen, which would move on by itself.
-            root_->navigator()->pushAndRemoveUntil(
-                AppRouter::generateRoute({QStringLiteral("/underThePanel"), std::nullopt}),
-                [](const Route &) { return false; });
+            root_ = settings_test::showRootView(window_, windowManager_, {1280, 900}, QStringLiteral("/underThePanel"));
         }
         runDetached(pushPanelRoute(root_->navigator()));
         SettingsPanel *panel = nullptr;
@@ -122,11 +113,7 @@ class SettingsPanelTest : public QObject {
         QTRY_VERIFY(SipServiceFactory::instance().isRegistered());
     }
 
-    void save(const QString &name) {
-        const QString dir = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            QVERIFY(window_->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void save(const QString &name) { QVERIFY(settings_test::saveScreenshot(window_.get(), name)); }
 
 private Q_SLOTS:
     void initTestCase() {

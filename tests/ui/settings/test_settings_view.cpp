@@ -117,15 +117,7 @@ class SettingsViewTest : public QObject {
     // The root view on the workspace route, with the settings section open.
     CompactSettingsView *openSettings() {
         if (!root_) {
-            window_ = std::make_unique<QWidget>();
-            (new QVBoxLayout(window_.get()))->setContentsMargins(0, 0, 0, 0);
-            windowManager_.attach(window_.get());
-            root_ = new ZambrelApp(window_.get());
-            window_->layout()->addWidget(root_);
-            window_->resize(1440, 1000);
-            window_->show();
-            root_->navigator()->pushAndRemoveUntil(AppRouter::generateRoute({QStringLiteral("/home"), std::nullopt}),
-                                                   [](const Route &) { return false; });
+            root_ = settings_test::showRootView(window_, windowManager_, {1440, 1000}, QStringLiteral("/home"));
         }
         DashboardLayoutScreen *dashboard = nullptr;
         WindowsPhoneOnlyView *phoneOnly = nullptr;
@@ -157,11 +149,7 @@ class SettingsViewTest : public QObject {
         QCOMPARE(view->selectedTab(), index);
     }
 
-    void save(const QString &name) {
-        const QString dir = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            QVERIFY(window_->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void save(const QString &name) { QVERIFY(settings_test::saveScreenshot(window_.get(), name)); }
 
 private Q_SLOTS:
     void initTestCase() {

@@ -193,19 +193,10 @@ std::optional<QStringList> CompactSettingsView::permissions() const {
 }
 
 void CompactSettingsView::showMessage(const QString &text, const QColor &background) {
-    MessageBarRequest request;
-    request.text = text;
-    request.background = background;
-    messageBar_->showMessageBar(request);
-    placeMessageBar();
+    settings_parts::showMessage(messageBar_, text, background, rect());
 }
 
-void CompactSettingsView::placeMessageBar() {
-    const int width = std::min(560, this->width() - 32);
-    const int height = std::max(44, messageBar_->sizeHint().height());
-    messageBar_->setGeometry((this->width() - width) / 2, this->height() - height - 16, width, height);
-    messageBar_->raise();
-}
+void CompactSettingsView::placeMessageBar() { settings_parts::placeMessageBar(messageBar_, rect()); }
 
 void CompactSettingsView::setLevelRow(SettingsLevelRow *row) { levelRow_ = row; }
 

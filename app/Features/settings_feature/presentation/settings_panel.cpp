@@ -268,20 +268,10 @@ QWidget *SettingsPanel::buildSidebar() {
 }
 
 void SettingsPanel::showMessage(const QString &text, const QColor &background) {
-    MessageBarRequest request;
-    request.text = text;
-    request.background = background;
-    messageBar_->showMessageBar(request);
-    placeMessageBar();
+    settings_parts::showMessage(messageBar_, text, background, contentArea_->geometry());
 }
 
-void SettingsPanel::placeMessageBar() {
-    const int left = sidebar_ ? sidebar_->width() : 0;
-    const int width = std::min(560, this->width() - left - 32);
-    const int height = std::max(44, messageBar_->sizeHint().height());
-    messageBar_->setGeometry(left + (this->width() - left - width) / 2, this->height() - height - 16, width, height);
-    messageBar_->raise();
-}
+void SettingsPanel::placeMessageBar() { settings_parts::placeMessageBar(messageBar_, contentArea_->geometry()); }
 
 void SettingsPanel::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);

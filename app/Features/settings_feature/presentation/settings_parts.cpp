@@ -4,6 +4,7 @@
 #include "core/app/app_environment.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
+#include "core/widgets/message_bar_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,6 +233,21 @@ QLabel *logoTile(int side, const SettingsLook &look) {
                             .arg(side / 5)
                             .arg(side * 2 / 5));
     return logo;
+}
+
+void showMessage(MessageBarArea *bar, const QString &text, const QColor &background, const QRect &area) {
+    MessageBarRequest request;
+    request.text = text;
+    request.background = background;
+    bar->showMessageBar(request);
+    placeMessageBar(bar, area);
+}
+
+void placeMessageBar(MessageBarArea *bar, const QRect &area) {
+    const int width = std::min(560, area.width() - 32);
+    const int height = std::max(44, bar->sizeHint().height());
+    bar->setGeometry(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height - 16, width, height);
+    bar->raise();
 }
 
 void clearLayout(QLayout *layout) {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 struct AudioDeviceChoices;
+class MessageBarArea;
 class QLabel;
 class QLayout;
 class QPushButton;
@@ -65,6 +66,9 @@ QLabel *solidTile(const QString &icon, QColor colour, int side);
 QLabel *logoTile(int side, const SettingsLook &look);
 // Removes and deletes (later) everything a layout holds, for building it again.
 void clearLayout(QLayout *layout);
+// Shows a message for 4 seconds in the bar, placed at the foot of area (in its parent's coordinates).
+void showMessage(MessageBarArea *bar, const QString &text, const QColor &background, const QRect &area);
+void placeMessageBar(MessageBarArea *bar, const QRect &area);
 // A small filled label.
 QLabel *badge(const QString &text, QColor colour);
 // A button in the look of the settings; filled buttons are solid in colour, others outlined.
