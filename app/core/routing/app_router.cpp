@@ -17,7 +17,11 @@
 #include "Features/reporting_features/attendance_features/presentation/attendance_screen.h"
 #include "Features/reporting_features/performance_features/presentation/performance_screen.h"
 #include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
+#include "Features/settings_feature/presentation/settings_panel.h"
 #include "Features/splash_feature/presentation/splash_screen.h"
+#include "core/routing/navigator.h"
+#include "core/theme/active_theme.h"
+#include "core/widgets/find_above.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -77,6 +81,20 @@ RoutePtr pageRoute() {
     return std::make_shared<Route>([] { return new Page; });
 }
 
+// The larger settings panel on a page of its own; its close action goes back.
+QWidget *settingsPanelPage() {
+    auto self = std::make_shared<QPointer<SettingsPanel>>();
+    auto *panel = new SettingsPanel(
+        ActiveTheme::instance().isDark(),
+        [self] {
+            if (Navigator *navigator = *self ? findAbove<Navigator>(*self) : nullptr)
+                navigator->pop();
+        },
+        true);
+    *self = panel;
+    return panel;
+}
+
 } // namespace
 
 RouteNotFoundPage::RouteNotFoundPage(QWidget *parent) : QWidget(parent) {
@@ -112,7 +130,8 @@ const QStringList &AppRouter::routeNames() {
                                       "/attendanceReport",
                                       "/performanceReport",
                                       "/trafficReport",
-                                      "/profile"};
+                                      "/profile",
+                                      "/settingsPanel"};
     return names;
 }
 
@@ -161,5 +180,7 @@ RoutePtr AppRouter::generateRoute(const RouteSettings &settings, kivora::sip::Us
     }
     if (name == u"/profile")
         return pageRoute<ProfileScreen>();
+    if (name == u"/settingsPanel")
+        return std::make_shared<Route>([] { return settingsPanelPage(); });
     return pageRoute<RouteNotFoundPage>();
 }

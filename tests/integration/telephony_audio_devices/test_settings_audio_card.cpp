@@ -1,4 +1,5 @@
 #include "Features/settings_feature/presentation/compact_settings_view.h"
+#include "Features/settings_feature/presentation/settings_panel.h"
 #include "Features/settings_feature/presentation/settings_parts.h"
 #include "core/app/app_environment.h"
 #include "core/platform/media_engine_provider.h"
@@ -116,6 +117,24 @@ private Q_SLOTS:
                  QStringLiteral("gone_usb_mic"));
         QTRY_COMPARE(view->findChild<QLabel *>(QStringLiteral("micPermissionBadge"))->text(),
                      QStringLiteral("✓ Granted"));
+    }
+
+    // The larger panel's audio section chooses from the same lists and stores through the same service.
+    void panelSectionListsTheSameDevices() {
+        SettingsPanel panel(false, [] {});
+        panel.resize(1100, 1400);
+        panel.show();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            selector(&panel, "speakerSelector") && selector(&panel, "speakerSelector")->count() > 2, 10000);
+        QCOMPARE(selector(&panel, "microphoneSelector")->itemText(0), QStringLiteral("System Default"));
+        QVERIFY(itemTexts(selector(&panel, "microphoneSelector")).contains(QStringLiteral("Microphone")));
+        choose(selector(&panel, "speakerSelector"), QStringLiteral("Speakers"));
+        QTRY_COMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredOutputKey).value_or(QString()),
+                     QStringLiteral("speakers"));
+        choose(selector(&panel, "speakerSelector"), QStringLiteral("System Default"));
+        QTRY_COMPARE(
+            SharedPref::preferences().getString(AudioDeviceService::preferredOutputKey).value_or(QStringLiteral("?")),
+            QString());
     }
 
     void levelFollowsAToneAndFallsOnSilence() {

@@ -27,6 +27,7 @@
 #include "dev_server.h"
 #include "services/error_log_service.h"
 #include "support/test_metatypes.h"
+#include "settings_test_support.h"
 #include "unit/server/test_support.h"
 #include "zambrel_app.h"
 
@@ -117,15 +118,7 @@ class SettingsViewTest : public QObject {
     // The root view on the workspace route, with the settings section open.
     CompactSettingsView *openSettings() {
         if (!root_) {
-            window_ = std::make_unique<QWidget>();
-            (new QVBoxLayout(window_.get()))->setContentsMargins(0, 0, 0, 0);
-            windowManager_.attach(window_.get());
-            root_ = new ZambrelApp(window_.get());
-            window_->layout()->addWidget(root_);
-            window_->resize(1440, 1000);
-            window_->show();
-            root_->navigator()->pushAndRemoveUntil(AppRouter::generateRoute({QStringLiteral("/home"), std::nullopt}),
-                                                   [](const Route &) { return false; });
+            root_ = settings_test::showRootView(window_, windowManager_, {1440, 1000}, QStringLiteral("/home"));
         }
         DashboardLayoutScreen *dashboard = nullptr;
         WindowsPhoneOnlyView *phoneOnly = nullptr;
@@ -157,25 +150,14 @@ class SettingsViewTest : public QObject {
         QCOMPARE(view->selectedTab(), index);
     }
 
-    void save(const QString &name) {
-        const QString dir = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            QVERIFY(window_->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void save(const QString &name) { QVERIFY(settings_test::saveScreenshot(window_.get(), name)); }
 
 private Q_SLOTS:
     void initTestCase() {
         appData_ = std::make_unique<TemporaryAppData>();
         await(ErrorLogService::instance().open());
-        server_.loadFixtures();
-        port_ = server_.start();
+        port_ = settings_test::startServerAndShell(server_, windowManager_);
         QVERIFY(port_ != 0);
-        ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port_));
-        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
-        AppFonts::install();
-        StartupHooks startup;
-        installApplicationHooks(startup, SessionHooks::instance());
-        WindowManager::setInstance(&windowManager_);
         dir_ = std::make_unique<QTemporaryDir>();
         server_test::openFreshPreferences(*dir_);
         await(setupInjector()); // the registry's shared ApiService tells the server of a sign-out

@@ -5,6 +5,7 @@
 #include "core/platform/sip_service_factory.h"
 #include "core/routing/navigation_service.h"
 #include "core/routing/navigator.h"
+#include "core/services/shared_pref.h"
 #include "core/shell/app_startup.h"
 #include "core/shell/error_boundary.h"
 #include "core/shell/window_manager.h"
@@ -12,6 +13,7 @@
 #include "core/widgets/screen_scale.h"
 #include "services/error_log_service.h"
 #include "support/fake_clock.h"
+#include "unit/server/test_support.h"
 #include "zambrel_app.h"
 
 #include "libs/sip/ua/user_agent.h"
@@ -328,6 +330,19 @@ private Q_SLOTS:
         QTRY_VERIFY(fixture.window.isVisible());
         fixture.window.close();
         QTRY_VERIFY(!fixture.window.isVisible());
+    }
+
+    // The switch of the settings shows the window's real state, so the stored choice must reach the
+    // window when the application starts.
+    void theStoredAlwaysOnTopPinsTheWindow() {
+        QTemporaryDir store;
+        server_test::openFreshPreferences(store);
+        server_test::await(SharedPref::preferences().setBool(QStringLiteral("facility_always_on_top"), true));
+        StartupFixture fixture;
+        AppStartup startup(fixture.hostView, fixture.recordingHooks());
+        QVERIFY(runToEnd(startup));
+        QVERIFY(fixture.window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(WindowManager::instance().isAlwaysOnTop(), std::optional<bool>(true));
     }
 
 private:

@@ -42,12 +42,12 @@ private Q_SLOTS:
     void everyNamedRouteOpensItsPage_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("page");
-        const QStringList pages = {"SplashScreen",          "LoginPage",         "ForgetPasswordScreen",
-                                   "VerificationView",      "LayoutScreen",      "CallScreen",
-                                   "QRCodeScannerScreen",   "HomeScreen",        "MobileLeadsPage",
-                                   "MobileContactsPage",    "MobileTicketsPage", "MobileAnsweredCallsView",
-                                   "MobileMissedCallsView", "OutboundScreen",    "AttendanceScreen",
-                                   "PerformanceScreen",     "TrafficScreen",     "ProfileScreen"};
+        const QStringList pages = {
+            "SplashScreen",          "LoginPage",          "ForgetPasswordScreen", "VerificationView",
+            "LayoutScreen",          "CallScreen",         "QRCodeScannerScreen",  "HomeScreen",
+            "MobileLeadsPage",       "MobileContactsPage", "MobileTicketsPage",    "MobileAnsweredCallsView",
+            "MobileMissedCallsView", "OutboundScreen",     "AttendanceScreen",     "PerformanceScreen",
+            "TrafficScreen",         "ProfileScreen",      "SettingsPanel"};
         QCOMPARE(AppRouter::routeNames().size(), pages.size());
         for (int i = 0; i < pages.size(); ++i)
             QTest::newRow(qPrintable(AppRouter::routeNames()[i])) << AppRouter::routeNames()[i] << pages[i];

@@ -13,12 +13,16 @@ FacilityFlags FacilityFlags::load() {
     flags.statusTimer = store.getBool(statusTimerKey);
     flags.alwaysOnTop = settings.windowAlwaysOnTop();
     flags.forcePhoneOnly = store.getBool(forcePhoneOnlyKey);
+    flags.deleteKeyClear = settings.deleteKeyClearEnabled();
+    flags.clearAllShortcutKey = store.getString(clearAllShortcutKeyKey).value_or(flags.clearAllShortcutKey);
     return flags;
 }
 
 namespace facility_writes {
 
 QCoro::Task<void> setFlag(QString key, bool value) { co_await SharedPref::preferences().setBool(key, value); }
+
+QCoro::Task<void> setText(QString key, QString value) { co_await SharedPref::preferences().setString(key, value); }
 
 QCoro::Task<bool> setAutoAnswer(bool value) {
     if (SettingsService::instance().autoAnswerForced())

@@ -115,12 +115,7 @@ QWidget *CompactSettingsView::buildHeader() {
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(20, 16, 20, 8);
     row->setSpacing(12);
-    auto *tile = new QLabel(QStringLiteral("⚙"));
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setFixedSize(44, 44);
-    tile->setStyleSheet(
-        QStringLiteral("background: %1; color: white; border-radius: 12px; font-size: 22px;").arg(look.accent.name()));
-    row->addWidget(tile);
+    row->addWidget(settings_parts::solidTile(QStringLiteral("⚙"), look.accent, 44));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *heading = new QLabel(pick(this, title));
@@ -198,19 +193,10 @@ std::optional<QStringList> CompactSettingsView::permissions() const {
 }
 
 void CompactSettingsView::showMessage(const QString &text, const QColor &background) {
-    MessageBarRequest request;
-    request.text = text;
-    request.background = background;
-    messageBar_->showMessageBar(request);
-    placeMessageBar();
+    settings_parts::showMessage(messageBar_, text, background, rect());
 }
 
-void CompactSettingsView::placeMessageBar() {
-    const int width = std::min(560, this->width() - 32);
-    const int height = std::max(44, messageBar_->sizeHint().height());
-    messageBar_->setGeometry((this->width() - width) / 2, this->height() - height - 16, width, height);
-    messageBar_->raise();
-}
+void CompactSettingsView::placeMessageBar() { settings_parts::placeMessageBar(messageBar_, rect()); }
 
 void CompactSettingsView::setLevelRow(SettingsLevelRow *row) { levelRow_ = row; }
 

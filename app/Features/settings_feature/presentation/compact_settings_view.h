@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Features/settings_feature/data/settings_service.h"
+#include "Features/settings_feature/logic/audio_device_choices.h"
 #include "Features/settings_feature/logic/facility_flags.h"
-#include "core/services/audio_device_service.h"
 #include "core/services/desktop_permission_service.h"
 
 #include <QPointer>
@@ -17,10 +17,7 @@ class SettingsLevelRow;
 
 // The audio card's state: device lists and choices, the microphone permission, the two tests.
 struct AudioCardState {
-    QList<AudioDeviceOption> microphones;
-    QList<AudioDeviceOption> speakers;
-    QString selectedMicrophoneId; // "" is the system default
-    QString selectedSpeakerId;
+    AudioDeviceChoices devices;
     bool loadingDevices = false;
     DesktopPermissionStatus micPermission = DesktopPermissionStatus::unknown;
     bool checkingPermission = false;

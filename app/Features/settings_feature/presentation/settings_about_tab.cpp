@@ -143,16 +143,7 @@ QWidget *about(CompactSettingsView &view) {
     column->setContentsMargins(20, 16, 20, 24);
     column->setSpacing(12);
 
-    auto *logo = new QLabel;
-    logo->setAlignment(Qt::AlignCenter);
-    logo->setFixedSize(96, 96);
-    const QPixmap picture(AppEnvironment::assetPath(QStringLiteral("assets/logos/logo.png")));
-    if (picture.isNull())
-        logo->setText(QStringLiteral("📞"));
-    else
-        logo->setPixmap(picture.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    logo->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px; font-size: 40px;")
-                            .arg(look.accentTint.name(QColor::HexArgb)));
+    QLabel *logo = settings_parts::logoTile(96, look);
     column->addWidget(logo, 0, Qt::AlignHCenter);
     auto *product = new QLabel(plain(productName));
     product->setAlignment(Qt::AlignCenter);

@@ -49,13 +49,7 @@ QCoro::Task<void> requestMicPermission(ViewGuard view) {
 }
 
 QCoro::Task<void> selectDevice(ViewGuard view, bool microphone, QString id) {
-    AudioCardState &audio = view->state().audio;
-    (microphone ? audio.selectedMicrophoneId : audio.selectedSpeakerId) = id;
-    SettingsService &settings = SettingsService::instance();
-    if (microphone)
-        co_await settings.setPreferredMicrophone(id);
-    else
-        co_await settings.setPreferredSpeaker(id);
+    co_await view->state().audio.devices.choose(microphone, id);
 }
 
 QCoro::Task<void> toggleMicTest(ViewGuard view) {
@@ -98,35 +92,13 @@ QCoro::Task<void> toggleSpeakerTest(ViewGuard view) {
 }
 
 QWidget *deviceSelector(CompactSettingsView &view, bool microphone, const SettingsLook &look) {
-    const AudioCardState &audio = view.state().audio;
-    const QList<AudioDeviceOption> &devices = microphone ? audio.microphones : audio.speakers;
-    const QString chosen = microphone ? audio.selectedMicrophoneId : audio.selectedSpeakerId;
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *label = new QLabel((microphone ? QStringLiteral("🎤  ") : QStringLiteral("🔊  ")) +
-                             pick(&view, microphone ? settings_texts::microphone : speaker));
-    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
-    column->addWidget(label);
-    auto *combo = new QComboBox;
-    combo->setObjectName(microphone ? QStringLiteral("microphoneSelector") : QStringLiteral("speakerSelector"));
-    combo->setMinimumHeight(34);
-    if (devices.isEmpty()) {
-        combo->addItem(pick(&view, noDevices), QString());
-        combo->setEnabled(false);
-    } else {
-        combo->addItem(pick(&view, systemDefault), QString());
-        for (const AudioDeviceOption &device : devices)
-            combo->addItem(device.label, device.deviceId);
-        combo->setCurrentIndex(std::max(0, combo->findData(chosen)));
-    }
-    QObject::connect(combo, &QComboBox::activated, combo, [combo, microphone, guard = ViewGuard(&view)](int index) {
-        if (guard)
-            runDetached(selectDevice(guard, microphone, combo->itemData(index).toString()));
-    });
-    column->addWidget(combo);
-    return box;
+    const settings_parts::DeviceSelectorTexts texts{pick(&view, microphone ? settings_texts::microphone : speaker),
+                                                    pick(&view, systemDefault), pick(&view, noDevices)};
+    return settings_parts::deviceSelector(microphone, view.state().audio.devices, texts, look,
+                                          [microphone, guard = ViewGuard(&view)](QString id) {
+                                              if (guard)
+                                                  runDetached(selectDevice(guard, microphone, id));
+                                          });
 }
 
 QLabel *permissionBadge(DesktopPermissionStatus status) {
@@ -161,18 +133,11 @@ QCoro::Task<void> CompactSettingsView::loadAudioDevices() {
     QPointer<CompactSettingsView> self(this);
     state_.audio.loadingDevices = true;
     runDetached(checkMicPermission(self));
-    SettingsService &settings = SettingsService::instance();
     try {
-        QList<AudioDeviceOption> microphones = co_await settings.getAvailableMicrophones();
+        AudioDeviceChoices loaded = co_await AudioDeviceChoices::load();
         if (!self)
             co_return;
-        QList<AudioDeviceOption> speakers = co_await settings.getAvailableSpeakers();
-        if (!self)
-            co_return;
-        state_.audio.microphones = std::move(microphones);
-        state_.audio.speakers = std::move(speakers);
-        state_.audio.selectedMicrophoneId = settings.preferredMicrophoneDeviceId();
-        state_.audio.selectedSpeakerId = settings.preferredSpeakerDeviceId();
+        state_.audio.devices = std::move(loaded);
     } catch (...) {
         // The lists and choices stay as they were; only the loading ends.
     }
@@ -269,3 +234,36 @@ QWidget *audioCard(CompactSettingsView &view) {
 }
 
 } // namespace settings_tabs
+
+namespace settings_parts {
+
+QWidget *deviceSelector(bool microphone, const AudioDeviceChoices &choices, const DeviceSelectorTexts &texts,
+                        const SettingsLook &look, std::function<void(QString)> onChoose) {
+    const QList<AudioDeviceOption> &devices = microphone ? choices.microphones : choices.speakers;
+    const QString &chosen = microphone ? choices.selectedMicrophoneId : choices.selectedSpeakerId;
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *label = new QLabel((microphone ? QStringLiteral("🎤  ") : QStringLiteral("🔊  ")) + texts.label);
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
+    column->addWidget(label);
+    auto *combo = new QComboBox;
+    combo->setObjectName(microphone ? QStringLiteral("microphoneSelector") : QStringLiteral("speakerSelector"));
+    combo->setMinimumHeight(34);
+    if (devices.isEmpty()) {
+        combo->addItem(texts.noDevices, QString());
+        combo->setEnabled(false);
+    } else {
+        combo->addItem(texts.systemDefault, QString());
+        for (const AudioDeviceOption &device : devices)
+            combo->addItem(device.label, device.deviceId);
+        combo->setCurrentIndex(std::max(0, combo->findData(chosen)));
+    }
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [combo, onChoose](int index) { onChoose(combo->itemData(index).toString()); });
+    column->addWidget(combo);
+    return box;
+}
+
+} // namespace settings_parts

@@ -1,12 +1,15 @@
 #include "Features/settings_feature/presentation/settings_parts.h"
 
 #include "Features/settings_feature/presentation/settings_texts.h"
+#include "core/app/app_environment.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
+#include "core/widgets/message_bar_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -203,6 +206,58 @@ QPushButton *button(const QString &text, QColor colour, bool filled) {
     push->setMinimumHeight(36);
     push->setStyleSheet(buttonStyle(colour, filled));
     return push;
+}
+
+QLabel *solidTile(const QString &icon, QColor colour, int side) {
+    auto *tile = new QLabel(icon);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setFixedSize(side, side);
+    tile->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 12px; font-size: %2px;")
+                            .arg(colour.name())
+                            .arg(side / 2));
+    return tile;
+}
+
+QLabel *logoTile(int side, const SettingsLook &look) {
+    auto *logo = new QLabel;
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setFixedSize(side, side);
+    const QPixmap picture(AppEnvironment::assetPath(QStringLiteral("assets/logos/logo.png")));
+    const int inner = side * 3 / 4;
+    if (picture.isNull())
+        logo->setText(QStringLiteral("📞"));
+    else
+        logo->setPixmap(picture.scaled(inner, inner, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; font-size: %3px;")
+                            .arg(rgba(look.accentTint))
+                            .arg(side / 5)
+                            .arg(side * 2 / 5));
+    return logo;
+}
+
+void showMessage(MessageBarArea *bar, const QString &text, const QColor &background, const QRect &area) {
+    MessageBarRequest request;
+    request.text = text;
+    request.background = background;
+    bar->showMessageBar(request);
+    placeMessageBar(bar, area);
+}
+
+void placeMessageBar(MessageBarArea *bar, const QRect &area) {
+    const int width = std::min(560, area.width() - 32);
+    const int height = std::max(44, bar->sizeHint().height());
+    bar->setGeometry(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height - 16, width, height);
+    bar->raise();
+}
+
+void clearLayout(QLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        else if (QLayout *inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
 }
 
 QWidget *facilityCard(const FacilityCardOptions &options, const SettingsLook &look) {

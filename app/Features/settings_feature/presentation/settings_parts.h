@@ -8,7 +8,10 @@
 #include <functional>
 #include <initializer_list>
 
+struct AudioDeviceChoices;
+class MessageBarArea;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -57,6 +60,15 @@ QWidget *infoRow(const QString &label, QWidget *value, const SettingsLook &look)
 // An emoji, a title and a subtitle marked with the group's colour.
 QWidget *groupHeader(const QString &emoji, const QString &title, const QString &subtitle, QColor colour,
                      const SettingsLook &look);
+// A square tile filled with colour, the icon centred in white: the settings' header mark.
+QLabel *solidTile(const QString &icon, QColor colour, int side);
+// The application's logo on a tinted square of side px (a phone mark without the picture).
+QLabel *logoTile(int side, const SettingsLook &look);
+// Removes and deletes (later) everything a layout holds, for building it again.
+void clearLayout(QLayout *layout);
+// Shows a message for 4 seconds in the bar, placed at the foot of area (in its parent's coordinates).
+void showMessage(MessageBarArea *bar, const QString &text, const QColor &background, const QRect &area);
+void placeMessageBar(MessageBarArea *bar, const QRect &area);
 // A small filled label.
 QLabel *badge(const QString &text, QColor colour);
 // A button in the look of the settings; filled buttons are solid in colour, others outlined.
@@ -79,6 +91,16 @@ struct FacilityCardOptions {
     QString onNote; // shown while on
 };
 QWidget *facilityCard(const FacilityCardOptions &options, const SettingsLook &look);
+
+// A microphone or speaker drop-down: "System Default" (the empty id) and the devices, the chosen id
+// shown when listed; only "No devices found", disabled, without devices.
+struct DeviceSelectorTexts {
+    QString label;
+    QString systemDefault;
+    QString noDevices;
+};
+QWidget *deviceSelector(bool microphone, const AudioDeviceChoices &choices, const DeviceSelectorTexts &texts,
+                        const SettingsLook &look, std::function<void(QString)> onChoose);
 
 } // namespace settings_parts
 

@@ -1,3 +1,4 @@
+#include "Features/settings_feature/logic/profile_facts.h"
 #include "Features/settings_feature/presentation/compact_settings_view.h"
 #include "Features/settings_feature/presentation/settings_parts.h"
 #include "Features/settings_feature/presentation/settings_tabs.h"
@@ -24,30 +25,6 @@ namespace {
 
 const QColor signOutRed(0xEF, 0x44, 0x44);
 const QColor connectedGreen(0x10, 0xB9, 0x81);
-
-QString storedText(const char *key, const QString &fallback) {
-    return SharedPref::preferences().getString(QString::fromLatin1(key)).value_or(fallback);
-}
-
-struct ProfileFacts {
-    QString name;
-    QString initials;
-    QString extension;
-    QString email;
-
-    static ProfileFacts read(const QWidget *context) {
-        const QString first = storedText("firstName", pick(context, user));
-        const QString last = storedText("lastName", QString());
-        ProfileFacts facts;
-        facts.name = (first + QLatin1Char(' ') + last).trimmed();
-        if (facts.name.isEmpty())
-            facts.name = pick(context, user);
-        facts.initials = (first.isEmpty() ? QStringLiteral("U") : first.left(1).toUpper()) + last.left(1).toUpper();
-        facts.extension = storedText("sipExtension", QStringLiteral("---"));
-        facts.email = storedText("email", QString());
-        return facts;
-    }
-};
 
 // Starts the registration again; busy for 1.5 s after each accepted tap, however long it takes.
 class RetryButton : public QPushButton {
@@ -185,7 +162,7 @@ namespace settings_tabs {
 
 QWidget *profile(CompactSettingsView &view) {
     const SettingsLook look = SettingsLook::of(view.isDark());
-    const ProfileFacts facts = ProfileFacts::read(&view);
+    const ProfileFacts facts = ProfileFacts::read(pick(&view, user));
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 8, 20, 24);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/app/app_environment.h"
+#include "core/app/startup_hooks.h"
+#include "core/networking/base_url.h"
+#include "core/routing/app_router.h"
+#include "core/routing/navigator.h"
+#include "core/services/session_hooks.h"
+#include "core/shell/app_wiring.h"
+#include "core/shell/window_manager.h"
+#include "core/theme/app_fonts.h"
+#include "dev_server.h"
+#include "zambrel_app.h"
+
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+// What the settings screens' tests share.
+namespace settings_test {
+
+// The local server with its fixtures as the tenants' service, the application's assets, fonts and
+// desktop hooks, and the window manager the views reach. Answers the server's port (0: not started).
+inline quint16 startServerAndShell(DevServer &server, QtWindowManager &windowManager) {
+    server.loadFixtures();
+    const quint16 port = server.start();
+    if (port == 0)
+        return 0;
+    ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port));
+    AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+    AppFonts::install();
+    StartupHooks startup;
+    installApplicationHooks(startup, SessionHooks::instance());
+    WindowManager::setInstance(&windowManager);
+    return port;
+}
+
+// The application's root view in a new window of the given size, showing only the named route.
+inline ZambrelApp *showRootView(std::unique_ptr<QWidget> &window, QtWindowManager &windowManager, QSize size,
+                                const QString &route) {
+    window = std::make_unique<QWidget>();
+    (new QVBoxLayout(window.get()))->setContentsMargins(0, 0, 0, 0);
+    windowManager.attach(window.get());
+    auto *root = new ZambrelApp(window.get());
+    window->layout()->addWidget(root);
+    window->resize(size);
+    window->show();
+    root->navigator()->pushAndRemoveUntil(AppRouter::generateRoute({route, std::nullopt}),
+                                          [](const Route &) { return false; });
+    return root;
+}
+
+// Saves a picture of the window under KIVORA_SCREENSHOT_DIR when it is set; false when saving failed.
+inline bool saveScreenshot(QWidget *window, const QString &name) {
+    const QString dir = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
+    return dir.isEmpty() || window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace settings_test
