@@ -30,8 +30,10 @@ std::optional<QDate> reportRangeDay(const QString &end) {
     return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
 }
 
+// A query value as a form decodes it: "+" is a space.
 QString queryText(const QUrl &url, const char *key) {
-    return QUrlQuery(url).queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+    QString encoded = QUrlQuery(url).queryItemValue(QLatin1String(key), QUrl::FullyEncoded);
+    return QUrl::fromPercentEncoding(encoded.replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
 }
 
 bool agentChosen(const Json &agent, const QUrl &url) {

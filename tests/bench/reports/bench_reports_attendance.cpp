@@ -91,7 +91,9 @@ int main(int argc, char **argv) {
     (new QVBoxLayout(&attendanceWindow))->addWidget(new AttendanceScreen);
     attendanceWindow.resize(1400, 900);
     attendanceWindow.show();
-    WindowsAttendanceCubit *cubit = attendanceWindow.findChild<WindowsAttendanceView *>()->cubit();
+    WindowsAttendanceCubit *cubit = dynamic_cast<WindowsAttendanceView *>(
+                                        attendanceWindow.findChild<QWidget *>(QStringLiteral("WindowsAttendanceView")))
+                                        ->cubit();
     if (!settle([cubit] { return !cubit->state().isSummaryLoading && !cubit->state().isLogsLoading; })) {
         std::fprintf(stderr, "the attendance page did not load\n");
         return 1;
@@ -131,7 +133,8 @@ int main(int argc, char **argv) {
     (new QVBoxLayout(&trafficWindow))->addWidget(new TrafficScreen(false));
     trafficWindow.resize(1400, 900);
     trafficWindow.show();
-    auto *trafficView = trafficWindow.findChild<WindowsTrafficView *>();
+    auto *trafficView =
+        dynamic_cast<WindowsTrafficView *>(trafficWindow.findChild<QWidget *>(QStringLiteral("WindowsTrafficView")));
     DisplayTrafficBloc *bloc = trafficView->bloc();
     if (!settle([bloc] { return !bloc->state().isLoading && bloc->state().inTrafficData; })) {
         std::fprintf(stderr, "the traffic page did not load\n");

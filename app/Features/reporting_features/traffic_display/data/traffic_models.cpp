@@ -46,8 +46,14 @@ public:
         const auto read = list<QString>(key, [key](const Json &element) { return textOf(element, key); });
         return read ? std::optional<QStringList>(QStringList(*read)) : std::nullopt;
     }
+    // A list of any values, null ones too.
     std::optional<QList<Json>> anything(const char *key) const {
-        return list<Json>(key, [](const Json &element) { return element; });
+        const Json *value = at(key);
+        if (!value)
+            return std::nullopt;
+        if (!value->is_array())
+            fail(key);
+        return QList<Json>(value->begin(), value->end());
     }
     template <typename T, typename Read>
     std::optional<T> object(const char *key, Read read) const {
