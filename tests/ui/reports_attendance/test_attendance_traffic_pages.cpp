@@ -587,6 +587,10 @@ private Q_SLOTS:
                     else
                         openTraffic(host, QByteArray(page) == "traffic_out", 1280);
                     QTest::qWait(700); // the fade-in
+                    // The whole scrolling column of the attendance page, the activity log included.
+                    if (QWidget *column = host.findChild<QWidget *>(QStringLiteral("attendanceColumn")))
+                        column->grab().save(QStringLiteral("%1/attendance_column_%2_%3.png")
+                                                .arg(saveDir, dark ? "dark" : "light", language));
                     host.grab().save(
                         QStringLiteral("%1/%2_%3_%4.png").arg(saveDir, page, dark ? "dark" : "light", language));
                 }

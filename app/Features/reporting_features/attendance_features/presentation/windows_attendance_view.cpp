@@ -37,22 +37,46 @@ QColor attendanceTint(QColor colour, double alpha) {
 }
 
 // Server texts and figures: always plain text.
-QLabel *attendanceLabel(const QString &text, const QColor &colour, int pixels, bool bold, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+void styleAttendanceLabel(QLabel *label, const QColor &colour, int pixels, bool bold) {
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; font-weight: %3; background: "
                                         "transparent; }")
                              .arg(attendanceArgb(colour))
                              .arg(pixels)
                              .arg(bold ? 700 : 400));
+    crm_page::alignToStart(label);
+}
+
+QLabel *attendanceLabel(const QString &text, const QColor &colour, int pixels, bool bold, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    styleAttendanceLabel(label, colour, pixels, bold);
     return label;
 }
 
+// One line of text cut with an ellipsis to the label's width; the whole text is the tooltip.
+class AttendanceElidedLabel : public QLabel {
+public:
+    AttendanceElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), full_(text) {
+        setToolTip(text);
+        setMinimumWidth(20);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+    }
+
+private:
+    QString full_;
+};
+
 QLabel *attendanceElided(const QString &text, const QColor &colour, int pixels, bool bold, QWidget *parent) {
-    QLabel *label = attendanceLabel(text, colour, pixels, bold, parent);
-    label->setMinimumWidth(20);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setToolTip(text);
+    auto *label = new AttendanceElidedLabel(text, parent);
+    styleAttendanceLabel(label, colour, pixels, bold);
+    label->setText(text);
     return label;
 }
 

@@ -75,7 +75,7 @@ private:
 
 BarCanvas::BarCanvas(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("trafficBarCanvas"));
-    setFixedHeight(maxBar + labelBand + 8);
+    setFixedHeight(maxBar + labelBand + 4);
 }
 
 QString BarCanvas::shortLabel(const QString &label) {
@@ -142,7 +142,7 @@ void BarCanvas::paintEvent(QPaintEvent *event) {
         painter.setPen(QPen(look.border, 1));
         painter.drawLine(QPointF(exposed.left(), baseline + 0.5), QPointF(exposed.right() + 1, baseline + 0.5));
         QFont small = painter.font();
-        small.setPixelSize(10);
+        small.setPixelSize(9);
         painter.setFont(small);
         const int step = groupWidth() + groupGap;
         const int first = std::max(0, (exposed.left() - groupGap) / step);
@@ -180,7 +180,7 @@ BarChart::BarChart(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("trafficBarChart"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setSpacing(6);
     legend_ = new LegendFlow(this);
     layout->addWidget(legend_);
     scroll_ = new QScrollArea(this);
@@ -191,7 +191,9 @@ BarChart::BarChart(QWidget *parent) : QWidget(parent) {
     scroll_->setWidget(canvas_);
     scroll_->viewport()->setAutoFillBackground(false);
     canvas_->setAutoFillBackground(false);
-    scroll_->setFixedHeight(canvas_->height() + 14);
+    // Time reads from the left in either direction.
+    scroll_->setLayoutDirection(Qt::LeftToRight);
+    scroll_->setFixedHeight(canvas_->height() + 12);
     layout->addWidget(scroll_);
 }
 

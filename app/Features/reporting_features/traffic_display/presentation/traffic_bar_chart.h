@@ -36,7 +36,7 @@ public:
     static constexpr int groupGap = 14;
     static constexpr int maxBar = 200;
     static constexpr int minBar = 4;
-    static constexpr int labelBand = 64;
+    static constexpr int labelBand = 56;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
