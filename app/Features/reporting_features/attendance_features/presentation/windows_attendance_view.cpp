@@ -673,11 +673,18 @@ private:
         const QColor colour = statusColour(kind);
         auto *row = new QFrame(this);
         row->setObjectName(QStringLiteral("attendanceLogRow"));
-        row->setStyleSheet(QStringLiteral("QFrame#attendanceLogRow { border-left: 3px solid %1; background: %2; "
-                                          "border-radius: 4px; }")
-                               .arg(attendanceArgb(colour), attendanceArgb(attendanceTint(look.mutedText, 0.05))));
+        row->setStyleSheet(QStringLiteral("QFrame#attendanceLogRow { background: %1; border-radius: 4px; }")
+                               .arg(attendanceArgb(attendanceTint(look.mutedText, 0.05))));
+        row->setMinimumHeight(36);
         auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(12, 8, 12, 8);
+        layout->setContentsMargins(0, 0, 12, 0);
+        // The status edge on the start side, in either direction.
+        auto *edge = new QWidget(row);
+        edge->setFixedWidth(3);
+        edge->setAttribute(Qt::WA_StyledBackground);
+        edge->setStyleSheet(QStringLiteral("background: %1;").arg(attendanceArgb(colour)));
+        layout->addWidget(edge);
+        layout->addSpacing(6);
         QLabel *time = attendanceLabel(event.eventTime, look.mutedText, 12, false, row);
         time->setFixedWidth(150);
         layout->addWidget(time);
@@ -701,6 +708,7 @@ private:
         QLabel *reason =
             attendanceElided(event.pauseReason.value_or(QStringLiteral("—")), look.mutedText, 12, false, row);
         reason->setFixedWidth(140);
+        reason->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         layout->addWidget(reason);
         QLabel *duration = attendanceLabel(event.duration.value_or(QStringLiteral("—")), look.text, 12, false, row);
         duration->setFixedWidth(130);
