@@ -61,12 +61,16 @@ QCoro::Task<void> DisplayAttendenceCubit::init() {
     co_await loadInitialFilterState();
 }
 
-QCoro::Task<void> DisplayAttendenceCubit::fetchAttendance(QString dateRange) {
-    if (isClosed())
-        co_return;
+void DisplayAttendenceCubit::startLoading() {
     State loading = next();
     loading.isLoading = true;
     emit(std::move(loading));
+}
+
+QCoro::Task<void> DisplayAttendenceCubit::fetchAttendance(QString dateRange) {
+    if (isClosed())
+        co_return;
+    startLoading();
     QPointer<CubitBase> self(this);
     std::optional<attendance::AttendanceResponse> answer;
     QString failure;
@@ -90,9 +94,7 @@ QCoro::Task<void> DisplayAttendenceCubit::fetchAttendance(QString dateRange) {
 QCoro::Task<void> DisplayAttendenceCubit::fetchUsersAndGroups() {
     if (isClosed())
         co_return;
-    State loading = next();
-    loading.isLoading = true;
-    emit(std::move(loading));
+    startLoading();
     QPointer<CubitBase> self(this);
     std::optional<AgentUserResponse> users;
     std::optional<GroupsResponse> groups;
@@ -121,9 +123,7 @@ QCoro::Task<void> DisplayAttendenceCubit::fetchUsersAndGroups() {
 QCoro::Task<void> DisplayAttendenceCubit::loadInitialFilterState() {
     if (isClosed())
         co_return;
-    State loading = next();
-    loading.isLoading = true;
-    emit(std::move(loading));
+    startLoading();
     const attendance::AttendanceFilter stored = service_.getLastFilter();
     State done = next();
     done.isLoading = false;

@@ -38,6 +38,8 @@ public:
 private:
     QCoro::Task<void> init();
     State next() const;
+    // Publishes the loading flag, the error cleared.
+    void startLoading();
 
     AttendanceService service_;
     std::unique_ptr<DisplayAttendanceRepo> repo_;

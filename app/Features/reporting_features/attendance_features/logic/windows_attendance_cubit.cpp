@@ -13,6 +13,39 @@ namespace {
 
 QString attendanceFilterText(const std::optional<int64_t> &id) { return id ? QString::number(*id) : QString(); }
 
+// What a request sends, taken from the state when the request is built.
+struct AttendanceRequestTexts {
+    std::optional<QString> range;
+    QString groupExt;
+    QString userExt;
+
+    explicit AttendanceRequestTexts(const WindowsAttendanceState &state)
+        : range(state.dateRangeText()), groupExt(attendanceFilterText(state.selectedGroupId)),
+          userExt(attendanceFilterText(state.selectedAgentId)) {}
+};
+
+// An answer, or what stopped it; read only once the holder knows it is still open.
+struct AttendanceAnswer {
+    std::optional<HttpResponse> response;
+    std::exception_ptr failure;
+
+    const HttpResponse &get() const {
+        if (failure)
+            std::rethrow_exception(failure);
+        return *response;
+    }
+};
+
+QCoro::Task<AttendanceAnswer> attendanceAnswerOf(QCoro::Task<HttpResponse> request) {
+    AttendanceAnswer answer;
+    try {
+        answer.response = co_await std::move(request);
+    } catch (...) {
+        answer.failure = std::current_exception();
+    }
+    co_return answer;
+}
+
 // The summary answer as an object: a JSON text holding an object is decoded once more; anything else is empty.
 Json summaryObject(const QByteArray &body) {
     const std::optional<Json> decoded = json::tryParse(body.toStdString());
@@ -77,18 +110,10 @@ QCoro::Task<void> WindowsAttendanceCubit::loadSummary() {
     State loading = next();
     loading.isSummaryLoading = true;
     emit(std::move(loading));
-    const State &now = state();
-    const std::optional<QString> range = now.dateRangeText();
-    const QString groupExt = attendanceFilterText(now.selectedGroupId);
-    const QString userExt = attendanceFilterText(now.selectedAgentId);
+    const AttendanceRequestTexts sent(state());
     QPointer<CubitBase> self(this);
-    std::optional<HttpResponse> response;
-    std::exception_ptr failure;
-    try {
-        response = co_await api_->getAttendanceSummary(range, groupExt, userExt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const AttendanceAnswer answer =
+        co_await attendanceAnswerOf(api_->getAttendanceSummary(sent.range, sent.groupExt, sent.userExt));
     if (!self || isClosed())
         co_return;
     --summaryRunning_;
@@ -96,14 +121,13 @@ QCoro::Task<void> WindowsAttendanceCubit::loadSummary() {
     done.isSummaryLoading = summaryRunning_ > 0;
     if (generation == summaryGeneration_) {
         try {
-            if (failure)
-                std::rethrow_exception(failure);
-            const Json body = summaryObject(response->body);
+            const HttpResponse &response = answer.get();
+            const Json body = summaryObject(response.body);
             QList<attendance::AgentAttendanceSummary> rows = attendance::parseSummaryResponse(body);
             QList<attendance::AttendanceAgent> agents = attendance::parseSummaryAgentOptions(body);
             QList<attendance::AttendanceGroup> groups = attendance::parseSummaryGroupOptions(body);
             printLine(QStringLiteral("attendance/summary status=%1 summary=%2 agents=%3 groups=%4")
-                          .arg(response->statusCode)
+                          .arg(response.statusCode)
                           .arg(rows.size())
                           .arg(agents.size())
                           .arg(groups.size()));
@@ -131,19 +155,10 @@ QCoro::Task<void> WindowsAttendanceCubit::loadLogs() {
     State loading = next();
     loading.isLogsLoading = true;
     emit(std::move(loading));
-    const State &now = state();
-    const int page = now.page;
-    const std::optional<QString> range = now.dateRangeText();
-    const QString groupExt = attendanceFilterText(now.selectedGroupId);
-    const QString userExt = attendanceFilterText(now.selectedAgentId);
+    const AttendanceRequestTexts sent(state());
     QPointer<CubitBase> self(this);
-    std::optional<HttpResponse> response;
-    std::exception_ptr failure;
-    try {
-        response = co_await api_->getAttendanceLogsPaginated(range, groupExt, page, userExt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const AttendanceAnswer answer = co_await attendanceAnswerOf(
+        api_->getAttendanceLogsPaginated(sent.range, sent.groupExt, state().page, sent.userExt));
     if (!self || isClosed())
         co_return;
     --logsRunning_;
@@ -151,9 +166,7 @@ QCoro::Task<void> WindowsAttendanceCubit::loadLogs() {
     done.isLogsLoading = logsRunning_ > 0;
     if (generation == logsGeneration_) {
         try {
-            if (failure)
-                std::rethrow_exception(failure);
-            const Json body = response->json();
+            const Json body = answer.get().json();
             if (!body.is_object())
                 throw json::JsonError("the answer is not a JSON object");
             done.logs = attendance::AttendanceLogsPage::fromResponse(body);
