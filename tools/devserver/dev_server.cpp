@@ -65,6 +65,7 @@ void DevServer::loadFixtures(const QString &fixturesDir) {
     callRecords_.load(fixturesDir);
     dashboard_.load(fixturesDir);
     performance_.load(fixturesDir);
+    attendanceTraffic_.load(fixturesDir);
 }
 
 quint16 DevServer::start(quint16 port) {
@@ -235,6 +236,8 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
     if (path.startsWith(QLatin1String("/api/reporting/listen/")) && !post)
         return listen(fixture, request);
     if (auto reply = performance_.route(tenant, request.url()))
+        return Answer{reply->status, reply->body};
+    if (auto reply = attendanceTraffic_.route(tenant, request.url()))
         return Answer{reply->status, reply->body};
     const std::string origin = "http://" + request.value("Host").toStdString();
     const std::string agentName = user->value("first_name", "") + std::string(" ") + user->value("last_name", "");

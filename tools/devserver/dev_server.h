@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attendance_traffic_store.h"
 #include "call_log_store.h"
 #include "call_record_store.h"
 #include "crm_store.h"
@@ -35,7 +36,8 @@ struct DevFault {
 // The local contact-centre server: tenants are sub-domains of localhost ("acme.localhost:PORT"), the API
 // lives under "/api" and answers with the JSON shapes the client reads; call recordings live under
 // "/recordings" of the tenant's host and need the tenant's token too. The CRM endpoints are CrmStore's, the
-// reporting call lists CallRecordStore's, the performance reports and their choices PerformanceStore's.
+// reporting call lists CallRecordStore's, the performance reports and their choices PerformanceStore's, the
+// attendance and traffic reports AttendanceTrafficStore's.
 // The bare "localhost" host serves the test controls: POST /__dev/faults (a DevFault as JSON), DELETE
 // /__dev/faults, POST /__dev/revoke {"tenant"}, POST /__dev/permissions {"tenant", "email",
 // "permissions"}, POST /__dev/agent-status {"tenant", "email", "status"} (the status the server now holds
@@ -78,6 +80,7 @@ public:
     // The call logs, their form and the active call's linked id, which tests may set.
     CallLogStore &callLogStore() { return callLogs_; }
     PerformanceStore &performance() { return performance_; }
+    AttendanceTrafficStore &attendanceTraffic() { return attendanceTraffic_; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -109,6 +112,7 @@ private:
     CallRecordStore callRecords_;
     DashboardFeed dashboard_;
     PerformanceStore performance_;
+    AttendanceTrafficStore attendanceTraffic_;
     std::deque<DevFault> faults_;
     std::deque<RecordedRequest> requests_;
 };

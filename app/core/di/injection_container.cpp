@@ -3,6 +3,7 @@
 #include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
+#include "Features/reporting_features/traffic_display/logic/display_traffic_bloc.h"
 #include "core/di/service_locator.h"
 #include "core/networking/api_service.h"
 #include "core/networking/http_client.h"
@@ -20,6 +21,11 @@ void initCoreServices() {
     // A second user agent beside the shared one of SipServiceFactory; nothing asks for it yet.
     sl().registerLazySingleton<kivora::sip::UserAgent>(
         [] { return std::shared_ptr<kivora::sip::UserAgent>(SipServiceFactory::buildHelperWithLogging()); });
+    // The registry keeps the client for the process; the repository only borrows it.
+    sl().registerLazySingleton<DisplayTrafficRepoImp>([] {
+        return std::make_shared<DisplayTrafficRepoImp>(
+            std::shared_ptr<ApiService>(&sl().get<ApiService>(), [](ApiService *) {}));
+    });
 }
 
 void initPreferences() {
@@ -31,6 +37,11 @@ void initCubits() {
     sl().registerFactory<LoginCubit>([] {
         // Sign-in talks through a plain client of its own: the shared time-outs, no 401 hook.
         return std::make_unique<LoginCubit>(LoginCubit::makeClient());
+    });
+    // Each traffic view owns a new event processor over the one repository.
+    sl().registerFactory<DisplayTrafficBloc>([] {
+        return std::make_unique<DisplayTrafficBloc>(
+            std::shared_ptr<DisplayTrafficRepo>(&sl().get<DisplayTrafficRepoImp>(), [](DisplayTrafficRepo *) {}));
     });
     // Each performance page owns a holder of its own, which starts loading as it is built.
     sl().registerFactory<DisplayPerformanceCubit>(

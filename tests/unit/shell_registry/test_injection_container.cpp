@@ -3,6 +3,7 @@
 #include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
+#include "Features/reporting_features/traffic_display/logic/display_traffic_bloc.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
 #include "core/networking/api_service.h"
@@ -46,14 +47,18 @@ private Q_SLOTS:
         QVERIFY(firstReport.get() != secondReport.get());
     }
 
-    // The table's order. Entries 3 and 6 to 9 (DisplayTrafficRepoImp, ChangePasswordCubit,
-    // EditAccountDetailsCubit, AddLeadCubit, DisplayTrafficBloc) join it in
-    // their places as the features that build those classes land.
+    // The table's order. Entries 6 to 8 (ChangePasswordCubit, EditAccountDetailsCubit, AddLeadCubit) join it
+    // in their places as the features that build those classes land.
     void entriesAreRegisteredInTheTablesOrder() {
         await(setupInjector());
-        const std::vector<std::type_index> expected{
-            typeid(ApiService), typeid(kivora::sip::UserAgent),  typeid(SharedPref),
-            typeid(LoginCubit), typeid(DisplayPerformanceCubit), typeid(DialPanelController)};
+        const std::vector<std::type_index> expected{typeid(ApiService),
+                                                    typeid(kivora::sip::UserAgent),
+                                                    typeid(DisplayTrafficRepoImp),
+                                                    typeid(SharedPref),
+                                                    typeid(LoginCubit),
+                                                    typeid(DisplayTrafficBloc),
+                                                    typeid(DisplayPerformanceCubit),
+                                                    typeid(DialPanelController)};
         QVERIFY(sl().registrationOrder() == expected);
     }
 

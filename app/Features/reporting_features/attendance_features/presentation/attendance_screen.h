@@ -1,9 +1,20 @@
 #pragma once
 
-#include "core/widgets/placeholder_page.h"
+#include <QWidget>
 
-// Stand-in page until this screen is built.
-class AttendanceScreen : public PlaceholderPage {
+#include <memory>
+
+class DisplayAttendenceCubit;
+
+// The attendance section and the "/attendanceReport" page: the desktop body with its own state holder. It
+// also offers the older attendance holder, built only when first asked for.
+class AttendanceScreen : public QWidget {
 public:
-    AttendanceScreen() : PlaceholderPage(QStringLiteral("AttendanceScreen")) {}
+    explicit AttendanceScreen(QWidget *parent = nullptr);
+    ~AttendanceScreen() override;
+
+    DisplayAttendenceCubit &dormantHolder();
+
+private:
+    std::unique_ptr<DisplayAttendenceCubit> dormant_;
 };

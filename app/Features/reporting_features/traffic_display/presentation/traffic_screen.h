@@ -1,14 +1,24 @@
 #pragma once
 
-#include "core/widgets/placeholder_page.h"
+#include <QWidget>
 
-// Stand-in page until this screen is built.
-class TrafficScreen : public PlaceholderPage {
+#include <memory>
+
+class DisplayTrafficBloc;
+
+// The traffic section and the "/trafficReport" page for one direction, fixed for its lifetime. It holds an
+// event processor of its own for the compact body; the desktop body takes another.
+class TrafficScreen : public QWidget {
 public:
-    explicit TrafficScreen(bool initialOutbound)
-        : PlaceholderPage(QStringLiteral("TrafficScreen")), initialOutbound_(initialOutbound) {}
+    explicit TrafficScreen(bool initialOutbound, QWidget *parent = nullptr);
+    ~TrafficScreen() override;
+
     bool initialOutbound() const { return initialOutbound_; }
+
+    // A new event processor from the registry (one built here when the registry has none, as on a bare route).
+    static std::unique_ptr<DisplayTrafficBloc> takeTrafficBloc();
 
 private:
     bool initialOutbound_;
+    std::unique_ptr<DisplayTrafficBloc> bloc_;
 };
