@@ -8,6 +8,7 @@
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
 
+#include <QScrollBar>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
