@@ -72,6 +72,8 @@ void CallExportButton::follow() {
         request.text = QStringLiteral("Excel file created successfully!");
         request.background = call_page::green;
         request.actionLabel = QStringLiteral("SHARE");
+        // Longer than the status reset, so SHARE still works after it.
+        request.duration = resetDelay + std::chrono::milliseconds(2000);
         const QString file = *summary.exportedFile;
         request.action = [file] { ExcelExportService::shareExcelFile(file, call_workbooks::shareText(file)); };
         crm_page::showRequest(this, request);
