@@ -115,6 +115,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::newRow("missed") << "/missedCalls" << "Missed Calls";
         QTest::newRow("answered") << "/answeredCalls" << "Answerd Calls";
+        QTest::newRow("outbound, laid out as on a phone") << "/outboundCalls" << "Outbound Calls";
     }
     void routesShowTheirLists() {
         QFETCH(QString, route);

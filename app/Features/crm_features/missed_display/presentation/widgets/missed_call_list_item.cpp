@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScroller>
@@ -114,11 +115,15 @@ MissedCallListItem::MissedCallListItem(MissedCall call, std::function<void()> on
     connect(scroller, &QScroller::stateChanged, this, [this](QScroller::State state) {
         if (state != QScroller::Inactive)
             return;
-        const int width = swipe_->viewport()->width();
-        if (swipe_->horizontalScrollBar()->value() < width * (1 - swipeShare))
+        QScrollBar *bar = swipe_->horizontalScrollBar();
+        if (bar->value() < bar->maximum() - swipe_->viewport()->width() * swipeShare)
             completeSwipe();
         else
-            QScroller::scroller(swipe_->viewport())->scrollTo(QPointF(width, 0), 200);
+            springBack();
+    });
+    connect(swipe_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (QScroller::scroller(swipe_->viewport())->state() == QScroller::Inactive)
+            swipe_->horizontalScrollBar()->setValue(maximum);
     });
     swipe_->installEventFilter(this);
     card_->installEventFilter(this);
@@ -133,8 +138,18 @@ bool MissedCallListItem::isExpandable(const MissedCall &call) {
 void MissedCallListItem::completeSwipe() {
     if (onCall_)
         onCall_();
-    if (swipe_)
-        QScroller::scroller(swipe_->viewport())->scrollTo(QPointF(swipe_->viewport()->width(), 0), 250);
+    springBack();
+}
+
+void MissedCallListItem::springBack() {
+    if (!swipe_)
+        return;
+    // The card's place is the end of the track, whichever the direction.
+    auto *slide = new QPropertyAnimation(swipe_->horizontalScrollBar(), "value", this);
+    slide->setDuration(250);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setEndValue(swipe_->horizontalScrollBar()->maximum());
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 bool MissedCallListItem::eventFilter(QObject *watched, QEvent *event) {
@@ -153,7 +168,7 @@ void MissedCallListItem::placeSwipe() {
     const int height = card_->heightForWidth(width) > 0 ? card_->heightForWidth(width) : card_->sizeHint().height();
     swipe_->setFixedHeight(height);
     if (QScroller::scroller(swipe_->viewport())->state() == QScroller::Inactive)
-        swipe_->horizontalScrollBar()->setValue(layoutDirection() == Qt::RightToLeft ? 0 : width);
+        swipe_->horizontalScrollBar()->setValue(swipe_->horizontalScrollBar()->maximum());
 }
 
 QWidget *MissedCallListItem::buildCard() {

@@ -35,6 +35,7 @@ private:
     QWidget *buildExpanded(QWidget *parent);
     QWidget *buildTimeline(QWidget *parent);
     void placeSwipe();
+    void springBack();
 
     MissedCall call_;
     std::function<void()> onCall_;
