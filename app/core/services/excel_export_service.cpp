@@ -92,8 +92,7 @@ bool ExcelExportService::writeWorkbook(const SheetLayout &layout, const QString 
 
 QCoro::Task<std::optional<QString>> ExcelExportService::exportSheet(SheetLayout layout,
                                                                     std::optional<QString> startDate,
-                                                                    std::optional<QString> endDate,
-                                                                    Progress progress) {
+                                                                    std::optional<QString> endDate, Progress progress) {
     const QString folder = exportFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         printLine(QStringLiteral("Error exporting to Excel: no documents folder"));

@@ -113,9 +113,12 @@ private Q_SLOTS:
     void routesShowTheirLists_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("title");
-        QTest::newRow("missed") << "/missedCalls" << "Missed Calls";
-        QTest::newRow("answered") << "/answeredCalls" << "Answerd Calls";
-        QTest::newRow("outbound, laid out as on a phone") << "/outboundCalls" << "Outbound Calls";
+        QTest::newRow("missed") << "/missedCalls"
+                                << "Missed Calls";
+        QTest::newRow("answered") << "/answeredCalls"
+                                  << "Answerd Calls";
+        QTest::newRow("outbound, laid out as on a phone") << "/outboundCalls"
+                                                          << "Outbound Calls";
     }
     void routesShowTheirLists() {
         QFETCH(QString, route);
@@ -133,8 +136,9 @@ private Q_SLOTS:
         QWidget window;
         auto *screen = openRoute<MobileMissedCallsView>(window, QStringLiteral("/missedCalls"));
         QTest::keyClicks(screen->searchField(), QStringLiteral("Sara"));
-        QTRY_VERIFY_WITH_TIMEOUT(crm_.targets(QStringLiteral("/api/reporting/missed")).last().contains(QStringLiteral("search=Sara")),
-                                 compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            crm_.targets(QStringLiteral("/api/reporting/missed")).last().contains(QStringLiteral("search=Sara")),
+            compactWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->summary().status != CallListStatus::loading, compactWaitMs);
         QCOMPARE(screen->searchField()->text(), QStringLiteral("Sara"));
     }
@@ -284,8 +288,8 @@ private Q_SLOTS:
         QScrollBar *scroll = body->rowsArea()->verticalScrollBar();
         QTRY_VERIFY(scroll->maximum() > 0);
         scroll->setValue(scroll->maximum());
-        QTRY_VERIFY_WITH_TIMEOUT(int(crm_.targets(QStringLiteral("/api/reporting/outbound?page=2")).size()) == before + 1,
-                                 compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            int(crm_.targets(QStringLiteral("/api/reporting/outbound?page=2")).size()) == before + 1, compactWaitMs);
         QTest::keyClick(popup, Qt::Key_Escape);
         QCoro::waitFor(std::move(showing));
         QVERIFY(!CallListPopup::openOver(&window));

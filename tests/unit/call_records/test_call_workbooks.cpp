@@ -105,8 +105,8 @@ private Q_SLOTS:
         QCOMPARE(sheet.formulas, 0);
         QCOMPARE(sheet.nonTextCells, 0);
         QCOMPARE(sheet.rows.size(), 3);
-        QCOMPARE(sheet.rows.at(0), (QStringList{"Number", "Queue name", "Hangup type", "Time", "Wait Duration",
-                                                "Agent"}));
+        QCOMPARE(sheet.rows.at(0),
+                 (QStringList{"Number", "Queue name", "Hangup type", "Time", "Wait Duration", "Agent"}));
         QCOMPARE(sheet.rows.at(1).value(0), QStringLiteral("=HYPERLINK(\"http://x\")"));
         QCOMPARE(sheet.rows.at(1).value(1), QStringLiteral("Sales"));
         QCOMPARE(sheet.rows.at(1).value(4), QStringLiteral("65"));
@@ -128,10 +128,11 @@ private Q_SLOTS:
     }
 
     void outboundTitlesMatchTheirValues() {
-        const QList<OutboundCall> calls = {outboundRow(
-            R"({"dialed_number":"+9715","disposition":"ANSWERED","total_duration":"00:01:10",
+        const QList<OutboundCall> calls = {
+            outboundRow(
+                R"({"dialed_number":"+9715","disposition":"ANSWERED","total_duration":"00:01:10",
                 "talk_time":"00:01:05","listen_url":"https:\/\/x\/r.wav"})"),
-                                           outboundRow(R"({"dialed_number":"+9716","disposition":"FAILED","listen_url":""})")};
+            outboundRow(R"({"dialed_number":"+9716","disposition":"FAILED","listen_url":""})")};
         const std::optional<QString> file =
             QCoro::waitFor(call_workbooks::exportOutboundCallsToExcel(calls, std::nullopt, std::nullopt));
         QVERIFY(file);
@@ -183,11 +184,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("range") << QString("2024/05/01") << QString("2024/05/31")
                                << "MissedCalls_2024-05-01_to_2024-05-31_20261215_093005.xlsx";
-        QTest::newRow("api dates") << QString("2024-5-1 00:00:00")
-                                   << QString("2024-5-31 23:59:59")
+        QTest::newRow("api dates") << QString("2024-5-1 00:00:00") << QString("2024-5-31 23:59:59")
                                    << "MissedCalls_2024-5-1-00-00-00_to_2024-5-31-23-59-59_20261215_093005.xlsx";
-        QTest::newRow("start only") << QString("2024/05/01") << QString()
-                                    << "MissedCalls_20261215_093005.xlsx";
+        QTest::newRow("start only") << QString("2024/05/01") << QString() << "MissedCalls_20261215_093005.xlsx";
         QTest::newRow("path in text") << QString("../../x") << QString("a\\b|c")
                                       << "MissedCalls_..-..-x_to_a-b-c_20261215_093005.xlsx";
     }
@@ -251,11 +250,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("hoursAgo");
         QTest::addColumn<QString>("relative");
         QTest::addColumn<QString>("day");
-        QTest::newRow("23 h") << 23 << "23h" << "Today";
-        QTest::newRow("30 h") << 30 << "1d" << "Yesterday";
-        QTest::newRow("10 days") << 240 << "10d" << "Dec 05";
-        QTest::newRow("2 h ahead") << -2 << "now" << "Today";
-        QTest::newRow("2 days ahead") << -48 << "now" << "Thursday";
+        QTest::newRow("23 h") << 23 << "23h"
+                              << "Today";
+        QTest::newRow("30 h") << 30 << "1d"
+                              << "Yesterday";
+        QTest::newRow("10 days") << 240 << "10d"
+                                 << "Dec 05";
+        QTest::newRow("2 h ahead") << -2 << "now"
+                                   << "Today";
+        QTest::newRow("2 days ahead") << -48 << "now"
+                                      << "Thursday";
     }
     void callTimes() {
         QFETCH(int, hoursAgo);

@@ -12,4 +12,7 @@ QCoro::Task<ApiResult<AnsweredResponse>> loadAnsweredPage(std::shared_ptr<ApiSer
 
 } // namespace
 
-AnswerdCallsCubit::AnswerdCallsCubit(QObject *parent) : CallListCubit(&loadAnsweredPage, &call_workbooks::exportAnswerdCallsToExcel, parent) { start(); }
+AnswerdCallsCubit::AnswerdCallsCubit(QObject *parent)
+    : CallListCubit(&loadAnsweredPage, &call_workbooks::exportAnswerdCallsToExcel, parent) {
+    start();
+}

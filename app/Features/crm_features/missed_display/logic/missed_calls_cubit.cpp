@@ -35,7 +35,10 @@ QList<MissedCall> markedDone(QList<MissedCall> rows, const QString &callerNumber
 
 } // namespace
 
-MissedCallsCubit::MissedCallsCubit(QObject *parent) : CallListCubit(&loadMissedPage, &call_workbooks::exportMissedCallsToExcel, parent) { start(); }
+MissedCallsCubit::MissedCallsCubit(QObject *parent)
+    : CallListCubit(&loadMissedPage, &call_workbooks::exportMissedCallsToExcel, parent) {
+    start();
+}
 
 QCoro::Task<bool> MissedCallsCubit::markMissedCallDone(QString callerNumber) {
     if (isClosed())

@@ -12,4 +12,7 @@ QCoro::Task<ApiResult<OutboundResponse>> loadOutboundPage(std::shared_ptr<ApiSer
 
 } // namespace
 
-OutboundCubit::OutboundCubit(QObject *parent) : CallListCubit(&loadOutboundPage, &call_workbooks::exportOutboundCallsToExcel, parent) { start(); }
+OutboundCubit::OutboundCubit(QObject *parent)
+    : CallListCubit(&loadOutboundPage, &call_workbooks::exportOutboundCallsToExcel, parent) {
+    start();
+}

@@ -28,9 +28,12 @@ SheetLayout missedLayout(const QList<MissedCall> &calls) {
         std::optional<QString> agent;
         if (call.ringDetails && !call.ringDetails->isEmpty())
             agent = call.ringDetails->constFirst().agent;
-        layout.rows << QStringList{orNa(call.callerNumber), orNa(call.queueName()),
-                                   orNa(call.hangupType),   orNa(call.callTimeIso),
-                                   orNa(call_time::hmsToSeconds(call.ringDuration)), orNa(agent)};
+        layout.rows << QStringList{orNa(call.callerNumber),
+                                   orNa(call.queueName()),
+                                   orNa(call.hangupType),
+                                   orNa(call.callTimeIso),
+                                   orNa(call_time::hmsToSeconds(call.ringDuration)),
+                                   orNa(agent)};
     }
     return layout;
 }
@@ -66,8 +69,8 @@ SheetLayout answeredLayout(const QList<AnsweredCall> &calls) {
                        answeredPrefix,
                        {QStringLiteral("Time"), QStringLiteral("Number"), QStringLiteral("Agent"),
                         QStringLiteral("Queue"), QStringLiteral("Queue ext"), QStringLiteral("DID"),
-                        QStringLiteral("Ring Seconds"), QStringLiteral("Talk Seconds"), QStringLiteral("Total Duration"),
-                        QStringLiteral("Hung up by"), QStringLiteral("Recording")},
+                        QStringLiteral("Ring Seconds"), QStringLiteral("Talk Seconds"),
+                        QStringLiteral("Total Duration"), QStringLiteral("Hung up by"), QStringLiteral("Recording")},
                        {}};
     layout.rows.reserve(calls.size());
     for (const AnsweredCall &call : calls) {
@@ -102,16 +105,14 @@ QCoro::Task<std::optional<QString>> exportMissedCallsToExcel(QList<MissedCall> c
     return ExcelExportService::exportSheet(missedLayout(calls), std::move(start), std::move(end), std::move(progress));
 }
 
-QCoro::Task<std::optional<QString>> exportOutboundCallsToExcel(QList<OutboundCall> calls,
-                                                               std::optional<QString> start,
+QCoro::Task<std::optional<QString>> exportOutboundCallsToExcel(QList<OutboundCall> calls, std::optional<QString> start,
                                                                std::optional<QString> end,
                                                                std::function<void(double)> progress) {
     return ExcelExportService::exportSheet(outboundLayout(calls), std::move(start), std::move(end),
                                            std::move(progress));
 }
 
-QCoro::Task<std::optional<QString>> exportAnswerdCallsToExcel(QList<AnsweredCall> calls,
-                                                              std::optional<QString> start,
+QCoro::Task<std::optional<QString>> exportAnswerdCallsToExcel(QList<AnsweredCall> calls, std::optional<QString> start,
                                                               std::optional<QString> end,
                                                               std::function<void(double)> progress) {
     return ExcelExportService::exportSheet(answeredLayout(calls), std::move(start), std::move(end),

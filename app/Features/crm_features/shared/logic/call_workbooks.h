@@ -18,12 +18,10 @@ QString shareText(const QString &path);
 QCoro::Task<std::optional<QString>> exportMissedCallsToExcel(QList<MissedCall> calls, std::optional<QString> start,
                                                              std::optional<QString> end,
                                                              std::function<void(double)> progress = {});
-QCoro::Task<std::optional<QString>> exportOutboundCallsToExcel(QList<OutboundCall> calls,
-                                                               std::optional<QString> start,
+QCoro::Task<std::optional<QString>> exportOutboundCallsToExcel(QList<OutboundCall> calls, std::optional<QString> start,
                                                                std::optional<QString> end,
                                                                std::function<void(double)> progress = {});
-QCoro::Task<std::optional<QString>> exportAnswerdCallsToExcel(QList<AnsweredCall> calls,
-                                                              std::optional<QString> start,
+QCoro::Task<std::optional<QString>> exportAnswerdCallsToExcel(QList<AnsweredCall> calls, std::optional<QString> start,
                                                               std::optional<QString> end,
                                                               std::function<void(double)> progress = {});
 

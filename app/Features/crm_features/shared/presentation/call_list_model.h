@@ -75,18 +75,9 @@ public:
 
     Summary summary() const override {
         const auto &state = cubit_->state();
-        return {state.status,
-                state.errorMessage,
-                state.startDate,
-                state.endDate,
-                state.hasDateFilter,
-                secondCount_,
-                cubit_->searchText(),
-                int(state.allCalls.size()),
-                state.exportStatus,
-                state.exportedFile,
-                state.exportErrorMessage,
-                state.exportProgress};
+        return {state.status,        state.errorMessage, state.startDate,          state.endDate,
+                state.hasDateFilter, secondCount_,       cubit_->searchText(),     int(state.allCalls.size()),
+                state.exportStatus,  state.exportedFile, state.exportErrorMessage, state.exportProgress};
     }
     void reload() override { ops_.reload(*cubit_); }
     void loadMore() override { ops_.loadMore(*cubit_); }
@@ -115,8 +106,7 @@ private:
         const bool appended = status_ == CallListStatus::loadingMore && next.size() > rows_.size();
         // The same list (a change of the status or the export alone) keeps the rows' widgets.
         const bool sameRows = next.size() == rows_.size() && next.constData() == rows_.constData();
-        const bool unchanged =
-            sameRows || (state.status == CallListStatus::loadingMore && next.size() == rows_.size());
+        const bool unchanged = sameRows || (state.status == CallListStatus::loadingMore && next.size() == rows_.size());
         status_ = state.status;
         if (appended) {
             const int first = int(rows_.size());

@@ -119,7 +119,8 @@ void CallAvatar::paintEvent(QPaintEvent *) {
         return;
     const QRectF badge(side_ - 16, 0, 20, 20);
     painter.setBrush(call_page::amber);
-    painter.setPen(QPen(call_page::Palette::of(this).dark ? call_page::Palette::of(this).cardBg : QColor(Qt::white), 2));
+    painter.setPen(
+        QPen(call_page::Palette::of(this).dark ? call_page::Palette::of(this).cardBg : QColor(Qt::white), 2));
     painter.drawEllipse(badge);
     QFont font = painter.font();
     font.setPixelSize(10);
@@ -129,7 +130,8 @@ void CallAvatar::paintEvent(QPaintEvent *) {
     painter.drawText(badge, Qt::AlignCenter, QString::number(count_));
 }
 
-CompactCallCard::CompactCallCard(int expandMs, QWidget *parent) : QWidget(parent), expand_(new QVariantAnimation(this)) {
+CompactCallCard::CompactCallCard(int expandMs, QWidget *parent)
+    : QWidget(parent), expand_(new QVariantAnimation(this)) {
     const call_page::Palette palette = call_page::Palette::of(this);
     fill_ = palette.cardBg;
     border_ = palette.border;
@@ -249,7 +251,8 @@ QWidget *timeRow(const std::optional<QString> &iso, const QString &longDatePatte
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
     auto *clock = new QLabel(row);
-    clock->setPixmap(line_icon::pixmap(phone_outline::clock, 12, palette.textSecondary, parent->devicePixelRatioF(), 1.8));
+    clock->setPixmap(
+        line_icon::pixmap(phone_outline::clock, 12, palette.textSecondary, parent->devicePixelRatioF(), 1.8));
     const QDateTime now = QDateTime::currentDateTime();
     QLabel *when = call_page::text(compact_format::dayLabel(iso, now, longDatePattern) + QStringLiteral("  ") +
                                        compact_format::clockTime(iso),
@@ -303,8 +306,8 @@ RecordedCallLook answeredLook(const AnsweredCall &call, const QDateTime &now) {
                                                  QString::number(call.transfersCount)};
     addWhenPresent(phone_outline::check, QStringLiteral("Survey"), call.survey);
     const QString number = pickText(call.callerNumber, QStringLiteral("call"));
-    look.fileName = QStringLiteral("answered_") + number + QLatin1Char('_') +
-                    pickText(call.callTimeIso, now.toString(Qt::ISODate));
+    look.fileName =
+        QStringLiteral("answered_") + number + QLatin1Char('_') + pickText(call.callTimeIso, now.toString(Qt::ISODate));
     look.subject = QStringLiteral("Call recording • ") + look.title;
     look.text = QStringLiteral("Answered call from ") + look.title;
     if (call.agentName && !call.agentName->isEmpty())
@@ -340,8 +343,8 @@ RecordedCallLook outboundLook(const OutboundCall &call, const QDateTime &now) {
                                              compact_format::hmsPretty(call.totalDuration)};
     addWhenPresent(phone_outline::error, QStringLiteral("Disposition"), call.disposition);
     const QString number = pickText(call.dialedNumber, QStringLiteral("call"));
-    look.fileName = QStringLiteral("outbound_") + number + QLatin1Char('_') +
-                    pickText(call.callTimeIso, now.toString(Qt::ISODate));
+    look.fileName =
+        QStringLiteral("outbound_") + number + QLatin1Char('_') + pickText(call.callTimeIso, now.toString(Qt::ISODate));
     look.subject = QStringLiteral("Call recording • ") + look.title;
     look.text = QStringLiteral("Outbound call to ") + look.title;
     if (call.agentName && !call.agentName->isEmpty())
@@ -366,7 +369,8 @@ RecordedCallItem::RecordedCallItem(compact_rows::RecordedCallLook look, QWidget 
     QLabel *title = call_page::text(look_.title, palette.textPrimary, 15, this, true);
     title->setObjectName(QStringLiteral("callTitle"));
     info->addWidget(title);
-    info->addWidget(compact_rows::timeRow(look_.callTimeIso, QStringLiteral("MMM d"), look_.agent.value_or(QString()), this));
+    info->addWidget(
+        compact_rows::timeRow(look_.callTimeIso, QStringLiteral("MMM d"), look_.agent.value_or(QString()), this));
     auto *chips = new QHBoxLayout;
     chips->setSpacing(6);
     QLabel *statusChip = call_page::pill(look_.failed ? QStringLiteral("Failed") : QStringLiteral("Answered"), status,
@@ -381,13 +385,13 @@ RecordedCallItem::RecordedCallItem(compact_rows::RecordedCallLook look, QWidget 
     info->addLayout(chips);
     mainRow()->addLayout(info, 1);
 
-    QLabel *relative =
-        call_page::text(compact_format::relativeTime(look_.callTimeIso, QDateTime::currentDateTime()),
-                        palette.textSecondary, 11, this);
+    QLabel *relative = call_page::text(compact_format::relativeTime(look_.callTimeIso, QDateTime::currentDateTime()),
+                                       palette.textSecondary, 11, this);
     relative->setObjectName(QStringLiteral("relativeTime"));
     trailing()->addWidget(relative, 0, Qt::AlignRight);
     if (look_.alwaysShowListen || look_.hasListen) {
-        auto *listen = new RoundIconButton(phone_outline::headphones, call_page::indigo, QColor(0x4F, 0x46, 0xE5), 40, this);
+        auto *listen =
+            new RoundIconButton(phone_outline::headphones, call_page::indigo, QColor(0x4F, 0x46, 0xE5), 40, this);
         listen->setObjectName(QStringLiteral("listenButton"));
         listen->setEnabled(look_.hasListen);
         connect(listen, &QAbstractButton::clicked, this, [this] { openListen(); });

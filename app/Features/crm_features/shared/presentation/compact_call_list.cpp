@@ -51,7 +51,8 @@ CallExportButton::CallExportButton(CallListModel *model, QString dialogTitle, QS
 QCoro::Task<void> CallExportButton::runExport() {
     QPointer<CallExportButton> self(this);
     ConfirmDeleteDialog::Labels labels{QStringLiteral("Cancel"), QStringLiteral("Export"), false, {}};
-    QCoro::Task<std::optional<bool>> asking = ConfirmDeleteDialog::ask(this, dialogTitle_, question_, std::move(labels));
+    QCoro::Task<std::optional<bool>> asking =
+        ConfirmDeleteDialog::ask(this, dialogTitle_, question_, std::move(labels));
     const std::optional<bool> answer = co_await std::move(asking);
     if (!self || answer != true)
         co_return;
@@ -83,8 +84,8 @@ void CallExportButton::follow() {
         });
     } else if (shown_ == ExportStatus::error) {
         MessageBarRequest request;
-        request.text = QStringLiteral("Export failed: ") +
-                       summary.exportErrorMessage.value_or(QStringLiteral("Unknown error"));
+        request.text =
+            QStringLiteral("Export failed: ") + summary.exportErrorMessage.value_or(QStringLiteral("Unknown error"));
         request.background = call_page::red;
         crm_page::showRequest(this, request);
         // Later: the reset emits while this status change is still being told.
@@ -102,8 +103,8 @@ void CallExportButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ThemeData &theme = ActiveTheme::of(this);
-    const QColor color = isEnabled() ? theme.primaryColor
-                                     : (theme.isDark() ? QColor(0x5A, 0x5A, 0x5A) : QColor(0xC7, 0xCD, 0xD4));
+    const QColor color =
+        isEnabled() ? theme.primaryColor : (theme.isDark() ? QColor(0x5A, 0x5A, 0x5A) : QColor(0xC7, 0xCD, 0xD4));
     const QRectF icon(QPointF((width() - 22) / 2.0, (height() - 22) / 2.0), QSizeF(22, 22));
     if (underMouse() && isEnabled()) {
         painter.setPen(Qt::NoPen);
@@ -149,7 +150,8 @@ CompactCallListScreen::CompactCallListScreen(CompactCallListLook look, CallListM
     rows_->setSpacing(0);
     rows_->addStretch(1);
     rowsArea_->setWidget(rowsHolder);
-    rowsArea_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    rowsArea_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     // A drag moves the list, with the mouse too.
     QScroller::grabGesture(rowsArea_->viewport(), QScroller::LeftMouseButtonGesture);
     content_->addWidget(stateHolder_);
@@ -176,7 +178,8 @@ QWidget *CompactCallListScreen::buildAppBar() {
     export_ = new CallExportButton(model_, look_.exportTitle, look_.exportQuestion, bar);
     title_ = call_page::text(look_.title, theme.textColor(), 18, bar, true);
     title_->setObjectName(QStringLiteral("compactTitle"));
-    auto *filter = new call_page::SquareButton(filterOutline, theme.primaryColor, QStringLiteral("Filter by date"), 36, bar);
+    auto *filter =
+        new call_page::SquareButton(filterOutline, theme.primaryColor, QStringLiteral("Filter by date"), 36, bar);
     filter->setObjectName(QStringLiteral("filterByDate"));
     auto *dot = new QWidget(filter);
     dot->setObjectName(QStringLiteral("filterDot"));
@@ -185,7 +188,8 @@ QWidget *CompactCallListScreen::buildAppBar() {
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(theme.primaryColor.name()));
     dot->hide();
     filter_ = filter;
-    auto *refresh = new call_page::SquareButton(phone_outline::refresh, theme.primaryColor, QStringLiteral("Refresh"), 36, bar);
+    auto *refresh =
+        new call_page::SquareButton(phone_outline::refresh, theme.primaryColor, QStringLiteral("Refresh"), 36, bar);
     refresh->setObjectName(QStringLiteral("refresh"));
     refresh_ = refresh;
     connect(filter_, &QAbstractButton::clicked, this, [this] { runDetached(openDateFilter()); });
@@ -207,17 +211,17 @@ QWidget *CompactCallListScreen::buildSearch() {
     search_->setPlaceholderText(look_.searchHint);
     search_->setMinimumHeight(44);
     search_->addAction(outlineIcon(searchOutline, theme.textColor(), this), QLineEdit::LeadingPosition);
-    QAction *clear = search_->addAction(outlineIcon(phone_outline::close, theme.textColor(), this),
-                                        QLineEdit::TrailingPosition);
+    QAction *clear =
+        search_->addAction(outlineIcon(phone_outline::close, theme.textColor(), this), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("clearSearch"));
     clear->setToolTip(QStringLiteral("Clear"));
     const bool dark = theme.isDark();
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                                          " border-radius: 12px; padding: 0 8px; font-size: 14px; }"
-                                          "QLineEdit:focus { border-color: %4; }")
-                               .arg(dark ? QStringLiteral("#2A2A2A") : QStringLiteral("#F3F4F6"),
-                                    theme.textColor().name(), dark ? QStringLiteral("#3A3A3A") : QStringLiteral("#E5E7EB"),
-                                    theme.primaryColor.name()));
+    search_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 12px; padding: 0 8px; font-size: 14px; }"
+                       "QLineEdit:focus { border-color: %4; }")
+            .arg(dark ? QStringLiteral("#2A2A2A") : QStringLiteral("#F3F4F6"), theme.textColor().name(),
+                 dark ? QStringLiteral("#3A3A3A") : QStringLiteral("#E5E7EB"), theme.primaryColor.name()));
     connect(search_, &QLineEdit::textEdited, this, [this](const QString &text) { model_->search(text); });
     connect(clear, &QAction::triggered, this, [this] {
         search_->clear();
@@ -234,9 +238,7 @@ bool CompactCallListScreen::showsFilterDot() const {
 
 bool CompactCallListScreen::searchShown() const { return !searchArea_->isHidden(); }
 
-int CompactCallListScreen::rowWidgetCount() const {
-    return rows_->count() - 1 - (loadingMore_ ? 1 : 0);
-}
+int CompactCallListScreen::rowWidgetCount() const { return rows_->count() - 1 - (loadingMore_ ? 1 : 0); }
 
 QWidget *CompactCallListScreen::rowWidget(int row) const {
     QLayoutItem *item = row >= 0 && row < rowWidgetCount() ? rows_->itemAt(row) : nullptr;
@@ -284,15 +286,17 @@ void CompactCallListScreen::render() {
     if (summary.status == CallListStatus::loading)
         stateView_ = look_.loadingView(stateHolder_);
     else if (summary.status == CallListStatus::error)
-        stateView_ = look_.errorView(summary.errorMessage.value_or(QStringLiteral("Unknown error occurred")),
-                                     [this] { model_->reload(); }, stateHolder_);
+        stateView_ = look_.errorView(
+            summary.errorMessage.value_or(QStringLiteral("Unknown error occurred")), [this] { model_->reload(); },
+            stateHolder_);
     else
-        stateView_ = look_.emptyView(summary.allCount > 0 && !hasRows, summary.searchText,
-                                     [this] {
-                                         search_->clear();
-                                         model_->resetSearch();
-                                     },
-                                     stateHolder_);
+        stateView_ = look_.emptyView(
+            summary.allCount > 0 && !hasRows, summary.searchText,
+            [this] {
+                search_->clear();
+                model_->resetSearch();
+            },
+            stateHolder_);
     stateHolder_->layout()->addWidget(stateView_);
     content_->setCurrentWidget(stateHolder_);
 }

@@ -99,7 +99,8 @@ QCoro::Task<void> RecordingActionsBar::runShare() {
         if (self)
             self->setProgress(value);
     };
-    QCoro::Task<kivora::Result<QString>> sharing = recording_actions::share(*url_, progress, subject_, fileName_, text_);
+    QCoro::Task<kivora::Result<QString>> sharing =
+        recording_actions::share(*url_, progress, subject_, fileName_, text_);
     const kivora::Result<QString> outcome = co_await std::move(sharing);
     if (!self)
         co_return;

@@ -33,7 +33,9 @@ CompactCallListLook answeredCompactLook(MobileAnsweredCallsView *view) {
     look.emptyView = [](bool search, const QString &query, std::function<void()> clear, QWidget *p) {
         return new answerd_features::AnsweredCallsEmptyState(search, query, std::move(clear), p);
     };
-    look.row = [view](int row, QWidget *p) -> QWidget * { return new AnsweredCallListItem(view->model()->row(row), p); };
+    look.row = [view](int row, QWidget *p) -> QWidget * {
+        return new AnsweredCallListItem(view->model()->row(row), p);
+    };
     return look;
 }
 

@@ -184,11 +184,10 @@ QWidget *MissedCallListItem::buildCard() {
     else
         card_->setColors(palette.cardBg, palette.border);
     const int attempts = call_.ringDetails ? int(call_.ringDetails->size()) : 0;
-    card_->mainRow()->addWidget(new CallAvatar(done ? doneGreen : call_page::red,
-                                               done ? doneDark : QColor(0xDC, 0x26, 0x26),
-                                               done ? phone_outline::check : phone_outline::callMissed, 48, attempts,
-                                               card_),
-                                0, Qt::AlignTop);
+    card_->mainRow()->addWidget(
+        new CallAvatar(done ? doneGreen : call_page::red, done ? doneDark : QColor(0xDC, 0x26, 0x26),
+                       done ? phone_outline::check : phone_outline::callMissed, 48, attempts, card_),
+        0, Qt::AlignTop);
     auto *info = new QVBoxLayout;
     info->setSpacing(4);
     QLabel *title =
@@ -227,7 +226,8 @@ QWidget *MissedCallListItem::buildCard() {
         mark->setObjectName(QStringLiteral("doneMark"));
         card_->trailing()->addWidget(mark, 0, Qt::AlignRight);
     } else {
-        auto *callButton = new call_page::SquareButton(phone_outline::phone, doneGreen, QStringLiteral("Call"), 40, card_);
+        auto *callButton =
+            new call_page::SquareButton(phone_outline::phone, doneGreen, QStringLiteral("Call"), 40, card_);
         callButton->setObjectName(QStringLiteral("callButton"));
         connect(callButton, &QAbstractButton::clicked, this, [this] {
             if (onCall_)
@@ -239,7 +239,8 @@ QWidget *MissedCallListItem::buildCard() {
     card_->trailing()->addWidget(card_->chevron(), 0, Qt::AlignRight);
     card_->mainRow()->addLayout(card_->trailing());
     if (done) {
-        auto *banner = new call_page::Panel(call_page::tint(doneGreen, 0.1), call_page::tint(doneGreen, 0.3), 10, card_);
+        auto *banner =
+            new call_page::Panel(call_page::tint(doneGreen, 0.1), call_page::tint(doneGreen, 0.3), 10, card_);
         banner->setObjectName(QStringLiteral("doneBanner"));
         auto *line = new QHBoxLayout(banner);
         line->setContentsMargins(10, 6, 10, 6);
@@ -315,7 +316,8 @@ QWidget *MissedCallListItem::buildTimeline(QWidget *parent) {
                                    .arg(call_page::tint(primary, 0.15).name(QColor::HexArgb), primary.name()));
         auto *names = new QVBoxLayout;
         names->setSpacing(0);
-        QLabel *agentLabel = call_page::text(detail.agent.value_or(QStringLiteral("Unknown")), palette.textPrimary, 13, entry, true);
+        QLabel *agentLabel =
+            call_page::text(detail.agent.value_or(QStringLiteral("Unknown")), palette.textPrimary, 13, entry, true);
         agentLabel->setObjectName(QStringLiteral("timelineAgent"));
         QLabel *eventLabel = call_page::text(look.label, color, 11, entry);
         eventLabel->setObjectName(QStringLiteral("timelineEvent"));

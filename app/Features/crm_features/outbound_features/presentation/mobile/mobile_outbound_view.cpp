@@ -33,7 +33,9 @@ CompactCallListLook outboundCompactLook(OutboundCallsViewBody *view) {
     look.emptyView = [](bool search, const QString &query, std::function<void()> clear, QWidget *p) {
         return new outbound_features::OutboundCallsEmptyState(search, query, std::move(clear), p);
     };
-    look.row = [view](int row, QWidget *p) -> QWidget * { return new OutboundCallListItem(view->model()->row(row), p); };
+    look.row = [view](int row, QWidget *p) -> QWidget * {
+        return new OutboundCallListItem(view->model()->row(row), p);
+    };
     return look;
 }
 

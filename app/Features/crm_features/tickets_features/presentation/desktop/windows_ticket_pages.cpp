@@ -8,7 +8,6 @@
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
 
-#include <QScrollBar>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
@@ -19,6 +18,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
