@@ -1,6 +1,7 @@
 #include "Features/crm_features/shared/logic/compact_call_format.h"
 
 #include "Features/crm_features/shared/data/call_time.h"
+#include "Features/crm_features/shared/logic/call_list_format.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -10,16 +11,10 @@ namespace compact_format {
 namespace {
 
 std::optional<QDateTime> readIso(const std::optional<QString> &iso) {
-    if (!iso || iso->trimmed().isEmpty())
+    if (!iso)
         return std::nullopt;
-    QString text = iso->trimmed();
-    text.replace(QLatin1Char(' '), QLatin1Char('T'));
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed.toLocalTime();
+    const std::optional<QDateTime> parsed = call_list_format::parseIso(*iso);
+    return parsed ? std::optional(parsed->toLocalTime()) : std::nullopt;
 }
 
 const QLocale &english() {

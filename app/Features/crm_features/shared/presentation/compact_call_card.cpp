@@ -274,81 +274,90 @@ QWidget *timeRow(const std::optional<QString> &iso, const QString &longDatePatte
     return row;
 }
 
-RecordedCallLook answeredLook(const AnsweredCall &call, const QDateTime &now) {
+namespace {
+
+// The values both rows share, given the call's number, agent, times, durations and link.
+struct RecordedCallParts {
+    const std::optional<QString> &number;
+    const std::optional<QString> &agent;
+    const std::optional<QString> &callTimeIso;
+    const std::optional<QString> &ringTime;
+    const std::optional<QString> &talkTime;
+    std::optional<QString> totalDuration;
+    const std::optional<QString> &listenUrl;
+};
+
+RecordedCallLook recordedLook(const RecordedCallParts &parts) {
     RecordedCallLook look;
+    look.title = pickText(parts.number, QStringLiteral("Unknown"));
+    look.agent = parts.agent;
+    look.callTimeIso = parts.callTimeIso;
+    look.talkTime = parts.talkTime;
+    look.ringTime = parts.ringTime;
+    look.totalDuration = parts.totalDuration;
+    look.listenUrl = parts.listenUrl;
+    return look;
+}
+
+void addDetail(RecordedCallLook &look, const char *icon, const QString &label, const std::optional<QString> &value) {
+    if (value && !value->isEmpty())
+        look.details << RecordedCallLook::Detail{icon, label, *value};
+}
+
+void addDurations(RecordedCallLook &look) {
+    look.details << RecordedCallLook::Detail{phone_outline::bell, QStringLiteral("Ring"),
+                                             compact_format::hmsPretty(look.ringTime)};
+    look.details << RecordedCallLook::Detail{phone_outline::timer, QStringLiteral("Talk"),
+                                             compact_format::hmsPretty(look.talkTime)};
+    look.details << RecordedCallLook::Detail{phone_outline::clock, QStringLiteral("Total"),
+                                             compact_format::hmsPretty(look.totalDuration)};
+}
+
+// The names a saved or shared recording goes with.
+void addShareTexts(RecordedCallLook &look, const QString &kind, const QString &textStart,
+                   const std::optional<QString> &number, const QDateTime &now) {
+    look.fileName = kind + QLatin1Char('_') + pickText(number, QStringLiteral("call")) + QLatin1Char('_') +
+                    pickText(look.callTimeIso, now.toString(Qt::ISODate));
+    look.subject = QStringLiteral("Call recording • ") + look.title;
+    look.text = textStart + look.title;
+    if (look.agent && !look.agent->isEmpty())
+        look.text += QStringLiteral(" • Agent: ") + *look.agent;
+}
+
+} // namespace
+
+RecordedCallLook answeredLook(const AnsweredCall &call, const QDateTime &now) {
+    RecordedCallLook look = recordedLook({call.callerNumber, call.agentName, call.callTimeIso, call.ringTime,
+                                          call.talkTime, call.totalDurationStr(), call.listenUrl});
     look.failed = call.isFailed();
     look.hasListen = call.listenUrl && !call.listenUrl->isEmpty();
     look.alwaysShowListen = true;
     look.directionIcon = phone_outline::callReceived;
-    look.title = pickText(call.callerNumber, QStringLiteral("Unknown"));
-    look.agent = call.agentName;
-    look.callTimeIso = call.callTimeIso;
-    look.talkTime = call.talkTime;
-    look.ringTime = call.ringTime;
-    look.totalDuration = call.totalDurationStr();
-    look.listenUrl = call.listenUrl;
-    auto addWhenPresent = [&look](const char *icon, const QString &label, const std::optional<QString> &value) {
-        if (value && !value->isEmpty())
-            look.details << RecordedCallLook::Detail{icon, label, *value};
-    };
-    addWhenPresent(phone_outline::person, QStringLiteral("Queue"), call.queueDescription);
-    addWhenPresent(phone_outline::menuOpen, QStringLiteral("Queue ext"), call.enterQueueName);
-    addWhenPresent(phone_outline::phone, QStringLiteral("DID"), call.did);
-    look.details << RecordedCallLook::Detail{phone_outline::bell, QStringLiteral("Ring"),
-                                             compact_format::hmsPretty(call.ringTime)};
-    look.details << RecordedCallLook::Detail{phone_outline::timer, QStringLiteral("Talk"),
-                                             compact_format::hmsPretty(call.talkTime)};
-    look.details << RecordedCallLook::Detail{phone_outline::clock, QStringLiteral("Total"),
-                                             compact_format::hmsPretty(call.totalDurationStr())};
-    addWhenPresent(callEnd, QStringLiteral("Hung up by"), call.hangupBy);
+    addDetail(look, phone_outline::person, QStringLiteral("Queue"), call.queueDescription);
+    addDetail(look, phone_outline::menuOpen, QStringLiteral("Queue ext"), call.enterQueueName);
+    addDetail(look, phone_outline::phone, QStringLiteral("DID"), call.did);
+    addDurations(look);
+    addDetail(look, callEnd, QStringLiteral("Hung up by"), call.hangupBy);
     if (call.transfersCount > 0)
-        look.details << RecordedCallLook::Detail{phone_outline::refresh, QStringLiteral("Transfers"),
-                                                 QString::number(call.transfersCount)};
-    addWhenPresent(phone_outline::check, QStringLiteral("Survey"), call.survey);
-    const QString number = pickText(call.callerNumber, QStringLiteral("call"));
-    look.fileName =
-        QStringLiteral("answered_") + number + QLatin1Char('_') + pickText(call.callTimeIso, now.toString(Qt::ISODate));
-    look.subject = QStringLiteral("Call recording • ") + look.title;
-    look.text = QStringLiteral("Answered call from ") + look.title;
-    if (call.agentName && !call.agentName->isEmpty())
-        look.text += QStringLiteral(" • Agent: ") + *call.agentName;
+        addDetail(look, phone_outline::refresh, QStringLiteral("Transfers"), QString::number(call.transfersCount));
+    addDetail(look, phone_outline::check, QStringLiteral("Survey"), call.survey);
+    addShareTexts(look, QStringLiteral("answered"), QStringLiteral("Answered call from "), call.callerNumber, now);
     return look;
 }
 
 RecordedCallLook outboundLook(const OutboundCall &call, const QDateTime &now) {
-    RecordedCallLook look;
+    RecordedCallLook look = recordedLook({call.dialedNumber, call.agentName, call.callTimeIso, call.ringTime,
+                                          call.talkTime, call.totalDuration, call.listenUrl});
     look.failed = call.isFailed();
     const bool recorded = !look.failed && call.talkTimeSeconds().value_or(0) > 0;
     look.hasListen = recorded && call.listenUrl && !call.listenUrl->isEmpty();
     look.alwaysShowListen = false;
     look.directionIcon = phone_outline::callMade;
-    look.title = pickText(call.dialedNumber, QStringLiteral("Unknown"));
-    look.agent = call.agentName;
-    look.callTimeIso = call.callTimeIso;
-    look.talkTime = call.talkTime;
-    look.ringTime = call.ringTime;
-    look.totalDuration = call.totalDuration;
-    look.listenUrl = call.listenUrl;
-    auto addWhenPresent = [&look](const char *icon, const QString &label, const std::optional<QString> &value) {
-        if (value && !value->isEmpty())
-            look.details << RecordedCallLook::Detail{icon, label, *value};
-    };
-    addWhenPresent(phone_outline::person, QStringLiteral("Agent"), call.agentName);
-    addWhenPresent(phone_outline::menuOpen, QStringLiteral("Agent ext"), call.agentExt);
-    look.details << RecordedCallLook::Detail{phone_outline::bell, QStringLiteral("Ring"),
-                                             compact_format::hmsPretty(call.ringTime)};
-    look.details << RecordedCallLook::Detail{phone_outline::timer, QStringLiteral("Talk"),
-                                             compact_format::hmsPretty(call.talkTime)};
-    look.details << RecordedCallLook::Detail{phone_outline::clock, QStringLiteral("Total"),
-                                             compact_format::hmsPretty(call.totalDuration)};
-    addWhenPresent(phone_outline::error, QStringLiteral("Disposition"), call.disposition);
-    const QString number = pickText(call.dialedNumber, QStringLiteral("call"));
-    look.fileName =
-        QStringLiteral("outbound_") + number + QLatin1Char('_') + pickText(call.callTimeIso, now.toString(Qt::ISODate));
-    look.subject = QStringLiteral("Call recording • ") + look.title;
-    look.text = QStringLiteral("Outbound call to ") + look.title;
-    if (call.agentName && !call.agentName->isEmpty())
-        look.text += QStringLiteral(" • Agent: ") + *call.agentName;
+    addDetail(look, phone_outline::person, QStringLiteral("Agent"), call.agentName);
+    addDetail(look, phone_outline::menuOpen, QStringLiteral("Agent ext"), call.agentExt);
+    addDurations(look);
+    addDetail(look, phone_outline::error, QStringLiteral("Disposition"), call.disposition);
+    addShareTexts(look, QStringLiteral("outbound"), QStringLiteral("Outbound call to "), call.dialedNumber, now);
     return look;
 }
 

@@ -12,6 +12,25 @@
 
 namespace recording_actions {
 
+namespace {
+
+// The recording, or why it could not be fetched; onProgress gets 0 to 1 while the size is known.
+QCoro::Task<kivora::Result<FetchedRecording>> fetchRecording(QString url, std::function<void(double)> onProgress) {
+    RecordingFetch fetch;
+    try {
+        auto progress = [onProgress](int percent) {
+            if (onProgress)
+                onProgress(percent / 100.0);
+        };
+        QCoro::Task<FetchedRecording> fetching = fetch.fetch(QUrl(url), progress);
+        co_return co_await std::move(fetching);
+    } catch (const RecordingFetchError &error) {
+        co_return kivora::Failure(error.text());
+    }
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> askSavePath(QWidget *context, QString suggestedName) {
     // Opened window-modal and awaited, so the event loop keeps running (and tests can answer it).
     // Not deleted on close: the awaited signal arrives queued, after a deletion on close would have run.
@@ -34,18 +53,11 @@ QCoro::Task<std::optional<QString>> askSavePath(QWidget *context, QString sugges
 QCoro::Task<kivora::Result<std::optional<QString>>> download(QWidget *context, QString url, QString suggestedName,
                                                              std::function<void(double)> onProgress) {
     QPointer<QWidget> guard(context);
-    RecordingFetch fetch;
-    FetchedRecording recording;
-    try {
-        auto progress = [onProgress](int percent) {
-            if (onProgress)
-                onProgress(percent / 100.0);
-        };
-        QCoro::Task<FetchedRecording> fetching = fetch.fetch(QUrl(url), progress);
-        recording = co_await std::move(fetching);
-    } catch (const RecordingFetchError &error) {
-        co_return kivora::Failure(error.text());
-    }
+    QCoro::Task<kivora::Result<FetchedRecording>> fetching = fetchRecording(url, onProgress);
+    const kivora::Result<FetchedRecording> fetched = co_await std::move(fetching);
+    if (!fetched)
+        co_return kivora::Failure(fetched.error());
+    const FetchedRecording &recording = *fetched;
     if (!guard)
         co_return std::optional<QString>();
     const QString name =
@@ -62,18 +74,11 @@ QCoro::Task<kivora::Result<std::optional<QString>>> download(QWidget *context, Q
 
 QCoro::Task<kivora::Result<QString>> share(QString url, std::function<void(double)> onProgress, QString subject,
                                            QString fileName, QString text) {
-    RecordingFetch fetch;
-    FetchedRecording recording;
-    try {
-        auto progress = [onProgress](int percent) {
-            if (onProgress)
-                onProgress(percent / 100.0);
-        };
-        QCoro::Task<FetchedRecording> fetching = fetch.fetch(QUrl(url), progress);
-        recording = co_await std::move(fetching);
-    } catch (const RecordingFetchError &error) {
-        co_return kivora::Failure(error.text());
-    }
+    QCoro::Task<kivora::Result<FetchedRecording>> fetching = fetchRecording(url, onProgress);
+    const kivora::Result<FetchedRecording> fetched = co_await std::move(fetching);
+    if (!fetched)
+        co_return kivora::Failure(fetched.error());
+    const FetchedRecording &recording = *fetched;
     const kivora::Result<QString> folder = recording_files::shareFolder();
     if (!folder)
         co_return kivora::Failure(folder.error());
