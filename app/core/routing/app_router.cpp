@@ -163,9 +163,9 @@ RoutePtr AppRouter::generateRoute(const RouteSettings &settings, kivora::sip::Us
     if (name == u"/displayTickets")
         return pageRoute<MobileTicketsPage>();
     if (name == u"/answeredCalls")
-        return pageRoute<MobileAnsweredCallsView>();
+        return pageRoute<AnsweredCallsRoute>();
     if (name == u"/missedCalls")
-        return pageRoute<MobileMissedCallsView>();
+        return pageRoute<MissedCallsRoute>();
     if (name == u"/outboundCalls")
         return pageRoute<OutboundScreen>();
     if (name == u"/attendanceReport")

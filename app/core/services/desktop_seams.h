@@ -18,6 +18,10 @@ bool openExternalUrl(const QUrl &url);
 void setFolderOpener(std::function<bool(const QString &)> opener);
 bool openFolder(const QString &path);
 
+// Puts a text on the system clipboard; false without a clipboard.
+void setClipboardWriter(std::function<void(const QString &)> writer);
+bool copyToClipboard(const QString &text);
+
 // Brings the main window to the front for a call that starts ringing.
 void setIncomingCallWindowRaiser(std::function<void()> raiser);
 void showWindowForIncomingCall();

@@ -117,6 +117,7 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     recording_files::installCleanup();
     DesktopSeams::setFolderOpener(
         [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+    DesktopSeams::setClipboardWriter([](const QString &text) { QGuiApplication::clipboard()->setText(text); });
     DesktopSeams::setIncomingCallWindowRaiser(
         [] { runDetached(WindowsTrayService::instance().showWindowForIncomingCall()); });
 }

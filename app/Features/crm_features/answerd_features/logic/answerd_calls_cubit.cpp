@@ -1,4 +1,5 @@
 #include "Features/crm_features/answerd_features/logic/answerd_calls_cubit.h"
+#include "Features/crm_features/shared/logic/call_workbooks.h"
 
 #include "Features/crm_features/answerd_features/data/display_answered_repo.h"
 
@@ -11,4 +12,7 @@ QCoro::Task<ApiResult<AnsweredResponse>> loadAnsweredPage(std::shared_ptr<ApiSer
 
 } // namespace
 
-AnswerdCallsCubit::AnswerdCallsCubit(QObject *parent) : CallListCubit(&loadAnsweredPage, parent) { start(); }
+AnswerdCallsCubit::AnswerdCallsCubit(QObject *parent)
+    : CallListCubit(&loadAnsweredPage, &call_workbooks::exportAnswerdCallsToExcel, parent) {
+    start();
+}

@@ -1,4 +1,5 @@
 #include "Features/crm_features/missed_display/logic/missed_calls_cubit.h"
+#include "Features/crm_features/shared/logic/call_workbooks.h"
 
 #include "Features/crm_features/missed_display/data/display_missed_repo.h"
 #include "core/services/shared_pref.h"
@@ -34,7 +35,10 @@ QList<MissedCall> markedDone(QList<MissedCall> rows, const QString &callerNumber
 
 } // namespace
 
-MissedCallsCubit::MissedCallsCubit(QObject *parent) : CallListCubit(&loadMissedPage, parent) { start(); }
+MissedCallsCubit::MissedCallsCubit(QObject *parent)
+    : CallListCubit(&loadMissedPage, &call_workbooks::exportMissedCallsToExcel, parent) {
+    start();
+}
 
 QCoro::Task<bool> MissedCallsCubit::markMissedCallDone(QString callerNumber) {
     if (isClosed())

@@ -1,4 +1,5 @@
 #include "Features/crm_features/outbound_features/logic/outbound_cubit.h"
+#include "Features/crm_features/shared/logic/call_workbooks.h"
 
 #include "Features/crm_features/outbound_features/data/display_outbound_repo.h"
 
@@ -11,4 +12,7 @@ QCoro::Task<ApiResult<OutboundResponse>> loadOutboundPage(std::shared_ptr<ApiSer
 
 } // namespace
 
-OutboundCubit::OutboundCubit(QObject *parent) : CallListCubit(&loadOutboundPage, parent) { start(); }
+OutboundCubit::OutboundCubit(QObject *parent)
+    : CallListCubit(&loadOutboundPage, &call_workbooks::exportOutboundCallsToExcel, parent) {
+    start();
+}

@@ -5,6 +5,7 @@
 #include "core/networking/api_result.h"
 #include "core/utils/clock.h"
 #include "core/utils/cubit.h"
+#include "core/utils/print_line.h"
 #include "core/utils/run_detached.h"
 
 #include <QCoroTask>
@@ -18,6 +19,7 @@
 #include <optional>
 
 enum class CallListStatus { initial, loading, loadingMore, success, empty, error };
+enum class ExportStatus { initial, exporting, success, error };
 
 // The snapshot of one call list (answered, missed or outbound).
 template <typename Row, typename Response>
@@ -34,6 +36,11 @@ struct CallListState {
     bool hasDateFilter = false;
     // A later page failed: the rows stay and the list offers a retry of that page.
     std::optional<QString> loadMoreError;
+    // The spreadsheet export of the loaded rows, apart from the list's status.
+    ExportStatus exportStatus = ExportStatus::initial;
+    std::optional<QString> exportedFile;
+    std::optional<QString> exportErrorMessage;
+    double exportProgress = 0; // 0 to 1 while exporting
 
     friend bool operator==(const CallListState &, const CallListState &) = default;
 };
@@ -56,6 +63,9 @@ public:
     using State = CallListState<Row, Response>;
     // Builds the repository on the given client and asks it for one page.
     using PageLoader = std::function<QCoro::Task<ApiResult<Response>>(std::shared_ptr<ApiService>, CallPageQuery)>;
+    // Writes the rows into a workbook (with the range in its name) and answers its path, or none.
+    using Exporter = std::function<QCoro::Task<std::optional<QString>>(
+        QList<Row>, std::optional<QString>, std::optional<QString>, std::function<void(double)>)>;
     static constexpr std::chrono::milliseconds searchDelay{450};
 
     // The text last passed to search, untrimmed; empty again after resetSearch.
@@ -189,9 +199,65 @@ public:
         co_await fetch(1);
     }
 
+    // Exports every loaded row; the file written, or none (then or when closed meanwhile).
+    QCoro::Task<std::optional<QString>> exportToExcel() {
+        if (this->isClosed())
+            co_return std::nullopt;
+        State starting = this->state();
+        starting.exportStatus = ExportStatus::exporting;
+        starting.exportedFile.reset();
+        starting.exportErrorMessage.reset();
+        starting.exportProgress = 0;
+        this->emit(starting);
+        printLine(QStringLiteral("Starting Excel export with %1 records").arg(starting.allCalls.size()));
+        QPointer<CubitBase> self(this);
+        auto progress = [this, self](double value) {
+            if (!self || this->isClosed() || this->state().exportStatus != ExportStatus::exporting)
+                return;
+            State next = this->state();
+            next.exportProgress = value;
+            this->emit(std::move(next));
+        };
+        std::optional<QString> file;
+        std::optional<QString> failure;
+        try {
+            QCoro::Task<std::optional<QString>> writing =
+                exporter_(starting.allCalls, starting.startDate, starting.endDate, progress);
+            file = co_await std::move(writing);
+        } catch (...) {
+            failure = QStringLiteral("Error: ") + crm::errorTextOf(std::current_exception());
+        }
+        if (!self || this->isClosed())
+            co_return std::nullopt;
+        State next = this->state();
+        next.exportProgress = 0;
+        if (file) {
+            printLine(QStringLiteral("Excel file created successfully at: ") + *file);
+            next.exportStatus = ExportStatus::success;
+            next.exportedFile = file;
+        } else {
+            printLine(QStringLiteral("Excel export failed: ") + failure.value_or(QStringLiteral("File is null")));
+            next.exportStatus = ExportStatus::error;
+            next.exportErrorMessage = failure.value_or(QStringLiteral("Failed to generate Excel file"));
+        }
+        this->emit(std::move(next));
+        co_return file;
+    }
+
+    void resetExportStatus() {
+        if (this->isClosed())
+            return;
+        State next = this->state();
+        next.exportStatus = ExportStatus::initial;
+        next.exportedFile.reset();
+        next.exportErrorMessage.reset();
+        next.exportProgress = 0;
+        this->emit(std::move(next));
+    }
+
 protected:
-    explicit CallListCubit(PageLoader loader, QObject *parent = nullptr)
-        : Cubit<State>(State{}, parent), loader_(std::move(loader)) {}
+    explicit CallListCubit(PageLoader loader, Exporter exporter, QObject *parent = nullptr)
+        : Cubit<State>(State{}, parent), loader_(std::move(loader)), exporter_(std::move(exporter)) {}
 
     // The holder starts on page 1 as soon as it exists.
     void start() { runDetached(fetch(1)); }
@@ -247,6 +313,7 @@ private:
     }
 
     PageLoader loader_;
+    Exporter exporter_;
     std::optional<QString> startDate_;
     std::optional<QString> endDate_;
     std::optional<QString> query_;

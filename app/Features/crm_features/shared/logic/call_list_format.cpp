@@ -7,17 +7,24 @@
 
 namespace call_list_format {
 
-QString dateTime(const std::optional<QString> &iso, const QString &pattern) {
-    if (!iso)
-        return QStringLiteral("N/A");
-    QString text = iso->trimmed();
+std::optional<QDateTime> parseIso(const QString &iso) {
+    QString text = iso.trimmed();
     text.replace(QLatin1Char(' '), QLatin1Char('T'));
     QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!parsed.isValid())
         parsed = QDateTime::fromString(text, Qt::ISODate);
     if (!parsed.isValid())
+        return std::nullopt;
+    return parsed;
+}
+
+QString dateTime(const std::optional<QString> &iso, const QString &pattern) {
+    if (!iso)
+        return QStringLiteral("N/A");
+    const std::optional<QDateTime> parsed = parseIso(*iso);
+    if (!parsed)
         return *iso;
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(parsed, pattern);
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(*parsed, pattern);
 }
 
 QString minutesSeconds(std::optional<int> seconds) {

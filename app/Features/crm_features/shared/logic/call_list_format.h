@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -8,6 +9,8 @@
 // The texts and rules the desktop call-list pages show their calls with.
 namespace call_list_format {
 
+// An ISO call time ("T" or a blank between date and time), or none when it does not read.
+std::optional<QDateTime> parseIso(const QString &iso);
 // "MMM dd, yyyy - hh:mm a" (or another pattern) of an ISO time; "N/A" for none; unreadable text unchanged.
 QString dateTime(const std::optional<QString> &iso, const QString &pattern = QStringLiteral("MMM dd, yyyy - hh:mm AP"));
 // Minutes and seconds, both at least two digits ("01:05", "125:00"); "N/A" for none.

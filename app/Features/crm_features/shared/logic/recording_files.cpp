@@ -19,8 +19,8 @@ namespace {
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-QString folderPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/recordings");
+QString folderPath(const QString &name) {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1Char('/') + name;
 }
 
 } // namespace
@@ -55,8 +55,8 @@ QString saveName(const QString &suggested, const QString &extension) {
     return name.toLower().endsWith(ending) ? name : name + ending;
 }
 
-kivora::Result<QString> privateFolder() {
-    const QString path = folderPath();
+kivora::Result<QString> privateFolder(const QString &name) {
+    const QString path = folderPath(name);
     const QByteArray native = QFile::encodeName(path);
     QDir().mkpath(QFileInfo(path).path());
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
@@ -99,7 +99,7 @@ kivora::Result<QString> writePrivate(const QByteArray &bytes, const QString &ext
 }
 
 void purge() {
-    const QString path = folderPath();
+    const QString path = folderPath(QStringLiteral("recordings"));
     struct stat info {};
     // Never follow a link planted in place of the folder.
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||

@@ -17,7 +17,9 @@ QString saveName(const QString &suggested, const QString &extension);
 
 // The user's private folder for recordings handed to the system's player (created 0700 when missing). A folder
 // there that another user owns, that others may read, or that is a link is refused.
-kivora::Result<QString> privateFolder();
+kivora::Result<QString> privateFolder(const QString &name = QStringLiteral("recordings"));
+// The user's private folder of shared recordings, kept for the application the user hands them to.
+inline kivora::Result<QString> shareFolder() { return privateFolder(QStringLiteral("Kivora")); }
 
 // Writes bytes into a new file of the private folder (0600, created exclusively under an unguessable name)
 // and returns its path.

@@ -19,6 +19,11 @@ public:
         bool hasDateFilter = false;
         int secondCount = 0; // the page's second header count over the loaded rows
         QString searchText;
+        int allCount = 0; // every loaded row, shown or not
+        ExportStatus exportStatus = ExportStatus::initial;
+        std::optional<QString> exportedFile;
+        std::optional<QString> exportErrorMessage;
+        double exportProgress = 0;
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -30,6 +35,10 @@ public:
     virtual void resetSearch() = 0;
     virtual void clearDateFilter() = 0;
     virtual void applyDateRange(const QString &start, const QString &end) = 0;
+    virtual QCoro::Task<void> clearDateFilterAsync() = 0;
+    // The spreadsheet export of the loaded rows (the compact lists offer it).
+    virtual QCoro::Task<void> exportToExcel() = 0;
+    virtual void resetExportStatus() = 0;
 
     QVariant data(const QModelIndex &, int) const override { return {}; }
 
@@ -66,8 +75,9 @@ public:
 
     Summary summary() const override {
         const auto &state = cubit_->state();
-        return {state.status,        state.errorMessage, state.startDate,     state.endDate,
-                state.hasDateFilter, secondCount_,       cubit_->searchText()};
+        return {state.status,        state.errorMessage, state.startDate,          state.endDate,
+                state.hasDateFilter, secondCount_,       cubit_->searchText(),     int(state.allCalls.size()),
+                state.exportStatus,  state.exportedFile, state.exportErrorMessage, state.exportProgress};
     }
     void reload() override { ops_.reload(*cubit_); }
     void loadMore() override { ops_.loadMore(*cubit_); }
@@ -75,6 +85,12 @@ public:
     void resetSearch() override { cubit_->resetSearch(); }
     void clearDateFilter() override { runDetached(cubit_->clearDateFilterAsync()); }
     void applyDateRange(const QString &start, const QString &end) override { ops_.applyDateRange(*cubit_, start, end); }
+    QCoro::Task<void> clearDateFilterAsync() override { return cubit_->clearDateFilterAsync(); }
+    QCoro::Task<void> exportToExcel() override {
+        QCoro::Task<std::optional<QString>> exporting = cubit_->exportToExcel();
+        co_await std::move(exporting);
+    }
+    void resetExportStatus() override { cubit_->resetExportStatus(); }
 
 private:
     int countFrom(qsizetype first) const {
@@ -88,7 +104,9 @@ private:
         const auto &state = cubit_->state();
         const QList<Row> &next = state.filteredCalls;
         const bool appended = status_ == CallListStatus::loadingMore && next.size() > rows_.size();
-        const bool unchanged = state.status == CallListStatus::loadingMore && next.size() == rows_.size();
+        // The same list (a change of the status or the export alone) keeps the rows' widgets.
+        const bool sameRows = next.size() == rows_.size() && next.constData() == rows_.constData();
+        const bool unchanged = sameRows || (state.status == CallListStatus::loadingMore && next.size() == rows_.size());
         status_ = state.status;
         if (appended) {
             const int first = int(rows_.size());

@@ -3,6 +3,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
+
 // Provides a new state holder of a call list above its page: the holder starts loading page 1 when it is
 // made and is closed when the section goes, so each visit starts over.
 template <typename Cubit, typename Page>
@@ -22,4 +24,25 @@ public:
 private:
     Cubit *cubit_;
     Page *page_;
+};
+
+// The same for a body that is not a desktop page: a new state holder above whatever body builds.
+template <typename Cubit>
+class CallListScope : public QWidget {
+public:
+    explicit CallListScope(const std::function<QWidget *(QWidget *parent)> &body, QWidget *parent = nullptr)
+        : QWidget(parent), cubit_(new Cubit(this)) {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        body_ = body(this);
+        layout->addWidget(body_);
+    }
+    ~CallListScope() override { cubit_->close(); }
+
+    Cubit *cubit() const { return cubit_; }
+    QWidget *body() const { return body_; }
+
+private:
+    Cubit *cubit_;
+    QWidget *body_;
 };

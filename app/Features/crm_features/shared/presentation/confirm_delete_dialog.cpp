@@ -3,6 +3,7 @@
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/run_detached.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,7 +14,10 @@
 #include <QVBoxLayout>
 
 ConfirmDeleteDialog::ConfirmDeleteDialog(QWidget *host, const QString &title, const QString &text)
-    : OverlayLayer(host), card_(new QFrame(this)) {
+    : ConfirmDeleteDialog(host, title, text, Labels{}) {}
+
+ConfirmDeleteDialog::ConfirmDeleteDialog(QWidget *host, const QString &title, const QString &text, Labels labels)
+    : OverlayLayer(host), card_(new QFrame(this)), whileConfirming_(std::move(labels.whileConfirming)) {
     setObjectName(QStringLiteral("confirmDeleteDialog"));
     const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
     card_->setObjectName(QStringLiteral("confirmCard"));
@@ -32,34 +36,62 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(QWidget *host, const QString &title, co
     column->addWidget(body);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), card_);
-    delete_ = new QPushButton(QStringLiteral("Delete"), card_);
+    cancel_ = new QPushButton(labels.cancel, card_);
+    delete_ = new QPushButton(labels.confirm, card_);
     cancel_->setObjectName(QStringLiteral("cancelDelete"));
     delete_->setObjectName(QStringLiteral("confirmDelete"));
     const QString flat =
         QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 14px;"
                        " font-weight: 600; } QPushButton:hover { background: %2; border-radius: 8px; }");
     cancel_->setStyleSheet(flat.arg(look.text.name(), look.hover.name(QColor::HexArgb)));
-    delete_->setStyleSheet(flat.arg(crm_colors::red.name(), look.hover.name(QColor::HexArgb)));
+    delete_->setStyleSheet(flat.arg((labels.confirmIsDestructive ? crm_colors::red : look.brand).name(),
+                                    look.hover.name(QColor::HexArgb)));
     for (QPushButton *button : {cancel_, delete_})
         button->setCursor(Qt::PointingHandCursor);
     buttons->addWidget(cancel_);
     buttons->addWidget(delete_);
     column->addLayout(buttons);
     connect(cancel_, &QPushButton::clicked, this, [this] { answer(false); });
-    connect(delete_, &QPushButton::clicked, this, [this] { answer(true); });
+    connect(delete_, &QPushButton::clicked, this, [this] { runDetached(confirm()); });
     hostResized();
 }
 
 QCoro::Task<std::optional<bool>> ConfirmDeleteDialog::ask(QWidget *context, QString title, QString text) {
+    return ask(context, std::move(title), std::move(text), Labels{});
+}
+
+QCoro::Task<std::optional<bool>> ConfirmDeleteDialog::ask(QWidget *context, QString title, QString text,
+                                                          Labels labels) {
     QWidget *host = OverlayLayer::hostOf(context);
     if (!host)
         co_return std::nullopt;
-    auto *dialog = new ConfirmDeleteDialog(host, title, text);
+    auto *dialog = new ConfirmDeleteDialog(host, title, text, std::move(labels));
     Completer<std::optional<bool>> answered = dialog->answered();
     dialog->show();
     dialog->setFocus(Qt::PopupFocusReason);
     co_return co_await answered;
+}
+
+ConfirmDeleteDialog *ConfirmDeleteDialog::openOver(const QWidget *context) {
+    QWidget *host = OverlayLayer::hostOf(context);
+    if (!host)
+        return nullptr;
+    for (ConfirmDeleteDialog *dialog : host->findChildren<ConfirmDeleteDialog *>())
+        if (!dialog->answered_.isCompleted())
+            return dialog;
+    return nullptr;
+}
+
+QCoro::Task<void> ConfirmDeleteDialog::confirm() {
+    if (whileConfirming_) {
+        QPointer<ConfirmDeleteDialog> self(this);
+        delete_->setEnabled(false);
+        QCoro::Task<void> running = whileConfirming_();
+        co_await std::move(running);
+        if (!self)
+            co_return;
+    }
+    answer(true);
 }
 
 void ConfirmDeleteDialog::answer(std::optional<bool> answer) {

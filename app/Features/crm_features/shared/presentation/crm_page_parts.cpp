@@ -150,6 +150,13 @@ bool hasPermission(const QWidget *context, const QString &name) {
 }
 
 void showBar(QWidget *context, const QString &text, bool success) {
+    MessageBarRequest request;
+    request.text = text;
+    request.background = success ? crm_colors::green : crm_colors::red;
+    showRequest(context, request);
+}
+
+void showRequest(QWidget *context, const MessageBarRequest &request) {
     if (!context)
         return;
     MessageBarHost *host = findAbove<MessageBarHost>(context);
@@ -159,9 +166,6 @@ void showBar(QWidget *context, const QString &text, bool success) {
         if (!host)
             host = new CrmFloatingBar(window);
     }
-    MessageBarRequest request;
-    request.text = text;
-    request.background = success ? crm_colors::green : crm_colors::red;
     host->showMessageBar(request);
 }
 

@@ -39,6 +39,8 @@ bool hasPermission(const QWidget *context, const QString &name);
 // A floating bar at the foot of the window: green for a success, red for a failure. Shown by the message-bar
 // host above context (the section's), else by one on context's window.
 void showBar(QWidget *context, const QString &text, bool success);
+// A floating bar of any colour, with an optional action, on the nearest host above context.
+void showRequest(QWidget *context, const MessageBarRequest &request);
 
 } // namespace crm_page
 

@@ -3,11 +3,33 @@
 #include "Features/crm_features/shared/logic/recording_fetch.h"
 #include "Features/crm_features/shared/logic/recording_files.h"
 
+#include "core/services/desktop_seams.h"
+#include "core/utils/print_line.h"
+
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
 
 namespace recording_actions {
+
+namespace {
+
+// The recording, or why it could not be fetched; onProgress gets 0 to 1 while the size is known.
+QCoro::Task<kivora::Result<FetchedRecording>> fetchRecording(QString url, std::function<void(double)> onProgress) {
+    RecordingFetch fetch;
+    try {
+        auto progress = [onProgress](int percent) {
+            if (onProgress)
+                onProgress(percent / 100.0);
+        };
+        QCoro::Task<FetchedRecording> fetching = fetch.fetch(QUrl(url), progress);
+        co_return co_await std::move(fetching);
+    } catch (const RecordingFetchError &error) {
+        co_return kivora::Failure(error.text());
+    }
+}
+
+} // namespace
 
 QCoro::Task<std::optional<QString>> askSavePath(QWidget *context, QString suggestedName) {
     // Opened window-modal and awaited, so the event loop keeps running (and tests can answer it).
@@ -31,18 +53,11 @@ QCoro::Task<std::optional<QString>> askSavePath(QWidget *context, QString sugges
 QCoro::Task<kivora::Result<std::optional<QString>>> download(QWidget *context, QString url, QString suggestedName,
                                                              std::function<void(double)> onProgress) {
     QPointer<QWidget> guard(context);
-    RecordingFetch fetch;
-    FetchedRecording recording;
-    try {
-        auto progress = [onProgress](int percent) {
-            if (onProgress)
-                onProgress(percent / 100.0);
-        };
-        QCoro::Task<FetchedRecording> fetching = fetch.fetch(QUrl(url), progress);
-        recording = co_await std::move(fetching);
-    } catch (const RecordingFetchError &error) {
-        co_return kivora::Failure(error.text());
-    }
+    QCoro::Task<kivora::Result<FetchedRecording>> fetching = fetchRecording(url, onProgress);
+    const kivora::Result<FetchedRecording> fetched = co_await std::move(fetching);
+    if (!fetched)
+        co_return kivora::Failure(fetched.error());
+    const FetchedRecording &recording = *fetched;
     if (!guard)
         co_return std::optional<QString>();
     const QString name =
@@ -55,6 +70,29 @@ QCoro::Task<kivora::Result<std::optional<QString>>> download(QWidget *context, Q
     if (!written)
         co_return kivora::Failure(written.error());
     co_return std::optional<QString>(*written);
+}
+
+QCoro::Task<kivora::Result<QString>> share(QString url, std::function<void(double)> onProgress, QString subject,
+                                           QString fileName, QString text) {
+    QCoro::Task<kivora::Result<FetchedRecording>> fetching = fetchRecording(url, onProgress);
+    const kivora::Result<FetchedRecording> fetched = co_await std::move(fetching);
+    if (!fetched)
+        co_return kivora::Failure(fetched.error());
+    const FetchedRecording &recording = *fetched;
+    const kivora::Result<QString> folder = recording_files::shareFolder();
+    if (!folder)
+        co_return kivora::Failure(folder.error());
+    const QString name = recording_files::saveName(fileName, recording_files::extensionForMime(recording.mimeType));
+    const kivora::Result<QString> written =
+        recording_files::writeTo(*folder + QLatin1Char('/') + name, recording.bytes);
+    if (!written)
+        co_return kivora::Failure(written.error());
+    printLine(QStringLiteral("[RecordingActions] Sharing ") + subject + QStringLiteral(": ") + text);
+    const bool copied = DesktopSeams::copyToClipboard(*written);
+    const bool shown = DesktopSeams::openFolder(*folder);
+    if (!copied && !shown)
+        co_return kivora::Failure(QStringLiteral("Sharing is not available on this computer."));
+    co_return *written;
 }
 
 } // namespace recording_actions

@@ -22,4 +22,10 @@ QCoro::Task<std::optional<QString>> askSavePath(QWidget *context, QString sugges
 QCoro::Task<kivora::Result<std::optional<QString>>> download(QWidget *context, QString url, QString suggestedName,
                                                              std::function<void(double)> onProgress = {});
 
+// Fetches the recording into the private share folder under fileName (with the MIME type's extension,
+// replacing a file of that name) and hands it on: the desktop has no share sheet, so its folder is shown and
+// its path put on the clipboard. The path written, or why it failed.
+QCoro::Task<kivora::Result<QString>> share(QString url, std::function<void(double)> onProgress, QString subject,
+                                           QString fileName, QString text);
+
 } // namespace recording_actions

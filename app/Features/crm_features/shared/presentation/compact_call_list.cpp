@@ -1,0 +1,375 @@
+#include "Features/crm_features/shared/presentation/compact_call_list.h"
+
+#include "Features/agent_status/presentation/phone_panel_outlines.h"
+#include "Features/crm_features/shared/logic/call_workbooks.h"
+#include "Features/crm_features/shared/presentation/call_list_state_views.h"
+#include "Features/crm_features/shared/presentation/call_page_parts.h"
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+#include "Features/crm_features/shared/presentation/creative_date_range_picker.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "core/services/excel_export_service.h"
+#include "core/theme/active_theme.h"
+#include "core/utils/clock.h"
+#include "core/utils/run_detached.h"
+#include "core/widgets/line_icon.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace compact_list_detail {
+
+const char *const filterOutline = R"(<path d="M4 5.5h16l-6.2 7.3v5.2l-3.6 1.8v-7z"/>)";
+const char *const searchOutline = R"(<circle cx="10.5" cy="10.5" r="6"/><path d="M15 15l5 5"/>)";
+
+QIcon outlineIcon(const char *outline, const QColor &color, const QWidget *context) {
+    return QIcon(line_icon::pixmap(outline, 18, color, context->devicePixelRatioF(), 1.8));
+}
+
+} // namespace compact_list_detail
+
+using namespace compact_list_detail;
+
+CallExportButton::CallExportButton(CallListModel *model, QString dialogTitle, QString question, QWidget *parent)
+    : QAbstractButton(parent), model_(model), dialogTitle_(std::move(dialogTitle)), question_(std::move(question)) {
+    setObjectName(QStringLiteral("excelExportButton"));
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("Export to Excel"));
+    connect(this, &QAbstractButton::clicked, this, [this] { runDetached(runExport()); });
+    connect(model_, &CallListModel::summaryChanged, this, [this] { follow(); });
+    follow();
+}
+
+QCoro::Task<void> CallExportButton::runExport() {
+    QPointer<CallExportButton> self(this);
+    ConfirmDeleteDialog::Labels labels{QStringLiteral("Cancel"), QStringLiteral("Export"), false, {}};
+    QCoro::Task<std::optional<bool>> asking =
+        ConfirmDeleteDialog::ask(this, dialogTitle_, question_, std::move(labels));
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!self || answer != true)
+        co_return;
+    QCoro::Task<void> exporting = model_->exportToExcel();
+    co_await std::move(exporting);
+}
+
+void CallExportButton::follow() {
+    const CallListModel::Summary summary = model_->summary();
+    setEnabled(summary.allCount > 0);
+    update();
+    if (summary.exportStatus == shown_)
+        return;
+    shown_ = summary.exportStatus;
+    QPointer<CallExportButton> self(this);
+    if (shown_ == ExportStatus::success && summary.exportedFile) {
+        MessageBarRequest request;
+        request.text = QStringLiteral("Excel file created successfully!");
+        request.background = call_page::green;
+        request.actionLabel = QStringLiteral("SHARE");
+        // Longer than the status reset, so SHARE still works after it.
+        request.duration = resetDelay + std::chrono::milliseconds(2000);
+        const QString file = *summary.exportedFile;
+        request.action = [file] { ExcelExportService::shareExcelFile(file, call_workbooks::shareText(file)); };
+        crm_page::showRequest(this, request);
+        timers::singleShot(this, resetDelay, [this, self] {
+            if (self)
+                model_->resetExportStatus();
+        });
+    } else if (shown_ == ExportStatus::error) {
+        MessageBarRequest request;
+        request.text =
+            QStringLiteral("Export failed: ") + summary.exportErrorMessage.value_or(QStringLiteral("Unknown error"));
+        request.background = call_page::red;
+        crm_page::showRequest(this, request);
+        // Later: the reset emits while this status change is still being told.
+        QMetaObject::invokeMethod(
+            this,
+            [this, self] {
+                if (self)
+                    model_->resetExportStatus();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CallExportButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ThemeData &theme = ActiveTheme::of(this);
+    const QColor color =
+        isEnabled() ? theme.primaryColor : (theme.isDark() ? QColor(0x5A, 0x5A, 0x5A) : QColor(0xC7, 0xCD, 0xD4));
+    const QRectF icon(QPointF((width() - 22) / 2.0, (height() - 22) / 2.0), QSizeF(22, 22));
+    if (underMouse() && isEnabled()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(call_page::tint(color, 0.1));
+        painter.drawRoundedRect(rect(), 8, 8);
+    }
+    line_icon::paint(painter, icon, phone_outline::download, color, 1.8);
+    const CallListModel::Summary summary = model_->summary();
+    if (summary.exportStatus == ExportStatus::exporting) {
+        // The share of rows written so far, round the icon.
+        painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        const int span = int(-360 * 16 * std::max(0.05, summary.exportProgress));
+        painter.drawArc(icon.adjusted(-4, -4, 4, 4), 90 * 16, span);
+    }
+}
+
+CompactCallListScreen::CompactCallListScreen(CompactCallListLook look, CallListModel *model, bool pagesOnScroll,
+                                             QWidget *parent)
+    : QWidget(parent), look_(std::move(look)), model_(model) {
+    setObjectName(look_.objectName);
+    model_->setParent(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildAppBar());
+    column->addWidget(buildSearch());
+
+    content_ = new QStackedLayout;
+    stateHolder_ = new QWidget(this);
+    auto *stateLayout = new QVBoxLayout(stateHolder_);
+    stateLayout->setContentsMargins(16, 16, 16, 16);
+    rowsArea_ = new QScrollArea(this);
+    rowsArea_->setObjectName(QStringLiteral("compactRows"));
+    rowsArea_->setFrameShape(QFrame::NoFrame);
+    rowsArea_->setWidgetResizable(true);
+    rowsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rowsArea_->viewport()->setAutoFillBackground(false);
+    auto *rowsHolder = new QWidget;
+    rowsHolder->setAutoFillBackground(false);
+    rows_ = new QVBoxLayout(rowsHolder);
+    rows_->setContentsMargins(10, 6, 10, 12);
+    rows_->setSpacing(0);
+    rows_->addStretch(1);
+    rowsArea_->setWidget(rowsHolder);
+    rowsArea_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // A drag moves the list, with the mouse too.
+    QScroller::grabGesture(rowsArea_->viewport(), QScroller::LeftMouseButtonGesture);
+    content_->addWidget(stateHolder_);
+    content_->addWidget(rowsArea_);
+    column->addLayout(content_, 1);
+
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { rebuildRows(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { appendRows(first, last); });
+    connect(model_, &CallListModel::summaryChanged, this, [this] { render(); });
+    if (pagesOnScroll)
+        attachPaging();
+    rebuildRows();
+    render();
+}
+
+QWidget *CompactCallListScreen::buildAppBar() {
+    const ThemeData &theme = ActiveTheme::of(this);
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("compactAppBar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 6, 8, 6);
+    row->setSpacing(4);
+    export_ = new CallExportButton(model_, look_.exportTitle, look_.exportQuestion, bar);
+    title_ = call_page::text(look_.title, theme.textColor(), 18, bar, true);
+    title_->setObjectName(QStringLiteral("compactTitle"));
+    auto *filter =
+        new call_page::SquareButton(filterOutline, theme.primaryColor, QStringLiteral("Filter by date"), 36, bar);
+    filter->setObjectName(QStringLiteral("filterByDate"));
+    auto *dot = new QWidget(filter);
+    dot->setObjectName(QStringLiteral("filterDot"));
+    dot->setFixedSize(8, 8);
+    dot->move(26, 4);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(theme.primaryColor.name()));
+    dot->hide();
+    filter_ = filter;
+    auto *refresh =
+        new call_page::SquareButton(phone_outline::refresh, theme.primaryColor, QStringLiteral("Refresh"), 36, bar);
+    refresh->setObjectName(QStringLiteral("refresh"));
+    refresh_ = refresh;
+    connect(filter_, &QAbstractButton::clicked, this, [this] { runDetached(openDateFilter()); });
+    connect(refresh_, &QAbstractButton::clicked, this, [this] { model_->reload(); });
+    row->addWidget(export_);
+    row->addWidget(title_, 1);
+    row->addWidget(filter_);
+    row->addWidget(refresh_);
+    return bar;
+}
+
+QWidget *CompactCallListScreen::buildSearch() {
+    const ThemeData &theme = ActiveTheme::of(this);
+    searchArea_ = new QWidget(this);
+    auto *row = new QHBoxLayout(searchArea_);
+    row->setContentsMargins(14, 4, 14, 8);
+    search_ = new QLineEdit(searchArea_);
+    search_->setObjectName(QStringLiteral("compactSearch"));
+    search_->setPlaceholderText(look_.searchHint);
+    search_->setMinimumHeight(44);
+    search_->addAction(outlineIcon(searchOutline, theme.textColor(), this), QLineEdit::LeadingPosition);
+    QAction *clear =
+        search_->addAction(outlineIcon(phone_outline::close, theme.textColor(), this), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("clearSearch"));
+    clear->setToolTip(QStringLiteral("Clear"));
+    const bool dark = theme.isDark();
+    search_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 12px; padding: 0 8px; font-size: 14px; }"
+                       "QLineEdit:focus { border-color: %4; }")
+            .arg(dark ? QStringLiteral("#2A2A2A") : QStringLiteral("#F3F4F6"), theme.textColor().name(),
+                 dark ? QStringLiteral("#3A3A3A") : QStringLiteral("#E5E7EB"), theme.primaryColor.name()));
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString &text) { model_->search(text); });
+    connect(clear, &QAction::triggered, this, [this] {
+        search_->clear();
+        model_->resetSearch();
+    });
+    row->addWidget(search_);
+    return searchArea_;
+}
+
+bool CompactCallListScreen::showsFilterDot() const {
+    const QWidget *dot = filter_->findChild<QWidget *>(QStringLiteral("filterDot"));
+    return dot && !dot->isHidden();
+}
+
+bool CompactCallListScreen::searchShown() const { return !searchArea_->isHidden(); }
+
+int CompactCallListScreen::rowWidgetCount() const { return rows_->count() - 1 - (loadingMore_ ? 1 : 0); }
+
+QWidget *CompactCallListScreen::rowWidget(int row) const {
+    QLayoutItem *item = row >= 0 && row < rowWidgetCount() ? rows_->itemAt(row) : nullptr;
+    return item ? item->widget() : nullptr;
+}
+
+void CompactCallListScreen::attachPaging() {
+    if (pagingAttached_)
+        return;
+    pagingAttached_ = true;
+    QScrollBar *bar = rowsArea_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (model_->summary().status == CallListStatus::loadingMore)
+            return;
+        if (bar->maximum() > 0 && value >= bar->maximum() - loadMoreDistance)
+            model_->loadMore();
+    });
+}
+
+void CompactCallListScreen::render() {
+    const CallListModel::Summary summary = model_->summary();
+    filter_->findChild<QWidget *>(QStringLiteral("filterDot"))->setVisible(summary.hasDateFilter);
+    auto *refresh = static_cast<call_page::SquareButton *>(refresh_);
+    refresh->setBusy(summary.status == CallListStatus::loading, QStringLiteral("Refresh"));
+    refresh->setEnabled(summary.status != CallListStatus::loading);
+    searchArea_->setVisible(summary.status != CallListStatus::loading && summary.status != CallListStatus::error);
+    setLoadingMore(summary.status == CallListStatus::loadingMore);
+
+    const bool hasRows = model_->rowCount() > 0;
+    const bool showRows = summary.status != CallListStatus::loading && summary.status != CallListStatus::error &&
+                          summary.status != CallListStatus::empty && hasRows;
+    if (showRows) {
+        content_->setCurrentWidget(rowsArea_);
+        shownStatus_ = summary.status;
+        return;
+    }
+    // The state view is rebuilt only when what it shows changes.
+    const bool emptyNow = !hasRows;
+    if (stateView_ && shownStatus_ == summary.status && shownEmpty_ == emptyNow &&
+        summary.status != CallListStatus::error)
+        return;
+    shownStatus_ = summary.status;
+    shownEmpty_ = emptyNow;
+    delete stateView_;
+    if (summary.status == CallListStatus::loading)
+        stateView_ = look_.loadingView(stateHolder_);
+    else if (summary.status == CallListStatus::error)
+        stateView_ = look_.errorView(
+            summary.errorMessage.value_or(QStringLiteral("Unknown error occurred")), [this] { model_->reload(); },
+            stateHolder_);
+    else
+        stateView_ = look_.emptyView(
+            summary.allCount > 0 && !hasRows, summary.searchText,
+            [this] {
+                search_->clear();
+                model_->resetSearch();
+            },
+            stateHolder_);
+    stateHolder_->layout()->addWidget(stateView_);
+    content_->setCurrentWidget(stateHolder_);
+}
+
+void CompactCallListScreen::rebuildRows() {
+    setLoadingMore(false);
+    while (rows_->count() > 1) {
+        QLayoutItem *item = rows_->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    if (model_->rowCount() > 0)
+        appendRows(0, model_->rowCount() - 1);
+}
+
+void CompactCallListScreen::appendRows(int first, int last) {
+    const bool loading = loadingMore_ != nullptr;
+    setLoadingMore(false);
+    QWidget *holder = rowsArea_->widget();
+    for (int row = first; row <= last; ++row)
+        rows_->insertWidget(rows_->count() - 1, look_.row(row, holder));
+    setLoadingMore(loading);
+}
+
+void CompactCallListScreen::setLoadingMore(bool loading) {
+    if (loading == (loadingMore_ != nullptr))
+        return;
+    if (!loading) {
+        delete loadingMore_;
+        loadingMore_ = nullptr;
+        return;
+    }
+    loadingMore_ = new QWidget(rowsArea_->widget());
+    loadingMore_->setObjectName(QStringLiteral("loadingMoreRow"));
+    auto *line = new QHBoxLayout(loadingMore_);
+    line->addStretch(1);
+    line->addWidget(new call_list_views::ProgressRing(loadingMore_));
+    line->addStretch(1);
+    rows_->insertWidget(rows_->count() - 1, loadingMore_);
+}
+
+QCoro::Task<void> CompactCallListScreen::openDateFilter() {
+    const CallListModel::Summary summary = model_->summary();
+    if (!summary.hasDateFilter) {
+        QCoro::Task<void> picking = openPicker(std::nullopt, std::nullopt);
+        co_await std::move(picking);
+        co_return;
+    }
+    QPointer<CompactCallListScreen> self(this);
+    ConfirmDeleteDialog::Labels labels{QStringLiteral("Modify Filter"), QStringLiteral("Clear Filter"), false, {}};
+    labels.whileConfirming = [self]() -> QCoro::Task<void> {
+        if (!self)
+            return []() -> QCoro::Task<void> { co_return; }();
+        return self->model_->clearDateFilterAsync();
+    };
+    QCoro::Task<std::optional<bool>> asking = ConfirmDeleteDialog::ask(
+        this, QStringLiteral("Date Filter"), QStringLiteral("What would you like to do with the current date filter?"),
+        std::move(labels));
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!self || answer != false)
+        co_return;
+    const CallListModel::Summary now = model_->summary();
+    QCoro::Task<void> picking = openPicker(now.startDate, now.endDate);
+    co_await std::move(picking);
+}
+
+QCoro::Task<void> CompactCallListScreen::openPicker(std::optional<QString> start, std::optional<QString> end) {
+    QPointer<CompactCallListScreen> self(this);
+    DateRangeFilter::OnApply apply = [self](const QString &from, const QString &to) {
+        if (self)
+            self->model_->applyDateRange(from, to);
+    };
+    QCoro::Task<void> picking =
+        CreativeDateRangePicker::show(this, std::move(apply), look_.pickerTitle, std::move(start), std::move(end));
+    co_await std::move(picking);
+}

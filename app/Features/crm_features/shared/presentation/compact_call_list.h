@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Features/crm_features/shared/presentation/call_list_model.h"
+
+#include <QAbstractButton>
+#include <QCoroTask>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
+// The spreadsheet export control of a compact call list: enabled while rows are loaded; a press asks first,
+// then exports; the outcome shows in a floating bar (success with SHARE) and the status returns to initial 5 s
+// after a success, at once after an error.
+class CallExportButton : public QAbstractButton {
+public:
+    static constexpr std::chrono::milliseconds resetDelay{5000};
+
+    CallExportButton(CallListModel *model, QString dialogTitle, QString question, QWidget *parent);
+    QSize sizeHint() const override { return {46, 34}; }
+
+    // The confirmation, then the export.
+    QCoro::Task<void> runExport();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void follow();
+
+    CallListModel *model_;
+    QString dialogTitle_;
+    QString question_;
+    ExportStatus shown_ = ExportStatus::initial;
+};
+
+// What one compact call list is over the shared frame.
+struct CompactCallListLook {
+    QString objectName;
+    QString title;
+    QString pickerTitle;
+    QString searchHint;
+    QString exportTitle;
+    QString exportQuestion;
+    std::function<QWidget *(QWidget *parent)> loadingView;
+    std::function<QWidget *(const QString &message, std::function<void()> retry, QWidget *parent)> errorView;
+    std::function<QWidget *(bool isSearchResult, const QString &query, std::function<void()> clear, QWidget *parent)>
+        emptyView;
+    std::function<QWidget *(int row, QWidget *parent)> row;
+};
+
+// The phone-layout frame of a call list: an app bar (export, title, date filter with its dot, refresh), the
+// search field (hidden while page 1 loads or failed) and the list area: a state view, or the rows with one
+// extra progress row while a further page loads. Dragging moves the list, with the mouse too.
+class CompactCallListScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int loadMoreDistance = 200;
+
+    // With pagesOnScroll the screen asks for the next page itself; otherwise its creator attaches paging.
+    CompactCallListScreen(CompactCallListLook look, CallListModel *model, bool pagesOnScroll, QWidget *parent);
+
+    CallListModel *listModel() const { return model_; }
+    CallExportButton *exportButton() const { return export_; }
+    QAbstractButton *filterButton() const { return filter_; }
+    bool showsFilterDot() const;
+    QAbstractButton *refreshButton() const { return refresh_; }
+    QLineEdit *searchField() const { return search_; }
+    bool searchShown() const;
+    QWidget *stateView() const { return stateView_; }
+    QScrollArea *rowsArea() const { return rowsArea_; }
+    int rowWidgetCount() const;
+    QWidget *rowWidget(int row) const;
+    bool showsLoadingMore() const { return loadingMore_ != nullptr; }
+    QLabel *titleLabel() const { return title_; }
+
+    // The next page once the scroll position is within loadMoreDistance of the end.
+    void attachPaging();
+    // Without a date filter the picker; with one the question whether to clear or modify it.
+    QCoro::Task<void> openDateFilter();
+
+private:
+    QWidget *buildAppBar();
+    QWidget *buildSearch();
+    void render();
+    void rebuildRows();
+    void appendRows(int first, int last);
+    void setLoadingMore(bool loading);
+    QCoro::Task<void> openPicker(std::optional<QString> start, std::optional<QString> end);
+
+    CompactCallListLook look_;
+    CallListModel *model_;
+    CallExportButton *export_ = nullptr;
+    QLabel *title_ = nullptr;
+    QAbstractButton *filter_ = nullptr;
+    QAbstractButton *refresh_ = nullptr;
+    QWidget *searchArea_ = nullptr;
+    QLineEdit *search_ = nullptr;
+    QStackedLayout *content_ = nullptr;
+    QWidget *stateHolder_ = nullptr;
+    QWidget *stateView_ = nullptr;
+    QScrollArea *rowsArea_ = nullptr;
+    QVBoxLayout *rows_ = nullptr;
+    QWidget *loadingMore_ = nullptr;
+    CallListStatus shownStatus_ = CallListStatus::initial;
+    bool shownEmpty_ = false;
+    bool pagingAttached_ = false;
+};

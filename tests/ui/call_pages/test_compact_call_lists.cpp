@@ -1,0 +1,361 @@
+#include "Features/crm_features/answerd_features/presentation/mobile/mobile_answered_calls_view.h"
+#include "Features/crm_features/answerd_features/presentation/widgets/answered_call_list_item.h"
+#include "Features/crm_features/missed_display/presentation/mobile/mobile_missed_calls_view.h"
+#include "Features/crm_features/missed_display/presentation/widgets/missed_call_list_item.h"
+#include "Features/crm_features/outbound_features/presentation/mobile/mobile_outbound_view.h"
+#include "Features/crm_features/shared/logic/recording_files.h"
+#include "Features/crm_features/shared/presentation/call_list_popups.h"
+#include "Features/crm_features/shared/presentation/call_page_parts.h"
+#include "Features/crm_features/shared/presentation/compact_call_card.h"
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+#include "Features/crm_features/shared/presentation/date_range_filter.h"
+#include "Features/crm_features/shared/presentation/recording_actions_bar.h"
+#include "core/app/app_environment.h"
+#include "core/localization/localizations_scope.h"
+#include "core/routing/app_router.h"
+#include "core/services/desktop_seams.h"
+#include "core/services/excel_export_service.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "core/widgets/message_bar_area.h"
+#include "core/widgets/platform_utils.h"
+#include "core/widgets/side_panel_dialog.h"
+#include "integration/crm_data/crm_test_server.h"
+#include "support/fake_clock.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+constexpr int compactWaitMs = 15000;
+
+QString barText(const QWidget &window) {
+    const auto *bar = window.findChild<MessageBarArea *>(QStringLiteral("messageBar"));
+    return bar && bar->isShowingBar() ? bar->text() : QString();
+}
+
+// The widgets of type T under root (dynamic_cast: the row classes carry no meta-object of their own).
+template <typename T>
+QList<T *> compactWidgetsOf(const QWidget *root) {
+    QList<T *> found;
+    for (QWidget *child : root->findChildren<QWidget *>())
+        if (auto *typed = dynamic_cast<T *>(child))
+            found << typed;
+    return found;
+}
+
+} // namespace
+
+// The compact call lists through their routes and pop-ups, offscreen at phone size against the local
+// contact-centre server. With KIVORA_SCREENSHOT_DIR set it also saves their pictures.
+class CompactCallListsTest : public QObject {
+    Q_OBJECT
+
+    CrmTestServer crm_;
+    QTemporaryDir exports_;
+    QStringList opened_;
+    QStringList copied_;
+
+    // The route's page in a phone-sized window, once page 1 is in.
+    template <typename Screen>
+    Screen *openRoute(QWidget &window, const QString &route) {
+        (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(QStringLiteral("en")));
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(AppRouter::generateRoute({route, std::nullopt})->buildPage());
+        window.resize(400, 800);
+        window.show();
+        auto *screen = compactWidgetsOf<Screen>(&window).value(0);
+        [&] {
+            QVERIFY(screen);
+            QVERIFY(!screen->searchShown()); // hidden while page 1 loads
+            QVERIFY(!screen->refreshButton()->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->summary().status == CallListStatus::success, compactWaitMs);
+        }();
+        return screen;
+    }
+
+    void save(QWidget &widget, const QString &name) {
+        const QString dir = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            QVERIFY(widget.grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        PlatformUtils::forceCompactScreens(true);
+        crm_.start();
+        ExcelExportService::setExportFolder(exports_.path());
+        DesktopSeams::setFolderOpener([this](const QString &path) {
+            opened_ << path;
+            return true;
+        });
+        DesktopSeams::setClipboardWriter([this](const QString &text) { copied_ << text; });
+    }
+
+    void init() {
+        crm_.server.clearFaults();
+        crm_.signIn();
+        opened_.clear();
+        copied_.clear();
+        ExcelExportService::setExportFolder(exports_.path());
+    }
+
+    void routesShowTheirLists_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("missed") << "/missedCalls"
+                                << "Missed Calls";
+        QTest::newRow("answered") << "/answeredCalls"
+                                  << "Answerd Calls";
+        QTest::newRow("outbound, laid out as on a phone") << "/outboundCalls"
+                                                          << "Outbound Calls";
+    }
+    void routesShowTheirLists() {
+        QFETCH(QString, route);
+        QFETCH(QString, title);
+        QWidget window;
+        auto *screen = openRoute<CompactCallListScreen>(window, route);
+        QCOMPARE(screen->titleLabel()->text(), title);
+        QVERIFY(screen->searchShown());
+        QCOMPARE(screen->rowWidgetCount(), screen->listModel()->rowCount());
+        QVERIFY(screen->rowWidgetCount() > 0);
+        QVERIFY(screen->exportButton()->isEnabled());
+    }
+
+    void searchGoesToTheServer() {
+        QWidget window;
+        auto *screen = openRoute<MobileMissedCallsView>(window, QStringLiteral("/missedCalls"));
+        QTest::keyClicks(screen->searchField(), QStringLiteral("Sara"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            crm_.targets(QStringLiteral("/api/reporting/missed")).last().contains(QStringLiteral("search=Sara")),
+            compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->summary().status != CallListStatus::loading, compactWaitMs);
+        QCOMPARE(screen->searchField()->text(), QStringLiteral("Sara"));
+    }
+
+    // With a range set, the filter asks first; "Clear Filter" keeps the question open until the reload ends.
+    void theDateFilterAsksBeforeClearing() {
+        QWidget window;
+        auto *screen = openRoute<MobileMissedCallsView>(window, QStringLiteral("/missedCalls"));
+        QVERIFY(!screen->showsFilterDot());
+        QTest::mouseClick(screen->filterButton(), Qt::LeftButton);
+        DateRangeFilterLayer *layer = nullptr;
+        QTRY_VERIFY((layer = DateRangeFilter::openLayer(screen)) != nullptr);
+        QCOMPARE(layer->panel()->draft().start().time(), QTime(0, 0));
+        layer->panel()->applyPreset(DateRangeDraft::Preset::last7);
+        layer->panel()->apply();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->showsFilterDot(), compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->summary().status != CallListStatus::loading, compactWaitMs);
+        QVERIFY(crm_.targets(QStringLiteral("/api/reporting/missed")).last().contains(QStringLiteral("daterange")));
+
+        QTest::mouseClick(screen->filterButton(), Qt::LeftButton);
+        ConfirmDeleteDialog *alert = nullptr;
+        QTRY_VERIFY((alert = ConfirmDeleteDialog::openOver(screen)) != nullptr);
+        QVERIFY(!DateRangeFilter::openLayer(screen));
+        // The reload answers as usual, a little late.
+        crm_.fault(QStringLiteral("/api/reporting/missed"), 200, QByteArray(), false, 600, true);
+        QCOMPARE(alert->deleteButton()->text(), QStringLiteral("Clear Filter"));
+        QCOMPARE(alert->cancelButton()->text(), QStringLiteral("Modify Filter"));
+        alert->deleteButton()->click();
+        QVERIFY(ConfirmDeleteDialog::openOver(screen)); // still open while page 1 reloads
+        QTRY_VERIFY_WITH_TIMEOUT(!ConfirmDeleteDialog::openOver(screen), compactWaitMs);
+        QVERIFY(screen->listModel()->summary().status != CallListStatus::loading);
+        QVERIFY(!screen->showsFilterDot());
+        QVERIFY(!crm_.targets(QStringLiteral("/api/reporting/missed")).last().contains(QStringLiteral("daterange")));
+    }
+
+    void callBackWhileUnregisteredAsksToRegister() {
+        QWidget window;
+        auto *screen = openRoute<MobileMissedCallsView>(window, QStringLiteral("/missedCalls"));
+        MissedCallListItem *open = nullptr;
+        for (auto *item : compactWidgetsOf<MissedCallListItem>(screen))
+            if (!MissedCallListItem::isDone(item->call()) && item->call().callerNumber)
+                open = item;
+        QVERIFY(open);
+        const int callsBefore = int(crm_.targets(QStringLiteral("/api")).size());
+        open->completeSwipe(); // as a finished drag towards the end edge does
+        QTRY_COMPARE(barText(window), QStringLiteral("Please register first"));
+        QCOMPARE(int(crm_.targets(QStringLiteral("/api")).size()), callsBefore);
+        QVERIFY(open->card()->isVisible());
+    }
+
+    void aTapOpensTheRingTimeline() {
+        QWidget window;
+        auto *screen = openRoute<MobileMissedCallsView>(window, QStringLiteral("/missedCalls"));
+        MissedCallListItem *withRings = nullptr;
+        for (auto *item : compactWidgetsOf<MissedCallListItem>(screen))
+            if (!withRings && item->call().ringDetails && item->call().ringDetails->size() > 1)
+                withRings = item;
+        QVERIFY(withRings);
+        screen->rowsArea()->ensureWidgetVisible(withRings);
+        QCOMPARE(withRings->card()->expandedSection()->maximumHeight(), 0);
+        withRings->card()->toggle();
+        QTRY_VERIFY(withRings->card()->expandedSection()->height() > 40);
+        const QList<QWidget *> entries = withRings->findChildren<QWidget *>(QStringLiteral("timelineEntry"));
+        QCOMPARE(entries.size(), withRings->call().ringDetails->size());
+        QCOMPARE(entries.first()->findChild<QLabel *>(QStringLiteral("timelineAgent"))->text(),
+                 withRings->call().ringDetails->first().agent.value_or(QStringLiteral("Unknown")));
+        QCOMPARE(compactWidgetsOf<CallAvatar>(withRings).value(0)->count(), int(withRings->call().ringDetails->size()));
+    }
+
+    // Export: asked first, the file written, SHARE hands it on; back to initial 5 s after a success, at once
+    // after a failure.
+    void exportingReportsAndResets() {
+        QWidget window;
+        auto *screen = openRoute<MobileMissedCallsView>(window, QStringLiteral("/missedCalls"));
+        FakeClock clock;
+        QTest::mouseClick(screen->exportButton(), Qt::LeftButton);
+        ConfirmDeleteDialog *ask = nullptr;
+        QTRY_VERIFY((ask = ConfirmDeleteDialog::openOver(screen)) != nullptr);
+        QCOMPARE(ask->deleteButton()->text(), QStringLiteral("Export"));
+        ask->deleteButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(screen->listModel()->summary().exportStatus, ExportStatus::success, compactWaitMs);
+        const QString file = *screen->listModel()->summary().exportedFile;
+        QVERIFY(QFileInfo(file).fileName().startsWith(QStringLiteral("MissedCalls_")));
+        QCOMPARE(QFileInfo(file).path(), exports_.path());
+        QCOMPARE(barText(window), QStringLiteral("Excel file created successfully!"));
+        auto *bar = window.findChild<MessageBarArea *>(QStringLiteral("messageBar"));
+        QCOMPARE(bar->actionButton()->text(), QStringLiteral("SHARE"));
+        clock.advance(std::chrono::milliseconds(4900));
+        QCOMPARE(screen->listModel()->summary().exportStatus, ExportStatus::success);
+        clock.advance(std::chrono::milliseconds(200));
+        QCOMPARE(screen->listModel()->summary().exportStatus, ExportStatus::initial);
+        bar->actionButton()->click(); // the file of that export, after the reset too
+        QCOMPARE(copied_, QStringList{file});
+
+        ExcelExportService::setExportFolder(file); // a file where the folder should be
+        QTest::mouseClick(screen->exportButton(), Qt::LeftButton);
+        QTRY_VERIFY((ask = ConfirmDeleteDialog::openOver(screen)) != nullptr);
+        ask->deleteButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(barText(window), QStringLiteral("Export failed: Failed to generate Excel file"),
+                                  compactWaitMs);
+        QTRY_COMPARE(screen->listModel()->summary().exportStatus, ExportStatus::initial);
+    }
+
+    void theRecordingBarSavesAndShares() {
+        QWidget window;
+        auto *screen = openRoute<MobileAnsweredCallsView>(window, QStringLiteral("/answeredCalls"));
+        AnsweredCallListItem *recorded = nullptr;
+        AnsweredCallListItem *silent = nullptr;
+        for (auto *item : compactWidgetsOf<AnsweredCallListItem>(screen)) {
+            if (item->look().hasListen && !recorded)
+                recorded = item;
+            if (!item->look().hasListen && !silent)
+                silent = item;
+        }
+        QVERIFY(recorded);
+        RecordingActionsBar *bar = recorded->recordingBar();
+        QVERIFY(bar->listenButton()->isEnabled());
+        QVERIFY(bar->saveButton()->isEnabled());
+        if (silent) {
+            QVERIFY(!silent->recordingBar()->listenButton()->isEnabled());
+            QVERIFY(!silent->recordingBar()->saveButton()->isEnabled());
+            QVERIFY(!silent->listenButton()->isEnabled());
+        }
+        bar->shareButton()->click();
+        QCOMPARE(bar->busyKind(), std::optional(RecordingActionsBar::BusyKind::share));
+        QVERIFY(!bar->saveButton()->isEnabled());
+        QVERIFY(!bar->shareButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->busyKind(), compactWaitMs);
+        QCOMPARE(copied_.size(), 1);
+        QVERIFY(QFile::exists(copied_.first()));
+        QVERIFY(copied_.first().startsWith(*recording_files::shareFolder()));
+        QVERIFY(QFileInfo(copied_.first()).fileName().startsWith(QStringLiteral("answered_")));
+    }
+
+    void popUpsOpenTheirListsAndPage() {
+        QWidget window;
+        (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(QStringLiteral("en")));
+        window.resize(400, 800);
+        window.show();
+        QCoro::Task<void> showing = displayOutboundCalls(&window);
+        CallListPopup *popup = nullptr;
+        QTRY_VERIFY((popup = CallListPopup::openOver(&window)) != nullptr);
+        auto *body = compactWidgetsOf<OutboundCallsViewBody>(popup).value(0);
+        QVERIFY(body);
+        QTRY_VERIFY_WITH_TIMEOUT(body->listModel()->summary().status == CallListStatus::success, compactWaitMs);
+        const int before = int(crm_.targets(QStringLiteral("/api/reporting/outbound?page=2")).size());
+        QScrollBar *scroll = body->rowsArea()->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 0);
+        scroll->setValue(scroll->maximum());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            int(crm_.targets(QStringLiteral("/api/reporting/outbound?page=2")).size()) == before + 1, compactWaitMs);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QCoro::waitFor(std::move(showing));
+        QVERIFY(!CallListPopup::openOver(&window));
+    }
+
+    void theAnsweredPopUpTakesTheSidePanelOnlyAbove900_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sidePanel");
+        QTest::newRow("900") << 900 << false;
+        QTest::newRow("1200") << 1200 << true;
+    }
+    void theAnsweredPopUpTakesTheSidePanelOnlyAbove900() {
+        QFETCH(int, width);
+        QFETCH(bool, sidePanel);
+        QWidget window;
+        (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(QStringLiteral("en")));
+        window.resize(width, 800);
+        window.show();
+        runDetached(displayAnswerdCalls(&window));
+        QTRY_VERIFY(CallListPopup::openOver(&window) || window.findChild<WindowsSidePanelDialog *>());
+        QCOMPARE(window.findChild<WindowsSidePanelDialog *>() != nullptr, sidePanel);
+        if (auto *popup = CallListPopup::openOver(&window))
+            popup->close();
+        if (auto *panel = window.findChild<WindowsSidePanelDialog *>())
+            panel->pop();
+    }
+
+    void screenshots() {
+        if (qEnvironmentVariable("KIVORA_SCREENSHOT_DIR").isEmpty())
+            QSKIP("no KIVORA_SCREENSHOT_DIR");
+        for (const bool dark : {false, true}) {
+            ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+            for (const char *language : {"en", "ar"}) {
+                const QString suffix = QStringLiteral("_%1_%2").arg(dark ? "dark" : "light", language);
+                for (const char *route : {"/missedCalls", "/answeredCalls"}) {
+                    QWidget window;
+                    window.setLayoutDirection(QLatin1String(language) == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+                    auto *screen = openRoute<CompactCallListScreen>(window, QString::fromLatin1(route));
+                    LocalizationsScope::of(&window)->setLocale(AppLocale::fromName(QString::fromLatin1(language)));
+                    auto *card = compactWidgetsOf<CompactCallCard>(screen).value(1);
+                    card->toggle();
+                    QTest::qWait(500);
+                    save(window, QStringLiteral("compact") + QString::fromLatin1(route).replace('/', '_') + suffix);
+                }
+                QWidget window;
+                window.setLayoutDirection(QLatin1String(language) == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+                (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(QString::fromLatin1(language)));
+                window.resize(400, 800);
+                window.show();
+                runDetached(displayOutboundCalls(&window));
+                CallListPopup *popup = nullptr;
+                QTRY_VERIFY((popup = CallListPopup::openOver(&window)) != nullptr);
+                auto *body = compactWidgetsOf<OutboundCallsViewBody>(popup).value(0);
+                QTRY_VERIFY_WITH_TIMEOUT(body->listModel()->summary().status == CallListStatus::success, compactWaitMs);
+                compactWidgetsOf<CompactCallCard>(body).value(0)->toggle();
+                QTest::qWait(500);
+                save(window, QStringLiteral("compact_outbound_popup") + suffix);
+                QTest::mouseClick(body->exportButton(), Qt::LeftButton);
+                QTest::qWait(300);
+                save(window, QStringLiteral("compact_export_ask") + suffix);
+                popup->close();
+            }
+        }
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+};
+
+QTEST_MAIN(CompactCallListsTest)
+#include "test_compact_call_lists.moc"
