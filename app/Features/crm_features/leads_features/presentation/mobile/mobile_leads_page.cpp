@@ -1,0 +1,242 @@
+#include "Features/crm_features/leads_features/presentation/mobile/mobile_leads_page.h"
+
+#include "Features/crm_features/leads_features/logic/display_lead_cubit.h"
+#include "Features/crm_features/leads_features/logic/lead_form_cubits.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_edit_lead_page.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
+#include "Features/crm_features/shared/presentation/compact_crm_list.h"
+#include "Features/crm_features/shared/presentation/crm_detail_scaffold.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "core/widgets/custom_scaffold.h"
+#include "core/widgets/side_panel_dialog.h"
+
+#include <QVBoxLayout>
+
+using namespace crm_compact;
+
+namespace {
+
+QString leadCardTitle(const Lead &lead) {
+    return recordTitle(indexEntriesOf(lead.toJson()), {lead.fullName().value_or(QString())},
+                       QStringLiteral("Unnamed lead"));
+}
+
+QList<CardField> leadCardLines(const Lead &lead, bool showPhones) {
+    const Json &row = lead.toJson();
+    QList<CardField> lines = buildCardFieldsFromIndex(indexEntriesOf(row).mid(1), !showPhones);
+    if (!lines.isEmpty())
+        return lines;
+    QList<std::pair<const char *, QString>> keys;
+    if (showPhones)
+        keys << std::pair<const char *, QString>(lead.phone() ? "phone" : "mobile", QStringLiteral("phone"));
+    keys << std::pair<const char *, QString>("email", QStringLiteral("email"))
+         << std::pair<const char *, QString>("lead_company", QStringLiteral("company"))
+         << std::pair<const char *, QString>("job_title", QStringLiteral("job title"));
+    return fallbackCardFields(row, keys);
+}
+
+// Opens page in the side panel, 700 wide; its close and save both close the panel.
+QCoro::Task<std::any> showLeadPanel(QWidget *context, std::function<QWidget *(std::function<void()>)> build) {
+    auto page = std::make_shared<QPointer<QWidget>>();
+    auto closePanel = [page] {
+        if (WindowsSidePanelDialog *panel = *page ? WindowsSidePanelDialog::of(*page) : nullptr)
+            panel->pop();
+    };
+    *page = build(closePanel);
+    QCoro::Task<std::any> shown = showWindowsSidePanelDialog(*page, context, 700, true);
+    co_return co_await std::move(shown);
+}
+
+} // namespace
+
+QCoro::Task<std::any> createLead(QWidget *context) {
+    if (!crm_page::hasPermission(context, QStringLiteral("leads.create")))
+        co_return std::any();
+    QCoro::Task<std::any> shown =
+        showLeadPanel(context, [](std::function<void()> close) { return new WindowsAddLeadPage(close, close); });
+    co_return co_await std::move(shown);
+}
+
+QCoro::Task<std::any> editLead(QWidget *context, Lead lead) {
+    if (!crm_page::hasPermission(context, QStringLiteral("leads.update")))
+        co_return std::any();
+    QCoro::Task<std::any> shown = showLeadPanel(
+        context, [lead](std::function<void()> close) { return new WindowsEditLeadPage(lead, close, close); });
+    co_return co_await std::move(shown);
+}
+
+MobileLeadsPage::MobileLeadsPage(QWidget *parent) : QWidget(parent), cubit_(new DisplayLeadCubit(this)) {
+    setObjectName(QStringLiteral("MobileLeadsPage"));
+    CompactCrmList::Binding binding;
+    binding.searchHint = crmShouldShowPhones() ? QStringLiteral("Search leads by name, phone, or email")
+                                               : QStringLiteral("Search leads by name or email");
+    binding.emptyTitle = QStringLiteral("No leads yet");
+    binding.emptyMessage = QStringLiteral("Tap the + button to capture your first lead.");
+    binding.filteredTitle = QStringLiteral("No matching leads");
+    binding.filteredMessage = QStringLiteral("Try clearing filters or adjusting your search.");
+    bindListActions(binding, static_cast<CrmListCubit<Lead, LeadsResponse> *>(cubit_));
+    binding.add = [this] { handleAddLead(); };
+    auto *scaffold = new CustomScaffold({nullptr,
+                                         [this, binding](QWidget *parent) {
+                                             list_ = new CompactCrmList(Palette::leads(), binding, parent);
+                                             return list_;
+                                         },
+                                         {}},
+                                        this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scaffold);
+    connect(cubit_, &CubitBase::stateChanged, this, &MobileLeadsPage::render);
+    render();
+}
+
+MobileLeadsPage::~MobileLeadsPage() { cubit_->close(); }
+
+void MobileLeadsPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    followPermissions(this, [this] { render(); });
+    render();
+}
+
+void MobileLeadsPage::render() {
+    const DisplayLeadState &state = cubit_->state();
+    const bool showPhones = crmShouldShowPhones();
+    CompactCrmList::Model model = listModelOf(state, crm_page::hasPermission(this, QStringLiteral("leads.create")));
+    const bool canEdit = crm_page::hasPermission(this, QStringLiteral("leads.update"));
+    const bool canDelete = crm_page::hasPermission(this, QStringLiteral("leads.destroy"));
+    model.cardsKey = QStringLiteral("%1%2%3").arg(showPhones).arg(canEdit).arg(canDelete);
+    QPointer<MobileLeadsPage> self(this);
+    for (const Lead &lead : state.filteredRows) {
+        const Json &row = lead.toJson();
+        model.cardsKey += QString::fromStdString(row.dump());
+        CompactCrmList::Card card;
+        const std::optional<int64_t> id = lead.id();
+        card.key = QStringLiteral("lead_") + (id ? QString::number(*id) : QString());
+        const QString title = leadCardTitle(lead);
+        card.inputs.title = title;
+        card.inputs.avatarText = title;
+        card.inputs.statusLabel = statusName(row, "lead_status").value_or(QString());
+        card.inputs.statusColor = colorOf(statusColorText(row, "lead_status"));
+        card.inputs.fields = leadCardLines(lead, showPhones);
+        card.inputs.showEdit = canEdit;
+        if (const std::optional<QString> number = callableNumber(row)) {
+            card.inputs.showAction = true;
+            card.inputs.actionTooltip = QStringLiteral("Call lead");
+            card.inputs.actionColor = QColor(0x63, 0x66, 0xF1);
+            card.actions.action = [self, number, title] {
+                if (self)
+                    CrmDetailScaffold::placeCall(self, *number, title);
+            };
+        }
+        card.actions.edit = [self, lead] {
+            if (self)
+                self->handleEditLead(lead);
+        };
+        if (id) {
+            card.actions.gestures.tap = [self, id, title] {
+                if (self)
+                    pushPage(self, [id, title] { return new LeadDetailsPage(*id, title); });
+            };
+            if (canDelete)
+                card.actions.gestures.swipe =
+                    swipeToDelete(this, QString::number(*id), [](QWidget *page, QString idText) {
+                        return WindowsLeadsView::confirmDelete(page, static_cast<MobileLeadsPage *>(page)->cubit(),
+                                                               std::move(idText));
+                    });
+        }
+        model.cards << card;
+    }
+    if (list_)
+        list_->show(model);
+}
+
+void MobileLeadsPage::handleAddLead() {
+    if (!crm_page::hasPermission(this, QStringLiteral("leads.create")))
+        return;
+    runDetached([](QPointer<MobileLeadsPage> self) -> QCoro::Task<void> {
+        QCoro::Task<std::any> shown = createLead(self);
+        co_await std::move(shown);
+        if (self)
+            runDetached(self->cubit()->fetchLeads(1));
+    }(this));
+}
+
+void MobileLeadsPage::handleEditLead(const Lead &lead) {
+    if (!crm_page::hasPermission(this, QStringLiteral("leads.update")))
+        return;
+    runDetached([](QPointer<MobileLeadsPage> self, Lead lead) -> QCoro::Task<void> {
+        QCoro::Task<std::any> shown = editLead(self, std::move(lead));
+        co_await std::move(shown);
+        if (self)
+            runDetached(self->cubit()->fetchLeads(1));
+    }(this, lead));
+}
+
+LeadDetailsPage::LeadDetailsPage(int64_t leadId, std::optional<QString> title, QWidget *parent)
+    : QWidget(parent), leadId_(leadId), title_(std::move(title)), cubit_(new UpdateLeadCubit(this)) {
+    setObjectName(QStringLiteral("LeadDetailsPage"));
+    QPointer<UpdateLeadCubit> cubit(cubit_);
+    auto *scaffold = new CustomScaffold({nullptr,
+                                         [this, cubit, leadId](QWidget *parent) {
+                                             scaffold_ = new CrmDetailScaffold(
+                                                 Palette::leads(),
+                                                 [cubit, leadId] {
+                                                     if (cubit)
+                                                         runDetached(cubit->fetchLead(leadId));
+                                                 },
+                                                 parent);
+                                             return scaffold_;
+                                         },
+                                         {}},
+                                        this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scaffold);
+    connect(cubit_, &CubitBase::stateChanged, this, &LeadDetailsPage::render);
+    runDetached(cubit_->fetchLead(leadId_));
+    render();
+}
+
+LeadDetailsPage::~LeadDetailsPage() { cubit_->close(); }
+
+void LeadDetailsPage::render() {
+    const UpdateLeadState &state = cubit_->state();
+    const std::optional<Json> &record = state.leadData;
+    const bool showPhones = crmShouldShowPhones();
+    std::optional<QString> name = memberText(record, "full_name");
+    for (const LeadFieldMetaWithValue &field : state.leadFields)
+        if (!name && field.key == QLatin1String("full_name"))
+            name = fieldValue(field, record);
+    CrmDetailScaffold::Inputs in;
+    in.title = name.value_or(title_.value_or(QStringLiteral("Lead Details")));
+    in.avatarText = in.title;
+    const std::optional<QString> job = memberText(record, "job_title");
+    const std::optional<QString> company = memberText(record, "lead_company");
+    if (job && company)
+        in.subtitle = *job + QStringLiteral(" \u00B7 ") + *company;
+    else
+        in.subtitle =
+            job ? *job : company.value_or(memberText(record, "email").value_or(QStringLiteral("Lead profile")));
+    if (record) {
+        in.statusLabel = statusName(*record, "lead_status").value_or(QString());
+        in.statusColor = colorOf(statusColorText(*record, "lead_status"));
+    }
+    const QString phone = memberText(record, "phone").value_or(memberText(record, "mobile").value_or(QString()));
+    if (showPhones)
+        in.visiblePhone = phone;
+    in.callPhone = phone;
+    in.email = memberText(record, "email").value_or(QString());
+    in.callName = name.value_or(QString()).trimmed();
+    if (in.callName.isEmpty())
+        in.callName = title_.value_or(QString()).trimmed();
+    if (in.callName.isEmpty())
+        in.callName = QStringLiteral("Lead");
+    in.panels = buildPanels(state.leadFields, record, showPhones);
+    in.isLoading = state.isLoadingLead;
+    in.hasContent = !state.leadFields.isEmpty();
+    in.errorText = state.leadError;
+    if (scaffold_)
+        scaffold_->show(in);
+}

@@ -1,0 +1,103 @@
+#include "Features/crm_features/shared/presentation/compact_crm_list.h"
+
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace crm_compact;
+
+CompactCrmList::CompactCrmList(const Palette &palette, Binding binding, QWidget *parent)
+    : QWidget(parent), palette_(palette), binding_(std::move(binding)),
+      header_(new HeroHeader(palette, binding_.refresh, binding_.add, this)),
+      search_(searchBar(binding_.searchHint, binding_.search, binding_.resetSearch, this)),
+      filters_(new StatusFilters(palette, binding_.filters, this)), list_(new PullList(binding_.refresh, this)),
+      bar_(new CrmFloatingBar(this)) {
+    setObjectName(QStringLiteral("compactCrmList"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(header_);
+    auto *controls = new QVBoxLayout;
+    controls->setContentsMargins(16, 0, 16, 0);
+    controls->setSpacing(10);
+    controls->addWidget(search_);
+    controls->addWidget(filters_);
+    column->addLayout(controls);
+    column->addWidget(list_, 1);
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &CompactCrmList::onScroll);
+}
+
+void CompactCrmList::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    bar_->raise();
+}
+
+void CompactCrmList::show(const Model &model) {
+    model_ = model;
+    header_->show(int(model.cards.size()), model.isLoading, model.canAdd);
+    search_->setPlaceholderText(binding_.searchHint);
+    filters_->show(model.options, model.selected, model.isLoadingStatuses, model.statusError);
+
+    QString kind;
+    if (model.isLoading && model.cards.isEmpty())
+        kind = QStringLiteral("spinner");
+    else if (!model.errorMessage.isEmpty() && model.cards.isEmpty())
+        kind = QStringLiteral("error");
+    else if (!model.cards.isEmpty())
+        kind = QStringLiteral("cards");
+    else
+        kind = QStringLiteral("empty");
+    const QString key = kind + QChar(0x1F) + model.cardsKey + QChar(0x1F) + model.errorMessage + QChar(0x1F) +
+                        QString::number(model.filtered) + QString::number(model.isLoadingMore);
+    if (key == shown_)
+        return;
+    const bool grew = kind_ == QLatin1String("cards") && kind == kind_ && model.cards.size() >= cards().size();
+    shown_ = key;
+    kind_ = kind;
+    QWidget *view = nullptr;
+    if (kind == QLatin1String("spinner")) {
+        view = crm_page::loadingView(QString(), palette_.primary, nullptr);
+    } else if (kind == QLatin1String("error")) {
+        view = errorState(palette_, model.errorMessage, binding_.refresh);
+    } else if (kind == QLatin1String("empty")) {
+        view = emptyState(palette_, model.filtered ? binding_.filteredTitle : binding_.emptyTitle,
+                          model.filtered ? binding_.filteredMessage : binding_.emptyMessage);
+    } else {
+        view = new QWidget;
+        view->setObjectName(QStringLiteral("compactCards"));
+        auto *column = new QVBoxLayout(view);
+        column->setContentsMargins(16, 0, 16, 16);
+        column->setSpacing(10);
+        for (const Card &card : model.cards) {
+            auto *widget = new ListCard(palette_, card.inputs, card.actions, view);
+            widget->setProperty("cardKey", card.key);
+            column->addWidget(widget);
+        }
+        if (model.isLoadingMore)
+            column->addWidget(loadMoreFooter(palette_, view));
+        column->addStretch(1);
+    }
+    crm_section::placeContent(list_, view, grew, &placing_, this);
+}
+
+QList<ListCard *> CompactCrmList::cards() const {
+    QWidget *content = list_->widget();
+    return content ? content->findChildren<ListCard *>() : QList<ListCard *>();
+}
+
+ListCard *CompactCrmList::card(const QString &key) const {
+    for (ListCard *card : cards())
+        if (card->property("cardKey").toString() == key)
+            return card;
+    return nullptr;
+}
+
+void CompactCrmList::onScroll() {
+    if (placing_ || model_.isLoading || model_.isLoadingMore || !model_.hasMoreData)
+        return;
+    if (crm_section::nearListEnd(list_))
+        binding_.loadMore();
+}
