@@ -1,3 +1,4 @@
+#include "Features/crm_features/contacts_features/logic/add_contact_cubit.h"
 #include "Features/crm_features/contacts_features/presentation/mobile/mobile_contacts_page.h"
 #include "Features/crm_features/leads_features/presentation/mobile/mobile_leads_page.h"
 #include "Features/crm_features/shared/logic/crm_compact_rules.h"
@@ -24,6 +25,7 @@
 #include "integration/crm_data/crm_test_server.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -518,7 +520,8 @@ private Q_SLOTS:
         else
             crm_.fault(QStringLiteral("/api/tickets/update/102"), 200, {}, false, 400, true);
         press(form->submitButton());
-        QTRY_VERIFY(form->submitButton()->isBusy()); // no second save while one runs
+        QTRY_VERIFY(form->submitButton()->isBusy());
+        press(form->submitButton()); // no second save while one runs
         if (outcome == QLatin1String("refused")) {
             QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Name taken")), compactWaitMs);
             QCOMPARE(screen.top<EditTicketPage>(), page);
@@ -533,6 +536,7 @@ private Q_SLOTS:
         QCOMPARE(body["due_date"], Json("2026-02-02"));
         QCOMPARE(body["owned_by"], Json("user-11"));
         QCOMPARE(body["ticket_owner_id"], Json(11));
+        QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), 1);
     }
 
     // Pictures of the screens in both themes and directions, for a person to look at; only when
@@ -553,7 +557,7 @@ private Q_SLOTS:
                 auto save = [&](QWidget *widget, const QString &name) {
                     QVERIFY(widget->grab().save(QDir(folder).filePath(name + QLatin1Char('-') + suffix)));
                 };
-                for (const QString route : {QStringLiteral("/displayContacts"), QStringLiteral("/displayLeads")}) {
+                for (const QString &route : {QStringLiteral("/displayContacts"), QStringLiteral("/displayLeads")}) {
                     CompactWindow screen(route);
                     QTRY_COMPARE_WITH_TIMEOUT(screen.list()->contentKind(), QStringLiteral("cards"), compactWaitMs);
                     QTRY_VERIFY(!screen.list()->filters()->chipTexts().isEmpty());

@@ -7,14 +7,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-using namespace crm_compact;
-
-CompactCrmList::CompactCrmList(const Palette &palette, Binding binding, QWidget *parent)
+CompactCrmList::CompactCrmList(const crm_compact::Palette &palette, Binding binding, QWidget *parent)
     : QWidget(parent), palette_(palette), binding_(std::move(binding)),
-      header_(new HeroHeader(palette, binding_.refresh, binding_.add, this)),
-      search_(searchBar(binding_.searchHint, binding_.search, binding_.resetSearch, this)),
-      filters_(new StatusFilters(palette, binding_.filters, this)), list_(new PullList(binding_.refresh, this)),
-      bar_(new CrmFloatingBar(this)) {
+      header_(new crm_compact::HeroHeader(palette, binding_.refresh, binding_.add, this)),
+      search_(crm_compact::searchBar(binding_.searchHint, binding_.search, binding_.resetSearch, this)),
+      filters_(new crm_compact::StatusFilters(palette, binding_.filters, this)),
+      list_(new crm_compact::PullList(binding_.refresh, this)), bar_(new CrmFloatingBar(this)) {
     setObjectName(QStringLiteral("compactCrmList"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -61,10 +59,10 @@ void CompactCrmList::show(const Model &model) {
     if (kind == QLatin1String("spinner")) {
         view = crm_page::loadingView(QString(), palette_.primary, nullptr);
     } else if (kind == QLatin1String("error")) {
-        view = errorState(palette_, model.errorMessage, binding_.refresh);
+        view = crm_compact::errorState(palette_, model.errorMessage, binding_.refresh);
     } else if (kind == QLatin1String("empty")) {
-        view = emptyState(palette_, model.filtered ? binding_.filteredTitle : binding_.emptyTitle,
-                          model.filtered ? binding_.filteredMessage : binding_.emptyMessage);
+        view = crm_compact::emptyState(palette_, model.filtered ? binding_.filteredTitle : binding_.emptyTitle,
+                                       model.filtered ? binding_.filteredMessage : binding_.emptyMessage);
     } else {
         view = new QWidget;
         view->setObjectName(QStringLiteral("compactCards"));
@@ -72,24 +70,24 @@ void CompactCrmList::show(const Model &model) {
         column->setContentsMargins(16, 0, 16, 16);
         column->setSpacing(10);
         for (const Card &card : model.cards) {
-            auto *widget = new ListCard(palette_, card.inputs, card.actions, view);
+            auto *widget = new crm_compact::ListCard(palette_, card.inputs, card.actions, view);
             widget->setProperty("cardKey", card.key);
             column->addWidget(widget);
         }
         if (model.isLoadingMore)
-            column->addWidget(loadMoreFooter(palette_, view));
+            column->addWidget(crm_compact::loadMoreFooter(palette_, view));
         column->addStretch(1);
     }
     crm_section::placeContent(list_, view, grew, &placing_, this);
 }
 
-QList<ListCard *> CompactCrmList::cards() const {
+QList<crm_compact::ListCard *> CompactCrmList::cards() const {
     QWidget *content = list_->widget();
-    return content ? content->findChildren<ListCard *>() : QList<ListCard *>();
+    return content ? content->findChildren<crm_compact::ListCard *>() : QList<crm_compact::ListCard *>();
 }
 
-ListCard *CompactCrmList::card(const QString &key) const {
-    for (ListCard *card : cards())
+crm_compact::ListCard *CompactCrmList::card(const QString &key) const {
+    for (crm_compact::ListCard *card : cards())
         if (card->property("cardKey").toString() == key)
             return card;
     return nullptr;

@@ -24,13 +24,11 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-using namespace crm_compact;
-
 namespace {
 
 QString detailCss(const QColor &color) { return color.name(QColor::HexArgb); }
 
-QToolButton *barButton(CrmIcon icon, const QColor &color, const QString &name, QWidget *parent) {
+QToolButton *detailBarButton(CrmIcon icon, const QColor &color, const QString &name, QWidget *parent) {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setIcon(crmIconSet(icon, 22, color, parent->devicePixelRatioF()));
@@ -112,9 +110,10 @@ private:
 
 } // namespace
 
-CrmDetailScaffold::CrmDetailScaffold(const Palette &palette, std::function<void()> onRefresh, QWidget *parent)
+CrmDetailScaffold::CrmDetailScaffold(const crm_compact::Palette &palette, std::function<void()> onRefresh,
+                                     QWidget *parent)
     : QWidget(parent), palette_(palette), onRefresh_(std::move(onRefresh)),
-      scroll_(new PullList([this] { onRefresh_(); }, this)), bar_(new CrmFloatingBar(this)) {
+      scroll_(new crm_compact::PullList([this] { onRefresh_(); }, this)), bar_(new CrmFloatingBar(this)) {
     setObjectName(QStringLiteral("CrmDetailScaffold"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -142,8 +141,8 @@ void CrmDetailScaffold::show(const Inputs &in) {
                           QString::number(in.isLoading),
                           QString::number(in.hasContent),
                           in.errorText};
-    for (const DetailPanel &panel : in.panels)
-        for (const DetailField &field : panel.fields)
+    for (const crm_compact::DetailPanel &panel : in.panels)
+        for (const crm_compact::DetailField &field : panel.fields)
             signature << panel.key << field.label << field.value;
     const QString key = signature.join(QChar(0x1F));
     if (key == shown_)
@@ -181,7 +180,7 @@ QWidget *CrmDetailScaffold::buildHero(const Inputs &in) {
     column->setContentsMargins(8, 6, 8, 18);
     column->setSpacing(6);
     auto *bar = new QHBoxLayout;
-    QToolButton *back = barButton(CrmIcon::back, Qt::white, QStringLiteral("detailBack"), hero);
+    QToolButton *back = detailBarButton(CrmIcon::back, Qt::white, QStringLiteral("detailBack"), hero);
     connect(back, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = findAbove<Navigator>(this))
             navigator->pop();
@@ -192,14 +191,15 @@ QWidget *CrmDetailScaffold::buildHero(const Inputs &in) {
     barTitle->setStyleSheet(
         QStringLiteral("QLabel { color: white; font-size: 17px; font-weight: 600; background: transparent; }"));
     bar->addWidget(barTitle, 1);
-    QToolButton *refresh = barButton(in.isLoading ? CrmIcon::classification : CrmIcon::refresh, Qt::white,
-                                     QStringLiteral("detailRefresh"), hero);
+    QToolButton *refresh =
+        detailBarButton(CrmIcon::refresh, in.isLoading ? QColor(255, 255, 255, 110) : QColor(Qt::white),
+                        QStringLiteral("detailRefresh"), hero);
     refresh->setEnabled(!in.isLoading);
     connect(refresh, &QAbstractButton::clicked, this, [this] { onRefresh_(); });
     bar->addWidget(refresh);
     column->addLayout(bar);
     column->addStretch(1);
-    auto *avatar = new QLabel(avatarLetter(in.avatarText), hero);
+    auto *avatar = new QLabel(crm_compact::avatarLetter(in.avatarText), hero);
     avatar->setObjectName(QStringLiteral("detailAvatar"));
     avatar->setFixedSize(76, 76);
     avatar->setAlignment(Qt::AlignCenter);
@@ -271,15 +271,15 @@ QWidget *CrmDetailScaffold::buildBody(const Inputs &in) {
     }
     if (!in.errorText.isEmpty() && !in.hasContent) {
         bodyKind_ = QStringLiteral("error");
-        QWidget *view = errorState(
+        QWidget *view = crm_compact::errorState(
             palette_, in.errorText, [this] { onRefresh_(); }, nullptr, QStringLiteral("Could not load details"));
         view->setObjectName(QStringLiteral("detailError"));
         return view;
     }
     if (in.panels.isEmpty()) {
         bodyKind_ = QStringLiteral("empty");
-        QWidget *view = emptyState(palette_, QStringLiteral("Nothing to show yet"),
-                                   QStringLiteral("This record does not have any populated fields."));
+        QWidget *view = crm_compact::emptyState(palette_, QStringLiteral("Nothing to show yet"),
+                                                QStringLiteral("This record does not have any populated fields."));
         view->setObjectName(QStringLiteral("detailEmpty"));
         return view;
     }
@@ -289,12 +289,12 @@ QWidget *CrmDetailScaffold::buildBody(const Inputs &in) {
     auto *column = new QVBoxLayout(cards);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    for (const DetailPanel &panel : in.panels)
+    for (const crm_compact::DetailPanel &panel : in.panels)
         column->addWidget(panelCard(panel, in.callName));
     return cards;
 }
 
-QWidget *CrmDetailScaffold::panelCard(const DetailPanel &panel, const QString &callName) {
+QWidget *CrmDetailScaffold::panelCard(const crm_compact::DetailPanel &panel, const QString &callName) {
     const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("detailPanelCard"));
@@ -309,7 +309,7 @@ QWidget *CrmDetailScaffold::panelCard(const DetailPanel &panel, const QString &c
     auto *badge = new QLabel(card);
     badge->setFixedSize(32, 32);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(glyph(iconForPanel(panel.key), 18, Qt::white, devicePixelRatioF()));
+    badge->setPixmap(crm_compact::glyph(crm_compact::iconForPanel(panel.key), 18, Qt::white, devicePixelRatioF()));
     badge->setStyleSheet(
         QStringLiteral("QLabel { border-radius: 10px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
                        "stop:0 %1, stop:1 %2); }")
@@ -332,7 +332,7 @@ QWidget *CrmDetailScaffold::panelCard(const DetailPanel &panel, const QString &c
     return card;
 }
 
-QWidget *CrmDetailScaffold::detailRow(const DetailField &field, bool divider, const QString &callName) {
+QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, bool divider, const QString &callName) {
     const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
     std::function<void()> action;
     CrmIcon actionIcon = CrmIcon::phone;
@@ -356,7 +356,7 @@ QWidget *CrmDetailScaffold::detailRow(const DetailField &field, bool divider, co
         actionIcon = CrmIcon::back;
         action = [self, value] {
             if (self)
-                launch(self, QUrl(normalizeUrl(value)));
+                launch(self, QUrl(crm_compact::normalizeUrl(value)));
         };
     }
     auto *row = new DetailRowWidget(
@@ -378,7 +378,8 @@ QWidget *CrmDetailScaffold::detailRow(const DetailField &field, bool divider, co
     auto *icon = new QLabel(row);
     icon->setFixedSize(34, 34);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(glyph(iconForFieldByKey(field.key, field.label), 18, palette_.primary, devicePixelRatioF()));
+    icon->setPixmap(crm_compact::glyph(crm_compact::iconForFieldByKey(field.key, field.label), 18, palette_.primary,
+                                       devicePixelRatioF()));
     icon->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; border: none; }")
                             .arg(detailCss(palette_.softTint())));
     line->addWidget(icon, 0, Qt::AlignTop);

@@ -15,8 +15,6 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-using namespace crm_compact;
-
 namespace {
 
 QString contactCardTitle(const Contact &contact) {
@@ -25,13 +23,14 @@ QString contactCardTitle(const Contact &contact) {
         QStringList{contact.firstName().value_or(QString()).trimmed(), contact.lastName().value_or(QString()).trimmed()}
             .filter(QRegularExpression(QStringLiteral("\\S")))
             .join(QLatin1Char(' '));
-    return recordTitle(indexEntriesOf(row), {contact.fullName().value_or(QString()), names},
-                       QStringLiteral("Unnamed contact"));
+    return crm_compact::recordTitle(crm_compact::indexEntriesOf(row), {contact.fullName().value_or(QString()), names},
+                                    QStringLiteral("Unnamed contact"));
 }
 
-QList<CardField> contactCardLines(const Contact &contact, bool showPhones) {
+QList<crm_compact::CardField> contactCardLines(const Contact &contact, bool showPhones) {
     const Json &row = contact.toJson();
-    QList<CardField> lines = buildCardFieldsFromIndex(indexEntriesOf(row).mid(1), !showPhones);
+    QList<crm_compact::CardField> lines =
+        crm_compact::buildCardFieldsFromIndex(crm_compact::indexEntriesOf(row).mid(1), !showPhones);
     if (!lines.isEmpty())
         return lines;
     QList<std::pair<const char *, QString>> keys;
@@ -40,7 +39,7 @@ QList<CardField> contactCardLines(const Contact &contact, bool showPhones) {
     keys << std::pair<const char *, QString>("email", QStringLiteral("email"))
          << std::pair<const char *, QString>("job_title", QStringLiteral("job title"))
          << std::pair<const char *, QString>("department", QStringLiteral("department"));
-    return fallbackCardFields(row, keys);
+    return crm_compact::fallbackCardFields(row, keys);
 }
 
 } // namespace
@@ -58,7 +57,8 @@ MobileContactsPage::MobileContactsPage(QWidget *parent) : QWidget(parent), cubit
     binding.add = [this] { addContact(); };
     auto *scaffold = new CustomScaffold({nullptr,
                                          [this, binding](QWidget *parent) {
-                                             list_ = new CompactCrmList(Palette::contacts(), binding, parent);
+                                             list_ =
+                                                 new CompactCrmList(crm_compact::Palette::contacts(), binding, parent);
                                              return list_;
                                          },
                                          {}},
@@ -74,7 +74,7 @@ MobileContactsPage::~MobileContactsPage() { cubit_->close(); }
 
 void MobileContactsPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    followPermissions(this, [this] { render(); });
+    crm_compact::followPermissions(this, [this] { render(); });
     render();
 }
 
@@ -95,11 +95,11 @@ void MobileContactsPage::render() {
         const QString title = contactCardTitle(contact);
         card.inputs.title = title;
         card.inputs.avatarText = title;
-        card.inputs.statusLabel = statusName(row, "contact_status").value_or(QString());
-        card.inputs.statusColor = colorOf(statusColorText(row, "contact_status"));
+        card.inputs.statusLabel = crm_compact::statusName(row, "contact_status").value_or(QString());
+        card.inputs.statusColor = crm_compact::colorOf(crm_compact::statusColorText(row, "contact_status"));
         card.inputs.fields = contactCardLines(contact, showPhones);
         card.inputs.showEdit = canEdit;
-        if (const std::optional<QString> number = callableNumber(row)) {
+        if (const std::optional<QString> number = crm_compact::callableNumber(row)) {
             card.inputs.showAction = true;
             card.inputs.actionTooltip = QStringLiteral("Call contact");
             card.inputs.actionColor = QColor(0x10, 0xB9, 0x81);
@@ -153,7 +153,7 @@ void MobileContactsPage::editContactCard(const Contact &contact) {
 }
 
 void MobileContactsPage::openDetails(int64_t id, const QString &title) {
-    pushPage(this, [id, title] { return new ContactDetailsPage(id, title); });
+    crm_compact::pushPage(this, [id, title] { return new ContactDetailsPage(id, title); });
 }
 
 ContactDetailsPage::ContactDetailsPage(int64_t contactId, std::optional<QString> fallbackTitle, QWidget *parent)
@@ -164,7 +164,7 @@ ContactDetailsPage::ContactDetailsPage(int64_t contactId, std::optional<QString>
     auto *scaffold = new CustomScaffold({nullptr,
                                          [this, cubit, contactId](QWidget *parent) {
                                              scaffold_ = new CrmDetailScaffold(
-                                                 Palette::contacts(),
+                                                 crm_compact::Palette::contacts(),
                                                  [cubit, contactId] {
                                                      if (cubit)
                                                          runDetached(cubit->fetchContact(contactId));
@@ -191,33 +191,35 @@ void ContactDetailsPage::render() {
     auto described = [&](const char *key) -> std::optional<QString> {
         for (const ContactFieldMeta &field : state.contactFields)
             if (field.key == QLatin1String(key))
-                if (auto value = fieldValue(field, record))
+                if (auto value = crm_compact::fieldValue(field, record))
                     return value;
         return std::nullopt;
     };
-    std::optional<QString> name = memberText(record, "full_name");
+    std::optional<QString> name = crm_compact::memberText(record, "full_name");
     if (!name)
         name = described("full_name");
     CrmDetailScaffold::Inputs in;
     in.title = name.value_or(fallbackTitle_.value_or(QStringLiteral("Contact Details")));
     in.avatarText = in.title;
-    const std::optional<QString> job = memberText(record, "job_title");
-    const std::optional<QString> department = memberText(record, "department");
+    const std::optional<QString> job = crm_compact::memberText(record, "job_title");
+    const std::optional<QString> department = crm_compact::memberText(record, "department");
     if (job && department)
         in.subtitle = *job + QStringLiteral(" \u00B7 ") + *department;
     else
-        in.subtitle =
-            job ? *job : department.value_or(memberText(record, "email").value_or(QStringLiteral("Contact profile")));
+        in.subtitle = job ? *job
+                          : department.value_or(
+                                crm_compact::memberText(record, "email").value_or(QStringLiteral("Contact profile")));
     if (record) {
         const char *statusKey = record->contains("contact_status") ? "contact_status" : "lead_status";
-        in.statusLabel = statusName(*record, statusKey).value_or(QString());
-        in.statusColor = colorOf(statusColorText(*record, statusKey));
+        in.statusLabel = crm_compact::statusName(*record, statusKey).value_or(QString());
+        in.statusColor = crm_compact::colorOf(crm_compact::statusColorText(*record, statusKey));
     }
     if (showPhones)
-        in.visiblePhone = memberText(record, "phone").value_or(memberText(record, "mobile").value_or(QString()));
-    in.email = memberText(record, "email").value_or(QString());
+        in.visiblePhone = crm_compact::memberText(record, "phone")
+                              .value_or(crm_compact::memberText(record, "mobile").value_or(QString()));
+    in.email = crm_compact::memberText(record, "email").value_or(QString());
     in.callName = name.value_or(QString());
-    in.panels = buildPanels(state.contactFields, record, showPhones);
+    in.panels = crm_compact::buildPanels(state.contactFields, record, showPhones);
     in.isLoading = state.isLoadingContact;
     in.hasContent = !state.contactFields.isEmpty();
     in.errorText = state.contactError;

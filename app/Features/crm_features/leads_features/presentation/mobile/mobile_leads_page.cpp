@@ -14,18 +14,17 @@
 
 #include <QVBoxLayout>
 
-using namespace crm_compact;
-
 namespace {
 
 QString leadCardTitle(const Lead &lead) {
-    return recordTitle(indexEntriesOf(lead.toJson()), {lead.fullName().value_or(QString())},
-                       QStringLiteral("Unnamed lead"));
+    return crm_compact::recordTitle(crm_compact::indexEntriesOf(lead.toJson()), {lead.fullName().value_or(QString())},
+                                    QStringLiteral("Unnamed lead"));
 }
 
-QList<CardField> leadCardLines(const Lead &lead, bool showPhones) {
+QList<crm_compact::CardField> leadCardLines(const Lead &lead, bool showPhones) {
     const Json &row = lead.toJson();
-    QList<CardField> lines = buildCardFieldsFromIndex(indexEntriesOf(row).mid(1), !showPhones);
+    QList<crm_compact::CardField> lines =
+        crm_compact::buildCardFieldsFromIndex(crm_compact::indexEntriesOf(row).mid(1), !showPhones);
     if (!lines.isEmpty())
         return lines;
     QList<std::pair<const char *, QString>> keys;
@@ -34,7 +33,7 @@ QList<CardField> leadCardLines(const Lead &lead, bool showPhones) {
     keys << std::pair<const char *, QString>("email", QStringLiteral("email"))
          << std::pair<const char *, QString>("lead_company", QStringLiteral("company"))
          << std::pair<const char *, QString>("job_title", QStringLiteral("job title"));
-    return fallbackCardFields(row, keys);
+    return crm_compact::fallbackCardFields(row, keys);
 }
 
 // Opens page in the side panel, 700 wide; its close and save both close the panel.
@@ -80,7 +79,7 @@ MobileLeadsPage::MobileLeadsPage(QWidget *parent) : QWidget(parent), cubit_(new 
     binding.add = [this] { handleAddLead(); };
     auto *scaffold = new CustomScaffold({nullptr,
                                          [this, binding](QWidget *parent) {
-                                             list_ = new CompactCrmList(Palette::leads(), binding, parent);
+                                             list_ = new CompactCrmList(crm_compact::Palette::leads(), binding, parent);
                                              return list_;
                                          },
                                          {}},
@@ -96,7 +95,7 @@ MobileLeadsPage::~MobileLeadsPage() { cubit_->close(); }
 
 void MobileLeadsPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    followPermissions(this, [this] { render(); });
+    crm_compact::followPermissions(this, [this] { render(); });
     render();
 }
 
@@ -117,11 +116,11 @@ void MobileLeadsPage::render() {
         const QString title = leadCardTitle(lead);
         card.inputs.title = title;
         card.inputs.avatarText = title;
-        card.inputs.statusLabel = statusName(row, "lead_status").value_or(QString());
-        card.inputs.statusColor = colorOf(statusColorText(row, "lead_status"));
+        card.inputs.statusLabel = crm_compact::statusName(row, "lead_status").value_or(QString());
+        card.inputs.statusColor = crm_compact::colorOf(crm_compact::statusColorText(row, "lead_status"));
         card.inputs.fields = leadCardLines(lead, showPhones);
         card.inputs.showEdit = canEdit;
-        if (const std::optional<QString> number = callableNumber(row)) {
+        if (const std::optional<QString> number = crm_compact::callableNumber(row)) {
             card.inputs.showAction = true;
             card.inputs.actionTooltip = QStringLiteral("Call lead");
             card.inputs.actionColor = QColor(0x63, 0x66, 0xF1);
@@ -137,7 +136,7 @@ void MobileLeadsPage::render() {
         if (id) {
             card.actions.gestures.tap = [self, id, title] {
                 if (self)
-                    pushPage(self, [id, title] { return new LeadDetailsPage(*id, title); });
+                    crm_compact::pushPage(self, [id, title] { return new LeadDetailsPage(*id, title); });
             };
             if (canDelete)
                 card.actions.gestures.swipe =
@@ -181,7 +180,7 @@ LeadDetailsPage::LeadDetailsPage(int64_t leadId, std::optional<QString> title, Q
     auto *scaffold = new CustomScaffold({nullptr,
                                          [this, cubit, leadId](QWidget *parent) {
                                              scaffold_ = new CrmDetailScaffold(
-                                                 Palette::leads(),
+                                                 crm_compact::Palette::leads(),
                                                  [cubit, leadId] {
                                                      if (cubit)
                                                          runDetached(cubit->fetchLead(leadId));
@@ -205,35 +204,37 @@ void LeadDetailsPage::render() {
     const UpdateLeadState &state = cubit_->state();
     const std::optional<Json> &record = state.leadData;
     const bool showPhones = crmShouldShowPhones();
-    std::optional<QString> name = memberText(record, "full_name");
+    std::optional<QString> name = crm_compact::memberText(record, "full_name");
     for (const LeadFieldMetaWithValue &field : state.leadFields)
         if (!name && field.key == QLatin1String("full_name"))
-            name = fieldValue(field, record);
+            name = crm_compact::fieldValue(field, record);
     CrmDetailScaffold::Inputs in;
     in.title = name.value_or(title_.value_or(QStringLiteral("Lead Details")));
     in.avatarText = in.title;
-    const std::optional<QString> job = memberText(record, "job_title");
-    const std::optional<QString> company = memberText(record, "lead_company");
+    const std::optional<QString> job = crm_compact::memberText(record, "job_title");
+    const std::optional<QString> company = crm_compact::memberText(record, "lead_company");
     if (job && company)
         in.subtitle = *job + QStringLiteral(" \u00B7 ") + *company;
     else
         in.subtitle =
-            job ? *job : company.value_or(memberText(record, "email").value_or(QStringLiteral("Lead profile")));
+            job ? *job
+                : company.value_or(crm_compact::memberText(record, "email").value_or(QStringLiteral("Lead profile")));
     if (record) {
-        in.statusLabel = statusName(*record, "lead_status").value_or(QString());
-        in.statusColor = colorOf(statusColorText(*record, "lead_status"));
+        in.statusLabel = crm_compact::statusName(*record, "lead_status").value_or(QString());
+        in.statusColor = crm_compact::colorOf(crm_compact::statusColorText(*record, "lead_status"));
     }
-    const QString phone = memberText(record, "phone").value_or(memberText(record, "mobile").value_or(QString()));
+    const QString phone = crm_compact::memberText(record, "phone")
+                              .value_or(crm_compact::memberText(record, "mobile").value_or(QString()));
     if (showPhones)
         in.visiblePhone = phone;
     in.callPhone = phone;
-    in.email = memberText(record, "email").value_or(QString());
+    in.email = crm_compact::memberText(record, "email").value_or(QString());
     in.callName = name.value_or(QString()).trimmed();
     if (in.callName.isEmpty())
         in.callName = title_.value_or(QString()).trimmed();
     if (in.callName.isEmpty())
         in.callName = QStringLiteral("Lead");
-    in.panels = buildPanels(state.leadFields, record, showPhones);
+    in.panels = crm_compact::buildPanels(state.leadFields, record, showPhones);
     in.isLoading = state.isLoadingLead;
     in.hasContent = !state.leadFields.isEmpty();
     in.errorText = state.leadError;

@@ -23,15 +23,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace crm_compact;
-
 namespace {
 
-WorkspaceLook ticketsLook() { return WorkspaceLook::of(ActiveTheme::of()); }
+WorkspaceLook compactTicketsLook() { return WorkspaceLook::of(ActiveTheme::of()); }
 
-QString ticketCss(const QColor &color) { return color.name(QColor::HexArgb); }
+QString compactTicketCss(const QColor &color) { return color.name(QColor::HexArgb); }
 
-QToolButton *ticketIconButton(CrmIcon icon, const QColor &color, const QString &name, QWidget *parent) {
+QToolButton *compactTicketButton(CrmIcon icon, const QColor &color, const QString &name, QWidget *parent) {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setIcon(crmIconSet(icon, 22, color, parent->devicePixelRatioF()));
@@ -42,13 +40,13 @@ QToolButton *ticketIconButton(CrmIcon icon, const QColor &color, const QString &
 }
 
 // A title bar: a leading button that closes the page, the title, and room for trailing buttons.
-QHBoxLayout *ticketTitleBar(QWidget *page, CrmIcon leading, const QString &title, QWidget **bar) {
-    const WorkspaceLook look = ticketsLook();
+QHBoxLayout *compactTicketTitleBar(QWidget *page, CrmIcon leading, const QString &title, QWidget **bar) {
+    const WorkspaceLook look = compactTicketsLook();
     *bar = new QWidget(page);
     (*bar)->setObjectName(QStringLiteral("ticketsTitleBar"));
     auto *row = new QHBoxLayout(*bar);
     row->setContentsMargins(8, 8, 8, 8);
-    QToolButton *close = ticketIconButton(leading, look.text, QStringLiteral("titleBarLeading"), *bar);
+    QToolButton *close = compactTicketButton(leading, look.text, QStringLiteral("titleBarLeading"), *bar);
     QObject::connect(close, &QAbstractButton::clicked, page, [page] {
         if (Navigator *navigator = findAbove<Navigator>(page))
             navigator->pop();
@@ -64,25 +62,25 @@ QHBoxLayout *ticketTitleBar(QWidget *page, CrmIcon leading, const QString &title
     return row;
 }
 
-std::optional<QString> plainMember(const Json &record, const char *key) {
+std::optional<QString> compactTicketMember(const Json &record, const char *key) {
     const auto it = record.find(key);
     if (it == record.end() || it->is_null())
         return std::nullopt;
     return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
 }
 
-QString statusLabelOf(const Ticket &ticket) { return ticket_display::statusText(ticket.statusName()); }
+QString compactTicketStatus(const Ticket &ticket) { return ticket_display::statusText(ticket.statusName()); }
 
 // One ticket: status dot, status and name, notes, edit and delete.
-class TicketListItem : public SwipeCard {
+class TicketListItem : public crm_compact::SwipeCard {
 public:
     TicketListItem(const Ticket &ticket, std::function<void()> edit, std::function<void()> remove, Gestures gestures,
                    QWidget *parent)
-        : SwipeCard(std::move(gestures), parent) {
+        : crm_compact::SwipeCard(std::move(gestures), parent) {
         setObjectName(QStringLiteral("ticketListItem"));
         swipeFrom_ = swipeTo_ = QColor(0xF4, 0x43, 0x36);
         swipeWord_ = false;
-        const WorkspaceLook look = ticketsLook();
+        const WorkspaceLook look = compactTicketsLook();
         auto *row = new QHBoxLayout(face());
         row->setContentsMargins(14, 10, 8, 10);
         row->setSpacing(12);
@@ -97,7 +95,8 @@ public:
         row->addWidget(dot);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = new QLabel(statusLabelOf(ticket) + QLatin1Char(' ') + ticket.name().value_or(QString()), face());
+        auto *title =
+            new QLabel(compactTicketStatus(ticket) + QLatin1Char(' ') + ticket.name().value_or(QString()), face());
         title->setObjectName(QStringLiteral("ticketTitle"));
         title->setTextFormat(Qt::PlainText);
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -114,13 +113,13 @@ public:
         texts->addWidget(notes);
         row->addLayout(texts, 1);
         if (edit) {
-            QToolButton *button = ticketIconButton(CrmIcon::edit, look.text, QStringLiteral("ticketEdit"), face());
+            QToolButton *button = compactTicketButton(CrmIcon::edit, look.text, QStringLiteral("ticketEdit"), face());
             connect(button, &QAbstractButton::clicked, this, [edit] { edit(); });
             row->addWidget(button);
         }
         if (remove) {
             QToolButton *button =
-                ticketIconButton(CrmIcon::trash, QColor(0xF4, 0x43, 0x36), QStringLiteral("ticketDelete"), face());
+                compactTicketButton(CrmIcon::trash, QColor(0xF4, 0x43, 0x36), QStringLiteral("ticketDelete"), face());
             connect(button, &QAbstractButton::clicked, this, [remove] { remove(); });
             row->addWidget(button);
         }
@@ -164,8 +163,9 @@ MobileTicketsPage::MobileTicketsPage(QWidget *parent)
     : QWidget(parent), cubit_(new DisplayTicketCubit(this)), bar_(new CrmFloatingBar(this)) {
     setObjectName(QStringLiteral("MobileTicketsPage"));
     QWidget *titleBar = nullptr;
-    QHBoxLayout *titleRow = ticketTitleBar(this, CrmIcon::close, QStringLiteral("Select Ticket"), &titleBar);
-    auto *add = ticketIconButton(CrmIcon::plus, ticketsLook().text, QStringLiteral("ticketsAddButton"), titleBar);
+    QHBoxLayout *titleRow = compactTicketTitleBar(this, CrmIcon::close, QStringLiteral("Select Ticket"), &titleBar);
+    auto *add =
+        compactTicketButton(CrmIcon::plus, compactTicketsLook().text, QStringLiteral("ticketsAddButton"), titleBar);
     add_ = add;
     connect(add, &QAbstractButton::clicked, this, [this] {
         runDetached([](QPointer<MobileTicketsPage> self) -> QCoro::Task<void> {
@@ -186,10 +186,11 @@ MobileTicketsPage::MobileTicketsPage(QWidget *parent)
              search_ = new QLineEdit(body);
              search_->setObjectName(QStringLiteral("ticketsSearch"));
              search_->setPlaceholderText(QStringLiteral("Search tickets..."));
-             search_->addAction(crmIconSet(CrmIcon::search, 18, ticketsLook().mutedText), QLineEdit::LeadingPosition);
+             search_->addAction(crmIconSet(CrmIcon::search, 18, compactTicketsLook().mutedText),
+                                QLineEdit::LeadingPosition);
              search_->setStyleSheet(
                  QStringLiteral("QLineEdit { padding: 8px; border: 1px solid %1; border-radius: 8px; }")
-                     .arg(ticketCss(ticketsLook().border)));
+                     .arg(compactTicketCss(compactTicketsLook().border)));
              connect(search_, &QLineEdit::textEdited, this, [cubit](const QString &text) {
                  if (cubit)
                      cubit->searchTickets(text);
@@ -198,7 +199,7 @@ MobileTicketsPage::MobileTicketsPage(QWidget *parent)
              searchRow->setContentsMargins(16, 4, 16, 8);
              searchRow->addWidget(search_);
              column->addLayout(searchRow);
-             list_ = new PullList(
+             list_ = new crm_compact::PullList(
                  [cubit] {
                      if (cubit)
                          runDetached(cubit->fetchTickets(1));
@@ -221,7 +222,7 @@ MobileTicketsPage::~MobileTicketsPage() { cubit_->close(); }
 
 void MobileTicketsPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    followPermissions(this, [this] { render(); });
+    crm_compact::followPermissions(this, [this] { render(); });
     render();
 }
 
@@ -300,10 +301,10 @@ QWidget *MobileTicketsPage::buildRows() {
                         co_await std::move(deleting);
                     }(confirm(self, idText)));
             };
-        SwipeCard::Gestures gestures;
+        crm_compact::SwipeCard::Gestures gestures;
         gestures.tap = [self, ticket] {
             if (self)
-                pushPage(self, [ticket] { return new TicketDetailsPage(ticket); });
+                crm_compact::pushPage(self, [ticket] { return new TicketDetailsPage(ticket); });
         };
         if (mayDelete)
             gestures.swipe = swipeToDelete(this, idText, confirm);
@@ -318,7 +319,8 @@ QWidget *MobileTicketsPage::buildRows() {
 }
 
 void MobileTicketsPage::editTicket(const Ticket &ticket) {
-    std::optional<QCoro::Task<std::any>> shown = pushPage(this, [ticket] { return new EditTicketPage(ticket); });
+    std::optional<QCoro::Task<std::any>> shown =
+        crm_compact::pushPage(this, [ticket] { return new EditTicketPage(ticket); });
     if (!shown)
         return;
     runDetached([](QPointer<MobileTicketsPage> self, QCoro::Task<std::any> shown) -> QCoro::Task<void> {
@@ -338,13 +340,13 @@ void MobileTicketsPage::onScroll() {
 TicketDetailsPage::TicketDetailsPage(const Ticket &ticket, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TicketDetailsPage"));
     QWidget *titleBar = nullptr;
-    ticketTitleBar(this, CrmIcon::back, ticket.name().value_or(QStringLiteral("Ticket Details")), &titleBar);
+    compactTicketTitleBar(this, CrmIcon::back, ticket.name().value_or(QStringLiteral("Ticket Details")), &titleBar);
     const Json &record = ticket.toJson();
-    const WorkspaceLook look = ticketsLook();
+    const WorkspaceLook look = compactTicketsLook();
     auto *scaffold = new CustomScaffold(
         {titleBar,
          [&](QWidget *parent) {
-             auto *scroll = new PullList({}, parent);
+             auto *scroll = new crm_compact::PullList({}, parent);
              auto *page = new QWidget;
              auto *column = new QVBoxLayout(page);
              column->setContentsMargins(16, 8, 16, 16);
@@ -355,7 +357,7 @@ TicketDetailsPage::TicketDetailsPage(const Ticket &ticket, QWidget *parent) : QW
                  frame->setObjectName(QStringLiteral("ticketInfoCard"));
                  frame->setStyleSheet(QStringLiteral("QFrame#ticketInfoCard { background: %1; border: 1px solid %2; "
                                                      "border-radius: 12px; }")
-                                          .arg(ticketCss(look.panel), ticketCss(look.border)));
+                                          .arg(compactTicketCss(look.panel), compactTicketCss(look.border)));
                  auto *inner = new QVBoxLayout(frame);
                  inner->setContentsMargins(16, 14, 16, 14);
                  auto *heading = new QLabel(title, frame);
@@ -365,7 +367,8 @@ TicketDetailsPage::TicketDetailsPage(const Ticket &ticket, QWidget *parent) : QW
                  inner->addWidget(heading);
                  auto *rule = new QFrame(frame);
                  rule->setFixedHeight(1);
-                 rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ticketCss(look.border)));
+                 rule->setStyleSheet(
+                     QStringLiteral("background: %1; border: none;").arg(compactTicketCss(look.border)));
                  inner->addWidget(rule);
                  for (const auto &[label, value] : rows) {
                      auto *line = new QHBoxLayout;
@@ -384,14 +387,14 @@ TicketDetailsPage::TicketDetailsPage(const Ticket &ticket, QWidget *parent) : QW
                  }
                  column->addWidget(frame);
              };
-             auto member = [&](const char *key) { return plainMember(record, key); };
+             auto member = [&](const char *key) { return compactTicketMember(record, key); };
              auto date = [&](const std::optional<QString> &text) {
                  return std::optional<QString>(ticket_details::formatDate(text));
              };
              card(QStringLiteral("Ticket Information"), {{QStringLiteral("ID"), member("id")},
                                                          {QStringLiteral("Name"), member("name")},
                                                          {QStringLiteral("Due Date"), date(ticket.dueDate())},
-                                                         {QStringLiteral("Status"), statusLabelOf(ticket)},
+                                                         {QStringLiteral("Status"), compactTicketStatus(ticket)},
                                                          {QStringLiteral("Description"), member("description")},
                                                          {QStringLiteral("Resolution"), member("resolution")},
                                                          {QStringLiteral("Notes"), member("notes")}});
@@ -412,7 +415,7 @@ TicketDetailsPage::TicketDetailsPage(const Ticket &ticket, QWidget *parent) : QW
                                                  {QStringLiteral("Deleted At"), date(member("deleted_at"))}});
              if (const std::optional<TicketStatus> status = ticket.ticketStatus())
                  card(QStringLiteral("Status Details"),
-                      {{QStringLiteral("Status Name"), statusLabelOf(ticket)},
+                      {{QStringLiteral("Status Name"), compactTicketStatus(ticket)},
                        {QStringLiteral("Status Created"), date(status->text("created_at"))},
                        {QStringLiteral("Status Updated"), date(status->text("updated_at"))}});
              column->addStretch(1);
@@ -429,7 +432,8 @@ TicketDetailsPage::TicketDetailsPage(const Ticket &ticket, QWidget *parent) : QW
 EditTicketPage::EditTicketPage(const Ticket &ticket, QWidget *parent) : QWidget(parent), form_(nullptr) {
     setObjectName(QStringLiteral("EditTicketPage"));
     QWidget *titleBar = nullptr;
-    ticketTitleBar(this, CrmIcon::back, QStringLiteral("Edit Ticket: ") + ticket.name().value_or(QString()), &titleBar);
+    compactTicketTitleBar(this, CrmIcon::back, QStringLiteral("Edit Ticket: ") + ticket.name().value_or(QString()),
+                          &titleBar);
     QPointer<EditTicketPage> self(this);
     auto close = [self] {
         if (Navigator *navigator = self ? findAbove<Navigator>(self) : nullptr)
