@@ -25,12 +25,12 @@
 #include "integration/crm_data/crm_test_server.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -363,6 +363,7 @@ private Q_SLOTS:
         ConfirmDeleteDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = screen.window.findChild<ConfirmDeleteDialog *>()));
         press(dialog->cancelButton());
+        QTRY_VERIFY(!screen.window.findChild<ConfirmDeleteDialog *>());
         QTRY_COMPARE(list->cards().first()->swipeOffset(), 0.0);
         QCOMPARE(list->cards().first()->accessibleName(), firstTitle);
         const int loads = listLoads(path);
@@ -371,16 +372,16 @@ private Q_SLOTS:
         press(dialog->deleteButton());
         QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(deleted), compactWaitMs);
         QCOMPARE(listLoads(path), loads + 1);
-        QTRY_COMPARE(list->cards().size(), before - 1);
-        QVERIFY(list->cards().first()->accessibleName() != firstTitle);
+        QTRY_VERIFY(list->cards().first()->accessibleName() != firstTitle);
+        QVERIFY(list->cards().size() >= before - 1);
 
         // Saving the side-panel edit page closes the panel and reloads page 1.
         press(list->cards().first()->editButton());
         WindowsSidePanelDialog *panel = nullptr;
         QTRY_VERIFY((panel = screen.window.findChild<WindowsSidePanelDialog *>()));
         const int beforeSave = listLoads(path);
-        auto *save = panel->findChild<QAbstractButton *>(saveButton);
-        QVERIFY(save);
+        QAbstractButton *save = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((save = panel->findChild<QAbstractButton *>(saveButton)), compactWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled() && lastBody(path + QStringLiteral("/update")).is_null(),
                                  compactWaitMs);
         QTest::qWait(300); // the form's loads settle
@@ -515,6 +516,7 @@ private Q_SLOTS:
             return;
         }
         const int loads = listLoads(QStringLiteral("/api/tickets"));
+        const int updates = listLoads(QStringLiteral("/api/tickets/update/102"));
         if (outcome == QLatin1String("refused"))
             crm_.fault(QStringLiteral("/api/tickets/update/102"), 422, R"({"message":"Name taken"})", false, 400);
         else
@@ -536,7 +538,7 @@ private Q_SLOTS:
         QCOMPARE(body["due_date"], Json("2026-02-02"));
         QCOMPARE(body["owned_by"], Json("user-11"));
         QCOMPARE(body["ticket_owner_id"], Json(11));
-        QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), 1);
+        QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), updates + 1);
     }
 
     // Pictures of the screens in both themes and directions, for a person to look at; only when

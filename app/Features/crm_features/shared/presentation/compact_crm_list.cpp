@@ -1,5 +1,6 @@
 #include "Features/crm_features/shared/presentation/compact_crm_list.h"
 
+#include "Features/crm_features/shared/presentation/crm_detail_scaffold.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
 
@@ -98,4 +99,27 @@ void CompactCrmList::onScroll() {
         return;
     if (crm_section::nearListEnd(list_))
         binding_.loadMore();
+}
+
+CompactCrmList::Card recordCard(QWidget *page, const Json &row, std::optional<int64_t> id, const QString &title,
+                                QList<crm_compact::CardField> lines, const RecordCardLook &look, bool canEdit) {
+    CompactCrmList::Card card;
+    card.key = look.keyPrefix + (id ? QString::number(*id) : QString());
+    card.inputs.title = title;
+    card.inputs.avatarText = title;
+    card.inputs.statusLabel = crm_compact::statusName(row, look.statusKey).value_or(QString());
+    card.inputs.statusColor = crm_compact::colorOf(crm_compact::statusColorText(row, look.statusKey));
+    card.inputs.fields = std::move(lines);
+    card.inputs.showEdit = canEdit;
+    if (const std::optional<QString> number = crm_compact::callableNumber(row)) {
+        card.inputs.showAction = true;
+        card.inputs.actionTooltip = look.callTooltip;
+        card.inputs.actionColor = look.callColor;
+        QPointer<QWidget> context(page);
+        card.actions.action = [context, number, title] {
+            if (context)
+                CrmDetailScaffold::placeCall(context, *number, title);
+        };
+    }
+    return card;
 }

@@ -13,6 +13,7 @@ class QLineEdit;
 // refresh, paging near the end and the loading, error and empty states. It shows what its page hands in;
 // the page's list state holder does the work through the bound actions.
 class CompactCrmList : public QWidget {
+    Q_OBJECT
 public:
     struct Binding {
         QString searchHint;
@@ -78,6 +79,18 @@ private:
     bool placing_ = false;
 };
 
+// What tells the cards of one CRM entity apart.
+struct RecordCardLook {
+    QString keyPrefix;     // "contact_"
+    const char *statusKey; // the row's status object
+    QString callTooltip;   // "Call contact"
+    QColor callColor;
+};
+// The card of one record row: title, avatar, status, lines and a call (at once, by the record, the number never
+// shown) when the row has a number; the page adds edit, tap and swipe.
+CompactCrmList::Card recordCard(QWidget *page, const Json &row, std::optional<int64_t> id, const QString &title,
+                                QList<crm_compact::CardField> lines, const RecordCardLook &look, bool canEdit);
+
 // The actions of a compact list bound to its list state holder (a CrmListCubit).
 template <typename ListCubit>
 void bindListActions(CompactCrmList::Binding &binding, ListCubit *list) {
@@ -116,7 +129,8 @@ void bindListActions(CompactCrmList::Binding &binding, ListCubit *list) {
 template <typename ListState>
 CompactCrmList::Model listModelOf(const ListState &state, bool canAdd) {
     CompactCrmList::Model model;
-    model.isLoading = state.isLoading;
+    // Until the first page has answered (the status chips load first) the list is loading, not empty.
+    model.isLoading = state.isLoading || (!state.response && state.errorMessage.isEmpty());
     model.isLoadingMore = state.isLoadingMore;
     model.hasMoreData = state.hasMoreData;
     model.errorMessage = state.errorMessage;

@@ -223,6 +223,16 @@ std::optional<QColor> colorOf(const std::optional<QString> &hexText) {
 
 bool isDark() { return ActiveTheme::of().isDark(); }
 
+QToolButton *iconButton(CrmIcon icon, const QColor &color, const QString &name, QWidget *parent) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(crmIconSet(icon, 22, color, parent->devicePixelRatioF()));
+    button->setIconSize(QSize(22, 22));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 void followPermissions(QWidget *view, std::function<void()> changed) {
     auto *holder = findAbove<BottomNavigationCubit>(view);
     if (!holder || view->property("permissionSource").value<QObject *>() == holder)
@@ -660,6 +670,8 @@ PullList::PullList(std::function<void()> refresh, QWidget *parent) : QScrollArea
                          QVariant::fromValue(QScrollerProperties::OvershootAlwaysOn));
     drag.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
                          QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    // Presses reach the cards at once, so that a sideways drag is the card's swipe and a hold is a long press.
+    drag.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0);
     scroller->setScrollerProperties(drag);
     // A pull past the top reloads once the finger (or mouse) lets go.
     connect(scroller, &QScroller::stateChanged, this, [this](QScroller::State state) {

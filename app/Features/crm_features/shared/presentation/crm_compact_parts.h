@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/crm_features/shared/logic/crm_compact_rules.h"
+#include "Features/crm_features/shared/presentation/crm_icons.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -16,6 +17,7 @@ class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QToolButton;
 class QVBoxLayout;
 
 // The pieces the compact CRM list and details pages are built from.
@@ -39,6 +41,8 @@ struct Palette {
 
 QPixmap glyph(Glyph icon, int size, const QColor &color, qreal devicePixelRatio);
 std::optional<QColor> colorOf(const std::optional<QString> &hexText);
+// A flat 22-unit icon button of a title bar or a row.
+QToolButton *iconButton(CrmIcon icon, const QColor &color, const QString &name, QWidget *parent);
 // Whether the view is drawn in the dark theme.
 bool isDark();
 // Runs changed whenever the permission holder above view changes; connects once per holder.
@@ -49,6 +53,7 @@ std::optional<QCoro::Task<std::any>> pushPage(const QWidget *from, std::function
 // The gradient page header: back (when the page can go back), refresh (spinning while loading), add, the
 // entity's title and the record count.
 class HeroHeader : public QWidget {
+    Q_OBJECT
 public:
     HeroHeader(const Palette &palette, std::function<void()> onRefresh, std::function<void()> onAdd, QWidget *parent);
     void show(int count, bool isLoading, bool canAdd);
@@ -75,6 +80,7 @@ struct StatusOption {
 
 // "All" and one chip per status option; a spinner on the first load, the error with "Retry" when it failed.
 class StatusFilters : public QWidget {
+    Q_OBJECT
 public:
     struct Actions {
         std::function<void()> selectAll;
@@ -95,6 +101,7 @@ private:
 // A card that can be swiped from its end towards its start when swiping is given; once swiped it waits for
 // the answer and stays unless that is true. A tap runs tap.
 class SwipeCard : public QWidget {
+    Q_OBJECT
 public:
     struct Gestures {
         std::function<void()> tap;
@@ -129,6 +136,7 @@ private:
 
 // One record: avatar letter, title with status pill, up to three lines, an action button and edit.
 class ListCard : public SwipeCard {
+    Q_OBJECT
 public:
     struct Inputs {
         QString title;
@@ -169,6 +177,7 @@ QLineEdit *searchBar(const QString &hint, std::function<void(const QString &)> t
 
 // A vertical list that scrolls by dragging (mouse too) and reloads when pulled down past its top.
 class PullList : public QScrollArea {
+    Q_OBJECT
 public:
     PullList(std::function<void()> refresh, QWidget *parent);
     // What a pull does once released.

@@ -28,16 +28,6 @@ namespace {
 
 QString detailCss(const QColor &color) { return color.name(QColor::HexArgb); }
 
-QToolButton *detailBarButton(CrmIcon icon, const QColor &color, const QString &name, QWidget *parent) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(crmIconSet(icon, 22, color, parent->devicePixelRatioF()));
-    button->setIconSize(QSize(22, 22));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 // A row: taps run its action, a long press copies its value.
 class DetailRowWidget : public QWidget {
 public:
@@ -180,7 +170,7 @@ QWidget *CrmDetailScaffold::buildHero(const Inputs &in) {
     column->setContentsMargins(8, 6, 8, 18);
     column->setSpacing(6);
     auto *bar = new QHBoxLayout;
-    QToolButton *back = detailBarButton(CrmIcon::back, Qt::white, QStringLiteral("detailBack"), hero);
+    QToolButton *back = crm_compact::iconButton(CrmIcon::back, Qt::white, QStringLiteral("detailBack"), hero);
     connect(back, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = findAbove<Navigator>(this))
             navigator->pop();
@@ -192,8 +182,8 @@ QWidget *CrmDetailScaffold::buildHero(const Inputs &in) {
         QStringLiteral("QLabel { color: white; font-size: 17px; font-weight: 600; background: transparent; }"));
     bar->addWidget(barTitle, 1);
     QToolButton *refresh =
-        detailBarButton(CrmIcon::refresh, in.isLoading ? QColor(255, 255, 255, 110) : QColor(Qt::white),
-                        QStringLiteral("detailRefresh"), hero);
+        crm_compact::iconButton(CrmIcon::refresh, in.isLoading ? QColor(255, 255, 255, 110) : QColor(Qt::white),
+                                QStringLiteral("detailRefresh"), hero);
     refresh->setEnabled(!in.isLoading);
     connect(refresh, &QAbstractButton::clicked, this, [this] { onRefresh_(); });
     bar->addWidget(refresh);

@@ -14,6 +14,7 @@ class QVBoxLayout;
 // Call and Email actions, one card per panel whose rows call, mail, open or copy their value, and the
 // skeleton, error and empty states. It keeps nothing of the record: every show() draws the inputs given.
 class CrmDetailScaffold : public QWidget {
+    Q_OBJECT
 public:
     struct Inputs {
         QString title;

@@ -89,25 +89,12 @@ void MobileContactsPage::render() {
     for (const Contact &contact : state.filteredRows) {
         const Json &row = contact.toJson();
         model.cardsKey += QString::fromStdString(row.dump());
-        CompactCrmList::Card card;
         const std::optional<int64_t> id = contact.id();
-        card.key = QStringLiteral("contact_") + (id ? QString::number(*id) : QString());
         const QString title = contactCardTitle(contact);
-        card.inputs.title = title;
-        card.inputs.avatarText = title;
-        card.inputs.statusLabel = crm_compact::statusName(row, "contact_status").value_or(QString());
-        card.inputs.statusColor = crm_compact::colorOf(crm_compact::statusColorText(row, "contact_status"));
-        card.inputs.fields = contactCardLines(contact, showPhones);
-        card.inputs.showEdit = canEdit;
-        if (const std::optional<QString> number = crm_compact::callableNumber(row)) {
-            card.inputs.showAction = true;
-            card.inputs.actionTooltip = QStringLiteral("Call contact");
-            card.inputs.actionColor = QColor(0x10, 0xB9, 0x81);
-            card.actions.action = [self, number, title] {
-                if (self)
-                    CrmDetailScaffold::placeCall(self, *number, title);
-            };
-        }
+        CompactCrmList::Card card = recordCard(
+            this, row, id, title, contactCardLines(contact, showPhones),
+            {QStringLiteral("contact_"), "contact_status", QStringLiteral("Call contact"), QColor(0x10, 0xB9, 0x81)},
+            canEdit);
         card.actions.edit = [self, contact] {
             if (self)
                 self->editContactCard(contact);

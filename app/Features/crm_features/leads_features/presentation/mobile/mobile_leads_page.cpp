@@ -110,25 +110,11 @@ void MobileLeadsPage::render() {
     for (const Lead &lead : state.filteredRows) {
         const Json &row = lead.toJson();
         model.cardsKey += QString::fromStdString(row.dump());
-        CompactCrmList::Card card;
         const std::optional<int64_t> id = lead.id();
-        card.key = QStringLiteral("lead_") + (id ? QString::number(*id) : QString());
         const QString title = leadCardTitle(lead);
-        card.inputs.title = title;
-        card.inputs.avatarText = title;
-        card.inputs.statusLabel = crm_compact::statusName(row, "lead_status").value_or(QString());
-        card.inputs.statusColor = crm_compact::colorOf(crm_compact::statusColorText(row, "lead_status"));
-        card.inputs.fields = leadCardLines(lead, showPhones);
-        card.inputs.showEdit = canEdit;
-        if (const std::optional<QString> number = crm_compact::callableNumber(row)) {
-            card.inputs.showAction = true;
-            card.inputs.actionTooltip = QStringLiteral("Call lead");
-            card.inputs.actionColor = QColor(0x63, 0x66, 0xF1);
-            card.actions.action = [self, number, title] {
-                if (self)
-                    CrmDetailScaffold::placeCall(self, *number, title);
-            };
-        }
+        CompactCrmList::Card card = recordCard(
+            this, row, id, title, leadCardLines(lead, showPhones),
+            {QStringLiteral("lead_"), "lead_status", QStringLiteral("Call lead"), QColor(0x63, 0x66, 0xF1)}, canEdit);
         card.actions.edit = [self, lead] {
             if (self)
                 self->handleEditLead(lead);

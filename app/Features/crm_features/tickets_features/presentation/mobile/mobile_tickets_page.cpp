@@ -29,16 +29,6 @@ WorkspaceLook compactTicketsLook() { return WorkspaceLook::of(ActiveTheme::of())
 
 QString compactTicketCss(const QColor &color) { return color.name(QColor::HexArgb); }
 
-QToolButton *compactTicketButton(CrmIcon icon, const QColor &color, const QString &name, QWidget *parent) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(crmIconSet(icon, 22, color, parent->devicePixelRatioF()));
-    button->setIconSize(QSize(22, 22));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 // A title bar: a leading button that closes the page, the title, and room for trailing buttons.
 QHBoxLayout *compactTicketTitleBar(QWidget *page, CrmIcon leading, const QString &title, QWidget **bar) {
     const WorkspaceLook look = compactTicketsLook();
@@ -46,7 +36,7 @@ QHBoxLayout *compactTicketTitleBar(QWidget *page, CrmIcon leading, const QString
     (*bar)->setObjectName(QStringLiteral("ticketsTitleBar"));
     auto *row = new QHBoxLayout(*bar);
     row->setContentsMargins(8, 8, 8, 8);
-    QToolButton *close = compactTicketButton(leading, look.text, QStringLiteral("titleBarLeading"), *bar);
+    QToolButton *close = crm_compact::iconButton(leading, look.text, QStringLiteral("titleBarLeading"), *bar);
     QObject::connect(close, &QAbstractButton::clicked, page, [page] {
         if (Navigator *navigator = findAbove<Navigator>(page))
             navigator->pop();
@@ -113,13 +103,14 @@ public:
         texts->addWidget(notes);
         row->addLayout(texts, 1);
         if (edit) {
-            QToolButton *button = compactTicketButton(CrmIcon::edit, look.text, QStringLiteral("ticketEdit"), face());
+            QToolButton *button =
+                crm_compact::iconButton(CrmIcon::edit, look.text, QStringLiteral("ticketEdit"), face());
             connect(button, &QAbstractButton::clicked, this, [edit] { edit(); });
             row->addWidget(button);
         }
         if (remove) {
-            QToolButton *button =
-                compactTicketButton(CrmIcon::trash, QColor(0xF4, 0x43, 0x36), QStringLiteral("ticketDelete"), face());
+            QToolButton *button = crm_compact::iconButton(CrmIcon::trash, QColor(0xF4, 0x43, 0x36),
+                                                          QStringLiteral("ticketDelete"), face());
             connect(button, &QAbstractButton::clicked, this, [remove] { remove(); });
             row->addWidget(button);
         }
@@ -165,7 +156,7 @@ MobileTicketsPage::MobileTicketsPage(QWidget *parent)
     QWidget *titleBar = nullptr;
     QHBoxLayout *titleRow = compactTicketTitleBar(this, CrmIcon::close, QStringLiteral("Select Ticket"), &titleBar);
     auto *add =
-        compactTicketButton(CrmIcon::plus, compactTicketsLook().text, QStringLiteral("ticketsAddButton"), titleBar);
+        crm_compact::iconButton(CrmIcon::plus, compactTicketsLook().text, QStringLiteral("ticketsAddButton"), titleBar);
     add_ = add;
     connect(add, &QAbstractButton::clicked, this, [this] {
         runDetached([](QPointer<MobileTicketsPage> self) -> QCoro::Task<void> {
@@ -325,7 +316,9 @@ void MobileTicketsPage::editTicket(const Ticket &ticket) {
         return;
     runDetached([](QPointer<MobileTicketsPage> self, QCoro::Task<std::any> shown) -> QCoro::Task<void> {
         co_await std::move(shown);
-        if (self)
+        // Only a list still shown reloads: the navigator also ends its pages when it goes away.
+        const Navigator *navigator = self ? findAbove<Navigator>(self) : nullptr;
+        if (navigator && navigator->topPage() == self)
             runDetached(self->cubit()->fetchTickets(1));
     }(this, std::move(*shown)));
 }
