@@ -333,66 +333,6 @@ private Q_SLOTS:
         }
     }
 
-    void swipeDeleteAndPanelSaveReload_data() {
-        QTest::addColumn<QString>("route");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("deleted");
-        QTest::addColumn<QString>("saveButton");
-        QTest::newRow("contacts") << "/displayContacts"
-                                  << "/api/contacts"
-                                  << "Contact deleted successfully"
-                                  << "updateButton";
-        QTest::newRow("leads") << "/displayLeads"
-                               << "/api/leads"
-                               << "Lead deleted successfully"
-                               << "saveButton";
-    }
-    void swipeDeleteAndPanelSaveReload() {
-        QFETCH(QString, route);
-        QFETCH(QString, path);
-        QFETCH(QString, deleted);
-        QFETCH(QString, saveButton);
-        CompactWindow screen(route);
-        CompactCrmList *list = screen.list();
-        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), compactWaitMs);
-        const qsizetype before = list->cards().size();
-        const QString firstTitle = list->cards().first()->accessibleName();
-
-        // A swipe the confirmation cancels leaves the card; one it confirms deletes it and reloads page 1.
-        swipe(list->cards().first());
-        ConfirmDeleteDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = screen.window.findChild<ConfirmDeleteDialog *>()));
-        press(dialog->cancelButton());
-        QTRY_VERIFY(!screen.window.findChild<ConfirmDeleteDialog *>());
-        QTRY_COMPARE(list->cards().first()->swipeOffset(), 0.0);
-        QCOMPARE(list->cards().first()->accessibleName(), firstTitle);
-        const int loads = listLoads(path);
-        swipe(list->cards().first());
-        QTRY_VERIFY((dialog = screen.window.findChild<ConfirmDeleteDialog *>()));
-        press(dialog->deleteButton());
-        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(deleted), compactWaitMs);
-        QCOMPARE(listLoads(path), loads + 1);
-        QTRY_VERIFY(list->cards().first()->accessibleName() != firstTitle);
-        QVERIFY(list->cards().size() >= before - 1);
-
-        // Saving the side-panel edit page closes the panel and reloads page 1.
-        press(list->cards().first()->editButton());
-        WindowsSidePanelDialog *panel = nullptr;
-        QTRY_VERIFY((panel = screen.window.findChild<WindowsSidePanelDialog *>()));
-        const int beforeSave = listLoads(path);
-        QAbstractButton *save = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((save = panel->findChild<QAbstractButton *>(saveButton)), compactWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled() && lastBody(path + QStringLiteral("/update")).is_null(),
-                                 compactWaitMs);
-        QTest::qWait(300); // the form's loads settle
-        for (int i = 0; i < 50 && screen.window.findChild<WindowsSidePanelDialog *>(); ++i) {
-            press(save);
-            QTest::qWait(200);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!screen.window.findChild<WindowsSidePanelDialog *>(), compactWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(listLoads(path), beforeSave + 1, compactWaitMs);
-    }
-
     void contactDetailsActions() {
         CompactWindow screen(QStringLiteral("/displayContacts"));
         CompactCrmList *list = screen.list();
@@ -454,6 +394,66 @@ private Q_SLOTS:
         for (QWidget *row : details->findChildren<QWidget *>(QStringLiteral("detailRow")))
             QVERIFY(!row->property("fieldKey").toString().contains(QLatin1String("phone")));
         QVERIFY(details->findChild<QAbstractButton *>(QStringLiteral("quickCall")));
+    }
+
+    void swipeDeleteAndPanelSaveReload_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("saveButton");
+        QTest::newRow("contacts") << "/displayContacts"
+                                  << "/api/contacts"
+                                  << "Contact deleted successfully"
+                                  << "updateButton";
+        QTest::newRow("leads") << "/displayLeads"
+                               << "/api/leads"
+                               << "Lead deleted successfully"
+                               << "saveButton";
+    }
+    void swipeDeleteAndPanelSaveReload() {
+        QFETCH(QString, route);
+        QFETCH(QString, path);
+        QFETCH(QString, deleted);
+        QFETCH(QString, saveButton);
+        CompactWindow screen(route);
+        CompactCrmList *list = screen.list();
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), compactWaitMs);
+        const qsizetype before = list->cards().size();
+        const QString firstTitle = list->cards().first()->accessibleName();
+
+        // A swipe the confirmation cancels leaves the card; one it confirms deletes it and reloads page 1.
+        swipe(list->cards().first());
+        ConfirmDeleteDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.window.findChild<ConfirmDeleteDialog *>()));
+        press(dialog->cancelButton());
+        QTRY_VERIFY(!screen.window.findChild<ConfirmDeleteDialog *>());
+        QTRY_COMPARE(list->cards().first()->swipeOffset(), 0.0);
+        QCOMPARE(list->cards().first()->accessibleName(), firstTitle);
+        const int loads = listLoads(path);
+        swipe(list->cards().first());
+        QTRY_VERIFY((dialog = screen.window.findChild<ConfirmDeleteDialog *>()));
+        press(dialog->deleteButton());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(deleted), compactWaitMs);
+        QCOMPARE(listLoads(path), loads + 1);
+        QTRY_VERIFY(list->cards().first()->accessibleName() != firstTitle);
+        QVERIFY(list->cards().size() >= before - 1);
+
+        // Saving the side-panel edit page closes the panel and reloads page 1.
+        press(list->cards().first()->editButton());
+        WindowsSidePanelDialog *panel = nullptr;
+        QTRY_VERIFY((panel = screen.window.findChild<WindowsSidePanelDialog *>()));
+        const int beforeSave = listLoads(path);
+        QAbstractButton *save = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((save = panel->findChild<QAbstractButton *>(saveButton)), compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled() && lastBody(path + QStringLiteral("/update")).is_null(),
+                                 compactWaitMs);
+        QTest::qWait(300); // the form's loads settle
+        for (int i = 0; i < 50 && screen.window.findChild<WindowsSidePanelDialog *>(); ++i) {
+            press(save);
+            QTest::qWait(200);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.window.findChild<WindowsSidePanelDialog *>(), compactWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(listLoads(path), beforeSave + 1, compactWaitMs);
     }
 
     void ticketListAndDetails() {

@@ -230,6 +230,7 @@ QToolButton *iconButton(CrmIcon icon, const QColor &color, const QString &name, 
     button->setIconSize(QSize(22, 22));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 4px; }"));
     return button;
 }
 
