@@ -13,7 +13,7 @@ CompactCrmList::CompactCrmList(const crm_compact::Palette &palette, Binding bind
       header_(new crm_compact::HeroHeader(palette, binding_.refresh, binding_.add, this)),
       search_(crm_compact::searchBar(binding_.searchHint, binding_.search, binding_.resetSearch, this)),
       filters_(new crm_compact::StatusFilters(palette, binding_.filters, this)),
-      list_(new crm_compact::PullList(binding_.refresh, this)), bar_(new CrmFloatingBar(this)) {
+      list_(new crm_compact::PullList(binding_.refresh, this)) {
     setObjectName(QStringLiteral("compactCrmList"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -27,11 +27,6 @@ CompactCrmList::CompactCrmList(const crm_compact::Palette &palette, Binding bind
     column->addLayout(controls);
     column->addWidget(list_, 1);
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &CompactCrmList::onScroll);
-}
-
-void CompactCrmList::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    bar_->raise();
 }
 
 void CompactCrmList::show(const Model &model) {

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class CrmFloatingBar;
 class QLineEdit;
 
 // The body of a compact CRM list page: hero header, search, status chips and the cards, with pull to
@@ -60,9 +59,6 @@ public:
     QList<crm_compact::ListCard *> cards() const;
     crm_compact::ListCard *card(const QString &key) const;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void onScroll();
 
@@ -72,7 +68,6 @@ private:
     QLineEdit *search_;
     crm_compact::StatusFilters *filters_;
     crm_compact::PullList *list_;
-    CrmFloatingBar *bar_;
     Model model_;
     QString kind_;
     QString shown_;

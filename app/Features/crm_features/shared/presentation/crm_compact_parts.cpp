@@ -8,6 +8,7 @@
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/routing/navigator.h"
 #include "core/theme/active_theme.h"
+#include "core/widgets/custom_scaffold.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/line_icon.h"
 
@@ -222,6 +223,13 @@ std::optional<QColor> colorOf(const std::optional<QString> &hexText) {
 }
 
 bool isDark() { return ActiveTheme::of().isDark(); }
+
+void scaffoldPage(QWidget *page, QWidget *appBar, std::function<QWidget *(QWidget *)> build) {
+    auto *scaffold = new CustomScaffold({appBar, std::move(build), {}}, page);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scaffold);
+}
 
 QToolButton *iconButton(CrmIcon icon, const QColor &color, const QString &name, QWidget *parent) {
     auto *button = new QToolButton(parent);

@@ -41,6 +41,8 @@ struct Palette {
 
 QPixmap glyph(Glyph icon, int size, const QColor &color, qreal devicePixelRatio);
 std::optional<QColor> colorOf(const std::optional<QString> &hexText);
+// Lays page out as the frame of every page: appBar (none: no bar) over the compact body that build makes.
+void scaffoldPage(QWidget *page, QWidget *appBar, std::function<QWidget *(QWidget *)> build);
 // A flat 22-unit icon button of a title bar or a row.
 QToolButton *iconButton(CrmIcon icon, const QColor &color, const QString &name, QWidget *parent);
 // Whether the view is drawn in the dark theme.

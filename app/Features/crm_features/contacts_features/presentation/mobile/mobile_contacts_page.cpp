@@ -10,7 +10,6 @@
 #include "Features/crm_features/shared/presentation/crm_detail_scaffold.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "core/utils/run_detached.h"
-#include "core/widgets/custom_scaffold.h"
 
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -55,17 +54,10 @@ MobileContactsPage::MobileContactsPage(QWidget *parent) : QWidget(parent), cubit
     binding.filteredMessage = QStringLiteral("Try clearing filters or adjusting your search.");
     bindListActions(binding, static_cast<CrmListCubit<Contact, ContactsResponse> *>(cubit_));
     binding.add = [this] { addContact(); };
-    auto *scaffold = new CustomScaffold({nullptr,
-                                         [this, binding](QWidget *parent) {
-                                             list_ =
-                                                 new CompactCrmList(crm_compact::Palette::contacts(), binding, parent);
-                                             return list_;
-                                         },
-                                         {}},
-                                        this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(scaffold);
+    crm_compact::scaffoldPage(this, nullptr, [this, binding](QWidget *parent) {
+        list_ = new CompactCrmList(crm_compact::Palette::contacts(), binding, parent);
+        return list_;
+    });
     connect(cubit_, &CubitBase::stateChanged, this, &MobileContactsPage::render);
     render();
 }
@@ -148,22 +140,16 @@ ContactDetailsPage::ContactDetailsPage(int64_t contactId, std::optional<QString>
       cubit_(new AddContactCubit(this)) {
     setObjectName(QStringLiteral("ContactDetailsPage"));
     QPointer<AddContactCubit> cubit(cubit_);
-    auto *scaffold = new CustomScaffold({nullptr,
-                                         [this, cubit, contactId](QWidget *parent) {
-                                             scaffold_ = new CrmDetailScaffold(
-                                                 crm_compact::Palette::contacts(),
-                                                 [cubit, contactId] {
-                                                     if (cubit)
-                                                         runDetached(cubit->fetchContact(contactId));
-                                                 },
-                                                 parent);
-                                             return scaffold_;
-                                         },
-                                         {}},
-                                        this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(scaffold);
+    crm_compact::scaffoldPage(this, nullptr, [this, cubit, contactId](QWidget *parent) {
+        scaffold_ = new CrmDetailScaffold(
+            crm_compact::Palette::contacts(),
+            [cubit, contactId] {
+                if (cubit)
+                    runDetached(cubit->fetchContact(contactId));
+            },
+            parent);
+        return scaffold_;
+    });
     connect(cubit_, &CubitBase::stateChanged, this, &ContactDetailsPage::render);
     runDetached(cubit_->fetchContact(contactId_));
     render();

@@ -9,7 +9,6 @@
 #include "Features/crm_features/shared/presentation/compact_crm_list.h"
 #include "Features/crm_features/shared/presentation/crm_detail_scaffold.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
-#include "core/widgets/custom_scaffold.h"
 #include "core/widgets/side_panel_dialog.h"
 
 #include <QVBoxLayout>
@@ -77,16 +76,10 @@ MobileLeadsPage::MobileLeadsPage(QWidget *parent) : QWidget(parent), cubit_(new 
     binding.filteredMessage = QStringLiteral("Try clearing filters or adjusting your search.");
     bindListActions(binding, static_cast<CrmListCubit<Lead, LeadsResponse> *>(cubit_));
     binding.add = [this] { handleAddLead(); };
-    auto *scaffold = new CustomScaffold({nullptr,
-                                         [this, binding](QWidget *parent) {
-                                             list_ = new CompactCrmList(crm_compact::Palette::leads(), binding, parent);
-                                             return list_;
-                                         },
-                                         {}},
-                                        this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(scaffold);
+    crm_compact::scaffoldPage(this, nullptr, [this, binding](QWidget *parent) {
+        list_ = new CompactCrmList(crm_compact::Palette::leads(), binding, parent);
+        return list_;
+    });
     connect(cubit_, &CubitBase::stateChanged, this, &MobileLeadsPage::render);
     render();
 }
@@ -163,22 +156,16 @@ LeadDetailsPage::LeadDetailsPage(int64_t leadId, std::optional<QString> title, Q
     : QWidget(parent), leadId_(leadId), title_(std::move(title)), cubit_(new UpdateLeadCubit(this)) {
     setObjectName(QStringLiteral("LeadDetailsPage"));
     QPointer<UpdateLeadCubit> cubit(cubit_);
-    auto *scaffold = new CustomScaffold({nullptr,
-                                         [this, cubit, leadId](QWidget *parent) {
-                                             scaffold_ = new CrmDetailScaffold(
-                                                 crm_compact::Palette::leads(),
-                                                 [cubit, leadId] {
-                                                     if (cubit)
-                                                         runDetached(cubit->fetchLead(leadId));
-                                                 },
-                                                 parent);
-                                             return scaffold_;
-                                         },
-                                         {}},
-                                        this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(scaffold);
+    crm_compact::scaffoldPage(this, nullptr, [this, cubit, leadId](QWidget *parent) {
+        scaffold_ = new CrmDetailScaffold(
+            crm_compact::Palette::leads(),
+            [cubit, leadId] {
+                if (cubit)
+                    runDetached(cubit->fetchLead(leadId));
+            },
+            parent);
+        return scaffold_;
+    });
     connect(cubit_, &CubitBase::stateChanged, this, &LeadDetailsPage::render);
     runDetached(cubit_->fetchLead(leadId_));
     render();

@@ -12,7 +12,6 @@
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/routing/navigator.h"
 #include "core/theme/active_theme.h"
-#include "core/widgets/custom_scaffold.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/side_panel_dialog.h"
 
@@ -167,43 +166,34 @@ MobileTicketsPage::MobileTicketsPage(QWidget *parent)
         }(this));
     });
     titleRow->addWidget(add);
-    auto *scaffold = new CustomScaffold(
-        {titleBar,
-         [this](QWidget *parent) {
-             auto *body = new QWidget(parent);
-             auto *column = new QVBoxLayout(body);
-             column->setContentsMargins(0, 0, 0, 0);
-             QPointer<DisplayTicketCubit> cubit(cubit_);
-             search_ = new QLineEdit(body);
-             search_->setObjectName(QStringLiteral("ticketsSearch"));
-             search_->setPlaceholderText(QStringLiteral("Search tickets..."));
-             search_->addAction(crmIconSet(CrmIcon::search, 18, compactTicketsLook().mutedText),
-                                QLineEdit::LeadingPosition);
-             search_->setStyleSheet(
-                 QStringLiteral("QLineEdit { padding: 8px; border: 1px solid %1; border-radius: 8px; }")
-                     .arg(compactTicketCss(compactTicketsLook().border)));
-             connect(search_, &QLineEdit::textEdited, this, [cubit](const QString &text) {
-                 if (cubit)
-                     cubit->searchTickets(text);
-             });
-             auto *searchRow = new QVBoxLayout;
-             searchRow->setContentsMargins(16, 4, 16, 8);
-             searchRow->addWidget(search_);
-             column->addLayout(searchRow);
-             list_ = new crm_compact::PullList(
-                 [cubit] {
-                     if (cubit)
-                         runDetached(cubit->fetchTickets(1));
-                 },
-                 body);
-             column->addWidget(list_, 1);
-             return body;
-         },
-         {}},
-        this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(scaffold);
+    crm_compact::scaffoldPage(this, titleBar, [this](QWidget *parent) {
+        auto *body = new QWidget(parent);
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        QPointer<DisplayTicketCubit> cubit(cubit_);
+        search_ = new QLineEdit(body);
+        search_->setObjectName(QStringLiteral("ticketsSearch"));
+        search_->setPlaceholderText(QStringLiteral("Search tickets..."));
+        search_->addAction(crmIconSet(CrmIcon::search, 18, compactTicketsLook().mutedText), QLineEdit::LeadingPosition);
+        search_->setStyleSheet(QStringLiteral("QLineEdit { padding: 8px; border: 1px solid %1; border-radius: 8px; }")
+                                   .arg(compactTicketCss(compactTicketsLook().border)));
+        connect(search_, &QLineEdit::textEdited, this, [cubit](const QString &text) {
+            if (cubit)
+                cubit->searchTickets(text);
+        });
+        auto *searchRow = new QVBoxLayout;
+        searchRow->setContentsMargins(16, 4, 16, 8);
+        searchRow->addWidget(search_);
+        column->addLayout(searchRow);
+        list_ = new crm_compact::PullList(
+            [cubit] {
+                if (cubit)
+                    runDetached(cubit->fetchTickets(1));
+            },
+            body);
+        column->addWidget(list_, 1);
+        return body;
+    });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &MobileTicketsPage::onScroll);
     connect(cubit_, &CubitBase::stateChanged, this, &MobileTicketsPage::render);
     render();
@@ -336,90 +326,80 @@ TicketDetailsPage::TicketDetailsPage(const Ticket &ticket, QWidget *parent) : QW
     compactTicketTitleBar(this, CrmIcon::back, ticket.name().value_or(QStringLiteral("Ticket Details")), &titleBar);
     const Json &record = ticket.toJson();
     const WorkspaceLook look = compactTicketsLook();
-    auto *scaffold = new CustomScaffold(
-        {titleBar,
-         [&](QWidget *parent) {
-             auto *scroll = new crm_compact::PullList({}, parent);
-             auto *page = new QWidget;
-             auto *column = new QVBoxLayout(page);
-             column->setContentsMargins(16, 8, 16, 16);
-             column->setSpacing(16);
-             using Row = std::pair<QString, std::optional<QString>>;
-             auto card = [&](const QString &title, const QList<Row> &rows) {
-                 auto *frame = new QFrame(page);
-                 frame->setObjectName(QStringLiteral("ticketInfoCard"));
-                 frame->setStyleSheet(QStringLiteral("QFrame#ticketInfoCard { background: %1; border: 1px solid %2; "
-                                                     "border-radius: 12px; }")
-                                          .arg(compactTicketCss(look.panel), compactTicketCss(look.border)));
-                 auto *inner = new QVBoxLayout(frame);
-                 inner->setContentsMargins(16, 14, 16, 14);
-                 auto *heading = new QLabel(title, frame);
-                 heading->setStyleSheet(
-                     QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 700; border: none; }")
-                         .arg(look.text.name()));
-                 inner->addWidget(heading);
-                 auto *rule = new QFrame(frame);
-                 rule->setFixedHeight(1);
-                 rule->setStyleSheet(
-                     QStringLiteral("background: %1; border: none;").arg(compactTicketCss(look.border)));
-                 inner->addWidget(rule);
-                 for (const auto &[label, value] : rows) {
-                     auto *line = new QHBoxLayout;
-                     auto *name = new QLabel(label, frame);
-                     name->setFixedWidth(100);
-                     name->setStyleSheet(
-                         QStringLiteral("QLabel { color: %1; border: none; }").arg(look.mutedText.name()));
-                     line->addWidget(name, 0, Qt::AlignTop);
-                     auto *text = new QLabel(value.value_or(QStringLiteral("N/A")), frame);
-                     text->setObjectName(QStringLiteral("detail_") + label);
-                     text->setTextFormat(Qt::PlainText);
-                     text->setWordWrap(true);
-                     text->setStyleSheet(QStringLiteral("QLabel { color: %1; border: none; }").arg(look.text.name()));
-                     line->addWidget(text, 1);
-                     inner->addLayout(line);
-                 }
-                 column->addWidget(frame);
-             };
-             auto member = [&](const char *key) { return compactTicketMember(record, key); };
-             auto date = [&](const std::optional<QString> &text) {
-                 return std::optional<QString>(ticket_details::formatDate(text));
-             };
-             card(QStringLiteral("Ticket Information"), {{QStringLiteral("ID"), member("id")},
-                                                         {QStringLiteral("Name"), member("name")},
-                                                         {QStringLiteral("Due Date"), date(ticket.dueDate())},
-                                                         {QStringLiteral("Status"), compactTicketStatus(ticket)},
-                                                         {QStringLiteral("Description"), member("description")},
-                                                         {QStringLiteral("Resolution"), member("resolution")},
-                                                         {QStringLiteral("Notes"), member("notes")}});
-             card(QStringLiteral("Reference Information"),
-                  {{QStringLiteral("Owner Type"), member("owned_by_type")},
-                   {QStringLiteral("Owner ID"), member("owned_by_id")},
-                   {QStringLiteral("Priority ID"), member("ticket_priority_id")},
-                   {QStringLiteral("Severity ID"), member("ticket_severity_id")},
-                   {QStringLiteral("Category ID"), member("ticket_category_id")}});
-             card(QStringLiteral("Related IDs"), {{QStringLiteral("Contact ID"), member("contact_id")},
-                                                  {QStringLiteral("Account ID"), member("account_id")},
-                                                  {QStringLiteral("Company ID"), member("company_id")},
-                                                  {QStringLiteral("Parent ID"), member("parent_id")},
-                                                  {QStringLiteral("Ticket Owner ID"), member("ticket_owner_id")},
-                                                  {QStringLiteral("Lead ID"), member("lead_id")}});
-             card(QStringLiteral("Timestamps"), {{QStringLiteral("Created At"), date(member("created_at"))},
-                                                 {QStringLiteral("Updated At"), date(member("updated_at"))},
-                                                 {QStringLiteral("Deleted At"), date(member("deleted_at"))}});
-             if (const std::optional<TicketStatus> status = ticket.ticketStatus())
-                 card(QStringLiteral("Status Details"),
-                      {{QStringLiteral("Status Name"), compactTicketStatus(ticket)},
-                       {QStringLiteral("Status Created"), date(status->text("created_at"))},
-                       {QStringLiteral("Status Updated"), date(status->text("updated_at"))}});
-             column->addStretch(1);
-             scroll->setWidget(page);
-             return scroll;
-         },
-         {}},
-        this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(scaffold);
+    crm_compact::scaffoldPage(this, titleBar, [&](QWidget *parent) {
+        auto *scroll = new crm_compact::PullList({}, parent);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(16, 8, 16, 16);
+        column->setSpacing(16);
+        using Row = std::pair<QString, std::optional<QString>>;
+        auto card = [&](const QString &title, const QList<Row> &rows) {
+            auto *frame = new QFrame(page);
+            frame->setObjectName(QStringLiteral("ticketInfoCard"));
+            frame->setStyleSheet(QStringLiteral("QFrame#ticketInfoCard { background: %1; border: 1px solid %2; "
+                                                "border-radius: 12px; }")
+                                     .arg(compactTicketCss(look.panel), compactTicketCss(look.border)));
+            auto *inner = new QVBoxLayout(frame);
+            inner->setContentsMargins(16, 14, 16, 14);
+            auto *heading = new QLabel(title, frame);
+            heading->setStyleSheet(
+                QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 700; border: none; }")
+                    .arg(look.text.name()));
+            inner->addWidget(heading);
+            auto *rule = new QFrame(frame);
+            rule->setFixedHeight(1);
+            rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(compactTicketCss(look.border)));
+            inner->addWidget(rule);
+            for (const auto &[label, value] : rows) {
+                auto *line = new QHBoxLayout;
+                auto *name = new QLabel(label, frame);
+                name->setFixedWidth(100);
+                name->setStyleSheet(QStringLiteral("QLabel { color: %1; border: none; }").arg(look.mutedText.name()));
+                line->addWidget(name, 0, Qt::AlignTop);
+                auto *text = new QLabel(value.value_or(QStringLiteral("N/A")), frame);
+                text->setObjectName(QStringLiteral("detail_") + label);
+                text->setTextFormat(Qt::PlainText);
+                text->setWordWrap(true);
+                text->setStyleSheet(QStringLiteral("QLabel { color: %1; border: none; }").arg(look.text.name()));
+                line->addWidget(text, 1);
+                inner->addLayout(line);
+            }
+            column->addWidget(frame);
+        };
+        auto member = [&](const char *key) { return compactTicketMember(record, key); };
+        auto date = [&](const std::optional<QString> &text) {
+            return std::optional<QString>(ticket_details::formatDate(text));
+        };
+        card(QStringLiteral("Ticket Information"), {{QStringLiteral("ID"), member("id")},
+                                                    {QStringLiteral("Name"), member("name")},
+                                                    {QStringLiteral("Due Date"), date(ticket.dueDate())},
+                                                    {QStringLiteral("Status"), compactTicketStatus(ticket)},
+                                                    {QStringLiteral("Description"), member("description")},
+                                                    {QStringLiteral("Resolution"), member("resolution")},
+                                                    {QStringLiteral("Notes"), member("notes")}});
+        card(QStringLiteral("Reference Information"), {{QStringLiteral("Owner Type"), member("owned_by_type")},
+                                                       {QStringLiteral("Owner ID"), member("owned_by_id")},
+                                                       {QStringLiteral("Priority ID"), member("ticket_priority_id")},
+                                                       {QStringLiteral("Severity ID"), member("ticket_severity_id")},
+                                                       {QStringLiteral("Category ID"), member("ticket_category_id")}});
+        card(QStringLiteral("Related IDs"), {{QStringLiteral("Contact ID"), member("contact_id")},
+                                             {QStringLiteral("Account ID"), member("account_id")},
+                                             {QStringLiteral("Company ID"), member("company_id")},
+                                             {QStringLiteral("Parent ID"), member("parent_id")},
+                                             {QStringLiteral("Ticket Owner ID"), member("ticket_owner_id")},
+                                             {QStringLiteral("Lead ID"), member("lead_id")}});
+        card(QStringLiteral("Timestamps"), {{QStringLiteral("Created At"), date(member("created_at"))},
+                                            {QStringLiteral("Updated At"), date(member("updated_at"))},
+                                            {QStringLiteral("Deleted At"), date(member("deleted_at"))}});
+        if (const std::optional<TicketStatus> status = ticket.ticketStatus())
+            card(QStringLiteral("Status Details"),
+                 {{QStringLiteral("Status Name"), compactTicketStatus(ticket)},
+                  {QStringLiteral("Status Created"), date(status->text("created_at"))},
+                  {QStringLiteral("Status Updated"), date(status->text("updated_at"))}});
+        column->addStretch(1);
+        scroll->setWidget(page);
+        return scroll;
+    });
 }
 
 EditTicketPage::EditTicketPage(const Ticket &ticket, QWidget *parent) : QWidget(parent), form_(nullptr) {
@@ -432,14 +412,8 @@ EditTicketPage::EditTicketPage(const Ticket &ticket, QWidget *parent) : QWidget(
         if (Navigator *navigator = self ? findAbove<Navigator>(self) : nullptr)
             navigator->pop();
     };
-    auto *scaffold = new CustomScaffold({titleBar,
-                                         [this, ticket, close](QWidget *parent) {
-                                             form_ = new CompactEditTicketForm(ticket, close, close, parent);
-                                             return form_;
-                                         },
-                                         {}},
-                                        this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(scaffold);
+    crm_compact::scaffoldPage(this, titleBar, [this, ticket, close](QWidget *parent) {
+        form_ = new CompactEditTicketForm(ticket, close, close, parent);
+        return form_;
+    });
 }
