@@ -112,6 +112,9 @@ public:
     SwipeCard(Gestures gestures, QWidget *parent);
     qreal swipeOffset() const { return offset_; }
     QFrame *face() const { return face_; }
+    // As tall as its face, whatever the card shows.
+    QSize sizeHint() const override { return face_->sizeHint(); }
+    QSize minimumSizeHint() const override { return {0, face_->sizeHint().height()}; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
