@@ -320,29 +320,33 @@ void WindowsContactsView::callContact(const Contact &contact) {
 }
 
 QCoro::Task<bool> WindowsContactsView::handleDeleteLead(QString idText) {
-    QPointer<WindowsContactsView> self(this);
+    return confirmDelete(this, cubit_, std::move(idText));
+}
+
+QCoro::Task<bool> WindowsContactsView::confirmDelete(QWidget *context, DisplayContactsCubit *list, QString idText) {
+    QPointer<QWidget> self(context);
     QCoro::Task<std::optional<bool>> asking = ConfirmDeleteDialog::ask(
-        this, QStringLiteral("Confirm Delete"), QStringLiteral("Are you sure you want to delete this contact?"));
+        context, QStringLiteral("Confirm Delete"), QStringLiteral("Are you sure you want to delete this contact?"));
     const std::optional<bool> answer = co_await std::move(asking);
     if (!self || answer != true)
         co_return false;
     bool isNumber = false;
     const qlonglong id = idText.toLongLong(&isNumber);
     if (!isNumber) {
-        crm_page::showBar(this, QStringLiteral("Failed to delete contact: Invalid contact id \"%1\"").arg(idText),
+        crm_page::showBar(context, QStringLiteral("Failed to delete contact: Invalid contact id \"%1\"").arg(idText),
                           false);
         co_return false;
     }
-    QPointer<DisplayContactsCubit> cubit(cubit_);
-    co_await cubit_->deleteLead(id);
+    QPointer<DisplayContactsCubit> cubit(list);
+    co_await cubit->deleteLead(id);
     if (!self || !cubit)
         co_return false;
-    if (!cubit_->state().deleteSuccess) {
-        crm_page::showBar(this, QStringLiteral("Failed to delete contact: ") + cubit_->state().errorMessage, false);
+    if (!cubit->state().deleteSuccess) {
+        crm_page::showBar(context, QStringLiteral("Failed to delete contact: ") + cubit->state().errorMessage, false);
         co_return false;
     }
-    co_await cubit_->fetchLeads(1);
+    co_await cubit->fetchLeads(1);
     if (self)
-        crm_page::showBar(this, QStringLiteral("Contact deleted successfully"), true);
+        crm_page::showBar(context, QStringLiteral("Contact deleted successfully"), true);
     co_return true;
 }

@@ -45,6 +45,8 @@ public:
 
     // Asks first; true when the contact was deleted.
     QCoro::Task<bool> handleDeleteLead(QString idText);
+    // The same for any view over a DisplayContactsCubit, its message bar found above context.
+    static QCoro::Task<bool> confirmDelete(QWidget *context, DisplayContactsCubit *list, QString idText);
     void callContact(const Contact &contact);
     void openAddPage();
     void openEditPage(const Contact &contact);

@@ -416,28 +416,32 @@ QCoro::Task<void> WindowsLeadsView::placeCall(QString number, QString name) {
 }
 
 QCoro::Task<bool> WindowsLeadsView::handleDeleteLead(QString idText) {
-    QPointer<WindowsLeadsView> self(this);
+    return confirmDelete(this, cubit_, std::move(idText));
+}
+
+QCoro::Task<bool> WindowsLeadsView::confirmDelete(QWidget *context, DisplayLeadCubit *list, QString idText) {
+    QPointer<QWidget> self(context);
     QCoro::Task<std::optional<bool>> asking = ConfirmDeleteDialog::ask(
-        this, QStringLiteral("Confirm Delete"), QStringLiteral("Are you sure you want to delete this lead?"));
+        context, QStringLiteral("Confirm Delete"), QStringLiteral("Are you sure you want to delete this lead?"));
     const std::optional<bool> answer = co_await std::move(asking);
     if (!self || answer != true)
         co_return false;
     bool isNumber = false;
     const qlonglong id = idText.toLongLong(&isNumber);
     if (!isNumber) {
-        crm_page::showBar(this, QStringLiteral("Failed to delete lead: Invalid lead id \"%1\"").arg(idText), false);
+        crm_page::showBar(context, QStringLiteral("Failed to delete lead: Invalid lead id \"%1\"").arg(idText), false);
         co_return false;
     }
-    QPointer<DisplayLeadCubit> cubit(cubit_);
-    co_await cubit_->deleteLead(id);
+    QPointer<DisplayLeadCubit> cubit(list);
+    co_await cubit->deleteLead(id);
     if (!self || !cubit)
         co_return false;
-    if (!cubit_->state().deleteSuccess) {
-        crm_page::showBar(this, QStringLiteral("Failed to delete lead: ") + cubit_->state().errorMessage, false);
+    if (!cubit->state().deleteSuccess) {
+        crm_page::showBar(context, QStringLiteral("Failed to delete lead: ") + cubit->state().errorMessage, false);
         co_return false;
     }
-    co_await cubit_->fetchLeads(1);
+    co_await cubit->fetchLeads(1);
     if (self)
-        crm_page::showBar(this, QStringLiteral("Lead deleted successfully"), true);
+        crm_page::showBar(context, QStringLiteral("Lead deleted successfully"), true);
     co_return true;
 }

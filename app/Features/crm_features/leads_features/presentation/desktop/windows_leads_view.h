@@ -42,6 +42,8 @@ public:
 
     // Asks first; true when the lead was deleted.
     QCoro::Task<bool> handleDeleteLead(QString idText);
+    // The same for any view over a DisplayLeadCubit, its message bar found above context.
+    static QCoro::Task<bool> confirmDelete(QWidget *context, DisplayLeadCubit *list, QString idText);
     void callLead(const Lead &lead);
     // handedOverPhone: the phone panel's number, given back through leadCreatedForPhone after a save.
     void openAddPage(std::optional<QString> handedOverPhone = std::nullopt);

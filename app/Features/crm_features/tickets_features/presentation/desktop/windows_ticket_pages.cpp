@@ -76,16 +76,17 @@ QLabel *ticketPageText(const QString &text, const QColor &colour, int size, bool
 } // namespace
 
 TicketFormPage::TicketFormPage(std::optional<Ticket> ticket, std::function<void()> onClose,
-                               std::function<void()> onSaved, QWidget *parent)
-    : QWidget(parent), ticket_(std::move(ticket)), onClose_(std::move(onClose)), onSaved_(std::move(onSaved)),
-      cubit_(new AddTicketCubit(this)) {
+                               std::function<void()> onSaved, QWidget *parent, bool compact)
+    : QWidget(parent), ticket_(std::move(ticket)), compact_(compact), onClose_(std::move(onClose)),
+      onSaved_(std::move(onSaved)), cubit_(new AddTicketCubit(this)) {
     setObjectName(ticket_ ? QStringLiteral("WindowsEditTicketPage") : QStringLiteral("WindowsAddTicketPage"));
     if (ticket_)
         values_ = ticket_form::valuesOf(*ticket_);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildHeader());
+    if (!compact_)
+        column->addWidget(buildHeader());
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("ticketFormScroll"));
     scroll_->setWidgetResizable(true);
@@ -152,6 +153,15 @@ QWidget *TicketFormPage::buildFooter() {
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 12, 24, 20);
     row->setSpacing(12);
+    if (compact_) {
+        row->setContentsMargins(16, 8, 16, 16);
+        submit_ = new CrmFilledButton(CrmIcon::save, QStringLiteral("Save"), footer);
+        submit_->setAccent(ticket_look::amber);
+        submit_->setObjectName(QStringLiteral("submitButton"));
+        connect(submit_, &QAbstractButton::clicked, this, &TicketFormPage::submit);
+        row->addWidget(submit_, 1);
+        return footer;
+    }
     row->addStretch(1);
     QPushButton *cancel = crm_page::textButton(QStringLiteral("Cancel"), footer);
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -351,7 +361,8 @@ QString TicketFormPage::formSignature() const {
         parts << ticket_form::fieldLabel(state.ticketFields, info) +
                      (ticket_form::fieldRequired(state.ticketFields, info) ? QStringLiteral("*") : QString()) +
                      (ticketLookupLoading(state, info.control) ? QStringLiteral("…") : QString()) +
-                     ticketSelectionText(ticket_form::shownSelection(state, info.control, values_));
+                     ticketSelectionText(ticket_form::shownSelection(state, info.control, values_)) +
+                     (ticket_form::findField(state.ticketFields, info.keys) ? QStringLiteral("+") : QString());
     for (const Control control : {Control::status, Control::priority, Control::severity, Control::category})
         for (const CrmLookupItem &item : ticket_form::lookupItems(state, control))
             parts << QString::number(item.id) + item.name;
@@ -371,7 +382,7 @@ void TicketFormPage::rebuildForm() {
     auto *column = new QVBoxLayout(form_);
     column->setContentsMargins(24, 4, 24, 16);
     column->setSpacing(16);
-    if (ticket_)
+    if (ticket_ && !compact_)
         column->addWidget(buildIdCard(form_));
     auto place = [this](Control control, QWidget *widget) {
         inputs_.insert(control, widget);
@@ -390,6 +401,21 @@ void TicketFormPage::rebuildForm() {
         row->addWidget(right, 1, Qt::AlignTop);
         body->addLayout(row);
     };
+    if (compact_) {
+        column->setContentsMargins(16, 12, 16, 8);
+        arrangeCompact(column, [this, place](Control control) {
+            if (control == Control::owner)
+                return place(control, ownerControl(form_));
+            if (control == Control::dueDate)
+                return place(control, dueDateControl(form_));
+            const bool text = control == Control::name || control == Control::description ||
+                              control == Control::resolution || control == Control::notes;
+            return place(control, text ? textControl(control, form_) : lookupControl(control, form_));
+        });
+        scroll_->setWidget(form_);
+        scroll_->verticalScrollBar()->setValue(scrolled);
+        return;
+    }
     QVBoxLayout *body = nullptr;
     column->addWidget(section(QStringLiteral("Basic Information"), CrmIcon::notes, form_, &body));
     body->addWidget(place(Control::name, textControl(Control::name, form_)));
@@ -407,6 +433,32 @@ void TicketFormPage::rebuildForm() {
     column->addStretch(1);
     scroll_->setWidget(form_);
     scroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+void TicketFormPage::arrangeCompact(QVBoxLayout *column, const std::function<QWidget *(Control)> &control) {
+    struct CompactSection {
+        QString title;
+        CrmIcon icon;
+        QList<Control> controls;
+    };
+    const QList<CompactSection> sections{
+        {QStringLiteral("Basic Information"), CrmIcon::notes, {Control::name, Control::dueDate, Control::description}},
+        {QStringLiteral("Resolution Details"), CrmIcon::notes, {Control::resolution, Control::notes}},
+        {QStringLiteral("Ticket Classification"),
+         CrmIcon::classification,
+         {Control::priority, Control::status, Control::severity, Control::category}},
+        {QStringLiteral("Ownership"), CrmIcon::owner, {Control::owner}}};
+    for (const auto &[title, icon, controls] : sections) {
+        QVBoxLayout *body = nullptr;
+        column->addWidget(section(title, icon, form_, &body));
+        // Only the fields the server describes, when it describes any.
+        const QList<TicketFieldMeta> &described = cubit_->state().ticketFields;
+        for (const Control each : controls)
+            if (described.isEmpty() ||
+                ticket_form::findField(described, ticket_form::controlInfo(each).keys).has_value())
+                body->addWidget(control(each));
+    }
+    column->addStretch(1);
 }
 
 void TicketFormPage::render() {

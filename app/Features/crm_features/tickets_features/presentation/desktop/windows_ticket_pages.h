@@ -37,12 +37,14 @@ public:
     void pickDueDate();
 
 protected:
+    // compact: one column of sections under the opener's own title bar, with a full-width Save.
     TicketFormPage(std::optional<Ticket> ticket, std::function<void()> onClose, std::function<void()> onSaved,
-                   QWidget *parent);
+                   QWidget *parent, bool compact = false);
 
 private:
     void render();
     void rebuildForm();
+    void arrangeCompact(QVBoxLayout *column, const std::function<QWidget *(ticket_form::Control)> &control);
     QWidget *buildHeader();
     QWidget *buildFooter();
     QWidget *buildIdCard(QWidget *parent);
@@ -55,6 +57,7 @@ private:
     void reactToOutcome();
 
     std::optional<Ticket> ticket_;
+    bool compact_;
     std::function<void()> onClose_;
     std::function<void()> onSaved_;
     AddTicketCubit *cubit_;
@@ -67,6 +70,15 @@ private:
     QWidget *form_ = nullptr;
     CrmFilledButton *submit_ = nullptr;
     CrmDatePicker datePicker_ = pickDateWithCalendar;
+};
+
+// The ticket edit page of the compact screens: the edit form in one column of sections, with Save beneath.
+class CompactEditTicketForm : public TicketFormPage {
+    Q_OBJECT
+public:
+    CompactEditTicketForm(const Ticket &ticket, std::function<void()> onClose, std::function<void()> onSaved,
+                          QWidget *parent = nullptr)
+        : TicketFormPage(ticket, std::move(onClose), std::move(onSaved), parent, true) {}
 };
 
 // The page that creates a ticket.

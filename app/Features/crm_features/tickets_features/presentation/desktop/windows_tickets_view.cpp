@@ -453,19 +453,23 @@ void WindowsTicketsView::onScroll() {
 }
 
 QCoro::Task<bool> WindowsTicketsView::handleDeleteTicket(QString idText) {
-    QPointer<WindowsTicketsView> self(this);
+    return confirmDelete(this, cubit_, std::move(idText));
+}
+
+QCoro::Task<bool> WindowsTicketsView::confirmDelete(QWidget *context, DisplayTicketCubit *list, QString idText) {
+    QPointer<QWidget> self(context);
     QCoro::Task<std::optional<bool>> asking = ConfirmDeleteDialog::ask(
-        this, QStringLiteral("Confirm Delete"), QStringLiteral("Are you sure you want to delete this ticket?"));
+        context, QStringLiteral("Confirm Delete"), QStringLiteral("Are you sure you want to delete this ticket?"));
     const std::optional<bool> answer = co_await std::move(asking);
     if (!self || answer != std::optional<bool>(true))
         co_return false;
     bool isNumber = false;
     const qlonglong id = idText.toLongLong(&isNumber);
     if (!isNumber) {
-        crm_page::showBar(this, QStringLiteral("Failed to delete ticket: the ticket has no valid ID"), false);
+        crm_page::showBar(context, QStringLiteral("Failed to delete ticket: the ticket has no valid ID"), false);
         co_return false;
     }
-    QPointer<DisplayTicketCubit> cubit(cubit_);
+    QPointer<DisplayTicketCubit> cubit(list);
     co_await cubit->deleteTicket(id);
     if (!self || !cubit)
         co_return false;
@@ -475,9 +479,9 @@ QCoro::Task<bool> WindowsTicketsView::handleDeleteTicket(QString idText) {
     if (!self)
         co_return deleted;
     if (deleted)
-        crm_page::showBar(this, QStringLiteral("Ticket deleted successfully"), true);
+        crm_page::showBar(context, QStringLiteral("Ticket deleted successfully"), true);
     else
-        crm_page::showBar(this, refusal.isEmpty() ? QStringLiteral("Failed to delete ticket") : refusal, false);
+        crm_page::showBar(context, refusal.isEmpty() ? QStringLiteral("Failed to delete ticket") : refusal, false);
     co_return deleted;
 }
 

@@ -43,6 +43,8 @@ public:
 
     // Asks first; true when the ticket was deleted.
     QCoro::Task<bool> handleDeleteTicket(QString idText);
+    // The same for any view over a DisplayTicketCubit, its message bar found above context.
+    static QCoro::Task<bool> confirmDelete(QWidget *context, DisplayTicketCubit *list, QString idText);
     void openAddPage();
     void openEditPage(const Ticket &ticket);
     void backToList(bool reload);

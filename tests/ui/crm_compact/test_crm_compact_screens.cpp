@@ -1,0 +1,596 @@
+#include "Features/crm_features/contacts_features/logic/add_contact_cubit.h"
+#include "Features/crm_features/contacts_features/presentation/mobile/mobile_contacts_page.h"
+#include "Features/crm_features/leads_features/presentation/mobile/mobile_leads_page.h"
+#include "Features/crm_features/shared/logic/crm_compact_rules.h"
+#include "Features/crm_features/shared/presentation/compact_crm_list.h"
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_detail_scaffold.h"
+#include "Features/crm_features/shared/presentation/crm_form_inputs.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/tickets_features/logic/add_ticket_cubit.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
+#include "Features/crm_features/tickets_features/presentation/mobile/mobile_tickets_page.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "core/app/app_environment.h"
+#include "core/routing/app_router.h"
+#include "core/routing/navigator.h"
+#include "core/services/desktop_seams.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "core/widgets/platform_utils.h"
+#include "core/widgets/side_panel_dialog.h"
+#include "dev_paging.h"
+#include "integration/crm_data/crm_test_server.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using server_test::await;
+using namespace crm_compact;
+
+namespace {
+
+constexpr int compactWaitMs = 15000;
+
+// A phone-sized window as the root view has it: the permission holder above a navigator, which opens the
+// named route.
+struct CompactWindow {
+    QWidget window;
+    BottomNavigationCubit *permissions = nullptr;
+    Navigator *navigator = nullptr;
+
+    explicit CompactWindow(const QString &route, QSize size = {400, 800}) {
+        BottomNavigationCubit::Options quiet;
+        quiet.interval = std::chrono::hours(1);
+        quiet.startSipRegistration = [] {};
+        quiet.setAppMode = [](AppMode) {};
+        permissions = new BottomNavigationCubit(quiet, &window);
+        await(permissions->fetchUserPermissions());
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&window);
+        window.layout()->addWidget(navigator);
+        window.resize(size);
+        window.show();
+        navigator->push(AppRouter::generateRoute({route, std::nullopt}));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    template <typename T>
+    T *top() const {
+        return dynamic_cast<T *>(navigator->topPage());
+    }
+    CompactCrmList *list() const {
+        return navigator->topPage() ? navigator->topPage()->findChild<CompactCrmList *>() : nullptr;
+    }
+    QStringList barTexts() const {
+        QStringList texts;
+        for (const MessageBarArea *bar : window.findChildren<MessageBarArea *>())
+            if (bar->isShowingBar())
+                texts << bar->text();
+        return texts;
+    }
+};
+
+void press(QWidget *widget) {
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Drags the card from near its end towards its start, as a finger or the mouse does.
+void swipe(QWidget *card) {
+    const QPoint from(card->width() - 20, card->height() / 2);
+    QTest::mousePress(card, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(card, from - QPoint(step * card->width() / 10, 0));
+    QTest::mouseRelease(card, Qt::LeftButton, {}, from - QPoint(card->width() * 8 / 10, 0));
+}
+
+QByteArray pageOf(const Json &rows) { return QByteArray::fromStdString(pagedEnvelope(rows, 1, 20, "/x", "ok").dump()); }
+
+bool ticketFormLoaded(TicketFormPage *page) {
+    const AddTicketState &state = page->cubit()->state();
+    return !state.isLoadingTicketFields && !state.isLoadingStatuses && !state.isLoadingOwners && state.leadOwners;
+}
+
+} // namespace
+
+// The compact contacts, leads and tickets screens, opened through their named routes against the local
+// server, and the rules their cards and details pages share.
+class CrmCompactScreensTest : public QObject {
+    Q_OBJECT
+
+    CrmTestServer crm_;
+    QList<QUrl> opened_;
+
+    void grant(const QStringList &names) {
+        DevJson list = DevJson::array();
+        for (const QString &name : names)
+            list.push_back(name.toStdString());
+        crm_.server.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), list);
+    }
+    int listLoads(const QString &path) const {
+        int count = 0;
+        for (const auto &request : crm_.server.requests())
+            if (request.target == path || request.target.startsWith(path + QLatin1Char('?')))
+                ++count;
+        return count;
+    }
+    Json lastBody(const QString &prefix) const {
+        for (auto it = crm_.server.requests().crbegin(); it != crm_.server.requests().crend(); ++it)
+            if (it->target.startsWith(prefix))
+                return Json::parse(it->body.toStdString());
+        return Json();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        crm_.start();
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        PlatformUtils::forceCompactScreens(true);
+        DesktopSeams::setUrlOpener([this](const QUrl &url) {
+            opened_ << url;
+            return true;
+        });
+    }
+
+    void init() {
+        crm_.signIn();
+        crm_.server.clearFaults();
+        opened_.clear();
+        grant({"crm", "contacts.browse", "contacts.create", "contacts.update", "contacts.destroy", "leads.browse",
+               "leads.create", "leads.update", "leads.destroy", "tickets.browse", "tickets.create", "tickets.update",
+               "tickets.destroy"});
+        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
+    }
+
+    void parseHexColorReadsArgb_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<qint64>("argb"); // -1: none
+        QTest::newRow("hash six") << "#10B981" << true << qint64(0xFF10B981);
+        QTest::newRow("lower six") << " 10b981 " << true << qint64(0xFF10B981);
+        QTest::newRow("eight keeps alpha") << "#8010B981" << true << qint64(0x8010B981);
+        QTest::newRow("three") << "#FFF" << true << qint64(-1);
+        QTest::newRow("five") << "12345" << true << qint64(-1);
+        QTest::newRow("not hex") << "GGGGGG" << true << qint64(-1);
+        QTest::newRow("blank") << "  " << true << qint64(-1);
+        QTest::newRow("absent") << "" << false << qint64(-1);
+    }
+    void parseHexColorReadsArgb() {
+        QFETCH(QString, text);
+        QFETCH(bool, given);
+        QFETCH(qint64, argb);
+        const std::optional<quint32> colour = parseHexColor(given ? std::optional<QString>(text) : std::nullopt);
+        QCOMPARE(colour ? qint64(*colour) : qint64(-1), argb);
+    }
+
+    void cardLinesFromIndex_data() {
+        QTest::addColumn<QByteArray>("entries");
+        QTest::addColumn<bool>("hidePhones");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("at most three")
+            << QByteArray(R"([{"key":"a","label":"A","value":"1"},{"key":"b","label":"B","value":"2"},
+                {"key":"c","label":"C","value":"3"},{"key":"d","label":"D","value":"4"}])")
+            << false << QStringList{"1", "2", "3"};
+        QTest::newRow("phones skipped before the count")
+            << QByteArray(R"([{"key":"mobile_no","label":"X","value":"555"},{"key":"x","label":"Phone","value":"556"},
+                {"key":"a","label":"A","value":"1"},{"key":"b","label":"B","value":"2"},{"key":"c","label":"C","value":"3"}])")
+            << true << QStringList{"1", "2", "3"};
+        QTest::newRow("phones kept when shown")
+            << QByteArray(R"([{"key":"mobile_no","label":"X","value":"555"}])") << false << QStringList{"555"};
+        QTest::newRow("no text, no line")
+            << QByteArray(
+                   R"([{"key":"a","label":"A","value":[]},{"key":"b","label":"B"},{"key":"c","label":"C","value":"  "},
+                {"key":"d","label":"D","value":["a","b"]}])")
+            << false << QStringList{"a, b"};
+    }
+    void cardLinesFromIndex() {
+        QFETCH(QByteArray, entries);
+        QFETCH(bool, hidePhones);
+        QFETCH(QStringList, lines);
+        const Json row{{"index_fields", Json::parse(entries.toStdString())}};
+        QStringList texts;
+        for (const CardField &field : buildCardFieldsFromIndex(indexEntriesOf(row), hidePhones))
+            texts << field.text;
+        QCOMPARE(texts, lines);
+    }
+
+    void iconOfCardLine_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("glyph");
+        QTest::newRow("job title") << "Job Title" << int(Glyph::job);
+        QTest::newRow("hotel holds tel") << "Hotel" << int(Glyph::call);
+        QTest::newRow("email before source") << "Email Source" << int(Glyph::email);
+        QTest::newRow("city") << "City" << int(Glyph::location);
+        QTest::newRow("website") << "Website" << int(Glyph::web);
+        QTest::newRow("nothing") << "" << int(Glyph::generic);
+    }
+    void iconOfCardLine() {
+        QFETCH(QString, label);
+        QFETCH(int, glyph);
+        QCOMPARE(int(iconForFieldLabel(label.isEmpty() ? std::nullopt : std::optional<QString>(label))), glyph);
+    }
+
+    // Dates are taken as written: a stored date never moves a day with a zone.
+    void valueTexts_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("utc date-time") << QByteArray(R"("1990-07-04T00:00:00.000000Z")") << ""
+                                       << "1990-07-04";
+        QTest::newRow("offset kept as written") << QByteArray(R"("2024-03-05T01:00:00+03:00")") << ""
+                                                << "2024-03-05";
+        QTest::newRow("date type with time") << QByteArray(R"("2024-03-05 14:00:00")") << "date"
+                                             << "2024-03-05";
+        QTest::newRow("T but no date") << QByteArray(R"("Team Alpha")") << ""
+                                       << "Team Alpha";
+        QTest::newRow("object name") << QByteArray(R"({"id":3,"name":"Gold"})") << ""
+                                     << "Gold";
+        QTest::newRow("object braces") << QByteArray(R"({"id":3,"code":"x"})") << ""
+                                       << "{id: 3, code: x}";
+        QTest::newRow("boolean") << QByteArray("true") << ""
+                                 << "Yes";
+        QTest::newRow("fraction kept") << QByteArray("2.0") << ""
+                                       << "2.0";
+        QTest::newRow("list") << QByteArray(R"(["a"," ",null,"b"])") << ""
+                              << "a, b";
+    }
+    void valueTexts() {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        QCOMPARE(stringifyValue(Json::parse(value.toStdString()),
+                                type.isEmpty() ? std::nullopt : std::optional<QString>(type))
+                     .value_or(QString()),
+                 text);
+    }
+
+    void detailFieldRules() {
+        QCOMPARE(prettyPanelTitle(QStringLiteral("contact_info")), QStringLiteral("Contact Info"));
+        QCOMPARE(prettyPanelTitle(QStringLiteral("a__b")), QStringLiteral("A  B"));
+        QVERIFY((DetailField{"", "", QStringLiteral("assistant_phone"), {}}.isPhone()));
+        QVERIFY((DetailField{"", "", QStringLiteral("fax"), {}}.isPhone()));
+        QVERIFY(!(DetailField{"", "", QStringLiteral("fax_number"), {}}.isPhone()));
+        QVERIFY((DetailField{"", "", QStringLiteral("x"), QStringLiteral("URL")}.isLink()));
+        QVERIFY((DetailField{"", QString(81, QLatin1Char('a')), {}, {}}.isMultiline()));
+        QVERIFY(!(DetailField{"", QString(80, QLatin1Char('a')), {}, {}}.isMultiline()));
+        QCOMPARE(normalizeUrl(QStringLiteral(" example.test ")), QStringLiteral("https://example.test"));
+        QCOMPARE(normalizeUrl(QStringLiteral("http://example.test")), QStringLiteral("http://example.test"));
+        QCOMPARE(ticket_details::formatDate(QStringLiteral("2024-03-05T01:00:00+03:00")), QStringLiteral("2024-03-05"));
+        QCOMPARE(ticket_details::formatDate(QStringLiteral("next week")), QStringLiteral("next week"));
+        QCOMPARE(ticket_details::formatDate(std::nullopt), QStringLiteral("N/A"));
+    }
+
+    void listStates_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text"); // the empty title, the error message or the first card's title
+        const Json blank =
+            Json::array({Json{{"id", 900},
+                              {"full_name", "  "},
+                              {"first_name", " "},
+                              {"last_name", nullptr},
+                              {"index_fields", Json::array({Json{{"key", "full_name"}, {"value", " "}}})}}});
+        for (const auto &[route, noun, plural] :
+             {std::tuple{"/displayContacts", "contact", "contacts"}, std::tuple{"/displayLeads", "lead", "leads"}}) {
+            const QString r = QString::fromLatin1(route);
+            QTest::addRow("%s error", plural) << r << 400 << QByteArray(R"({"message":"busy"})") << QString() << "error"
+                                              << "Unexpected error: Exception: Unexpected error occurred";
+            QTest::addRow("%s none", plural) << r << 200 << pageOf(Json::array()) << QString() << "empty"
+                                             << QStringLiteral("No %1 yet").arg(QLatin1String(plural));
+            QTest::addRow("%s none found", plural)
+                << r << 0 << QByteArray() << "zzzz-nobody"
+                << "empty" << QStringLiteral("No matching %1").arg(QLatin1String(plural));
+            QTest::addRow("%s unnamed", plural) << r << 200 << pageOf(blank) << QString() << "cards"
+                                                << QStringLiteral("Unnamed %1").arg(QLatin1String(noun));
+        }
+    }
+    void listStates() {
+        QFETCH(QString, route);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, search);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        const QString path =
+            route == QLatin1String("/displayContacts") ? QStringLiteral("/api/contacts") : QStringLiteral("/api/leads");
+        if (status)
+            crm_.fault(path, status, answer);
+        CompactWindow screen(route);
+        CompactCrmList *list = screen.list();
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->contentKind() != QLatin1String("spinner"), compactWaitMs);
+        if (!search.isEmpty()) {
+            QTest::keyClicks(list->searchField(), search);
+            QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("empty"), compactWaitMs);
+        }
+        QCOMPARE(list->contentKind(), kind);
+        QWidget *content = list->list()->widget();
+        if (kind == QLatin1String("error")) {
+            QCOMPARE(content->findChild<QLabel *>(QStringLiteral("errorMessage"))->text(), text);
+            press(content->findChild<QAbstractButton *>(QStringLiteral("tryAgainButton")));
+            QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), compactWaitMs);
+        } else if (kind == QLatin1String("empty")) {
+            QCOMPARE(content->findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(), text);
+        } else {
+            QCOMPARE(list->cards().first()->accessibleName(), text);
+            QCOMPARE(list->cards().first()->findChild<QLabel *>(QStringLiteral("cardAvatar"))->text(),
+                     QStringLiteral("U"));
+            QCOMPARE(list->header()->countText(), QStringLiteral("1 ") + text.section(QLatin1Char(' '), 1).toLower());
+        }
+    }
+
+    void contactDetailsActions() {
+        CompactWindow screen(QStringLiteral("/displayContacts"));
+        CompactCrmList *list = screen.list();
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), compactWaitMs);
+        // Slow first answer: the skeleton shows until it comes.
+        crm_.fault(QStringLiteral("/api/contacts/get/101"), 200, {}, false, 800, true);
+        press(list->card(QStringLiteral("contact_101"))->findChild<QLabel *>(QStringLiteral("cardTitle")));
+        auto *details = screen.top<ContactDetailsPage>();
+        QVERIFY(details);
+        QTRY_COMPARE(details->scaffold()->bodyKind(), QStringLiteral("skeleton"));
+        QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("panels"), compactWaitMs);
+        QCOMPARE(details->findChild<QLabel *>(QStringLiteral("detailTitle"))->text(), QStringLiteral("Layla Saeed"));
+        QCOMPARE(details->scaffold()->heroHeight(), 320);
+
+        press(details->findChild<QAbstractButton *>(QStringLiteral("quickEmail")));
+        QCOMPARE(opened_.value(0).toString(), QStringLiteral("mailto:layla.saeed@example.test"));
+
+        // A long press copies the value.
+        QWidget *row = nullptr;
+        for (QWidget *candidate : details->findChildren<QWidget *>(QStringLiteral("detailRow")))
+            if (candidate->property("fieldKey").toString() == QLatin1String("email"))
+                row = candidate;
+        QVERIFY(row);
+        QTest::mousePress(row, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::qWait(1000);
+        QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("layla.saeed@example.test"));
+        QTRY_VERIFY(screen.barTexts().contains(QStringLiteral("Copied")));
+        QCOMPARE(opened_.size(), 1); // the long press ran no action
+
+        // A failed reload keeps the shown record; a failed first load shows the error.
+        crm_.fault(QStringLiteral("/api/contacts/get/101"), 500, R"({"message":"down"})");
+        press(details->findChild<QAbstractButton *>(QStringLiteral("detailRefresh")));
+        QTRY_VERIFY_WITH_TIMEOUT(!details->cubit()->state().isLoadingContact &&
+                                     !details->cubit()->state().contactError.isEmpty(),
+                                 compactWaitMs);
+        QCOMPARE(details->scaffold()->bodyKind(), QStringLiteral("panels"));
+        screen.navigator->pop();
+        crm_.fault(QStringLiteral("/api/contacts/get/101"), 500, R"({"message":"down"})");
+        press(list->card(QStringLiteral("contact_101"))->findChild<QLabel *>(QStringLiteral("cardTitle")));
+        details = screen.top<ContactDetailsPage>();
+        QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("error"), compactWaitMs);
+    }
+
+    // With numbers hidden the list still calls by the record, and neither list nor details show a number.
+    void hiddenNumbersCallByRecord() {
+        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), false));
+        CompactWindow screen(QStringLiteral("/displayLeads"));
+        CompactCrmList *list = screen.list();
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), compactWaitMs);
+        ListCard *card = list->cards().first();
+        QVERIFY(card->actionButton());
+        for (const QString &line : card->lineTexts())
+            QVERIFY2(!line.contains(QLatin1Char('+')), qPrintable(line));
+        QCOMPARE(list->searchField()->placeholderText(), QStringLiteral("Search leads by name or email"));
+        press(card->findChild<QLabel *>(QStringLiteral("cardTitle")));
+        auto *details = screen.top<LeadDetailsPage>();
+        QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("panels"), compactWaitMs);
+        for (QWidget *row : details->findChildren<QWidget *>(QStringLiteral("detailRow")))
+            QVERIFY(!row->property("fieldKey").toString().contains(QLatin1String("phone")));
+        QVERIFY(details->findChild<QAbstractButton *>(QStringLiteral("quickCall")));
+    }
+
+    void swipeDeleteAndPanelSaveReload_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("saveButton");
+        QTest::newRow("contacts") << "/displayContacts"
+                                  << "/api/contacts"
+                                  << "Contact deleted successfully"
+                                  << "updateButton";
+        QTest::newRow("leads") << "/displayLeads"
+                               << "/api/leads"
+                               << "Lead deleted successfully"
+                               << "saveButton";
+    }
+    void swipeDeleteAndPanelSaveReload() {
+        QFETCH(QString, route);
+        QFETCH(QString, path);
+        QFETCH(QString, deleted);
+        QFETCH(QString, saveButton);
+        CompactWindow screen(route);
+        CompactCrmList *list = screen.list();
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), compactWaitMs);
+        const qsizetype before = list->cards().size();
+        const QString firstTitle = list->cards().first()->accessibleName();
+
+        // A swipe the confirmation cancels leaves the card; one it confirms deletes it and reloads page 1.
+        swipe(list->cards().first());
+        ConfirmDeleteDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.window.findChild<ConfirmDeleteDialog *>()));
+        press(dialog->cancelButton());
+        QTRY_VERIFY(!screen.window.findChild<ConfirmDeleteDialog *>());
+        QTRY_COMPARE(list->cards().first()->swipeOffset(), 0.0);
+        QCOMPARE(list->cards().first()->accessibleName(), firstTitle);
+        const int loads = listLoads(path);
+        swipe(list->cards().first());
+        QTRY_VERIFY((dialog = screen.window.findChild<ConfirmDeleteDialog *>()));
+        press(dialog->deleteButton());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(deleted), compactWaitMs);
+        QCOMPARE(listLoads(path), loads + 1);
+        QTRY_VERIFY(list->cards().first()->accessibleName() != firstTitle);
+        QVERIFY(list->cards().size() >= before - 1);
+
+        // Saving the side-panel edit page closes the panel and reloads page 1.
+        press(list->cards().first()->editButton());
+        WindowsSidePanelDialog *panel = nullptr;
+        QTRY_VERIFY((panel = screen.window.findChild<WindowsSidePanelDialog *>()));
+        const int beforeSave = listLoads(path);
+        QAbstractButton *save = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((save = panel->findChild<QAbstractButton *>(saveButton)), compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled() && lastBody(path + QStringLiteral("/update")).is_null(),
+                                 compactWaitMs);
+        QTest::qWait(300); // the form's loads settle
+        for (int i = 0; i < 50 && screen.window.findChild<WindowsSidePanelDialog *>(); ++i) {
+            press(save);
+            QTest::qWait(200);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.window.findChild<WindowsSidePanelDialog *>(), compactWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(listLoads(path), beforeSave + 1, compactWaitMs);
+    }
+
+    void ticketListAndDetails() {
+        CompactWindow screen(QStringLiteral("/displayTickets"));
+        auto *page = screen.top<MobileTicketsPage>();
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(page->contentKind(), QStringLiteral("rows"), compactWaitMs);
+        QVERIFY(page->addButton()->isVisible());
+        SwipeCard *row = nullptr;
+        for (SwipeCard *candidate : page->list()->widget()->findChildren<SwipeCard *>())
+            if (candidate->property("cardKey").toString() == QLatin1String("102"))
+                row = candidate;
+        QVERIFY(row);
+        press(row->findChild<QLabel *>(QStringLiteral("ticketTitle")));
+        auto *details = screen.top<TicketDetailsPage>();
+        QVERIFY(details);
+        QCOMPARE(details->findChild<QLabel *>(QStringLiteral("detail_Due Date"))->text(), QStringLiteral("2026-02-02"));
+        QCOMPARE(details->findChild<QLabel *>(QStringLiteral("detail_ID"))->text(), QStringLiteral("102"));
+    }
+
+    void ticketEditPage_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("blank name fails the check") << "blank";
+        QTest::newRow("failed update shows red") << "refused";
+        QTest::newRow("update saves and closes") << "saved";
+    }
+    void ticketEditPage() {
+        QFETCH(QString, outcome);
+        DevFault owners;
+        owners.tenant = QStringLiteral("acme");
+        owners.path = QStringLiteral("/api/all-owned-by");
+        owners.status = 200;
+        owners.body = R"({"status":true,"data":{"user":{"Users":{"user-11":"Amira Haddad","user-12":"Omar Nasser"}}},
+            "message":"ok","errors":[]})";
+        owners.count = -1;
+        crm_.server.addFault(owners);
+        CompactWindow screen(QStringLiteral("/displayTickets"));
+        auto *list = screen.top<MobileTicketsPage>();
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("rows"), compactWaitMs);
+        SwipeCard *row = nullptr;
+        for (SwipeCard *candidate : list->list()->widget()->findChildren<SwipeCard *>())
+            if (candidate->property("cardKey").toString() == QLatin1String("102"))
+                row = candidate;
+        press(row->findChild<QAbstractButton *>(QStringLiteral("ticketEdit")));
+        auto *page = screen.top<EditTicketPage>();
+        QVERIFY(page);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("titleBarTitle"))->text(),
+                 QStringLiteral("Edit Ticket: Refund not received"));
+        CompactEditTicketForm *form = page->form();
+        QTRY_VERIFY_WITH_TIMEOUT(ticketFormLoaded(form), compactWaitMs);
+        using ticket_form::Control;
+        if (outcome == QLatin1String("blank")) {
+            auto *name = dynamic_cast<CrmTextInput *>(form->input(Control::name));
+            name->lineEdit()->selectAll();
+            QTest::keyClicks(name->lineEdit(), QStringLiteral("   "));
+            press(form->submitButton());
+            QVERIFY(!form->messageOf(Control::name).isEmpty());
+            QTest::qWait(200);
+            QVERIFY(lastBody(QStringLiteral("/api/tickets/update")).is_null());
+            return;
+        }
+        const int loads = listLoads(QStringLiteral("/api/tickets"));
+        const int updates = listLoads(QStringLiteral("/api/tickets/update/102"));
+        if (outcome == QLatin1String("refused"))
+            crm_.fault(QStringLiteral("/api/tickets/update/102"), 422, R"({"message":"Name taken"})", false, 400);
+        else
+            crm_.fault(QStringLiteral("/api/tickets/update/102"), 200, {}, false, 400, true);
+        press(form->submitButton());
+        QTRY_VERIFY(form->submitButton()->isBusy());
+        press(form->submitButton()); // no second save while one runs
+        if (outcome == QLatin1String("refused")) {
+            QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Name taken")), compactWaitMs);
+            QCOMPARE(screen.top<EditTicketPage>(), page);
+            QTRY_VERIFY(!form->submitButton()->isBusy());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully!")),
+                                 compactWaitMs);
+        QTRY_VERIFY(screen.top<MobileTicketsPage>());
+        QTRY_COMPARE_WITH_TIMEOUT(listLoads(QStringLiteral("/api/tickets")), loads + 1, compactWaitMs);
+        const Json body = lastBody(QStringLiteral("/api/tickets/update/102"));
+        QCOMPARE(body["due_date"], Json("2026-02-02"));
+        QCOMPARE(body["owned_by"], Json("user-11"));
+        QCOMPARE(body["ticket_owner_id"], Json(11));
+        QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), updates + 1);
+    }
+
+    // Pictures of the screens in both themes and directions, for a person to look at; only when
+    // KIVORA_CRM_COMPACT_SHOTS names a folder.
+    void renderScreens() {
+        const QString folder = qEnvironmentVariable("KIVORA_CRM_COMPACT_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("KIVORA_CRM_COMPACT_SHOTS is not set");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            for (const bool arabic : {false, true}) {
+                ThemeData theme = dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme();
+                if (arabic)
+                    theme = theme.withFontFamily(TAppTheme::arabicFontFamily);
+                ThemeApplier::apply(theme);
+                QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+                const QString suffix = QStringLiteral("%1-%2.png").arg(dark ? "dark" : "light", arabic ? "ar" : "en");
+                auto save = [&](QWidget *widget, const QString &name) {
+                    QVERIFY(widget->grab().save(QDir(folder).filePath(name + QLatin1Char('-') + suffix)));
+                };
+                for (const QString &route : {QStringLiteral("/displayContacts"), QStringLiteral("/displayLeads")}) {
+                    CompactWindow screen(route);
+                    QTRY_COMPARE_WITH_TIMEOUT(screen.list()->contentKind(), QStringLiteral("cards"), compactWaitMs);
+                    QTRY_VERIFY(!screen.list()->filters()->chipTexts().isEmpty());
+                    QTest::qWait(300);
+                    save(&screen.window, route.mid(1) + QStringLiteral("-list"));
+                    press(screen.list()->cards().first()->findChild<QLabel *>(QStringLiteral("cardTitle")));
+                    auto *scaffold = screen.navigator->topPage()->findChild<CrmDetailScaffold *>();
+                    QTRY_COMPARE_WITH_TIMEOUT(scaffold->bodyKind(), QStringLiteral("panels"), compactWaitMs);
+                    QTest::qWait(300);
+                    save(&screen.window, route.mid(1) + QStringLiteral("-details"));
+                }
+                CompactWindow tickets(QStringLiteral("/displayTickets"));
+                auto *list = tickets.top<MobileTicketsPage>();
+                QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("rows"), compactWaitMs);
+                save(&tickets.window, QStringLiteral("tickets-list"));
+                list->list()
+                    ->widget()
+                    ->findChildren<SwipeCard *>()
+                    .first()
+                    ->findChild<QAbstractButton *>(QStringLiteral("ticketEdit"))
+                    ->click();
+                auto *edit = tickets.top<EditTicketPage>();
+                QTRY_VERIFY_WITH_TIMEOUT(ticketFormLoaded(edit->form()), compactWaitMs);
+                QTest::qWait(300);
+                save(&tickets.window, QStringLiteral("ticket-edit"));
+            }
+        }
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+QTEST_MAIN(CrmCompactScreensTest)
+#include "test_crm_compact_screens.moc"
