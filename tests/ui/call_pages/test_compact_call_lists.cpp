@@ -24,15 +24,15 @@
 #include "integration/crm_data/crm_test_server.h"
 #include "support/fake_clock.h"
 
+#include "support/screen_test.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
 #include <QtTest>
 
 namespace {
-
-constexpr int compactWaitMs = 15000;
 
 QString barText(const QWidget &window) {
     const auto *bar = window.findChild<MessageBarArea *>(QStringLiteral("messageBar"));
@@ -75,7 +75,8 @@ class CompactCallListsTest : public QObject {
             QVERIFY(screen);
             QVERIFY(!screen->searchShown()); // hidden while page 1 loads
             QVERIFY(!screen->refreshButton()->isEnabled());
-            QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->summary().status == CallListStatus::success, compactWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->summary().status == CallListStatus::success,
+                                     screen_test::networkWaitMs);
         }();
         return screen;
     }
@@ -138,8 +139,9 @@ private Q_SLOTS:
         QTest::keyClicks(screen->searchField(), QStringLiteral("Sara"));
         QTRY_VERIFY_WITH_TIMEOUT(
             crm_.targets(QStringLiteral("/api/reporting/missed")).last().contains(QStringLiteral("search=Sara")),
-            compactWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->summary().status != CallListStatus::loading, compactWaitMs);
+            screen_test::networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->summary().status != CallListStatus::loading,
+                                 screen_test::networkWaitMs);
         QCOMPARE(screen->searchField()->text(), QStringLiteral("Sara"));
     }
 
@@ -154,8 +156,9 @@ private Q_SLOTS:
         QCOMPARE(layer->panel()->draft().start().time(), QTime(0, 0));
         layer->panel()->applyPreset(DateRangeDraft::Preset::last7);
         layer->panel()->apply();
-        QTRY_VERIFY_WITH_TIMEOUT(screen->showsFilterDot(), compactWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->summary().status != CallListStatus::loading, compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->showsFilterDot(), screen_test::networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->summary().status != CallListStatus::loading,
+                                 screen_test::networkWaitMs);
         QVERIFY(crm_.targets(QStringLiteral("/api/reporting/missed")).last().contains(QStringLiteral("daterange")));
 
         QTest::mouseClick(screen->filterButton(), Qt::LeftButton);
@@ -168,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(alert->cancelButton()->text(), QStringLiteral("Modify Filter"));
         alert->deleteButton()->click();
         QVERIFY(ConfirmDeleteDialog::openOver(screen)); // still open while page 1 reloads
-        QTRY_VERIFY_WITH_TIMEOUT(!ConfirmDeleteDialog::openOver(screen), compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!ConfirmDeleteDialog::openOver(screen), screen_test::networkWaitMs);
         QVERIFY(screen->listModel()->summary().status != CallListStatus::loading);
         QVERIFY(!screen->showsFilterDot());
         QVERIFY(!crm_.targets(QStringLiteral("/api/reporting/missed")).last().contains(QStringLiteral("daterange")));
@@ -219,7 +222,8 @@ private Q_SLOTS:
         QTRY_VERIFY((ask = ConfirmDeleteDialog::openOver(screen)) != nullptr);
         QCOMPARE(ask->deleteButton()->text(), QStringLiteral("Export"));
         ask->deleteButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(screen->listModel()->summary().exportStatus, ExportStatus::success, compactWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->listModel()->summary().exportStatus, ExportStatus::success,
+                                  screen_test::networkWaitMs);
         const QString file = *screen->listModel()->summary().exportedFile;
         QVERIFY(QFileInfo(file).fileName().startsWith(QStringLiteral("MissedCalls_")));
         QCOMPARE(QFileInfo(file).path(), exports_.path());
@@ -238,7 +242,7 @@ private Q_SLOTS:
         QTRY_VERIFY((ask = ConfirmDeleteDialog::openOver(screen)) != nullptr);
         ask->deleteButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(barText(window), QStringLiteral("Export failed: Failed to generate Excel file"),
-                                  compactWaitMs);
+                                  screen_test::networkWaitMs);
         QTRY_COMPARE(screen->listModel()->summary().exportStatus, ExportStatus::initial);
     }
 
@@ -266,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(bar->busyKind(), std::optional(RecordingActionsBar::BusyKind::share));
         QVERIFY(!bar->saveButton()->isEnabled());
         QVERIFY(!bar->shareButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!bar->busyKind(), compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->busyKind(), screen_test::networkWaitMs);
         QCOMPARE(copied_.size(), 1);
         QVERIFY(QFile::exists(copied_.first()));
         QVERIFY(copied_.first().startsWith(*recording_files::shareFolder()));
@@ -283,13 +287,15 @@ private Q_SLOTS:
         QTRY_VERIFY((popup = CallListPopup::openOver(&window)) != nullptr);
         auto *body = compactWidgetsOf<OutboundCallsViewBody>(popup).value(0);
         QVERIFY(body);
-        QTRY_VERIFY_WITH_TIMEOUT(body->listModel()->summary().status == CallListStatus::success, compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(body->listModel()->summary().status == CallListStatus::success,
+                                 screen_test::networkWaitMs);
         const int before = int(crm_.targets(QStringLiteral("/api/reporting/outbound?page=2")).size());
         QScrollBar *scroll = body->rowsArea()->verticalScrollBar();
         QTRY_VERIFY(scroll->maximum() > 0);
         scroll->setValue(scroll->maximum());
-        QTRY_VERIFY_WITH_TIMEOUT(
-            int(crm_.targets(QStringLiteral("/api/reporting/outbound?page=2")).size()) == before + 1, compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(int(crm_.targets(QStringLiteral("/api/reporting/outbound?page=2")).size()) ==
+                                     before + 1,
+                                 screen_test::networkWaitMs);
         QTest::keyClick(popup, Qt::Key_Escape);
         QCoro::waitFor(std::move(showing));
         QVERIFY(!CallListPopup::openOver(&window));
@@ -343,7 +349,8 @@ private Q_SLOTS:
                 CallListPopup *popup = nullptr;
                 QTRY_VERIFY((popup = CallListPopup::openOver(&window)) != nullptr);
                 auto *body = compactWidgetsOf<OutboundCallsViewBody>(popup).value(0);
-                QTRY_VERIFY_WITH_TIMEOUT(body->listModel()->summary().status == CallListStatus::success, compactWaitMs);
+                QTRY_VERIFY_WITH_TIMEOUT(body->listModel()->summary().status == CallListStatus::success,
+                                         screen_test::networkWaitMs);
                 compactWidgetsOf<CompactCallCard>(body).value(0)->toggle();
                 QTest::qWait(500);
                 save(window, QStringLiteral("compact_outbound_popup") + suffix);

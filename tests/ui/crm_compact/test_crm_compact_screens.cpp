@@ -24,6 +24,7 @@
 #include "dev_paging.h"
 #include "integration/crm_data/crm_test_server.h"
 
+#include "support/screen_test.h"
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
@@ -32,14 +33,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
 #include <QtTest>
 
 using server_test::await;
 using namespace crm_compact;
 
 namespace {
-
-constexpr int compactWaitMs = 15000;
 
 // A phone-sized window as the root view has it: the permission holder above a navigator, which opens the
 // named route.
@@ -85,7 +85,7 @@ void press(QWidget *widget) {
 }
 
 // Drags the card from near its end towards its start, as a finger or the mouse does.
-void swipe(QWidget *card) {
+void swipeCard(QWidget *card) {
     const QPoint from(card->width() - 20, card->height() / 2);
     QTest::mousePress(card, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 8; ++step)
@@ -312,17 +312,17 @@ private Q_SLOTS:
         CompactWindow screen(route);
         CompactCrmList *list = screen.list();
         QVERIFY(list);
-        QTRY_VERIFY_WITH_TIMEOUT(list->contentKind() != QLatin1String("spinner"), compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(list->contentKind() != QLatin1String("spinner"), screen_test::networkWaitMs);
         if (!search.isEmpty()) {
             QTest::keyClicks(list->searchField(), search);
-            QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("empty"), compactWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("empty"), screen_test::networkWaitMs);
         }
         QCOMPARE(list->contentKind(), kind);
         QWidget *content = list->list()->widget();
         if (kind == QLatin1String("error")) {
             QCOMPARE(content->findChild<QLabel *>(QStringLiteral("errorMessage"))->text(), text);
             press(content->findChild<QAbstractButton *>(QStringLiteral("tryAgainButton")));
-            QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), compactWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), screen_test::networkWaitMs);
         } else if (kind == QLatin1String("empty")) {
             QCOMPARE(content->findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(), text);
         } else {
@@ -336,14 +336,15 @@ private Q_SLOTS:
     void contactDetailsActions() {
         CompactWindow screen(QStringLiteral("/displayContacts"));
         CompactCrmList *list = screen.list();
-        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), compactWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), screen_test::networkWaitMs);
         // Slow first answer: the skeleton shows until it comes.
         crm_.fault(QStringLiteral("/api/contacts/get/101"), 200, {}, false, 800, true);
         press(list->card(QStringLiteral("contact_101"))->findChild<QLabel *>(QStringLiteral("cardTitle")));
         auto *details = screen.top<ContactDetailsPage>();
         QVERIFY(details);
         QTRY_COMPARE(details->scaffold()->bodyKind(), QStringLiteral("skeleton"));
-        QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("panels"), compactWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("panels"),
+                                  screen_test::networkWaitMs);
         QCOMPARE(details->findChild<QLabel *>(QStringLiteral("detailTitle"))->text(), QStringLiteral("Layla Saeed"));
         QCOMPARE(details->scaffold()->heroHeight(), 320);
 
@@ -368,13 +369,13 @@ private Q_SLOTS:
         press(details->findChild<QAbstractButton *>(QStringLiteral("detailRefresh")));
         QTRY_VERIFY_WITH_TIMEOUT(!details->cubit()->state().isLoadingContact &&
                                      !details->cubit()->state().contactError.isEmpty(),
-                                 compactWaitMs);
+                                 screen_test::networkWaitMs);
         QCOMPARE(details->scaffold()->bodyKind(), QStringLiteral("panels"));
         screen.navigator->pop();
         crm_.fault(QStringLiteral("/api/contacts/get/101"), 500, R"({"message":"down"})");
         press(list->card(QStringLiteral("contact_101"))->findChild<QLabel *>(QStringLiteral("cardTitle")));
         details = screen.top<ContactDetailsPage>();
-        QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("error"), compactWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("error"), screen_test::networkWaitMs);
     }
 
     // With numbers hidden the list still calls by the record, and neither list nor details show a number.
@@ -382,7 +383,7 @@ private Q_SLOTS:
         await(SharedPref::preferences().setBool(QStringLiteral("showCid"), false));
         CompactWindow screen(QStringLiteral("/displayLeads"));
         CompactCrmList *list = screen.list();
-        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), compactWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), screen_test::networkWaitMs);
         ListCard *card = list->cards().first();
         QVERIFY(card->actionButton());
         for (const QString &line : card->lineTexts())
@@ -390,7 +391,8 @@ private Q_SLOTS:
         QCOMPARE(list->searchField()->placeholderText(), QStringLiteral("Search leads by name or email"));
         press(card->findChild<QLabel *>(QStringLiteral("cardTitle")));
         auto *details = screen.top<LeadDetailsPage>();
-        QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("panels"), compactWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("panels"),
+                                  screen_test::networkWaitMs);
         for (QWidget *row : details->findChildren<QWidget *>(QStringLiteral("detailRow")))
             QVERIFY(!row->property("fieldKey").toString().contains(QLatin1String("phone")));
         QVERIFY(details->findChild<QAbstractButton *>(QStringLiteral("quickCall")));
@@ -417,12 +419,12 @@ private Q_SLOTS:
         QFETCH(QString, saveButton);
         CompactWindow screen(route);
         CompactCrmList *list = screen.list();
-        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), compactWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), screen_test::networkWaitMs);
         const qsizetype before = list->cards().size();
         const QString firstTitle = list->cards().first()->accessibleName();
 
         // A swipe the confirmation cancels leaves the card; one it confirms deletes it and reloads page 1.
-        swipe(list->cards().first());
+        swipeCard(list->cards().first());
         ConfirmDeleteDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = screen.window.findChild<ConfirmDeleteDialog *>()));
         press(dialog->cancelButton());
@@ -430,10 +432,10 @@ private Q_SLOTS:
         QTRY_COMPARE(list->cards().first()->swipeOffset(), 0.0);
         QCOMPARE(list->cards().first()->accessibleName(), firstTitle);
         const int loads = listLoads(path);
-        swipe(list->cards().first());
+        swipeCard(list->cards().first());
         QTRY_VERIFY((dialog = screen.window.findChild<ConfirmDeleteDialog *>()));
         press(dialog->deleteButton());
-        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(deleted), compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(deleted), screen_test::networkWaitMs);
         QCOMPARE(listLoads(path), loads + 1);
         QTRY_VERIFY(list->cards().first()->accessibleName() != firstTitle);
         QVERIFY(list->cards().size() >= before - 1);
@@ -444,23 +446,23 @@ private Q_SLOTS:
         QTRY_VERIFY((panel = screen.window.findChild<WindowsSidePanelDialog *>()));
         const int beforeSave = listLoads(path);
         QAbstractButton *save = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((save = panel->findChild<QAbstractButton *>(saveButton)), compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((save = panel->findChild<QAbstractButton *>(saveButton)), screen_test::networkWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled() && lastBody(path + QStringLiteral("/update")).is_null(),
-                                 compactWaitMs);
+                                 screen_test::networkWaitMs);
         QTest::qWait(300); // the form's loads settle
         for (int i = 0; i < 50 && screen.window.findChild<WindowsSidePanelDialog *>(); ++i) {
             press(save);
             QTest::qWait(200);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!screen.window.findChild<WindowsSidePanelDialog *>(), compactWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(listLoads(path), beforeSave + 1, compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.window.findChild<WindowsSidePanelDialog *>(), screen_test::networkWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(listLoads(path), beforeSave + 1, screen_test::networkWaitMs);
     }
 
     void ticketListAndDetails() {
         CompactWindow screen(QStringLiteral("/displayTickets"));
         auto *page = screen.top<MobileTicketsPage>();
         QVERIFY(page);
-        QTRY_COMPARE_WITH_TIMEOUT(page->contentKind(), QStringLiteral("rows"), compactWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page->contentKind(), QStringLiteral("rows"), screen_test::networkWaitMs);
         QVERIFY(page->addButton()->isVisible());
         SwipeCard *row = nullptr;
         for (SwipeCard *candidate : page->list()->widget()->findChildren<SwipeCard *>())
@@ -492,7 +494,7 @@ private Q_SLOTS:
         crm_.server.addFault(owners);
         CompactWindow screen(QStringLiteral("/displayTickets"));
         auto *list = screen.top<MobileTicketsPage>();
-        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("rows"), compactWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("rows"), screen_test::networkWaitMs);
         SwipeCard *row = nullptr;
         for (SwipeCard *candidate : list->list()->widget()->findChildren<SwipeCard *>())
             if (candidate->property("cardKey").toString() == QLatin1String("102"))
@@ -503,7 +505,7 @@ private Q_SLOTS:
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("titleBarTitle"))->text(),
                  QStringLiteral("Edit Ticket: Refund not received"));
         CompactEditTicketForm *form = page->form();
-        QTRY_VERIFY_WITH_TIMEOUT(ticketFormLoaded(form), compactWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ticketFormLoaded(form), screen_test::networkWaitMs);
         using ticket_form::Control;
         if (outcome == QLatin1String("blank")) {
             auto *name = dynamic_cast<CrmTextInput *>(form->input(Control::name));
@@ -525,15 +527,16 @@ private Q_SLOTS:
         QTRY_VERIFY(form->submitButton()->isBusy());
         press(form->submitButton()); // no second save while one runs
         if (outcome == QLatin1String("refused")) {
-            QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Name taken")), compactWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Name taken")),
+                                     screen_test::networkWaitMs);
             QCOMPARE(screen.top<EditTicketPage>(), page);
             QTRY_VERIFY(!form->submitButton()->isBusy());
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully!")),
-                                 compactWaitMs);
+                                 screen_test::networkWaitMs);
         QTRY_VERIFY(screen.top<MobileTicketsPage>());
-        QTRY_COMPARE_WITH_TIMEOUT(listLoads(QStringLiteral("/api/tickets")), loads + 1, compactWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(listLoads(QStringLiteral("/api/tickets")), loads + 1, screen_test::networkWaitMs);
         const Json body = lastBody(QStringLiteral("/api/tickets/update/102"));
         QCOMPARE(body["due_date"], Json("2026-02-02"));
         QCOMPARE(body["owned_by"], Json("user-11"));
@@ -561,19 +564,21 @@ private Q_SLOTS:
                 };
                 for (const QString &route : {QStringLiteral("/displayContacts"), QStringLiteral("/displayLeads")}) {
                     CompactWindow screen(route);
-                    QTRY_COMPARE_WITH_TIMEOUT(screen.list()->contentKind(), QStringLiteral("cards"), compactWaitMs);
+                    QTRY_COMPARE_WITH_TIMEOUT(screen.list()->contentKind(), QStringLiteral("cards"),
+                                              screen_test::networkWaitMs);
                     QTRY_VERIFY(!screen.list()->filters()->chipTexts().isEmpty());
                     QTest::qWait(300);
                     save(&screen.window, route.mid(1) + QStringLiteral("-list"));
                     press(screen.list()->cards().first()->findChild<QLabel *>(QStringLiteral("cardTitle")));
                     auto *scaffold = screen.navigator->topPage()->findChild<CrmDetailScaffold *>();
-                    QTRY_COMPARE_WITH_TIMEOUT(scaffold->bodyKind(), QStringLiteral("panels"), compactWaitMs);
+                    QTRY_COMPARE_WITH_TIMEOUT(scaffold->bodyKind(), QStringLiteral("panels"),
+                                              screen_test::networkWaitMs);
                     QTest::qWait(300);
                     save(&screen.window, route.mid(1) + QStringLiteral("-details"));
                 }
                 CompactWindow tickets(QStringLiteral("/displayTickets"));
                 auto *list = tickets.top<MobileTicketsPage>();
-                QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("rows"), compactWaitMs);
+                QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("rows"), screen_test::networkWaitMs);
                 save(&tickets.window, QStringLiteral("tickets-list"));
                 list->list()
                     ->widget()
@@ -582,7 +587,7 @@ private Q_SLOTS:
                     ->findChild<QAbstractButton *>(QStringLiteral("ticketEdit"))
                     ->click();
                 auto *edit = tickets.top<EditTicketPage>();
-                QTRY_VERIFY_WITH_TIMEOUT(ticketFormLoaded(edit->form()), compactWaitMs);
+                QTRY_VERIFY_WITH_TIMEOUT(ticketFormLoaded(edit->form()), screen_test::networkWaitMs);
                 QTest::qWait(300);
                 save(&tickets.window, QStringLiteral("ticket-edit"));
             }

@@ -45,7 +45,7 @@ bool attendanceSettled(const WindowsAttendanceCubit &cubit) {
 }
 
 // The texts of the labels on view (hidden ones left out).
-QStringList labelTexts(const QWidget *root, const QString &name) {
+QStringList attendanceLabelTexts(const QWidget *root, const QString &name) {
     QStringList texts;
     for (const QLabel *label : root->findChildren<QLabel *>(name))
         if (label->isVisibleTo(root))
@@ -271,8 +271,8 @@ private Q_SLOTS:
         QVERIFY(shown && shown->startsWith(failure));
         auto *line = view->findChild<QWidget *>(QStringLiteral("attendanceError"));
         QVERIFY(line && line->isVisible());
-        QVERIFY(
-            !labelTexts(view, QStringLiteral("attendanceNote")).contains(QStringLiteral("No activity in this period")));
+        QVERIFY(!attendanceLabelTexts(view, QStringLiteral("attendanceNote"))
+                     .contains(QStringLiteral("No activity in this period")));
         for (const QLabel *label : line->findChildren<QLabel *>())
             QVERIFY(label->text().isEmpty() || label->textFormat() == Qt::PlainText);
         line->findChild<QAbstractButton *>(QStringLiteral("attendanceRetry"))->click();
@@ -337,15 +337,15 @@ private Q_SLOTS:
         server_.fault(QStringLiteral("/api/reporting/attendance/summary"), 200, summary);
         QWidget host;
         WindowsAttendanceView *view = openAttendance(host);
-        QCOMPARE(labelTexts(view, QStringLiteral("attendanceKpiCaption")), captions);
-        QVERIFY(labelTexts(view, QStringLiteral("attendancePanelSubtitle")).contains(topSubtitle));
-        QCOMPARE(labelTexts(view, QStringLiteral("attendanceMeterText")), meters);
+        QCOMPARE(attendanceLabelTexts(view, QStringLiteral("attendanceKpiCaption")), captions);
+        QVERIFY(attendanceLabelTexts(view, QStringLiteral("attendancePanelSubtitle")).contains(topSubtitle));
+        QCOMPARE(attendanceLabelTexts(view, QStringLiteral("attendanceMeterText")), meters);
         const QList<ShareBar *> bars = view->findChildren<ShareBar *>(QStringLiteral("attendanceMeter"));
         if (meters == QStringList{QStringLiteral("1%")})
             QCOMPARE(bars.first()->parts().first().fraction, 0.06);
         if (summary == summaryBody({}) || meters.size() == 3) {
             QCOMPARE(partNamed<RingChart>(view, QStringLiteral("attendanceRing"))->isVisible(), !meters.isEmpty());
-            QVERIFY(labelTexts(view, QStringLiteral("attendanceNote")).contains(QStringLiteral("No data")) ==
+            QVERIFY(attendanceLabelTexts(view, QStringLiteral("attendanceNote")).contains(QStringLiteral("No data")) ==
                     meters.isEmpty());
         }
         if (meters.size() == 3) {
@@ -367,7 +367,7 @@ private Q_SLOTS:
         for (const QWidget *chip : view->findChildren<QWidget *>(QStringLiteral("attendanceStatusChip")))
             colours << chip->property("statusColour").toString();
         QCOMPARE(colours, (QStringList{"#f59e0b", "#3b82f6", "#ef4444", "#8b5cf6", "#8b5cf6", "#10b981"}));
-        QCOMPARE(labelTexts(view, QStringLiteral("attendanceStatusText")),
+        QCOMPARE(attendanceLabelTexts(view, QStringLiteral("attendanceStatusText")),
                  (QStringList{"UNPAUSE", "UNREACHABLE", "OFFLINE", "LOGGED OUT", "EVENT", "agent login"}));
         for (const QLabel *label : view->findChildren<QLabel *>())
             if (label->text().contains(QLatin1Char('<')))
@@ -396,9 +396,9 @@ private Q_SLOTS:
         auto *forward = view->findChild<QAbstractButton *>(QStringLiteral("attendanceNext"));
         QCOMPARE(back->isEnabled(), previous);
         QCOMPARE(forward->isEnabled(), next);
-        QCOMPARE(labelTexts(view, QStringLiteral("attendancePageText")),
+        QCOMPARE(attendanceLabelTexts(view, QStringLiteral("attendancePageText")),
                  QStringList{QStringLiteral("%1 / %2").arg(current).arg(last)});
-        QVERIFY(labelTexts(view, QStringLiteral("attendancePanelSubtitle"))
+        QVERIFY(attendanceLabelTexts(view, QStringLiteral("attendancePanelSubtitle"))
                     .contains(QStringLiteral("40 events · page %1 of %2").arg(current).arg(last)));
         if (next) {
             QTest::mouseClick(forward, Qt::LeftButton);
@@ -490,15 +490,17 @@ private Q_SLOTS:
         if (fails) {
             QCOMPARE(bloc->state().error, QStringLiteral("Failed to load in-traffic data: ") + unexpectedFailure);
             QCOMPARE(bloc->state().inTrafficData, earlier);
-            QTRY_VERIFY(labelTexts(view, QString()).contains(QStringLiteral("Failed to load traffic data")));
+            QTRY_VERIFY(attendanceLabelTexts(view, QString()).contains(QStringLiteral("Failed to load traffic data")));
             // A type change clears the error at once.
             bloc->add(ChangeTrafficTypeEvent{false});
             QVERIFY(!bloc->state().error);
         } else {
             QVERIFY(!bloc->state().error);
             QVERIFY(bloc->state().inTrafficData && !bloc->state().inTrafficData->data);
-            QTRY_VERIFY(labelTexts(view, QString()).contains(QStringLiteral("No inbound traffic data available")));
-            QCOMPARE(labelTexts(view, QStringLiteral("trafficCardValue")), (QStringList{"0", "0", "0", "0%"}));
+            QTRY_VERIFY(
+                attendanceLabelTexts(view, QString()).contains(QStringLiteral("No inbound traffic data available")));
+            QCOMPARE(attendanceLabelTexts(view, QStringLiteral("trafficCardValue")),
+                     (QStringList{"0", "0", "0", "0%"}));
         }
     }
 
@@ -515,7 +517,7 @@ private Q_SLOTS:
         QTRY_VERIFY(canvas() && canvas()->groupCount() <= 2);
         QCOMPARE(view->selectedPeriod(), QStringLiteral("months"));
         QCOMPARE(targets("outDist").size(), 1);
-        QCOMPARE(labelTexts(view, QStringLiteral("trafficCardValue")).size(), 4);
+        QCOMPARE(attendanceLabelTexts(view, QStringLiteral("trafficCardValue")).size(), 4);
         // Narrower than 700 px: no toggle, the period stays.
         host.resize(680, 900);
         QTRY_VERIFY(!view->findChild<QWidget *>(QStringLiteral("trafficPeriodToggle"))->isVisible());
@@ -532,11 +534,12 @@ private Q_SLOTS:
         for (const QList<int> &group : canvas->barHeights())
             QCOMPARE(group, (QList<int>{4, 4}));
         QCOMPARE(canvas->shownLabels().mid(0, 2), (QStringList{"Mondays1...", "Tuesday8"}));
-        QCOMPARE(labelTexts(view, QStringLiteral("trafficRowPeriod")).size(), 10);
+        QCOMPARE(attendanceLabelTexts(view, QStringLiteral("trafficRowPeriod")).size(), 10);
         // The hours series is absent: both notes.
         view->findChild<QPushButton *>(QStringLiteral("trafficPeriod_hours"))->click();
-        QTRY_VERIFY(labelTexts(view, QStringLiteral("trafficChartNote")) == QStringList{"No chart data available"});
-        QCOMPARE(labelTexts(view, QStringLiteral("trafficTableNote")), QStringList{"No data available"});
+        QTRY_VERIFY(attendanceLabelTexts(view, QStringLiteral("trafficChartNote")) ==
+                    QStringList{"No chart data available"});
+        QCOMPARE(attendanceLabelTexts(view, QStringLiteral("trafficTableNote")), QStringList{"No data available"});
     }
 
     void dormantHolderReadsAndFilters_data() {
