@@ -124,6 +124,18 @@ int main(int argc, char **argv) {
     const QByteArray outboundBytes = answerBytes(server, "outPerformance");
     std::printf("answer_bytes inbound=%lld outbound=%lld\n", qlonglong(inboundBytes.size()),
                 qlonglong(outboundBytes.size()));
+    {
+        std::vector<double> parses, reads;
+        for (int run = 0; run < 10; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const std::optional<Json> parsed = json::tryParse(outboundBytes.toStdString());
+            parses.push_back(double(clock.nsecsElapsed()) / 1e6);
+            const auto response = performance::OutPerformanceResponse::fromJson(*parsed);
+            reads.push_back(double(clock.nsecsElapsed()) / 1e6 - parses.back());
+        }
+        std::printf("outbound_read_ms parse=%.1f records=%.1f\n", median(parses), median(reads));
+    }
     const double inbound = timePage<WindowsPerformanceView>(window, inboundBytes, showInboundBytes);
     const double outbound = timePage<WindowsOutPerformanceView>(window, outboundBytes, showOutboundBytes);
     std::printf("report_render_ms inbound=%.1f outbound=%.1f\n", inbound, outbound);

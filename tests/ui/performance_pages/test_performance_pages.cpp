@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -46,8 +48,7 @@ bool perfSettled(const DisplayPerformanceCubit &cubit) {
 
 QByteArray perfAnswer(const QByteArray &data) { return R"({"status":true,"data":)" + data + "}"; }
 
-QByteArray outboundAnswer(const QByteArray &summary, const QByteArray &agents = "[]",
-                          const QByteArray &days = "[]") {
+QByteArray outboundAnswer(const QByteArray &summary, const QByteArray &agents = "[]", const QByteArray &days = "[]") {
     return perfAnswer(R"({"summary":)" + summary + R"(,"by_agent":)" + agents + R"(,"by_date":)" + days + "}");
 }
 
@@ -185,8 +186,8 @@ private Q_SLOTS:
         QTest::newRow("outbound, range and agent")
             << out << QByteArray(R"({"dateRange":"2025-01-05 00:00:00 - 2025-01-31 23:59:59","userExt":"1001"})")
             << QStringList{"5/1/2025 - 31/1/2025", "Agent"} << "da" << false;
-        QTest::newRow("outbound ignores a queue") << out << QByteArray(R"({"groupExt":"5001"})")
-                                                  << QStringList{"Date Range", "Agent"} << "" << false;
+        QTest::newRow("outbound ignores a queue")
+            << out << QByteArray(R"({"groupExt":"5001"})") << QStringList{"Date Range", "Agent"} << "" << false;
     }
     void chipsFollowTheFilters() {
         QFETCH(PerfPageKind, kind);
@@ -259,8 +260,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("endpoint");
         QTest::addColumn<QStringList>("sent"); // daterange, user_ext, group_ext
         const QString none = QStringLiteral("<none>");
-        QTest::newRow("inbound, nothing") << PerfPageKind::inbound << false << QByteArray() << "performance"
-                                          << QStringList{none, none, none};
+        QTest::newRow("inbound, nothing")
+            << PerfPageKind::inbound << false << QByteArray() << "performance" << QStringList{none, none, none};
         QTest::newRow("inbound, agent only") << PerfPageKind::inbound << false << QByteArray(R"({"userExt":"1001"})")
                                              << "performance" << QStringList{none, "1001", none};
         QTest::newRow("inbound page while outbound is active")
@@ -298,14 +299,22 @@ private Q_SLOTS:
         QTest::addColumn<double>("rate");
         QTest::addColumn<QString>("inbound");
         QTest::addColumn<QString>("outbound");
-        QTest::newRow("90") << 90.0 << "EXCELLENT" << "EXCELLENT";
-        QTest::newRow("80") << 80.0 << "GOOD" << "EXCELLENT";
-        QTest::newRow("79.5") << 79.5 << "GOOD" << "GOOD";
-        QTest::newRow("75") << 75.0 << "GOOD" << "GOOD";
-        QTest::newRow("60") << 60.0 << "FAIR" << "GOOD";
-        QTest::newRow("40") << 40.0 << "NEEDS WORK" << "FAIR";
-        QTest::newRow("0.1") << 0.1 << "NEEDS WORK" << "NEEDS WORK";
-        QTest::newRow("0") << 0.0 << "NO DATA" << "NO DATA";
+        QTest::newRow("90") << 90.0 << "EXCELLENT"
+                            << "EXCELLENT";
+        QTest::newRow("80") << 80.0 << "GOOD"
+                            << "EXCELLENT";
+        QTest::newRow("79.5") << 79.5 << "GOOD"
+                              << "GOOD";
+        QTest::newRow("75") << 75.0 << "GOOD"
+                            << "GOOD";
+        QTest::newRow("60") << 60.0 << "FAIR"
+                            << "GOOD";
+        QTest::newRow("40") << 40.0 << "NEEDS WORK"
+                            << "FAIR";
+        QTest::newRow("0.1") << 0.1 << "NEEDS WORK"
+                             << "NEEDS WORK";
+        QTest::newRow("0") << 0.0 << "NO DATA"
+                           << "NO DATA";
     }
     void gradesAndRateColours() {
         QFETCH(double, rate);
@@ -339,15 +348,18 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("failColour");
         QTest::newRow("160 of 200") << QByteArray(R"({"total_calls":200,"answered_calls":"160","no_answer_calls":"26",)"
                                                   R"("busy_calls":"10","failed_calls":"4"})")
-                                    << "80.0%" << "EXCELLENT" << 0.8 << "20.0%" << look::orange;
+                                    << "80.0%"
+                                    << "EXCELLENT" << 0.8 << "20.0%" << look::orange;
         QTest::newRow("159 of 200") << QByteArray(R"({"total_calls":200,"answered_calls":"159","no_answer_calls":"40",)"
                                                   R"("busy_calls":"15","failed_calls":"5"})")
-                                    << "79.5%" << "GOOD" << 0.795 << "30.0%" << look::red;
-        QTest::newRow("29.9 fails") << QByteArray(R"({"total_calls":1000,"answered_calls":"701","no_answer_calls":"299"})")
-                                    << "70.1%" << "GOOD" << 0.701 << "29.9%" << look::orange;
-        QTest::newRow("answered not a number")
-            << QByteArray(R"({"total_calls":10,"answered_calls":"x"})") << "0.0%" << "NO DATA" << 0.0 << "0.0%"
-            << look::green;
+                                    << "79.5%"
+                                    << "GOOD" << 0.795 << "30.0%" << look::red;
+        QTest::newRow("29.9 fails") << QByteArray(
+                                           R"({"total_calls":1000,"answered_calls":"701","no_answer_calls":"299"})")
+                                    << "70.1%"
+                                    << "GOOD" << 0.701 << "29.9%" << look::orange;
+        QTest::newRow("answered not a number") << QByteArray(R"({"total_calls":10,"answered_calls":"x"})") << "0.0%"
+                                               << "NO DATA" << 0.0 << "0.0%" << look::green;
     }
     void outboundOverviewShowsGradeAndRates() {
         QFETCH(QByteArray, summary);
@@ -380,9 +392,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("grade");
         QTest::addColumn<QString>("kpiPill");
         QTest::addColumn<QColor>("dropColour");
-        QTest::newRow("90 answered, 10 dropped") << 90 << 10 << "EXCELLENT" << "Excellent" << look::red;
-        QTest::newRow("75 answered, 5 dropped") << 75 << 5 << "GOOD" << "Good" << look::orange;
-        QTest::newRow("59 answered, 4 dropped") << 59 << 4 << "NEEDS WORK" << "Needs Attention" << look::green;
+        QTest::newRow("90 answered, 10 dropped") << 90 << 10 << "EXCELLENT"
+                                                 << "Excellent" << look::red;
+        QTest::newRow("75 answered, 5 dropped") << 75 << 5 << "GOOD"
+                                                << "Good" << look::orange;
+        QTest::newRow("59 answered, 4 dropped") << 59 << 4 << "NEEDS WORK"
+                                                << "Needs Attention" << look::green;
     }
     void inboundOverviewShowsGradeAndDropRate() {
         QFETCH(int, answered);
@@ -404,9 +419,10 @@ private Q_SLOTS:
     }
 
     void leaderboardsRankAndAwardMedals() {
-        server_.fault(QStringLiteral("/api/reporting/outPerformance"), 200,
-                      outboundAnswer(R"({"total_calls":52,"answered_calls":"7"})",
-                                     R"([{"agent_name":"Dana","agent_ext":"101","total_calls":12,"answered_calls":"5.0"},
+        server_.fault(
+            QStringLiteral("/api/reporting/outPerformance"), 200,
+            outboundAnswer(R"({"total_calls":52,"answered_calls":"7"})",
+                           R"([{"agent_name":"Dana","agent_ext":"101","total_calls":12,"answered_calls":"5.0"},
                                         {"agent_ext":"102"},
                                         {"agent_name":"","total_calls":30,"answered_calls":"21","busy_calls":"2"},
                                         {"agent_name":"Zed","total_calls":10,"answered_calls":"7"}])"));
@@ -420,8 +436,8 @@ private Q_SLOTS:
             badges << row[0].colour;
         }
         QCOMPARE(order, (QStringList{"/?", "Dana/D", "Zed/Z", "Unknown/?"}));
-        QCOMPARE(badges.mid(0, 3), (QList<QColor>{QColor(0xFF, 0xD7, 0x00), QColor(0xC0, 0xC0, 0xC0),
-                                                 QColor(0xCD, 0x7F, 0x32)}));
+        QCOMPARE(badges.mid(0, 3),
+                 (QList<QColor>{QColor(0xFF, 0xD7, 0x00), QColor(0xC0, 0xC0, 0xC0), QColor(0xCD, 0x7F, 0x32)}));
         QCOMPARE(badges[3], look::accent);
         const ReportTable::Row &dana = table->rows()[1];
         QCOMPARE(dana[3].text, QStringLiteral("0")); // 5.0 is not a whole number
@@ -523,11 +539,13 @@ private Q_SLOTS:
     void queueDialogPicksAndAppliesOnce() {
         storeFilter(R"({"groupExt":"5002"})");
         PerformanceReportView *view = open(PerfPageKind::inbound);
-        QTest::mouseClick(view->filterBar()->queueChip(), Qt::LeftButton,  {}, QPoint(20, 18));
+        QTest::mouseClick(view->filterBar()->queueChip(), Qt::LeftButton, {}, QPoint(20, 18));
         auto *dialog = window_->findChild<PerformanceOptionDialog *>();
         QVERIFY(dialog);
         QTRY_COMPARE(dialog->shownNames(), (QStringList{"Sales", "Support & Billing"}));
         QCOMPARE(dialog->highlighted(), QStringLiteral("Support & Billing"));
+        QTest::qWait(50);
+        save(QStringLiteral("queue_dialog"));
         QVERIFY(dialog->applyButton()->isEnabled());
         QTest::keyClicks(dialog->searchField(), QStringLiteral("SUP"));
         QCOMPARE(dialog->shownNames(), QStringList{"Support & Billing"});
@@ -601,12 +619,18 @@ private Q_SLOTS:
                     const QString name = QStringLiteral("%1_%2_%3_")
                                              .arg(kind == PerfPageKind::inbound ? "inbound" : "outbound",
                                                   dark ? "dark" : "light", language);
-                    const QString path = kind == PerfPageKind::inbound ? QStringLiteral("/api/reporting/performance")
-                                                                       : QStringLiteral("/api/reporting/outPerformance");
+                    const QString path = kind == PerfPageKind::inbound
+                                             ? QStringLiteral("/api/reporting/performance")
+                                             : QStringLiteral("/api/reporting/outPerformance");
                     storeFilter(R"({"dateRange":"2026-11-01 00:00:00 - 2026-11-30 23:59:59","userExt":"1001"})");
                     open(kind);
                     QTest::qWait(1000); // the fade-in and the growing charts
                     save(name + QStringLiteral("data"));
+                    if (auto *scroller = perfFind<QScrollArea>(page_, "reportScroller")) {
+                        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+                        QTest::qWait(800);
+                        save(name + QStringLiteral("data_lower"));
+                    }
                     await(SharedPref::preferences().removePreference(PerformanceService::lastFilterKey));
                     server_.fault(path, 500, "<html>down</html>", true);
                     open(kind);

@@ -109,21 +109,27 @@ InboundPerformanceReport::InboundPerformanceReport(const PerformanceData &data, 
         return total < 1 ? QString() : look::percentText(double(count) / double(total) * 100.0, 1);
     };
     const bool good = rate >= 60;
-    const QList<KpiCard::Content> cards{
-        {report_icon::phoneIn, QStringLiteral("Total Calls"), QString::number(total),
-         QStringLiteral("Inbound calls received"), QColor(0x66, 0x7E, 0xEA), QColor(0x76, 0x4B, 0xA2), QString(), true},
-        {report_icon::check, QStringLiteral("Answered"), QString::number(answered),
-         QStringLiteral("Successfully handled"), QColor(0x11, 0x99, 0x8E), QColor(0x38, 0xEF, 0x7D), share1(answered),
-         true},
-        {report_icon::trendDown, QStringLiteral("Dropped"), QString::number(dropped),
-         QStringLiteral("Missed or abandoned"), QColor(0xEB, 0x33, 0x49), QColor(0xF4, 0x5C, 0x43), share1(dropped),
-         false},
-        {report_icon::pieChart, QStringLiteral("Answer Rate"), look::percentText(rate, 1),
-         QStringLiteral("Service level indicator"),
-         rate >= 80 ? QColor(0x56, 0xAB, 0x2F) : good ? QColor(0xF7, 0x97, 0x1E) : QColor(0xCB, 0x2D, 0x3E),
-         rate >= 80 ? QColor(0xA8, 0xE0, 0x63) : good ? QColor(0xFF, 0xD2, 0x00) : QColor(0xEF, 0x47, 0x3A),
-         rate >= 80 ? QStringLiteral("Excellent") : good ? QStringLiteral("Good") : QStringLiteral("Needs Attention"),
-         good}};
+    const QList<KpiCard::Content> cards{{report_icon::phoneIn, QStringLiteral("Total Calls"), QString::number(total),
+                                         QStringLiteral("Inbound calls received"), QColor(0x66, 0x7E, 0xEA),
+                                         QColor(0x76, 0x4B, 0xA2), QString(), true},
+                                        {report_icon::check, QStringLiteral("Answered"), QString::number(answered),
+                                         QStringLiteral("Successfully handled"), QColor(0x11, 0x99, 0x8E),
+                                         QColor(0x38, 0xEF, 0x7D), share1(answered), true},
+                                        {report_icon::trendDown, QStringLiteral("Dropped"), QString::number(dropped),
+                                         QStringLiteral("Missed or abandoned"), QColor(0xEB, 0x33, 0x49),
+                                         QColor(0xF4, 0x5C, 0x43), share1(dropped), false},
+                                        {report_icon::pieChart, QStringLiteral("Answer Rate"),
+                                         look::percentText(rate, 1), QStringLiteral("Service level indicator"),
+                                         rate >= 80 ? QColor(0x56, 0xAB, 0x2F)
+                                         : good     ? QColor(0xF7, 0x97, 0x1E)
+                                                    : QColor(0xCB, 0x2D, 0x3E),
+                                         rate >= 80 ? QColor(0xA8, 0xE0, 0x63)
+                                         : good     ? QColor(0xFF, 0xD2, 0x00)
+                                                    : QColor(0xEF, 0x47, 0x3A),
+                                         rate >= 80 ? QStringLiteral("Excellent")
+                                         : good     ? QStringLiteral("Good")
+                                                    : QStringLiteral("Needs Attention"),
+                                         good}};
     for (const KpiCard::Content &content : cards) {
         auto *card = new KpiCard(kpis);
         card->setContent(content);
@@ -152,7 +158,8 @@ QWidget *InboundPerformanceReport::serviceLevelCard(const Report &report) {
     for (const auto &bucket : buckets)
         sum += bucket.second;
     if (buckets.isEmpty() || sum == 0) {
-        card->content()->addWidget(reportPlaceholder(QStringLiteral("No service level data"), report_icon::clock, card));
+        card->content()->addWidget(
+            reportPlaceholder(QStringLiteral("No service level data"), report_icon::clock, card));
         return card;
     }
     RingChart::Style style;
@@ -210,11 +217,11 @@ QWidget *InboundPerformanceReport::callFlowCard(const Report &report) {
 QWidget *InboundPerformanceReport::leaderboardCard(const PerformanceData &data) {
     const QList<std::pair<QString, Agent>> agents = PerformanceService::getAgentsByPerformance(&*data.report);
     auto *card = new ReportSectionCard(report_icon::award, QStringLiteral("Top Agents"),
-                                       QString::number(agents.size()) + QStringLiteral(" agents active"),
-                                       look::accent);
+                                       QString::number(agents.size()) + QStringLiteral(" agents active"), look::accent);
     card->setObjectName(QStringLiteral("topAgentsCard"));
     if (agents.isEmpty()) {
-        card->content()->addWidget(reportPlaceholder(QStringLiteral("No agent data available"), report_icon::users, card));
+        card->content()->addWidget(
+            reportPlaceholder(QStringLiteral("No agent data available"), report_icon::users, card));
         return card;
     }
     const OrderedMap<QString> *names = data.options && data.options->agents ? &*data.options->agents : nullptr;
@@ -240,12 +247,13 @@ QWidget *InboundPerformanceReport::leaderboardCard(const PerformanceData &data) 
 
 QWidget *InboundPerformanceReport::queueCard(const Report &report) {
     const QList<QueueResult> queues = PerformanceService::getQueueResults(&report);
-    auto *card = new ReportSectionCard(report_icon::layers, QStringLiteral("Queue Performance"),
-                                       QString::number(queues.size()) + QStringLiteral(" queues monitored"),
-                                       look::accent);
+    auto *card =
+        new ReportSectionCard(report_icon::layers, QStringLiteral("Queue Performance"),
+                              QString::number(queues.size()) + QStringLiteral(" queues monitored"), look::accent);
     card->setObjectName(QStringLiteral("queueCard"));
     if (queues.isEmpty()) {
-        card->content()->addWidget(reportPlaceholder(QStringLiteral("No queue data available"), report_icon::layers, card));
+        card->content()->addWidget(
+            reportPlaceholder(QStringLiteral("No queue data available"), report_icon::layers, card));
         return card;
     }
     const QList<ReportColumn> columns{{QStringLiteral("Queue Name"), 3, 0, Qt::AlignLeft},
@@ -302,13 +310,17 @@ void InboundCallFlow::paintPicture(QPainter &painter, QSize size) {
         const QFont label = inboundFont(this, 11, false);
         painter.setFont(label);
         painter.setPen(palette.textSecondary);
-        const QRectF labelBox = inboundVisual(this, QRectF((i % 2) * (half + 12) + 34, (i / 2) * 90 + 8, half - 44, 24));
-        painter.drawText(labelBox, start, QFontMetricsF(label).elidedText(tile.label, Qt::ElideRight, labelBox.width()));
+        const QRectF labelBox =
+            inboundVisual(this, QRectF((i % 2) * (half + 12) + 34, (i / 2) * 90 + 8, half - 44, 24));
+        painter.drawText(labelBox, start,
+                         QFontMetricsF(label).elidedText(tile.label, Qt::ElideRight, labelBox.width()));
         const QFont value = inboundFont(this, 20, true);
         painter.setFont(value);
         painter.setPen(tile.colour);
-        const QRectF valueBox = inboundVisual(this, QRectF((i % 2) * (half + 12) + 12, (i / 2) * 90 + 36, half - 24, 32));
-        painter.drawText(valueBox, start, QFontMetricsF(value).elidedText(tile.value, Qt::ElideRight, valueBox.width()));
+        const QRectF valueBox =
+            inboundVisual(this, QRectF((i % 2) * (half + 12) + 12, (i / 2) * 90 + 36, half - 24, 32));
+        painter.drawText(valueBox, start,
+                         QFontMetricsF(value).elidedText(tile.value, Qt::ElideRight, valueBox.width()));
     }
     qreal top = 2 * 90 + 4;
     painter.setFont(inboundFont(this, 13, true));

@@ -102,8 +102,8 @@ OutboundPerformanceReport::OutboundPerformanceReport(const OutPerformanceData &d
     auto kpi = [kpis, kpiRow](const char *icon, const char *title, const QString &value, const char *caption,
                               const QColor &colour) {
         auto *card = new KpiCard(kpis);
-        card->setContent({icon, QString::fromUtf8(title), value, QString::fromUtf8(caption), colour,
-                          colour.darker(135), QString(), true});
+        card->setContent({icon, QString::fromUtf8(title), value, QString::fromUtf8(caption), colour, colour.darker(135),
+                          QString(), true});
         kpiRow->addWidget(card, 1);
     };
     kpi(report_icon::phoneOut, "Total Calls", QString::number(total), "Dialed in range", QColor(0x3B, 0x82, 0xF6));
@@ -114,8 +114,9 @@ OutboundPerformanceReport::OutboundPerformanceReport(const OutPerformanceData &d
 
     const ResponsiveReportGrid::Arrangement side{{{{0, 4}, {1, 6}}}, false};
     const ResponsiveReportGrid::Arrangement stacked{{{{0, 1}}, {{1, 1}}}, false};
-    auto *main = new ResponsiveReportGrid({outcomeCard(totals), dailyCard(data)}, {stacked, side},
-                                          [](int width) { return mainSideBySide(width) ? 1 : 0; }, 20);
+    auto *main = new ResponsiveReportGrid(
+        {outcomeCard(totals), dailyCard(data)}, {stacked, side},
+        [](int width) { return mainSideBySide(width) ? 1 : 0; }, 20);
     main->setObjectName(QStringLiteral("outboundMainGrid"));
 
     auto *layout = new QVBoxLayout(this);
@@ -205,12 +206,16 @@ QWidget *OutboundPerformanceReport::leaderboardCard(const OutPerformanceData &da
         return a.totalCalls.value_or(0) > b.totalCalls.value_or(0);
     });
     const Qt::Alignment end = Qt::AlignRight;
-    const QList<ReportColumn> columns{
-        {QStringLiteral("#"), 0, 40, Qt::AlignHCenter},  {QStringLiteral("AGENT"), 4, 0, Qt::AlignLeft},
-        {QStringLiteral("TOTAL"), 1, 0, end},            {QStringLiteral("ANS"), 1, 0, end},
-        {QStringLiteral("NO ANS"), 1, 0, end},           {QStringLiteral("BUSY"), 1, 0, end},
-        {QStringLiteral("FAIL"), 1, 0, end},             {QStringLiteral("AVG DUR"), 2, 0, end},
-        {QStringLiteral("TOTAL TALK"), 2, 0, end},       {QStringLiteral("CONNECT"), 3, 0, Qt::AlignLeft}};
+    const QList<ReportColumn> columns{{QStringLiteral("#"), 0, 40, Qt::AlignHCenter},
+                                      {QStringLiteral("AGENT"), 4, 0, Qt::AlignLeft},
+                                      {QStringLiteral("TOTAL"), 1, 0, end},
+                                      {QStringLiteral("ANS"), 1, 0, end},
+                                      {QStringLiteral("NO ANS"), 1, 0, end},
+                                      {QStringLiteral("BUSY"), 1, 0, end},
+                                      {QStringLiteral("FAIL"), 1, 0, end},
+                                      {QStringLiteral("AVG DUR"), 2, 0, end},
+                                      {QStringLiteral("TOTAL TALK"), 2, 0, end},
+                                      {QStringLiteral("CONNECT"), 3, 0, Qt::AlignLeft}};
     QList<ReportTable::Row> rows;
     rows.reserve(agents.size());
     for (qsizetype i = 0; i < agents.size(); ++i) {
@@ -231,8 +236,12 @@ QWidget *OutboundPerformanceReport::leaderboardCard(const OutPerformanceData &da
         auto text = [](const QString &value, const QColor &colour = QColor()) {
             return ReportCell{ReportCell::Kind::text, value, {}, {}, colour};
         };
-        ReportCell connect{ReportCell::Kind::bar, QString::number(rate, 'f', 0) + QLatin1Char('%'), {}, {},
-                           outGradeColour(rate), std::clamp(rate / 100.0, 0.0, 1.0)};
+        ReportCell connect{ReportCell::Kind::bar,
+                           QString::number(rate, 'f', 0) + QLatin1Char('%'),
+                           {},
+                           {},
+                           outGradeColour(rate),
+                           std::clamp(rate / 100.0, 0.0, 1.0)};
         rows << ReportTable::Row{badge,
                                  avatar,
                                  text(QString::number(total)),

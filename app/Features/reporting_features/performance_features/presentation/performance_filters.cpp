@@ -23,9 +23,9 @@ namespace look = performance_look;
 namespace {
 
 QColor blendedColour(const QColor &from, const QColor &to, qreal t) {
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-                            from.blueF() + (to.blueF() - from.blueF()) * t,
-                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+    return QColor::fromRgbF(
+        from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+        from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
 QFont chipFont(const QWidget *widget, bool bold) {
@@ -48,11 +48,12 @@ PerformanceFilterChip::PerformanceFilterChip(const char *icon, ClearMark mark, Q
 }
 
 void PerformanceFilterChip::show(const QString &label, bool active, std::function<void()> clear) {
-    const bool changed = label != label_ || active != active_ || bool(clear) != bool(clear_);
-    label_ = label;
+    const bool hadClear = bool(clear_);
     clear_ = active ? std::move(clear) : std::function<void()>();
+    const bool changed = label != label_ || active != active_ || hadClear != bool(clear_);
     if (active != active_)
         activation_->animateTo(active);
+    label_ = label;
     active_ = active;
     if (changed) {
         updateGeometry();
@@ -62,7 +63,8 @@ void PerformanceFilterChip::show(const QString &label, bool active, std::functio
 
 QSize PerformanceFilterChip::sizeHint() const {
     const int text = QFontMetrics(chipFont(this, true)).horizontalAdvance(label_);
-    return QSize(14 + 16 + 8 + text + 8 + 20 + 10, 36);
+    const bool endMark = clear_ || mark_ == ClearMark::redDisc;
+    return QSize(14 + 16 + 8 + text + 8 + (endMark ? 20 : 0) + 10, 36);
 }
 
 QRect PerformanceFilterChip::clearArea() const {
@@ -88,8 +90,12 @@ void PerformanceFilterChip::paintEvent(QPaintEvent *) {
     line_icon::paint(painter, iconBox, icon_, iconColour, 2);
     const QFont font = chipFont(this, active_);
     painter.setFont(font);
+    // Labels are English dates and names: kept in their own order on a right-to-left page.
+    painter.setLayoutDirection(Qt::LeftToRight);
     painter.setPen(textColour);
-    const QRect textBox = QStyle::visualRect(layoutDirection(), rect(), QRect(38, 0, width() - 38 - 34, height()));
+    const bool endMark = clear_ || mark_ == ClearMark::redDisc;
+    const QRect textBox =
+        QStyle::visualRect(layoutDirection(), rect(), QRect(38, 0, width() - 38 - (endMark ? 34 : 14), height()));
     painter.drawText(textBox, QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter),
                      QFontMetrics(font).elidedText(label_, Qt::ElideRight, textBox.width()));
     const QRect end = clearArea();
@@ -134,7 +140,8 @@ PerformanceFilterBar::PerformanceFilterBar(DisplayPerformanceCubit *cubit, bool 
       caption_(new QLabel(QStringLiteral("Filters"), this)), divider_(new QWidget(this)),
       clearAll_(new QPushButton(QStringLiteral("Clear All"), this)) {
     setObjectName(QStringLiteral("performanceFilterBar"));
-    const auto mark = outbound ? PerformanceFilterChip::ClearMark::accentCross : PerformanceFilterChip::ClearMark::redDisc;
+    const auto mark =
+        outbound ? PerformanceFilterChip::ClearMark::accentCross : PerformanceFilterChip::ClearMark::redDisc;
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
@@ -168,7 +175,8 @@ PerformanceFilterBar::PerformanceFilterBar(DisplayPerformanceCubit *cubit, bool 
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setFixedHeight(40);
-    scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroller->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     row->addWidget(scroller, 1);
     clearAll_->setObjectName(QStringLiteral("clearAllFilters"));
     clearAll_->setCursor(Qt::PointingHandCursor);
@@ -194,9 +202,8 @@ void PerformanceFilterBar::restyle() {
     const QColor fill = badgeActive_ ? reportAlpha(look::accent, 0.15) : palette.surfaceBg;
     badge_->setStyleSheet(
         QStringLiteral("QLabel { background: %1; border-radius: 10px; }").arg(fill.name(QColor::HexArgb)));
-    QPixmap icon =
-        line_icon::pixmap(report_icon::filter, 18, badgeActive_ ? look::accent : palette.textSecondary,
-                          devicePixelRatioF(), 2);
+    QPixmap icon = line_icon::pixmap(report_icon::filter, 18, badgeActive_ ? look::accent : palette.textSecondary,
+                                     devicePixelRatioF(), 2);
     if (badgeDot()) {
         // The green dot on the top right corner, ringed in the card colour.
         QPixmap marked(icon.size() + QSize(int(8 * icon.devicePixelRatio()), int(8 * icon.devicePixelRatio())));
@@ -281,8 +288,8 @@ namespace performance_picker {
 class OptionRow : public QWidget {
 public:
     OptionRow(QString name, QString mark, QString detail, bool chosen, std::function<void()> tap, QWidget *parent)
-        : QWidget(parent), name_(std::move(name)), mark_(std::move(mark)), detail_(std::move(detail)),
-          chosen_(chosen), tap_(std::move(tap)) {
+        : QWidget(parent), name_(std::move(name)), mark_(std::move(mark)), detail_(std::move(detail)), chosen_(chosen),
+          tap_(std::move(tap)) {
         setFixedHeight(60);
         setCursor(Qt::PointingHandCursor);
     }
@@ -408,7 +415,8 @@ PerformanceOptionDialog::PerformanceOptionDialog(QWidget *host, DisplayPerforman
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroller->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     rows_ = new QWidget;
     rowsLayout_ = new QVBoxLayout(rows_);
     rowsLayout_->setContentsMargins(16, 0, 16, 0);
@@ -522,8 +530,9 @@ void PerformanceOptionDialog::showList() {
             const QString name = option.name.value_or(QString());
             const QString value = option.id ? QString::number(*option.id) : QString();
             const bool chosen = option.id && selectedValue_ == value;
-            QString mark = name.isEmpty() ? (outbound ? QStringLiteral("?") : queue ? QStringLiteral("Q")
-                                                                                     : QStringLiteral("A"))
+            QString mark = name.isEmpty() ? (outbound ? QStringLiteral("?")
+                                             : queue  ? QStringLiteral("Q")
+                                                      : QStringLiteral("A"))
                                           : name.left(1).toUpper();
             QString detail = outbound ? option.email.value_or(QString())
                                       : QStringLiteral("ID: ") + (option.id ? value : QStringLiteral("N/A"));
@@ -540,8 +549,8 @@ void PerformanceOptionDialog::showList() {
                     },
                     Qt::QueuedConnection);
             };
-            auto *row = new OptionRow(outbound && !option.name ? QStringLiteral("Unknown") : name, mark, detail,
-                                      chosen, tap, rows_);
+            auto *row = new OptionRow(outbound && !option.name ? QStringLiteral("Unknown") : name, mark, detail, chosen,
+                                      tap, rows_);
             rowsLayout_->insertWidget(rowsLayout_->count() - 1, row);
             rowList_ << row;
             ++shown;

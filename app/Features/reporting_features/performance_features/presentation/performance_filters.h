@@ -106,8 +106,7 @@ public:
         std::optional<QString> email;
     };
 
-    PerformanceOptionDialog(QWidget *host, DisplayPerformanceCubit *cubit, Kind kind,
-                            std::optional<QString> current);
+    PerformanceOptionDialog(QWidget *host, DisplayPerformanceCubit *cubit, Kind kind, std::optional<QString> current);
     static PerformanceOptionDialog *open(QWidget *context, DisplayPerformanceCubit *cubit, Kind kind,
                                          std::optional<QString> current);
 

@@ -67,7 +67,8 @@ QString dateRangeLabel(const QString &range) {
     const std::optional<QDateTime> to = readFilterDate(ends[1]);
     if (!from || !to)
         return range;
-    return from->toString(QStringLiteral("d/M/yyyy")) + QStringLiteral(" - ") + to->toString(QStringLiteral("d/M/yyyy"));
+    return from->toString(QStringLiteral("d/M/yyyy")) + QStringLiteral(" - ") +
+           to->toString(QStringLiteral("d/M/yyyy"));
 }
 
 QString shortDate(const QString &date) {

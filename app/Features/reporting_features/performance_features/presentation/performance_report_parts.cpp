@@ -49,8 +49,9 @@ QWidget *heroCard(RingChart *gauge, const QString &gaugeLine, const QList<Creati
     auto *indicatorColumn = new QVBoxLayout(indicators);
     indicatorColumn->setContentsMargins(0, 0, 0, 0);
     indicatorColumn->setSpacing(12);
-    indicatorColumn->addWidget(reportLabel(QStringLiteral("Live indicators"), palette.textPrimary, 15, true, indicators));
-    auto *wrap = new WrapLayout(14, 14, nullptr, WrapLayout::RowAlignment::spread);
+    indicatorColumn->addWidget(
+        reportLabel(QStringLiteral("Live indicators"), palette.textPrimary, 15, true, indicators));
+    auto *wrap = new WrapLayout(14, 14, nullptr, WrapLayout::RowAlignment::start);
     for (CreativeIndicatorTile *tile : tiles)
         wrap->addWidget(tile);
     indicatorColumn->addLayout(wrap);
@@ -58,8 +59,9 @@ QWidget *heroCard(RingChart *gauge, const QString &gaugeLine, const QList<Creati
 
     const ResponsiveReportGrid::Arrangement side{{{{0, 0}, {1, 0}, {2, 1}}}, false};
     const ResponsiveReportGrid::Arrangement stacked{{{{0, 1}}, {{2, 1}}}, false};
-    auto *grid = new ResponsiveReportGrid({gaugeColumn, divider, indicators}, {stacked, side},
-                                          [](int width) { return heroSideBySide(width) ? 1 : 0; }, 24, card);
+    auto *grid = new ResponsiveReportGrid(
+        {gaugeColumn, divider, indicators}, {stacked, side}, [](int width) { return heroSideBySide(width) ? 1 : 0; },
+        24, card);
     grid->setObjectName(QStringLiteral("heroGrid"));
     card->content()->addWidget(grid);
     return card;
@@ -71,7 +73,8 @@ QWidget *reportColumn(const QList<QWidget *> &sections, QWidget *parent) {
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroller->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("reportColumn"));
     auto *layout = new QVBoxLayout(column);

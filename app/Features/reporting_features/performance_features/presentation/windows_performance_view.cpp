@@ -58,8 +58,8 @@ PerformanceReportView::PerformanceReportView(DisplayPerformanceCubit *cubit, Rep
     header->addWidget(badge_);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    title_ = new QLabel(inbound ? QStringLiteral("Inbound Performance Analytics") : QStringLiteral("Outbound Performance"),
-                        this);
+    title_ = new QLabel(
+        inbound ? QStringLiteral("Inbound Performance Analytics") : QStringLiteral("Outbound Performance"), this);
     title_->setObjectName(QStringLiteral("performanceTitle"));
     subtitle_ = new QLabel(inbound ? QStringLiteral("Live insights into agent, queue and service level metrics")
                                    : QStringLiteral("Connect rate, talk time and per-agent outbound activity"),
@@ -184,7 +184,8 @@ void PerformanceReportView::renderBody(bool rebuild) {
     const DisplayPerformanceState &state = cubit_->state();
     const bool inbound = report_ == Report::inbound;
     const bool hasAnswer = inbound ? state.performanceData.has_value() : state.outPerformanceData.has_value();
-    const QString failure = (inbound ? state.inboundError : state.outboundError).value_or(state.error.value_or(QString()));
+    const QString failure =
+        (inbound ? state.inboundError : state.outboundError).value_or(state.error.value_or(QString()));
     Body next = Body::figures;
     if (!hasAnswer)
         next = state.isLoading || failure.isEmpty() ? Body::loading : Body::error;
@@ -192,7 +193,8 @@ void PerformanceReportView::renderBody(bool rebuild) {
                      : !state.outPerformanceData->data || !outboundHasFigures(*state.outPerformanceData->data))
         next = Body::empty;
     progress_->setVisible(state.isLoading && hasAnswer);
-    const bool sameReport = inbound ? shownInbound_ == state.performanceData : shownOutbound_ == state.outPerformanceData;
+    const bool sameReport =
+        inbound ? shownInbound_ == state.performanceData : shownOutbound_ == state.outPerformanceData;
     if (!rebuild && next == body_ && (next != Body::error || failure == shownFailure_) &&
         (next != Body::figures || sameReport))
         return;
@@ -222,6 +224,7 @@ QWidget *PerformanceReportView::stateView(Body body, const QString &failure) {
     auto *outer = new QVBoxLayout(view);
     outer->setContentsMargins(32, 16, 32, 32);
     auto *card = new ReportSectionCard(nullptr, QString(), QString(), QColor(), view);
+    card->setMinimumWidth(380);
     card->setMaximumWidth(520);
     outer->addStretch(1);
     outer->addWidget(card, 0, Qt::AlignHCenter);
@@ -233,9 +236,9 @@ QWidget *PerformanceReportView::stateView(Body body, const QString &failure) {
     column->addWidget(icon);
     if (body == Body::error) {
         icon->setPixmap(line_icon::pixmap(report_icon::alert, 48, look::red, devicePixelRatioF(), 1.8));
-        QLabel *title = reportLabel(inbound ? QStringLiteral("Failed to load performance data")
-                                            : QStringLiteral("Failed to load"),
-                                    palette.textPrimary, 17, true, card);
+        QLabel *title =
+            reportLabel(inbound ? QStringLiteral("Failed to load performance data") : QStringLiteral("Failed to load"),
+                        palette.textPrimary, 17, true, card);
         QLabel *detail = reportLabel(failure, palette.textSecondary, 13, false, card);
         detail->setObjectName(QStringLiteral("errorDetail"));
         detail->setWordWrap(true);
@@ -253,8 +256,8 @@ QWidget *PerformanceReportView::stateView(Body body, const QString &failure) {
         connect(button, &QPushButton::clicked, this, [this] { retry(); });
         column->addWidget(button, 0, Qt::AlignHCenter);
     } else {
-        icon->setPixmap(line_icon::pixmap(report_icon::inbox, 48, inbound ? reportAlpha(palette.textSecondary, 0.5)
-                                                                          : look::accent,
+        icon->setPixmap(line_icon::pixmap(report_icon::inbox, 48,
+                                          inbound ? reportAlpha(palette.textSecondary, 0.5) : look::accent,
                                           devicePixelRatioF(), 1.8));
         QLabel *title = reportLabel(inbound ? QStringLiteral("No inbound performance data available")
                                             : QStringLiteral("No outbound performance data"),

@@ -23,8 +23,8 @@ QFont cardFont(const QWidget *widget, int pixelSize, bool bold) {
 // The accent with its HSL lightness moved by delta, kept within 0..1.
 QColor shadeOfAccent(const QColor &accent, qreal delta) {
     const QColor hsl = accent.toHsl();
-    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), std::clamp(float(hsl.lightnessF() + delta), 0.0f, 1.0f),
-                            hsl.alphaF());
+    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(),
+                            std::clamp(float(hsl.lightnessF() + delta), 0.0f, 1.0f), hsl.alphaF());
 }
 
 // A start-aligned text box of the given height at top, mirrored in a right-to-left piece.
@@ -169,8 +169,8 @@ ReportSectionCard::ReportSectionCard(const char *icon, const QString &title, con
     header->addLayout(titles, 1);
     column->addLayout(header);
     // A card without a title is a plain frame.
-    for (QWidget *part : {static_cast<QWidget *>(iconTile_), static_cast<QWidget *>(title_),
-                          static_cast<QWidget *>(subtitle_)})
+    for (QWidget *part :
+         {static_cast<QWidget *>(iconTile_), static_cast<QWidget *>(title_), static_cast<QWidget *>(subtitle_)})
         part->setVisible(!title.isEmpty());
     if (title.isEmpty())
         column->setSpacing(0);

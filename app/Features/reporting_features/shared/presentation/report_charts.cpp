@@ -161,8 +161,8 @@ void RingChart::paintPicture(QPainter &painter, QSize size) {
     if (!centre_.value.isEmpty()) {
         painter.setFont(reportFont(this, centre_.valueSize, true));
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRectF(centre.x() - lineWidth / 2, top, lineWidth, centre_.valueSize + 6),
-                         Qt::AlignCenter, centre_.value);
+        painter.drawText(QRectF(centre.x() - lineWidth / 2, top, lineWidth, centre_.valueSize + 6), Qt::AlignCenter,
+                         centre_.value);
         top += centre_.valueSize + 6;
     }
     if (!centre_.caption.isEmpty()) {
@@ -172,8 +172,8 @@ void RingChart::paintPicture(QPainter &painter, QSize size) {
         top += 22;
     }
     if (!centre_.pill.isEmpty())
-        paintPill(painter, QRectF(centre.x() - lineWidth / 2, top, lineWidth, 20), centre_.pill, centre_.pillColour,
-                  11, font(), Qt::AlignHCenter);
+        paintPill(painter, QRectF(centre.x() - lineWidth / 2, top, lineWidth, 20), centre_.pill, centre_.pillColour, 11,
+                  font(), Qt::AlignHCenter);
 }
 
 BarStrip::BarStrip(QWidget *parent) : PaintedReportPiece(parent), growth_(new QVariantAnimation(this)) {
@@ -506,7 +506,8 @@ void ReportTable::paintEvent(QPaintEvent *event) {
         return;
     const int bandHeight = bandRows * look_.rowHeight;
     const int firstBand = std::max(0, (exposed.top() - look_.headerHeight) / bandHeight);
-    const int lastBand = std::min(int((rows_.size() - 1) / bandRows), (exposed.bottom() - look_.headerHeight) / bandHeight);
+    const int lastBand =
+        std::min(int((rows_.size() - 1) / bandRows), (exposed.bottom() - look_.headerHeight) / bandHeight);
     for (int index = firstBand; index <= lastBand; ++index)
         painter.drawPixmap(0, look_.headerHeight + index * bandHeight, band(index));
 }

@@ -28,10 +28,10 @@ class RingChart : public PaintedReportPiece {
     Q_OBJECT
 public:
     struct Style {
-        qreal inset = 10;     // from the box's half shorter side to the ring's middle
-        qreal stroke = 18;    // ring width
+        qreal inset = 10;  // from the box's half shorter side to the ring's middle
+        qreal stroke = 18; // ring width
         bool roundCaps = false;
-        qreal gapRadians = 0; // taken off the end of every segment
+        qreal gapRadians = 0;       // taken off the end of every segment
         bool sweepGradient = false; // the progress arc from 60 % of its colour at the top to full
     };
     struct Centre {
@@ -74,7 +74,7 @@ private:
 
 // One bar of a BarStrip: the full height stands for total, the front bar for part of it.
 struct BarStripItem {
-    QString label;   // under the bar
+    QString label; // under the bar
     QString tooltip;
     double total = 0;
     double part = 0;
@@ -157,9 +157,9 @@ public:
     struct Look {
         int rowHeight = 52;
         int headerHeight = 40;
-        QColor headerFill;       // none when invalid
-        QColor headerText;       // the secondary text colour when invalid
-        bool stripes = false;    // odd rows on the surface colour at 30 %
+        QColor headerFill;    // none when invalid
+        QColor headerText;    // the secondary text colour when invalid
+        bool stripes = false; // odd rows on the surface colour at 30 %
         friend bool operator==(const Look &, const Look &) = default;
     };
     using Row = QList<ReportCell>;

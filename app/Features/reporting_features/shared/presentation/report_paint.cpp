@@ -50,7 +50,8 @@ const char *const phoneOut =
 const char *const check = R"(<path d="M5 12.5l4.5 4.5L19 7.5"/>)";
 const char *const close = R"(<path d="M6 6l12 12M18 6L6 18"/>)";
 const char *const chevronDown = R"(<path d="M6 9l6 6 6-6"/>)";
-const char *const calendar = R"(<rect x="3.5" y="5" width="17" height="15" rx="2"/><path d="M3.5 10h17M8 3v4M16 3v4"/>)";
+const char *const calendar =
+    R"(<rect x="3.5" y="5" width="17" height="15" rx="2"/><path d="M3.5 10h17M8 3v4M16 3v4"/>)";
 const char *const refresh = R"(<path d="M20 11a8 8 0 1 0-2.3 5.7M20 4v7h-7"/>)";
 const char *const search = R"(<circle cx="11" cy="11" r="6.5"/><path d="M16 16l5 5"/>)";
 const char *const alert = R"(<circle cx="12" cy="12" r="9"/><path d="M12 7.5v5.5M12 16.5v.5"/>)";
