@@ -16,23 +16,6 @@
 namespace look = performance_look;
 using namespace performance;
 
-namespace {
-
-QFont inboundFont(const QWidget *widget, int pixelSize, bool bold) {
-    QFont font = widget->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-QRectF inboundVisual(const QWidget *widget, const QRectF &rect) {
-    if (widget->layoutDirection() != Qt::RightToLeft)
-        return rect;
-    return QRectF(widget->width() - rect.right(), rect.top(), rect.width(), rect.height());
-}
-
-} // namespace
-
 InboundPerformanceReport::Arrangement InboundPerformanceReport::arrangementFor(int width) {
     return width > 1100 ? Arrangement::oneRow : width > 700 ? Arrangement::twoRows : Arrangement::stacked;
 }
@@ -78,33 +61,23 @@ InboundPerformanceReport::InboundPerformanceReport(const PerformanceData &data, 
     gauge->setCentre({look::percentText(rate, 1), QStringLiteral("Answer rate"), grade.text, gradeColour, 30});
     gauge->setProgress(rate / 100.0, gradeColour, 900);
 
-    auto tile = [](const char *icon, const char *label, const QString &value, const QString &caption,
-                   const QColor &accent) {
-        auto *piece = new CreativeIndicatorTile;
-        piece->setContent({icon, QString::fromUtf8(label), value, caption, accent});
-        return piece;
-    };
-    const QList<CreativeIndicatorTile *> tiles{
-        tile(report_icon::zap, "SL (≤10s)", QString::number(share, 'f', 0) + QLatin1Char('%'),
-             QStringLiteral("Answered within 10 seconds"), QColor(0x10, 0xB9, 0x81)),
-        tile(report_icon::clock, "Avg ring", timeText(report.averageRingTime), QStringLiteral("Time before pickup"),
-             QColor(0x63, 0x66, 0xF1)),
-        tile(report_icon::activity, "Avg talk", timeText(report.averageCallTime),
-             QStringLiteral("Talk duration / call"), QColor(0x8B, 0x5C, 0xF6)),
-        tile(report_icon::clock, "Total talk", timeText(report.overallTalkTime), QStringLiteral("Cumulative talk time"),
-             QColor(0xEC, 0x48, 0x99)),
-        tile(report_icon::trendDown, "Drop rate", look::percentText(dropRate, 1),
-             QString::number(dropped) + QStringLiteral(" dropped calls"), look::dropRateColour(dropRate)),
-        tile(report_icon::layers, "Failover", QString::number(failover), QStringLiteral("Routed to backup"),
-             QColor(0xF5, 0x9E, 0x0B)),
+    const QList<CreativeIndicatorTile::Content> tiles{
+        {report_icon::zap, QStringLiteral("SL (≤10s)"), QString::number(share, 'f', 0) + QLatin1Char('%'),
+         QStringLiteral("Answered within 10 seconds"), QColor(0x10, 0xB9, 0x81)},
+        {report_icon::clock, QStringLiteral("Avg ring"), timeText(report.averageRingTime),
+         QStringLiteral("Time before pickup"), QColor(0x63, 0x66, 0xF1)},
+        {report_icon::activity, QStringLiteral("Avg talk"), timeText(report.averageCallTime),
+         QStringLiteral("Talk duration / call"), QColor(0x8B, 0x5C, 0xF6)},
+        {report_icon::clock, QStringLiteral("Total talk"), timeText(report.overallTalkTime),
+         QStringLiteral("Cumulative talk time"), QColor(0xEC, 0x48, 0x99)},
+        {report_icon::trendDown, QStringLiteral("Drop rate"), look::percentText(dropRate, 1),
+         QString::number(dropped) + QStringLiteral(" dropped calls"), look::dropRateColour(dropRate)},
+        {report_icon::layers, QStringLiteral("Failover"), QString::number(failover), QStringLiteral("Routed to backup"),
+         QColor(0xF5, 0x9E, 0x0B)},
     };
     QWidget *hero = performance_parts::heroCard(
         gauge, QStringLiteral("%1 of %2 calls answered").arg(answered).arg(total), tiles, nullptr);
 
-    auto *kpis = new QWidget;
-    auto *kpiRow = new QHBoxLayout(kpis);
-    kpiRow->setContentsMargins(0, 0, 0, 0);
-    kpiRow->setSpacing(16);
     auto share1 = [total](int64_t count) {
         return total < 1 ? QString() : look::percentText(double(count) / double(total) * 100.0, 1);
     };
@@ -130,11 +103,7 @@ InboundPerformanceReport::InboundPerformanceReport(const PerformanceData &data, 
                                          : good     ? QStringLiteral("Good")
                                                     : QStringLiteral("Needs Attention"),
                                          good}};
-    for (const KpiCard::Content &content : cards) {
-        auto *card = new KpiCard(kpis);
-        card->setContent(content);
-        kpiRow->addWidget(card, 1);
-    }
+    QWidget *kpis = performance_parts::kpiRow(cards, nullptr);
 
     const ResponsiveReportGrid::Arrangement stacked{{{{0, 1}}, {{1, 1}}, {{2, 1}}}, false};
     const ResponsiveReportGrid::Arrangement twoRows{{{{0, 1}, {1, 1}}, {{2, 1}}}, false};
@@ -230,10 +199,7 @@ QWidget *InboundPerformanceReport::leaderboardCard(const PerformanceData &data) 
         const auto &[key, agent] = agents[i];
         const QString *display = names ? names->find(key) : nullptr;
         const int rank = int(i) + 1;
-        const QColor medal = rank == 1   ? QColor(0xFF, 0xD7, 0x00)
-                             : rank == 2 ? QColor(0xC0, 0xC0, 0xC0)
-                             : rank == 3 ? QColor(0xCD, 0x7F, 0x32)
-                                         : QColor();
+        const QColor medal = look::medalColour(rank);
         items << InboundTopAgents::Item{rank, display ? *display : key,
                                         look::talkTimeText(agent.agentTalkTime.value_or(0)),
                                         agent.agentCalls.value_or(0), medal};
@@ -300,39 +266,39 @@ void InboundCallFlow::paintPicture(QPainter &painter, QSize size) {
     const Qt::Alignment end = QStyle::visualAlignment(layoutDirection(), Qt::AlignRight | Qt::AlignVCenter);
     for (int i = 0; i < tiles_.size(); ++i) {
         const Tile &tile = tiles_[i];
-        const QRectF box = inboundVisual(this, QRectF((i % 2) * (half + 12), (i / 2) * 90, half, 78));
+        const QRectF box = reportVisualRect(this, QRectF((i % 2) * (half + 12), (i / 2) * 90, half, 78));
         painter.setPen(QPen(reportAlpha(tile.colour, 0.25), 1));
         painter.setBrush(reportAlpha(tile.colour, 0.08));
         painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        const QRectF icon = inboundVisual(this, QRectF((i % 2) * (half + 12) + 12, (i / 2) * 90 + 12, 16, 16));
+        const QRectF icon = reportVisualRect(this, QRectF((i % 2) * (half + 12) + 12, (i / 2) * 90 + 12, 16, 16));
         if (tile.icon)
             line_icon::paint(painter, icon, tile.icon, tile.colour, 2);
-        const QFont label = inboundFont(this, 11, false);
+        const QFont label = reportFont(this, 11, false);
         painter.setFont(label);
         painter.setPen(palette.textSecondary);
         const QRectF labelBox =
-            inboundVisual(this, QRectF((i % 2) * (half + 12) + 34, (i / 2) * 90 + 8, half - 44, 24));
+            reportVisualRect(this, QRectF((i % 2) * (half + 12) + 34, (i / 2) * 90 + 8, half - 44, 24));
         painter.drawText(labelBox, start,
                          QFontMetricsF(label).elidedText(tile.label, Qt::ElideRight, labelBox.width()));
-        const QFont value = inboundFont(this, 20, true);
+        const QFont value = reportFont(this, 20, true);
         painter.setFont(value);
         painter.setPen(tile.colour);
         const QRectF valueBox =
-            inboundVisual(this, QRectF((i % 2) * (half + 12) + 12, (i / 2) * 90 + 36, half - 24, 32));
+            reportVisualRect(this, QRectF((i % 2) * (half + 12) + 12, (i / 2) * 90 + 36, half - 24, 32));
         painter.drawText(valueBox, start,
                          QFontMetricsF(value).elidedText(tile.value, Qt::ElideRight, valueBox.width()));
     }
     qreal top = 2 * 90 + 4;
-    painter.setFont(inboundFont(this, 13, true));
+    painter.setFont(reportFont(this, 13, true));
     painter.setPen(palette.textPrimary);
     painter.drawText(QRectF(0, top, size.width(), 22), start, QStringLiteral("Call Distribution"));
     top += 30;
     for (const Bar &bar : bars_) {
         const double fraction = bar.total < 1 ? 0 : double(bar.count) / double(bar.total);
-        painter.setFont(inboundFont(this, 12, false));
+        painter.setFont(reportFont(this, 12, false));
         painter.setPen(palette.textSecondary);
         painter.drawText(QRectF(0, top, size.width(), 20), start, bar.label);
-        painter.setFont(inboundFont(this, 12, true));
+        painter.setFont(reportFont(this, 12, true));
         painter.setPen(palette.textPrimary);
         painter.drawText(QRectF(0, top, size.width(), 20), end, look::countWithShare(bar.count, bar.total, 1));
         const QRectF track(0, top + 24, size.width(), 8);
@@ -340,7 +306,7 @@ void InboundCallFlow::paintPicture(QPainter &painter, QSize size) {
         painter.setBrush(reportAlpha(bar.colour, 0.15));
         painter.drawRoundedRect(track, 4, 4);
         if (fraction > 0) {
-            const QRectF fill = inboundVisual(this, QRectF(0, top + 24, size.width() * std::min(1.0, fraction), 8));
+            const QRectF fill = reportVisualRect(this, QRectF(0, top + 24, size.width() * std::min(1.0, fraction), 8));
             QLinearGradient shade(fill.topLeft(), fill.topRight());
             shade.setColorAt(0, bar.colour);
             shade.setColorAt(1, reportAlpha(bar.colour, 0.7));
@@ -368,7 +334,7 @@ void InboundTopAgents::paintPicture(QPainter &painter, QSize size) {
         painter.setPen(QPen(medal ? reportAlpha(item.medal, 0.3) : palette.border, 1));
         painter.setBrush(medal ? reportAlpha(item.medal, 0.08) : reportAlpha(palette.surfaceBg, 0.5));
         painter.drawRoundedRect(box, 12, 12);
-        const QRectF badge = inboundVisual(this, QRectF(12, top + 13, 32, 32));
+        const QRectF badge = reportVisualRect(this, QRectF(12, top + 13, 32, 32));
         painter.setPen(Qt::NoPen);
         if (medal) {
             QLinearGradient fill(badge.topLeft(), badge.bottomRight());
@@ -381,14 +347,14 @@ void InboundTopAgents::paintPicture(QPainter &painter, QSize size) {
         } else {
             painter.setBrush(palette.border);
             painter.drawRoundedRect(badge, 10, 10);
-            painter.setFont(inboundFont(this, 12, true));
+            painter.setFont(reportFont(this, 12, true));
             painter.setPen(palette.textSecondary);
             painter.drawText(badge, Qt::AlignCenter, QStringLiteral("#") + QString::number(item.rank));
         }
         const QString calls = QString::number(item.calls) + QStringLiteral(" calls");
-        const QFont pillFont = inboundFont(this, 12, true);
+        const QFont pillFont = reportFont(this, 12, true);
         const qreal pillWidth = QFontMetricsF(pillFont).horizontalAdvance(calls) + 20;
-        const QRectF pill = inboundVisual(this, QRectF(size.width() - 12 - pillWidth, top + 17, pillWidth, 24));
+        const QRectF pill = reportVisualRect(this, QRectF(size.width() - 12 - pillWidth, top + 17, pillWidth, 24));
         painter.setPen(Qt::NoPen);
         painter.setBrush(reportAlpha(look::accent, 0.1));
         painter.drawRoundedRect(pill, 12, 12);
@@ -396,13 +362,13 @@ void InboundTopAgents::paintPicture(QPainter &painter, QSize size) {
         painter.setPen(look::accent);
         painter.drawText(pill, Qt::AlignCenter, calls);
         const qreal textWidth = size.width() - 56 - pillWidth - 24;
-        const QFont name = inboundFont(this, 14, true);
+        const QFont name = reportFont(this, 14, true);
         painter.setFont(name);
         painter.setPen(palette.textPrimary);
-        painter.drawText(inboundVisual(this, QRectF(56, top + 9, textWidth, 22)), start,
+        painter.drawText(reportVisualRect(this, QRectF(56, top + 9, textWidth, 22)), start,
                          QFontMetricsF(name).elidedText(item.name, Qt::ElideRight, textWidth));
-        painter.setFont(inboundFont(this, 11, false));
+        painter.setFont(reportFont(this, 11, false));
         painter.setPen(palette.textSecondary);
-        painter.drawText(inboundVisual(this, QRectF(56, top + 31, textWidth, 18)), start, item.talk);
+        painter.drawText(reportVisualRect(this, QRectF(56, top + 31, textWidth, 18)), start, item.talk);
     }
 }

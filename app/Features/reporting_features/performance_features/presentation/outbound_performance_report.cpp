@@ -70,47 +70,38 @@ OutboundPerformanceReport::OutboundPerformanceReport(const OutPerformanceData &d
     gauge->setCentre({look::percentText(rate, 1), QStringLiteral("Connect rate"), grade.text, gradeColour, 30});
     gauge->setProgress(rate / 100.0, gradeColour, 900);
 
-    auto tile = [](const char *icon, const char *label, const QString &value, const QString &caption,
-                   const QColor &accent) {
-        auto *piece = new CreativeIndicatorTile;
-        piece->setContent({icon, QString::fromUtf8(label), value, caption, accent});
-        return piece;
-    };
-    const QList<CreativeIndicatorTile *> tiles{
-        tile(report_icon::phoneOut, "Total calls", QString::number(total), QStringLiteral("Dialed in range"),
-             QColor(0x3B, 0x82, 0xF6)),
-        tile(report_icon::check, "Connected", QString::number(answered), QStringLiteral("Calls answered"),
-             QColor(0x10, 0xB9, 0x81)),
-        tile(report_icon::clock, "Avg duration", outTime(totals.avgDuration), QStringLiteral("Per dialed call"),
-             QColor(0x8B, 0x5C, 0xF6)),
-        tile(report_icon::activity, "Avg talk", outTime(totals.avgTalkTime), QStringLiteral("Per connected call"),
-             QColor(0xEC, 0x48, 0x99)),
-        tile(report_icon::clock, "Total talk", outTime(totals.totalTalkTime), QStringLiteral("Cumulative talk time"),
-             QColor(0x63, 0x66, 0xF1)),
-        tile(report_icon::users, "Agents", QString::number(totals.agentCount.value_or(0)),
-             QStringLiteral("Active agents"), QColor(0xF5, 0x9E, 0x0B)),
-        tile(report_icon::alert, "Fail rate", look::percentText(failRate, 1),
-             QStringLiteral("No-answer + busy + failed"), look::failRateColour(failRate)),
+    const QList<CreativeIndicatorTile::Content> tiles{
+        {report_icon::phoneOut, QStringLiteral("Total calls"), QString::number(total),
+         QStringLiteral("Dialed in range"), QColor(0x3B, 0x82, 0xF6)},
+        {report_icon::check, QStringLiteral("Connected"), QString::number(answered), QStringLiteral("Calls answered"),
+         QColor(0x10, 0xB9, 0x81)},
+        {report_icon::clock, QStringLiteral("Avg duration"), outTime(totals.avgDuration),
+         QStringLiteral("Per dialed call"), QColor(0x8B, 0x5C, 0xF6)},
+        {report_icon::activity, QStringLiteral("Avg talk"), outTime(totals.avgTalkTime),
+         QStringLiteral("Per connected call"), QColor(0xEC, 0x48, 0x99)},
+        {report_icon::clock, QStringLiteral("Total talk"), outTime(totals.totalTalkTime),
+         QStringLiteral("Cumulative talk time"), QColor(0x63, 0x66, 0xF1)},
+        {report_icon::users, QStringLiteral("Agents"), QString::number(totals.agentCount.value_or(0)),
+         QStringLiteral("Active agents"), QColor(0xF5, 0x9E, 0x0B)},
+        {report_icon::alert, QStringLiteral("Fail rate"), look::percentText(failRate, 1),
+         QStringLiteral("No-answer + busy + failed"), look::failRateColour(failRate)},
     };
     QWidget *hero = performance_parts::heroCard(
         gauge, QStringLiteral("%1 of %2 calls connected").arg(answered).arg(total), tiles, nullptr);
 
-    auto *kpis = new QWidget;
-    auto *kpiRow = new QHBoxLayout(kpis);
-    kpiRow->setContentsMargins(0, 0, 0, 0);
-    kpiRow->setSpacing(16);
-    auto kpi = [kpis, kpiRow](const char *icon, const char *title, const QString &value, const char *caption,
-                              const QColor &colour) {
-        auto *card = new KpiCard(kpis);
-        card->setContent({icon, QString::fromUtf8(title), value, QString::fromUtf8(caption), colour, colour.darker(135),
-                          QString(), true});
-        kpiRow->addWidget(card, 1);
+    auto kpi = [](const char *icon, const char *title, const QString &value, const char *caption,
+                  const QColor &colour) {
+        return KpiCard::Content{icon,   QString::fromUtf8(title), value,     QString::fromUtf8(caption),
+                                colour, colour.darker(135),       QString(), true};
     };
-    kpi(report_icon::phoneOut, "Total Calls", QString::number(total), "Dialed in range", QColor(0x3B, 0x82, 0xF6));
-    kpi(report_icon::check, "Answered", QString::number(answered), "Calls connected", QColor(0x10, 0xB9, 0x81));
-    kpi(report_icon::pieChart, "Connect Rate", look::percentText(rate, 1), "Answered / dialed",
-        QColor(0x8B, 0x5C, 0xF6));
-    kpi(report_icon::clock, "Avg Talk", outTime(totals.avgTalkTime), "Per connected call", QColor(0xEC, 0x48, 0x99));
+    QWidget *kpis = performance_parts::kpiRow(
+        {kpi(report_icon::phoneOut, "Total Calls", QString::number(total), "Dialed in range", QColor(0x3B, 0x82, 0xF6)),
+         kpi(report_icon::check, "Answered", QString::number(answered), "Calls connected", QColor(0x10, 0xB9, 0x81)),
+         kpi(report_icon::pieChart, "Connect Rate", look::percentText(rate, 1), "Answered / dialed",
+             QColor(0x8B, 0x5C, 0xF6)),
+         kpi(report_icon::clock, "Avg Talk", outTime(totals.avgTalkTime), "Per connected call",
+             QColor(0xEC, 0x48, 0x99))},
+        nullptr);
 
     const ResponsiveReportGrid::Arrangement side{{{{0, 4}, {1, 6}}}, false};
     const ResponsiveReportGrid::Arrangement stacked{{{{0, 1}}, {{1, 1}}}, false};
@@ -221,10 +212,7 @@ QWidget *OutboundPerformanceReport::leaderboardCard(const OutPerformanceData &da
     for (qsizetype i = 0; i < agents.size(); ++i) {
         const OutPerformanceDatum &agent = agents[i];
         const int rank = int(i) + 1;
-        const QColor medal = rank == 1   ? QColor(0xFF, 0xD7, 0x00)
-                             : rank == 2 ? QColor(0xC0, 0xC0, 0xC0)
-                             : rank == 3 ? QColor(0xCD, 0x7F, 0x32)
-                                         : look::accent;
+        const QColor medal = rank <= 3 ? look::medalColour(rank) : look::accent;
         const QString name = agent.agentName.value_or(QString());
         const int64_t total = agent.totalCalls.value_or(0);
         const int64_t answered = look::wholeNumber(agent.answeredCalls);

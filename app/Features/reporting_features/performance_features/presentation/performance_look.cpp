@@ -33,6 +33,19 @@ std::optional<QDateTime> readFilterDate(const QString &text) {
 Grade inboundGrade(double rate) { return gradeOf(rate, 90, 75, 60); }
 Grade outboundGrade(double rate) { return gradeOf(rate, 80, 60, 40); }
 
+QColor medalColour(int rank) {
+    switch (rank) {
+    case 1:
+        return {0xFF, 0xD7, 0x00};
+    case 2:
+        return {0xC0, 0xC0, 0xC0};
+    case 3:
+        return {0xCD, 0x7F, 0x32};
+    default:
+        return {};
+    }
+}
+
 QColor failRateColour(double rate) { return rate >= 30 ? red : rate >= 15 ? orange : green; }
 QColor dropRateColour(double rate) { return rate >= 10 ? red : rate >= 5 ? orange : green; }
 

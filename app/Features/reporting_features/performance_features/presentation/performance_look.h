@@ -24,6 +24,9 @@ Grade inboundGrade(double rate);
 // Outbound connect rate: 80 / 60 / 40 / above 0.
 Grade outboundGrade(double rate);
 
+// Gold, silver and bronze for ranks 1 to 3; invalid beyond.
+QColor medalColour(int rank);
+
 // Fail rate: at least 30 red, at least 15 orange, else green.
 QColor failRateColour(double rate);
 // Drop rate: at least 10 red, at least 5 orange, else green.

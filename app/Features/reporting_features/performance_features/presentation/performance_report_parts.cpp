@@ -5,6 +5,7 @@
 #include "Features/reporting_features/shared/presentation/report_layout.h"
 #include "core/widgets/wrap_layout.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -23,7 +24,7 @@ QLabel *reportLabel(const QString &text, const QColor &colour, int pixelSize, bo
     return label;
 }
 
-QWidget *heroCard(RingChart *gauge, const QString &gaugeLine, const QList<CreativeIndicatorTile *> &tiles,
+QWidget *heroCard(RingChart *gauge, const QString &gaugeLine, const QList<CreativeIndicatorTile::Content> &tiles,
                   QWidget *parent) {
     const ReportPalette palette = ReportPalette::current();
     auto *card = new ReportSectionCard(nullptr, QString(), QString(), QColor(), parent);
@@ -52,8 +53,11 @@ QWidget *heroCard(RingChart *gauge, const QString &gaugeLine, const QList<Creati
     indicatorColumn->addWidget(
         reportLabel(QStringLiteral("Live indicators"), palette.textPrimary, 15, true, indicators));
     auto *wrap = new WrapLayout(14, 14, nullptr, WrapLayout::RowAlignment::start);
-    for (CreativeIndicatorTile *tile : tiles)
+    for (const CreativeIndicatorTile::Content &content : tiles) {
+        auto *tile = new CreativeIndicatorTile(indicators);
+        tile->setContent(content);
         wrap->addWidget(tile);
+    }
     indicatorColumn->addLayout(wrap);
     indicatorColumn->addStretch(1);
 
@@ -65,6 +69,19 @@ QWidget *heroCard(RingChart *gauge, const QString &gaugeLine, const QList<Creati
     grid->setObjectName(QStringLiteral("heroGrid"));
     card->content()->addWidget(grid);
     return card;
+}
+
+QWidget *kpiRow(const QList<KpiCard::Content> &cards, QWidget *parent) {
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    for (const KpiCard::Content &content : cards) {
+        auto *card = new KpiCard(row);
+        card->setContent(content);
+        layout->addWidget(card, 1);
+    }
+    return row;
 }
 
 QWidget *reportColumn(const QList<QWidget *> &sections, QWidget *parent) {

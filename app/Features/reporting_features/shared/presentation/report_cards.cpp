@@ -13,13 +13,6 @@
 
 namespace {
 
-QFont cardFont(const QWidget *widget, int pixelSize, bool bold) {
-    QFont font = widget->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 // The accent with its HSL lightness moved by delta, kept within 0..1.
 QColor shadeOfAccent(const QColor &accent, qreal delta) {
     const QColor hsl = accent.toHsl();
@@ -65,7 +58,7 @@ void KpiCard::paintPicture(QPainter &painter, QSize size) {
     if (content_.icon)
         line_icon::paint(painter, iconBox.adjusted(8, 8, -8, -8), content_.icon, Qt::white, 2);
     if (!content_.trend.isEmpty()) {
-        const QFont pillFont = cardFont(this, 11, true);
+        const QFont pillFont = reportFont(this, 11, true);
         const qreal width = QFontMetricsF(pillFont).horizontalAdvance(content_.trend) + 34;
         const QRectF pill(rtl ? 16 : size.width() - 16 - width, 20, width, 24);
         painter.setBrush(QColor(255, 255, 255, 56));
@@ -79,17 +72,17 @@ void KpiCard::paintPicture(QPainter &painter, QSize size) {
                          content_.trend);
     }
     const qreal inner = size.width() - 36;
-    const QFont valueFont = cardFont(this, 26, true);
+    const QFont valueFont = reportFont(this, 26, true);
     painter.setFont(valueFont);
     painter.setPen(Qt::white);
     painter.drawText(cardLine(this, 18, 58, inner, 32), start,
                      QFontMetricsF(valueFont).elidedText(content_.value, Qt::ElideRight, inner));
-    const QFont titleFont = cardFont(this, 13, true);
+    const QFont titleFont = reportFont(this, 13, true);
     painter.setFont(titleFont);
     painter.setPen(QColor(255, 255, 255, 235));
     painter.drawText(cardLine(this, 18, 90, inner, 18), start,
                      QFontMetricsF(titleFont).elidedText(content_.title, Qt::ElideRight, inner));
-    const QFont captionFont = cardFont(this, 11, false);
+    const QFont captionFont = reportFont(this, 11, false);
     painter.setFont(captionFont);
     painter.setPen(QColor(255, 255, 255, 190));
     painter.drawText(cardLine(this, 18, 108, inner, 16), start,
@@ -124,12 +117,12 @@ void CreativeIndicatorTile::paintPicture(QPainter &painter, QSize size) {
     if (content_.icon)
         line_icon::paint(painter, badge.adjusted(6, 6, -6, -6), content_.icon, Qt::white, 2.2);
     const qreal inner = size.width() - 28;
-    const QFont labelFont = cardFont(this, 10, true);
+    const QFont labelFont = reportFont(this, 10, true);
     painter.setFont(labelFont);
     painter.setPen(palette.textSecondary);
     painter.drawText(cardLine(this, 48, 14, inner - 34, 26), start,
                      QFontMetricsF(labelFont).elidedText(content_.label.toUpper(), Qt::ElideRight, inner - 34));
-    const QFont valueFont = cardFont(this, 22, true);
+    const QFont valueFont = reportFont(this, 22, true);
     const QRectF valueBox = cardLine(this, 14, 46, inner, 30);
     QLinearGradient valueFill(valueBox.topLeft(), valueBox.topRight());
     valueFill.setColorAt(0, palette.textPrimary);
@@ -141,7 +134,7 @@ void CreativeIndicatorTile::paintPicture(QPainter &painter, QSize size) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(content_.accent);
     painter.drawEllipse(dot);
-    const QFont captionFont = cardFont(this, 11, false);
+    const QFont captionFont = reportFont(this, 11, false);
     painter.setFont(captionFont);
     painter.setPen(palette.textSecondary);
     painter.drawText(cardLine(this, 26, 80, inner - 12, 20), start,

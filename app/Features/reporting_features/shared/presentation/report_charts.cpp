@@ -14,20 +14,6 @@
 
 namespace {
 
-QFont reportFont(const QWidget *widget, int pixelSize, bool bold) {
-    QFont font = widget->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-// rect mirrored within width when the widget lays out right to left.
-QRectF reportMirrored(const QWidget *widget, const QRectF &rect, qreal width) {
-    if (widget->layoutDirection() != Qt::RightToLeft)
-        return rect;
-    return QRectF(width - rect.right(), rect.top(), rect.width(), rect.height());
-}
-
 Qt::Alignment reportVisual(const QWidget *widget, Qt::Alignment alignment) {
     return QStyle::visualAlignment(widget->layoutDirection(), alignment);
 }
@@ -216,7 +202,7 @@ void BarStrip::paintPicture(QPainter &painter, QSize size) {
     const QFont small = reportFont(this, 11, false);
     for (int i = 0; i < items_.size(); ++i) {
         const BarStripItem &item = items_[i];
-        const QRectF slot = reportMirrored(this, QRectF(i * share, 0, share, size.height()), size.width());
+        const QRectF slot = reportVisualRect(this, QRectF(i * share, 0, share, size.height()));
         const qreal full = std::min(1.0, item.total / scale_) * area.height() * grown;
         const qreal front = item.total < 1 ? 0 : full * std::clamp(item.part / item.total, 0.0, 1.0);
         const qreal x = slot.center().x() - 9;
@@ -274,8 +260,7 @@ void ReportLegend::paintPicture(QPainter &painter, QSize size) {
         const LegendEntry &entry = entries_[i];
         const qreal top = i * 28.0;
         const qreal swatchSide = swatch_ == Swatch::dot ? 10 : 12;
-        const QRectF swatch =
-            reportMirrored(this, QRectF(0, top + 14 - swatchSide / 2, swatchSide, swatchSide), size.width());
+        const QRectF swatch = reportVisualRect(this, QRectF(0, top + 14 - swatchSide / 2, swatchSide, swatchSide));
         painter.setPen(Qt::NoPen);
         painter.setBrush(entry.colour);
         if (swatch_ == Swatch::dot)
@@ -285,13 +270,13 @@ void ReportLegend::paintPicture(QPainter &painter, QSize size) {
         painter.setFont(figure);
         const qreal figureWidth = QFontMetricsF(figure).horizontalAdvance(entry.figure) + 2;
         painter.setPen(palette.textPrimary);
-        painter.drawText(reportMirrored(this, QRectF(size.width() - figureWidth, top, figureWidth, 28), size.width()),
+        painter.drawText(reportVisualRect(this, QRectF(size.width() - figureWidth, top, figureWidth, 28)),
                          reportVisual(this, Qt::AlignRight | Qt::AlignVCenter), entry.figure);
         painter.setFont(text);
         painter.setPen(palette.textSecondary);
         const qreal labelWidth = size.width() - figureWidth - swatchSide - 18;
         const QString label = QFontMetricsF(text).elidedText(entry.label, Qt::ElideRight, labelWidth);
-        painter.drawText(reportMirrored(this, QRectF(swatchSide + 10, top, labelWidth, 28), size.width()),
+        painter.drawText(reportVisualRect(this, QRectF(swatchSide + 10, top, labelWidth, 28)),
                          reportVisual(this, Qt::AlignLeft | Qt::AlignVCenter), label);
     }
 }
@@ -348,7 +333,7 @@ QList<QRectF> ReportTable::cellRects(qreal top, qreal height) const {
     qreal left = 12;
     for (const ReportColumn &column : columns_) {
         const qreal columnWidth = column.fixedWidth ? column.fixedWidth : column.weight * perWeight;
-        rects.append(reportMirrored(this, QRectF(left + 4, top, columnWidth - 8, height), width()));
+        rects.append(reportVisualRect(this, QRectF(left + 4, top, columnWidth - 8, height)));
         left += columnWidth;
     }
     return rects;

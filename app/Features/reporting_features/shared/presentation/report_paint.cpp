@@ -30,6 +30,19 @@ QColor reportAlpha(QColor colour, qreal alpha) {
     return colour;
 }
 
+QFont reportFont(const QWidget *widget, int pixelSize, bool bold) {
+    QFont font = widget->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QRectF reportVisualRect(const QWidget *widget, const QRectF &rect) {
+    if (widget->layoutDirection() != Qt::RightToLeft)
+        return rect;
+    return QRectF(widget->width() - rect.right(), rect.top(), rect.width(), rect.height());
+}
+
 namespace report_icon {
 const char *const filter = R"(<path d="M21 4H3l7 8.5V19l4 2v-8.5z"/>)";
 const char *const award = R"(<circle cx="12" cy="9" r="6"/><path d="M8.5 14l-1.5 8 5-3 5 3-1.5-8"/>)";

@@ -20,6 +20,10 @@ struct ReportPalette {
 };
 
 QColor reportAlpha(QColor colour, qreal alpha);
+// widget's font at pixelSize, bold or not.
+QFont reportFont(const QWidget *widget, int pixelSize, bool bold);
+// rect, laid out from the left, mirrored within widget's width when it lays out right to left.
+QRectF reportVisualRect(const QWidget *widget, const QRectF &rect);
 
 // Outlines of the report icons on a 24 × 24 grid (see line_icon).
 namespace report_icon {
