@@ -35,12 +35,6 @@ namespace {
 
 using PerfPageKind = PerformanceReportView::Report;
 
-QString perfQueryValue(const QString &target, const char *key) {
-    const QUrlQuery query(target.section(QLatin1Char('?'), 1));
-    return query.hasQueryItem(QLatin1String(key)) ? query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded)
-                                                  : QStringLiteral("<none>");
-}
-
 bool perfSettled(const DisplayPerformanceCubit &cubit) {
     const DisplayPerformanceState &state = cubit.state();
     return !state.isLoading && (state.agentUserList || state.error);
@@ -87,15 +81,8 @@ class PerformancePagesTest : public QObject {
 
     // The report requests of the running test.
     QStringList targets(const char *endpoint) const {
-        const QString marker = QStringLiteral("/api/test-marker/%1").arg(testNumber_);
-        QStringList found;
-        for (const QString &target : server_.targets(QStringLiteral("/api/"))) {
-            if (target == marker)
-                found.clear();
-            else if (target.startsWith(QStringLiteral("/api/reporting/") + QLatin1String(endpoint) + QLatin1Char('?')))
-                found << target;
-        }
-        return found;
+        return server_.targetsAfter(QStringLiteral("/api/test-marker/%1").arg(testNumber_),
+                                    QStringLiteral("/api/reporting/"), QLatin1String(endpoint));
     }
 
     void storeFilter(const QByteArray &json) {
@@ -244,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(layer->panel()->fromText(), QStringLiteral("Sun, Jan 5, 2025"));
         QTest::mouseClick(layer->panel()->findChild<QPushButton *>(QStringLiteral("applyButton")), Qt::LeftButton);
         QTRY_COMPARE(targets("performance").size(), before + 1);
-        QCOMPARE(perfQueryValue(targets("performance").last(), "daterange"),
+        QCOMPARE(CrmTestServer::queryValue(targets("performance").last(), "daterange"),
                  QStringLiteral("2025-01-05 00:00:00 - 2025-01-31 23:59:59"));
         QCOMPARE(view->filterBar()->dateChip()->label(), QStringLiteral("5/1/2025 - 31/1/2025"));
         QCOMPARE(PerformanceService::filterDateText(QStringLiteral("2025-1-5 00:00:00")),
@@ -290,9 +277,9 @@ private Q_SLOTS:
         QTRY_VERIFY(perfSettled(*page_->cubit()));
         QCOMPARE(targets(wantsInbound ? "outPerformance" : "performance").size(), wantsInbound ? outbound : inbound);
         const QString target = targets(endpoint.toLatin1().constData()).last();
-        QCOMPARE(perfQueryValue(target, "daterange"), sent[0]);
-        QCOMPARE(perfQueryValue(target, "user_ext"), sent[1]);
-        QCOMPARE(perfQueryValue(target, "group_ext"), sent[2]);
+        QCOMPARE(CrmTestServer::queryValue(target, "daterange"), sent[0]);
+        QCOMPARE(CrmTestServer::queryValue(target, "user_ext"), sent[1]);
+        QCOMPARE(CrmTestServer::queryValue(target, "group_ext"), sent[2]);
     }
 
     void gradesAndRateColours_data() {
@@ -562,7 +549,7 @@ private Q_SLOTS:
         QTRY_VERIFY(perfSettled(*page_->cubit()));
         QCOMPARE(targets("performance").size(), inbound + 1);
         QCOMPARE(targets("outPerformance").size(), outbound + 1);
-        QCOMPARE(perfQueryValue(targets("performance").last(), "group_ext"), QStringLiteral("5001"));
+        QCOMPARE(CrmTestServer::queryValue(targets("performance").last(), "group_ext"), QStringLiteral("5001"));
         QCOMPARE(view->filterBar()->queueChip()->label(), QStringLiteral("Sales"));
 
         // The agent picker: an unreadable current value selects nothing.

@@ -85,7 +85,9 @@ void PerformanceFilterChip::paintEvent(QPaintEvent *) {
     painter.setBrush(fill);
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     const QColor iconColour = blendedColour(palette.textSecondary, look::accent, on);
-    const QColor textColour = blendedColour(palette.textPrimary, look::accent, on);
+    // The outbound chip writes an idle label in the secondary colour, the inbound one in the primary.
+    const QColor idleText = mark_ == ClearMark::accentCross ? palette.textSecondary : palette.textPrimary;
+    const QColor textColour = blendedColour(idleText, look::accent, on);
     const QRect iconBox = QStyle::visualRect(layoutDirection(), rect(), QRect(14, 10, 16, 16));
     line_icon::paint(painter, iconBox, icon_, iconColour, 2);
     const QFont font = chipFont(this, active_);
