@@ -1,5 +1,6 @@
 #include "Features/reporting_features/performance_features/presentation/performance_filters.h"
 
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/date_range_filter.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
 #include "Features/reporting_features/performance_features/presentation/performance_look.h"
@@ -430,6 +431,8 @@ PerformanceOptionDialog::PerformanceOptionDialog(QWidget *host, DisplayPerforman
     status_->setWordWrap(true);
     status_->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 13px; padding: 24px; }").arg(palette.textSecondary.name()));
+    spinner_ = crm_page::spinner(36, look::accent, rows_);
+    rowsLayout_->addWidget(spinner_, 0, Qt::AlignHCenter);
     rowsLayout_->addWidget(status_);
     rowsLayout_->addStretch(1);
     scroller->setWidget(rows_);
@@ -521,11 +524,10 @@ void PerformanceOptionDialog::showList() {
     apply_->setEnabled(selectedValue_.has_value());
     QString status;
     int shown = 0;
-    if (listState_ == ListState::loading) {
-        status = QStringLiteral("Loading…");
-    } else if (listState_ == ListState::failed && !outbound) {
+    spinner_->setVisible(listState_ == ListState::loading);
+    if (listState_ == ListState::failed && !outbound) {
         status = queue ? QStringLiteral("Failed to load queues") : QStringLiteral("Failed to load agents");
-    } else {
+    } else if (listState_ != ListState::loading) {
         for (const Option &option : options_) {
             if (!keeps(option))
                 continue;

@@ -141,6 +141,7 @@ private:
     QWidget *rows_;
     QVBoxLayout *rowsLayout_;
     QLabel *status_;
+    QWidget *spinner_;
     QPushButton *apply_;
     QList<Option> options_;
     QList<performance_picker::OptionRow *> rowList_;
