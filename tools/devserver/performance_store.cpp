@@ -112,6 +112,66 @@ void PerformanceStore::load(const QString &fixturesDir) {
     }
 }
 
+void PerformanceStore::generate(const QString &tenant, int agents, int queues, int days) {
+    uint32_t seed = 20261130;
+    auto next = [&seed](int bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(bound));
+    };
+    static const char *const first[] = {"Amira", "Omar", "Sara", "Yusuf", "Lina", "Karim", "Noor", "Hadi"};
+    static const char *const last[] = {"Haddad", "Khalil", "Nasser", "Darwish", "Saleh", "Aziz", "Farah"};
+    Json fixture{
+        {"agents", Json::array()}, {"queues", Json::array()}, {"inbound", Json::array()}, {"outbound", Json::array()}};
+    for (int i = 0; i < agents; ++i)
+        fixture["agents"].push_back(
+            {{"id", 2001 + i},
+             {"name", std::string(first[i % 8]) + " " + last[i % 7] + " " + std::to_string(i + 1)},
+             {"email", "agent" + std::to_string(i + 1) + "@acme.test"}});
+    for (int i = 0; i < queues; ++i)
+        fixture["queues"].push_back({{"id", 6001 + i}, {"name", "Queue " + std::to_string(i + 1)}});
+    const QDate lastDay(2026, 11, 30);
+    for (int day = 0; day < days; ++day) {
+        const std::string date = lastDay.addDays(day - days + 1).toString(Qt::ISODate).toStdString();
+        for (int agent = 0; agent < agents; ++agent) {
+            const int calls = 5 + next(40);
+            const int answered = calls * (50 + next(50)) / 100;
+            const int dropped = (calls - answered) * 2 / 3;
+            Json levels = Json::array();
+            int left = answered;
+            for (int bucket = 0; bucket < 9; ++bucket) {
+                const int part = bucket == 8 ? left : left * (3 + next(4)) / 10;
+                levels.push_back(part);
+                left -= part;
+            }
+            fixture["inbound"].push_back({{"date", date},
+                                          {"agent", 2001 + agent},
+                                          {"queue", 6001 + next(queues)},
+                                          {"calls", calls},
+                                          {"answered", answered},
+                                          {"dropped", dropped},
+                                          {"failover", calls - answered - dropped},
+                                          {"ring", answered * (4 + next(20))},
+                                          {"talk", answered * (60 + next(300))},
+                                          {"agent_hangup", answered / 3},
+                                          {"customer_hangup", answered - answered / 3},
+                                          {"sl", levels}});
+            const int dialed = 3 + next(30);
+            const int connected = dialed * (30 + next(60)) / 100;
+            const int busy = (dialed - connected) / 3;
+            const int failed = (dialed - connected - busy) / 2;
+            fixture["outbound"].push_back({{"date", date},
+                                           {"agent", 2001 + agent},
+                                           {"calls", dialed},
+                                           {"answered", connected},
+                                           {"no_answer", dialed - connected - busy - failed},
+                                           {"busy", busy},
+                                           {"failed", failed},
+                                           {"talk", connected * (40 + next(400))}});
+        }
+    }
+    tenants_[tenant] = std::move(fixture);
+}
+
 std::optional<PerformanceStore::Reply> PerformanceStore::route(const QString &tenant, const QUrl &url) const {
     const QString path = url.path();
     static const QStringList served{

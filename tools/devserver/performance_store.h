@@ -27,6 +27,9 @@ public:
     // Throws std::runtime_error when a fixture cannot be read.
     void load(const QString &fixturesDir);
     void setShape(const QString &tenant, Shape shape) { shapes_[tenant] = shape; }
+    // Replaces tenant's rows with a made-up company of that many agents and queues, one inbound and one
+    // outbound row per agent and day for days days up to 2026-11-30, the same on every run.
+    void generate(const QString &tenant, int agents, int queues, int days);
     // The answer of a performance path; none for a path these reports do not serve.
     std::optional<Reply> route(const QString &tenant, const QUrl &url) const;
 

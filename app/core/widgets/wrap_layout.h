@@ -4,11 +4,11 @@
 #include <QList>
 
 // Lays its items out in rows that wrap onto the next line when the width runs out. Within a row the
-// items are pushed to both ends (a lone item keeps to the start edge), or centred; `spacing` is the
+// items are pushed to both ends (a lone item keeps to the start edge), centred or kept to the start; `spacing` is the
 // least gap between items of a row and `runSpacing` the gap between rows. Follows the layout direction.
 class WrapLayout : public QLayout {
 public:
-    enum class RowAlignment { spread, centre };
+    enum class RowAlignment { spread, centre, start };
 
     explicit WrapLayout(int spacing, int runSpacing, QWidget *parent = nullptr,
                         RowAlignment alignment = RowAlignment::spread);

@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 // The local contact-centre server in the test process, and a signed-in session of its tenant "acme" in the
 // preference store, as the CRM state holders read it before every operation.
@@ -59,6 +60,25 @@ public:
             if (request.target.startsWith(prefix))
                 found << request.target;
         return found;
+    }
+
+    // The targets of requests to prefix + endpoint + "?" recorded after the last request to marker.
+    QStringList targetsAfter(const QString &marker, const QString &prefix, const QString &endpoint) const {
+        QStringList found;
+        for (const QString &target : targets(QStringLiteral("/api/"))) {
+            if (target == marker)
+                found.clear();
+            else if (target.startsWith(prefix + endpoint + QLatin1Char('?')))
+                found << target;
+        }
+        return found;
+    }
+
+    // The decoded value of key in a recorded target's query, or "<none>".
+    static QString queryValue(const QString &target, const char *key) {
+        const QUrlQuery query(target.section(QLatin1Char('?'), 1));
+        return query.hasQueryItem(QLatin1String(key)) ? query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded)
+                                                      : QStringLiteral("<none>");
     }
 
     DevServer server;

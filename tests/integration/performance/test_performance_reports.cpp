@@ -4,17 +4,13 @@
 #include "core/app/app_environment.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
-#include "core/localization/localizations_scope.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "integration/crm_data/crm_test_server.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QLabel>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using performance::Report;
@@ -26,12 +22,6 @@ const QString dayOne = QStringLiteral("2026-11-02 00:00:00");
 const QString dayTwoEnd = QStringLiteral("2026-11-03 23:59:59");
 const QString twoDays = dayOne + QStringLiteral(" - ") + dayTwoEnd;
 const QString failedLoad = QStringLiteral("Exception: Unexpected error occurred");
-
-QString queryValue(const QString &target, const char *key) {
-    const QUrlQuery query(target.section(QLatin1Char('?'), 1));
-    return query.hasQueryItem(QLatin1String(key)) ? query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded)
-                                                  : QStringLiteral("<none>");
-}
 
 QStringList queryKeys(const QString &target) {
     QStringList keys;
@@ -64,15 +54,8 @@ class PerformanceReportsTest : public QObject {
 
     // The report requests of the running test (each test begins with a marker request).
     QStringList targets(const char *endpoint) const {
-        const QString marker = QStringLiteral("/api/test-marker/%1").arg(testNumber_);
-        QStringList found;
-        for (const QString &target : server_.targets(QStringLiteral("/api/"))) {
-            if (target == marker)
-                found.clear();
-            else if (target.startsWith(QStringLiteral("/api/reporting/") + QLatin1String(endpoint) + QLatin1Char('?')))
-                found << target;
-        }
-        return found;
+        return server_.targetsAfter(QStringLiteral("/api/test-marker/%1").arg(testNumber_),
+                                    QStringLiteral("/api/reporting/"), QLatin1String(endpoint));
     }
 
     void storeFilter(const QByteArray &json) {
@@ -239,8 +222,8 @@ private Q_SLOTS:
         QVERIFY(cubit->state().hasDateFilter);
         QVERIFY(!cubit->state().hasAgentFilter);
         QCOMPARE(cubit->state().fromDate, std::nullopt);
-        QCOMPARE(queryValue(targets("performance").last(), "daterange"), twoDays);
-        QCOMPARE(queryValue(targets("outPerformance").last(), "daterange"), twoDays);
+        QCOMPARE(CrmTestServer::queryValue(targets("performance").last(), "daterange"), twoDays);
+        QCOMPARE(CrmTestServer::queryValue(targets("outPerformance").last(), "daterange"), twoDays);
         QCOMPARE(cubit->state().report()->overallTotalCalls, 150);
     }
 
@@ -266,10 +249,11 @@ private Q_SLOTS:
         auto cubit = started();
         const QString inbound = targets("performance").last();
         QCOMPARE(queryKeys(inbound), (QStringList{"daterange", "user_ext", "group_ext", "page"}));
-        QCOMPARE(queryValue(inbound, "daterange"), twoDays);
-        QCOMPARE(queryValue(inbound, "user_ext"), QStringLiteral("10") + QChar(0x23) + QStringLiteral("01"));
-        QCOMPARE(queryValue(inbound, "group_ext"), QStringLiteral("5001&page=9"));
-        QCOMPARE(queryValue(inbound, "page"), QStringLiteral("1"));
+        QCOMPARE(CrmTestServer::queryValue(inbound, "daterange"), twoDays);
+        QCOMPARE(CrmTestServer::queryValue(inbound, "user_ext"),
+                 QStringLiteral("10") + QChar(0x23) + QStringLiteral("01"));
+        QCOMPARE(CrmTestServer::queryValue(inbound, "group_ext"), QStringLiteral("5001&page=9"));
+        QCOMPARE(CrmTestServer::queryValue(inbound, "page"), QStringLiteral("1"));
         // The outbound report has no queue filter.
         QCOMPARE(queryKeys(targets("outPerformance").last()), (QStringList{"daterange", "user_ext", "page"}));
     }
@@ -301,12 +285,12 @@ private Q_SLOTS:
         await(part == 0 ? cubit->clearDateFilter() : part == 1 ? cubit->clearAgentFilter() : cubit->clearQueueFilter());
         const QString inbound = targets("performance").last();
         const QString outbound = targets("outPerformance").last();
-        QCOMPARE(queryValue(inbound, "daterange"), dateRange);
-        QCOMPARE(queryValue(inbound, "user_ext"), agent);
-        QCOMPARE(queryValue(inbound, "group_ext"), queue);
-        QCOMPARE(queryValue(outbound, "daterange"), dateRange);
-        QCOMPARE(queryValue(outbound, "user_ext"), agent);
-        QCOMPARE(queryValue(outbound, "group_ext"), QStringLiteral("<none>"));
+        QCOMPARE(CrmTestServer::queryValue(inbound, "daterange"), dateRange);
+        QCOMPARE(CrmTestServer::queryValue(inbound, "user_ext"), agent);
+        QCOMPARE(CrmTestServer::queryValue(inbound, "group_ext"), queue);
+        QCOMPARE(CrmTestServer::queryValue(outbound, "daterange"), dateRange);
+        QCOMPARE(CrmTestServer::queryValue(outbound, "user_ext"), agent);
+        QCOMPARE(CrmTestServer::queryValue(outbound, "group_ext"), QStringLiteral("<none>"));
         QVERIFY(!cubit->state().isLoading);
         if (part == 1) {
             QCOMPARE(cubit->state().selectedAgentName, std::nullopt);
@@ -346,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(cubit->state().outboundError, failedLoad);
         await(cubit->reloadOutbound()); // the Retry
         QCOMPARE(cubit->state().outboundError, std::nullopt);
-        QCOMPARE(queryValue(targets("outPerformance").last(), "user_ext"), QStringLiteral("1002"));
+        QCOMPARE(CrmTestServer::queryValue(targets("outPerformance").last(), "user_ext"), QStringLiteral("1002"));
         QCOMPARE(cubit->state().outPerformanceData->data->totals->totalCalls, 26);
     }
 
@@ -399,7 +383,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page.cubit()->state().isOutPerformance);
         QTRY_VERIFY(reportsSettled(*page.cubit()) && page.cubit()->state().outPerformanceData);
         for (const QString &target : targets("outPerformance"))
-            QCOMPARE(queryValue(target, "group_ext"), QStringLiteral("<none>"));
+            QCOMPARE(CrmTestServer::queryValue(target, "group_ext"), QStringLiteral("<none>"));
         auto *view = page.findChild<PerformanceReportView *>();
         QTRY_COMPARE(view->body(), PerformanceReportView::Body::figures);
     }

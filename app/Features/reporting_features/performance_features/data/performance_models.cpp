@@ -103,9 +103,10 @@ QList<T> objectRows(const Json &object, const char *key, Read read) {
         return rows;
     if (!value->is_array())
         wrongKind(key, "a list");
+    rows.reserve(qsizetype(value->size()));
     for (const Json &element : *value)
         if (element.is_object())
-            rows << read(element);
+            rows.append(read(element));
     return rows;
 }
 

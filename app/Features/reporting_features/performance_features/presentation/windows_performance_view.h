@@ -1,63 +1,74 @@
 #pragma once
 
+#include "Features/reporting_features/performance_features/logic/display_performance_state.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class DisplayPerformanceCubit;
-class QHBoxLayout;
+class PerformanceFilterBar;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
-// One performance report page: header with Refresh, the filter bar, and a body that shows the report's
-// loading, failure (with Retry), empty or figures. It fades in over 600 ms when built. The holder belongs to
-// the page that provides it.
+// One performance report page: the header with Refresh, the filter bar, and a content area that shows the
+// report's loading, failure (with a retry), empty view or figures. A report on screen stays while a newer
+// request runs (with a thin bar along the top) and when it fails. The figures are built anew only when the
+// report itself changes. The page fades in over 600 ms; the holder belongs to the screen that provides it.
 class PerformanceReportView : public QWidget {
+    Q_OBJECT
 public:
     enum class Report { inbound, outbound };
     enum class Body { none, loading, error, empty, figures };
 
     Body body() const { return body_; }
+    PerformanceFilterBar *filterBar() const { return filterBar_; }
+    QWidget *bodyView() const { return bodyView_; }
+    bool progressShown() const;
 
 protected:
     PerformanceReportView(DisplayPerformanceCubit *cubit, Report report, QWidget *parent);
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void render();
-    void renderFilters();
-    void renderBody();
-    void reload();
-    void chooseDates();
-    QWidget *figuresView();
-    QWidget *inboundFigures();
-    QWidget *outboundFigures();
-    QString text(const char *key, const char *english) const;
+    void renderBody(bool rebuild);
+    void refresh();
+    void retry();
+    void restyle();
+    QWidget *stateView(Body body, const QString &failure);
 
     QPointer<DisplayPerformanceCubit> cubit_;
     Report report_;
     Body body_ = Body::none;
-    std::optional<QString> shownFailure_;
+    QString shownFailure_;
+    std::optional<performance::PerformanceResponse> shownInbound_;
+    std::optional<performance::OutPerformanceResponse> shownOutbound_;
+    QLabel *badge_;
     QLabel *title_;
     QLabel *subtitle_;
-    QPushButton *refresh_ = nullptr;
-    QHBoxLayout *header_;
-    QWidget *filterBar_;
+    QPushButton *refresh_;
+    PerformanceFilterBar *filterBar_;
     QProgressBar *progress_;
     QVBoxLayout *bodyHost_;
     QWidget *bodyView_ = nullptr;
 };
 
+// The inbound report page.
 class WindowsPerformanceView : public PerformanceReportView {
+    Q_OBJECT
 public:
     explicit WindowsPerformanceView(DisplayPerformanceCubit *cubit, QWidget *parent = nullptr)
         : PerformanceReportView(cubit, Report::inbound, parent) {}
 };
 
+// The outbound report page.
 class WindowsOutPerformanceView : public PerformanceReportView {
+    Q_OBJECT
 public:
     explicit WindowsOutPerformanceView(DisplayPerformanceCubit *cubit, QWidget *parent = nullptr)
         : PerformanceReportView(cubit, Report::outbound, parent) {}

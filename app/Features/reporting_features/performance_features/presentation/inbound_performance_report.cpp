@@ -1,0 +1,374 @@
+#include "Features/reporting_features/performance_features/presentation/inbound_performance_report.h"
+
+#include "Features/reporting_features/performance_features/logic/performance_service.h"
+#include "Features/reporting_features/performance_features/presentation/performance_look.h"
+#include "Features/reporting_features/performance_features/presentation/performance_report_parts.h"
+#include "Features/reporting_features/shared/presentation/report_cards.h"
+#include "Features/reporting_features/shared/presentation/report_charts.h"
+#include "Features/reporting_features/shared/presentation/report_layout.h"
+#include "core/widgets/line_icon.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace look = performance_look;
+using namespace performance;
+
+InboundPerformanceReport::Arrangement InboundPerformanceReport::arrangementFor(int width) {
+    return width > 1100 ? Arrangement::oneRow : width > 700 ? Arrangement::twoRows : Arrangement::stacked;
+}
+
+double InboundPerformanceReport::serviceLevelShare(const QList<std::pair<QString, int64_t>> &buckets) {
+    int64_t sum = 0;
+    for (const auto &bucket : buckets)
+        sum += bucket.second;
+    if (buckets.size() < 2 || sum < 1)
+        return 0;
+    return double(buckets[0].second + buckets[1].second) / double(sum) * 100.0;
+}
+
+const QList<QColor> &InboundPerformanceReport::serviceLevelColours() {
+    // A ninth colour, so that the slowest bucket never takes the colour of the fastest.
+    static const QList<QColor> colours{QColor(0x4C, 0xAF, 0x50), QColor(0x8B, 0xC3, 0x4A), QColor(0xFF, 0xC1, 0x07),
+                                       QColor(0xFF, 0x98, 0x00), QColor(0xFF, 0x57, 0x22), QColor(0xF4, 0x43, 0x36),
+                                       QColor(0xE9, 0x1E, 0x63), QColor(0x9C, 0x27, 0xB0), QColor(0x60, 0x7D, 0x8B)};
+    return colours;
+}
+
+InboundPerformanceReport::InboundPerformanceReport(const PerformanceData &data, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("inboundReport"));
+    const Report &report = *data.report;
+    const ReportPalette palette = ReportPalette::current();
+    const int64_t total = report.overallTotalCalls.value_or(0);
+    const int64_t answered = report.overallAnsweredCalls.value_or(0);
+    const int64_t dropped = report.overallDroppedCalls.value_or(0);
+    const int64_t failover = report.overallFailoverCalls.value_or(0);
+    const double rate = PerformanceService::getAnswerRatePercentage(&report);
+    const double dropRate = total < 1 ? 0 : double(dropped) / double(total) * 100.0;
+    const double share = serviceLevelShare(PerformanceService::getServiceLevelData(&report));
+    const look::Grade grade = look::inboundGrade(rate);
+    const QColor gradeColour = grade.colour.isValid() ? grade.colour : palette.textSecondary;
+    auto timeText = [](const OptText &text) { return text.value_or(QStringLiteral("00:00:00")); };
+
+    RingChart::Style gaugeStyle;
+    gaugeStyle.inset = 7;
+    gaugeStyle.stroke = 14;
+    auto *gauge = new RingChart(gaugeStyle);
+    gauge->setObjectName(QStringLiteral("answerRateGauge"));
+    gauge->setTrack(reportAlpha(gradeColour, 0.12));
+    gauge->setCentre({look::percentText(rate, 1), QStringLiteral("Answer rate"), grade.text, gradeColour, 30});
+    gauge->setProgress(rate / 100.0, gradeColour, 900);
+
+    const QList<CreativeIndicatorTile::Content> tiles{
+        {report_icon::zap, QStringLiteral("SL (≤10s)"), QString::number(share, 'f', 0) + QLatin1Char('%'),
+         QStringLiteral("Answered within 10 seconds"), QColor(0x10, 0xB9, 0x81)},
+        {report_icon::clock, QStringLiteral("Avg ring"), timeText(report.averageRingTime),
+         QStringLiteral("Time before pickup"), QColor(0x63, 0x66, 0xF1)},
+        {report_icon::activity, QStringLiteral("Avg talk"), timeText(report.averageCallTime),
+         QStringLiteral("Talk duration / call"), QColor(0x8B, 0x5C, 0xF6)},
+        {report_icon::clock, QStringLiteral("Total talk"), timeText(report.overallTalkTime),
+         QStringLiteral("Cumulative talk time"), QColor(0xEC, 0x48, 0x99)},
+        {report_icon::trendDown, QStringLiteral("Drop rate"), look::percentText(dropRate, 1),
+         QString::number(dropped) + QStringLiteral(" dropped calls"), look::dropRateColour(dropRate)},
+        {report_icon::layers, QStringLiteral("Failover"), QString::number(failover), QStringLiteral("Routed to backup"),
+         QColor(0xF5, 0x9E, 0x0B)},
+    };
+    QWidget *hero = performance_parts::heroCard(
+        gauge, QStringLiteral("%1 of %2 calls answered").arg(answered).arg(total), tiles, nullptr);
+
+    auto share1 = [total](int64_t count) {
+        return total < 1 ? QString() : look::percentText(double(count) / double(total) * 100.0, 1);
+    };
+    const bool good = rate >= 60;
+    const QList<KpiCard::Content> cards{{report_icon::phoneIn, QStringLiteral("Total Calls"), QString::number(total),
+                                         QStringLiteral("Inbound calls received"), QColor(0x66, 0x7E, 0xEA),
+                                         QColor(0x76, 0x4B, 0xA2), QString(), true},
+                                        {report_icon::check, QStringLiteral("Answered"), QString::number(answered),
+                                         QStringLiteral("Successfully handled"), QColor(0x11, 0x99, 0x8E),
+                                         QColor(0x38, 0xEF, 0x7D), share1(answered), true},
+                                        {report_icon::trendDown, QStringLiteral("Dropped"), QString::number(dropped),
+                                         QStringLiteral("Missed or abandoned"), QColor(0xEB, 0x33, 0x49),
+                                         QColor(0xF4, 0x5C, 0x43), share1(dropped), false},
+                                        {report_icon::pieChart, QStringLiteral("Answer Rate"),
+                                         look::percentText(rate, 1), QStringLiteral("Service level indicator"),
+                                         rate >= 80 ? QColor(0x56, 0xAB, 0x2F)
+                                         : good     ? QColor(0xF7, 0x97, 0x1E)
+                                                    : QColor(0xCB, 0x2D, 0x3E),
+                                         rate >= 80 ? QColor(0xA8, 0xE0, 0x63)
+                                         : good     ? QColor(0xFF, 0xD2, 0x00)
+                                                    : QColor(0xEF, 0x47, 0x3A),
+                                         rate >= 80 ? QStringLiteral("Excellent")
+                                         : good     ? QStringLiteral("Good")
+                                                    : QStringLiteral("Needs Attention"),
+                                         good}};
+    QWidget *kpis = performance_parts::kpiRow(cards, nullptr);
+
+    const ResponsiveReportGrid::Arrangement stacked{{{{0, 1}}, {{1, 1}}, {{2, 1}}}, false};
+    const ResponsiveReportGrid::Arrangement twoRows{{{{0, 1}, {1, 1}}, {{2, 1}}}, false};
+    const ResponsiveReportGrid::Arrangement oneRow{{{{0, 3}, {1, 3}, {2, 2}}}, true};
+    auto *analysis = new ResponsiveReportGrid(
+        {serviceLevelCard(report), callFlowCard(report), leaderboardCard(data)}, {stacked, twoRows, oneRow},
+        [](int width) { return int(arrangementFor(width)); }, 20);
+    analysis->setObjectName(QStringLiteral("inboundAnalysisGrid"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(performance_parts::reportColumn({hero, kpis, analysis, queueCard(report)}, this));
+}
+
+QWidget *InboundPerformanceReport::serviceLevelCard(const Report &report) {
+    auto *card = new ReportSectionCard(report_icon::clock, QStringLiteral("Service Level"),
+                                       QStringLiteral("Response time distribution"), look::accent);
+    card->setObjectName(QStringLiteral("serviceLevelCard"));
+    const QList<std::pair<QString, int64_t>> buckets = PerformanceService::getServiceLevelData(&report);
+    int64_t sum = 0;
+    for (const auto &bucket : buckets)
+        sum += bucket.second;
+    if (buckets.isEmpty() || sum == 0) {
+        card->content()->addWidget(
+            reportPlaceholder(QStringLiteral("No service level data"), report_icon::clock, card));
+        return card;
+    }
+    RingChart::Style style;
+    style.inset = 15;
+    style.stroke = 20;
+    auto *ring = new RingChart(style, card);
+    ring->setObjectName(QStringLiteral("serviceLevelRing"));
+    ring->setFixedSize(180, 180);
+    ring->setTrack(ReportPalette::current().border);
+    QList<RingSegment> segments;
+    QList<LegendEntry> legend;
+    const QList<QColor> &colours = serviceLevelColours();
+    for (const auto &[label, count] : buckets) {
+        if (count <= 0)
+            continue;
+        const QColor colour = colours[legend.size() % colours.size()];
+        segments << RingSegment{double(count), colour};
+        legend << LegendEntry{colour, label, look::countWithShare(count, sum, 1)};
+    }
+    ring->setSegments(segments, double(sum));
+    ring->setCentre({QString::number(sum), QStringLiteral("Total"), QString(), QColor(), 30});
+    auto *rows = new ReportLegend(ReportLegend::Swatch::square, card);
+    rows->setObjectName(QStringLiteral("serviceLevelLegend"));
+    rows->setEntries(legend);
+    card->content()->addWidget(ring, 0, Qt::AlignHCenter);
+    card->content()->addSpacing(24);
+    card->content()->addWidget(rows);
+    card->content()->addStretch(1);
+    return card;
+}
+
+QWidget *InboundPerformanceReport::callFlowCard(const Report &report) {
+    auto *card = new ReportSectionCard(report_icon::activity, QStringLiteral("Call Flow Metrics"),
+                                       QStringLiteral("Time and performance metrics"), look::accent);
+    auto timeText = [](const OptText &text) { return text.value_or(QStringLiteral("0:00")); };
+    const int64_t total = report.overallTotalCalls.value_or(0);
+    auto *flow = new InboundCallFlow(
+        {{QStringLiteral("Avg Ring Time"), timeText(report.averageRingTime), QColor(0x9C, 0x27, 0xB0),
+          report_icon::clock},
+         {QStringLiteral("Avg Call Time"), timeText(report.averageCallTime), QColor(0x3F, 0x51, 0xB5),
+          report_icon::phoneIn},
+         {QStringLiteral("Total Talk Time"), timeText(report.overallTalkTime), QColor(0x00, 0x96, 0x88),
+          report_icon::activity},
+         {QStringLiteral("Failover Calls"), QString::number(report.overallFailoverCalls.value_or(0)),
+          QColor(0xFF, 0x57, 0x22), report_icon::layers}},
+        {{QStringLiteral("Answered"), report.overallAnsweredCalls.value_or(0), total, look::green},
+         {QStringLiteral("Dropped"), report.overallDroppedCalls.value_or(0), total, look::red}},
+        card);
+    flow->setObjectName(QStringLiteral("callFlow"));
+    card->content()->addWidget(flow);
+    card->content()->addStretch(1);
+    return card;
+}
+
+QWidget *InboundPerformanceReport::leaderboardCard(const PerformanceData &data) {
+    const QList<std::pair<QString, Agent>> agents = PerformanceService::getAgentsByPerformance(&*data.report);
+    auto *card = new ReportSectionCard(report_icon::award, QStringLiteral("Top Agents"),
+                                       QString::number(agents.size()) + QStringLiteral(" agents active"), look::accent);
+    card->setObjectName(QStringLiteral("topAgentsCard"));
+    if (agents.isEmpty()) {
+        card->content()->addWidget(
+            reportPlaceholder(QStringLiteral("No agent data available"), report_icon::users, card));
+        return card;
+    }
+    const OrderedMap<QString> *names = data.options && data.options->agents ? &*data.options->agents : nullptr;
+    QList<InboundTopAgents::Item> items;
+    for (qsizetype i = 0; i < std::min<qsizetype>(6, agents.size()); ++i) {
+        const auto &[key, agent] = agents[i];
+        const QString *display = names ? names->find(key) : nullptr;
+        const int rank = int(i) + 1;
+        const QColor medal = look::medalColour(rank);
+        items << InboundTopAgents::Item{rank, display ? *display : key,
+                                        look::talkTimeText(agent.agentTalkTime.value_or(0)),
+                                        agent.agentCalls.value_or(0), medal};
+    }
+    auto *list = new InboundTopAgents(items, card);
+    list->setObjectName(QStringLiteral("topAgents"));
+    card->content()->addWidget(list);
+    card->content()->addStretch(1);
+    return card;
+}
+
+QWidget *InboundPerformanceReport::queueCard(const Report &report) {
+    const QList<QueueResult> queues = PerformanceService::getQueueResults(&report);
+    auto *card =
+        new ReportSectionCard(report_icon::layers, QStringLiteral("Queue Performance"),
+                              QString::number(queues.size()) + QStringLiteral(" queues monitored"), look::accent);
+    card->setObjectName(QStringLiteral("queueCard"));
+    if (queues.isEmpty()) {
+        card->content()->addWidget(
+            reportPlaceholder(QStringLiteral("No queue data available"), report_icon::layers, card));
+        return card;
+    }
+    const QList<ReportColumn> columns{{QStringLiteral("Queue Name"), 3, 0, Qt::AlignLeft},
+                                      {QStringLiteral("Total Calls"), 2, 0, Qt::AlignHCenter},
+                                      {QStringLiteral("Answered"), 2, 0, Qt::AlignHCenter},
+                                      {QStringLiteral("Dropped"), 2, 0, Qt::AlignHCenter},
+                                      {QStringLiteral("Answer Rate"), 2, 0, Qt::AlignHCenter}};
+    QList<ReportTable::Row> rows;
+    for (const QueueResult &queue : queues) {
+        const int64_t total = queue.overallTotalCallsForQueue.value_or(0);
+        const int64_t answered = queue.overallAnsweredCallsForQueue.value_or(0);
+        const QString rate = look::queueRateText(answered, total);
+        const QColor colour = look::queueRateColour(rate);
+        rows << ReportTable::Row{
+            {ReportCell::Kind::dotText, queue.queueName.value_or(QStringLiteral("Unknown")), {}, {}, colour},
+            {ReportCell::Kind::text, QString::number(total), {}, {}, QColor()},
+            {ReportCell::Kind::text, QString::number(answered), {}, {}, look::green},
+            {ReportCell::Kind::text, QString::number(queue.overallDroppedCallsForQueue.value_or(0)), {}, {}, look::red},
+            {ReportCell::Kind::pill, rate + QLatin1Char('%'), {}, {}, colour}};
+    }
+    auto *table = new ReportTable(card);
+    table->setObjectName(QStringLiteral("queueTable"));
+    ReportTable::Look tableLook;
+    tableLook.rowHeight = 48;
+    tableLook.headerFill = reportAlpha(look::accent, 0.08);
+    tableLook.headerText = look::accent;
+    tableLook.stripes = true;
+    table->setColumns(columns, tableLook);
+    table->setRows(rows);
+    card->content()->addWidget(table);
+    return card;
+}
+
+InboundCallFlow::InboundCallFlow(QList<Tile> tiles, QList<Bar> bars, QWidget *parent)
+    : PaintedReportPiece(parent), tiles_(std::move(tiles)), bars_(std::move(bars)) {
+    setFixedHeight(2 * 78 + 12 + 28 + int(bars_.size()) * 48);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void InboundCallFlow::paintPicture(QPainter &painter, QSize size) {
+    const ReportPalette palette = ReportPalette::current();
+    const qreal half = (size.width() - 12) / 2.0;
+    const Qt::Alignment start = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
+    const Qt::Alignment end = QStyle::visualAlignment(layoutDirection(), Qt::AlignRight | Qt::AlignVCenter);
+    for (int i = 0; i < tiles_.size(); ++i) {
+        const Tile &tile = tiles_[i];
+        const QRectF box = reportVisualRect(this, QRectF((i % 2) * (half + 12), (i / 2) * 90, half, 78));
+        painter.setPen(QPen(reportAlpha(tile.colour, 0.25), 1));
+        painter.setBrush(reportAlpha(tile.colour, 0.08));
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        const QRectF icon = reportVisualRect(this, QRectF((i % 2) * (half + 12) + 12, (i / 2) * 90 + 12, 16, 16));
+        if (tile.icon)
+            line_icon::paint(painter, icon, tile.icon, tile.colour, 2);
+        const QFont label = reportFont(this, 11, false);
+        painter.setFont(label);
+        painter.setPen(palette.textSecondary);
+        const QRectF labelBox =
+            reportVisualRect(this, QRectF((i % 2) * (half + 12) + 34, (i / 2) * 90 + 8, half - 44, 24));
+        painter.drawText(labelBox, start,
+                         QFontMetricsF(label).elidedText(tile.label, Qt::ElideRight, labelBox.width()));
+        const QFont value = reportFont(this, 20, true);
+        painter.setFont(value);
+        painter.setPen(tile.colour);
+        const QRectF valueBox =
+            reportVisualRect(this, QRectF((i % 2) * (half + 12) + 12, (i / 2) * 90 + 36, half - 24, 32));
+        painter.drawText(valueBox, start,
+                         QFontMetricsF(value).elidedText(tile.value, Qt::ElideRight, valueBox.width()));
+    }
+    qreal top = 2 * 90 + 4;
+    painter.setFont(reportFont(this, 13, true));
+    painter.setPen(palette.textPrimary);
+    painter.drawText(QRectF(0, top, size.width(), 22), start, QStringLiteral("Call Distribution"));
+    top += 30;
+    for (const Bar &bar : bars_) {
+        const double fraction = bar.total < 1 ? 0 : double(bar.count) / double(bar.total);
+        painter.setFont(reportFont(this, 12, false));
+        painter.setPen(palette.textSecondary);
+        painter.drawText(QRectF(0, top, size.width(), 20), start, bar.label);
+        painter.setFont(reportFont(this, 12, true));
+        painter.setPen(palette.textPrimary);
+        painter.drawText(QRectF(0, top, size.width(), 20), end, look::countWithShare(bar.count, bar.total, 1));
+        const QRectF track(0, top + 24, size.width(), 8);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(reportAlpha(bar.colour, 0.15));
+        painter.drawRoundedRect(track, 4, 4);
+        if (fraction > 0) {
+            const QRectF fill = reportVisualRect(this, QRectF(0, top + 24, size.width() * std::min(1.0, fraction), 8));
+            QLinearGradient shade(fill.topLeft(), fill.topRight());
+            shade.setColorAt(0, bar.colour);
+            shade.setColorAt(1, reportAlpha(bar.colour, 0.7));
+            painter.setBrush(shade);
+            painter.drawRoundedRect(fill, 4, 4);
+        }
+        top += 48;
+    }
+}
+
+InboundTopAgents::InboundTopAgents(QList<Item> items, QWidget *parent)
+    : PaintedReportPiece(parent), items_(std::move(items)) {
+    setFixedHeight(int(items_.size()) * 66);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void InboundTopAgents::paintPicture(QPainter &painter, QSize size) {
+    const ReportPalette palette = ReportPalette::current();
+    const Qt::Alignment start = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
+    for (int i = 0; i < items_.size(); ++i) {
+        const Item &item = items_[i];
+        const qreal top = i * 66;
+        const QRectF box(0.5, top + 0.5, size.width() - 1, 58);
+        const bool medal = item.medal.isValid();
+        painter.setPen(QPen(medal ? reportAlpha(item.medal, 0.3) : palette.border, 1));
+        painter.setBrush(medal ? reportAlpha(item.medal, 0.08) : reportAlpha(palette.surfaceBg, 0.5));
+        painter.drawRoundedRect(box, 12, 12);
+        const QRectF badge = reportVisualRect(this, QRectF(12, top + 13, 32, 32));
+        painter.setPen(Qt::NoPen);
+        if (medal) {
+            QLinearGradient fill(badge.topLeft(), badge.bottomRight());
+            fill.setColorAt(0, item.medal);
+            fill.setColorAt(1, reportAlpha(item.medal, 0.7));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(badge, 10, 10);
+            line_icon::paint(painter, badge.adjusted(7, 7, -7, -7), report_icon::award,
+                             item.rank == 1 ? QColor(0x79, 0x55, 0x48) : QColor(Qt::white), 2);
+        } else {
+            painter.setBrush(palette.border);
+            painter.drawRoundedRect(badge, 10, 10);
+            painter.setFont(reportFont(this, 12, true));
+            painter.setPen(palette.textSecondary);
+            painter.drawText(badge, Qt::AlignCenter, QStringLiteral("#") + QString::number(item.rank));
+        }
+        const QString calls = QString::number(item.calls) + QStringLiteral(" calls");
+        const QFont pillFont = reportFont(this, 12, true);
+        const qreal pillWidth = QFontMetricsF(pillFont).horizontalAdvance(calls) + 20;
+        const QRectF pill = reportVisualRect(this, QRectF(size.width() - 12 - pillWidth, top + 17, pillWidth, 24));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(reportAlpha(look::accent, 0.1));
+        painter.drawRoundedRect(pill, 12, 12);
+        painter.setFont(pillFont);
+        painter.setPen(look::accent);
+        painter.drawText(pill, Qt::AlignCenter, calls);
+        const qreal textWidth = size.width() - 56 - pillWidth - 24;
+        const QFont name = reportFont(this, 14, true);
+        painter.setFont(name);
+        painter.setPen(palette.textPrimary);
+        painter.drawText(reportVisualRect(this, QRectF(56, top + 9, textWidth, 22)), start,
+                         QFontMetricsF(name).elidedText(item.name, Qt::ElideRight, textWidth));
+        painter.setFont(reportFont(this, 11, false));
+        painter.setPen(palette.textSecondary);
+        painter.drawText(reportVisualRect(this, QRectF(56, top + 31, textWidth, 18)), start, item.talk);
+    }
+}

@@ -1,0 +1,107 @@
+#include "Features/reporting_features/performance_features/presentation/performance_report_parts.h"
+
+#include "Features/reporting_features/shared/presentation/report_cards.h"
+#include "Features/reporting_features/shared/presentation/report_charts.h"
+#include "Features/reporting_features/shared/presentation/report_layout.h"
+#include "core/widgets/wrap_layout.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace performance_parts {
+
+bool heroSideBySide(int innerWidth) { return innerWidth >= 900; }
+
+QLabel *reportLabel(const QString &text, const QColor &colour, int pixelSize, bool bold, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; font-weight: %3; }")
+                             .arg(colour.name(QColor::HexArgb))
+                             .arg(pixelSize)
+                             .arg(bold ? 700 : 400));
+    return label;
+}
+
+QWidget *heroCard(RingChart *gauge, const QString &gaugeLine, const QList<CreativeIndicatorTile::Content> &tiles,
+                  QWidget *parent) {
+    const ReportPalette palette = ReportPalette::current();
+    auto *card = new ReportSectionCard(nullptr, QString(), QString(), QColor(), parent);
+    card->setObjectName(QStringLiteral("heroCard"));
+
+    auto *gaugeColumn = new QWidget;
+    gaugeColumn->setFixedWidth(280);
+    auto *gaugeLayout = new QVBoxLayout(gaugeColumn);
+    gaugeLayout->setContentsMargins(0, 0, 0, 0);
+    gaugeLayout->setSpacing(12);
+    gauge->setFixedSize(200, 200);
+    gaugeLayout->addWidget(gauge, 0, Qt::AlignHCenter);
+    QLabel *line = reportLabel(gaugeLine, palette.textSecondary, 13, false, gaugeColumn);
+    line->setObjectName(QStringLiteral("gaugeLine"));
+    line->setAlignment(Qt::AlignCenter);
+    gaugeLayout->addWidget(line);
+
+    auto *divider = new QWidget;
+    divider->setFixedSize(1, 180);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(palette.border.name(QColor::HexArgb)));
+
+    auto *indicators = new QWidget;
+    auto *indicatorColumn = new QVBoxLayout(indicators);
+    indicatorColumn->setContentsMargins(0, 0, 0, 0);
+    indicatorColumn->setSpacing(12);
+    indicatorColumn->addWidget(
+        reportLabel(QStringLiteral("Live indicators"), palette.textPrimary, 15, true, indicators));
+    auto *wrap = new WrapLayout(14, 14, nullptr, WrapLayout::RowAlignment::start);
+    for (const CreativeIndicatorTile::Content &content : tiles) {
+        auto *tile = new CreativeIndicatorTile(indicators);
+        tile->setContent(content);
+        wrap->addWidget(tile);
+    }
+    indicatorColumn->addLayout(wrap);
+    indicatorColumn->addStretch(1);
+
+    const ResponsiveReportGrid::Arrangement side{{{{0, 0}, {1, 0}, {2, 1}}}, false};
+    const ResponsiveReportGrid::Arrangement stacked{{{{0, 1}}, {{2, 1}}}, false};
+    auto *grid = new ResponsiveReportGrid(
+        {gaugeColumn, divider, indicators}, {stacked, side}, [](int width) { return heroSideBySide(width) ? 1 : 0; },
+        24, card);
+    grid->setObjectName(QStringLiteral("heroGrid"));
+    card->content()->addWidget(grid);
+    return card;
+}
+
+QWidget *kpiRow(const QList<KpiCard::Content> &cards, QWidget *parent) {
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    for (const KpiCard::Content &content : cards) {
+        auto *card = new KpiCard(row);
+        card->setContent(content);
+        layout->addWidget(card, 1);
+    }
+    return row;
+}
+
+QWidget *reportColumn(const QList<QWidget *> &sections, QWidget *parent) {
+    auto *scroller = new QScrollArea(parent);
+    scroller->setObjectName(QStringLiteral("reportScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("reportColumn"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(32, 8, 32, 32);
+    layout->setSpacing(20);
+    for (QWidget *section : sections)
+        layout->addWidget(section);
+    layout->addStretch(1);
+    scroller->setWidget(column);
+    return scroller;
+}
+
+} // namespace performance_parts
