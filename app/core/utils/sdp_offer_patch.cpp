@@ -17,7 +17,9 @@ void removeRedCodec(QString &sdp) {
     if (!match.hasMatch())
         return;
     const QString payload = match.captured(1);
-    sdp.remove(QRegularExpression(QStringLiteral(" ") + payload + QStringLiteral("(?= |$)"),
+    // A payload last on its line stands before CR LF: "$" alone would miss it and leave a payload
+    // without its rtpmap line, which the media engine refuses.
+    sdp.remove(QRegularExpression(QStringLiteral(" ") + payload + QStringLiteral("(?= |\\r?$)"),
                                   QRegularExpression::MultilineOption));
     for (const char *attribute : {"a=rtpmap:", "a=fmtp:", "a=rtcp-fb:"})
         sdp.remove(QRegularExpression(QString::fromLatin1(attribute) + payload + QStringLiteral(" .*\\r\\n")));

@@ -238,8 +238,10 @@ void CallScreenWidget::renderControls() {
     callLayout_->setStretchFactor(callerInfo_, compact ? 1 : 2);
     callLayout_->setContentsMargins(compact ? 4 : 8, compact ? 4 : 8, compact ? 4 : 8, compact ? 4 : 8);
     while (QLayoutItem *item = controlsLayout_->takeAt(0)) {
-        if (QWidget *old = item->widget())
+        if (QWidget *old = item->widget()) {
+            old->hide();
             old->deleteLater();
+        }
         delete item;
     }
     buttons_ = nullptr;

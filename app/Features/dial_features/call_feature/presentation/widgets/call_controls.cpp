@@ -17,11 +17,12 @@ using kivora::sip::CallState;
 
 namespace {
 
-const char *const speakerOnOutline = "M11 5 6 9H2v6h4l5 4z M15.5 8.5a5 5 0 0 1 0 7 M19 5a10 10 0 0 1 0 14";
-const char *const speakerOffOutline = "M11 5 6 9H2v6h4l5 4z M22 9l-6 6 M16 9l6 6";
-const char *const forwardOutline = "M14 4l6 6-6 6 M20 10H9a5 5 0 0 0-5 5v5";
-const char *const bookmarkOutline = "M19 21l-7-5-7 5V5a2 2 0 0 1 2-2h10a2 2 0 0 1 2 2z M12 7v6 M9 10h6";
-const char *const minimizeOutline = "M4 14h6v6 M20 10h-6V4 M14 10l7-7 M3 21l7-7";
+const char *const speakerOnOutline =
+    "<path d=\"M11 5 6 9H2v6h4l5 4z M15.5 8.5a5 5 0 0 1 0 7 M19 5a10 10 0 0 1 0 14\"/>";
+const char *const speakerOffOutline = "<path d=\"M11 5 6 9H2v6h4l5 4z M22 9l-6 6 M16 9l6 6\"/>";
+const char *const forwardOutline = "<path d=\"M14 4l6 6-6 6 M20 10H9a5 5 0 0 0-5 5v5\"/>";
+const char *const bookmarkOutline = "<path d=\"M19 21l-7-5-7 5V5a2 2 0 0 1 2-2h10a2 2 0 0 1 2 2z M12 7v6 M9 10h6\"/>";
+const char *const minimizeOutline = "<path d=\"M4 14h6v6 M20 10h-6V4 M14 10l7-7 M3 21l7-7\"/>";
 const char *const phoneOffOutline =
     "M3 3l18 18 M6.6 10.8a15 15 0 0 0 6.6 6.6l2.2-2.2a1 1 0 0 1 1-.25 11 11 0 0 0 3.6.6 1 1 0 0 1 1 1V20a1 1 0 0 1-1 "
     "1A17 17 0 0 1 3 4a1 1 0 0 1 1-1h3.5a1 1 0 0 1 1 1 11 11 0 0 0 .6 3.6 1 1 0 0 1-.25 1z";
