@@ -1,0 +1,105 @@
+#include "Features/dial_features/call_feature/data/call_repository.h"
+
+#include "core/platform/media_engine_provider.h"
+#include "core/platform/webrtc_local_stream.h"
+#include "core/utils/clock.h"
+#include "core/utils/print_line.h"
+
+#include <QPointer>
+
+using kivora::sip::CallState;
+
+namespace {
+
+CallRepository::StreamOpener &streamOpenerSlot() {
+    static CallRepository::StreamOpener opener;
+    return opener;
+}
+
+} // namespace
+
+CallRepository::CallRepository(kivora::sip::UserAgent *userAgent, kivora::sip::CallPtr call, QObject *parent)
+    : QObject(parent), userAgent_(userAgent), call_(std::move(call)) {}
+
+void CallRepository::setStreamOpener(StreamOpener opener) { streamOpenerSlot() = std::move(opener); }
+
+QString CallRepository::direction() const {
+    return call_ ? kivora::sip::callDirectionName(call_->direction()) : QString();
+}
+
+QCoro::Task<kivora::media::MediaStreamPtr> CallRepository::getLocalMediaStream() {
+    const StreamOpener opener = streamOpenerSlot();
+    std::optional<QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>>> opening;
+    if (opener)
+        opening.emplace(opener());
+    else
+        opening.emplace(MediaEngineProvider::engine().getUserMedia());
+    const kivora::Result<kivora::media::MediaStreamPtr> stream = co_await std::move(*opening);
+    if (!stream) {
+        printLine(QStringLiteral("=== getUserMedia FAILED (mic/audio device error): ") + stream.error() +
+                  QStringLiteral(" ==="));
+        co_return kivora::media::MediaStreamPtr();
+    }
+    co_return *stream;
+}
+
+bool CallRepository::answerCall(const kivora::media::MediaStreamPtr &stream) {
+    return call_ && call_->answer(WebRtcLocalStream::wrap(stream));
+}
+
+void CallRepository::hangUp() {
+    if (!call_)
+        return;
+    const bool wasHeld = call_->isOnHold();
+    if (wasHeld && !call_->unhold())
+        printLine(QStringLiteral("Error unholding call in repository before hangup: the call refused"));
+    const kivora::sip::CallPtr call = call_;
+    timers::singleShot(this, std::chrono::milliseconds(wasHeld ? 300 : 50), [call] {
+        if (call->isEnded())
+            return;
+        if (!call->hangup(603)) {
+            printLine(QStringLiteral("Error hanging up call after delay: status 603 refused"));
+            if (!call->hangup())
+                printLine(QStringLiteral("Final error hanging up call: the call refused"));
+        }
+    });
+}
+
+void CallRepository::muteAudio(bool mute) {
+    if (call_)
+        mute ? call_->mute() : call_->unmute();
+}
+
+bool CallRepository::isCallValidForHold() const {
+    switch (call_->state()) {
+    case CallState::Ended:
+    case CallState::Failed:
+    case CallState::None:
+    case CallState::Connecting:
+    case CallState::Progress:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void CallRepository::holdCall(bool hold) {
+    if (!call_)
+        return;
+    if (!isCallValidForHold()) {
+        printLine(QStringLiteral("Cannot toggle hold: call is not in a valid state (") + call_->stateText() +
+                  QStringLiteral(")"));
+        return;
+    }
+    printLine(QStringLiteral("Attempting to ") + (hold ? QStringLiteral("hold") : QStringLiteral("unhold")) +
+              QStringLiteral(" call in state: ") + call_->stateText());
+    if (!(hold ? call_->hold() : call_->unhold()))
+        printLine(QStringLiteral("Error toggling hold: the call refused"));
+}
+
+void CallRepository::sendDTMF(const QString &tones) {
+    if (!call_)
+        return;
+    for (const QChar tone : tones)
+        call_->sendDtmf(tone);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "libs/base/result.h"
+#include "libs/media/media_stream.h"
+#include "libs/sip/ua/call.h"
+#include "libs/sip/ua/user_agent.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+// One call of the shared SIP user agent as the call screen drives it: answer, hang up with 603,
+// hold, mute and DTMF. Failures are printed, never handed to the caller.
+class CallRepository : public QObject {
+    Q_OBJECT
+public:
+    using StreamOpener = std::function<QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>>()>;
+
+    CallRepository(kivora::sip::UserAgent *userAgent, kivora::sip::CallPtr call, QObject *parent = nullptr);
+
+    kivora::sip::UserAgent *userAgent() const { return userAgent_; }
+    const kivora::sip::CallPtr &call() const { return call_; }
+
+    // "incoming" or "outgoing"; "" without a call.
+    QString direction() const;
+    // Calls here are voice only.
+    bool isVideoCall() const { return false; }
+    // The microphone; null when it cannot be opened.
+    QCoro::Task<kivora::media::MediaStreamPtr> getLocalMediaStream();
+    bool answerCall(const kivora::media::MediaStreamPtr &stream);
+    // Returns at once; a held call is resumed and ended 300 ms later, any other after 50 ms.
+    void hangUp();
+    void muteAudio(bool mute);
+    void holdCall(bool hold);
+    void sendDTMF(const QString &tones);
+
+    // The microphone of every repository made from now on (tests give a tone); empty: the media engine's.
+    static void setStreamOpener(StreamOpener opener);
+
+private:
+    bool isCallValidForHold() const;
+
+    QPointer<kivora::sip::UserAgent> userAgent_;
+    kivora::sip::CallPtr call_;
+};

@@ -1,0 +1,418 @@
+#include "Features/dial_features/call_feature/logic/call_cubit.h"
+
+#include "Features/call_history_feature/data/repositories/call_history_repository.h"
+#include "Features/dial_features/dial_panel/logic/transfer_manager.h"
+#include "Features/settings_feature/data/settings_service.h"
+
+#include "core/networking/api_service.h"
+#include "core/networking/http_client_factory.h"
+#include "core/networking/write_answer.h"
+#include "core/services/shared_pref.h"
+#include "core/utils/clock.h"
+#include "core/utils/error_text.h"
+#include "core/utils/print_line.h"
+#include "core/utils/run_detached.h"
+
+#include "libs/sip/ua/user_agent.h"
+
+using kivora::sip::CallState;
+
+namespace {
+
+const char *const callStatusNames[] = {"none",   "unmuted", "muted",         "connecting", "progress",
+                                       "failed", "ended",   "accepted",      "confirmed",  "refer",
+                                       "hold",   "unhold",  "callInitiation"};
+
+QString isoLocalNow() { return Clock::instance().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+
+} // namespace
+
+QString toText(CallStatus status) {
+    return QStringLiteral("CallStatus.") + QString::fromLatin1(callStatusNames[int(status)]);
+}
+
+CallStatus callStatusOf(CallState state) {
+    switch (state) {
+    case CallState::Unmuted:
+        return CallStatus::unmuted;
+    case CallState::Muted:
+        return CallStatus::muted;
+    case CallState::Connecting:
+        return CallStatus::connecting;
+    case CallState::Progress:
+        return CallStatus::progress;
+    case CallState::Failed:
+        return CallStatus::failed;
+    case CallState::Ended:
+        return CallStatus::ended;
+    case CallState::Accepted:
+        return CallStatus::accepted;
+    case CallState::Confirmed:
+        return CallStatus::confirmed;
+    case CallState::Refer:
+        return CallStatus::refer;
+    case CallState::Hold:
+        return CallStatus::hold;
+    case CallState::Unhold:
+        return CallStatus::unhold;
+    case CallState::CallInitiation:
+        return CallStatus::callInitiation;
+    default:
+        return CallStatus::none;
+    }
+}
+
+QString callTimeLabel(int seconds) {
+    return QStringLiteral("%1:%2").arg((seconds / 60) % 60, 2, 10, QChar(u'0')).arg(seconds % 60, 2, 10, QChar(u'0'));
+}
+
+QString callNumberOf(const QString &remoteIdentity) {
+    if (!remoteIdentity.contains(u'@'))
+        return remoteIdentity;
+    QString number = remoteIdentity.section(u'@', 0, 0);
+    if (number.startsWith(QStringLiteral("sip:")))
+        number = number.mid(4);
+    return number;
+}
+
+QString callLogStatus(CallState end, const QString &direction, int seconds) {
+    if (end == CallState::Failed)
+        return direction.compare(QStringLiteral("outgoing"), Qt::CaseInsensitive) == 0 ? QStringLiteral("NO ANSWER")
+                                                                                       : QStringLiteral("FAILED");
+    return seconds < 1 ? QStringLiteral("NO ANSWER") : QStringLiteral("ANSWERED");
+}
+
+CallCubitManager &CallCubitManager::instance() {
+    static CallCubitManager manager;
+    return manager;
+}
+
+namespace {
+
+CallStateModel initialCallState(const CallRepository &repository) {
+    CallStateModel model;
+    if (repository.call())
+        model.remoteIdentity = repository.call()->remoteIdentity();
+    model.direction = repository.direction();
+    return model;
+}
+
+} // namespace
+
+CallCubit::CallCubit(CallRepository *repository, QObject *parent)
+    : Cubit(initialCallState(*repository), parent), repository_(repository) {
+    repository_->setParent(this);
+    if (repository_->userAgent())
+        repository_->userAgent()->addListener(this);
+    if (state().direction.compare(QStringLiteral("outgoing"), Qt::CaseInsensitive) == 0)
+        runDetached(initLocalStream());
+    Q_EMIT stateChanged();
+    CallCubitManager::instance().current = this;
+}
+
+CallCubit::~CallCubit() { cleanUp(); }
+
+QCoro::Task<void> CallCubit::initLocalStream() {
+    QPointer<CallCubit> self(this);
+    kivora::media::MediaStreamPtr stream = co_await repository_->getLocalMediaStream();
+    if (!self || !stream)
+        co_return;
+    update([&](CallStateModel &s) { s.localStream = stream; });
+}
+
+void CallCubit::callStateChanged(const kivora::sip::CallPtr &call, const kivora::sip::CallStateEvent &event) {
+    if (isDead() || navigating_ || call != repository_->call())
+        return;
+    switch (event.state) {
+    case CallState::Stream:
+        update([&](CallStateModel &s) {
+            if (event.originator == kivora::sip::Originator::Remote)
+                s.hasRemoteStream = true;
+        });
+        return;
+    case CallState::Muted:
+    case CallState::Unmuted:
+        update([&](CallStateModel &s) { s.audioMuted = event.state == CallState::Muted; });
+        return;
+    case CallState::Hold:
+    case CallState::Unhold: {
+        const bool hold = event.state == CallState::Hold;
+        update([&](CallStateModel &s) {
+            s.hold = hold;
+            s.status = callStatusOf(event.state);
+        });
+        hold ? pauseTimer() : startTimer();
+        return;
+    }
+    case CallState::Accepted:
+    case CallState::Confirmed:
+        update([&](CallStateModel &s) {
+            s.status = callStatusOf(event.state);
+            s.callConfirmed = true;
+        });
+        startTimer();
+        return;
+    case CallState::Ended:
+    case CallState::Failed:
+        update([&](CallStateModel &s) {
+            s.status = callStatusOf(event.state);
+            s.isHangingUp = true;
+        });
+        pauseTimer();
+        runDetached(logCallToServer(event.state));
+        leaveAfter(leaveDelay);
+        return;
+    default:
+        update([&](CallStateModel &s) { s.status = callStatusOf(event.state); });
+    }
+}
+
+void CallCubit::startTimer() {
+    if (callTimer_)
+        callTimer_->stop();
+    callTimer_ = timers::periodic(this, std::chrono::seconds(1), [this] {
+        if (isDead()) {
+            pauseTimer();
+            return;
+        }
+        ++elapsed_;
+        update([&](CallStateModel &s) { s.timeLabel = callTimeLabel(elapsed_); });
+    });
+}
+
+void CallCubit::pauseTimer() {
+    if (callTimer_)
+        callTimer_->stop();
+}
+
+void CallCubit::leaveAfter(std::chrono::milliseconds delay) {
+    if (leaveTimer_)
+        leaveTimer_->stop();
+    leaveTimer_ = timers::singleShot(this, delay, [this] {
+        if (!closing_)
+            navigateBack();
+    });
+}
+
+QCoro::Task<void> CallCubit::acceptCall() {
+    if (isDead())
+        co_return;
+    update([](CallStateModel &s) { s.status = CallStatus::connecting; });
+    QPointer<CallCubit> self(this);
+    const QString number = callNumberOf(state().remoteIdentity.value_or(QString()));
+    try {
+        co_await SettingsService::instance().autoCopyIfEnabled(number);
+    } catch (...) {
+        printLine(QStringLiteral("Auto-copy number error: ") + errorText(std::current_exception()));
+    }
+    if (!self || isDead())
+        co_return;
+    kivora::media::MediaStreamPtr stream = co_await repository_->getLocalMediaStream();
+    if (!self || isDead())
+        co_return;
+    if (!stream) {
+        update([](CallStateModel &s) { s.status = CallStatus::failed; });
+        leaveAfter(failedAnswerLeaveDelay);
+        co_return;
+    }
+    update([&](CallStateModel &s) {
+        s.speakerOn = false;
+        s.localStream = stream;
+    });
+    repository_->answerCall(stream);
+}
+
+QCoro::Task<void> CallCubit::hangUp() {
+    if (isDead()) {
+        repository_->hangUp();
+        co_return;
+    }
+    QPointer<CallCubit> self(this);
+    update([](CallStateModel &s) { s.isHangingUp = true; });
+    if (state().hold) {
+        update([](CallStateModel &s) { s.hold = false; });
+        co_await timers::delay(std::chrono::milliseconds(50));
+        if (!self)
+            co_return;
+        if (isDead()) {
+            repository_->hangUp();
+            co_return;
+        }
+    }
+    update([](CallStateModel &s) { s.audioMuted = false; });
+    if (state().speakerOn) {
+        setSpeaker(false);
+        co_await timers::delay(std::chrono::milliseconds(50));
+        if (!self)
+            co_return;
+    }
+    repository_->hangUp();
+}
+
+void CallCubit::toggleSpeaker() {
+    if (state().localStream) {
+        setSpeaker(!state().speakerOn);
+        return;
+    }
+    QPointer<CallCubit> self(this);
+    auto open = [](QPointer<CallCubit> cubit) -> QCoro::Task<void> {
+        co_await cubit->initLocalStream();
+        if (cubit)
+            cubit->setSpeaker(!cubit->state().speakerOn);
+    };
+    runDetached(open(self));
+}
+
+// The loudspeaker is a phone's; on the desktop the flag is all there is to switch.
+void CallCubit::setSpeaker(bool on) {
+    if (isDead() || on == state().speakerOn)
+        return;
+    update([&](CallStateModel &s) { s.speakerOn = on; });
+}
+
+void CallCubit::setMute(bool muted) {
+    if (isDead() || muted == state().audioMuted)
+        return;
+    repository_->muteAudio(muted);
+    update([&](CallStateModel &s) { s.audioMuted = muted; });
+}
+
+void CallCubit::initializeAudioMuted(bool muted) {
+    if (isDead() || muted == state().audioMuted)
+        return;
+    update([&](CallStateModel &s) { s.audioMuted = muted; });
+    repository_->muteAudio(muted);
+}
+
+void CallCubit::setHold(bool hold) {
+    if (isDead() || hold == state().hold)
+        return;
+    repository_->holdCall(hold);
+    hold ? pauseTimer() : startTimer();
+    update([&](CallStateModel &s) { s.hold = hold; });
+}
+
+void CallCubit::initializeHold(bool hold) {
+    if (isDead() || hold == state().hold)
+        return;
+    update([&](CallStateModel &s) { s.hold = hold; });
+    hold ? pauseTimer() : startTimer();
+}
+
+void CallCubit::toggleNumpad() {
+    update([](CallStateModel &s) { s.showNumPad = !s.showNumPad; });
+}
+
+QCoro::Task<bool> CallCubit::startAttendedTransfer(QString target) {
+    try {
+        co_return co_await TransferManager::instance().startAttendedTransfer(repository_->call(), target);
+    } catch (...) {
+        printLine(QStringLiteral("CallCubit: Start attended transfer failed: ") + errorText(std::current_exception()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> CallCubit::blindTransfer(QString target) {
+    try {
+        const kivora::Result<> done = co_await TransferManager::instance().blindTransfer(repository_->call(), target);
+        if (!done)
+            printLine(QStringLiteral("CallCubit: Blind transfer failed: ") + done.error());
+        co_return done.ok();
+    } catch (...) {
+        printLine(QStringLiteral("CallCubit: Blind transfer failed: ") + errorText(std::current_exception()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> CallCubit::cancelAttendedTransfer() {
+    QPointer<CallCubit> self(this);
+    try {
+        const bool cancelled = co_await TransferManager::instance().cancelAttendedTransfer();
+        if (cancelled && self)
+            update([](CallStateModel &s) { s.hold = false; });
+        co_return cancelled;
+    } catch (...) {
+        printLine(QStringLiteral("CallCubit: Cancel attended transfer failed: ") + errorText(std::current_exception()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> CallCubit::completeAttendedTransfer() {
+    try {
+        co_return co_await TransferManager::instance().completeAttendedTransfer();
+    } catch (...) {
+        printLine(QStringLiteral("CallCubit: Complete attended transfer failed: ") +
+                  errorText(std::current_exception()));
+        co_return false;
+    }
+}
+
+QCoro::Task<void> CallCubit::logCallToServer(CallState end) {
+    const std::optional<QString> token = SharedPref::preferences().getString(QStringLiteral("accessToken"));
+    if (!token || token->isEmpty())
+        co_return;
+    QPointer<CallCubit> self(this);
+    const QString number = callNumberOf(state().remoteIdentity.value_or(QString()));
+    const QString direction = state().direction.toLower();
+    const QString status = callLogStatus(end, direction, elapsed_);
+    const int seconds = elapsed_;
+    try {
+        HttpClientFactory::setAuthorizationHeader(*token);
+        ApiService api(HttpClientFactory::getClient());
+        Json body = Json::object();
+        body["phone_number"] = number.toStdString();
+        body["direction"] = direction.toStdString();
+        body["status"] = status.toStdString();
+        body["duration"] = seconds;
+        body["call_date"] = isoLocalNow().toStdString();
+        const HttpResponse response = co_await api.logCall(body);
+        const ApiResult<Json> answer = judgeWriteAnswer(response);
+        if (!answer.value()) {
+            printLine(QStringLiteral("Error logging call: ") + answer.error()->message.value_or(QString()));
+            co_return;
+        }
+        CallHistoryRepository::instance().addLocalCall(CallHistoryRepository::buildLocalItem(
+            direction == u"outgoing" ? QStringLiteral("Outgoing") : QStringLiteral("Incoming"), seconds, number,
+            status));
+    } catch (...) {
+        printLine(QStringLiteral("Error logging call: ") + errorText(std::current_exception()));
+    }
+    Q_UNUSED(self);
+}
+
+void CallCubit::navigateBack() {
+    if (navigating_ || closing_)
+        return;
+    navigating_ = true;
+    printLine(QStringLiteral("CallCubit: _navigateBack() called"));
+    cleanUp();
+    std::function<void()> leave = leaveScreen_;
+    QPointer<CallCubit> self(this);
+    timers::singleShot(this, std::chrono::milliseconds(100), [self, leave] {
+        if (leave)
+            leave();
+        if (self)
+            self->navigating_ = false;
+    });
+}
+
+void CallCubit::cleanUp() {
+    if (cleanedUp_)
+        return;
+    cleanedUp_ = true;
+    if (callTimer_)
+        callTimer_->stop();
+    if (leaveTimer_)
+        leaveTimer_->stop();
+    if (CallCubitManager::instance().current == this)
+        CallCubitManager::instance().current = nullptr;
+    if (const kivora::media::MediaStreamPtr &stream = state().localStream)
+        stream->dispose();
+    if (repository_->userAgent())
+        repository_->userAgent()->removeListener(this);
+}
+
+void CallCubit::onClose() {
+    closing_ = true;
+    cleanUp();
+}

@@ -1,0 +1,260 @@
+// The call screen route and its attended-transfer page under the application's navigator, with a
+// scripted call whose events the test hands to the screen's state holder, and a clock the test moves.
+
+#include "Features/dial_features/call_feature/presentation/mobile/attended_transfer_screen.h"
+#include "Features/dial_features/call_feature/presentation/mobile/call_screen.h"
+#include "Features/dial_features/call_feature/presentation/widgets/call_controls.h"
+#include "Features/dial_features/call_feature/presentation/widgets/status_dropdown.h"
+#include "Features/profile_features/presentation/profile_screen.h"
+#include "core/localization/localizations_scope.h"
+#include "core/platform/sip_state_manager.h"
+#include "core/routing/app_router.h"
+#include "core/routing/navigation_service.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "core/widgets/manual_sip_entry_widget.h"
+#include "core/widgets/message_bar_area.h"
+#include "core/widgets/platform_utils.h"
+#include "support/fake_clock.h"
+#include "support/scripted_call.h"
+#include "unit/server/test_support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace sip = kivora::sip;
+
+namespace {
+
+// A phone-sized window holding the application's navigator with a home page under the call screen.
+struct CallScreenWindow {
+    QWidget window;
+    Navigator *navigator;
+
+    explicit CallScreenWindow(const QString &language = QStringLiteral("en")) {
+        (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(language));
+        navigator = new Navigator(&window);
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        window.layout()->addWidget(navigator);
+        NavigationService::instance().attach(navigator, nullptr);
+        navigator->pushReplacement(std::make_shared<Route>([] { return new QWidget; }, QStringLiteral("/home")));
+        window.resize(400, 800);
+        window.show();
+    }
+    ~CallScreenWindow() { NavigationService::instance().attach(nullptr, nullptr); }
+
+    CallScreenWidget *open(const std::shared_ptr<ScriptedCall> &call) {
+        RouteArguments arguments{{QStringLiteral("call"), std::any(sip::CallPtr(call))}};
+        static_cast<void>(
+            navigator->push(AppRouter::generateRoute({QStringLiteral("/callScreen"), arguments}, nullptr)));
+        return navigator->topPage()->findChild<CallScreenWidget *>();
+    }
+};
+
+void report(CallScreenWidget *screen, const std::shared_ptr<ScriptedCall> &call, sip::CallState state) {
+    screen->cubit()->callStateChanged(call, sip::CallStateEvent{state, sip::Originator::Remote, 0, {}});
+}
+
+void shoot(QWidget &window, const QString &name) {
+    QDir().mkpath(QStringLiteral("/tmp/shots-ctel"));
+    window.grab().save(QStringLiteral("/tmp/shots-ctel/%1.png").arg(name));
+}
+
+} // namespace
+
+class CallScreenTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { server_test::openFreshPreferences(prefsDir_); }
+
+    void init() {
+        Clock::setInstance(&clock_);
+        PlatformUtils::forceCompactScreens(true);
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+    void cleanup() {
+        PlatformUtils::forceCompactScreens(false);
+        Clock::setInstance(nullptr);
+    }
+
+    void incomingCallRingsThenEndsAndLeaves() {
+        CallScreenWindow window;
+        auto call = std::make_shared<ScriptedCall>("c1", sip::CallDirection::Incoming, "1002");
+        CallScreenWidget *screen = window.open(call);
+        QVERIFY(screen);
+        QCOMPARE(screen->objectName(), QStringLiteral("mobileCallView"));
+        report(screen, call, sip::CallState::Progress);
+        QCOMPARE(screen->buttons()->shownSet(), call_screen::ButtonSet::incoming);
+        QCOMPARE(screen->callerInfo()->statusText(), QStringLiteral("Incoming call..."));
+        shoot(window.window, QStringLiteral("call_screen_incoming"));
+
+        report(screen, call, sip::CallState::Confirmed);
+        QCOMPARE(screen->buttons()->shownSet(), call_screen::ButtonSet::inCall);
+        clock_.advance(std::chrono::seconds(3));
+        QCOMPARE(screen->callerInfo()->statusText(), QStringLiteral("00:03"));
+        shoot(window.window, QStringLiteral("call_screen_in_call"));
+
+        // Another leg of the user agent (a consultation call) ending changes nothing here.
+        auto consultation = std::make_shared<ScriptedCall>("c2", sip::CallDirection::Outgoing, "1003");
+        report(screen, consultation, sip::CallState::Ended);
+        QVERIFY(!screen->showsHangingUpPage());
+
+        report(screen, call, sip::CallState::Ended);
+        QVERIFY(screen->showsHangingUpPage());
+        QCOMPARE(screen->hangingUpTitle(), QStringLiteral("Call ended"));
+        shoot(window.window, QStringLiteral("call_screen_ended"));
+        QCOMPARE(window.navigator->depth(), 2);
+        clock_.advance(std::chrono::milliseconds(900));
+        QCOMPARE(window.navigator->depth(), 1);
+    }
+
+    // The desktop layout shrinks below a page height of 500.
+    void desktopLayoutIsCompactBelow500() {
+        PlatformUtils::forceCompactScreens(false);
+        CallScreenWindow window;
+        auto call = std::make_shared<ScriptedCall>("c3", sip::CallDirection::Outgoing, "1004");
+        CallScreenWidget *screen = window.open(call);
+        QCOMPARE(screen->objectName(), QStringLiteral("windowsCallView"));
+        screen->resize(400, 499);
+        QVERIFY(screen->isCompact());
+        screen->resize(400, 500);
+        QVERIFY(!screen->isCompact());
+    }
+
+    void attendedTransferPageCloses_data() {
+        QTest::addColumn<QList<int>>("states");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("cancels");
+        using S = AttendedTransferState;
+        QTest::newRow("completed") << QList<int>{int(S::consultationConnected), int(S::completing), int(S::completed)}
+                                   << "completed" << 0;
+        QTest::newRow("failed resumes once")
+            << QList<int>{int(S::dialingConsultation), int(S::failed)} << "failed" << 1;
+        QTest::newRow("gone without completing")
+            << QList<int>{int(S::consultationRinging), int(S::idle)} << "cancelled" << 0;
+    }
+    void attendedTransferPageCloses() {
+        QFETCH(QList<int>, states);
+        QFETCH(int, cancels);
+        CallScreenWindow window;
+        int cancelled = 0;
+        QPointer<AttendedTransferScreen> page;
+        auto route = std::make_shared<Route>([&] {
+            page = new AttendedTransferScreen(
+                false, "1003", QStringLiteral("1002"), [] {}, [&] { ++cancelled; });
+            return page.data();
+        });
+        QCoro::Task<std::any> answered = window.navigator->push(route);
+        QCOMPARE(page->statusText(), QStringLiteral("Initializing..."));
+        for (int state : states) {
+            Q_EMIT TransferManager::instance().stateStream(AttendedTransferState(state));
+            if (AttendedTransferState(state) == AttendedTransferState::consultationConnected)
+                shoot(window.window, QStringLiteral("attended_transfer_connected"));
+        }
+        clock_.advance(AttendedTransferScreen::closeDelay);
+        const std::any result = QCoro::waitFor(std::move(answered));
+        QTEST(std::any_cast<QString>(result), "result");
+        QCOMPARE(cancelled, cancels);
+    }
+
+    void screenshotsInBothThemesAndLanguages() {
+        for (const bool dark : {false, true}) {
+            for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+                ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+                CallScreenWindow window(language);
+                window.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+                QPointer<AttendedTransferScreen> page;
+                static_cast<void>(window.navigator->push(std::make_shared<Route>([&] {
+                    page = new AttendedTransferScreen(
+                        dark, "1003", std::nullopt, [] {}, [] {});
+                    return page.data();
+                })));
+                Q_EMIT TransferManager::instance().stateStream(AttendedTransferState::consultationRinging);
+                shoot(window.window, QStringLiteral("attended_transfer_%1_%2").arg(dark ? "dark" : "light", language));
+                auto call = std::make_shared<ScriptedCall>("c9", sip::CallDirection::Outgoing, "1005");
+                CallScreenWidget *screen = window.open(call);
+                report(screen, call, sip::CallState::Confirmed);
+                screen->cubit()->toggleNumpad();
+                QApplication::processEvents();
+                shoot(window.window, QStringLiteral("call_screen_keypad_%1_%2").arg(dark ? "dark" : "light", language));
+                Q_EMIT TransferManager::instance().stateStream(AttendedTransferState::idle);
+            }
+        }
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+
+    // The presence card by connection and call state; the banner names the state on the desktop.
+    void statusDropdownFollowsSipState() {
+        sipStateManager().reset();
+        StatusDropdown dropdown(false);
+        QCOMPARE(dropdown.shown(), StatusDropdown::Shown::connectionCard);
+        QCOMPARE(dropdown.connectionText(), QStringLiteral("Disconnected"));
+        sipStateManager().updateConnectionStatus(SipConnectionStatus::failed, QStringLiteral("403 Forbidden"));
+        QCOMPARE(dropdown.connectionText(), QStringLiteral("Connection Failed"));
+        QVERIFY(dropdown.reconnectButton()->isVisibleTo(&dropdown));
+        sipStateManager().updateConnectionStatus(SipConnectionStatus::connected);
+        QCOMPARE(dropdown.shown(), StatusDropdown::Shown::statusCard);
+        sipStateManager().updateCallState(UnifiedCallState::onHold, CallDirection::incoming);
+        QCOMPARE(dropdown.shown(), StatusDropdown::Shown::callBanner);
+        QCOMPARE(dropdown.bannerTitle(), QStringLiteral("On Hold"));
+        sipStateManager().reset();
+    }
+
+    void manualSipFormChecksAndRefusesOnDesktop() {
+        ManualSipEntryWidget form;
+        form.resize(400, 800);
+        server_test::await(form.registerAccount());
+        QCOMPARE(form.fieldError()->text(), QStringLiteral("Register URI is required"));
+        form.registerUriField()->setText(QStringLiteral("sip:1001@pbx.example.com:5061;transport=tls"));
+        form.extensionField()->setText(QStringLiteral("1001"));
+        form.passwordField()->setText(QStringLiteral("   "));
+        server_test::await(form.registerAccount());
+        QVERIFY(form.fieldError()->isHidden());
+        // The desktop's SIP service is not the mobile one: the attempt fails and says so.
+        QVERIFY(form.messageBars()->text().startsWith(QStringLiteral("Failed to register: ")));
+        QVERIFY(!form.isBusy());
+        QCOMPARE(ManualSipEntryWidget::extractHost(QStringLiteral("sip:1001@pbx.example.com:5061;transport=tls")),
+                 QStringLiteral("pbx.example.com:5061"));
+    }
+
+    void profileScreensInBothThemesAndLanguages() {
+        for (const bool dark : {false, true}) {
+            for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+                ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+                CallScreenWindow window(language);
+                window.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+                static_cast<void>(window.navigator->push(
+                    AppRouter::generateRoute({QStringLiteral("/profile"), std::nullopt}, nullptr)));
+                QVERIFY(window.navigator->topPage()->findChild<ProfileView *>(QStringLiteral("MobileProfileView")));
+                QApplication::processEvents();
+                shoot(window.window, QStringLiteral("profile_%1_%2").arg(dark ? "dark" : "light", language));
+                auto *page = new QWidget;
+                auto *column = new QVBoxLayout(page);
+                sipStateManager().updateConnectionStatus(SipConnectionStatus::connected);
+                sipStateManager().updateCallState(UnifiedCallState::active, CallDirection::outgoing);
+                column->addWidget(new StatusDropdown(dark, page));
+                column->addWidget(new ManualSipEntryWidget(page), 1);
+                static_cast<void>(window.navigator->push(std::make_shared<Route>([page] { return page; })));
+                QApplication::processEvents();
+                shoot(window.window,
+                      QStringLiteral("status_and_manual_sip_%1_%2").arg(dark ? "dark" : "light", language));
+                sipStateManager().reset();
+            }
+        }
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+
+private:
+    FakeClock clock_;
+    QTemporaryDir prefsDir_;
+};
+
+QTEST_MAIN(CallScreenTest)
+#include "test_call_screen.moc"
