@@ -1,5 +1,7 @@
 #include "core/widgets/line_icon.h"
 
+#include <QWidget>
+
 #include <QCache>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -47,6 +49,10 @@ QPixmap pixmap(const char *outline, int size, const QColor &color, qreal deviceP
     pixmap.setDevicePixelRatio(devicePixelRatio);
     cache.insert(key, new QPixmap(pixmap));
     return pixmap;
+}
+
+QIcon icon(const char *outline, const QColor &color, const QWidget *widget, int size) {
+    return QIcon(pixmap(outline, size, color, widget->devicePixelRatioF(), 1.8));
 }
 
 } // namespace line_icon

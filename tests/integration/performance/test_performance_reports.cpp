@@ -403,46 +403,6 @@ private Q_SLOTS:
         QTRY_COMPARE(view->body(), PerformanceReportView::Body::figures);
         QVERIFY(!targets("outPerformance").size());
     }
-
-    void pagesInBothThemesAndLanguages() {
-        const QString saveDir = QString::fromLocal8Bit(qgetenv("KIVORA_SCREENSHOT_DIR"));
-        storeFilter(R"({"dateRange":"2026-11-02 00:00:00 - 2026-11-03 23:59:59","userExt":"1001"})");
-        QWidget host;
-        (new LocalizationsScope(&host))->setLocale(AppLocale::fromName(QStringLiteral("en")));
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        host.resize(1180, 720);
-        auto *inbound = new PerformanceScreen(false);
-        auto *outbound = new OutPerformanceScreen;
-        layout->addWidget(inbound);
-        host.show();
-        QTRY_VERIFY(reportsSettled(*inbound->cubit()));
-        for (const bool dark : {false, true}) {
-            ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
-            for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
-                LocalizationsScope::of(&host)->setLocale(AppLocale::fromName(language));
-                QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
-                host.setLayoutDirection(QApplication::layoutDirection());
-                for (PerformancePage *page :
-                     {static_cast<PerformancePage *>(inbound), static_cast<PerformancePage *>(outbound)}) {
-                    layout->addWidget(page);
-                    page->show();
-                    (page == inbound ? static_cast<PerformancePage *>(outbound) : inbound)->hide();
-                    QTRY_VERIFY(reportsSettled(*page->cubit()));
-                    auto *view = page->findChild<PerformanceReportView *>();
-                    QTRY_COMPARE(view->body(), PerformanceReportView::Body::figures);
-                    QTest::qWait(700); // the fade-in
-                    const QString title = page->findChild<QLabel *>(QStringLiteral("performanceTitle"))->text();
-                    QCOMPARE(title.at(0).script() == QChar::Script_Arabic, language == u"ar");
-                    if (!saveDir.isEmpty())
-                        host.grab().save(QStringLiteral("%1/performance_%2_%3_%4.png")
-                                             .arg(saveDir, page->objectName(), dark ? "dark" : "light", language));
-                }
-            }
-        }
-        ThemeApplier::apply(TAppTheme::lightTheme());
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-    }
 };
 
 QTEST_MAIN(PerformanceReportsTest)

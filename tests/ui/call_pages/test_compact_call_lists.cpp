@@ -208,7 +208,8 @@ private Q_SLOTS:
         QCOMPARE(entries.size(), withRings->call().ringDetails->size());
         QCOMPARE(entries.first()->findChild<QLabel *>(QStringLiteral("timelineAgent"))->text(),
                  withRings->call().ringDetails->first().agent.value_or(QStringLiteral("Unknown")));
-        QCOMPARE(compactWidgetsOf<CallAvatar>(withRings).value(0)->count(), int(withRings->call().ringDetails->size()));
+        QCOMPARE(compactWidgetsOf<CompactCallAvatar>(withRings).value(0)->count(),
+                 int(withRings->call().ringDetails->size()));
     }
 
     // Export: asked first, the file written, SHARE hands it on; back to initial 5 s after a success, at once

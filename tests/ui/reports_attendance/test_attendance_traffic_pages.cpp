@@ -344,14 +344,14 @@ private Q_SLOTS:
         if (meters == QStringList{QStringLiteral("1%")})
             QCOMPARE(bars.first()->parts().first().fraction, 0.06);
         if (summary == summaryBody({}) || meters.size() == 3) {
-            QCOMPARE(partNamed<RingChart>(view, QStringLiteral("attendanceRing"))->isVisible(), !meters.isEmpty());
+            QCOMPARE(partNamed<AttendanceRing>(view, QStringLiteral("attendanceRing"))->isVisible(), !meters.isEmpty());
             QVERIFY(attendanceLabelTexts(view, QStringLiteral("attendanceNote")).contains(QStringLiteral("No data")) ==
                     meters.isEmpty());
         }
         if (meters.size() == 3) {
             QCOMPARE(bars[1]->parts().first().fraction, 0.0);
             // Ring: reachable 30m of 2h35m is 19 %; pause 0 carries no label.
-            QCOMPARE(partNamed<RingChart>(view, QStringLiteral("attendanceRing"))->labels(),
+            QCOMPARE(partNamed<AttendanceRing>(view, QStringLiteral("attendanceRing"))->labels(),
                      (QStringList{"19%", QString(), "81%"}));
         }
         if (meters.size() == 9)

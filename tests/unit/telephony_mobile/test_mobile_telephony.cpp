@@ -9,13 +9,14 @@
 #include "support/optional_text_metatype.h"
 #include "unit/server/test_support.h"
 
+#include "support/test_metatypes.h"
 #include <QSignalSpy>
+
 #include <QtTest>
 
 namespace sip = kivora::sip;
 using MobileOptionalText = std::optional<QString>;
 
-Q_DECLARE_METATYPE(sip::CallState)
 Q_DECLARE_METATYPE(CallStatus)
 
 namespace {

@@ -4,6 +4,7 @@
 #include "core/services/shared_pref.h"
 #include "core/theme/accent_color_cubit.h"
 #include "core/theme/accent_colors.h"
+#include "core/theme/c_colors.h"
 #include "core/theme/theme_cubit.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
@@ -16,8 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor brandGreen(0x5F, 0xB1, 0x41);
 
 // A subheading inside a section: an emoji and a title.
 QLabel *panelSubheading(const QString &emoji, const QString &title, const SettingsLook &look) {
@@ -35,15 +34,15 @@ QPushButton *themeCard(const QString &value, const QString &icon, const QString 
     card->setObjectName(QStringLiteral("themeCard:") + value);
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(120);
-    QColor tint = brandGreen;
+    QColor tint = CColors::primary;
     tint.setAlphaF(0.12);
     card->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: %3px solid %4; "
                                        "border-radius: 14px; font-size: 13px; font-weight: %5; padding: 8px; }"
                                        "QPushButton:hover { border-color: %6; }")
                             .arg(selected ? tint.name(QColor::HexArgb) : look.card.name(),
-                                 selected ? brandGreen.name() : look.text.name(), selected ? "2" : "1",
-                                 selected ? brandGreen.name() : look.border.name(QColor::HexArgb),
-                                 selected ? "700" : "500", brandGreen.name()));
+                                 selected ? CColors::primary.name() : look.text.name(), selected ? "2" : "1",
+                                 selected ? CColors::primary.name() : look.border.name(QColor::HexArgb),
+                                 selected ? "700" : "500", CColors::primary.name()));
     return card;
 }
 
@@ -141,7 +140,7 @@ void showPermissionInfo(QWidget *over, const QString &label) {
                        "4. Enable access for Kivora\n\n"
                        "Or search for \"%1 privacy\" in Windows search.\n")
             .arg(label),
-        {{QStringLiteral("gotIt"), QStringLiteral("Got it"), brandGreen, {}}});
+        {{QStringLiteral("gotIt"), QStringLiteral("Got it"), CColors::primary, {}}});
 }
 
 // The system's privacy permissions: asked when shown and on "Refresh Permissions".

@@ -26,15 +26,10 @@ namespace call_list_page_detail {
 
 const char *const calendarOutline =
     R"(<rect x="4" y="5.5" width="16" height="14" rx="2"/><path d="M4 10h16M8.5 3.5v4M15.5 3.5v4"/>)";
-const char *const searchOutline = R"(<circle cx="10.5" cy="10.5" r="6"/><path d="M15 15l5 5"/>)";
 const char *const gridOutline =
     R"(<rect x="4" y="4" width="7" height="7" rx="1.5"/><rect x="13" y="4" width="7" height="7" rx="1.5"/><rect x="4" y="13" width="7" height="7" rx="1.5"/><rect x="13" y="13" width="7" height="7" rx="1.5"/>)";
 const char *const tableOutline = R"(<path d="M4 6h16M4 12h16M4 18h16"/>)";
 const char *const listOutline = R"(<path d="M5 6.5h14M5 12h14M5 17.5h9"/>)";
-
-QIcon outlineIcon(const char *outline, const QColor &color, const QWidget *widget, int size = 18) {
-    return QIcon(line_icon::pixmap(outline, size, color, widget->devicePixelRatioF(), 1.8));
-}
 
 // A statistics chip: the icon in its colour beside the value above the label, on a tint of the colour.
 QWidget *statChip(const char *outline, const QString &value, const QString &label, const QColor &color,
@@ -198,7 +193,8 @@ QWidget *CallListPage::buildToolbar() {
     search_ = new QLineEdit(bar);
     search_->setObjectName(QStringLiteral("callSearch"));
     search_->setPlaceholderText(look_.searchHint);
-    search_->addAction(outlineIcon(searchOutline, palette.textSecondary, this), QLineEdit::LeadingPosition);
+    search_->addAction(line_icon::icon(line_icon::searchOutline, palette.textSecondary, this),
+                       QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
     search_->setMinimumHeight(38);
     search_->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:10px;padding:0 8px;"
@@ -232,7 +228,7 @@ QWidget *CallListPage::buildToolbar() {
     dateClear_->setObjectName(QStringLiteral("dateFilterClear"));
     dateClear_->setToolTip(QStringLiteral("Clear"));
     dateClear_->setAutoRaise(true);
-    dateClear_->setIcon(outlineIcon(phone_outline::close, look_.accent, this, 14));
+    dateClear_->setIcon(line_icon::icon(phone_outline::close, look_.accent, this, 14));
     connect(dateClear_, &QToolButton::clicked, this, [this] { model_->clearDateFilter(); });
     dateRow->addWidget(dateClear_);
     row->addWidget(date);
@@ -244,7 +240,7 @@ QWidget *CallListPage::buildToolbar() {
         button->setCheckable(true);
         button->setAutoRaise(true);
         button->setFixedSize(38, 38);
-        button->setIcon(outlineIcon(outline, palette.textSecondary, this));
+        button->setIcon(line_icon::icon(outline, palette.textSecondary, this));
         button->setStyleSheet(QStringLiteral("QToolButton{border-radius:8px;}QToolButton:checked{background:%1;}")
                                   .arg(call_page::tint(look_.accent, 0.18).name(QColor::HexArgb)));
         row->addWidget(button);
@@ -260,7 +256,7 @@ QWidget *CallListPage::buildToolbar() {
     refresh_->setObjectName(QStringLiteral("refreshButton"));
     refresh_->setToolTip(QStringLiteral("Refresh"));
     refresh_->setFixedSize(38, 38);
-    refresh_->setIcon(outlineIcon(phone_outline::refresh, Qt::white, this));
+    refresh_->setIcon(line_icon::icon(phone_outline::refresh, Qt::white, this));
     refresh_->setStyleSheet(
         QStringLiteral("QToolButton{background:%1;border-radius:10px;border:none;}").arg(look_.accent.name()));
     connect(refresh_, &QToolButton::clicked, this, [this] {
@@ -314,7 +310,7 @@ void CallListPage::render() {
     renderDateButton(summary);
     const bool loading = summary.status == CallListStatus::loading;
     refreshSpinner_->setVisible(loading);
-    refresh_->setIcon(loading ? QIcon() : outlineIcon(phone_outline::refresh, Qt::white, this));
+    refresh_->setIcon(loading ? QIcon() : line_icon::icon(phone_outline::refresh, Qt::white, this));
 
     const bool empty = model_->rowCount() == 0;
     const bool showsState = summary.status == CallListStatus::loading || summary.status == CallListStatus::error ||
@@ -374,7 +370,7 @@ void CallListPage::renderDateButton(const CallListModel::Summary &summary) {
     dateButton_->setText(!active               ? QStringLiteral("Date Filter")
                          : look_.filteredLabel ? QStringLiteral("Filtered")
                                                : rangeText(summary));
-    dateButton_->setIcon(outlineIcon(calendarOutline, ink, this, 16));
+    dateButton_->setIcon(line_icon::icon(calendarOutline, ink, this, 16));
     dateButton_->setStyleSheet(
         QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:10px;padding:0 12px;}")
             .arg(ink.name(),

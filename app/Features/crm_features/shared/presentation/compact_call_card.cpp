@@ -97,13 +97,13 @@ QString pickText(const std::optional<QString> &text, const QString &fallback) {
 
 using namespace compact_card_detail;
 
-CallAvatar::CallAvatar(QColor from, QColor to, const char *icon, int side, int count, QWidget *parent)
+CompactCallAvatar::CompactCallAvatar(QColor from, QColor to, const char *icon, int side, int count, QWidget *parent)
     : QWidget(parent), from_(from), to_(to), icon_(icon), side_(side), count_(count) {
     setObjectName(QStringLiteral("callAvatar"));
     setFixedSize(side + 4, side + 4);
 }
 
-void CallAvatar::paintEvent(QPaintEvent *) {
+void CompactCallAvatar::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(0, 4, side_, side_);
@@ -369,9 +369,9 @@ RecordedCallItem::RecordedCallItem(compact_rows::RecordedCallLook look, QWidget 
     const call_page::Palette palette = call_page::Palette::of(this);
     const QColor status = look_.failed ? call_page::red : call_page::green;
     setColors(palette.cardBg, call_page::tint(status, palette.dark ? 0.2 : 0.12));
-    mainRow()->addWidget(new CallAvatar(look_.failed ? call_page::red : call_page::green,
-                                        look_.failed ? QColor(0xDC, 0x26, 0x26) : call_page::darkGreen,
-                                        look_.failed ? callEnd : look_.directionIcon, 46, 0, this),
+    mainRow()->addWidget(new CompactCallAvatar(look_.failed ? call_page::red : call_page::green,
+                                               look_.failed ? QColor(0xDC, 0x26, 0x26) : call_page::darkGreen,
+                                               look_.failed ? callEnd : look_.directionIcon, 46, 0, this),
                          0, Qt::AlignTop);
     auto *info = new QVBoxLayout;
     info->setSpacing(4);

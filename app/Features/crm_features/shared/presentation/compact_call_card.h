@@ -15,9 +15,9 @@ class QVariantAnimation;
 class RecordingActionsBar;
 
 // A round avatar with a diagonal gradient and a white icon; with a count, an amber badge on its corner.
-class CallAvatar : public QWidget {
+class CompactCallAvatar : public QWidget {
 public:
-    CallAvatar(QColor from, QColor to, const char *icon, int side, int count, QWidget *parent);
+    CompactCallAvatar(QColor from, QColor to, const char *icon, int side, int count, QWidget *parent);
     QSize sizeHint() const override { return {side_ + 4, side_ + 4}; }
     int count() const { return count_; }
 

@@ -28,11 +28,6 @@
 namespace compact_list_detail {
 
 const char *const filterOutline = R"(<path d="M4 5.5h16l-6.2 7.3v5.2l-3.6 1.8v-7z"/>)";
-const char *const searchOutline = R"(<circle cx="10.5" cy="10.5" r="6"/><path d="M15 15l5 5"/>)";
-
-QIcon outlineIcon(const char *outline, const QColor &color, const QWidget *context) {
-    return QIcon(line_icon::pixmap(outline, 18, color, context->devicePixelRatioF(), 1.8));
-}
 
 } // namespace compact_list_detail
 
@@ -210,9 +205,9 @@ QWidget *CompactCallListScreen::buildSearch() {
     search_->setObjectName(QStringLiteral("compactSearch"));
     search_->setPlaceholderText(look_.searchHint);
     search_->setMinimumHeight(44);
-    search_->addAction(outlineIcon(searchOutline, theme.textColor(), this), QLineEdit::LeadingPosition);
+    search_->addAction(line_icon::icon(line_icon::searchOutline, theme.textColor(), this), QLineEdit::LeadingPosition);
     QAction *clear =
-        search_->addAction(outlineIcon(phone_outline::close, theme.textColor(), this), QLineEdit::TrailingPosition);
+        search_->addAction(line_icon::icon(phone_outline::close, theme.textColor(), this), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("clearSearch"));
     clear->setToolTip(QStringLiteral("Clear"));
     const bool dark = theme.isDark();

@@ -24,9 +24,9 @@ bool chartCacheFits(const QPixmap &cache, const QWidget *widget) {
 
 } // namespace
 
-RingChart::RingChart(QWidget *parent) : QWidget(parent) { setMinimumSize(sizeHint()); }
+AttendanceRing::AttendanceRing(QWidget *parent) : QWidget(parent) { setMinimumSize(sizeHint()); }
 
-void RingChart::setSections(QList<Section> sections) {
+void AttendanceRing::setSections(QList<Section> sections) {
     if (sections == sections_)
         return;
     sections_ = std::move(sections);
@@ -34,7 +34,7 @@ void RingChart::setSections(QList<Section> sections) {
     update();
 }
 
-QStringList RingChart::labels() const {
+QStringList AttendanceRing::labels() const {
     double whole = 0;
     for (const Section &section : sections_)
         whole += section.value;
@@ -46,7 +46,7 @@ QStringList RingChart::labels() const {
     return texts;
 }
 
-void RingChart::paintEvent(QPaintEvent *) {
+void AttendanceRing::paintEvent(QPaintEvent *) {
     if (!chartCacheFits(cache_, this)) {
         cache_ = chartCanvas(this);
         QPainter painter(&cache_);

@@ -7,7 +7,7 @@
 
 // A ring of sections sized by value, from the top, clockwise, 2 px apart; a section of at least 6 % of the
 // whole carries its share in white. The picture is kept until the sections, the size or the screen change.
-class RingChart : public QWidget {
+class AttendanceRing : public QWidget {
 public:
     struct Section {
         double value = 0;
@@ -15,7 +15,7 @@ public:
         friend bool operator==(const Section &, const Section &) = default;
     };
 
-    explicit RingChart(QWidget *parent = nullptr);
+    explicit AttendanceRing(QWidget *parent = nullptr);
     void setSections(QList<Section> sections);
     const QList<Section> &sections() const { return sections_; }
     // The share labels drawn, in section order; empty texts for sections too small to carry one.

@@ -412,7 +412,7 @@ public:
         donutBody_->setFixedHeight(240);
         auto *donutLayout = new QHBoxLayout(donutBody_);
         donutLayout->setContentsMargins(0, 0, 0, 0);
-        ring_ = new RingChart(donutBody_);
+        ring_ = new AttendanceRing(donutBody_);
         ring_->setObjectName(QStringLiteral("attendanceRing"));
         donutLayout->addWidget(ring_);
         auto *legend = new QVBoxLayout;
@@ -515,7 +515,7 @@ private:
     QBoxLayout *box_;
     QWidget *donutBody_;
     QLabel *donutEmpty_;
-    RingChart *ring_;
+    AttendanceRing *ring_;
     QList<QLabel *> legendTimes_;
     Panel *top_;
     QVBoxLayout *topList_;

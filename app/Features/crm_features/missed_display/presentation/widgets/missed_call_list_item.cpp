@@ -185,8 +185,8 @@ QWidget *MissedCallListItem::buildCard() {
         card_->setColors(palette.cardBg, palette.border);
     const int attempts = call_.ringDetails ? int(call_.ringDetails->size()) : 0;
     card_->mainRow()->addWidget(
-        new CallAvatar(done ? doneGreen : call_page::red, done ? doneDark : QColor(0xDC, 0x26, 0x26),
-                       done ? phone_outline::check : phone_outline::callMissed, 48, attempts, card_),
+        new CompactCallAvatar(done ? doneGreen : call_page::red, done ? doneDark : QColor(0xDC, 0x26, 0x26),
+                              done ? phone_outline::check : phone_outline::callMissed, 48, attempts, card_),
         0, Qt::AlignTop);
     auto *info = new QVBoxLayout;
     info->setSpacing(4);

@@ -1,6 +1,7 @@
 #include "Features/dial_features/call_feature/presentation/mobile/attended_transfer_screen.h"
 
 #include "core/routing/navigation_service.h"
+#include "core/theme/c_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
 
@@ -10,8 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString brandGreen = QStringLiteral("#5FB141");
 
 QString cardStyle(bool dark) {
     return dark ? QStringLiteral("background:#333333; border-radius:12px;")
@@ -57,7 +56,8 @@ AttendedTransferScreen::AttendedTransferScreen(bool isDark, QString targetNumber
     column->setContentsMargins(0, 0, 0, 16);
     auto *bar = new QWidget(this);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("background:%1;").arg(isDark ? QStringLiteral("#272727") : brandGreen));
+    bar->setStyleSheet(
+        QStringLiteral("background:%1;").arg(isDark ? QStringLiteral("#272727") : CColors::primary.name()));
     auto *barRow = new QHBoxLayout(bar);
     auto *close = new QPushButton(QStringLiteral("✕"), bar);
     close->setObjectName(QStringLiteral("transferClose"));
@@ -101,7 +101,7 @@ AttendedTransferScreen::AttendedTransferScreen(bool isDark, QString targetNumber
     buttons->setContentsMargins(16, 0, 16, 0);
     const QString green = QStringLiteral("QPushButton{background:%1; color:white; border-radius:10px; padding:12px;}"
                                          "QPushButton:disabled{background:rgba(95,177,65,0.5);}")
-                              .arg(brandGreen);
+                              .arg(CColors::primary.name());
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setStyleSheet(QStringLiteral("QPushButton{%1 color:%2; padding:12px;}").arg(cardStyle(isDark), mainText));
     connect(cancel_, &QPushButton::clicked, this, &AttendedTransferScreen::handleCancel);
@@ -133,7 +133,7 @@ QString AttendedTransferScreen::statusText() const { return status_->text(); }
 void AttendedTransferScreen::render() {
     status_->setText(statusTextOf(currentState_));
     const QString color = currentState_ == AttendedTransferState::consultationConnected ? QStringLiteral("#43A047")
-                          : currentState_ == AttendedTransferState::completed           ? brandGreen
+                          : currentState_ == AttendedTransferState::completed           ? CColors::primary.name()
                           : currentState_ == AttendedTransferState::failed              ? QStringLiteral("#E53935")
                                                                                         : QStringLiteral("#939393");
     status_->setStyleSheet(QStringLiteral("color:%1; font-size:14px; background:transparent;").arg(color));
