@@ -26,8 +26,8 @@
 #include "core/widgets/message_bar_area.h"
 #include "dev_server.h"
 #include "services/error_log_service.h"
-#include "support/test_metatypes.h"
 #include "settings_test_support.h"
+#include "support/test_metatypes.h"
 #include "unit/server/test_support.h"
 #include "zambrel_app.h"
 
