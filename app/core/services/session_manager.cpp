@@ -18,14 +18,6 @@ namespace {
 const QString prefix = QStringLiteral("🔒 SessionManager: ");
 
 // A flag that is absent or holds something else reads as off.
-bool storedFlag(const SharedPref &preferences, const QString &key) {
-    try {
-        return preferences.getBool(key);
-    } catch (const PreferenceError &) {
-        return false;
-    }
-}
-
 } // namespace
 
 SignOutPlan SignOutPlan::forced(QString reason) {
@@ -45,6 +37,7 @@ SignOutPlan SignOutPlan::agent() {
     plan.keptTexts = {QStringLiteral("mode"), QStringLiteral("LOCALE"), QStringLiteral("savedUsers")};
     plan.keptFlags = {QStringLiteral("facility_always_on_top")};
     plan.route = QStringLiteral("/login");
+    plan.stopWhenNotCleared = true;
     return plan;
 }
 
@@ -68,9 +61,11 @@ QCoro::Task<bool> SessionManager::signOut(SignOutPlan plan) {
         if (plan.notifyServer)
             co_await notifyServer();
         co_await stopSip(plan.waitForSip);
-        co_await clearStoredSession(plan);
-        openRoute(plan.route);
-        printLine(prefix + plan.title + QStringLiteral(" completed"));
+        const bool cleared = co_await clearStoredSession(plan);
+        if (cleared || !plan.stopWhenNotCleared) {
+            openRoute(plan.route);
+            printLine(prefix + plan.title + QStringLiteral(" completed"));
+        }
     } catch (...) {
         printLine(prefix + QStringLiteral("Error during ") + plan.title.toLower() + QStringLiteral(": ") +
                   errorText(std::current_exception()));
@@ -111,7 +106,9 @@ QCoro::Task<void> SessionManager::stopSip(bool wait) {
         printLine(prefix + QStringLiteral("Error unregistering SIP: ") + errorText(failure));
 }
 
-QCoro::Task<void> SessionManager::clearStoredSession(const SignOutPlan &plan) {
+QCoro::Task<bool> SessionManager::clearStoredSession(const SignOutPlan &plan) {
+    // The header goes whatever happens to the store: no request after a sign-out carries the token.
+    HttpClientFactory::clearAuthorizationHeader();
     std::exception_ptr failure;
     try {
         SharedPref &preferences = SharedPref::preferences();
@@ -120,9 +117,8 @@ QCoro::Task<void> SessionManager::clearStoredSession(const SignOutPlan &plan) {
             texts.push_back(preferences.getString(key));
         std::vector<bool> flags;
         for (const QString &key : plan.keptFlags)
-            flags.push_back(storedFlag(preferences, key));
+            flags.push_back(preferences.flagOrOff(key));
         co_await preferences.clearPreferences();
-        HttpClientFactory::clearAuthorizationHeader();
         ErrorLogService::setHideCallerNumbers(true); // no tenant, no "showCid"
         for (qsizetype i = 0; i < plan.keptTexts.size(); ++i) {
             if (texts[i])
@@ -139,6 +135,7 @@ QCoro::Task<void> SessionManager::clearStoredSession(const SignOutPlan &plan) {
     }
     if (failure)
         printLine(prefix + QStringLiteral("Error clearing Preferences: ") + errorText(failure));
+    co_return !failure;
 }
 
 void SessionManager::openRoute(const QString &route) {

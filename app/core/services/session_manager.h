@@ -20,6 +20,9 @@ struct SignOutPlan {
     QStringList keptFlags;
     // Opened in place of every open route.
     QString route;
+    // Stay where the agent is when the store could not be cleared: the sign-in screen would say the
+    // token is gone while it is still stored.
+    bool stopWhenNotCleared = false;
 
     // After a 401: nothing sent, the saved accounts, theme mode and language kept, back to the splash.
     static SignOutPlan forced(QString reason);
@@ -50,7 +53,7 @@ private:
 
     QCoro::Task<void> notifyServer();
     QCoro::Task<void> stopSip(bool wait);
-    QCoro::Task<void> clearStoredSession(const SignOutPlan &plan);
+    QCoro::Task<bool> clearStoredSession(const SignOutPlan &plan);
     void openRoute(const QString &route);
 
     bool running_ = false;

@@ -122,6 +122,14 @@ std::optional<QString> SharedPref::getString(const QString &key) const {
     return value->toString();
 }
 
+bool SharedPref::flagOrOff(const QString &key) const {
+    try {
+        return getBool(key);
+    } catch (const PreferenceError &) {
+        return false;
+    }
+}
+
 bool SharedPref::getBool(const QString &key) const {
     const QVariant *value = find(key);
     if (!value)

@@ -47,6 +47,8 @@ public:
 
     std::optional<QString> getString(const QString &key) const;
     bool getBool(const QString &key) const;
+    // The stored flag; off when missing or not a flag, for readers that must not fail on a bad value.
+    bool flagOrOff(const QString &key) const;
     std::optional<int64_t> getInt(const QString &key) const;
     bool containPreference(const QString &key) const;
 

@@ -1,4 +1,5 @@
 #include "Features/settings_feature/data/settings_service.h"
+#include "Features/settings_feature/logic/facility_flags.h"
 #include "core/app/startup_hooks.h"
 #include "core/services/session_hooks.h"
 #include "core/shell/app_wiring.h"
@@ -67,13 +68,23 @@ private Q_SLOTS:
         QVERIFY(!await(settings.autoCopyIfEnabled(QStringLiteral("0509999999"))));
     }
 
+    // A flag stored as text (an older build, a hand-edited file) reads as off everywhere the settings
+    // views read flags, instead of failing the view.
     void unreadableFlagsFallBack() {
         QVERIFY(!settings.deleteKeyClearEnabled());
-        await(prefs().setString(QStringLiteral("facility_delete_key_clear"), QStringLiteral("yes")));
+        for (const QString &key :
+             {FacilityFlags::autoCopyKey, FacilityFlags::autoAnswerKey, FacilityFlags::statusTimerKey,
+              FacilityFlags::forcePhoneOnlyKey, FacilityFlags::deleteKeyClearKey,
+              QStringLiteral("facility_always_on_top"), QStringLiteral("facility_auto_answer_forced")})
+            await(prefs().setString(key, QStringLiteral("yes")));
         QVERIFY(!settings.deleteKeyClearEnabled());
         QVERIFY(!settings.alwaysOnTopEnabled());
-        await(prefs().setString(QStringLiteral("facility_always_on_top"), QStringLiteral("yes")));
-        QVERIFY(!settings.alwaysOnTopEnabled());
+        QVERIFY(!settings.autoAnswerForced());
+        QVERIFY(!settings.autoAnswerEnabled());
+        QVERIFY(!settings.autoCopyNumberOnAccept());
+        const FacilityFlags flags = FacilityFlags::load();
+        QVERIFY(!flags.autoCopy && !flags.autoAnswer && !flags.statusTimer && !flags.forcePhoneOnly &&
+                !flags.deleteKeyClear);
     }
 
     void alwaysOnTopIsStoredEvenWhenTheWindowRefuses() {

@@ -26,9 +26,9 @@ SettingsService &SettingsService::instance() {
     return service;
 }
 
-bool SettingsService::autoAnswerEnabled() const { return autoAnswerForced() || prefs().getBool(autoAnswerKey); }
+bool SettingsService::autoAnswerEnabled() const { return autoAnswerForced() || prefs().flagOrOff(autoAnswerKey); }
 
-bool SettingsService::autoAnswerForced() const { return prefs().getBool(autoAnswerForcedKey); }
+bool SettingsService::autoAnswerForced() const { return prefs().flagOrOff(autoAnswerForcedKey); }
 
 QCoro::Task<void> SettingsService::setAutoAnswerForced(bool forced) {
     // The lock alone answers automatically; the agent's own choice stays stored under it, so lifting
@@ -36,7 +36,7 @@ QCoro::Task<void> SettingsService::setAutoAnswerForced(bool forced) {
     co_await prefs().setBool(autoAnswerForcedKey, forced);
 }
 
-bool SettingsService::autoCopyNumberOnAccept() const { return prefs().getBool(autoCopyKey); }
+bool SettingsService::autoCopyNumberOnAccept() const { return prefs().flagOrOff(autoCopyKey); }
 
 QCoro::Task<bool> SettingsService::autoCopyIfEnabled(QString number) {
     if (!autoCopyNumberOnAccept() || number.isEmpty() || !clipboardWriter_)
@@ -71,13 +71,7 @@ QCoro::Task<void> SettingsService::setListenInServiceNumber(QString number) {
     co_await prefs().setString(listenInNumberKey, number.trimmed());
 }
 
-bool SettingsService::deleteKeyClearEnabled() const {
-    try {
-        return prefs().getBool(deleteKeyClearKey);
-    } catch (const PreferenceError &) {
-        return false;
-    }
-}
+bool SettingsService::deleteKeyClearEnabled() const { return prefs().flagOrOff(deleteKeyClearKey); }
 
 bool SettingsService::alwaysOnTopEnabled() const {
     try {

@@ -8,11 +8,11 @@ FacilityFlags FacilityFlags::load() {
     const SharedPref &store = SharedPref::preferences();
     const SettingsService &settings = SettingsService::instance();
     FacilityFlags flags;
-    flags.autoCopy = store.getBool(autoCopyKey);
+    flags.autoCopy = store.flagOrOff(autoCopyKey);
     flags.autoAnswer = settings.autoAnswerEnabled();
-    flags.statusTimer = store.getBool(statusTimerKey);
+    flags.statusTimer = store.flagOrOff(statusTimerKey);
     flags.alwaysOnTop = settings.windowAlwaysOnTop();
-    flags.forcePhoneOnly = store.getBool(forcePhoneOnlyKey);
+    flags.forcePhoneOnly = store.flagOrOff(forcePhoneOnlyKey);
     flags.deleteKeyClear = settings.deleteKeyClearEnabled();
     flags.clearAllShortcutKey = store.getString(clearAllShortcutKeyKey).value_or(flags.clearAllShortcutKey);
     return flags;

@@ -3,13 +3,7 @@
 #include "core/services/shared_pref.h"
 #include "core/utils/error_text.h"
 
-bool FacilitySetting::isEnabled() const {
-    try {
-        return SharedPref::preferences().getBool(key);
-    } catch (const PreferenceError &) {
-        return false;
-    }
-}
+bool FacilitySetting::isEnabled() const { return SharedPref::preferences().flagOrOff(key); }
 
 const std::vector<FacilitySetting> &FacilitySetting::all() {
     static const std::vector<FacilitySetting> settings{

@@ -1,6 +1,7 @@
 #include "Features/reporting_features/attendance_features/data/attendance_summary_models.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace attendance {
 namespace {
@@ -25,7 +26,12 @@ std::optional<int64_t> pageNumber(const Json &object, const char *key) {
         return std::nullopt;
     if (!value->is_number())
         throw json::JsonError(std::string("attendance page field is not a number: ") + key);
-    return value->is_number_float() ? int64_t(value->get<double>()) : value->get<int64_t>();
+    if (!value->is_number_float())
+        return value->get<int64_t>();
+    const double number = value->get<double>();
+    if (!(std::abs(number) < 9.0e18)) // beyond a page number, and undefined to convert
+        throw json::JsonError(std::string("attendance page field is out of range: ") + key);
+    return int64_t(number);
 }
 
 const Json *objectAt(const Json &object, const char *key) {

@@ -1,5 +1,7 @@
 #include "Features/reporting_features/traffic_display/data/traffic_models.h"
 
+#include <cmath>
+
 namespace traffic {
 namespace {
 
@@ -85,7 +87,12 @@ private:
     static int64_t countOf(const Json &value, const char *key) {
         if (!value.is_number())
             fail(key);
-        return value.is_number_float() ? int64_t(value.get<double>()) : value.get<int64_t>();
+        if (!value.is_number_float())
+            return value.get<int64_t>();
+        const double number = value.get<double>();
+        if (!(std::abs(number) < 9.0e18)) // beyond a count, and undefined to convert
+            fail(key);
+        return int64_t(number);
     }
     static QString textOf(const Json &value, const char *key) {
         if (!value.is_string())

@@ -5,6 +5,7 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "core/platform/sip_service_factory.h"
 #include "core/platform/sip_service_interface.h"
+#include "core/utils/error_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
 
@@ -87,8 +88,9 @@ QCoro::Task<void> MissedCallsViewBody::callBack(MissedCall call, QPointer<QWidge
         }
         QCoro::Task<void> calling = sip.makeCall(*call.callerNumber);
         co_await std::move(calling);
-    } catch (const std::exception &error) {
+    } catch (...) {
         if (row)
-            showSnack(row, QStringLiteral("Call failed: ") + QString::fromUtf8(error.what()), QColor(0xEF, 0x44, 0x44));
+            showSnack(row, QStringLiteral("Call failed: ") + errorText(std::current_exception()),
+                      QColor(0xEF, 0x44, 0x44));
     }
 }
