@@ -12,7 +12,7 @@
 
 // The attendance report and the call-traffic distribution of every tenant with fixtures/attendance/<tenant>.json.
 // Attendance: each agent repeats the fixture's working day on each of the last 14 days (today included); the
-// summary sums those days inside "daterange", the log pages their events ("page", "per_page", 10 without).
+// summary sums those days inside "daterange", the log pages their events ("page", "per_page", 15 without).
 // Traffic: one value per hour of the range (the 30 days up to today without one), shaped by the fixture's
 // hourly profile, summed by day and by month.
 class AttendanceTrafficStore {
