@@ -1,4 +1,5 @@
 #include "Features/reporting_features/performance_features/presentation/windows_performance_view.h"
+#include "Features/reporting_features/shared/presentation/report_layout.h"
 
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
@@ -109,18 +110,7 @@ PerformanceReportView::PerformanceReportView(DisplayPerformanceCubit *cubit, Rep
     restyle();
     render();
 
-    auto *fade = new QGraphicsOpacityEffect(this);
-    fade->setOpacity(0);
-    setGraphicsEffect(fade);
-    auto *fadeIn = new QVariantAnimation(this);
-    fadeIn->setDuration(600);
-    fadeIn->setStartValue(0.0);
-    fadeIn->setEndValue(1.0);
-    fadeIn->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fadeIn, &QVariantAnimation::valueChanged, fade,
-            [fade](const QVariant &value) { fade->setOpacity(value.toDouble()); });
-    connect(fadeIn, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
-    fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
+    fadeInReportPage(this);
 }
 
 bool PerformanceReportView::progressShown() const { return !progress_->isHidden(); }

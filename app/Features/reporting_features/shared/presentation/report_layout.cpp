@@ -1,8 +1,10 @@
 #include "Features/reporting_features/shared/presentation/report_layout.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 ResponsiveReportGrid::ResponsiveReportGrid(QList<QWidget *> pieces, QList<Arrangement> arrangements, Chooser choose,
                                            int spacing, QWidget *parent)
@@ -44,4 +46,19 @@ void ResponsiveReportGrid::place(int index) {
     }
     for (int i = 0; i < pieces_.size(); ++i)
         pieces_[i]->setVisible(used[i]);
+}
+
+void fadeInReportPage(QWidget *page) {
+    auto *fade = new QGraphicsOpacityEffect(page);
+    fade->setOpacity(0);
+    page->setGraphicsEffect(fade);
+    auto *fadeIn = new QVariantAnimation(page);
+    fadeIn->setDuration(600);
+    fadeIn->setStartValue(0.0);
+    fadeIn->setEndValue(1.0);
+    fadeIn->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(fadeIn, &QVariantAnimation::valueChanged, fade,
+                     [fade](const QVariant &value) { fade->setOpacity(value.toDouble()); });
+    QObject::connect(fadeIn, &QVariantAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
 }

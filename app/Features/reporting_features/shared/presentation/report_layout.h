@@ -38,3 +38,7 @@ private:
     QVBoxLayout *column_;
     int current_ = -1;
 };
+
+// A report page's 600 ms fade-in when it opens; the effect is removed afterwards so that painting
+// costs nothing extra.
+void fadeInReportPage(QWidget *page);

@@ -1,4 +1,5 @@
 #include "Features/reporting_features/traffic_display/presentation/windows_traffic_view.h"
+#include "Features/reporting_features/shared/presentation/report_layout.h"
 
 #include "Features/crm_features/shared/presentation/crm_icons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
@@ -135,18 +136,7 @@ WindowsTrafficView::WindowsTrafficView(bool initialOutbound, QWidget *parent)
     bloc_->add(ChangeTrafficTypeEvent{outbound_});
     render();
 
-    auto *fade = new QGraphicsOpacityEffect(this);
-    fade->setOpacity(0);
-    setGraphicsEffect(fade);
-    auto *fadeIn = new QVariantAnimation(this);
-    fadeIn->setDuration(600);
-    fadeIn->setStartValue(0.0);
-    fadeIn->setEndValue(1.0);
-    fadeIn->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fadeIn, &QVariantAnimation::valueChanged, fade,
-            [fade](const QVariant &value) { fade->setOpacity(value.toDouble()); });
-    connect(fadeIn, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
-    fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
+    fadeInReportPage(this);
 }
 
 WindowsTrafficView::~WindowsTrafficView() { bloc_->close(); }
