@@ -60,7 +60,11 @@ private Q_SLOTS:
         caller->remoteTrack()->addSink(&callerHears);
         callee->remoteTrack()->addSink(&calleeHears);
 
-        await(negotiate(*caller, *callee));
+        try {
+            await(negotiate(*caller, *callee));
+        } catch (const MediaError &error) {
+            QFAIL(qPrintable(QString::fromUtf8(error.what()) + '\n' + QString::fromUtf8(turn_->output())));
+        }
         // Only relayed addresses are offered, so the audio can take no other way.
         const QStringList offered = candidateTypes(caller->localDescription());
         const QStringList answered = candidateTypes(callee->localDescription());

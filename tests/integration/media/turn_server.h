@@ -2,12 +2,16 @@
 
 #include "support/child_process.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMessageAuthenticationCode>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUdpSocket>
+#include <QUuid>
 #include <QtEndian>
 #include <QtTest>
 
@@ -62,26 +66,73 @@ private:
         return probe.bind(QHostAddress::LocalHost, 0) ? probe.localPort() : 0;
     }
 
-    // Ready once an Allocate request (RFC 5766) without credentials gets its 401 answer: coturn
-    // prints no ready line, and it answers a plain binding request before its relay threads run.
+    // Ready once an authenticated Allocate (RFC 5766) gets its success answer. coturn prints no
+    // ready line, and its listener answers a plain binding request, or the unauthenticated
+    // Allocate's 401, before its relay threads can hand out an address.
     bool answersAllocate() {
         QUdpSocket socket;
-        QByteArray request(28, '\0');
-        qToBigEndian<quint16>(0x0003, request.data()); // Allocate request
-        qToBigEndian<quint16>(8, request.data() + 2);  // one attribute of 4 + 4 bytes
-        qToBigEndian<quint32>(0x2112A442, request.data() + 4);
-        request.replace(8, 12, QByteArray("kivora-turn!"));
-        qToBigEndian<quint16>(0x0019, request.data() + 20); // REQUESTED-TRANSPORT
-        qToBigEndian<quint16>(4, request.data() + 22);
-        request[24] = 17; // UDP
         for (int attempt = 0; attempt < 100; ++attempt) {
             if (server_.state() != QProcess::Running)
                 return false;
-            socket.writeDatagram(request, QHostAddress::LocalHost, port_);
-            if (socket.waitForReadyRead(50))
-                return socket.receiveDatagram().data().startsWith(QByteArray::fromHex("0113"));
+            const QByteArray challenge = exchange(socket, allocateRequest({}, {}));
+            if (messageType(challenge) != 0x0113) // Allocate error answer: 401 with realm and nonce
+                continue;
+            const QByteArray answer =
+                exchange(socket, allocateRequest(attribute(challenge, 0x0014), attribute(challenge, 0x0015)));
+            if (messageType(answer) == 0x0103)
+                return true;
+            QThread::msleep(50);
         }
         return false;
+    }
+
+    QByteArray exchange(QUdpSocket &socket, const QByteArray &request) {
+        socket.writeDatagram(request, QHostAddress::LocalHost, port_);
+        return socket.waitForReadyRead(100) ? socket.receiveDatagram().data() : QByteArray();
+    }
+
+    static quint16 messageType(const QByteArray &message) {
+        return message.size() >= 20 ? qFromBigEndian<quint16>(message.constData()) : 0;
+    }
+
+    static QByteArray attribute(const QByteArray &message, quint16 type) {
+        for (qsizetype at = 20; at + 4 <= message.size();) {
+            const quint16 found = qFromBigEndian<quint16>(message.constData() + at);
+            const quint16 length = qFromBigEndian<quint16>(message.constData() + at + 2);
+            if (found == type)
+                return message.mid(at + 4, length);
+            at += 4 + ((length + 3) & ~3);
+        }
+        return {};
+    }
+
+    static void appendAttribute(QByteArray &message, quint16 type, const QByteArray &value) {
+        QByteArray head(4, '\0');
+        qToBigEndian<quint16>(type, head.data());
+        qToBigEndian<quint16>(quint16(value.size()), head.data() + 2);
+        message += head + value + QByteArray((4 - value.size() % 4) % 4, '\0');
+        qToBigEndian<quint16>(quint16(message.size() - 20), message.data() + 2);
+    }
+
+    // Without a realm, the first Allocate that draws the server's challenge.
+    QByteArray allocateRequest(const QByteArray &realm, const QByteArray &nonce) const {
+        QByteArray message(20, '\0');
+        qToBigEndian<quint16>(0x0003, message.data());
+        qToBigEndian<quint32>(0x2112A442, message.data() + 4);
+        message.replace(8, 12, QUuid::createUuid().toRfc4122().left(12));
+        appendAttribute(message, 0x0019, QByteArray::fromHex("11000000")); // REQUESTED-TRANSPORT: UDP
+        if (realm.isEmpty())
+            return message;
+        appendAttribute(message, 0x0006, username_.toUtf8());
+        appendAttribute(message, 0x0014, realm);
+        appendAttribute(message, 0x0015, nonce);
+        // MESSAGE-INTEGRITY covers the message with its own 24 bytes already in the length.
+        const QByteArray key = QCryptographicHash::hash(username_.toUtf8() + ':' + realm + ':' + password_.toUtf8(),
+                                                        QCryptographicHash::Md5);
+        qToBigEndian<quint16>(quint16(message.size() - 20 + 24), message.data() + 2);
+        appendAttribute(message, 0x0008,
+                        QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha1));
+        return message;
     }
 
     QString username_;
