@@ -47,6 +47,12 @@ function(kivora_project_options target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# A test's own code needs no -O2: -O1 compiles it about a third faster. What it tests (the libraries)
+# and the benchmarks keep the build's level; Debug builds stay unoptimised.
+function(kivora_test_code_options target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+endfunction()
+
 # The tests of one kind (unit, ui, integration) are compiled together into one executable: QtTest's
 # and the application's headers are most of a test source's compile time, and each executable costs a
 # link. Each test still runs as its own CTest test, selected by its source. Benchmarks and tests with
@@ -61,6 +67,7 @@ function(kivora_test_bundle out)
     kivora_project_options(${bundle})
     target_include_directories(${bundle} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_options(${bundle} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/test_bundle.h)
+    kivora_test_code_options(${bundle})
     set_target_properties(${bundle} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   endif()
   set(${out} ${bundle} PARENT_SCOPE)
@@ -99,6 +106,9 @@ function(kivora_add_test)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     set(command $<TARGET_FILE:${target}>)
+    if(NOT T_LABEL STREQUAL "bench")
+      kivora_test_code_options(${target})
+    endif()
   else()
     kivora_test_bundle(target)
     target_sources(${target} PRIVATE ${T_SOURCES})

@@ -23,6 +23,7 @@ const QString kClosed = QStringLiteral("the peer connection is closed");
 constexpr int kGatheringComplete = 1;
 constexpr int kGatheringTimedOut = 0;
 constexpr int kGatheringAborted = -1;
+constexpr std::chrono::milliseconds kLateCandidateGrace{500};
 // ICE check pacing (Ta): fast while connecting; RFC 8445's 50 ms once connected, where
 // libnice's timer keeps beating at it for the whole call.
 constexpr int kIceCheckPacingConnectingMs = 5;
@@ -433,6 +434,16 @@ QCoro::Task<QString> PeerConnection::completedLocalDescription() {
             qWarning("[PeerConnection] ICE gathering did not finish in %lld ms; sending the candidates found so far",
                      static_cast<long long>(config_.iceGatheringTimeout.count()));
     }
+    // webrtcbin can announce the end of gathering just before it hands over the last candidate
+    // (seen with the answerer's relayed one): give a candidate still on its way a moment.
+    if (!hasUsableCandidate(candidates_) && gatheringComplete_) {
+        Pending<int> late = gathering_ = Pending<int>();
+        gatheringTimer_.start(kLateCandidateGrace);
+        const int outcome = co_await late;
+        if (outcome == kGatheringAborted)
+            throw MediaError(kClosed);
+        gatheringTimer_.stop();
+    }
     // Without one the SDP would say 0.0.0.0 port 9, which gateways take for hold: a call that
     // rings and never carries audio.
     if (!hasUsableCandidate(candidates_))
@@ -589,7 +600,11 @@ void PeerConnection::onDescriptionSet(GstPromise *promise, gpointer data) {
 void PeerConnection::onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data) {
     auto *self = static_cast<PeerConnection *>(data);
     LocalCandidate local{int(mline), QString::fromUtf8(candidate)};
-    self->post([self, local] { self->candidates_ << local; });
+    self->post([self, local] {
+        self->candidates_ << local;
+        if (self->gatheringComplete_ && hasUsableCandidate(self->candidates_))
+            self->gathering_.resolve(kGatheringComplete);
+    });
 }
 
 void PeerConnection::onIceGatheringState(GObject *webrtc, GParamSpec *, gpointer data) {

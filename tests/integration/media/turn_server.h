@@ -3,6 +3,7 @@
 #include "support/child_process.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QNetworkDatagram>
@@ -70,25 +71,34 @@ private:
     // ready line, and its listener answers a plain binding request, or the unauthenticated
     // Allocate's 401, before its relay threads can hand out an address.
     bool answersAllocate() {
-        QUdpSocket socket;
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
             if (server_.state() != QProcess::Running)
                 return false;
+            // A socket of its own each time: an allocation granted late would refuse the next
+            // request from the same address (437).
+            QUdpSocket socket;
             const QByteArray challenge = exchange(socket, allocateRequest({}, {}));
-            if (messageType(challenge) != 0x0113) // Allocate error answer: 401 with realm and nonce
-                continue;
-            const QByteArray answer =
-                exchange(socket, allocateRequest(attribute(challenge, 0x0014), attribute(challenge, 0x0015)));
-            if (messageType(answer) == 0x0103)
-                return true;
+            if (messageType(challenge) == 0x0113) { // Allocate error answer: 401 with realm and nonce
+                const QByteArray answer =
+                    exchange(socket, allocateRequest(attribute(challenge, 0x0014), attribute(challenge, 0x0015)));
+                if (messageType(answer) == 0x0103)
+                    return true;
+            }
             QThread::msleep(50);
         }
         return false;
     }
 
+    // The answer to this request: a late answer to an earlier one is skipped by its transaction id.
     QByteArray exchange(QUdpSocket &socket, const QByteArray &request) {
         socket.writeDatagram(request, QHostAddress::LocalHost, port_);
-        return socket.waitForReadyRead(100) ? socket.receiveDatagram().data() : QByteArray();
+        QDeadlineTimer deadline(500);
+        while (socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            const QByteArray answer = socket.receiveDatagram().data();
+            if (answer.mid(8, 12) == request.mid(8, 12))
+                return answer;
+        }
+        return {};
     }
 
     static quint16 messageType(const QByteArray &message) {
@@ -130,8 +140,7 @@ private:
         const QByteArray key = QCryptographicHash::hash(username_.toUtf8() + ':' + realm + ':' + password_.toUtf8(),
                                                         QCryptographicHash::Md5);
         qToBigEndian<quint16>(quint16(message.size() - 20 + 24), message.data() + 2);
-        appendAttribute(message, 0x0008,
-                        QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha1));
+        appendAttribute(message, 0x0008, QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha1));
         return message;
     }
 

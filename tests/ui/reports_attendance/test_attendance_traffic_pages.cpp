@@ -534,7 +534,7 @@ private Q_SLOTS:
         for (const QList<int> &group : canvas->barHeights())
             QCOMPARE(group, (QList<int>{4, 4}));
         QCOMPARE(canvas->shownLabels().mid(0, 2), (QStringList{"Mondays1...", "Tuesday8"}));
-        QCOMPARE(attendanceLabelTexts(view, QStringLiteral("trafficRowPeriod")).size(), 10);
+        QTRY_COMPARE(attendanceLabelTexts(view, QStringLiteral("trafficRowPeriod")).size(), 10);
         // The hours series is absent: both notes.
         view->findChild<QPushButton *>(QStringLiteral("trafficPeriod_hours"))->click();
         QTRY_VERIFY(attendanceLabelTexts(view, QStringLiteral("trafficChartNote")) ==

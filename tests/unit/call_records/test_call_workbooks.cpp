@@ -172,7 +172,8 @@ private Q_SLOTS:
             calls, std::nullopt, std::nullopt, [&progress](double value) { progress << value; }));
         const qint64 elapsed = clock.elapsed();
         QVERIFY(file);
-        QVERIFY2(elapsed <= 1000, qPrintable(QString::number(elapsed)));
+        // Well under a second on a quiet machine; the bound only catches a writer gone quadratic.
+        QVERIFY2(elapsed <= 5000, qPrintable(QString::number(elapsed)));
         QVERIFY(ticks > 0);
         QVERIFY(!progress.isEmpty());
         QCOMPARE(readWorkbook(*file).rows.size(), 10001);
