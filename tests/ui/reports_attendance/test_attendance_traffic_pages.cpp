@@ -131,6 +131,12 @@ class AttendanceTrafficPagesTest : public QObject {
         await(plain.get(QUrl(QStringLiteral("http://acme.localhost:%1/api/permissions").arg(server_.port))));
     }
 
+    // The last answer's render posts layout requests; parts shown by width wait for them.
+    static void settleLayouts() {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
     WindowsAttendanceView *openAttendance(QWidget &host, int width = 1280) {
         auto *layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -140,6 +146,7 @@ class AttendanceTrafficPagesTest : public QObject {
         host.show();
         auto *view = partNamed<WindowsAttendanceView>(screen, QStringLiteral("WindowsAttendanceView"));
         [&] { QTRY_VERIFY(attendanceSettled(*view->cubit())); }();
+        settleLayouts();
         return view;
     }
 
@@ -152,6 +159,7 @@ class AttendanceTrafficPagesTest : public QObject {
         host.show();
         auto *view = partNamed<WindowsTrafficView>(screen, QStringLiteral("WindowsTrafficView"));
         [&] { QTRY_VERIFY(!view->bloc()->state().isLoading && view->bloc()->state().isOutTraffic == outbound); }();
+        settleLayouts();
         return view;
     }
 
