@@ -214,6 +214,21 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
     }
 
+    // A delete the server refuses says why, and the row stays.
+    void aRefusedDeleteShowsTheServersMessage() {
+        CallLogsWindow workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
+        crm_.fault(QStringLiteral("/api/calllogs/delete/701"), 200, R"({"status":false,"message":"Locked by QA"})");
+        QCoro::Task<bool> deleting = workspace.view->handleDeleteCallLog(QStringLiteral("701"));
+        ConfirmDeleteDialog *question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(question = workspace.window.findChild<ConfirmDeleteDialog *>(), networkWaitMs);
+        QTRY_VERIFY(question->isVisible());
+        click(question->deleteButton());
+        QVERIFY(!await(std::move(deleting)));
+        QCOMPARE(workspace.barText(), QStringLiteral("Locked by QA"));
+        QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("2 call logs found"));
+    }
+
     void formTakesTwoColumnsAboveNineHundredPixels_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");

@@ -449,7 +449,16 @@ private Q_SLOTS:
         QFile saved(target);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), recordingBytes(url));
+
+        // A save still being asked for when the dialog closes writes its file all the same.
+        const QString late = files_.filePath(QStringLiteral("listen_saved_after_close"));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("listenSave")), Qt::LeftButton);
         dialog->close();
+        answerSaveDialog(late);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(late), waitMs);
+        QFile lateFile(late);
+        QVERIFY(lateFile.open(QIODevice::ReadOnly));
+        QCOMPARE(lateFile.readAll(), recordingBytes(url));
 
         // What the application does when it quits.
         QVERIFY(!privateRecordings().isEmpty());

@@ -420,12 +420,17 @@ QCoro::Task<void> CallListenDialog::saveRecording() {
     saving_ = true;
     render();
     const QString suggested = listen_dialog_text::suggestedFileName(Clock::instance().now(), mimeType_);
+    // The chosen file is written even when the dialog has gone meanwhile; only the toast needs the dialog.
+    const QByteArray bytes = bytes_;
     QCoro::Task<std::optional<QString>> asking = recording_actions::askSavePath(this, suggested);
     const std::optional<QString> path = co_await std::move(asking);
-    if (!self)
+    if (!self) {
+        if (path)
+            (void)recording_files::writeTo(*path, bytes);
         co_return;
+    }
     if (path) {
-        const kivora::Result<QString> written = recording_files::writeTo(*path, bytes_);
+        const kivora::Result<QString> written = recording_files::writeTo(*path, bytes);
         if (written && !closing_)
             AppToast::success(this, *written);
         else if (!written && !closing_)
