@@ -293,10 +293,12 @@ private Q_SLOTS:
         options = options.mid(0, count);
         QList<std::optional<QString>> picks;
         bool done = false;
+        MobileFilterSheetConfig config{
+            QStringLiteral("Pick agent"), options, std::nullopt,
+            QColor(0x63, 0x66, 0xF1),     false,   [&picks](const std::optional<QString> &value) { picks << value; }};
+        // The config is a named local: an aggregate made inside co_await is destroyed twice on g++ 12.
         auto shown = [&]() -> QCoro::Task<void> {
-            co_await showMobileFilterSheet(
-                window_, {QStringLiteral("Pick agent"), options, std::nullopt, QColor(0x63, 0x66, 0xF1), false,
-                          [&picks](const std::optional<QString> &value) { picks << value; }});
+            co_await showMobileFilterSheet(window_, config);
             done = true;
         };
         runDetached(shown());
@@ -380,13 +382,13 @@ private Q_SLOTS:
         window_->layout()->addWidget(page);
         page->show();
         QVERIFY(page->findChild<OutPerformanceView *>());
-        QPushButton *retry = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((retry = page->findChild<QPushButton *>(QStringLiteral("retryButton"))),
+        QAbstractButton *retry = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((retry = page->findChild<QAbstractButton *>(QStringLiteral("retryButton"))),
                                  screen_test::networkWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!page->cubit()->state().isLoading && page->cubit()->state().hasAgentFilter &&
-                                     page->findChild<QPushButton *>(QStringLiteral("retryButton")),
+                                     page->findChild<QAbstractButton *>(QStringLiteral("retryButton")),
                                  screen_test::networkWaitMs);
-        retry = page->findChild<QPushButton *>(QStringLiteral("retryButton"));
+        retry = page->findChild<QAbstractButton *>(QStringLiteral("retryButton"));
         server_.server.clearFaults();
         const qsizetype before = targets("outPerformance").size();
         screen_test::click(retry);
@@ -488,13 +490,13 @@ private Q_SLOTS:
             QSKIP("KIVORA_SCREENSHOT_DIR is not set");
         for (const bool dark : {false, true}) {
             ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
-            for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
                 QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
                 const QString tail = QStringLiteral("_%1_%2").arg(dark ? "dark" : "light", language);
-                for (const QString route : {QStringLiteral("/performanceReport"), QStringLiteral("/attendanceReport"),
-                                            QStringLiteral("/trafficReport"), QStringLiteral("out")}) {
+                for (const QString &route : {QStringLiteral("/performanceReport"), QStringLiteral("/attendanceReport"),
+                                             QStringLiteral("/trafficReport"), QStringLiteral("/outPerformance")}) {
                     QWidget *page = nullptr;
-                    if (route == u"out") {
+                    if (route == u"/outPerformance") {
                         page = new OutPerformanceScreen;
                         window_->layout()->addWidget(page);
                         page->show();

@@ -205,10 +205,15 @@ CompactCarousel::CompactCarousel(const QList<QWidget *> &pages, int current, std
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    // Pages run from the left whatever the reading direction; each page itself reads as the view does.
+    const Qt::LayoutDirection reading = parent ? parent->layoutDirection() : layoutDirection();
+    setLayoutDirection(Qt::LeftToRight);
     auto *strip = new QWidget(this);
     strip->setAutoFillBackground(false);
-    for (QWidget *page : pages_)
+    for (QWidget *page : pages_) {
         page->setParent(strip);
+        page->setLayoutDirection(reading);
+    }
     setWidget(strip);
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
     QScroller *scroller = QScroller::scroller(viewport());
@@ -490,12 +495,12 @@ QWidget *MobileAttendanceDashboard::performers(const QList<attendance::AgentAtte
 
 QWidget *MobileAttendanceDashboard::leaderboard(const QList<attendance::AgentAttendanceSummary> &rows,
                                                 QWidget *parent) {
-    auto *card = new ReportSectionCard(
-        report_icon::users, QStringLiteral("Agent leaderboard"),
-        rows.isEmpty() ? QStringLiteral("No agents matched the current filters")
-                       : QString::number(rows.size()) +
-                             QStringLiteral(" agent(s) · mobile_attendance::ranked by productivity · tap for details"),
-        attendanceAccent, parent);
+    auto *card = new ReportSectionCard(report_icon::users, QStringLiteral("Agent leaderboard"),
+                                       rows.isEmpty()
+                                           ? QStringLiteral("No agents matched the current filters")
+                                           : QString::number(rows.size()) +
+                                                 QStringLiteral(" agent(s) · ranked by productivity · tap for details"),
+                                       attendanceAccent, parent);
     card->setObjectName(QStringLiteral("attendanceLeaderboard"));
     QPointer<MobileAttendanceDashboard> self(this);
     for (int i = 0; i < rows.size(); ++i) {

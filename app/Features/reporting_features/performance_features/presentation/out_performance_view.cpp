@@ -125,6 +125,7 @@ void OutPerformanceView::render() {
             auto *card = new ReportSectionCard(nullptr, QString(), QString(), outAccent, content);
             card->setObjectName(QStringLiteral("outAgentCard"));
             auto *head = new QHBoxLayout;
+            head->setSpacing(10);
             const QString name = row.agentName.value_or(QString());
             QLabel *avatar = compact_report::text(name.isEmpty() ? QStringLiteral("U") : name.left(1).toUpper(), 16,
                                                   true, false, card);

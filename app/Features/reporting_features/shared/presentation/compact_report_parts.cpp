@@ -229,7 +229,10 @@ CompactReportHero::CompactReportHero(const HeroContent &content, std::function<v
                                  Qt::AlignVCenter | Qt::AlignLeading, label);
                 painter.setFont(reportFont(self, 12, true));
                 painter.setPen(Qt::white);
-                const QRectF valueRect(19 + labelWidth, 0, size.width() - 19 - labelWidth, size.height());
+                // The value stays beside its label in either reading direction.
+                const qreal valueWidth = std::min<qreal>(painter.fontMetrics().horizontalAdvance(stat.value) + 2,
+                                                         size.width() - 19 - labelWidth);
+                const QRectF valueRect(19 + labelWidth, 0, valueWidth, size.height());
                 painter.drawText(reportVisualRect(self, valueRect), Qt::AlignVCenter | Qt::AlignLeading,
                                  painter.fontMetrics().elidedText(stat.value, Qt::ElideRight, int(valueRect.width())));
             },
