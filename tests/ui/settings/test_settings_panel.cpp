@@ -6,6 +6,7 @@
 #include "core/app/app_paths.h"
 #include "core/app/startup_hooks.h"
 #include "core/di/injection_container.h"
+#include "core/locale/locale_cubit.h"
 #include "core/networking/base_url.h"
 #include "core/networking/http_client.h"
 #include "core/networking/http_client_factory.h"

@@ -1,7 +1,9 @@
 #include "Features/reporting_features/attendance_features/presentation/attendance_screen.h"
 
 #include "Features/reporting_features/attendance_features/logic/display_attendence_cubit.h"
+#include "Features/reporting_features/attendance_features/presentation/mobile_attendance_dashboard.h"
 #include "Features/reporting_features/attendance_features/presentation/windows_attendance_view.h"
+#include "core/widgets/custom_scaffold.h"
 
 #include <QVBoxLayout>
 
@@ -9,7 +11,9 @@ AttendanceScreen::AttendanceScreen(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("AttendanceScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new WindowsAttendanceView(this));
+    layout->addWidget(new CustomScaffold({nullptr, [](QWidget *frame) { return new MobileAttendanceDashboard(frame); },
+                                          [](QWidget *frame) { return new WindowsAttendanceView(frame); }},
+                                         this));
 }
 
 AttendanceScreen::~AttendanceScreen() = default;

@@ -1,8 +1,11 @@
 #include "Features/reporting_features/performance_features/presentation/performance_screen.h"
 
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
+#include "Features/reporting_features/performance_features/presentation/mobile_performance_dashboard.h"
+#include "Features/reporting_features/performance_features/presentation/out_performance_view.h"
 #include "Features/reporting_features/performance_features/presentation/windows_performance_view.h"
 #include "core/di/service_locator.h"
+#include "core/widgets/custom_scaffold.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -44,10 +47,17 @@ void PerformancePage::showEvent(QShowEvent *event) {
 
 PerformanceScreen::PerformanceScreen(bool initialOutbound, QWidget *parent)
     : PerformancePage(QStringLiteral("PerformanceScreen"), initialOutbound, parent), initialOutbound_(initialOutbound) {
-    setBody(new WindowsPerformanceView(cubit(), this));
+    setBody(new CustomScaffold({nullptr,
+                                [this, initialOutbound](QWidget *frame) {
+                                    return new MobilePerformanceDashboard(cubit(), initialOutbound, frame);
+                                },
+                                [this](QWidget *frame) { return new WindowsPerformanceView(cubit(), frame); }},
+                               this));
 }
 
 OutPerformanceScreen::OutPerformanceScreen(QWidget *parent)
     : PerformancePage(QStringLiteral("OutPerformanceScreen"), true, parent) {
-    setBody(new WindowsOutPerformanceView(cubit(), this));
+    setBody(new CustomScaffold({nullptr, [this](QWidget *frame) { return new OutPerformanceView(cubit(), frame); },
+                                [this](QWidget *frame) { return new WindowsOutPerformanceView(cubit(), frame); }},
+                               this));
 }
