@@ -223,6 +223,35 @@ private Q_SLOTS:
         QVERIFY(refuser_->currentCall()->isEstablished());
     }
 
+    // The target hangs up during the consultation: `failed`, the caller taken off hold, then idle.
+    void consultationEndedResumesCaller() {
+        callUp(*caller_, QStringLiteral("1002"));
+        QVERIFY(consulting());
+        QTRY_VERIFY_WITH_TIMEOUT(caller_->currentCall()->isRemoteHold(), 5000);
+        target_->hangup();
+        QTRY_VERIFY_WITH_TIMEOUT(seen_.contains(State::idle), 5000);
+        QCOMPARE(seen_.mid(seen_.indexOf(State::failed)), (QList<State>{State::failed, State::idle}));
+        QTRY_VERIFY_WITH_TIMEOUT(!caller_->currentCall()->isRemoteHold(), 5000);
+        QVERIFY(caller_->currentCall()->isEstablished());
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isAttendedTransferActive && !state().isOnHold, 5000);
+    }
+
+    // A caller that refuses a blind transfer: the bar says why and the call goes on.
+    void refusedBlindTransferSaysWhy() {
+        callUp(*refuser_, QStringLiteral("1004"));
+        QStringList failures;
+        QObject context;
+        connect(controller_, &DialPanelController::notice, &context, [&failures](const DialPanelNotice &notice) {
+            if (notice.kind == DialPanelNoticeKind::transferFailed)
+                failures << notice.detail;
+        });
+        controller_->handleBlindTransfer(QStringLiteral("1003"));
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 8000);
+        QVERIFY2(failures.first().startsWith(QStringLiteral("603")), qPrintable(failures.first()));
+        QVERIFY(state().isInCall);
+        QVERIFY(refuser_->currentCall()->isEstablished());
+    }
+
     // Once on the real clock (before the tests that move the application's clock ahead): the first
     // digit 8 s after the answer, the next 220 ms later.
     void listenInRealTiming() {

@@ -14,6 +14,7 @@
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "support/fake_clock.h"
+#include "support/scripted_call.h"
 #include "unit/server/test_support.h"
 
 #include <QApplication>
@@ -229,6 +230,52 @@ private Q_SLOTS:
         QTest::mouseClick(overlay.cancelButton(), Qt::LeftButton);
         QCOMPARE(completes, complete ? 1 : 0);
         QCOMPARE(cancels, complete ? 0 : 1);
+    }
+
+    // A completion that fails (no REFER could be sent) keeps the overlay with its error, the caller
+    // held and Cancel offered again; Cancel then brings the caller back and closes the overlay.
+    void overlayKeepsCancelAfterFailedCompletion() {
+        FakeClock clock;
+        namespace sip = kivora::sip;
+        const auto original = std::make_shared<ScriptedCall>(QStringLiteral("orig"), sip::CallDirection::Incoming,
+                                                             QStringLiteral("1002"));
+        const auto consultation = std::make_shared<ScriptedCall>(QStringLiteral("cons"), sip::CallDirection::Outgoing,
+                                                                 QStringLiteral("1003"));
+        TransferManager &manager = TransferManager::instance();
+        manager.setStreamOpener([]() -> QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> {
+            co_return std::make_shared<kivora::media::MediaStream>(QList<kivora::media::MediaStreamTrackPtr>{});
+        });
+        manager.setCallPlacer(
+            [consultation](const QString &, const kivora::media::MediaStreamPtr &) { return consultation; });
+        manager.setListenerHook([](sip::UserAgentListener *, bool) {});
+        controller_->emit(callInTransfer());
+        TransferPanelWindow w(*controller_);
+        [](TransferManager &m, sip::CallPtr call) -> QCoro::Task<> {
+            co_await m.startAttendedTransfer(call, QStringLiteral("1003"));
+        }(manager, original);
+        clock.advance(TransferManager::holdSettleDelay);
+        manager.callStateChanged(consultation, sip::CallStateEvent{sip::CallState::Confirmed, {}, 0, {}});
+        QCoreApplication::processEvents();
+        AttendedTransferOverlay *overlay = w.overlay();
+        QVERIFY(overlay);
+        QTRY_COMPARE(overlay->currentState(), State::consultationConnected);
+
+        overlay->completeButton()->press();
+        QTRY_COMPARE(overlay->currentState(), State::failed);
+        clock.advance(AttendedTransferOverlay::failureCloseDelay + AttendedTransferOverlay::pollInterval);
+        QCOMPARE(w.overlay(), overlay);
+        QCOMPARE(overlay->statusMessage(), QStringLiteral("Transfer failed"));
+        QVERIFY(overlay->cancelButton()->isActive() && !overlay->completeButton()->isActive());
+        QVERIFY(!original->asked.contains(QStringLiteral("unhold")));
+
+        overlay->cancelButton()->press();
+        QVERIFY(!overlay->cancelButton()->isActive());
+        clock.advance(TransferManager::cancelStepDelay * 2);
+        QTRY_VERIFY(!manager.currentSession());
+        QVERIFY(consultation->asked.contains(QStringLiteral("hangup:603")));
+        QCOMPARE(original->asked.last(), QStringLiteral("unhold"));
+        QTRY_VERIFY(!w.overlay());
+        QVERIFY(!controller_->state().isAttendedTransferActive);
     }
 
     // The listen-in view's phase line, send action and equalizer follow the state.

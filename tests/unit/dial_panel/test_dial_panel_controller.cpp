@@ -7,6 +7,7 @@
 #include "core/di/service_locator.h"
 #include "core/services/desktop_seams.h"
 #include "core/services/shared_pref.h"
+#include "core/services/spy_call_service.h"
 #include "support/fake_clock.h"
 #include "support/scripted_call.h"
 #include "support/stdout_capture.h"
@@ -250,6 +251,32 @@ private Q_SLOTS:
         controller_->setStreamOpener([]() -> QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> {
             co_return std::make_shared<kivora::media::MediaStream>(QList<kivora::media::MediaStreamTrackPtr>{});
         });
+    }
+
+    // A listen-in asked for while a call rings, or while the agent is not registered, is refused with
+    // its bar: nothing is dialled and the hub stays idle.
+    void listenInRefused_data() {
+        QTest::addColumn<bool>("ringing");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("incoming call ringing") << true << int(DialPanelNoticeKind::spyBusy);
+        QTest::newRow("not registered") << false << int(DialPanelNoticeKind::spyNotRegistered);
+    }
+
+    void listenInRefused() {
+        QFETCH(bool, ringing);
+        QFETCH(int, kind);
+        QVERIFY(!controller_->state().isRegistered);
+        const Scripted call = ringing ? ringingIncoming() : nullptr;
+        QList<int> kinds;
+        QObject context;
+        connect(controller_, &DialPanelController::notice, &context,
+                [&kinds](const DialPanelNotice &notice) { kinds << int(notice.kind); });
+        SpyCallService::instance().requestStart(
+            SpyTarget{QStringLiteral("0100"), QStringLiteral("78"), QStringLiteral("inbound"), QStringLiteral("k")});
+        QCOMPARE(kinds, QList<int>{kind});
+        QVERIFY(!controller_->state().isSpyMode);
+        QVERIFY(!controller_->state().isConnecting);
+        QCOMPARE(SpyCallService::instance().state().phase, SpyPhase::idle);
     }
 
     // Auto-answer answers 2 s after ringing starts, unless the call was answered or ended first.

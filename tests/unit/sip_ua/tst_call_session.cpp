@@ -152,6 +152,38 @@ private:
     Uri account_;
 };
 
+// The far end of a consultation call, as an attended transfer names it in the REFER.
+class ConsultationLegStub : public Call {
+public:
+    QString id() const override { return QStringLiteral("k3j9f1"); }
+    QString callId() const override { return QStringLiteral("k3j9"); }
+    QString fromTag() const override { return QStringLiteral("f1"); }
+    QString toTag() const override { return QStringLiteral("t1"); }
+    QString localTag() const override { return fromTag(); }
+    QString remoteTag() const override { return toTag(); }
+    CallDirection direction() const override { return CallDirection::Outgoing; }
+    CallState state() const override { return CallState::Confirmed; }
+    QString stateText() const override { return {}; }
+    QString remoteIdentity() const override { return QStringLiteral("sip:1003@example.com"); }
+    QString remoteDisplayName() const override { return {}; }
+    QString remoteUri() const override { return remoteIdentity(); }
+    bool isEstablished() const override { return true; }
+    bool isEnded() const override { return false; }
+    bool isOnHold() const override { return false; }
+    bool isRemoteHold() const override { return false; }
+    bool isMuted() const override { return false; }
+    QString endCause() const override { return {}; }
+    bool answer(std::shared_ptr<LocalMediaStream>) override { return false; }
+    bool hangup(int) override { return false; }
+    bool hold() override { return false; }
+    bool unhold() override { return false; }
+    bool mute() override { return false; }
+    bool unmute() override { return false; }
+    bool sendDtmf(QChar, int) override { return false; }
+    std::shared_ptr<ReferRequest> refer(const QString &) override { return nullptr; }
+    std::shared_ptr<ReferRequest> attendedRefer(const Call &) override { return nullptr; }
+};
+
 } // namespace
 
 // CallSession over a recorded wire and manual time: each row is one exchange, its inputs (our
@@ -284,6 +316,10 @@ private:
             QVERIFY(call_->hangup());
         } else if (action == QLatin1String("hold")) {
             QVERIFY(call_->hold());
+        } else if (action == QLatin1String("refer")) {
+            QVERIFY(call_->refer(QStringLiteral("sip:1003@example.com")));
+        } else if (action == QLatin1String("attendedRefer")) {
+            QVERIFY(call_->attendedRefer(ConsultationLegStub()));
         } else if (action == QLatin1String("probe")) {
             // What the user agent does for each call once it has registered again after a drop.
             call_->probeDialog();
@@ -573,6 +609,16 @@ private Q_SLOTS:
                                        "ENDED 408"};
         QTest::newRow("probe while the call is still being set up: nothing sent")
             << dialled() + QStringList{"do probe", "<- 180 INVITE", "PROGRESS 180"};
+        // Transfers: the target in Refer-To, an attended one with the consultation dialog escaped
+        // after "?Replaces=", and who asks for it in Referred-By.
+        QTest::newRow("blind REFER") << established() + QStringList{"do refer", "-> REFER 2 far",
+                                                                    "check Refer-To: <sip:1003@example.com>",
+                                                                    "check Referred-By: <sip:1001@example.com>"};
+        QTest::newRow("attended REFER with Replaces")
+            << established() +
+                   QStringList{"do attendedRefer", "-> REFER 2 far",
+                               "check Refer-To: <sip:1003@example.com?Replaces=k3j9%3Bto-tag%3Dt1%3Bfrom-tag%3Df1>",
+                               "check Referred-By: <sip:1001@example.com>"};
         QTest::newRow("Session-Expires below our minimum: 422 with Min-SE")
             << QStringList{"<- INVITE Session-Expires:60", "-> 422 INVITE", "check Min-SE: 90"};
     }

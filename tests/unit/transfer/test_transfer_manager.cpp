@@ -40,13 +40,21 @@ public:
     QString endCause() const override { return {}; }
     bool answer(std::shared_ptr<sip::LocalMediaStream>) override { return true; }
     bool hangup(int statusCode) override { return note(QStringLiteral("hangup:%1").arg(statusCode)); }
+    // As the user agent: a hold lands with the far end's answer, and no resume is taken while a
+    // re-INVITE is under way or the call is not held.
     bool hold() override {
-        held_ = true;
+        (holdLands ? held_ : holdUnderWay_) = true;
         return note(QStringLiteral("hold"));
     }
     bool unhold() override {
+        if (holdUnderWay_ || !held_)
+            return false;
         held_ = false;
         return note(QStringLiteral("unhold"));
+    }
+    void landHold() {
+        holdUnderWay_ = false;
+        held_ = true;
     }
     bool mute() override { return true; }
     bool unmute() override { return true; }
@@ -67,6 +75,7 @@ public:
 
     QStringList asked;
     std::shared_ptr<sip::ReferRequest> lastRefer;
+    bool holdLands = true; // false: the hold's answer comes when the test calls landHold()
 
 private:
     bool note(const QString &step) {
@@ -78,6 +87,7 @@ private:
     QString remote_;
     sip::CallState state_ = sip::CallState::Confirmed;
     bool held_ = false;
+    bool holdUnderWay_ = false;
 };
 
 using TestCall = std::shared_ptr<TransferTestCall>;
@@ -235,8 +245,17 @@ private Q_SLOTS:
     }
 
     // The target declines or hangs up: failed, the caller resumed at once, idle 300 ms later; a
-    // ringing incoming call meanwhile is no consultation call.
+    // ringing incoming call meanwhile is no consultation call. A hold still under way then is
+    // resumed as soon as it lands, after the session is gone.
+    void consultationEnds_data() {
+        QTest::addColumn<bool>("holdLands");
+        QTest::newRow("hold answered") << true;
+        QTest::newRow("hold still under way") << false;
+    }
+
     void consultationEnds() {
+        QFETCH(bool, holdLands);
+        original_->holdLands = holdLands;
         FakeClock clock;
         startConnected(clock);
         const auto incoming =
@@ -246,12 +265,23 @@ private Q_SLOTS:
         QCOMPARE(manager().currentSession()->state, State::consultationConnected);
         consultation_->report(sip::CallState::Failed, consultation_);
         QCOMPARE(manager().currentSession()->state, State::failed);
-        QCOMPARE(original_->asked.last(), QStringLiteral("unhold"));
+        QCOMPARE(original_->asked.last() == QStringLiteral("unhold"), holdLands);
         clock.advance(TransferManager::failureCleanupDelay - std::chrono::milliseconds(1));
         QVERIFY(manager().currentSession());
         clock.advance(std::chrono::milliseconds(1));
         settle();
         QCOMPARE(seen_.mid(seen_.size() - 2), (QList<State>{State::failed, State::idle}));
+        if (!holdLands) {
+            original_->landHold();
+            QVERIFY(original_->isOnHold());
+            clock.advance(TransferManager::resumeRetryInterval);
+            QCOMPARE(original_->asked.last(), QStringLiteral("unhold"));
+        }
+        QVERIFY(!original_->isOnHold());
+        // Nothing asks the call again later.
+        const qsizetype asked = original_->asked.size();
+        clock.advance(TransferManager::resumeRetryLimit);
+        QCOMPARE(original_->asked.size(), asked);
     }
 
     // A second start while one runs is refused and leaves the first alone.

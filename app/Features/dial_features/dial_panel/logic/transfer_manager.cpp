@@ -182,7 +182,8 @@ QCoro::Task<bool> TransferManager::startAttendedTransfer(sip::CallPtr original, 
         session_ = AttendedTransferSession{original, nullptr, nullptr, AttendedTransferState::holdingOriginal,
                                            target.trimmed()};
         notifyState(AttendedTransferState::holdingOriginal);
-        if (!original->hold())
+        session_->holdAccepted = original->hold();
+        if (!session_->holdAccepted)
             printLine(QStringLiteral("TransferManager: the original call could not be held now"));
         co_await timers::delay(holdSettleDelay);
         if (!session_ || session_->originalCall != original)
@@ -241,8 +242,7 @@ void TransferManager::callStateChanged(const sip::CallPtr &call, const sip::Call
             current == AttendedTransferState::cancelling)
             break;
         notifyState(AttendedTransferState::failed);
-        if (session_->originalCall && !session_->originalCall->unhold())
-            printLine(QStringLiteral("TransferManager: Error resuming original call: it cannot be resumed now"));
+        resumeOriginal(session_->originalCall, QStringLiteral("TransferManager: Error resuming original call: "));
         if (cleanupTimer_)
             cleanupTimer_->stop();
         cleanupTimer_ = timers::singleShot(this, failureCleanupDelay, [this] { cleanup(); });
@@ -317,16 +317,53 @@ QCoro::Task<bool> TransferManager::cancelAttendedTransfer() {
         printLine(QStringLiteral("TransferManager: Error hanging up consultation: the call refused it"));
     releaseConsultationStream();
     co_await timers::delay(cancelStepDelay);
-    if (original && !original->isEnded()) {
-        if (original->unhold())
-            printLine(QStringLiteral("TransferManager: Original call resumed"));
-        else
-            printLine(QStringLiteral("TransferManager: Error unholding original call: it cannot be resumed now"));
-    }
+    if (resumeOriginal(original, QStringLiteral("TransferManager: Error unholding original call: ")))
+        printLine(QStringLiteral("TransferManager: Original call resumed"));
     co_await timers::delay(cancelStepDelay);
     if (session_ && session_->originalCall == original)
         cleanup();
     co_return true;
+}
+
+bool TransferManager::resumeOriginal(const sip::CallPtr &call, const QString &failurePrefix) {
+    if (!call || call->isEnded())
+        return false;
+    if (call->unhold())
+        return true;
+    // The call refuses a resume while a re-INVITE is under way, our hold among them: it must not
+    // stay held for that, so the resume waits for the call to take it.
+    const bool holdUnderWay = session_ && session_->originalCall == call && session_->holdAccepted && !call->isOnHold();
+    if (!holdUnderWay && !call->isOnHold())
+        return false;
+    printLine(failurePrefix + QStringLiteral("the call is busy; resuming it once it can"));
+    retryResume(call, holdUnderWay);
+    return false;
+}
+
+void TransferManager::retryResume(std::weak_ptr<sip::Call> call, bool holdUnderWay) {
+    if (resumeRetry_) {
+        resumeRetry_->stop();
+        resumeRetry_->deleteLater();
+    }
+    auto waited = std::make_shared<std::chrono::milliseconds>(0);
+    resumeRetry_ = timers::periodic(this, resumeRetryInterval, [this, call, holdUnderWay, waited] {
+        *waited += resumeRetryInterval;
+        const sip::CallPtr held = call.lock();
+        bool done = !held || held->isEnded() || *waited >= resumeRetryLimit;
+        if (!done && held->isOnHold()) {
+            done = held->unhold();
+            if (done)
+                printLine(QStringLiteral("TransferManager: Original call resumed"));
+        } else if (!done) {
+            // Not held: either our hold has yet to land, or a resume already has.
+            done = !holdUnderWay;
+        }
+        if (done && resumeRetry_) {
+            resumeRetry_->stop();
+            resumeRetry_->deleteLater();
+            resumeRetry_ = nullptr;
+        }
+    });
 }
 
 void TransferManager::releaseConsultationStream() {

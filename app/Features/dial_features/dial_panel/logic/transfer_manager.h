@@ -37,6 +37,7 @@ struct AttendedTransferSession {
     kivora::media::MediaStreamPtr consultationStream;
     AttendedTransferState state = AttendedTransferState::holdingOriginal;
     QString target;
+    bool holdAccepted = false; // the original call took the hold request
 };
 
 // The one place where a live call is handed on: blind by REFER, or attended by holding the call,
@@ -59,6 +60,10 @@ public:
     static constexpr std::chrono::milliseconds cancelStepDelay{300};
     static constexpr std::chrono::milliseconds failureCleanupDelay{300};
     static constexpr std::chrono::milliseconds referVerdictTimeout{32000};
+    // A resume the held call cannot take yet (a re-INVITE still under way) is tried again this
+    // often, for as long as a re-INVITE can take.
+    static constexpr std::chrono::milliseconds resumeRetryInterval{200};
+    static constexpr std::chrono::milliseconds resumeRetryLimit{32000};
 
     static TransferManager &instance();
 
@@ -82,8 +87,6 @@ public:
     // UserAgentListener
     void callStateChanged(const kivora::sip::CallPtr &call, const kivora::sip::CallStateEvent &event) override;
 
-    // "?Replaces=" value of the consultation dialog as it goes into Refer-To, escaped.
-    static QString escapedReplaces(const QString &callId, const QString &toTag, const QString &fromTag);
     // The Call-ID of a call whose id may carry its From tag.
     static QString rawCallId(const kivora::sip::Call &call);
 
@@ -100,6 +103,9 @@ private:
     void listen(bool attach);
     void cleanup();
     void releaseConsultationStream();
+    // Takes the held caller off hold; prints `failurePrefix` when that has to wait.
+    bool resumeOriginal(const kivora::sip::CallPtr &call, const QString &failurePrefix);
+    void retryResume(std::weak_ptr<kivora::sip::Call> call, bool holdUnderWay);
     QCoro::Task<kivora::media::MediaStreamPtr> openConsultationStream();
 
     std::optional<AttendedTransferSession> session_;
@@ -109,6 +115,7 @@ private:
     bool isListening_ = false;
     bool disposed_ = false;
     QPointer<ClockTimer> cleanupTimer_;
+    QPointer<ClockTimer> resumeRetry_;
 };
 
 // Waits for the far end's verdict on one REFER: its 2xx, its refusal, or the time-out.
