@@ -316,20 +316,20 @@ private Q_SLOTS:
     void editOwnerListedAfterLead() {
         // The lead arrives with an owner field of no options; the owners are listed later.
         const QByteArray lead =
-            R"({"status":true,"data":{"lead":{"id":501,"owned_by_id":12},"fields":[)"
+            R"({"status":true,"data":{"lead":{"id":504,"owned_by_id":12},"fields":[)"
             R"({"key":"first_name","label":"First Name","type":"text","value":"Layla"},)"
             R"({"key":"owned_by","label":"Owner","type":"select","required":true,"options":[]}],"rules":[]}})";
         const QByteArray owners =
             R"({"status":true,"data":{"user":{"Users":{"user-12":"Omar Nasser"},"Groups":{}}},"message":"ok"})";
-        crm_.fault(QStringLiteral("/api/leads/get/501"), 200, lead);
+        crm_.fault(QStringLiteral("/api/leads/get/504"), 200, lead);
         crm_.fault(QStringLiteral("/api/all-owned-by"), 200, owners, false, 400);
         Host host;
-        QPointer<WindowsEditLeadPage> page = host.show(new WindowsEditLeadPage(Lead::withId(501), {}, {}));
+        QPointer<WindowsEditLeadPage> page = host.show(new WindowsEditLeadPage(Lead::withId(504), {}, {}));
         QTRY_VERIFY_WITH_TIMEOUT(page->formView() && page->cubit()->state().lookups.loadingLookups == 0, networkWaitMs);
         QCOMPARE(page->form().selected(QStringLiteral("owned_by")), std::optional<Json>(Json("user-12")));
         click(page->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().updateSuccess, networkWaitMs);
-        QCOMPARE(lastBody(crm_, QStringLiteral("/api/leads/update/501")).value("owned_by", ""), std::string("user-12"));
+        QCOMPARE(lastBody(crm_, QStringLiteral("/api/leads/update/504")).value("owned_by", ""), std::string("user-12"));
     }
 
     void leadStatusBadge_data() {
@@ -455,6 +455,10 @@ private Q_SLOTS:
                                          networkWaitMs);
                 QTest::qWait(700);
                 QVERIFY(workspace.window.grab().save(folder + QStringLiteral("/leads_") + suffix));
+                workspace.leads()->setGrid(true);
+                QTest::qWait(300);
+                QVERIFY(workspace.window.grab().save(folder + QStringLiteral("/leads_grid_") + suffix));
+                workspace.leads()->setGrid(false);
                 workspace.leads()->openAddPage(QStringLiteral("+971500000011"));
                 auto *add = qobject_cast<WindowsAddLeadPage *>(workspace.leads()->inlinePage());
                 QTRY_VERIFY_WITH_TIMEOUT(add->formView() && add->cubit()->state().lookups.loadingLookups == 0,
