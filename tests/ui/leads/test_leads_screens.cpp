@@ -26,6 +26,7 @@
 
 #include "support/screen_test.h"
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -312,6 +313,68 @@ private Q_SLOTS:
         QVERIFY(sent.contains("lead_company") && sent["lead_company"].is_null()); // emptied: cleared
     }
 
+    void editOwnerListedAfterLead() {
+        // The lead arrives with an owner field of no options; the owners are listed later.
+        const QByteArray lead =
+            R"({"status":true,"data":{"lead":{"id":504,"owned_by_id":12},"fields":[)"
+            R"({"key":"first_name","label":"First Name","type":"text","value":"Layla"},)"
+            R"({"key":"owned_by","label":"Owner","type":"select","required":true,"options":[]}],"rules":[]}})";
+        const QByteArray owners =
+            R"({"status":true,"data":{"user":{"Users":{"user-12":"Omar Nasser"},"Groups":{}}},"message":"ok"})";
+        crm_.fault(QStringLiteral("/api/leads/get/504"), 200, lead);
+        crm_.fault(QStringLiteral("/api/all-owned-by"), 200, owners, false, 400);
+        Host host;
+        QPointer<WindowsEditLeadPage> page = host.show(new WindowsEditLeadPage(Lead::withId(504), {}, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(page->formView() && page->cubit()->state().lookups.loadingLookups == 0, networkWaitMs);
+        QCOMPARE(page->form().selected(QStringLiteral("owned_by")), std::optional<Json>(Json("user-12")));
+        click(page->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().updateSuccess, networkWaitMs);
+        QCOMPARE(lastBody(crm_, QStringLiteral("/api/leads/update/504")).value("owned_by", ""), std::string("user-12"));
+    }
+
+    void leadStatusBadge_data() {
+        QTest::addColumn<QByteArray>("lead");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        const QByteArray indexed =
+            R"({"lead_status":{"name":"New"},"index_fields":[{"key":"lead_status_id","label":"Status","value":"Lost"}]})";
+        QTest::newRow("index field first") << indexed << false << "Lost" << QColor(0xEF, 0x44, 0x44);
+        QTest::newRow("dash is none")
+            << QByteArray(R"({"lead_status":{"name":"New"},"index_fields":[{"key":"lead_status_id","value":" "}]})")
+            << false << "None" << QColor(0x64, 0x74, 0x8B);
+        QTest::newRow("nested status") << QByteArray(R"({"lead_status":{"name":"Contacted"}})") << false << "Contacted"
+                                       << QColor(0xF9, 0x73, 0x16);
+        QTest::newRow("qualified in any case")
+            << QByteArray(R"({"lead_status":{"name":"QUALIFIED"}})") << true << "QUALIFIED" << QColor(0x10, 0xB9, 0x81);
+        QTest::newRow("no status, dark") << QByteArray("{}") << true << "None" << QColor(0x94, 0xA3, 0xB8);
+    }
+    void leadStatusBadge() {
+        QFETCH(QByteArray, lead);
+        QFETCH(bool, dark);
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        const QString shown = WindowsLeadsView::statusText(Lead::fromJson(Json::parse(lead.toStdString())), true);
+        QCOMPARE(shown, text);
+        QCOMPARE(WindowsLeadsView::statusColor(shown, dark), colour);
+    }
+
+    void gridCardsShowLeadStatuses() {
+        Host host;
+        QPointer<WindowsLeadsView> view = host.show(new WindowsLeadsView);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->cubit()->state().isLoading && !view->cubit()->state().filteredRows.isEmpty(),
+                                 networkWaitMs);
+        view->setGrid(true);
+        QStringList badges;
+        for (QLabel *badge : view->content()->findChildren<QLabel *>(QStringLiteral("statusBadge")))
+            badges << badge->property("fullText").toString();
+        QVERIFY2(badges.contains(QStringLiteral("Contacted")), qPrintable(badges.join(QLatin1Char(','))));
+        QVERIFY(badges.contains(QStringLiteral("Qualified")));
+        for (QLabel *badge : view->content()->findChildren<QLabel *>(QStringLiteral("statusBadge")))
+            if (badge->property("fullText").toString() == QStringLiteral("Contacted"))
+                QVERIFY(badge->styleSheet().contains(QStringLiteral("#f97316")));
+    }
+
     void handOffInRunningWorkspace() {
         // Heard before the phone panel of the running workspace, which takes the value back at once.
         LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
@@ -392,6 +455,10 @@ private Q_SLOTS:
                                          networkWaitMs);
                 QTest::qWait(700);
                 QVERIFY(workspace.window.grab().save(folder + QStringLiteral("/leads_") + suffix));
+                workspace.leads()->setGrid(true);
+                QTest::qWait(300);
+                QVERIFY(workspace.window.grab().save(folder + QStringLiteral("/leads_grid_") + suffix));
+                workspace.leads()->setGrid(false);
                 workspace.leads()->openAddPage(QStringLiteral("+971500000011"));
                 auto *add = qobject_cast<WindowsAddLeadPage *>(workspace.leads()->inlinePage());
                 QTRY_VERIFY_WITH_TIMEOUT(add->formView() && add->cubit()->state().lookups.loadingLookups == 0,

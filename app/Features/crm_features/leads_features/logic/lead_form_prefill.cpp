@@ -37,7 +37,26 @@ QList<record_form::Item> leadOwnerChoices(const record_form::Form &form, const r
     return choices;
 }
 
+bool restoreOwner(record_form::Form &form, const record_form::Field &field, const Json &value) {
+    const auto owner = lead_form_prefill::resolveOwnerSelection(value, leadOwnerChoices(form, field));
+    if (owner)
+        form.restoreSelection(field.key, Json(owner->toStdString()));
+    return owner.has_value();
+}
+
 } // namespace
+
+bool lead_form_prefill::prefillOwner(record_form::Form &form, const QList<LeadFieldMetaWithValue> &fields,
+                                     const std::optional<Json> &lead) {
+    for (const LeadFieldMetaWithValue &meta : fields) {
+        const record_form::Field field = form.fieldOf(meta);
+        if (field.key.isEmpty() || field.key != form.formRules().ownerKey)
+            continue;
+        const std::optional<Json> value = leadStoredValue(meta, field.key, lead);
+        return value && restoreOwner(form, field, *value);
+    }
+    return false;
+}
 
 std::optional<QString> lead_form_prefill::resolveOwnerSelection(const Json &value,
                                                                 const QList<record_form::Item> &owners) {
@@ -71,10 +90,8 @@ QSet<QString> lead_form_prefill::prefill(record_form::Form &form, const QList<Le
             continue;
         const QString text = prefillText(*value);
         if (key == form.formRules().ownerKey) {
-            if (const auto owner = resolveOwnerSelection(*value, leadOwnerChoices(form, field))) {
-                form.restoreSelection(key, Json(owner->toStdString()));
+            if (restoreOwner(form, field, *value))
                 filled.insert(key);
-            }
             continue;
         }
         if (field.kind == QLatin1String("date")) {

@@ -20,4 +20,8 @@ std::optional<QString> resolveOwnerSelection(const Json &value, const QList<reco
 QSet<QString> prefill(record_form::Form &form, const QList<LeadFieldMetaWithValue> &fields,
                       const std::optional<Json> &lead);
 
+// The owner alone, for owners that were listed after the form was filled; true when one was chosen.
+bool prefillOwner(record_form::Form &form, const QList<LeadFieldMetaWithValue> &fields,
+                  const std::optional<Json> &lead);
+
 } // namespace lead_form_prefill

@@ -32,8 +32,9 @@ WorkspaceLook listLook() { return WorkspaceLook::of(ActiveTheme::of()); }
 
 int stretchOf(const TableColumn &column) { return column.kind == TableColumn::Kind::status ? 1 : 2; }
 
-QLabel *statusBadge(const QString &status, QWidget *parent) {
-    const QColor colour = QColor::fromRgb(contact_display::statusColor(status));
+QLabel *statusBadge(const QString &status, const ContactRowActions &actions, QWidget *parent) {
+    const QColor colour =
+        actions.statusColor ? actions.statusColor(status) : QColor::fromRgb(contact_display::statusColor(status));
     QColor tint = colour;
     tint.setAlphaF(0.15);
     auto *badge = new ElidedLabel(status, parent);
@@ -119,8 +120,10 @@ QWidget *contactCard(const Contact &contact, const QList<CrmStatusFilter> &statu
     if (phones)
         iconLine(CrmIcon::phone, contact_display::resolvePhone(contact, phones), QStringLiteral("cardPhone"), true);
     iconLine(CrmIcon::mail, contact_display::resolveEmail(contact), QStringLiteral("cardEmail"), false);
-    column->addWidget(statusBadge(contact_display::resolveStatus(contact, statuses, QStringLiteral("New")), card), 0,
-                      Qt::AlignLeft);
+    const QString status = actions.statusText
+                               ? actions.statusText(contact)
+                               : contact_display::resolveStatus(contact, statuses, QStringLiteral("New"));
+    column->addWidget(statusBadge(status, actions, card), 0, Qt::AlignLeft);
     column->addStretch(1);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -209,7 +212,7 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
                 holder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                 auto *holderRow = new QHBoxLayout(holder);
                 holderRow->setContentsMargins(0, 0, 0, 0);
-                holderRow->addWidget(statusBadge(text, holder));
+                holderRow->addWidget(statusBadge(text, actions, holder));
                 holderRow->addStretch(1);
                 cells->addWidget(holder, stretchOf(each));
             } else {

@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/contacts_features/logic/contact_display.h"
 
+#include <QColor>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -17,6 +18,10 @@ struct ContactRowActions {
     std::function<void(const Contact &)> call;
     std::function<void(const Contact &)> edit;
     std::function<void(const Contact &)> remove;
+    // The card's status badge, where a list names and colours its statuses differently; the contacts' own
+    // rule when unset.
+    std::function<QString(const Contact &)> statusText;
+    std::function<QColor(const QString &)> statusColor;
 };
 
 // The contacts table: a header from the first row's columns, then one row per contact whose cells are looked

@@ -58,11 +58,23 @@ void WindowsEditLeadPage::render() {
     showForm({QStringLiteral("Edit Lead"), subtitle(), QStringLiteral("Update Lead"), QStringLiteral("Update Lead"),
               CrmIcon::edit},
              visibleEditableFields(state.leadFields), state.leadRules, state.lookups);
+    const QString ownerKey = form().formRules().ownerKey;
     if (!prefilled_) {
         prefilled_ = true;
         prefilledKeys_ = lead_form_prefill::prefill(form(), state.leadFields, state.leadData);
+        ownerOpen_ = !prefilledKeys_.contains(ownerKey);
     }
-    if (first)
+    // The owners may be listed after the lead arrived: the stored owner is matched again until found or
+    // until the agent picks one.
+    if (ownerOpen_ && form().selected(ownerKey))
+        ownerOpen_ = false;
+    bool rebuild = first;
+    if (ownerOpen_ && lead_form_prefill::prefillOwner(form(), state.leadFields, state.leadData)) {
+        ownerOpen_ = false;
+        prefilledKeys_.insert(ownerKey);
+        rebuild = true;
+    }
+    if (rebuild)
         formView()->rebuild();
     setSaving(state.isUpdating);
     const bool finished = wasUpdating_ && !state.isUpdating;

@@ -29,5 +29,6 @@ private:
     UpdateLeadCubit *cubit_;
     QSet<QString> prefilledKeys_; // keys the stored lead had a value for
     bool prefilled_ = false;
+    bool ownerOpen_ = false; // the stored owner is not matched to a listed owner yet
     bool wasUpdating_ = false;
 };

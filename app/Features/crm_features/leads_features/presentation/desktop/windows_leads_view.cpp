@@ -47,6 +47,20 @@ Contact leadAsListRow(const Lead &lead) {
 
 QString trimmedLeadText(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
 
+const QColor leadsIndigo(0x63, 0x66, 0xF1);
+
+QString leadRowStatusText(const Contact &row, bool showPhones) {
+    const QString none = QStringLiteral("None");
+    for (const ContactIndexField &field : contact_display::visibleIndexFields(row, showPhones)) {
+        if (field.key() != QLatin1String("lead_status_id"))
+            continue;
+        const QString shown = contact_display::indexFieldDisplay(field.valueJson()).trimmed();
+        return shown.isEmpty() || shown == contact_display::noValue ? none : shown;
+    }
+    const QString nested = row.contactStatus() ? trimmedLeadText(row.contactStatus()->name()) : QString();
+    return nested.isEmpty() ? none : nested;
+}
+
 } // namespace
 
 WindowsLeadsView::WindowsLeadsView(QWidget *parent)
@@ -139,7 +153,7 @@ void WindowsLeadsView::refuseHandOff(const QString &key, const QString &english)
 
 QWidget *WindowsLeadsView::buildHeader() {
     const crm_section::Header header =
-        crm_section::buildHeader(list_, CrmIcon::person, crm_colors::green, QStringLiteral("Leads Management"),
+        crm_section::buildHeader(list_, CrmIcon::person, leadsIndigo, QStringLiteral("Leads Management"),
                                  QStringLiteral("Add Lead"), QStringLiteral("leads"), QStringLiteral("Lead"));
     count_ = header.count;
     tableToggle_ = header.tableToggle;
@@ -154,7 +168,7 @@ QWidget *WindowsLeadsView::buildHeader() {
 
 QWidget *WindowsLeadsView::buildSearchAndFilters() {
     const crm_section::Search search = crm_section::buildSearch(
-        list_, QStringLiteral("leadsSearch"), QString(), crm_colors::green,
+        list_, QStringLiteral("leadsSearch"), QString(), leadsIndigo,
         [this](const QString &text) { cubit_->searchLeads(text); }, [this] { cubit_->resetSearch(); });
     search_ = search.field;
     chipsHolder_ = search.chipsHolder;
@@ -174,8 +188,8 @@ void WindowsLeadsView::render() {
     search_->setPlaceholderText(showPhones ? QStringLiteral("Search leads by name, phone, or email...")
                                            : QStringLiteral("Search leads by name or email..."));
     addButton_->setVisible(hasPermission(QStringLiteral("leads.create")));
-    crm_section::paintToggle(tableToggle_, !grid_, crm_colors::green);
-    crm_section::paintToggle(gridToggle_, grid_, crm_colors::green);
+    crm_section::paintToggle(tableToggle_, !grid_, leadsIndigo);
+    crm_section::paintToggle(gridToggle_, grid_, leadsIndigo);
 
     QStringList signature;
     for (const CrmStatusFilter &status : state.statuses)
@@ -238,6 +252,8 @@ void WindowsLeadsView::renderContent() {
         actions.canEdit = canEdit;
         actions.canDelete = canDelete;
         actions.showPhones = showPhones;
+        actions.statusText = [showPhones](const Contact &row) { return leadRowStatusText(row, showPhones); };
+        actions.statusColor = [](const QString &status) { return statusColor(status, ActiveTheme::of().isDark()); };
         actions.call = [self, leadOf](const Contact &row) {
             if (const auto lead = leadOf(row); lead && self)
                 self->callLead(*lead);
@@ -384,6 +400,23 @@ QString WindowsLeadsView::callDisplayName(const Lead &lead) {
             return shown;
     }
     return QStringLiteral("Lead");
+}
+
+QString WindowsLeadsView::statusText(const Lead &lead, bool showPhones) {
+    return leadRowStatusText(leadAsListRow(lead), showPhones);
+}
+
+QColor WindowsLeadsView::statusColor(const QString &status, bool dark) {
+    const QString key = status.trimmed().toLower();
+    if (key == QLatin1String("new"))
+        return QColor(0x3B, 0x82, 0xF6);
+    if (key == QLatin1String("contacted"))
+        return QColor(0xF9, 0x73, 0x16);
+    if (key == QLatin1String("qualified"))
+        return crm_colors::green;
+    if (key == QLatin1String("lost"))
+        return crm_colors::red;
+    return dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B);
 }
 
 void WindowsLeadsView::callLead(const Lead &lead) {

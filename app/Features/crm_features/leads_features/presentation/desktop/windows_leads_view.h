@@ -3,6 +3,7 @@
 #include "Features/crm_features/leads_features/data/leads_response.h"
 #include "Features/crm_features/leads_features/logic/display_lead_cubit.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -53,6 +54,10 @@ public:
     // The number Call dials: phone, else mobile, else an index field keyed phone or mobile.
     static std::optional<QString> callablePhone(const Lead &lead);
     static QString callDisplayName(const Lead &lead);
+    // The status a card shows: the "lead_status_id" index field, else the nested status, else "None".
+    static QString statusText(const Lead &lead, bool showPhones);
+    // none grey, new blue, contacted orange, qualified green, lost red, anything else grey.
+    static QColor statusColor(const QString &status, bool dark);
 
 protected:
     void showEvent(QShowEvent *event) override;
