@@ -229,15 +229,23 @@ void MobileHomeView::render() {
         addAgents(*ocm->agents);
 }
 
-void MobileHomeView::addReport(const dashboard::Report &report) {
+QGridLayout *MobileHomeView::addCardSection(const QString &symbol, const QString &title, int spacing) {
     auto *section = new QWidget(content_);
-    section->setProperty("sectionTitle", QStringLiteral("Report Overview"));
+    section->setProperty("sectionTitle", title);
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(overviewSectionHeader(QStringLiteral("📊"), QStringLiteral("Report Overview"),
-                                            isDark_ ? Qt::white : QColor(0x21, 0x21, 0x21), section));
+    column->addWidget(overviewSectionHeader(symbol, title, isDark_ ? Qt::white : QColor(0x21, 0x21, 0x21), section));
     auto *grid = new QGridLayout;
-    grid->setSpacing(8);
+    grid->setSpacing(spacing);
+    column->addLayout(grid);
+    column_->insertWidget(column_->count() - 1, section);
+    sections_.append(section);
+    return grid;
+}
+
+void MobileHomeView::addReport(const dashboard::Report &report) {
+    QGridLayout *grid = addCardSection(QStringLiteral("📊"), QStringLiteral("Report Overview"), 8);
+    QWidget *section = grid->parentWidget();
     grid->addWidget(overviewStatCard(QStringLiteral("✆"), QStringLiteral("Answered Calls"),
                                      QString::number(report.overallAnsweredCalls.value_or(0)), overviewGreen,
                                      &displayAnswerdCalls, section),
@@ -254,20 +262,11 @@ void MobileHomeView::addReport(const dashboard::Report &report) {
                                      report.averageTalkTime.value_or(QStringLiteral("N/A")), overviewBlue, nullptr,
                                      section),
                     1, 1);
-    column->addLayout(grid);
-    column_->insertWidget(column_->count() - 1, section);
-    sections_.append(section);
 }
 
 void MobileHomeView::addChannels(const dashboard::Channels &channels) {
-    auto *section = new QWidget(content_);
-    section->setProperty("sectionTitle", QStringLiteral("Channels Overview"));
-    auto *column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(overviewSectionHeader(QStringLiteral("🔌"), QStringLiteral("Channels Overview"),
-                                            isDark_ ? Qt::white : QColor(0x21, 0x21, 0x21), section));
-    auto *grid = new QGridLayout;
-    grid->setSpacing(6);
+    QGridLayout *grid = addCardSection(QStringLiteral("🔌"), QStringLiteral("Channels Overview"), 6);
+    QWidget *section = grid->parentWidget();
     grid->addWidget(overviewChannelCard(QStringLiteral("↙"), QStringLiteral("In"),
                                         channels.countActiveInbound.value_or(0), overviewGreen, isDark_,
                                         &displayAnswerdCalls, section),
@@ -283,9 +282,6 @@ void MobileHomeView::addChannels(const dashboard::Channels &channels) {
     grid->addWidget(overviewChannelCard(QStringLiteral("⌛"), QStringLiteral("Waiting"),
                                         channels.countWaiting.value_or(0), overviewPurple, isDark_, nullptr, section),
                     1, 1);
-    column->addLayout(grid);
-    column_->insertWidget(column_->count() - 1, section);
-    sections_.append(section);
 }
 
 void MobileHomeView::addAgents(const dashboard::Agents &agents) {

@@ -4,6 +4,7 @@
 
 #include <QScrollArea>
 
+class QGridLayout;
 class QVBoxLayout;
 class StatusDropdown;
 
@@ -32,6 +33,8 @@ protected:
 private:
     void render();
     void clearSections();
+    // A titled section of cards in two columns, placed after the others; gives its grid.
+    QGridLayout *addCardSection(const QString &symbol, const QString &title, int spacing);
     void addReport(const dashboard::Report &report);
     void addChannels(const dashboard::Channels &channels);
     void addAgents(const dashboard::Agents &agents);
