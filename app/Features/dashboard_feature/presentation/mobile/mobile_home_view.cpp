@@ -3,6 +3,7 @@
 #include "Features/crm_features/shared/presentation/call_list_popups.h"
 #include "Features/crm_features/shared/presentation/crm_compact_parts.h"
 #include "Features/dial_features/call_feature/presentation/widgets/status_dropdown.h"
+#include "Features/dial_features/dial_panel/presentation/dial_panel_icons.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "core/platform/sip_service_factory.h"
 #include "core/platform/sip_state_manager.h"
@@ -265,7 +266,7 @@ void MobileHomeView::addReport(const dashboard::Report &report) {
 }
 
 void MobileHomeView::addChannels(const dashboard::Channels &channels) {
-    QGridLayout *grid = addCardSection(QStringLiteral("🔌"), QStringLiteral("Channels Overview"), 6);
+    QGridLayout *grid = addCardSection(QStringLiteral("⇄"), QStringLiteral("Channels Overview"), 6);
     QWidget *section = grid->parentWidget();
     grid->addWidget(overviewChannelCard(QStringLiteral("↙"), QStringLiteral("In"),
                                         channels.countActiveInbound.value_or(0), overviewGreen, isDark_,
@@ -296,7 +297,7 @@ void MobileHomeView::addAgents(const dashboard::Agents &agents) {
     toggle->setObjectName(QStringLiteral("agentsToggle"));
     toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
     toggle->setAutoRaise(true);
-    toggle->setText(QStringLiteral("👥  Agents Overview   ") +
+    toggle->setText(QStringLiteral("Agents Overview   ") +
                     (agentsExpanded_ ? QStringLiteral("▴") : QStringLiteral("▾")));
     toggle->setStyleSheet(QStringLiteral("font-size:16px; font-weight:700; color:%1;").arg(text.name()));
     connect(toggle, &QToolButton::clicked, this, [this] { setAgentsExpanded(!agentsExpanded_); });
@@ -307,7 +308,9 @@ void MobileHomeView::addAgents(const dashboard::Agents &agents) {
             auto *row = new QWidget(section);
             row->setObjectName(QStringLiteral("agentRow"));
             auto *line = new QHBoxLayout(row);
-            line->addWidget(overviewLabel(QStringLiteral("👤"), QStringLiteral("font-size:22px;"), row));
+            auto *avatar = new QLabel(row);
+            avatar->setPixmap(dialIcon(DialIcon::person, 28, overviewGrey, devicePixelRatioF()));
+            line->addWidget(avatar);
             auto *who = new QVBoxLayout;
             who->addWidget(overviewLabel(agent.agentName.value_or(QStringLiteral("Unknown")),
                                          QStringLiteral("font-weight:600; color:%1;").arg(text.name()), row));
