@@ -233,6 +233,8 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
                                      request.url().query(QUrl::FullyEncoded), parseBody(request),
                                      "http://" + request.value("Host").toStdString() + "/api"))
         return Answer{reply->status, dump(reply->body)};
+    if (auto reply = callReports_.route(tenant, post, path, parseBody(request)))
+        return Answer{reply->status, dump(reply->body)};
     if (path.startsWith(QLatin1String("/api/reporting/listen/")) && !post)
         return listen(fixture, request);
     if (auto reply = performance_.route(tenant, request.url()))

@@ -3,6 +3,7 @@
 #include "attendance_traffic_store.h"
 #include "call_log_store.h"
 #include "call_record_store.h"
+#include "call_report_log.h"
 #include "crm_store.h"
 #include "dashboard_feed.h"
 #include "performance_store.h"
@@ -81,6 +82,7 @@ public:
     CallLogStore &callLogStore() { return callLogs_; }
     PerformanceStore &performance() { return performance_; }
     AttendanceTrafficStore &attendanceTraffic() { return attendanceTraffic_; }
+    CallReportLog &callReports() { return callReports_; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -113,6 +115,7 @@ private:
     DashboardFeed dashboard_;
     PerformanceStore performance_;
     AttendanceTrafficStore attendanceTraffic_;
+    CallReportLog callReports_;
     std::deque<DevFault> faults_;
     std::deque<RecordedRequest> requests_;
 };

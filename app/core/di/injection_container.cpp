@@ -2,6 +2,7 @@
 
 #include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/profile_features/logic/account_cubits.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
 #include "Features/reporting_features/traffic_display/logic/display_traffic_bloc.h"
 #include "core/di/service_locator.h"
@@ -38,6 +39,9 @@ void initCubits() {
         // Sign-in talks through a plain client of its own: the shared time-outs, no 401 hook.
         return std::make_unique<LoginCubit>(LoginCubit::makeClient());
     });
+    // The account pages' holders; no page asks for them yet.
+    sl().registerFactory<ChangePasswordCubit>([] { return std::make_unique<ChangePasswordCubit>(); });
+    sl().registerFactory<EditAccountDetailsCubit>([] { return std::make_unique<EditAccountDetailsCubit>(); });
     // Each traffic view owns a new event processor over the one repository.
     sl().registerFactory<DisplayTrafficBloc>([] {
         return std::make_unique<DisplayTrafficBloc>(

@@ -5,6 +5,8 @@ PlatformChannels &PlatformChannels::instance() {
     return channels;
 }
 
+PlatformChannels::~PlatformChannels() { qDeleteAll(events_); }
+
 void PlatformChannels::setMethodHandler(const QString &channel, MethodHandler handler) {
     if (handler)
         handlers_.insert(channel, std::move(handler));

@@ -40,6 +40,12 @@ public:
 
     static PlatformChannels &instance();
 
+    PlatformChannels() = default;
+    // The event channels go with their owner.
+    ~PlatformChannels();
+    PlatformChannels(const PlatformChannels &) = delete;
+    PlatformChannels &operator=(const PlatformChannels &) = delete;
+
     void setMethodHandler(const QString &channel, MethodHandler handler);
     QCoro::Task<QVariant> invokeMethod(QString channel, QString method, QVariantMap arguments = {});
     PlatformEventChannel &eventChannel(const QString &name);

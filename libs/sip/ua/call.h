@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace kivora::sip {
@@ -64,6 +65,11 @@ public:
     // Attended transfer: REFER in this call's dialog to the far end of `consultation`, with
     // its dialog as Replaces in Refer-To. Ends this call when it succeeds.
     virtual std::shared_ptr<ReferRequest> attendedRefer(const Call &consultation) = 0;
+
+    // Rewrites every local SDP of this call, offers and answers alike (re-offers too), after the
+    // media side made it and before it is sent. Set it before answering; none: sent as made.
+    using LocalSdpModifier = std::function<QString(const QString &sdp, bool isOffer)>;
+    virtual void setLocalSdpModifier(LocalSdpModifier modifier) { static_cast<void>(modifier); }
 };
 
 } // namespace kivora::sip

@@ -25,6 +25,50 @@ CallSession::CallSession(std::unique_ptr<CallHost> ownHost, CallHost *host, Call
 
 CallSession::~CallSession() = default;
 
+namespace {
+
+// A call's media session whose local offers and answers pass through the call's modifier.
+class ModifiedLocalSdpSession : public MediaSession {
+public:
+    ModifiedLocalSdpSession(std::unique_ptr<MediaSession> inner, const Call::LocalSdpModifier &modifier)
+        : inner_(std::move(inner)), modifier_(modifier) {}
+
+    QCoro::Task<Result<QString>> createOffer(MediaDirection direction) override {
+        Result<QString> offer = co_await inner_->createOffer(direction);
+        co_return modified(std::move(offer), true);
+    }
+    QCoro::Task<Result<QString>> createAnswer(QString remoteOffer, MediaDirection direction) override {
+        Result<QString> answer = co_await inner_->createAnswer(std::move(remoteOffer), direction);
+        co_return modified(std::move(answer), false);
+    }
+    QCoro::Task<Result<>> applyAnswer(QString remoteAnswer) override {
+        return inner_->applyAnswer(std::move(remoteAnswer));
+    }
+    QCoro::Task<Result<>> replaceAnswer(QString remoteAnswer) override {
+        return inner_->replaceAnswer(std::move(remoteAnswer));
+    }
+    QCoro::Task<Result<>> rollbackLocalOffer() override { return inner_->rollbackLocalOffer(); }
+    void setMicrophoneMuted(bool muted) override { inner_->setMicrophoneMuted(muted); }
+    void close() override { inner_->close(); }
+
+private:
+    Result<QString> modified(Result<QString> sdp, bool isOffer) const {
+        if (!sdp || !modifier_)
+            return sdp;
+        return modifier_(*sdp, isOffer);
+    }
+
+    std::unique_ptr<MediaSession> inner_;
+    const Call::LocalSdpModifier &modifier_; // the call's, which outlives its media session
+};
+
+} // namespace
+
+std::unique_ptr<MediaSession> CallSession::createMediaSession() {
+    return std::make_unique<ModifiedLocalSdpSession>(host_.media().createSession(stream_, host_.settings().iceServers),
+                                                     localSdpModifier_);
+}
+
 // ---- identity ---------------------------------------------------------------------------
 
 QString CallSession::id() const { return callId() + fromTag(); }

@@ -84,6 +84,7 @@ public:
     bool sendDtmf(QChar digit, int durationMs = 100) override;
     std::shared_ptr<ReferRequest> refer(const QString &target) override;
     std::shared_ptr<ReferRequest> attendedRefer(const Call &consultation) override;
+    void setLocalSdpModifier(LocalSdpModifier modifier) override { localSdpModifier_ = std::move(modifier); }
 
 private:
     CallSession(std::unique_ptr<CallHost> ownHost, CallHost *host, CallDirection direction);
@@ -176,6 +177,9 @@ private:
 
     std::shared_ptr<LocalMediaStream> stream_;
     std::unique_ptr<MediaSession> media_;
+    LocalSdpModifier localSdpModifier_;
+    // The media session of this call, its local SDP passed through localSdpModifier_.
+    std::unique_ptr<MediaSession> createMediaSession();
     // Independent of the phase: they may change before the call is up and outlive a re-INVITE.
     bool localHold_ = false;
     bool remoteHold_ = false;

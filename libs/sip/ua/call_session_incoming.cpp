@@ -62,7 +62,7 @@ bool CallSession::answer(std::shared_ptr<LocalMediaStream> localStream) {
 
 QCoro::Task<> CallSession::runAnswer() {
     const auto self = shared_from_this();
-    media_ = host_.media().createSession(stream_, host_.settings().iceServers);
+    media_ = createMediaSession();
     // Without an offer in the INVITE (late offer), ours goes in the 2xx and the answer comes in the ACK.
     const bool lateOffer = !isSdp(*invite_);
     Result<QString> sdp = Failure(QString());

@@ -25,7 +25,7 @@ void CallSession::startOutgoing(const Uri &target, std::shared_ptr<LocalMediaStr
 
 QCoro::Task<> CallSession::runOutgoing(Uri target, OutgoingCallOptions options) {
     const auto self = shared_from_this();
-    media_ = host_.media().createSession(stream_, host_.settings().iceServers);
+    media_ = createMediaSession();
     const Result<QString> offer = co_await media_->createOffer(MediaDirection::SendRecv);
     if (isEnded())
         co_return;

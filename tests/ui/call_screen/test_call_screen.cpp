@@ -5,6 +5,7 @@
 #include "Features/dial_features/call_feature/presentation/mobile/call_screen.h"
 #include "Features/dial_features/call_feature/presentation/widgets/call_controls.h"
 #include "Features/dial_features/call_feature/presentation/widgets/status_dropdown.h"
+#include "Features/layout/logic/mobile_call_tracker.h"
 #include "Features/profile_features/presentation/profile_screen.h"
 #include "core/localization/localizations_scope.h"
 #include "core/platform/sip_state_manager.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
         auto call = std::make_shared<ScriptedCall>("c1", sip::CallDirection::Incoming, "1002");
         CallScreenWidget *screen = window.open(call);
         QVERIFY(screen);
+        QPointer<CallCubit> holder(screen->cubit());
         QCOMPARE(screen->objectName(), QStringLiteral("mobileCallView"));
         report(screen, call, sip::CallState::Progress);
         QCOMPARE(screen->buttons()->shownSet(), call_screen::ButtonSet::incoming);
@@ -113,6 +115,49 @@ private Q_SLOTS:
         QCOMPARE(window.navigator->depth(), 2);
         clock_.advance(std::chrono::milliseconds(900));
         QCOMPARE(window.navigator->depth(), 1);
+        // The holder goes with its call.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!holder);
+    }
+
+    // The compact phone layout's call tracking: its own call only, the timer from the confirmed call,
+    // everything reset when it ends; the call screen is wanted only where the platform opens it.
+    void mobileCallTrackerFollowsItsCall() {
+        MobileCallTracker tracker(nullptr);
+        QVERIFY(!tracker.opensCallScreen());
+        QList<sip::CallPtr> wanted;
+        connect(&tracker, &MobileCallTracker::callScreenWanted, &tracker,
+                [&wanted](const sip::CallPtr &call) { wanted.append(call); });
+        const auto feed = [&tracker](const std::shared_ptr<ScriptedCall> &call, sip::CallState state) {
+            tracker.callStateChanged(call, sip::CallStateEvent{state, sip::Originator::Remote, 0, {}});
+        };
+        auto call = std::make_shared<ScriptedCall>("h1", sip::CallDirection::Incoming, "1002");
+        feed(call, sip::CallState::CallInitiation);
+        QVERIFY(tracker.currentCall() == call);
+        feed(call, sip::CallState::Confirmed);
+        QVERIFY(tracker.isTimerRunning());
+        clock_.advance(std::chrono::seconds(61));
+        QCOMPARE(tracker.durationNotifier.value(), QStringLiteral("01:01"));
+        feed(call, sip::CallState::Muted);
+        feed(call, sip::CallState::Hold);
+        QVERIFY(tracker.audioMutedNotifier.value() && tracker.holdNotifier.value());
+        auto other = std::make_shared<ScriptedCall>("h2", sip::CallDirection::Incoming, "1003");
+        feed(other, sip::CallState::CallInitiation);
+        QVERIFY(tracker.currentCall() == call);
+        feed(call, sip::CallState::Ended);
+        QVERIFY(!tracker.currentCall());
+        QVERIFY(!tracker.isTimerRunning());
+        QCOMPARE(tracker.durationNotifier.value(), QStringLiteral("00:00"));
+        QVERIFY(!tracker.audioMutedNotifier.value() && !tracker.holdNotifier.value());
+        QVERIFY(wanted.isEmpty());
+
+        tracker.setOpensCallScreen(true);
+        auto outgoing = std::make_shared<ScriptedCall>("h3", sip::CallDirection::Outgoing, "1004");
+        feed(outgoing, sip::CallState::CallInitiation);
+        QVERIFY(wanted.isEmpty());
+        feed(outgoing, sip::CallState::Connecting);
+        QCOMPARE(wanted.size(), 1);
+        QVERIFY(wanted.first() == outgoing);
     }
 
     // The desktop layout shrinks below a page height of 500.

@@ -19,6 +19,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/widgets/custom_scaffold.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/wrap_layout.h"
 #include "dev_server.h"
@@ -57,7 +58,13 @@ struct HomeWindow {
     DashboardLayoutScreen *dashboard() const { return qobject_cast<DashboardLayoutScreen *>(screen->content()); }
     NoPermissionScreen *restricted() const { return qobject_cast<NoPermissionScreen *>(screen->content()); }
     DesktopLayout *layout() const { return dashboard() ? dashboard()->desktopLayout() : nullptr; }
-    QString contentName() const { return screen->content() ? screen->content()->objectName() : QString(); }
+    // The phone-only page is a page frame: the name of the body it shows.
+    QString contentName() const {
+        QWidget *content = screen->content();
+        if (auto *frame = dynamic_cast<CustomScaffold *>(content))
+            content = frame->body();
+        return content ? content->objectName() : QString();
+    }
     QString sectionView() const {
         return layout() && layout()->content()->page() ? layout()->content()->page()->objectName() : QString();
     }

@@ -1,5 +1,6 @@
 #include "Features/dashboard_feature/logic/home_cubit.h"
 #include "Features/dashboard_feature/presentation/home_screen.h"
+#include "Features/dashboard_feature/presentation/mobile/mobile_home_view.h"
 #include "Features/dashboard_feature/presentation/windows/active_call_list.h"
 #include "Features/dashboard_feature/presentation/windows/active_calls_card.h"
 #include "Features/dashboard_feature/presentation/windows/agent_table.h"
@@ -7,6 +8,7 @@
 #include "Features/dashboard_feature/presentation/windows/windows_home.h"
 #include "Features/dashboard_feature/presentation/windows/windows_stat_card.h"
 #include "Features/dashboard_feature/presentation/windows/windows_status_selector.h"
+#include "Features/dial_features/call_feature/presentation/widgets/status_dropdown.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "core/app/app_environment.h"
 #include "core/localization/localizations_scope.h"
@@ -19,6 +21,7 @@
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/message_bar_area.h"
+#include "core/widgets/platform_utils.h"
 #include "dashboard_feed.h"
 #include "dev_server.h"
 #include "unit/server/test_support.h"
@@ -54,7 +57,9 @@ struct Overview {
     BottomNavigationCubit *permissions = nullptr;
     HomeScreen *screen = nullptr;
 
-    explicit Overview(int width = 1440, const QString &language = QStringLiteral("en")) {
+    // compact: the phone's overview in place of the desktop page.
+    explicit Overview(int width = 1440, const QString &language = QStringLiteral("en"), bool compact = false) {
+        PlatformUtils::forceCompactScreens(compact);
         auto *localizations = new LocalizationsScope(&window);
         localizations->setLocale(AppLocale::fromName(language));
         // As the application does for the UI language: Arabic lays every view out from the right.
@@ -70,9 +75,13 @@ struct Overview {
         window.resize(width, 900);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(!page()->showsLoading(), networkWaitMs);
+        if (compact)
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->compactPage()->isLoading(), networkWaitMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!page()->showsLoading(), networkWaitMs);
     }
     ~Overview() {
+        PlatformUtils::forceCompactScreens(false);
         permissions->close();
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
@@ -425,12 +434,59 @@ private Q_SLOTS:
         permissions->close();
     }
 
+    // The phone's overview: the sections its permissions allow under the status drop-down, which a call
+    // hides; a missing part of the answer shows no section.
+    void compactOverviewFollowsPermissionsAndCalls_data() {
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<bool>("withReport");
+        QTest::addColumn<QStringList>("sections");
+        QTest::newRow("all") << allDashboard << true
+                             << QStringList{"Report Overview", "Channels Overview", "Agents Overview"};
+        QTest::newRow("none") << QStringList{"phone"} << true << QStringList{};
+        QTest::newRow("blocks without report") << QStringList{"reporting.dashboard.blocks"} << false << QStringList{};
+    }
+    void compactOverviewFollowsPermissionsAndCalls() {
+        QFETCH(QStringList, permissions);
+        QFETCH(bool, withReport);
+        Json answer = DashboardFeed::largeAnswer(3, 1);
+        if (!withReport)
+            answer["data"].erase("report");
+        server_.setDashboardScenario(QStringLiteral("acme"), "custom", answer);
+        grant(permissions);
+        Overview overview(400, QStringLiteral("en"), true);
+        MobileHomeView *view = overview.screen->compactPage();
+        QVERIFY(!overview.page());
+        QTEST(view->sectionTitles(), "sections");
+        QVERIFY(view->statusDropdown()->isVisible());
+        sipStateManager().updateCallState(UnifiedCallState::active, CallDirection::outgoing);
+        QVERIFY(!view->statusDropdown()->isVisible());
+        sipStateManager().updateCallState(UnifiedCallState::ended);
+        QVERIFY(view->statusDropdown()->isVisible());
+    }
+
+    // Only the whole words have colours of their own, in any letter case.
+    void statusPillColours_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QColor>("colour");
+        const QColor blue(0x1E, 0x88, 0xE5);
+        QTest::newRow("avail") << "AVAIL" << QColor(0x43, 0xA0, 0x47);
+        QTest::newRow("Available is no avail") << "Available" << blue;
+        QTest::newRow("offline") << "Offline" << QColor(0x9E, 0x9E, 0x9E);
+        QTest::newRow("busy") << "busy" << QColor(0xE5, 0x39, 0x35);
+        QTest::newRow("paused") << "paused" << QColor(0xFB, 0x8C, 0x00);
+        QTest::newRow("none") << QString() << blue;
+    }
+    void statusPillColours() {
+        QFETCH(QString, status);
+        QTEST(MobileHomeView::statusColor(status.isNull() ? std::nullopt : std::optional<QString>(status)), "colour");
+    }
+
     // Renders the overview for a look at it: KIVORA_OVERVIEW_SHOTS names the folder.
     void screenshots_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("language");
-        for (int width : {1000, 1500})
+        for (int width : {400, 1000, 1500})
             for (bool dark : {false, true})
                 for (const char *language : {"en", "ar"})
                     QTest::addRow("%d-%s-%s", width, dark ? "dark" : "light", language)
@@ -446,6 +502,16 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
         sipStateManager().updateConnectionStatus(SipConnectionStatus::connected);
+        if (width < 500) {
+            Overview overview(width, language, true);
+            overview.screen->compactPage()->setAgentsExpanded(true);
+            overview.window.resize(width, 1400);
+            QTest::qWait(100);
+            QVERIFY(overview.window.grab().save(
+                QStringLiteral("%1/mobile-overview-%2-%3.png").arg(folder, dark ? "dark" : "light", language)));
+            ThemeApplier::apply(TAppTheme::lightTheme());
+            return;
+        }
         Overview overview(width, language);
         overview.refresh();
         QTest::qWait(900); // the entrance and the first pulse

@@ -2,6 +2,7 @@
 
 #include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/profile_features/logic/account_cubits.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
 #include "Features/reporting_features/traffic_display/logic/display_traffic_bloc.h"
 #include "core/di/injection_container.h"
@@ -12,6 +13,7 @@
 
 #include "libs/sip/ua/user_agent.h"
 
+#include <QPointer>
 #include <QtTest>
 
 using server_test::await;
@@ -47,8 +49,7 @@ private Q_SLOTS:
         QVERIFY(firstReport.get() != secondReport.get());
     }
 
-    // The table's order. Entries 6 to 8 (ChangePasswordCubit, EditAccountDetailsCubit, AddLeadCubit) join it
-    // in their places as the features that build those classes land.
+    // The table's order. Entry 8 (AddLeadCubit) joins it in its place as the feature that builds it lands.
     void entriesAreRegisteredInTheTablesOrder() {
         await(setupInjector());
         const std::vector<std::type_index> expected{typeid(ApiService),
@@ -56,10 +57,25 @@ private Q_SLOTS:
                                                     typeid(DisplayTrafficRepoImp),
                                                     typeid(SharedPref),
                                                     typeid(LoginCubit),
+                                                    typeid(ChangePasswordCubit),
+                                                    typeid(EditAccountDetailsCubit),
                                                     typeid(DisplayTrafficBloc),
                                                     typeid(DisplayPerformanceCubit),
                                                     typeid(DialPanelController)};
         QVERIFY(sl().registrationOrder() == expected);
+    }
+
+    // The account holders are stubs: three empty fields, the initial state for good, fields gone on close.
+    void accountHoldersAreStubs() {
+        await(setupInjector());
+        auto edit = sl().make<EditAccountDetailsCubit>();
+        auto password = sl().make<ChangePasswordCubit>();
+        QVERIFY(edit->state() == EditAccountDetailsState::initial);
+        QVERIFY(password->state() == ChangePasswordState::initial);
+        QPointer<QObject> field(password->textFields()[2]);
+        QVERIFY(field && password->textFields()[2]->value().isEmpty());
+        password->close();
+        QVERIFY(!field);
     }
 
     void resetBuildsTheServiceAndFollowsTheTenant() {

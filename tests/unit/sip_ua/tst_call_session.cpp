@@ -390,6 +390,22 @@ private Q_SLOTS:
         host_ = nullptr;
     }
 
+    // The call's modifier rewrites its local answer, and a later re-offer, before they are sent.
+    void localSdpPassesTheModifier() {
+        farRequest("INVITE", {});
+        call_->setLocalSdpModifier([](const QString &sdp, bool isOffer) {
+            return sdp + (isOffer ? QStringLiteral("a=x-kind:offer\r\n") : QStringLiteral("a=x-kind:answer\r\n"));
+        });
+        QVERIFY(call_->answer(std::make_shared<LocalMediaStream>()));
+        const SipMessage &ok = host_->wire.back();
+        QVERIFY(ok.isResponse() && ok.statusCode() == 200);
+        QVERIFY(QString::fromStdString(std::string(ok.body())).endsWith(QStringLiteral("a=x-kind:answer\r\n")));
+        farRequest("ACK", {});
+        QVERIFY(call_->hold());
+        QVERIFY(QString::fromStdString(std::string(lastSent("INVITE").body()))
+                    .endsWith(QStringLiteral("a=x-kind:offer\r\n")));
+    }
+
     void exchange_data() {
         QTest::addColumn<QStringList>("script");
 

@@ -142,6 +142,17 @@ private Q_SLOTS:
         QCOMPARE(mobile_sip::normalizeSocketUrl(given, transport), sent);
     }
 
+    // The event channels go with the channels object that made them.
+    void eventChannelsGoWithTheirOwner() {
+        QPointer<PlatformEventChannel> channel;
+        {
+            PlatformChannels channels;
+            channel = &channels.eventChannel(WebrtcSipPlugin::callChannel);
+            QCOMPARE(&channels.eventChannel(WebrtcSipPlugin::callChannel), channel.data());
+        }
+        QVERIFY(!channel);
+    }
+
     void pluginEvents() {
         QCOMPARE(readRegistrationEvent(QVariantMap{{"state", "OK"}}).toString(),
                  QStringLiteral("RegEvent(WebrtcRegState.ok, 0, null)"));

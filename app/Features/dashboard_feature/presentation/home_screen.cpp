@@ -1,8 +1,11 @@
 #include "Features/dashboard_feature/presentation/home_screen.h"
 
 #include "Features/dashboard_feature/logic/home_cubit.h"
+#include "Features/dashboard_feature/presentation/mobile/mobile_home_view.h"
 #include "Features/dashboard_feature/presentation/windows/windows_home.h"
+#include "core/theme/t_helper_functions.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/custom_scaffold.h"
 #include "core/widgets/message_bar_area.h"
 
 #include <QEvent>
@@ -12,7 +15,15 @@ HomeScreen::HomeScreen(QWidget *parent) : HomeScreen(HomeCubit::defaultRefreshIn
 HomeScreen::HomeScreen(std::chrono::milliseconds refreshInterval, QWidget *parent)
     : QWidget(parent), cubit_(new HomeCubit(refreshInterval, this)), page_(nullptr), messageBars_(nullptr) {
     setObjectName(QStringLiteral("HomeScreen"));
-    page_ = new WindowsHome(cubit_, this);
+    scaffold_ = new CustomScaffold(
+        {nullptr,
+         [this](QWidget *parent) {
+             auto *view = new MobileHomeView(cubit_->state(), THelperFunctions::isDarkMode(this), parent);
+             connect(cubit_, &CubitBase::stateChanged, view, [this, view] { view->setState(cubit_->state()); });
+             return view;
+         },
+         [this](QWidget *parent) { return page_ = new WindowsHome(cubit_, parent); }},
+        this);
     messageBars_ = new MessageBarArea(this);
     runDetached(cubit_->init());
 }
@@ -20,7 +31,9 @@ HomeScreen::HomeScreen(std::chrono::milliseconds refreshInterval, QWidget *paren
 HomeScreen::~HomeScreen() { cubit_->close(); }
 
 void HomeScreen::resizeEvent(QResizeEvent *) {
-    page_->setGeometry(rect());
+    scaffold_->setGeometry(rect());
     const int barWidth = std::min(560, width() - 48);
     messageBars_->setGeometry((width() - barWidth) / 2, height() - 24 - 52, barWidth, 52);
 }
+
+MobileHomeView *HomeScreen::compactPage() const { return qobject_cast<MobileHomeView *>(scaffold_->body()); }

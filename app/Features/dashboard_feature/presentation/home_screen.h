@@ -4,12 +4,15 @@
 
 #include <chrono>
 
+class CustomScaffold;
 class HomeCubit;
+class MobileHomeView;
 class MessageBarArea;
 class WindowsHome;
 
 // The overview section: owns the dashboard's HomeCubit for as long as it is shown (created and started
-// here, closed when the screen goes), the desktop overview page, and the place of its message bars.
+// here, closed when the screen goes), the desktop overview page (the compact one on a small screen), and
+// the place of its message bars.
 class HomeScreen : public QWidget {
 public:
     explicit HomeScreen(QWidget *parent = nullptr);
@@ -18,7 +21,9 @@ public:
     ~HomeScreen() override;
 
     HomeCubit *cubit() const { return cubit_; }
+    // The desktop page; null when the compact overview is shown.
     WindowsHome *page() const { return page_; }
+    MobileHomeView *compactPage() const;
     MessageBarArea *messageBars() const { return messageBars_; }
 
 protected:
@@ -26,6 +31,7 @@ protected:
 
 private:
     HomeCubit *cubit_;
+    CustomScaffold *scaffold_;
     WindowsHome *page_;
     MessageBarArea *messageBars_;
 };

@@ -3,8 +3,11 @@
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/dashboard_layout_screen.h"
 #include "Features/layout/presentation/dispose_later.h"
+#include "Features/layout/presentation/mobile/home.h"
 #include "Features/layout/presentation/no_permission_screen.h"
 #include "Features/layout/presentation/windows_phone_only_view.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/widgets/custom_scaffold.h"
 
 #include <QVBoxLayout>
 
@@ -39,7 +42,10 @@ void LayoutScreen::followAppMode() {
     if (mode == AppMode::noPermission)
         content_ = new NoPermissionScreen(this);
     else if (mode == AppMode::phoneOnly)
-        content_ = new WindowsPhoneOnlyView(this);
+        content_ = new CustomScaffold(
+            {nullptr, [](QWidget *parent) { return new Home(SipServiceFactory::sipUaHelper(), parent); },
+             [](QWidget *parent) { return new WindowsPhoneOnlyView(parent); }},
+            this);
     else
         content_ = new DashboardLayoutScreen(this);
     layout()->addWidget(content_);

@@ -4,6 +4,7 @@
 #include "core/platform/webrtc_local_stream.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
+#include "core/utils/sdp_offer_patch.h"
 
 #include <QPointer>
 
@@ -43,8 +44,23 @@ QCoro::Task<kivora::media::MediaStreamPtr> CallRepository::getLocalMediaStream()
     co_return *stream;
 }
 
+namespace {
+
+// Each local description of the answered call, the answer and later re-offers, through the modifiers.
+QString applySdpOfferModifiers(const QString &sdp, bool isOffer) {
+    SessionDescription description{sdp, isOffer ? QStringLiteral("offer") : QStringLiteral("answer")};
+    for (const SdpModifier &modify : sdpOfferModifiers())
+        description = modify(description);
+    return description.sdp.value_or(sdp);
+}
+
+} // namespace
+
 bool CallRepository::answerCall(const kivora::media::MediaStreamPtr &stream) {
-    return call_ && call_->answer(WebRtcLocalStream::wrap(stream));
+    if (!call_)
+        return false;
+    call_->setLocalSdpModifier(&applySdpOfferModifiers);
+    return call_->answer(WebRtcLocalStream::wrap(stream));
 }
 
 void CallRepository::hangUp() {

@@ -388,11 +388,15 @@ void CallCubit::navigateBack() {
     cleanUp();
     std::function<void()> leave = leaveScreen_;
     QPointer<CallCubit> self(this);
+    // The call is over and its screen left: the holder goes with it.
     timers::singleShot(this, std::chrono::milliseconds(100), [self, leave] {
         if (leave)
             leave();
-        if (self)
+        if (self) {
             self->navigating_ = false;
+            self->close();
+            self->deleteLater();
+        }
     });
 }
 

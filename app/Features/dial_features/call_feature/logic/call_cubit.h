@@ -83,7 +83,8 @@ public:
 
     CallRepository *repository() const { return repository_; }
     int elapsedSeconds() const { return elapsed_; }
-    // How the screen is left once the call is over; without one, nothing is left.
+    // How the screen is left once the call is over; without one, nothing is left. Then the holder
+    // closes and deletes itself.
     void setLeaveScreen(std::function<void()> leave) { leaveScreen_ = std::move(leave); }
 
     void initializeAudioMuted(bool muted);

@@ -112,7 +112,6 @@ CallScreenWidget::CallScreenWidget(const CallScreenArguments &arguments, bool de
         if (self)
             self->leaveScreen();
     });
-    connect(cubit_, &CubitBase::closed, cubit_, &QObject::deleteLater);
     if (args_.audioMutedNotifier)
         cubit_->initializeAudioMuted(args_.audioMutedNotifier->value());
     if (args_.holdNotifier)
@@ -122,8 +121,8 @@ CallScreenWidget::CallScreenWidget(const CallScreenArguments &arguments, bool de
     const auto follow = [this](ValueNotifier<bool> *notifier, auto apply, auto current) {
         if (notifier)
             connect(notifier, &ValueNotifierBase::changed, this, [this, notifier, apply, current] {
-                if (notifier->value() != (cubit_->state().*current))
-                    (cubit_->*apply)(notifier->value());
+                if (cubit_ && notifier->value() != (cubit_->state().*current))
+                    (cubit_.data()->*apply)(notifier->value());
             });
     };
     follow(args_.audioMutedNotifier, &CallCubit::setMute, &CallStateModel::audioMuted);
@@ -201,6 +200,8 @@ void CallScreenWidget::onSnapshot() {
 }
 
 void CallScreenWidget::render() {
+    if (!cubit_)
+        return;
     const CallStateModel &model = cubit_->state();
     const CallScreenHints hints = args_.hints();
     if (model.isHangingUp) {
@@ -217,6 +218,8 @@ void CallScreenWidget::render() {
 }
 
 void CallScreenWidget::renderControls() {
+    if (!cubit_)
+        return;
     const CallStateModel &model = cubit_->state();
     const CallScreenHints hints = args_.hints();
     const CallState state = call_screen::effectiveCallState(model, hints);
@@ -387,6 +390,8 @@ void CallScreenWidget::showTransferDialog() {
 
 QCoro::Task<void> CallScreenWidget::handleBlindTransfer(QString target) {
     QPointer<CallScreenWidget> self(this);
+    if (!cubit_)
+        co_return;
     const bool done = co_await cubit_->blindTransfer(target);
     if (!self || desktopLayout_)
         co_return;
@@ -400,7 +405,7 @@ QCoro::Task<void> CallScreenWidget::handleAttendedTransfer(QString target) {
     QPointer<CallScreenWidget> self(this);
     QPointer<CallCubit> cubit(cubit_);
     Navigator *navigator = NavigationService::instance().navigator();
-    if (!navigator)
+    if (!navigator || !cubit)
         co_return;
     const bool dark = THelperFunctions::isDarkMode(this);
     const std::optional<QString> caller = cubit_->state().remoteIdentity;

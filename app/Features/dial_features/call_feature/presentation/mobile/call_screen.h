@@ -43,7 +43,8 @@ struct CallScreenArguments {
     CallScreenHints hints() const { return {isActiveCall, isIncomingCall, isOutgoingCall, callState}; }
 };
 
-// One layout of the call screen: owns the screen's CallCubit and draws it. The desktop layout uses
+// One layout of the call screen: makes the screen's CallCubit, which outlives the page until its call
+// ends, and draws it. The desktop layout uses
 // the compact button sets and stays on the call after a failed attended transfer.
 class CallScreenWidget : public QWidget {
     Q_OBJECT
@@ -80,7 +81,7 @@ private:
 
     CallScreenArguments args_;
     bool desktopLayout_;
-    CallCubit *cubit_;
+    QPointer<CallCubit> cubit_; // deletes itself once its call is over
     ValueNotifier<QString> ownDuration_;
     QStackedLayout *pages_;
     QWidget *callPage_;
