@@ -3,13 +3,12 @@
 #include "core/platform/media_engine_provider.h"
 #include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
+#include "libs/media/audio_playback.h"
 #include "libs/media/media_engine.h"
 
-namespace {
-
-// What a thrown value that is no std::exception reads as on the console.
-
-} // namespace
+#include <QCoroSignal>
+#include <QPointer>
+#include <QTimer>
 
 QString desktopPermissionStatusName(DesktopPermissionStatus status) {
     switch (status) {
@@ -107,10 +106,24 @@ QCoro::Task<void> DesktopPermissionService::stopMicTest() {
     });
 }
 
+// The tone playing on the speaker, and the timer that ends it.
+struct DesktopPermissionService::SpeakerTone {
+    std::unique_ptr<kivora::media::AudioPlayback> playback;
+    kivora::media::MediaStreamPtr stream;
+    QTimer end;
+
+    void silence() {
+        playback->stop();
+        if (stream)
+            stream->dispose();
+        stream.reset();
+    }
+};
+
 QCoro::Task<void> DesktopPermissionService::playSpeakerTestTone(std::function<void()> onDone) {
     kivora::Result<> played;
     try {
-        QCoro::Task<kivora::Result<>> tone = engine_.playTestTone(speakerTestDuration, speakerTestFrequencyHz);
+        QCoro::Task<kivora::Result<>> tone = playToneUntilEnded();
         played = co_await std::move(tone);
     } catch (...) {
         played = kivora::Failure(errorText(std::current_exception(), nonStandardErrorText));
@@ -121,7 +134,48 @@ QCoro::Task<void> DesktopPermissionService::playSpeakerTestTone(std::function<vo
         onDone();
 }
 
-QCoro::Task<void> DesktopPermissionService::stopSpeakerTest() { co_return; }
+QCoro::Task<kivora::Result<>> DesktopPermissionService::playToneUntilEnded() {
+    endSpeakerTone();
+    auto tone = std::make_shared<SpeakerTone>();
+    tone->playback = engine_.createPlayback();
+    tone->end.setSingleShot(true);
+    speakerTone_ = tone;
+    QPointer<DesktopPermissionService> self(this);
+    QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> opening =
+        engine_.createToneStream(speakerTestFrequencyHz);
+    kivora::Result<kivora::media::MediaStreamPtr> stream = co_await std::move(opening);
+    if (!self || speakerTone_ != tone) { // ended while its output opened
+        if (stream)
+            (*stream)->dispose();
+        co_return kivora::Result<>();
+    }
+    kivora::Result<> playing = stream ? tone->playback->play((*stream)->getAudioTracks().constFirst())
+                                      : kivora::Result<>(kivora::Failure(stream.error()));
+    if (stream)
+        tone->stream = *stream;
+    if (playing) {
+        tone->end.start(speakerTestDuration);
+        co_await qCoro(&tone->end, &QTimer::timeout);
+    }
+    tone->silence();
+    if (self && speakerTone_ == tone)
+        speakerTone_.reset();
+    co_return playing;
+}
+
+void DesktopPermissionService::endSpeakerTone() {
+    const std::shared_ptr<SpeakerTone> tone = std::exchange(speakerTone_, nullptr);
+    if (!tone)
+        return;
+    tone->silence();
+    // The waiting play then finishes on the next turn of the event loop.
+    tone->end.start(0);
+}
+
+QCoro::Task<void> DesktopPermissionService::stopSpeakerTest() {
+    endSpeakerTone();
+    co_return;
+}
 
 bool DesktopPermissionService::openSystemPrivacySettings() {
     try {

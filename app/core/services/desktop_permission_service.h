@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kivora::media {
 class MediaEngine;
@@ -47,9 +48,12 @@ public:
     QCoro::Task<void> stopMicTest();
     bool isMicTestRunning() const { return micTest_.isRunning(); }
 
-    // Plays a short tone on the chosen speaker; onDone runs when it ends, also after a failure.
+    // Plays a short tone on the chosen speaker; onDone runs when it ends (also when stopped early or after a
+    // failure). One tone at a time: a new one ends the one playing.
     QCoro::Task<void> playSpeakerTestTone(std::function<void()> onDone);
+    // Ends the tone at once, also one still opening its output.
     QCoro::Task<void> stopSpeakerTest();
+    bool isSpeakerTestRunning() const { return speakerTone_ != nullptr; }
 
     bool openSystemPrivacySettings();
 
@@ -59,10 +63,14 @@ private:
     QCoro::Task<bool> startMicTestImpl(std::function<void(double)> onLevel);
     // Opens a stream and releases it at once; throws when no stream can be had.
     QCoro::Task<kivora::Result<>> probeMicrophone();
+    struct SpeakerTone;
+    QCoro::Task<kivora::Result<>> playToneUntilEnded();
+    void endSpeakerTone();
 
     kivora::media::MediaEngine &engine_;
     OperationChain chain_;
     MicrophoneLevelTest micTest_;
+    std::shared_ptr<SpeakerTone> speakerTone_;
     SoundSettingsLauncher desktopLauncher_;
     SoundSettingsLauncher *launcher_ = &desktopLauncher_;
 };

@@ -397,11 +397,16 @@ private Q_SLOTS:
         QCOMPARE(view->body(), PerformanceReportView::Body::loading);
         QTRY_COMPARE(view->body(), PerformanceReportView::Body::error);
         QTRY_VERIFY(reportsSettled(*page.cubit()));
+        QVERIFY(!targets("outPerformance").size());
+        // Retry asks again with the filters the chips show, as Refresh does.
+        server_.fault(QStringLiteral("/api/reporting/performance"), 500, "<html>down</html>", true);
+        await(page.cubit()->filterByAgent(QStringLiteral("1002"), QStringLiteral("Omar Khalil")));
+        QCOMPARE(view->body(), PerformanceReportView::Body::error);
         auto *retry = view->findChild<QAbstractButton *>(QStringLiteral("retryButton"));
         QVERIFY(retry);
         retry->click();
         QTRY_COMPARE(view->body(), PerformanceReportView::Body::figures);
-        QVERIFY(!targets("outPerformance").size());
+        QCOMPARE(CrmTestServer::queryValue(targets("performance").last(), "user_ext"), QStringLiteral("1002"));
     }
 };
 

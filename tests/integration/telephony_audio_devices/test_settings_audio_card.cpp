@@ -166,11 +166,21 @@ private Q_SLOTS:
 
     void speakerTestPlaysAndComesBack() {
         auto view = facilitiesView();
+        const qsizetype feeds = pulse_->clientStreams("sink-inputs").size();
         click(view.get(), "testSound");
         QTRY_COMPARE(view->findChild<QAbstractButton *>(QStringLiteral("testSound"))->text(),
                      QStringLiteral("Playing..."));
         QTRY_COMPARE_WITH_TIMEOUT(view->findChild<QAbstractButton *>(QStringLiteral("testSound"))->text(),
                                   QStringLiteral("Test Sound"), 5000);
+        QTRY_COMPARE(pulse_->clientStreams("sink-inputs").size(), feeds);
+
+        // Closing the view silences the tone it started at once, not at the tone's own end.
+        click(view.get(), "testSound");
+        QTRY_COMPARE(pulse_->clientStreams("sink-inputs").size(), feeds + 1);
+        QVERIFY(DesktopPermissionService::instance().isSpeakerTestRunning());
+        view.reset();
+        QVERIFY(!DesktopPermissionService::instance().isSpeakerTestRunning());
+        QTRY_COMPARE(pulse_->clientStreams("sink-inputs").size(), feeds);
     }
 };
 

@@ -69,6 +69,8 @@ CompactSettingsView::CompactSettingsView(bool isDark, std::function<void()> onBa
 CompactSettingsView::~CompactSettingsView() {
     if (state_.audio.testingMic)
         runDetached(DesktopPermissionService::instance().stopMicTest());
+    if (state_.audio.speakerToneSounding)
+        runDetached(DesktopPermissionService::instance().stopSpeakerTest());
 }
 
 void CompactSettingsView::selectTab(int index) {

@@ -24,6 +24,7 @@ struct AudioCardState {
     bool testingMic = false;
     double micLevel = 0;
     bool testingSpeaker = false;
+    bool speakerToneSounding = false; // a tone this view started, until it ends
 };
 
 // What the settings view shows besides the stores it reads at every build.
@@ -37,7 +38,8 @@ struct SettingsViewState {
 
 // The settings screen: a header with a close button, five tabs (Profile, Facilities, Shortcuts,
 // Appearance, About) and the selected tab's content, scrolling. The workspace shows it as its settings
-// section and the phone-only window slides it in. Closing it stops a running microphone test.
+// section and the phone-only window slides it in. Closing it stops a running microphone test and
+// the speaker tone it started.
 class CompactSettingsView : public QWidget {
     Q_OBJECT
 public:

@@ -82,11 +82,13 @@ QCoro::Task<void> toggleSpeakerTest(ViewGuard view) {
         co_return;
     }
     audio.testingSpeaker = true;
+    audio.speakerToneSounding = true;
     view->rebuild();
     co_await hardware().playSpeakerTestTone([view] {
         if (!view)
             return;
         view->state().audio.testingSpeaker = false;
+        view->state().audio.speakerToneSounding = false;
         view->rebuild();
     });
 }

@@ -148,17 +148,11 @@ void PerformanceReportView::restyle() {
     update();
 }
 
+// Refresh and Retry alike: the report this page shows, with the filters its chips show.
 void PerformanceReportView::refresh() {
     if (!cubit_)
         return;
-    // The inbound page always asks for the inbound report it shows, whichever report the holder has active.
     runDetached(report_ == Report::inbound ? cubit_->reloadInbound() : cubit_->reloadOutbound());
-}
-
-void PerformanceReportView::retry() {
-    if (!cubit_)
-        return;
-    runDetached(report_ == Report::inbound ? cubit_->fetchPerformance() : cubit_->fetchOutPerformance());
 }
 
 void PerformanceReportView::render() {
@@ -243,7 +237,7 @@ QWidget *PerformanceReportView::stateView(Body body, const QString &failure) {
         button->setCursor(Qt::PointingHandCursor);
         button->setIcon(QIcon(line_icon::pixmap(report_icon::refresh, 16, Qt::white, devicePixelRatioF(), 2.2)));
         button->setStyleSheet(accentButtonStyle());
-        connect(button, &QPushButton::clicked, this, [this] { retry(); });
+        connect(button, &QPushButton::clicked, this, [this] { refresh(); });
         column->addWidget(button, 0, Qt::AlignHCenter);
     } else {
         icon->setPixmap(line_icon::pixmap(report_icon::inbox, 48,

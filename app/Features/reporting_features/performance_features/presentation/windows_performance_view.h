@@ -38,7 +38,6 @@ private:
     void render();
     void renderBody(bool rebuild);
     void refresh();
-    void retry();
     void restyle();
     QWidget *stateView(Body body, const QString &failure);
 
