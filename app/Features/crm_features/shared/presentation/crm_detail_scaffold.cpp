@@ -1,5 +1,6 @@
 #include "Features/crm_features/shared/presentation/crm_detail_scaffold.h"
 
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_icons.h"
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
@@ -12,9 +13,11 @@
 #include "core/widgets/find_above.h"
 
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -23,6 +26,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace {
 
@@ -72,7 +77,7 @@ public:
         setMinimumHeight(3 * 120 + 2 * 14);
         pulse_.setStartValue(0.0);
         pulse_.setEndValue(1.0);
-        pulse_.setDuration(1100);
+        pulse_.setDuration(2 * 1100); // 1100 ms each way
         pulse_.setLoopCount(-1);
         pulse_.setEasingCurve(QEasingCurve::InOutSine);
         connect(&pulse_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
@@ -98,6 +103,43 @@ private:
     QVariantAnimation pulse_;
 };
 
+// The card fades in while rising by 8% of its height into its place, 380 ms, starting later the further down
+// it is; a card gone or hidden by then just shows.
+void startPanelEntrance(QWidget *card, qsizetype index) {
+    auto *fade = new QGraphicsOpacityEffect(card);
+    fade->setOpacity(0.0);
+    card->setGraphicsEffect(fade);
+    const int delay = crm_compact::panelEntranceDelayMs(index);
+    card->setProperty("entranceDelay", delay);
+    QTimer::singleShot(delay, card, [card] {
+        if (!card->isVisible()) {
+            card->setGraphicsEffect(nullptr);
+            return;
+        }
+        auto placeOf = [card] {
+            QLayout *layout = card->parentWidget() ? card->parentWidget()->layout() : nullptr;
+            QLayoutItem *item = layout ? layout->itemAt(layout->indexOf(card)) : nullptr;
+            return item ? item->geometry().topLeft() : card->pos();
+        };
+        auto *motion = new QVariantAnimation(card);
+        motion->setDuration(380);
+        motion->setStartValue(0.0);
+        motion->setEndValue(1.0);
+        QObject::connect(motion, &QVariantAnimation::valueChanged, card, [card, placeOf](const QVariant &value) {
+            const qreal t = value.toReal();
+            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(card->graphicsEffect()))
+                effect->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(t));
+            const qreal lift = (1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t)) * 0.08 * card->height();
+            card->move(placeOf() + QPoint(0, qRound(lift)));
+        });
+        QObject::connect(motion, &QVariantAnimation::finished, card, [card, placeOf] {
+            card->setGraphicsEffect(nullptr);
+            card->move(placeOf());
+        });
+        motion->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
 } // namespace
 
 CrmDetailScaffold::CrmDetailScaffold(const crm_compact::Palette &palette, std::function<void()> onRefresh,
@@ -109,6 +151,7 @@ CrmDetailScaffold::CrmDetailScaffold(const crm_compact::Palette &palette, std::f
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(scroll_, 1);
+    scroll_->setIndicatorColor(palette.primary);
 }
 
 void CrmDetailScaffold::resizeEvent(QResizeEvent *event) {
@@ -119,6 +162,8 @@ void CrmDetailScaffold::resizeEvent(QResizeEvent *event) {
 int CrmDetailScaffold::heroHeight() const { return hero_ ? hero_->height() : 0; }
 
 void CrmDetailScaffold::show(const Inputs &in) {
+    if (!in.isLoading)
+        scroll_->reloadFinished();
     QStringList signature{in.title,
                           in.subtitle,
                           in.avatarText,
@@ -255,6 +300,7 @@ QWidget *CrmDetailScaffold::buildHero(const Inputs &in) {
 }
 
 QWidget *CrmDetailScaffold::buildBody(const Inputs &in) {
+    const qsizetype shownBefore = std::exchange(cardsShown_, 0);
     if (in.isLoading && !in.hasContent) {
         bodyKind_ = QStringLiteral("skeleton");
         return new DetailSkeleton(nullptr);
@@ -279,8 +325,14 @@ QWidget *CrmDetailScaffold::buildBody(const Inputs &in) {
     auto *column = new QVBoxLayout(cards);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    for (const crm_compact::DetailPanel &panel : in.panels)
-        column->addWidget(panelCard(panel, in.callName));
+    // A redraw keeps the cards already shown in place; only cards at new positions come in.
+    for (qsizetype i = 0; i < in.panels.size(); ++i) {
+        QWidget *card = panelCard(in.panels.at(i), in.callName);
+        column->addWidget(card);
+        if (i >= shownBefore)
+            startPanelEntrance(card, i);
+    }
+    cardsShown_ = in.panels.size();
     return cards;
 }
 
@@ -325,7 +377,7 @@ QWidget *CrmDetailScaffold::panelCard(const crm_compact::DetailPanel &panel, con
 QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, bool divider, const QString &callName) {
     const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
     std::function<void()> action;
-    CrmIcon actionIcon = CrmIcon::phone;
+    crm_compact::Glyph actionIcon = crm_compact::Glyph::call;
     QPointer<CrmDetailScaffold> self(this);
     const QString value = field.value;
     if (field.isPhone()) {
@@ -334,7 +386,7 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
                 placeCall(self, value, callName);
         };
     } else if (field.isEmail()) {
-        actionIcon = CrmIcon::mail;
+        actionIcon = crm_compact::Glyph::send;
         action = [self, value] {
             QUrl mail;
             mail.setScheme(QStringLiteral("mailto"));
@@ -343,7 +395,7 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
                 launch(self, mail);
         };
     } else if (field.isLink()) {
-        actionIcon = CrmIcon::back;
+        actionIcon = crm_compact::Glyph::openLink;
         action = [self, value] {
             if (self)
                 launch(self, QUrl(crm_compact::normalizeUrl(value)));
@@ -399,7 +451,7 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
     if (action) {
         auto *button = new QToolButton(row);
         button->setObjectName(QStringLiteral("rowAction"));
-        button->setIcon(crmIconSet(actionIcon, 18, palette_.primary, devicePixelRatioF()));
+        button->setIcon(QIcon(crm_compact::glyph(actionIcon, 18, palette_.primary, devicePixelRatioF())));
         button->setIconSize(QSize(18, 18));
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(
@@ -425,5 +477,9 @@ void CrmDetailScaffold::launch(QWidget *view, const QUrl &address) {
 
 void CrmDetailScaffold::copyToClipboard(QWidget *view, const QString &text) {
     QGuiApplication::clipboard()->setText(text);
-    crm_page::showBar(view, QStringLiteral("Copied"), true);
+    MessageBarRequest request;
+    request.text = QStringLiteral("Copied");
+    request.background = crm_colors::green;
+    request.duration = std::chrono::seconds(1);
+    crm_page::showRequest(view, request);
 }
