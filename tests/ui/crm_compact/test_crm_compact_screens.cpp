@@ -411,6 +411,9 @@ private Q_SLOTS:
         QCOMPARE(cards.first()->property("entranceDelay").toInt(), 0);
         for (QWidget *card : cards)
             QTRY_VERIFY(!card->graphicsEffect());
+        QCOMPARE(cards.first()->y(), 0); // each in its place once in
+        for (qsizetype i = 1; i < cards.size(); ++i)
+            QCOMPARE(cards.at(i)->y(), cards.at(i - 1)->geometry().bottom() + 1 + 14);
 
         // A pull keeps its spinner until the reload has answered.
         crm_.fault(QStringLiteral("/api/contacts/get/101"), 200, {}, false, 600, true);

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -116,25 +117,28 @@ void startPanelEntrance(QWidget *card, qsizetype index) {
             card->setGraphicsEffect(nullptr);
             return;
         }
-        auto placeOf = [card] {
-            QLayout *layout = card->parentWidget() ? card->parentWidget()->layout() : nullptr;
-            QLayoutItem *item = layout ? layout->itemAt(layout->indexOf(card)) : nullptr;
-            return item ? item->geometry().topLeft() : card->pos();
-        };
+        // The card's own lift, kept apart from where the layout put it.
+        auto lifted = std::make_shared<int>(0);
         auto *motion = new QVariantAnimation(card);
         motion->setDuration(380);
         motion->setStartValue(0.0);
         motion->setEndValue(1.0);
-        QObject::connect(motion, &QVariantAnimation::valueChanged, card, [card, placeOf](const QVariant &value) {
+        QObject::connect(motion, &QVariantAnimation::valueChanged, card, [card, lifted](const QVariant &value) {
             const qreal t = value.toReal();
             if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(card->graphicsEffect()))
                 effect->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(t));
-            const qreal lift = (1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t)) * 0.08 * card->height();
-            card->move(placeOf() + QPoint(0, qRound(lift)));
+            const int lift =
+                qRound((1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t)) * 0.08 * card->height());
+            card->move(card->pos() + QPoint(0, lift - std::exchange(*lifted, lift)));
         });
-        QObject::connect(motion, &QVariantAnimation::finished, card, [card, placeOf] {
+        QObject::connect(motion, &QVariantAnimation::finished, card, [card, lifted] {
             card->setGraphicsEffect(nullptr);
-            card->move(placeOf());
+            card->move(card->pos() - QPoint(0, std::exchange(*lifted, 0)));
+            // Back to exactly where the layout wants it, also after a relayout during the motion.
+            if (QLayout *layout = card->parentWidget() ? card->parentWidget()->layout() : nullptr) {
+                layout->invalidate();
+                layout->activate();
+            }
         });
         motion->start(QAbstractAnimation::DeleteWhenStopped);
     });
@@ -362,6 +366,7 @@ QWidget *CrmDetailScaffold::panelCard(const crm_compact::DetailPanel &panel, con
     title->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 15px; font-weight: 700; background: transparent; }")
             .arg(palette_.primary.name()));
+    crm_page::alignToStart(title);
     header->addWidget(title, 1);
     auto *count = new QLabel(QString::number(panel.fields.size()), card);
     count->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; padding: 1px 8px; "
@@ -431,6 +436,7 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 10px; font-weight: 700; letter-spacing: 1px; "
                                         "border: none; background: transparent; }")
                              .arg(detailCss(look.mutedText)));
+    crm_page::alignToStart(label);
     texts->addWidget(label);
     auto *text = new QLabel(row);
     text->setObjectName(QStringLiteral("detailValue"));
@@ -446,6 +452,7 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
                      .arg(detailCss(look.text)));
     if (!field.isMultiline())
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 4 + 4);
+    crm_page::alignToStart(text);
     texts->addWidget(text);
     line->addLayout(texts, 1);
     if (action) {
