@@ -9,7 +9,7 @@
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/tickets_features/logic/add_ticket_cubit.h"
-#include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
+#include "Features/crm_features/tickets_features/presentation/mobile/edit_ticket_form.h"
 #include "Features/crm_features/tickets_features/presentation/mobile/mobile_tickets_page.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "core/app/app_environment.h"
@@ -26,12 +26,16 @@
 
 #include "support/screen_test.h"
 #include <QAbstractButton>
+#include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <QtTest>
@@ -95,9 +99,39 @@ void swipeCard(QWidget *card) {
 
 QByteArray pageOf(const Json &rows) { return QByteArray::fromStdString(pagedEnvelope(rows, 1, 20, "/x", "ok").dump()); }
 
-bool ticketFormLoaded(TicketFormPage *page) {
-    const AddTicketState &state = page->cubit()->state();
-    return !state.isLoadingTicketFields && !state.isLoadingStatuses && !state.isLoadingOwners && state.leadOwners;
+// The edit form is shown and every list it offers has come in.
+bool compactTicketFormSettled(EditTicketForm *form) {
+    const AddTicketState &state = form->cubit()->state();
+    return form->bodyKind() == QLatin1String("form") && !state.allTickets.isEmpty() && !state.allLeads.isEmpty() &&
+           !state.isLoadingIndustries && !state.isLoadingSource && !state.isLoadingLanguages && state.leadOwners;
+}
+
+// Ticket metadata that describes the related records and the owner key, the contact required or not.
+QByteArray compactTicketFields(bool contactRequired) {
+    Json fields = Json::array();
+    auto field = [&](const char *key, const char *label, bool required) {
+        fields.push_back(Json{{"key", key},
+                              {"label", label},
+                              {"type", "text"},
+                              {"required", required},
+                              {"nullable", !required},
+                              {"validation", Json::array({required ? "required" : "nullable"})},
+                              {"options", Json::array()}});
+    };
+    field("name", " Subject ", true);
+    field("due_date", "Due Date", true); // never required all the same
+    field("notes", "", false);
+    field("contact_id", "Contact", contactRequired);
+    field("lead_id", "Lead", false);
+    field("parent_id", "Parent Ticket", false);
+    field("owned_by", "Owner", false);
+    const Json answer{
+        {"status", true},
+        {"data",
+         {{"required_fields", Json::array()}, {"optional_fields", Json::array()}, {"create_update_fields", fields}}},
+        {"message", {{"message", "ok"}}},
+        {"errors", Json::array()}};
+    return QByteArray::fromStdString(answer.dump());
 }
 
 } // namespace
@@ -163,6 +197,9 @@ private Q_SLOTS:
         QTest::newRow("three") << "#FFF" << true << qint64(-1);
         QTest::newRow("five") << "12345" << true << qint64(-1);
         QTest::newRow("not hex") << "GGGGGG" << true << qint64(-1);
+        QTest::newRow("0x prefix") << "0x10B981" << true << qint64(-1);
+        QTest::newRow("signed") << "+F10B981" << true << qint64(-1);
+        QTest::newRow("blank inside") << "FF10 981" << true << qint64(-1);
         QTest::newRow("blank") << "  " << true << qint64(-1);
         QTest::newRow("absent") << "" << false << qint64(-1);
     }
@@ -269,6 +306,9 @@ private Q_SLOTS:
         QCOMPARE(ticket_details::formatDate(QStringLiteral("2024-03-05T01:00:00+03:00")), QStringLiteral("2024-03-05"));
         QCOMPARE(ticket_details::formatDate(QStringLiteral("next week")), QStringLiteral("next week"));
         QCOMPARE(ticket_details::formatDate(std::nullopt), QStringLiteral("N/A"));
+        QCOMPARE(panelEntranceDelayMs(0), 0);
+        QCOMPARE(panelEntranceDelayMs(6), 360);
+        QCOMPARE(panelEntranceDelayMs(9), 360);
     }
 
     void listStates_data() {
@@ -363,6 +403,26 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("layla.saeed@example.test"));
         QTRY_VERIFY(screen.barTexts().contains(QStringLiteral("Copied")));
         QCOMPARE(opened_.size(), 1); // the long press ran no action
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.barTexts().contains(QStringLiteral("Copied")), 2500); // gone after 1 s
+
+        // The cards come in and end fully shown.
+        const QList<QWidget *> cards = details->findChildren<QWidget *>(QStringLiteral("detailPanelCard"));
+        QVERIFY(!cards.isEmpty());
+        QCOMPARE(cards.first()->property("entranceDelay").toInt(), 0);
+        for (QWidget *card : cards)
+            QTRY_VERIFY(!card->graphicsEffect());
+        QCOMPARE(cards.first()->y(), 0); // each in its place once in
+        for (qsizetype i = 1; i < cards.size(); ++i)
+            QCOMPARE(cards.at(i)->y(), cards.at(i - 1)->geometry().bottom() + 1 + 14);
+
+        // A pull keeps its spinner until the reload has answered.
+        crm_.fault(QStringLiteral("/api/contacts/get/101"), 200, {}, false, 600, true);
+        auto *pull = details->scaffold()->findChild<PullList *>();
+        pull->pullToRefresh();
+        QVERIFY(details->cubit()->state().isLoadingContact);
+        QVERIFY(pull->isRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!details->cubit()->state().isLoadingContact, screen_test::networkWaitMs);
+        QVERIFY(!pull->isRefreshing());
 
         // A failed reload keeps the shown record; a failed first load shows the error.
         crm_.fault(QStringLiteral("/api/contacts/get/101"), 500, R"({"message":"down"})");
@@ -379,23 +439,33 @@ private Q_SLOTS:
     }
 
     // With numbers hidden the list still calls by the record, and neither list nor details show a number.
+    void hiddenNumbersCallByRecord_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("contacts") << "/displayContacts"
+                                  << "Search contacts by name or email";
+        QTest::newRow("leads") << "/displayLeads"
+                               << "Search leads by name or email";
+    }
     void hiddenNumbersCallByRecord() {
+        QFETCH(QString, route);
+        QFETCH(QString, hint);
         await(SharedPref::preferences().setBool(QStringLiteral("showCid"), false));
-        CompactWindow screen(QStringLiteral("/displayLeads"));
+        CompactWindow screen(route);
         CompactCrmList *list = screen.list();
         QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), screen_test::networkWaitMs);
         ListCard *card = list->cards().first();
         QVERIFY(card->actionButton());
         for (const QString &line : card->lineTexts())
             QVERIFY2(!line.contains(QLatin1Char('+')), qPrintable(line));
-        QCOMPARE(list->searchField()->placeholderText(), QStringLiteral("Search leads by name or email"));
+        QCOMPARE(list->searchField()->placeholderText(), hint);
         press(card->findChild<QLabel *>(QStringLiteral("cardTitle")));
-        auto *details = screen.top<LeadDetailsPage>();
-        QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("panels"),
+        auto *details = screen.navigator->topPage();
+        QTRY_COMPARE_WITH_TIMEOUT(details->findChild<CrmDetailScaffold *>()->bodyKind(), QStringLiteral("panels"),
                                   screen_test::networkWaitMs);
         for (QWidget *row : details->findChildren<QWidget *>(QStringLiteral("detailRow")))
             QVERIFY(!row->property("fieldKey").toString().contains(QLatin1String("phone")));
-        QVERIFY(details->findChild<QAbstractButton *>(QStringLiteral("quickCall")));
+        QCOMPARE(details->findChild<QAbstractButton *>(QStringLiteral("quickCall"))->text(), QStringLiteral("Call"));
     }
 
     void swipeDeleteAndPanelSaveReload_data() {
@@ -479,8 +549,11 @@ private Q_SLOTS:
     void ticketEditPage_data() {
         QTest::addColumn<QString>("outcome");
         QTest::newRow("blank name fails the check") << "blank";
+        QTest::newRow("required contact not among those loaded") << "contact";
+        QTest::newRow("failed contacts load, then Retry") << "loadError";
         QTest::newRow("failed update shows red") << "refused";
         QTest::newRow("update saves and closes") << "saved";
+        QTest::newRow("owner placeholder sends no owner") << "noOwner";
     }
     void ticketEditPage() {
         QFETCH(QString, outcome);
@@ -488,10 +561,16 @@ private Q_SLOTS:
         owners.tenant = QStringLiteral("acme");
         owners.path = QStringLiteral("/api/all-owned-by");
         owners.status = 200;
-        owners.body = R"({"status":true,"data":{"user":{"Users":{"user-11":"Amira Haddad","user-12":"Omar Nasser"}}},
-            "message":"ok","errors":[]})";
+        owners.body = R"({"status":true,"data":{"user":{"Groups":{"group-3":"Support"},
+            "Users":{"user-11":"Amira Haddad","user-12":"Omar Nasser"}}},"message":"ok","errors":[]})";
         owners.count = -1;
         crm_.server.addFault(owners);
+        if (outcome != QLatin1String("blank") && outcome != QLatin1String("loadError")) {
+            DevFault fields = owners;
+            fields.path = QStringLiteral("/api/tickets/fields");
+            fields.body = compactTicketFields(outcome == QLatin1String("contact"));
+            crm_.server.addFault(fields);
+        }
         CompactWindow screen(QStringLiteral("/displayTickets"));
         auto *list = screen.top<MobileTicketsPage>();
         QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("rows"), screen_test::networkWaitMs);
@@ -499,49 +578,102 @@ private Q_SLOTS:
         for (SwipeCard *candidate : list->list()->widget()->findChildren<SwipeCard *>())
             if (candidate->property("cardKey").toString() == QLatin1String("102"))
                 row = candidate;
+        if (outcome == QLatin1String("loadError"))
+            crm_.fault(QStringLiteral("/api/contacts"), 500, R"({"message":"down"})");
         press(row->findChild<QAbstractButton *>(QStringLiteral("ticketEdit")));
         auto *page = screen.top<EditTicketPage>();
         QVERIFY(page);
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("titleBarTitle"))->text(),
                  QStringLiteral("Edit Ticket: Refund not received"));
-        CompactEditTicketForm *form = page->form();
-        QTRY_VERIFY_WITH_TIMEOUT(ticketFormLoaded(form), screen_test::networkWaitMs);
-        using ticket_form::Control;
-        if (outcome == QLatin1String("blank")) {
-            auto *name = dynamic_cast<CrmTextInput *>(form->input(Control::name));
-            name->lineEdit()->selectAll();
-            QTest::keyClicks(name->lineEdit(), QStringLiteral("   "));
-            press(form->submitButton());
-            QVERIFY(!form->messageOf(Control::name).isEmpty());
-            QTest::qWait(200);
-            QVERIFY(lastBody(QStringLiteral("/api/tickets/update")).is_null());
+        EditTicketForm *form = page->form();
+        QCOMPARE(form->bodyKind(), QStringLiteral("loading"));
+        QStringList texts;
+        for (const QLabel *label : form->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY(texts.contains(QStringLiteral("Loading ticket data...")));
+        using compact_ticket_form::Field;
+        if (outcome == QLatin1String("loadError")) {
+            QTRY_COMPARE_WITH_TIMEOUT(form->bodyKind(), QStringLiteral("error"), screen_test::networkWaitMs);
+            QCOMPARE(form->findChild<QLabel *>(QStringLiteral("ticketFormErrorText"))->text(),
+                     QStringLiteral("Unexpected error: Exception: Unexpected error occurred"));
+            press(form->findChild<QAbstractButton *>(QStringLiteral("retryButton")));
+            QTRY_COMPARE_WITH_TIMEOUT(form->bodyKind(), QStringLiteral("form"), screen_test::networkWaitMs);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(compactTicketFormSettled(form), screen_test::networkWaitMs);
+        auto select = [form](Field field) { return dynamic_cast<CrmSelectInput *>(form->input(field)); };
+        const int updates = listLoads(QStringLiteral("/api/tickets/update/102"));
+        if (outcome == QLatin1String("blank") || outcome == QLatin1String("contact")) {
+            if (outcome == QLatin1String("blank")) {
+                auto *name = dynamic_cast<CrmTextInput *>(form->input(Field::name));
+                name->lineEdit()->selectAll();
+                QTest::keyClicks(name->lineEdit(), QStringLiteral("   "));
+            }
+            press(form->saveButton());
+            QCOMPARE(form->messageOf(outcome == QLatin1String("blank") ? Field::name : Field::contact),
+                     outcome == QLatin1String("blank") ? QStringLiteral("Please enter Subject")
+                                                       : QStringLiteral("Please select a Contact"));
+            QVERIFY(form->messageOf(Field::dueDate).isEmpty());
+            if (outcome == QLatin1String("contact"))
+                QCOMPARE(select(Field::contact)->currentText(), QStringLiteral("Select Contact"));
+            await(screen.permissions->fetchUserPermissions()); // a marker request after any update
+            QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), updates);
             return;
         }
         const int loads = listLoads(QStringLiteral("/api/tickets"));
-        const int updates = listLoads(QStringLiteral("/api/tickets/update/102"));
+        if (outcome == QLatin1String("saved")) {
+            QCOMPARE(select(Field::owner)->itemTexts(), (QStringList{"Select Owner", "Users", "    Amira Haddad",
+                                                                     "    Omar Nasser", "Groups", "    Support"}));
+            QCOMPARE(select(Field::lead)->itemTexts().value(0), QStringLiteral("Select Lead"));
+            QCOMPARE(select(Field::parent)->itemTexts().value(0), QStringLiteral("Select Parent Ticket"));
+            QCOMPARE(select(Field::owner)->currentText().trimmed(), QStringLiteral("Amira Haddad"));
+            QVERIFY(select(Field::contact)->pick(select(Field::contact)->itemTexts().value(1)));
+            QVERIFY(select(Field::parent)->pick(QStringLiteral("Refund not received")));
+            QList<QDate> asked;
+            form->setDatePicker([&asked](QWidget *, QDate initial, QDate first, QDate last) {
+                asked = {initial, first, last};
+                return std::optional<QDate>(QDate(2030, 5, 6));
+            });
+            auto *due = dynamic_cast<CrmTextInput *>(form->input(Field::dueDate));
+            QCOMPARE(due->text(), QStringLiteral("2026-02-02"));
+            due->lineEdit()->findChild<QAction *>(QStringLiteral("calendarAction"))->trigger();
+            QCOMPARE(asked, (QList<QDate>{QDate::currentDate(), QDate(1900, 1, 1), QDate(2100, 1, 1)}));
+            QCOMPARE(due->text(), QStringLiteral("2030-05-06"));
+        }
+        if (outcome == QLatin1String("noOwner"))
+            QVERIFY(select(Field::owner)->pick(QStringLiteral("Select Owner")));
         if (outcome == QLatin1String("refused"))
             crm_.fault(QStringLiteral("/api/tickets/update/102"), 422, R"({"message":"Name taken"})", false, 400);
         else
             crm_.fault(QStringLiteral("/api/tickets/update/102"), 200, {}, false, 400, true);
-        press(form->submitButton());
-        QTRY_VERIFY(form->submitButton()->isBusy());
-        press(form->submitButton()); // no second save while one runs
+        press(form->saveButton());
+        QTRY_VERIFY(form->saveButton()->isBusy());
+        QVERIFY(!form->saveButton()->isEnabled()); // no second save while one runs
         if (outcome == QLatin1String("refused")) {
             QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Name taken")),
                                      screen_test::networkWaitMs);
             QCOMPARE(screen.top<EditTicketPage>(), page);
-            QTRY_VERIFY(!form->submitButton()->isBusy());
+            QTRY_VERIFY(form->saveButton()->isEnabled());
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully!")),
+        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully")),
                                  screen_test::networkWaitMs);
         QTRY_VERIFY(screen.top<MobileTicketsPage>());
         QTRY_COMPARE_WITH_TIMEOUT(listLoads(QStringLiteral("/api/tickets")), loads + 1, screen_test::networkWaitMs);
+        QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), updates + 1);
         const Json body = lastBody(QStringLiteral("/api/tickets/update/102"));
-        QCOMPARE(body["due_date"], Json("2026-02-02"));
+        if (outcome == QLatin1String("noOwner")) {
+            QVERIFY(!body.contains("owned_by"));
+            QVERIFY(!body.contains("ticket_owner_id"));
+            return;
+        }
+        QCOMPARE(body["name"], Json("Refund not received"));
+        QCOMPARE(body["due_date"], Json("2030-05-06"));
         QCOMPARE(body["owned_by"], Json("user-11"));
         QCOMPARE(body["ticket_owner_id"], Json(11));
-        QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), updates + 1);
+        QVERIFY(body["contact_id"].is_number_integer());
+        QCOMPARE(body["parent_id"], Json(102));
+        QVERIFY(!body.contains("lead_id"));
     }
 
     // Pictures of the screens in both themes and directions, for a person to look at; only when
@@ -573,9 +705,15 @@ private Q_SLOTS:
                     auto *scaffold = screen.navigator->topPage()->findChild<CrmDetailScaffold *>();
                     QTRY_COMPARE_WITH_TIMEOUT(scaffold->bodyKind(), QStringLiteral("panels"),
                                               screen_test::networkWaitMs);
-                    QTest::qWait(300);
+                    QTest::qWait(800); // the cards' entrance
                     save(&screen.window, route.mid(1) + QStringLiteral("-details"));
                 }
+                DevFault fields;
+                fields.tenant = QStringLiteral("acme");
+                fields.path = QStringLiteral("/api/tickets/fields");
+                fields.status = 200;
+                fields.body = compactTicketFields(false);
+                crm_.server.addFault(fields);
                 CompactWindow tickets(QStringLiteral("/displayTickets"));
                 auto *list = tickets.top<MobileTicketsPage>();
                 QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("rows"), screen_test::networkWaitMs);
@@ -587,9 +725,12 @@ private Q_SLOTS:
                     ->findChild<QAbstractButton *>(QStringLiteral("ticketEdit"))
                     ->click();
                 auto *edit = tickets.top<EditTicketPage>();
-                QTRY_VERIFY_WITH_TIMEOUT(ticketFormLoaded(edit->form()), screen_test::networkWaitMs);
+                QTRY_VERIFY_WITH_TIMEOUT(compactTicketFormSettled(edit->form()), screen_test::networkWaitMs);
                 QTest::qWait(300);
                 save(&tickets.window, QStringLiteral("ticket-edit"));
+                QScrollBar *formScroll = edit->form()->findChild<QScrollArea *>()->verticalScrollBar();
+                formScroll->setValue(formScroll->maximum());
+                save(&tickets.window, QStringLiteral("ticket-edit-end"));
             }
         }
         ThemeApplier::apply(TAppTheme::lightTheme());

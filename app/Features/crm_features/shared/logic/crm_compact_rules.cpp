@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace crm_compact {
@@ -193,7 +194,9 @@ std::optional<quint32> parseHexColor(const std::optional<QString> &text) {
         hex.remove(0, 1);
     if (hex.size() == 6)
         hex.prepend(QStringLiteral("FF"));
-    if (hex.size() != 8)
+    // Hexadecimal digits only: no sign, no "0x", no blanks inside.
+    if (hex.size() != 8 || !std::all_of(hex.cbegin(), hex.cend(),
+                                        [](QChar c) { return QStringLiteral("0123456789abcdefABCDEF").contains(c); }))
         return std::nullopt;
     bool ok = false;
     const quint32 argb = hex.toUInt(&ok, 16);
@@ -204,6 +207,8 @@ QString avatarLetter(const QString &text) {
     const QString trimmed = text.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
 }
+
+int panelEntranceDelayMs(qsizetype index) { return int(std::clamp<qsizetype>(index, 0, 6)) * 60; }
 
 bool DetailField::isPhone() const {
     const QString k = lowered(key);

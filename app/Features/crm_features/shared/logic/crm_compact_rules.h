@@ -38,7 +38,8 @@ enum class Glyph {
     generic,
     leads,
     customFields,
-    panel
+    panel,
+    openLink
 };
 
 // One server-chosen display column of a row.
@@ -80,6 +81,9 @@ QList<CardField> fallbackCardFields(const Json &row, const QList<std::pair<const
 QString indexText(const Json &value);
 // The upper-cased first character of the trimmed text, "?" when it is blank.
 QString avatarLetter(const QString &text);
+// When the entrance of the panel card at this position starts: 60 ms a position, the seventh and later
+// together at 360 ms.
+int panelEntranceDelayMs(qsizetype index);
 
 struct DetailField {
     QString label;

@@ -26,12 +26,15 @@ CompactCrmList::CompactCrmList(const crm_compact::Palette &palette, Binding bind
     controls->addWidget(filters_);
     column->addLayout(controls);
     column->addWidget(list_, 1);
+    list_->setIndicatorColor(palette.primary);
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &CompactCrmList::onScroll);
 }
 
 void CompactCrmList::show(const Model &model) {
     model_ = model;
     header_->show(int(model.cards.size()), model.isLoading, model.canAdd);
+    if (!model.isLoading)
+        list_->reloadFinished();
     search_->setPlaceholderText(binding_.searchHint);
     filters_->show(model.options, model.selected, model.isLoadingStatuses, model.statusError);
 

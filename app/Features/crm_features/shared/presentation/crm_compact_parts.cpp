@@ -63,6 +63,8 @@ const char *ownOutline(Glyph icon) {
         return R"(<path d="M4 6h10M18 6h2M4 12h4M12 12h8M4 18h12M20 18h0"/><circle cx="16" cy="6" r="2"/><circle cx="10" cy="12" r="2"/><circle cx="18" cy="18" r="2"/>)";
     case Glyph::panel:
         return R"(<rect x="3.5" y="4" width="17" height="16" rx="2"/><path d="M3.5 9h17M8 13h8M8 16.5h5"/>)";
+    case Glyph::openLink:
+        return R"(<path d="M14 4h6v6M20 4l-9 9M18 14v4.5a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 4 18.5v-11A1.5 1.5 0 0 1 5.5 6H10"/>)";
     default:
         return nullptr;
     }
@@ -694,8 +696,41 @@ PullList::PullList(std::function<void()> refresh, QWidget *parent) : QScrollArea
 }
 
 void PullList::pullToRefresh() {
-    if (refresh_)
-        refresh_();
+    if (!refresh_)
+        return;
+    if (!indicator_) {
+        indicator_ = new QWidget(this);
+        indicator_->setObjectName(QStringLiteral("pullIndicator"));
+        indicator_->setFixedSize(40, 40);
+        indicator_->setAttribute(Qt::WA_StyledBackground);
+        indicator_->setStyleSheet(QStringLiteral("QWidget#pullIndicator { background: %1; border-radius: 20px; }")
+                                      .arg(css(isDark() ? QColor(0x2A, 0x2A, 0x2A) : QColor(Qt::white))));
+        auto *centre = new QVBoxLayout(indicator_);
+        centre->setContentsMargins(10, 10, 10, 10);
+        centre->addWidget(crm_page::spinner(20, indicatorColor_, indicator_));
+        placeIndicator();
+        indicator_->show();
+    }
+    refresh_();
+}
+
+void PullList::reloadFinished() {
+    if (!indicator_)
+        return;
+    indicator_->deleteLater();
+    indicator_ = nullptr;
+}
+
+void PullList::resizeEvent(QResizeEvent *event) {
+    QScrollArea::resizeEvent(event);
+    placeIndicator();
+}
+
+void PullList::placeIndicator() {
+    if (!indicator_)
+        return;
+    indicator_->move((width() - indicator_->width()) / 2, 12);
+    indicator_->raise();
 }
 
 bool PullList::viewportEvent(QEvent *event) {

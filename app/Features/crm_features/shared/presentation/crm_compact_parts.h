@@ -185,16 +185,25 @@ class PullList : public QScrollArea {
     Q_OBJECT
 public:
     PullList(std::function<void()> refresh, QWidget *parent);
-    // What a pull does once released.
+    // What a pull does once released: shows the spinner, then reloads.
     void pullToRefresh();
     static constexpr int pullDistance = 64;
+    // The pull's spinner stays until the owner reports the reload it started as finished.
+    void setIndicatorColor(const QColor &color) { indicatorColor_ = color; }
+    void reloadFinished();
+    bool isRefreshing() const { return indicator_ != nullptr; }
 
 protected:
     bool viewportEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeIndicator();
+
     std::function<void()> refresh_;
     bool armed_ = false;
+    QColor indicatorColor_{0x10, 0xB9, 0x81};
+    QWidget *indicator_ = nullptr;
 };
 
 } // namespace crm_compact

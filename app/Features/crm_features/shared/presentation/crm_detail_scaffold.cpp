@@ -1,5 +1,6 @@
 #include "Features/crm_features/shared/presentation/crm_detail_scaffold.h"
 
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_icons.h"
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
@@ -12,9 +13,11 @@
 #include "core/widgets/find_above.h"
 
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -23,6 +26,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -72,7 +78,7 @@ public:
         setMinimumHeight(3 * 120 + 2 * 14);
         pulse_.setStartValue(0.0);
         pulse_.setEndValue(1.0);
-        pulse_.setDuration(1100);
+        pulse_.setDuration(2 * 1100); // 1100 ms each way
         pulse_.setLoopCount(-1);
         pulse_.setEasingCurve(QEasingCurve::InOutSine);
         connect(&pulse_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
@@ -98,6 +104,46 @@ private:
     QVariantAnimation pulse_;
 };
 
+// The card fades in while rising by 8% of its height into its place, 380 ms, starting later the further down
+// it is; a card gone or hidden by then just shows.
+void startPanelEntrance(QWidget *card, qsizetype index) {
+    auto *fade = new QGraphicsOpacityEffect(card);
+    fade->setOpacity(0.0);
+    card->setGraphicsEffect(fade);
+    const int delay = crm_compact::panelEntranceDelayMs(index);
+    card->setProperty("entranceDelay", delay);
+    QTimer::singleShot(delay, card, [card] {
+        if (!card->isVisible()) {
+            card->setGraphicsEffect(nullptr);
+            return;
+        }
+        // The card's own lift, kept apart from where the layout put it.
+        auto lifted = std::make_shared<int>(0);
+        auto *motion = new QVariantAnimation(card);
+        motion->setDuration(380);
+        motion->setStartValue(0.0);
+        motion->setEndValue(1.0);
+        QObject::connect(motion, &QVariantAnimation::valueChanged, card, [card, lifted](const QVariant &value) {
+            const qreal t = value.toReal();
+            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(card->graphicsEffect()))
+                effect->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(t));
+            const int lift =
+                qRound((1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t)) * 0.08 * card->height());
+            card->move(card->pos() + QPoint(0, lift - std::exchange(*lifted, lift)));
+        });
+        QObject::connect(motion, &QVariantAnimation::finished, card, [card, lifted] {
+            card->setGraphicsEffect(nullptr);
+            card->move(card->pos() - QPoint(0, std::exchange(*lifted, 0)));
+            // Back to exactly where the layout wants it, also after a relayout during the motion.
+            if (QLayout *layout = card->parentWidget() ? card->parentWidget()->layout() : nullptr) {
+                layout->invalidate();
+                layout->activate();
+            }
+        });
+        motion->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
 } // namespace
 
 CrmDetailScaffold::CrmDetailScaffold(const crm_compact::Palette &palette, std::function<void()> onRefresh,
@@ -109,6 +155,7 @@ CrmDetailScaffold::CrmDetailScaffold(const crm_compact::Palette &palette, std::f
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(scroll_, 1);
+    scroll_->setIndicatorColor(palette.primary);
 }
 
 void CrmDetailScaffold::resizeEvent(QResizeEvent *event) {
@@ -119,6 +166,8 @@ void CrmDetailScaffold::resizeEvent(QResizeEvent *event) {
 int CrmDetailScaffold::heroHeight() const { return hero_ ? hero_->height() : 0; }
 
 void CrmDetailScaffold::show(const Inputs &in) {
+    if (!in.isLoading)
+        scroll_->reloadFinished();
     QStringList signature{in.title,
                           in.subtitle,
                           in.avatarText,
@@ -255,6 +304,7 @@ QWidget *CrmDetailScaffold::buildHero(const Inputs &in) {
 }
 
 QWidget *CrmDetailScaffold::buildBody(const Inputs &in) {
+    const qsizetype shownBefore = std::exchange(cardsShown_, 0);
     if (in.isLoading && !in.hasContent) {
         bodyKind_ = QStringLiteral("skeleton");
         return new DetailSkeleton(nullptr);
@@ -279,8 +329,14 @@ QWidget *CrmDetailScaffold::buildBody(const Inputs &in) {
     auto *column = new QVBoxLayout(cards);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    for (const crm_compact::DetailPanel &panel : in.panels)
-        column->addWidget(panelCard(panel, in.callName));
+    // A redraw keeps the cards already shown in place; only cards at new positions come in.
+    for (qsizetype i = 0; i < in.panels.size(); ++i) {
+        QWidget *card = panelCard(in.panels.at(i), in.callName);
+        column->addWidget(card);
+        if (i >= shownBefore)
+            startPanelEntrance(card, i);
+    }
+    cardsShown_ = in.panels.size();
     return cards;
 }
 
@@ -310,6 +366,7 @@ QWidget *CrmDetailScaffold::panelCard(const crm_compact::DetailPanel &panel, con
     title->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 15px; font-weight: 700; background: transparent; }")
             .arg(palette_.primary.name()));
+    crm_page::alignToStart(title);
     header->addWidget(title, 1);
     auto *count = new QLabel(QString::number(panel.fields.size()), card);
     count->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; padding: 1px 8px; "
@@ -325,7 +382,7 @@ QWidget *CrmDetailScaffold::panelCard(const crm_compact::DetailPanel &panel, con
 QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, bool divider, const QString &callName) {
     const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
     std::function<void()> action;
-    CrmIcon actionIcon = CrmIcon::phone;
+    crm_compact::Glyph actionIcon = crm_compact::Glyph::call;
     QPointer<CrmDetailScaffold> self(this);
     const QString value = field.value;
     if (field.isPhone()) {
@@ -334,7 +391,7 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
                 placeCall(self, value, callName);
         };
     } else if (field.isEmail()) {
-        actionIcon = CrmIcon::mail;
+        actionIcon = crm_compact::Glyph::send;
         action = [self, value] {
             QUrl mail;
             mail.setScheme(QStringLiteral("mailto"));
@@ -343,7 +400,7 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
                 launch(self, mail);
         };
     } else if (field.isLink()) {
-        actionIcon = CrmIcon::back;
+        actionIcon = crm_compact::Glyph::openLink;
         action = [self, value] {
             if (self)
                 launch(self, QUrl(crm_compact::normalizeUrl(value)));
@@ -379,6 +436,7 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 10px; font-weight: 700; letter-spacing: 1px; "
                                         "border: none; background: transparent; }")
                              .arg(detailCss(look.mutedText)));
+    crm_page::alignToStart(label);
     texts->addWidget(label);
     auto *text = new QLabel(row);
     text->setObjectName(QStringLiteral("detailValue"));
@@ -394,12 +452,13 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
                      .arg(detailCss(look.text)));
     if (!field.isMultiline())
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 4 + 4);
+    crm_page::alignToStart(text);
     texts->addWidget(text);
     line->addLayout(texts, 1);
     if (action) {
         auto *button = new QToolButton(row);
         button->setObjectName(QStringLiteral("rowAction"));
-        button->setIcon(crmIconSet(actionIcon, 18, palette_.primary, devicePixelRatioF()));
+        button->setIcon(QIcon(crm_compact::glyph(actionIcon, 18, palette_.primary, devicePixelRatioF())));
         button->setIconSize(QSize(18, 18));
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(
@@ -425,5 +484,9 @@ void CrmDetailScaffold::launch(QWidget *view, const QUrl &address) {
 
 void CrmDetailScaffold::copyToClipboard(QWidget *view, const QString &text) {
     QGuiApplication::clipboard()->setText(text);
-    crm_page::showBar(view, QStringLiteral("Copied"), true);
+    MessageBarRequest request;
+    request.text = QStringLiteral("Copied");
+    request.background = crm_colors::green;
+    request.duration = std::chrono::seconds(1);
+    crm_page::showRequest(view, request);
 }

@@ -60,4 +60,5 @@ private:
     CrmFloatingBar *bar_;
     QString bodyKind_;
     QString shown_;
+    qsizetype cardsShown_ = 0; // cards of the last drawing, which a redraw does not bring in again
 };

@@ -1,5 +1,6 @@
 #include "Features/crm_features/tickets_features/logic/add_ticket_cubit.h"
 
+#include "Features/crm_features/contacts_features/data/display_contacts_repo_imp.h"
 #include "Features/crm_features/shared/data/dial_repo_imp.h"
 #include "Features/crm_features/shared/logic/crm_api_access.h"
 #include "Features/crm_features/tickets_features/data/ticket_repos.h"
@@ -11,6 +12,8 @@
 #include <array>
 
 namespace {
+
+enum TicketRelatedKind { relatedTickets, relatedLeads, relatedContacts };
 
 enum TicketLookupKind { statusesLookup, prioritiesLookup, severitiesLookup, categoriesLookup };
 
@@ -55,6 +58,85 @@ void AddTicketCubit::startFormLoads() {
     runDetached(fetchSeverities());
     runDetached(fetchLeadLanguages());
     runDetached(fetchLeadOwners());
+}
+
+void AddTicketCubit::startCompactLoads() {
+    runDetached(fetchTicketFields());
+    runDetached(fetchContacts());
+    runDetached(fetchLeads());
+    runDetached(fetchTicketPriority());
+    runDetached(fetchSeverities());
+    runDetached(fetchLeadLanguages());
+    runDetached(fetchTickets());
+    runDetached(fetchLeadOwners());
+    runDetached(fetchContactStatuses());
+}
+
+QCoro::Task<void> AddTicketCubit::fetchTickets() { return fetchRelated(relatedTickets); }
+QCoro::Task<void> AddTicketCubit::fetchLeads() { return fetchRelated(relatedLeads); }
+QCoro::Task<void> AddTicketCubit::fetchContacts() { return fetchRelated(relatedContacts); }
+
+// Page 1 of tickets, leads or contacts; only the contacts load reports its progress and failure.
+QCoro::Task<void> AddTicketCubit::fetchRelated(int which) {
+    if (isClosed())
+        co_return;
+    const bool contacts = which == relatedContacts;
+    if (contacts) {
+        AddTicketState starting = state();
+        starting.isLoadingContacts = true;
+        starting.contactsError.clear();
+        emit(std::move(starting));
+    }
+    auto fail = [this, contacts](const QString &text) {
+        if (!contacts)
+            return;
+        AddTicketState next = state();
+        next.isLoadingContacts = false;
+        if (!text.isEmpty())
+            next.contactsError = text;
+        emit(std::move(next));
+    };
+    const std::shared_ptr<ApiService> api = openCrmApi();
+    if (!api) {
+        fail(crmMissingSessionText);
+        co_return;
+    }
+    QPointer<AddTicketCubit> self(this);
+    if (which == relatedTickets) {
+        DisplayTicketsRepoImp repository(*api);
+        QCoro::Task<crm::Settled<TicketsResponse>> loading =
+            crm::settle(repository.getTickets(1, std::nullopt, std::nullopt));
+        const crm::Settled<TicketsResponse> outcome = co_await std::move(loading);
+        if (!self || isClosed() || outcome.failureText())
+            co_return;
+        AddTicketState next = state();
+        next.allTickets = outcome.value()->tickets();
+        emit(std::move(next));
+    } else if (which == relatedLeads) {
+        DialRepoImp repository(*api);
+        QCoro::Task<crm::Settled<LeadsResponse>> loading = crm::settle(repository.getLeads(1));
+        const crm::Settled<LeadsResponse> outcome = co_await std::move(loading);
+        if (!self || isClosed() || outcome.failureText())
+            co_return;
+        AddTicketState next = state();
+        next.allLeads = outcome.value()->leads();
+        emit(std::move(next));
+    } else {
+        DisplayContactsRepoImp repository(*api);
+        QCoro::Task<crm::Settled<ContactsResponse>> loading = crm::settle(repository.getContacts({}, 1, std::nullopt));
+        const crm::Settled<ContactsResponse> outcome = co_await std::move(loading);
+        if (!self || isClosed())
+            co_return;
+        if (const auto failure = outcome.failureText()) {
+            fail(*failure);
+            co_return;
+        }
+        AddTicketState next = state();
+        next.allContacts = outcome.value()->contacts();
+        next.isLoadingContacts = false;
+        next.contactsError.clear();
+        emit(std::move(next));
+    }
 }
 
 QList<CrmLookupItem> AddTicketCubit::optionsAsLookupItems(const QList<TicketFieldMeta> &fields, const QString &key) {

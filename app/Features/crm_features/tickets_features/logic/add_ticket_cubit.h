@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Features/crm_features/contacts_features/data/contacts_response.h"
 #include "Features/crm_features/leads_features/data/lead_form_records.h"
+#include "Features/crm_features/leads_features/data/leads_response.h"
 #include "Features/crm_features/shared/data/crm_lookup.h"
 #include "Features/crm_features/tickets_features/data/ticket_records.h"
 #include "core/utils/cubit.h"
@@ -41,6 +43,13 @@ struct AddTicketState {
     bool updateSuccess = false; // until the next update starts
     bool editTicketSuccess = false;
     QString errorMessage; // of the last update
+
+    // The first pages of tickets, leads and contacts the compact edit page offers as related records.
+    QList<Ticket> allTickets;
+    QList<Lead> allLeads;
+    QList<Contact> allContacts;
+    bool isLoadingContacts = false;
+    QString contactsError;
 };
 
 // The state holder of one ticket form page. Each operation reads the stored session anew; nothing is
@@ -58,6 +67,12 @@ public:
     QCoro::Task<void> fetchSeverities();
     QCoro::Task<void> fetchLeadLanguages();
     QCoro::Task<void> fetchLeadOwners();
+    // The compact edit page's nine loads, in its order, none awaited.
+    void startCompactLoads();
+    // Failures of these two leave their lists as they were, without a text.
+    QCoro::Task<void> fetchTickets();
+    QCoro::Task<void> fetchLeads();
+    QCoro::Task<void> fetchContacts();
     QCoro::Task<void> addTicket(AddTicketRequestBody body);
     // clearedKeys: the keys the agent emptied, which the server is to clear.
     QCoro::Task<void> updateTicket(int64_t id, EditTicketRequestBody body, QStringList clearedKeys = {});
@@ -77,4 +92,5 @@ private:
     };
     static const LookupSlot &slotFor(const char *fieldKey);
     QCoro::Task<void> fetchLookup(const char *fieldKey, int which);
+    QCoro::Task<void> fetchRelated(int which);
 };

@@ -187,9 +187,12 @@ void ContactDetailsPage::render() {
         in.statusLabel = crm_compact::statusName(*record, statusKey).value_or(QString());
         in.statusColor = crm_compact::colorOf(crm_compact::statusColorText(*record, statusKey));
     }
-    if (showPhones)
-        in.visiblePhone = crm_compact::memberText(record, "phone")
+    const QString phone = crm_compact::memberText(record, "phone")
                               .value_or(crm_compact::memberText(record, "mobile").value_or(QString()));
+    if (showPhones)
+        in.visiblePhone = phone;
+    // With numbers hidden the record is still called, as from its card; the number is never shown.
+    in.callPhone = phone;
     in.email = crm_compact::memberText(record, "email").value_or(QString());
     in.callName = name.value_or(QString());
     in.panels = crm_compact::buildPanels(state.contactFields, record, showPhones);

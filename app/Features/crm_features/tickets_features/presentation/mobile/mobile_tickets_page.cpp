@@ -9,6 +9,7 @@
 #include "Features/crm_features/tickets_features/logic/ticket_display.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
+#include "Features/crm_features/tickets_features/presentation/mobile/edit_ticket_form.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/routing/navigator.h"
 #include "core/theme/active_theme.h"
@@ -215,6 +216,8 @@ void MobileTicketsPage::resizeEvent(QResizeEvent *event) {
 void MobileTicketsPage::render() {
     const DisplayTicketState &state = cubit_->state();
     add_->setVisible(crm_page::hasPermission(this, QStringLiteral("tickets.create")));
+    if (!state.isLoading)
+        list_->reloadFinished();
     QString kind;
     if (state.isLoading && state.filteredRows.isEmpty())
         kind = QStringLiteral("loading");
@@ -413,7 +416,7 @@ EditTicketPage::EditTicketPage(const Ticket &ticket, QWidget *parent) : QWidget(
             navigator->pop();
     };
     crm_compact::scaffoldPage(this, titleBar, [this, ticket, close](QWidget *parent) {
-        form_ = new CompactEditTicketForm(ticket, close, close, parent);
+        form_ = new EditTicketForm(ticket, close, parent);
         return form_;
     });
 }

@@ -7,7 +7,7 @@
 
 #include <any>
 
-class CompactEditTicketForm;
+class EditTicketForm;
 class CrmFloatingBar;
 class DisplayTicketCubit;
 class QLineEdit;
@@ -59,10 +59,10 @@ public:
 class EditTicketPage : public QWidget {
 public:
     explicit EditTicketPage(const Ticket &ticket, QWidget *parent = nullptr);
-    CompactEditTicketForm *form() const { return form_; }
+    EditTicketForm *form() const { return form_; }
 
 private:
-    CompactEditTicketForm *form_;
+    EditTicketForm *form_;
 };
 
 // The desktop add-ticket page in the side panel; completes when the panel closes.

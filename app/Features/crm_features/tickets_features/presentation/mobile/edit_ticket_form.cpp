@@ -1,0 +1,318 @@
+#include "Features/crm_features/tickets_features/presentation/mobile/edit_ticket_form.h"
+
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
+#include "Features/layout/presentation/workspace_look.h"
+#include "core/theme/active_theme.h"
+#include "core/utils/json_utils.h"
+#include "core/utils/run_detached.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+using compact_ticket_form::Field;
+using compact_ticket_form::Kind;
+
+WorkspaceLook editTicketLook() { return WorkspaceLook::of(ActiveTheme::of()); }
+
+// Keeps a clear button in the top end corner of a text block, which has no clear button of its own.
+class EditTicketBlockClear : public QObject {
+public:
+    EditTicketBlockClear(QPlainTextEdit *block, QToolButton *button) : QObject(block), block_(block), button_(button) {
+        block->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange) {
+            const int x = block_->isRightToLeft() ? 4 : block_->width() - button_->width() - 4;
+            button_->move(x, 4);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPlainTextEdit *block_;
+    QToolButton *button_;
+};
+
+void addEditTicketClear(CrmTextInput *input) {
+    if (QLineEdit *line = input->lineEdit()) {
+        line->setClearButtonEnabled(true);
+        return;
+    }
+    QPlainTextEdit *block = input->textEdit();
+    auto *clear = new QToolButton(block);
+    clear->setObjectName(QStringLiteral("clearButton"));
+    clear->setIcon(crmIconSet(CrmIcon::close, 14, editTicketLook().mutedText, block->devicePixelRatioF()));
+    clear->setAutoRaise(true);
+    clear->setCursor(Qt::ArrowCursor);
+    clear->setFixedSize(22, 22);
+    QObject::connect(clear, &QAbstractButton::clicked, block, [block] { block->clear(); });
+    new EditTicketBlockClear(block, clear);
+}
+
+} // namespace
+
+EditTicketForm::EditTicketForm(const Ticket &ticket, std::function<void()> onSaved, QWidget *parent)
+    : QWidget(parent), ticket_(ticket), onSaved_(std::move(onSaved)), cubit_(new AddTicketCubit(this)),
+      holders_(compact_ticket_form::holdersOf(ticket)), stack_(new QStackedLayout(this)), scroll_(new QScrollArea) {
+    setObjectName(QStringLiteral("EditTicketForm"));
+    scroll_->setObjectName(QStringLiteral("ticketFormScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    stack_->addWidget(scroll_);
+    connect(cubit_, &CubitBase::stateChanged, this, &EditTicketForm::render);
+    cubit_->startCompactLoads();
+    render();
+}
+
+EditTicketForm::~EditTicketForm() { cubit_->close(); }
+
+void EditTicketForm::render() {
+    const AddTicketState &state = cubit_->state();
+    // The ticket's own owner, found in the look-up once it arrives, unless the agent chose already.
+    if (!ownerPicked_ && state.leadOwners)
+        if (const std::optional<QString> resolved = ticket_form::resolveOwnerKey(ticket_, state.leadOwners))
+            holders_.ownerKey = *resolved;
+    const QString kind = compact_ticket_form::isLoading(state)              ? QStringLiteral("loading")
+                         : !compact_ticket_form::loadError(state).isEmpty() ? QStringLiteral("error")
+                                                                            : QStringLiteral("form");
+    if (kind != kind_) {
+        kind_ = kind;
+        if (status_)
+            status_->deleteLater();
+        status_ = nullptr;
+        if (kind == QLatin1String("loading")) {
+            status_ = crm_page::loadingView(QStringLiteral("Loading ticket data..."), ticket_look::amber, this);
+        } else if (kind == QLatin1String("error")) {
+            status_ = new QWidget(this);
+            status_->setObjectName(QStringLiteral("ticketFormError"));
+            auto *column = new QVBoxLayout(status_);
+            column->addStretch(1);
+            auto *text = new QLabel(compact_ticket_form::loadError(state), status_);
+            text->setObjectName(QStringLiteral("ticketFormErrorText"));
+            text->setWordWrap(true);
+            text->setAlignment(Qt::AlignCenter);
+            text->setStyleSheet(QStringLiteral("QLabel { color: #F44336; font-size: 14px; }"));
+            column->addWidget(text);
+            auto *retry = new CrmFilledButton(CrmIcon::refresh, QStringLiteral("Retry"), status_);
+            retry->setObjectName(QStringLiteral("retryButton"));
+            retry->setAccent(ticket_look::amber);
+            connect(retry, &QAbstractButton::clicked, this, [this] { cubit_->startCompactLoads(); });
+            column->addWidget(retry, 0, Qt::AlignHCenter);
+            column->addStretch(1);
+        }
+        if (status_) {
+            stack_->addWidget(status_);
+            stack_->setCurrentWidget(status_);
+        } else {
+            stack_->setCurrentWidget(scroll_);
+        }
+    }
+    if (kind == QLatin1String("error") && status_)
+        status_->findChild<QLabel *>(QStringLiteral("ticketFormErrorText"))
+            ->setText(compact_ticket_form::loadError(state));
+    if (kind == QLatin1String("form"))
+        rebuildForm();
+    if (save_) {
+        save_->setBusy(state.isUpdating);
+        save_->setEnabled(!state.isUpdating);
+    }
+    reactToOutcome();
+}
+
+QString EditTicketForm::formSignature() const {
+    const AddTicketState &state = cubit_->state();
+    QStringList parts;
+    for (const compact_ticket_form::Section &section : compact_ticket_form::sections())
+        for (const Field field : section.fields) {
+            parts << QString::number(compact_ticket_form::isVisible(state.ticketFields, field))
+                  << compact_ticket_form::labelOf(state.ticketFields, field)
+                  << QString::number(compact_ticket_form::isRequired(state.ticketFields, field));
+            if (compact_ticket_form::infoOf(field).kind == Kind::choice ||
+                compact_ticket_form::infoOf(field).kind == Kind::owner) {
+                parts << compact_ticket_form::shownOf(state, field, holders_).value_or(QString());
+                for (const compact_ticket_form::Choice &choice : compact_ticket_form::choicesOf(state, field))
+                    parts << choice.value + choice.text;
+            }
+        }
+    return parts.join(QChar(0x1F));
+}
+
+void EditTicketForm::rebuildForm() {
+    const QString signature = formSignature();
+    if (signature == shown_ && scroll_->widget())
+        return;
+    shown_ = signature;
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    const QList<TicketFieldMeta> &described = cubit_->state().ticketFields;
+    const WorkspaceLook look = editTicketLook();
+    inputs_.clear();
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("ticketForm"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    for (const compact_ticket_form::Section &section : compact_ticket_form::sections()) {
+        auto *title = new QLabel(section.title, form);
+        title->setObjectName(QStringLiteral("ticketSectionTitle"));
+        title->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; font-size: 20px; font-weight: 600; }").arg(look.text.name()));
+        crm_page::alignToStart(title);
+        column->addWidget(title);
+        column->addSpacing(8);
+        for (const Field field : section.fields) {
+            if (!compact_ticket_form::isVisible(described, field))
+                continue;
+            QWidget *input = buildField(field, form);
+            inputs_.insert(field, input);
+            column->addWidget(input);
+            column->addSpacing(10);
+        }
+        column->addSpacing(16);
+    }
+    save_ = new CrmFilledButton(CrmIcon::save, QStringLiteral("Save"), form);
+    save_->setObjectName(QStringLiteral("saveButton"));
+    save_->setAccent(ticket_look::amber);
+    save_->setBusy(cubit_->state().isUpdating);
+    save_->setEnabled(!cubit_->state().isUpdating);
+    connect(save_, &QAbstractButton::clicked, this, &EditTicketForm::save);
+    column->addWidget(save_);
+    column->addStretch(1);
+    scroll_->setWidget(form);
+    scroll_->verticalScrollBar()->setValue(scrolled);
+    showMessages();
+}
+
+QWidget *EditTicketForm::buildField(Field field, QWidget *parent) {
+    const Kind kind = compact_ticket_form::infoOf(field).kind;
+    return kind == Kind::text || kind == Kind::date ? buildTextField(field, parent) : buildChoiceField(field, parent);
+}
+
+QWidget *EditTicketForm::buildTextField(Field field, QWidget *parent) {
+    const QList<TicketFieldMeta> &described = cubit_->state().ticketFields;
+    const compact_ticket_form::FieldInfo &info = compact_ticket_form::infoOf(field);
+    auto *input = new CrmTextInput(compact_ticket_form::labelOf(described, field),
+                                   compact_ticket_form::isRequired(described, field), std::nullopt, info.lines,
+                                   CrmTextInput::Hint::plain, parent);
+    input->setObjectName(QStringLiteral("ticketField"));
+    input->setText(compact_ticket_form::holderOf(holders_, field));
+    addEditTicketClear(input);
+    connect(input, &CrmTextInput::edited, this,
+            [this, field](const QString &text) { compact_ticket_form::holderOf(holders_, field) = text; });
+    if (info.kind == Kind::date) {
+        input->lineEdit()->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
+        QAction *calendar = input->lineEdit()->addAction(
+            crmIconSet(CrmIcon::calendar, 18, editTicketLook().mutedText, devicePixelRatioF()),
+            QLineEdit::TrailingPosition);
+        calendar->setObjectName(QStringLiteral("calendarAction"));
+        connect(calendar, &QAction::triggered, this, &EditTicketForm::pickDueDate);
+    }
+    return input;
+}
+
+QWidget *EditTicketForm::buildChoiceField(Field field, QWidget *parent) {
+    const AddTicketState &state = cubit_->state();
+    QList<record_form::Item> items;
+    const QList<compact_ticket_form::Choice> choices = compact_ticket_form::choicesOf(state, field);
+    const bool owner = compact_ticket_form::infoOf(field).kind == Kind::owner;
+    for (const compact_ticket_form::Choice &choice : choices)
+        items << record_form::Item{
+            Json(choice.value.toStdString()),
+            owner && !choice.header && !choice.value.isEmpty() ? QStringLiteral("    ") + choice.text : choice.text,
+            choice.header};
+    const QString shown = compact_ticket_form::shownOf(state, field, holders_).value_or(QString());
+    auto *input = new CrmSelectInput(compact_ticket_form::labelOf(state.ticketFields, field),
+                                     compact_ticket_form::isRequired(state.ticketFields, field), std::nullopt, items,
+                                     Json(shown.toStdString()), parent);
+    input->setObjectName(QStringLiteral("ticketChoice"));
+    if (owner)
+        if (auto *model = qobject_cast<QStandardItemModel *>(input->comboBox()->model()))
+            for (int i = 0; i < choices.size(); ++i)
+                if (choices.at(i).header) {
+                    QFont bold = input->comboBox()->font();
+                    bold.setBold(true);
+                    model->item(i)->setFont(bold);
+                    model->item(i)->setForeground(QColor(0x9E, 0x9E, 0x9E));
+                }
+    connect(input, &CrmSelectInput::picked, this, [this, field](const Json &value) {
+        compact_ticket_form::choose(holders_, field, json::text(value));
+        if (field == Field::owner)
+            ownerPicked_ = true;
+    });
+    return input;
+}
+
+void EditTicketForm::pickDueDate() {
+    QPointer<EditTicketForm> self(this);
+    const std::optional<QDate> picked =
+        datePicker_ ? datePicker_(this, QDate::currentDate(), QDate(1900, 1, 1), QDate(2100, 1, 1)) : std::nullopt;
+    if (!self || !picked)
+        return;
+    holders_.dueDate = picked->toString(Qt::ISODate);
+    if (auto *input = dynamic_cast<CrmTextInput *>(inputs_.value(Field::dueDate)))
+        input->setText(holders_.dueDate);
+}
+
+void EditTicketForm::showMessages() {
+    for (auto it = inputs_.cbegin(); it != inputs_.cend(); ++it) {
+        const std::optional<QString> message =
+            messages_.contains(it.key()) ? std::optional<QString>(messages_.value(it.key())) : std::nullopt;
+        if (auto *text = dynamic_cast<CrmTextInput *>(it.value()))
+            text->setMessage(message);
+        else if (auto *select = dynamic_cast<CrmSelectInput *>(it.value()))
+            select->setMessage(message);
+    }
+}
+
+void EditTicketForm::save() {
+    const AddTicketState &state = cubit_->state();
+    if (state.isUpdating)
+        return;
+    messages_ = compact_ticket_form::validate(state, holders_);
+    showMessages();
+    if (!messages_.isEmpty())
+        return;
+    if (!ticket_.id()) {
+        crm_page::showBar(this, QStringLiteral("This ticket has no ID and cannot be updated"), false);
+        return;
+    }
+    ticket_form::Update update = compact_ticket_form::updateOf(state, ticket_, holders_);
+    runDetached(cubit_->updateTicket(*ticket_.id(), std::move(update.body), std::move(update.clearedKeys)));
+}
+
+// Only the end of an update this form started counts.
+void EditTicketForm::reactToOutcome() {
+    const AddTicketState &state = cubit_->state();
+    const bool finished = wasUpdating_ && !state.isUpdating;
+    wasUpdating_ = state.isUpdating;
+    if (!finished)
+        return;
+    if (state.updateSuccess) {
+        crm_page::showBar(this, QStringLiteral("Ticket updated successfully"), true);
+        if (onSaved_)
+            std::exchange(onSaved_, nullptr)();
+        return;
+    }
+    crm_page::showBar(
+        this, state.errorMessage.isEmpty() ? QStringLiteral("Failed to update ticket") : state.errorMessage, false);
+}
