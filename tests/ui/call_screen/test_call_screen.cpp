@@ -120,6 +120,47 @@ private Q_SLOTS:
         QVERIFY(!holder);
     }
 
+    // Nothing will end a missing call: its holder leaves and goes as after an end.
+    void holderWithoutCallReleasesItself() {
+        CallScreenWindow window;
+        CallScreenWidget *screen = window.open(nullptr);
+        QVERIFY(screen);
+        QPointer<CallCubit> holder(screen->cubit());
+        clock_.advance(CallCubit::leaveDelay + std::chrono::milliseconds(100));
+        QCOMPARE(window.navigator->depth(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!holder);
+    }
+
+    // The opener's notifiers may go while the screen is open (the home page rebuilt): the screen
+    // then shows its own duration and shares its flags with nobody.
+    void goneOpenerNotifiersReadAsAbsent() {
+        CallScreenWindow window;
+        auto call = std::make_shared<ScriptedCall>("c3", sip::CallDirection::Incoming, "1002");
+        auto tracker = std::make_unique<MobileCallTracker>(nullptr);
+        tracker->durationNotifier.setValue(QStringLiteral("07:07"));
+        const RouteArguments arguments{{QStringLiteral("call"), std::any(sip::CallPtr(call))},
+                                       {QStringLiteral("durationNotifier"), std::any(&tracker->durationNotifier)},
+                                       {QStringLiteral("audioMutedNotifier"), std::any(&tracker->audioMutedNotifier)},
+                                       {QStringLiteral("holdNotifier"), std::any(&tracker->holdNotifier)},
+                                       {QStringLiteral("speakerNotifier"), std::any(&tracker->speakerNotifier)}};
+        static_cast<void>(
+            window.navigator->push(AppRouter::generateRoute({QStringLiteral("/callScreen"), arguments}, nullptr)));
+        CallScreenWidget *screen = window.navigator->topPage()->findChild<CallScreenWidget *>();
+        QVERIFY(screen);
+        report(screen, call, sip::CallState::Confirmed);
+        QCOMPARE(screen->callerInfo()->statusText(), QStringLiteral("07:07"));
+        tracker.reset();
+        report(screen, call, sip::CallState::Muted);
+        report(screen, call, sip::CallState::Hold);
+        report(screen, call, sip::CallState::Unhold);
+        clock_.advance(std::chrono::seconds(2));
+        QCOMPARE(screen->callerInfo()->statusText(), QStringLiteral("00:02"));
+        report(screen, call, sip::CallState::Ended);
+        clock_.advance(CallCubit::leaveDelay + std::chrono::milliseconds(100));
+        QCOMPARE(window.navigator->depth(), 1);
+    }
+
     // The compact phone layout's call tracking: its own call only, the timer from the confirmed call,
     // everything reset when it ends; the call screen is wanted only where the platform opens it.
     void mobileCallTrackerFollowsItsCall() {

@@ -150,10 +150,10 @@ private Q_SLOTS:
             {"endCall", std::any(std::function<void()>([&] { calls << "end"; }))}};
         std::unique_ptr<QWidget> page(build({"/callScreen", good}));
         const CallScreenArguments &read = dynamic_cast<CallScreen &>(*page).arguments();
-        QCOMPARE(read.durationNotifier, &duration);
-        QCOMPARE(read.audioMutedNotifier, &muted);
-        QCOMPARE(read.holdNotifier, &held);
-        QCOMPARE(read.speakerNotifier, &speaker);
+        QCOMPARE(read.durationNotifier.data(), &duration);
+        QCOMPARE(read.audioMutedNotifier.data(), &muted);
+        QCOMPARE(read.holdNotifier.data(), &held);
+        QCOMPARE(read.speakerNotifier.data(), &speaker);
         read.updateMute(true);
         read.updateHold(true);
         read.updateSpeaker(true);

@@ -1,12 +1,14 @@
 #include "Features/agent_status/logic/available_status_sync.h"
 #include "Features/dial_features/call_feature/logic/call_cubit.h"
 #include "Features/dial_features/call_feature/logic/call_screen_rules.h"
+#include "Features/dial_features/dial_panel/logic/transfer_manager.h"
 #include "core/platform/android_sip_service.h"
 #include "core/platform/platform_channels.h"
 #include "core/platform/sip_state_manager.h"
 #include "core/utils/sdp_offer_patch.h"
 #include "support/fake_clock.h"
 #include "support/optional_text_metatype.h"
+#include "support/scripted_call.h"
 #include "unit/server/test_support.h"
 
 #include "support/test_metatypes.h"
@@ -332,9 +334,44 @@ private Q_SLOTS:
         QCOMPARE(pickAvailable({status("Busy", "red"), status("Ready", "green")}), 1);
         QCOMPARE(pickAvailable({status("Busy", "red"), status("Ready", "Green")}), 0);
         QVERIFY(!pickAvailable({}));
-        QVERIFY(!available_status_sync::hasSavedStatus(0, 3));
+        QVERIFY(!available_status_sync::hasSavedStatus(std::nullopt, 3));
+        QVERIFY(available_status_sync::hasSavedStatus(0, 3));
         QVERIFY(available_status_sync::hasSavedStatus(2, 3));
         QVERIFY(!available_status_sync::hasSavedStatus(3, 3));
+    }
+
+    // Only an end of either leg while the transfer is being completed belongs to the transfer.
+    void transferCompletionEnds_data() {
+        QTest::addColumn<int>("transferState"); // -1: no transfer
+        QTest::addColumn<QString>("leg");       // "original", "consultation" or "other"
+        QTest::addColumn<sip::CallState>("event");
+        QTest::addColumn<bool>("ignored");
+        using T = AttendedTransferState;
+        using S = sip::CallState;
+        QTest::newRow("completing, original ends") << int(T::completing) << "original" << S::Ended << true;
+        QTest::newRow("completed, consultation fails") << int(T::completed) << "consultation" << S::Failed << true;
+        QTest::newRow("completing, other call ends") << int(T::completing) << "other" << S::Ended << false;
+        QTest::newRow("completing, not an end") << int(T::completing) << "original" << S::Hold << false;
+        QTest::newRow("consultation up, original ends")
+            << int(T::consultationConnected) << "original" << S::Ended << false;
+        QTest::newRow("failed, original ends") << int(T::failed) << "original" << S::Ended << false;
+        QTest::newRow("no transfer") << -1 << "original" << S::Ended << false;
+    }
+    void transferCompletionEnds() {
+        QFETCH(int, transferState);
+        QFETCH(QString, leg);
+        QFETCH(sip::CallState, event);
+        const auto legCall = [](const char *id) {
+            return std::make_shared<ScriptedCall>(QString::fromLatin1(id), sip::CallDirection::Incoming, "1002");
+        };
+        AttendedTransferSession transfer;
+        transfer.originalCall = legCall("original");
+        transfer.consultationCall = legCall("consultation");
+        transfer.state = AttendedTransferState(std::max(transferState, 0));
+        const sip::CallPtr call = leg == u"original"       ? transfer.originalCall
+                                  : leg == u"consultation" ? transfer.consultationCall
+                                                           : legCall("other");
+        QTEST(isTransferCompletionEnd(transferState < 0 ? nullptr : &transfer, call, event), "ignored");
     }
 
     void callLogRules() {

@@ -21,7 +21,9 @@ std::optional<int> pickAvailable(const QList<Status> &statuses) {
     return statuses.isEmpty() ? std::nullopt : std::optional<int>(0);
 }
 
-bool hasSavedStatus(int currentIndex, int count) { return currentIndex > 0 && currentIndex < count; }
+bool hasSavedStatus(std::optional<int> currentIndex, int count) {
+    return currentIndex && *currentIndex >= 0 && *currentIndex < count;
+}
 
 QCoro::Task<void> syncToServer() {
     try {
@@ -35,9 +37,10 @@ QCoro::Task<void> syncToServer() {
         const std::optional<int> pick = pickAvailable(statuses);
         if (!pick)
             co_return;
-        const int current = int(prefs.getInt(QStringLiteral("currentStatus")).value_or(0));
+        const std::optional<int64_t> savedIndex = prefs.getInt(QStringLiteral("currentStatus"));
+        const std::optional<int> current = savedIndex ? std::optional<int>(int(*savedIndex)) : std::nullopt;
         if (hasSavedStatus(current, int(statuses.size()))) {
-            printLine(QStringLiteral("🔄 User has saved status: ") + statuses[current].name.value_or(QString()) +
+            printLine(QStringLiteral("🔄 User has saved status: ") + statuses[*current].name.value_or(QString()) +
                       QStringLiteral(", skipping auto-sync to Available"));
             co_return;
         }

@@ -82,6 +82,15 @@ QString callLogStatus(CallState end, const QString &direction, int seconds) {
     return seconds < 1 ? QStringLiteral("NO ANSWER") : QStringLiteral("ANSWERED");
 }
 
+bool isTransferCompletionEnd(const AttendedTransferSession *transfer, const kivora::sip::CallPtr &call,
+                             CallState state) {
+    if (!transfer || !call || (state != CallState::Ended && state != CallState::Failed))
+        return false;
+    if (transfer->state != AttendedTransferState::completing && transfer->state != AttendedTransferState::completed)
+        return false;
+    return call == transfer->originalCall || call == transfer->consultationCall;
+}
+
 CallCubitManager &CallCubitManager::instance() {
     static CallCubitManager manager;
     return manager;
@@ -104,10 +113,15 @@ CallCubit::CallCubit(CallRepository *repository, QObject *parent)
     repository_->setParent(this);
     if (repository_->userAgent())
         repository_->userAgent()->addListener(this);
-    if (state().direction.compare(QStringLiteral("outgoing"), Qt::CaseInsensitive) == 0)
+    const bool liveCall = repository_->call() && !repository_->call()->isEnded();
+    if (liveCall && state().direction.compare(QStringLiteral("outgoing"), Qt::CaseInsensitive) == 0)
         runDetached(initLocalStream());
     Q_EMIT stateChanged();
     CallCubitManager::instance().current = this;
+    // No end will ever be reported for a missing or finished call: leave as an ended call does,
+    // which also releases this holder.
+    if (!liveCall)
+        leaveAfter(leaveDelay);
 }
 
 CallCubit::~CallCubit() { cleanUp(); }
@@ -123,6 +137,11 @@ QCoro::Task<void> CallCubit::initLocalStream() {
 void CallCubit::callStateChanged(const kivora::sip::CallPtr &call, const kivora::sip::CallStateEvent &event) {
     if (isDead() || navigating_ || call != repository_->call())
         return;
+    const std::optional<AttendedTransferSession> &transfer = TransferManager::instance().currentSession();
+    if (isTransferCompletionEnd(transfer ? &*transfer : nullptr, call, event.state)) {
+        printLine(QStringLiteral("CallCubit: Ignoring call end during attended transfer completion"));
+        return;
+    }
     switch (event.state) {
     case CallState::Stream:
         update([&](CallStateModel &s) {

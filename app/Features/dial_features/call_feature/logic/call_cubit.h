@@ -59,6 +59,13 @@ QString callNumberOf(const QString &remoteIdentity);
 // The status the server's call log gets for a call that reported `end` (Ended or Failed).
 QString callLogStatus(kivora::sip::CallState end, const QString &direction, int seconds);
 
+struct AttendedTransferSession;
+
+// An end (Ended or Failed) of either leg of an attended transfer that is being completed belongs to
+// the transfer, not to the call screen. `transfer` is null when none is under way.
+bool isTransferCompletionEnd(const AttendedTransferSession *transfer, const kivora::sip::CallPtr &call,
+                             kivora::sip::CallState state);
+
 class CallCubit;
 
 // The state holder of the open call screen, if any.

@@ -213,7 +213,7 @@ void CallScreenWidget::render() {
     ownDuration_.setValue(model.timeLabel);
     callerInfo_->update(model.remoteIdentity, model.hold, call_screen::effectiveCallState(model, hints),
                         call_screen::effectiveDirection(model, hints),
-                        args_.durationNotifier ? args_.durationNotifier : &ownDuration_);
+                        args_.durationNotifier ? args_.durationNotifier.data() : &ownDuration_);
     renderControls();
 }
 

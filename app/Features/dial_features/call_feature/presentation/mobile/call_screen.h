@@ -21,14 +21,15 @@ class QStackedLayout;
 class QVBoxLayout;
 
 // What the call screen is opened with, each by its key of the route's argument map. `call` is the
-// user agent's call object; the notifiers belong to the caller, which outlives the screen.
+// user agent's call object; the notifiers belong to the caller, which may be rebuilt while the
+// screen is open: a notifier that is gone reads as absent.
 struct CallScreenArguments {
     kivora::sip::UserAgent *userAgent = nullptr; // the root view's, from the router
     std::any call;
-    ValueNotifier<QString> *durationNotifier = nullptr;
-    ValueNotifier<bool> *audioMutedNotifier = nullptr;
-    ValueNotifier<bool> *holdNotifier = nullptr;
-    ValueNotifier<bool> *speakerNotifier = nullptr;
+    QPointer<ValueNotifier<QString>> durationNotifier;
+    QPointer<ValueNotifier<bool>> audioMutedNotifier;
+    QPointer<ValueNotifier<bool>> holdNotifier;
+    QPointer<ValueNotifier<bool>> speakerNotifier;
     std::function<void(bool)> updateMute;
     std::function<void(bool)> updateHold;
     std::function<void(bool)> updateSpeaker;

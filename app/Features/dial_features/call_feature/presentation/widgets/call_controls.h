@@ -78,7 +78,7 @@ private:
     QLabel *identity_;
     QLabel *status_;
     QPointer<const QObject> durationSource_;
-    const ValueNotifier<QString> *duration_ = nullptr;
+    QPointer<const ValueNotifier<QString>> duration_;
     QString fixedLine_; // empty: the duration
     bool hold_ = false;
 };
