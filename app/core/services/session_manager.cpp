@@ -126,7 +126,8 @@ QCoro::Task<bool> SessionManager::clearStoredSession(const SignOutPlan &plan) {
         }
         for (qsizetype i = 0; i < plan.keptFlags.size(); ++i)
             co_await preferences.setBool(plan.keptFlags[i], flags[i]);
-        QCoro::Task<void> statusReset = preferences.setInt(QStringLiteral("currentStatus"), 0);
+        // Removed, not 0: a stored 0 is a real choice of the list's first status.
+        QCoro::Task<void> statusReset = preferences.removePreference(QStringLiteral("currentStatus"));
         co_await std::move(statusReset);
         printLine(prefix + QStringLiteral("Preferences cleared (preserved: ") +
                   plan.keptTexts.join(QStringLiteral(", ")) + QStringLiteral(")"));

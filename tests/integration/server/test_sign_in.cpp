@@ -165,7 +165,7 @@ private Q_SLOTS:
         QTEST(pref("sipTransport"), "transport");
         QTEST(pref("pbxUrl"), "pbx");
         QTEST(prefs.getBool(QStringLiteral("facility_auto_answer_forced")), "autoAnswerLock");
-        QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), 0);
+        QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), std::nullopt);
         QVERIFY(pref("statuses").startsWith(QStringLiteral("[{\"name\":")));
         QVERIFY(!prefs.containPreference(QStringLiteral("loginPassword"))); // remember-me is off
         QCOMPARE(SavedUsersService::instance().getSavedUsers().first().uniqueId(),
@@ -302,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(pref("savedUsers"), savedUsers);
         QCOMPARE(pref("mode"), QStringLiteral("dark"));
         QCOMPARE(pref("LOCALE"), QStringLiteral("ar"));
-        QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), 0);
+        QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), std::nullopt);
         for (const char *gone :
              {"accessToken", "isAuthenticated", "myDomain", "sipPassword", "sipExtension", "statuses"})
             QVERIFY2(!prefs.containPreference(QString::fromLatin1(gone)), gone);

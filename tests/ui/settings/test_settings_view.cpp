@@ -456,7 +456,7 @@ private Q_SLOTS:
                  QStringLiteral("[{\"email\":\"agent@acme.test\"}]"));
         QVERIFY(prefs().containPreference(QStringLiteral("facility_always_on_top")));
         QVERIFY(!prefs().getBool(QStringLiteral("facility_always_on_top")));
-        QCOMPARE(prefs().getInt(QStringLiteral("currentStatus")).value_or(-1), 0);
+        QVERIFY(!prefs().containPreference(QStringLiteral("currentStatus")));
         for (const char *gone : {"accessToken", "sipPassword", "loginPassword", "myDomain", "sipExtension", "firstName",
                                  "facility_auto_copy_number", "serverMode"})
             QVERIFY2(!prefs().containPreference(QString::fromLatin1(gone)), gone);

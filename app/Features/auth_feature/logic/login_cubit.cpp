@@ -363,6 +363,8 @@ QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data) {
             statuses.push_back(status.toJson());
     }
     store.setString(QStringLiteral("statuses"), QString::fromStdString(statuses.dump()));
-    QCoro::Task<void> lastWrite = store.setInt(QStringLiteral("currentStatus"), 0);
+    // No status chosen yet: the key goes rather than reading 0, which is a real choice (the list's
+    // first status), so the first connection still moves the agent to Available.
+    QCoro::Task<void> lastWrite = store.removePreference(QStringLiteral("currentStatus"));
     co_await std::move(lastWrite);
 }
