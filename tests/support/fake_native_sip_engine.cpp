@@ -96,5 +96,5 @@ void FakeNativeSipEngine::callStateChanged(const kivora::sip::CallPtr &call, con
         return;
     }
     sendPluginEvent(WebrtcSipPlugin::callChannel,
-           {{QStringLiteral("state"), state}, {QStringLiteral("remoteUri"), call->remoteUri()}});
+                    {{QStringLiteral("state"), state}, {QStringLiteral("remoteUri"), call->remoteUri()}});
 }
