@@ -145,7 +145,9 @@ private:
 };
 
 QLabel *textLabel(const QString &text, const QString &style, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // names and messages come from the server
+    label->setText(text);
     label->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(style));
     return label;
 }

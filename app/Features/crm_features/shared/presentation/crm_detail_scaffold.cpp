@@ -361,7 +361,9 @@ QWidget *CrmDetailScaffold::panelCard(const crm_compact::DetailPanel &panel, con
                        "stop:0 %1, stop:1 %2); }")
             .arg(palette_.primary.name(), palette_.secondary.name()));
     header->addWidget(badge);
-    auto *title = new QLabel(panel.title, card);
+    auto *title = new QLabel(card);
+    title->setTextFormat(Qt::PlainText);
+    title->setText(panel.title);
     title->setObjectName(QStringLiteral("panelTitle"));
     title->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 15px; font-weight: 700; background: transparent; }")
@@ -432,7 +434,9 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
     line->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *label = new QLabel(field.label.toUpper(), row);
+    auto *label = new QLabel(row);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(field.label.toUpper());
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 10px; font-weight: 700; letter-spacing: 1px; "
                                         "border: none; background: transparent; }")
                              .arg(detailCss(look.mutedText)));
@@ -443,7 +447,7 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
     text->setTextFormat(Qt::PlainText);
     text->setText(value);
     text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents); // a tap reaches the row: action or long-press copy
     text->setStyleSheet(
         action ? QStringLiteral("QLabel { color: %1; font-size: 14px; font-weight: 600; "
                                 "text-decoration: underline; border: none; background: transparent; }")

@@ -17,6 +17,7 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent),
     setProperty("fullText", text);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setToolTip(text);
+    setTextFormat(Qt::PlainText);
     QLabel::setText(text);
     crm_page::alignToStart(this);
 }
