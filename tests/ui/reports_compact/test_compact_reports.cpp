@@ -1,3 +1,4 @@
+#include "Features/crm_features/shared/presentation/crm_compact_parts.h"
 #include "Features/reporting_features/attendance_features/logic/windows_attendance_cubit.h"
 #include "Features/reporting_features/attendance_features/presentation/mobile_attendance_dashboard.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
@@ -482,6 +483,31 @@ private Q_SLOTS:
         QVERIFY(page->findChildren<QWidget *>(QStringLiteral("trafficBreakdownTile")).size() <= 8);
         QCOMPARE(targets(endpoint).size(), 1);
         save(outbound ? QStringLiteral("traffic_out_light_en") : QStringLiteral("traffic_in_light_en"));
+    }
+
+    void pullEndsSpinner_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("performance") << QStringLiteral("/performanceReport") << QStringLiteral("performance") << true;
+        QTest::newRow("attendance") << QStringLiteral("/attendanceReport") << QStringLiteral("attendance/summary")
+                                    << true;
+        QTest::newRow("traffic") << QStringLiteral("/trafficReport") << QStringLiteral("inDist") << false;
+    }
+    void pullEndsSpinner() {
+        QFETCH(QString, route);
+        QFETCH(QString, endpoint);
+        QFETCH(bool, waits);
+        QWidget *page = openRoute(route);
+        const QByteArray path = endpoint.toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(!targets(path.constData()).isEmpty(), screen_test::networkWaitMs);
+        auto *pull = page->findChild<crm_compact::PullList *>();
+        QVERIFY(pull);
+        const qsizetype before = targets(path.constData()).size();
+        pull->pullToRefresh();
+        QCOMPARE(pull->isRefreshing(), waits);
+        QTRY_VERIFY_WITH_TIMEOUT(targets(path.constData()).size() > before, screen_test::networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!pull->isRefreshing(), screen_test::networkWaitMs);
     }
 
     void pictures() {

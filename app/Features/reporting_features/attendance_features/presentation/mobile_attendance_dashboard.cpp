@@ -259,7 +259,8 @@ void CompactCarousel::goToPage(int page) {
 
 MobileAttendanceDashboard::MobileAttendanceDashboard(QWidget *parent)
     : QWidget(parent), cubit_(std::make_unique<WindowsAttendanceCubit>()),
-      scroll_(compact_report::CompactDashboardScroll::filling(this, [this] { runDetached(cubit_->refresh()); })) {
+      scroll_(
+          compact_report::CompactDashboardScroll::filling(this, [this] { scroll_->endPullAfter(cubit_->refresh()); })) {
     setObjectName(QStringLiteral("MobileAttendanceDashboard"));
     // Rebuilt on a later turn: a change may come from a part of the view being rebuilt.
     connect(

@@ -199,7 +199,8 @@ double perfRatio(int64_t part, int64_t whole) {
 
 MobilePerformanceDashboard::MobilePerformanceDashboard(DisplayPerformanceCubit *cubit, bool outbound, QWidget *parent)
     : QWidget(parent), cubit_(cubit), outbound_(outbound),
-      scroll_(compact_report::CompactDashboardScroll::filling(this, [this] { refresh(); })) {
+      scroll_(compact_report::CompactDashboardScroll::filling(
+          this, [this] { scroll_->endPullAfter(outbound_ ? cubit_->reloadOutbound() : cubit_->reloadInbound()); })) {
     setObjectName(QStringLiteral("MobilePerformanceDashboard"));
     compact_report::followHolder(
         this, cubit_, [this] { render(); }, [this] { return cubit_->state().error; });

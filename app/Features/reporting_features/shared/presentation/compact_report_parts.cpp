@@ -5,6 +5,7 @@
 #include "Features/reporting_features/shared/presentation/report_charts.h"
 #include "core/routing/navigator.h"
 #include "core/utils/cubit.h"
+#include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/wrap_layout.h"
 
@@ -373,8 +374,9 @@ QWidget *pillCount(const QString &label, int64_t count, const QColor &colour, QW
             painter.drawText(reportVisualRect(self, QRectF(8, 0, numberWidth, size.height())), Qt::AlignCenter, number);
             painter.setFont(reportFont(self, 10, true));
             painter.setPen(reportAlpha(colour, 0.85));
-            painter.drawText(reportVisualRect(self, QRectF(12 + numberWidth, 0, size.width(), size.height())),
-                             Qt::AlignVCenter | Qt::AlignLeading, label);
+            painter.drawText(
+                reportVisualRect(self, QRectF(12 + numberWidth, 0, size.width() - 12 - numberWidth, size.height())),
+                Qt::AlignVCenter | Qt::AlignLeading, label);
         },
         parent);
     pill->setFixedWidth(width);
@@ -492,6 +494,20 @@ CompactDashboardScroll *CompactDashboardScroll::filling(QWidget *view, std::func
     layout->addWidget(scroll);
     return scroll;
 }
+
+namespace {
+QCoro::Task<void> endDashboardPullWhenDone(QPointer<crm_compact::PullList> list, QCoro::Task<void> reload) {
+    co_await std::move(reload);
+    if (list)
+        list->reloadFinished();
+}
+} // namespace
+
+void CompactDashboardScroll::endPullAfter(QCoro::Task<void> reload) {
+    runDetached(endDashboardPullWhenDone(QPointer<crm_compact::PullList>(list_), std::move(reload)));
+}
+
+void CompactDashboardScroll::endPullNow() { list_->reloadFinished(); }
 
 void CompactDashboardScroll::rebuild(const std::function<void(QVBoxLayout *, QWidget *)> &build) {
     const int at = list_->verticalScrollBar()->value();

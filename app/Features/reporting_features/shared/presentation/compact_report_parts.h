@@ -3,6 +3,7 @@
 #include "Features/reporting_features/shared/presentation/report_paint.h"
 
 #include <QAbstractButton>
+#include <QCoroTask>
 #include <QDateTime>
 
 #include <functional>
@@ -184,6 +185,10 @@ public:
     // One that fills view, which it lays out.
     static CompactDashboardScroll *filling(QWidget *view, std::function<void()> refresh);
     crm_compact::PullList *list() const { return list_; }
+    // Ends the pull's spinner once reload completes.
+    void endPullAfter(QCoro::Task<void> reload);
+    // Ends the pull's spinner without waiting for the answer.
+    void endPullNow();
     // Replaces the sections with those build adds to the column.
     void rebuild(const std::function<void(QVBoxLayout *column, QWidget *content)> &build);
 

@@ -186,7 +186,8 @@ void CompactTrafficBars::paintPicture(QPainter &painter, QSize size) {
         qreal x = groupLeft + (trafficGroupWidth - groupWidth) / 2 + 1;
         for (int s = 0; s < heights[i].size(); ++s) {
             QPainterPath bar;
-            const QRectF rect(x, base - heights[i][s], 12, heights[i][s]);
+            // Bars follow the labels: the time axis runs with the reading direction.
+            const QRectF rect = reportVisualRect(this, QRectF(x, base - heights[i][s], 12, heights[i][s]));
             bar.addRoundedRect(rect.adjusted(0, 0, 0, 4), 4, 4);
             painter.save();
             painter.setClipRect(QRectF(rect.left(), rect.top(), 12, heights[i][s]));
@@ -204,7 +205,10 @@ void CompactTrafficBars::paintPicture(QPainter &painter, QSize size) {
 
 MobileTrafficDashboard::MobileTrafficDashboard(DisplayTrafficBloc *bloc, bool outbound, QWidget *parent)
     : QWidget(parent), bloc_(bloc), outbound_(outbound),
-      scroll_(compact_report::CompactDashboardScroll::filling(this, [this] { refresh(); })) {
+      scroll_(compact_report::CompactDashboardScroll::filling(this, [this] {
+          refresh();
+          scroll_->endPullNow();
+      })) {
     setObjectName(QStringLiteral("MobileTrafficDashboard"));
     compact_report::followHolder(
         this, bloc_, [this] { render(); }, [this] { return bloc_->state().error; });
