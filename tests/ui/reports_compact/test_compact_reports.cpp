@@ -443,8 +443,11 @@ private Q_SLOTS:
                                  screen_test::networkWaitMs);
         MobileFilterSheet *sheet = sheetFrom(chipLabelled(QStringLiteral("All groups")));
         const QString group = dashboard->cubit()->state().groups.first().name;
+        const QString id = QString::number(dashboard->cubit()->state().groups.first().id);
         screen_test::click(sheet->row(group));
-        QTRY_VERIFY_WITH_TIMEOUT(chipLabelled(group) && !dashboard->cubit()->state().isSummaryLoading,
+        // The filter's own reload must be answered first, or it would take the fault meant for Refresh.
+        QTRY_VERIFY_WITH_TIMEOUT(chipLabelled(group) && !dashboard->cubit()->state().isSummaryLoading &&
+                                     CrmTestServer::queryValue(targets("attendance/summary").last(), "group_ext") == id,
                                  screen_test::networkWaitMs);
         server_.fault(QStringLiteral("/api/reporting/attendance/summary"), 500, R"({"message":"down"})");
         screen_test::click(page->findChild<QAbstractButton *>(QStringLiteral("heroRefresh")));
@@ -455,7 +458,6 @@ private Q_SLOTS:
         const qsizetype before = targets("attendance/summary").size();
         screen_test::click(page->findChild<QAbstractButton *>(QStringLiteral("heroRefresh")));
         QTRY_COMPARE_WITH_TIMEOUT(targets("attendance/summary").size(), before + 1, screen_test::networkWaitMs);
-        const QString id = QString::number(dashboard->cubit()->state().groups.first().id);
         QCOMPARE(CrmTestServer::queryValue(targets("attendance/summary").last(), "group_ext"), id);
     }
 

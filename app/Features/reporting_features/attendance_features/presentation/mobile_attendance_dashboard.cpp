@@ -298,8 +298,10 @@ void MobileAttendanceDashboard::render() {
         body->setSpacing(16);
         column->addLayout(body);
         body->addWidget(filterStrip(content));
-        if (state.error)
-            body->addWidget(attendanceErrorBanner(*state.error, content));
+        // The failure kept until its part loads again: the one-snapshot error can be gone by the
+        // time the deferred rebuild runs.
+        if (const std::optional<QString> failure = state.summaryFailure ? state.summaryFailure : state.logsFailure)
+            body->addWidget(attendanceErrorBanner(*failure, content));
         const auto share = [&](int64_t part) {
             return attendance_figures::percent(totals.share(part), 1) + QStringLiteral(" of tracked");
         };
