@@ -1,5 +1,6 @@
 #include "Features/crm_features/shared/presentation/compact_crm_list.h"
 
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 #include "Features/crm_features/shared/presentation/crm_detail_scaffold.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
@@ -97,6 +98,17 @@ void CompactCrmList::onScroll() {
         return;
     if (crm_section::nearListEnd(list_))
         binding_.loadMore();
+}
+
+CompactCrmList::Binding recordListTexts(const QString &records, const QString &emptyMessage) {
+    CompactCrmList::Binding binding;
+    binding.searchHint = crmShouldShowPhones() ? QStringLiteral("Search %1 by name, phone, or email").arg(records)
+                                               : QStringLiteral("Search %1 by name or email").arg(records);
+    binding.emptyTitle = QStringLiteral("No %1 yet").arg(records);
+    binding.emptyMessage = emptyMessage;
+    binding.filteredTitle = QStringLiteral("No matching %1").arg(records);
+    binding.filteredMessage = QStringLiteral("Try clearing filters or adjusting your search.");
+    return binding;
 }
 
 CompactCrmList::Card recordCard(QWidget *page, const Json &row, std::optional<int64_t> id, const QString &title,

@@ -86,6 +86,9 @@ struct RecordCardLook {
 CompactCrmList::Card recordCard(QWidget *page, const Json &row, std::optional<int64_t> id, const QString &title,
                                 QList<crm_compact::CardField> lines, const RecordCardLook &look, bool canEdit);
 
+// The search hint and empty texts of a list of people records ("contacts", "leads").
+CompactCrmList::Binding recordListTexts(const QString &records, const QString &emptyMessage);
+
 // The actions of a compact list bound to its list state holder (a CrmListCubit).
 template <typename ListCubit>
 void bindListActions(CompactCrmList::Binding &binding, ListCubit *list) {

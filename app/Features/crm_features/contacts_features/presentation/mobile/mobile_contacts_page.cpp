@@ -45,13 +45,8 @@ QList<crm_compact::CardField> contactCardLines(const Contact &contact, bool show
 
 MobileContactsPage::MobileContactsPage(QWidget *parent) : QWidget(parent), cubit_(new DisplayContactsCubit(this)) {
     setObjectName(QStringLiteral("MobileContactsPage"));
-    CompactCrmList::Binding binding;
-    binding.searchHint = crmShouldShowPhones() ? QStringLiteral("Search contacts by name, phone, or email")
-                                               : QStringLiteral("Search contacts by name or email");
-    binding.emptyTitle = QStringLiteral("No contacts yet");
-    binding.emptyMessage = QStringLiteral("Tap the + button to add your first contact.");
-    binding.filteredTitle = QStringLiteral("No matching contacts");
-    binding.filteredMessage = QStringLiteral("Try clearing filters or adjusting your search.");
+    CompactCrmList::Binding binding =
+        recordListTexts(QStringLiteral("contacts"), QStringLiteral("Tap the + button to add your first contact."));
     bindListActions(binding, static_cast<CrmListCubit<Contact, ContactsResponse> *>(cubit_));
     binding.add = [this] { addContact(); };
     crm_compact::scaffoldPage(this, nullptr, [this, binding](QWidget *parent) {

@@ -67,13 +67,8 @@ QCoro::Task<std::any> editLead(QWidget *context, Lead lead) {
 
 MobileLeadsPage::MobileLeadsPage(QWidget *parent) : QWidget(parent), cubit_(new DisplayLeadCubit(this)) {
     setObjectName(QStringLiteral("MobileLeadsPage"));
-    CompactCrmList::Binding binding;
-    binding.searchHint = crmShouldShowPhones() ? QStringLiteral("Search leads by name, phone, or email")
-                                               : QStringLiteral("Search leads by name or email");
-    binding.emptyTitle = QStringLiteral("No leads yet");
-    binding.emptyMessage = QStringLiteral("Tap the + button to capture your first lead.");
-    binding.filteredTitle = QStringLiteral("No matching leads");
-    binding.filteredMessage = QStringLiteral("Try clearing filters or adjusting your search.");
+    CompactCrmList::Binding binding =
+        recordListTexts(QStringLiteral("leads"), QStringLiteral("Tap the + button to capture your first lead."));
     bindListActions(binding, static_cast<CrmListCubit<Lead, LeadsResponse> *>(cubit_));
     binding.add = [this] { handleAddLead(); };
     crm_compact::scaffoldPage(this, nullptr, [this, binding](QWidget *parent) {
