@@ -177,8 +177,12 @@ bool CallSession::hangup(int statusCode) {
 }
 
 void CallSession::transportLost() {
-    const bool wasUp = phase_ == Phase::Confirmed || phase_ == Phase::Accepted;
-    terminate(wasUp ? CallState::Ended : CallState::Failed, Originator::System, 0, QStringLiteral("Connection lost"));
+    // An answered call outlives its connection: the media has a path of its own, the dialog's
+    // requests wait for the reconnection, and a 2xx still awaiting its ACK goes on being sent over
+    // the new flow until 64*T1 (RFC 3261 13.3.1.4). A call still being set up does not.
+    if (phase_ == Phase::Accepted || phase_ == Phase::Confirmed)
+        return;
+    terminate(CallState::Failed, Originator::System, 0, QStringLiteral("Connection lost"));
 }
 
 void CallSession::shutDown() { hangup(480); }

@@ -42,6 +42,7 @@ public:
     // A 2xx to an INVITE of ours that no call wants (its call is gone): takes the dialog it opens
     // and leaves it at once with ACK and BYE (RFC 3261 13.2.2.4).
     static void endStrayAnswer(CallHost &host, const SipMessage &response);
+    // Our connection dropped: ends a call still being set up; an answered one carries on.
     void transportLost();
     // Asks the far end of a confirmed call whether the dialog still exists (after our connection
     // was down, its BYE may be lost): UPDATE without SDP where it allows UPDATE, else OPTIONS.

@@ -44,6 +44,8 @@ void Registration::registerNow() {
     m_retryTimer.stop();
     if (m_core.isConnected())
         sendRegister(m_expires);
+    else
+        m_core.reconnectNow(); // registers once connected (transportUp)
 }
 
 void Registration::unregister() {

@@ -234,13 +234,9 @@ void UserAgentCore::onTransportState(TransportState state, const QString &cause)
         const bool flowLost = std::exchange(m_flowUp, false);
         m_dialogsUnheard = m_dialogsUnheard || flowLost;
         m_registration->transportDown();
-        // An established call outlives its connection: the media has a path of its own and the
-        // dialog's requests wait for the reconnection. A call still being set up does not.
         const auto calls = m_calls;
-        for (const auto &call : calls) {
-            if (!call->isEstablished())
-                call->transportLost();
-        }
+        for (const auto &call : calls)
+            call->transportLost();
         // What was under way on the lost connection fails; what was sent since waits.
         if (flowLost && m_transactions)
             m_transactions->failAll(cause);

@@ -47,6 +47,8 @@ public:
     Registration &registration() { return *m_registration; }
     TransportState transportState() const { return m_transport.state(); }
     bool isConnected() const { return m_transport.isConnected(); }
+    // Cuts a reconnection's back-off short: someone is waiting for the connection now.
+    void reconnectNow() { m_transport.reconnectNow(); }
     MediaEngine &media() { return m_media; }
     TransactionLayer &transactions() { return *m_transactions; }
 

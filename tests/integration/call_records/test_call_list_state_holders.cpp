@@ -192,6 +192,8 @@ private Q_SLOTS:
         // A next page under way when page 1 reloads: its rows are dropped.
         crm_.fault(QStringLiteral("/api/reporting/missed"), 200,
                    R"({"data":{"current_page":2,"last_page":9,"data":[{"callid":"stale"}]}})", false, 200);
+        // The reload's own answer, held well past the point where the next page is asked for.
+        crm_.fault(QStringLiteral("/api/reporting/missed"), 200, {}, false, 1500, true);
         QCoro::Task<void> nextPage = cubit->loadMoreMissedCalls();
         QTRY_COMPARE(cubit->state().status, CallListStatus::loadingMore);
         QTRY_VERIFY(targets("missed").last().endsWith(QLatin1String("page=2")));
@@ -199,6 +201,7 @@ private Q_SLOTS:
             cubit->filterByDateRange(QStringLiteral("2026-11-5 00:00:00"), QStringLiteral("2026-11-5 23:59:59"));
         // While page 1 reloads, no next page is asked for.
         QTRY_VERIFY(targets("missed").last().startsWith(QLatin1String("/api/reporting/missed?daterange")));
+        QCOMPARE(cubit->state().status, CallListStatus::loading);
         const int before = int(targets("missed").size());
         await(cubit->loadMoreMissedCalls());
         await(std::move(reload));

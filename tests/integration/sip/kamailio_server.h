@@ -45,6 +45,28 @@ public:
     void pause() { signalAll(SIGSTOP); }
     void resume() { signalAll(SIGCONT); }
 
+    // The server stopped for the guard's life, so that a test failing midway leaves it running
+    // for the tests after it.
+    class Outage {
+    public:
+        explicit Outage(KamailioServer &server) : m_server(server) { m_server.stop(); }
+        ~Outage() {
+            if (!m_ended)
+                m_server.launch();
+        }
+        Outage(const Outage &) = delete;
+        Outage &operator=(const Outage &) = delete;
+        // Starts it again on the same ports; false when it did not come up.
+        bool end() {
+            m_ended = true;
+            return m_server.launch();
+        }
+
+    private:
+        KamailioServer &m_server;
+        bool m_ended = false;
+    };
+
     QUrl wsUrl() const;
     QUrl wssUrl() const;
     QString caFile() const;

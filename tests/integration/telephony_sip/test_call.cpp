@@ -199,9 +199,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered() && phone_.registered, 35000);
         const auto [agentLeg, farLeg] = connectedCall();
         QVERIFY(agentLeg && farLeg);
+        // The cut comes once both ends hold the call: the far end has our ACK too.
+        QTRY_VERIFY_WITH_TIMEOUT(phone_.call->isEstablished(), 5000);
         phone_.states.clear();
 
-        kamailio_.stop();
+        KamailioServer::Outage outage(kamailio_);
         QTRY_COMPARE_WITH_TIMEOUT(sipStateManager().state().connectionStatus, SipConnectionStatus::connectionLost,
                                   5000);
         QCOMPARE(sipStateManager().state().callState, UnifiedCallState::active);
@@ -209,7 +211,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const int farRegistrations = phone_.registrations;
-        QVERIFY(kamailio_.restart());
+        QVERIFY(outage.end());
         // Each end reconnects on its own back-off (2, 4, 8 … 30 s), so the wait covers the longest step.
         QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered() && phone_.registrations > farRegistrations, 35000);
         QCOMPARE(sipStateManager().state().connectionStatus, SipConnectionStatus::connected);

@@ -119,11 +119,11 @@ private Q_SLOTS:
 
     void serverGoneAndBackWithoutUserAction() {
         QVERIFY(sipStateManager().isConnected());
-        kamailio_.stop();
+        KamailioServer::Outage outage(kamailio_);
         QTRY_COMPARE_WITH_TIMEOUT(sipStateManager().state().connectionStatus, SipConnectionStatus::connectionLost,
                                   5000);
         QSignalSpy published(&sipStateManager(), &SipStateManager::stateChanged);
-        QVERIFY(kamailio_.restart());
+        QVERIFY(outage.end());
         QTRY_COMPARE_WITH_TIMEOUT(sipStateManager().state().connectionStatus, SipConnectionStatus::connected, 20000);
         QVERIFY(statuses(published).contains(SipConnectionStatus::connecting));
         QVERIFY(SipServiceFactory::instance().isRegistered());

@@ -323,6 +323,9 @@ private:
         } else if (action == QLatin1String("probe")) {
             // What the user agent does for each call once it has registered again after a drop.
             call_->probeDialog();
+        } else if (action == QLatin1String("lose")) {
+            // What the user agent does for each call when its connection drops.
+            call_->transportLost();
         } else if (action == QLatin1String("drop")) {
             // Our side forgets the call; only the stack still holds it.
             call_.reset();
@@ -442,16 +445,31 @@ private Q_SLOTS:
         QTest::newRow("2xx sent again until the ACK")
             << answered() + QStringList{"wait 500", "-> 200 INVITE", "wait 1000", "-> 200 INVITE",
                                         "<- ACK",   "CONFIRMED",     "wait 64000"};
-        QStringList noAck = answered() + QStringList{"wait 500",      "-> 200 INVITE", "wait 1000",
-                                                     "-> 200 INVITE", "wait 2000",     "-> 200 INVITE"};
-        for (int i = 0; i < 7; ++i) // capped at T2, up to 31.5 s
-            noAck << "wait 4000"
-                  << "-> 200 INVITE";
-        noAck << "wait 499"
-              << "wait 1"
-              << "-> BYE 1 far"
-              << "ENDED 408";
-        QTest::newRow("no ACK for our 2xx: BYE after 64*T1") << noAck;
+        const auto noAckAfter = [](const QStringList &start) {
+            QStringList noAck = start + QStringList{"wait 500",      "-> 200 INVITE", "wait 1000",
+                                                    "-> 200 INVITE", "wait 2000",     "-> 200 INVITE"};
+            for (int i = 0; i < 7; ++i) // capped at T2, up to 31.5 s
+                noAck << "wait 4000"
+                      << "-> 200 INVITE";
+            return noAck << "wait 499"
+                         << "wait 1"
+                         << "-> BYE 1 far"
+                         << "ENDED 408";
+        };
+        QTest::newRow("no ACK for our 2xx: BYE after 64*T1") << noAckAfter(answered());
+
+        // Our connection drops: a call being set up fails, an answered one carries on.
+        QTest::newRow("connection lost while ringing out: the call fails")
+            << dialled() + QStringList{"<- 180 INVITE", "PROGRESS 180", "do lose", "FAILED"};
+        QTest::newRow("connection lost while ringing in: the call fails")
+            << ringing() + QStringList{"do lose", "FAILED"};
+        QTest::newRow("connection lost before our 2xx's ACK: the 2xx goes on until the ACK")
+            << answered() + QStringList{"do lose",       "wait 500", "-> 200 INVITE", "wait 1000",
+                                        "-> 200 INVITE", "<- ACK",   "CONFIRMED"};
+        QTest::newRow("connection lost before our 2xx's ACK, none comes: BYE after 64*T1")
+            << noAckAfter(answered() << "do lose");
+        QTest::newRow("connection lost on a confirmed call: the call goes on")
+            << established() + QStringList{"do lose", "do hangup", "-> BYE 2 far", "ENDED"};
         QTest::newRow("BYE while ringing: the INVITE gets its 487")
             << ringing() + QStringList{"<- BYE", "-> 200 BYE", "-> 487 INVITE", "FAILED"};
         QTest::newRow("CANCEL while ringing: the INVITE gets its 487")

@@ -83,6 +83,27 @@ private Q_SLOTS:
             QVERIFY(request.headerValue(HeaderId::Contact)->find("reg-id=1") != std::string_view::npos);
         }
     }
+
+    // A registration asked for while the connection is down (a Retry, the registration tick)
+    // reconnects at once instead of waiting out the reconnection's back-off.
+    void registeringWhileDisconnectedReconnectsAtOnce() {
+        ScriptedRegistrar registrar;
+        QVERIFY(registrar.listen());
+        registrar.grantedExpiry = 60s;
+        SipPhone phone(QStringLiteral("1001"));
+        UaSettings settings = settingsFor(registrar);
+        settings.registerExpires = 60s;
+        settings.reconnectInitialDelay = 30s;
+        settings.reconnectMaximumDelay = 30s;
+        phone.agent->start(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(phone.agent->isRegistered(), 5000);
+
+        registrar.dropConnections();
+        QTRY_VERIFY_WITH_TIMEOUT(!phone.agent->isConnected(), 5000);
+        phone.agent->registerAccount();
+        QTRY_VERIFY_WITH_TIMEOUT(phone.agent->isRegistered(), 5000);
+        QCOMPARE(registrar.connectionsAccepted(), 2);
+    }
 };
 
 } // namespace kivora::sip::testing
