@@ -105,6 +105,10 @@ class CompactReportsTest : public QObject {
         return page;
     }
 
+    // The dashboards draw a state holder's change on a later turn (a queued call): once the state
+    // a test waited for is there, that turn runs before the test reads the view.
+    static void drawn() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+
     void save(const QString &name) {
         const QString dir = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
         if (dir.isEmpty())
@@ -345,6 +349,7 @@ private Q_SLOTS:
         QVERIFY(dashboard);
         auto *cubit = static_cast<PerformancePage *>(page)->cubit();
         QTRY_VERIFY_WITH_TIMEOUT(!cubit->state().isLoading && cubit->state().agentUserList, screen_test::networkWaitMs);
+        drawn();
         QCOMPARE(compactLabelText(page, QStringLiteral("heroHeadline")), QStringLiteral("Excellent performance"));
         QCOMPARE(compactLabelText(page, QStringLiteral("heroSummary")), QStringLiteral("100 total calls • 12 agents"));
         // The 90/0/10 split: the legend keeps every outcome and the bar a sliver for the empty one.
@@ -417,6 +422,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dashboard->cubit()->state().summary.size() == 9 &&
                                      !dashboard->cubit()->state().isSummaryLoading,
                                  screen_test::networkWaitMs);
+        drawn();
         CompactCarousel *carousel = dashboard->carousel();
         QCOMPARE(carousel->pageCount(), 6);
         QCOMPARE(page->findChild<QWidget *>(QStringLiteral("carouselDots"))->findChildren<QLabel *>().size(), 6);
@@ -432,6 +438,7 @@ private Q_SLOTS:
         QTRY_COMPARE(carousel->currentPage(), 2);
         runDetached(dashboard->cubit()->refresh());
         QTRY_VERIFY_WITH_TIMEOUT(!dashboard->cubit()->state().isSummaryLoading, screen_test::networkWaitMs);
+        drawn();
         QTRY_COMPARE(dashboard->carousel()->currentPage(), 2);
     }
 
@@ -441,6 +448,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!dashboard->cubit()->state().isSummaryLoading &&
                                      !dashboard->cubit()->state().groups.isEmpty(),
                                  screen_test::networkWaitMs);
+        drawn();
         MobileFilterSheet *sheet = sheetFrom(chipLabelled(QStringLiteral("All groups")));
         const QString group = dashboard->cubit()->state().groups.first().name;
         const QString id = QString::number(dashboard->cubit()->state().groups.first().id);
@@ -455,6 +463,7 @@ private Q_SLOTS:
                                  screen_test::networkWaitMs);
         QVERIFY(chipLabelled(group));
         QTRY_VERIFY(!dashboard->cubit()->state().isSummaryLoading);
+        drawn();
         const qsizetype before = targets("attendance/summary").size();
         screen_test::click(page->findChild<QAbstractButton *>(QStringLiteral("heroRefresh")));
         QTRY_COMPARE_WITH_TIMEOUT(targets("attendance/summary").size(), before + 1, screen_test::networkWaitMs);
