@@ -265,6 +265,19 @@ private Q_SLOTS:
                  qPrintable(record.duration.value_or(QString())));
     }
 
+    // A call the stack cannot place (no SIP address can be made of the target) leaves the
+    // microphone closed: the stream opened for it is released at once.
+    void unplacedCallClosesTheMicrophone() {
+        QSignalSpy streams(&service(), &SipUaService::liveLocalStreamChanged);
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(service().makeCall(QStringLiteral("10 02<"))));
+        QVERIFY(!service().liveLocalStream());
+        QCOMPARE(streams.count(), 2);
+        const media::MediaStreamPtr opened = streams.first().first().value<media::MediaStreamPtr>();
+        QVERIFY(opened);
+        QCOMPARE(opened->getAudioTracks().first()->readyState(), media::MediaStreamTrack::ReadyState::Ended);
+        QVERIFY(!service().hasActiveCall());
+    }
+
     void cleanupTestCase() {
         customer_.reset();
         colleague_.reset();

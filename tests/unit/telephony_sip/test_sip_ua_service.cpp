@@ -228,6 +228,27 @@ private Q_SLOTS:
         QVERIFY(!service_->liveLocalStream());
     }
 
+    // The registrar refusing the credentials we answered its challenge with (401/403) marks the
+    // password refused, for the registration starter; other failures do not, and a success or a
+    // new registration clears it.
+    void refusedCredentialsAreReported_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("403") << 403 << true;
+        QTest::newRow("401") << 401 << true;
+        QTest::newRow("timeout") << 408 << false;
+        QTest::newRow("server error") << 503 << false;
+    }
+    void refusedCredentialsAreReported() {
+        QFETCH(int, status);
+        QFETCH(bool, refused);
+        service_->registrationStateChanged(
+            sip::RegistrationStateEvent{sip::RegistrationState::RegistrationFailed, status, QStringLiteral("refused")});
+        QCOMPARE(service_->credentialsRefused(), refused);
+        service_->registrationStateChanged(sip::RegistrationStateEvent{sip::RegistrationState::Registered, 200, {}});
+        QVERIFY(!service_->credentialsRefused());
+    }
+
     // The phone's state is its one call's: a second incoming call refused as busy, or the
     // consultation leg of a transfer, reports events of its own that leave it as it is.
     void anotherCallLeavesTheTrackedCallAlone_data() {
