@@ -125,8 +125,11 @@ QCoro::Task<void> SipUaService::unregister() {
 }
 
 QCoro::Task<void> SipUaService::makeCall(QString number, std::optional<QString>) {
-    ++callActivity_;
-    setCall(UnifiedCallState::outgoingRinging, CallDirection::outgoing);
+    // While a call is tracked the phone's state stays that call's, whatever becomes of this one.
+    if (!currentCall_) {
+        ++callActivity_;
+        setCall(UnifiedCallState::outgoingRinging, CallDirection::outgoing);
+    }
     std::exception_ptr failure;
     bool placed = false;
     try {
@@ -146,18 +149,21 @@ QCoro::Task<void> SipUaService::makeCall(QString number, std::optional<QString>)
                                                : "SIP user agent is not connected");
         }
         placedCall_ = call;
-        publishPeerConnection(call);
+        if (call == currentCall_)
+            publishPeerConnection(call);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         printLine(QStringLiteral("Error making call: ") + errorText(failure));
         // No call carries the microphone: it closes now, not at some later call's end.
-        if (!placed && !currentCall_)
-            releaseLocalAudioStream();
-        ++callActivity_;
-        setCall(UnifiedCallState::failed, std::nullopt);
-        scheduleCallReset();
+        if (!currentCall_) {
+            if (!placed)
+                releaseLocalAudioStream();
+            ++callActivity_;
+            setCall(UnifiedCallState::failed, std::nullopt);
+            scheduleCallReset();
+        }
         std::rethrow_exception(failure);
     }
 }

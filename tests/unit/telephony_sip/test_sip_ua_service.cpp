@@ -254,6 +254,8 @@ private Q_SLOTS:
     void anotherCallLeavesTheTrackedCallAlone_data() {
         QTest::addColumn<bool>("incoming");
         QTest::addColumn<QList<int>>("states");
+        // makeCall meanwhile, which the stack (not connected here) cannot place.
+        QTest::newRow("call that cannot be placed") << false << QList<int>{};
         QTest::newRow("busy second call")
             << true << QList<int>{int(sip::CallState::CallInitiation), int(sip::CallState::Failed)};
         QTest::newRow("consultation leg")
@@ -271,6 +273,8 @@ private Q_SLOTS:
         auto other = std::make_shared<StubCall>(incoming ? sip::CallDirection::Incoming : sip::CallDirection::Outgoing);
         for (int state : states)
             report(other, sip::CallState(state));
+        if (states.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(std::exception, await(service_->makeCall(QStringLiteral("1003"))));
         clock.advance(std::chrono::seconds(2));
         QCOMPARE(published(), UnifiedCallState::active);
         QCOMPARE(sipStateManager().state().callDirection, CallDirection::outgoing);
