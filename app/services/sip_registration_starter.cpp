@@ -43,7 +43,7 @@ SipRegistrationStarter &SipRegistrationStarter::instance() {
 }
 
 QCoro::Task<void> SipRegistrationStarter::registerSipUA(std::optional<QString> loginToken,
-                                                        std::optional<QString> baseUrl) {
+                                                        std::optional<QString> baseUrl, Trigger trigger) {
     if (running_) {
         Completer<bool> finished;
         waiters_.push_back(finished);
@@ -51,7 +51,7 @@ QCoro::Task<void> SipRegistrationStarter::registerSipUA(std::optional<QString> l
         co_return;
     }
     running_ = true;
-    QCoro::Task<void> run = attempt(std::move(loginToken), std::move(baseUrl));
+    QCoro::Task<void> run = attempt(std::move(loginToken), std::move(baseUrl), trigger);
     co_await std::move(run);
     running_ = false;
     for (Completer<bool> &waiter : std::exchange(waiters_, {}))
@@ -59,7 +59,8 @@ QCoro::Task<void> SipRegistrationStarter::registerSipUA(std::optional<QString> l
     Q_EMIT attemptFinished();
 }
 
-QCoro::Task<void> SipRegistrationStarter::attempt(std::optional<QString> loginToken, std::optional<QString> baseUrl) {
+QCoro::Task<void> SipRegistrationStarter::attempt(std::optional<QString> loginToken, std::optional<QString> baseUrl,
+                                                  Trigger trigger) {
     std::exception_ptr failure;
     QString stackTrace;
     try {
@@ -81,6 +82,14 @@ QCoro::Task<void> SipRegistrationStarter::attempt(std::optional<QString> loginTo
         const QStringList candidates = buildSipExtensionCandidates(*extension);
         if (candidates.isEmpty()) {
             printLine(QStringLiteral("SIP extension is empty, skipping registration"));
+            co_return;
+        }
+        const QStringList account{registerUrl.value_or(QString()), pbxUrl.value_or(QString()),
+                                  socketUrl.value_or(QString()), *extension, *password};
+        if (trigger == Trigger::request)
+            refusedAccount_.reset();
+        else if (refusedAccount_ == account) {
+            printLine(QStringLiteral("SIP password was refused; waiting for a changed account or Retry"));
             co_return;
         }
         printLine(QStringLiteral("Starting SIP registration"));
@@ -123,6 +132,8 @@ QCoro::Task<void> SipRegistrationStarter::attempt(std::optional<QString> loginTo
 
         QCoro::Task<void> watch = watchRegistration();
         co_await std::move(watch);
+        if (facade_().credentialsRefused())
+            refusedAccount_ = account;
     } catch (...) {
         failure = std::current_exception();
         stackTrace = currentStackTrace();
@@ -141,6 +152,10 @@ QCoro::Task<void> SipRegistrationStarter::watchRegistration() {
             printLine(QStringLiteral("SIP registered successfully"));
             co_return;
         }
+        if (facade_().credentialsRefused()) {
+            printLine(QStringLiteral("SIP registration refused the password"));
+            co_return;
+        }
         co_await timers::delay(watchInterval);
     }
     printLine(QStringLiteral("SIP registration did not reach Ok within 10s — leaving native SDK to keep retrying"));
@@ -157,5 +172,11 @@ QStringList SipRegistrationStarter::buildSipExtensionCandidates(const QString &e
 
 QCoro::Task<void> registerSipUA(std::optional<QString> loginToken, std::optional<QString> baseUrl) {
     QCoro::Task<void> run = SipRegistrationStarter::instance().registerSipUA(std::move(loginToken), std::move(baseUrl));
+    co_await std::move(run);
+}
+
+QCoro::Task<void> pollSipRegistration() {
+    QCoro::Task<void> run = SipRegistrationStarter::instance().registerSipUA(std::nullopt, std::nullopt,
+                                                                             SipRegistrationStarter::Trigger::poll);
     co_await std::move(run);
 }

@@ -36,9 +36,14 @@ public:
     // On the process's facade and the system's resolver and connectivity.
     static SipRegistrationStarter &instance();
 
+    // Who asks: the agent or a sign-in (`request`), or a timer or poll (`poll`). After the server
+    // refused the stored password, a poll leaves it alone until the account changes: sending it
+    // again every few seconds can lock the extension out at the PBX.
+    enum class Trigger { request, poll };
+
     // Never throws.
     QCoro::Task<void> registerSipUA(std::optional<QString> loginToken = std::nullopt,
-                                    std::optional<QString> baseUrl = std::nullopt);
+                                    std::optional<QString> baseUrl = std::nullopt, Trigger trigger = Trigger::request);
     bool isRunning() const { return running_; }
 
     // The pre-check's host: the host the registration itself will use.
@@ -49,15 +54,19 @@ Q_SIGNALS:
     void attemptFinished();
 
 private:
-    QCoro::Task<void> attempt(std::optional<QString> loginToken, std::optional<QString> baseUrl);
+    QCoro::Task<void> attempt(std::optional<QString> loginToken, std::optional<QString> baseUrl, Trigger trigger);
     QCoro::Task<void> watchRegistration();
 
     FacadeSource facade_;
     NetworkPreCheck *preCheck_;
     bool running_ = false;
+    // The stored account (server, extension, password) whose credentials the server refused.
+    std::optional<QStringList> refusedAccount_;
     std::vector<Completer<bool>> waiters_;
 };
 
 // The process's starter: SipRegistrationStarter::instance().registerSipUA(…).
 QCoro::Task<void> registerSipUA(std::optional<QString> loginToken = std::nullopt,
                                 std::optional<QString> baseUrl = std::nullopt);
+// The same from a timer or poll: nothing while the stored password stands refused.
+QCoro::Task<void> pollSipRegistration();

@@ -60,6 +60,12 @@ void PeerPhone::callStateChanged(const CallPtr &call, const CallStateEvent &even
         call_ = call;
         clearDigits();
     }
+    // An INVITE with Replaces for the current call: the user agent answers it itself.
+    const bool takesOver = call != call_ && call_ && call->takesOverFrom() == call_->id();
+    if (takesOver) {
+        call_ = call;
+        clearDigits();
+    }
     if (call != call_) {
         if (call->direction() != CallDirection::Incoming || event.state != CallState::CallInitiation)
             return;
@@ -74,7 +80,8 @@ void PeerPhone::callStateChanged(const CallPtr &call, const CallStateEvent &even
     std::fprintf(stderr, "[peer %s] %s %s\n", qPrintable(account_.user),
                  qPrintable(callDirectionName(call->direction())), qPrintable(callStateName(event.state)));
     Q_EMIT stateChanged(event.state);
-    if (call->direction() != CallDirection::Incoming || event.state != CallState::CallInitiation)
+    if (call->direction() != CallDirection::Incoming || event.state != CallState::CallInitiation ||
+        !call->takesOverFrom().isEmpty())
         return;
     if (refuseWith != 0) {
         call->hangup(refuseWith);

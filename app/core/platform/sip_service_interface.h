@@ -29,6 +29,9 @@ public:
     virtual void dispose() = 0;
 
     virtual bool isRegistered() const = 0;
+    // The server refused the account's credentials (401/403) at the last registration; the next
+    // registerAccount clears it.
+    virtual bool credentialsRefused() const { return false; }
     virtual bool hasActiveCall() const = 0;
     virtual SipState sipState() const = 0;
     virtual UnifiedCallState unifiedCallState() const { return sipState().callState; }

@@ -64,6 +64,7 @@ QCoro::Task<void> SipUaService::registerAccount(QString extension, QString passw
         account.socketUrl = socketUrl;
         account.registerUri = registerUri;
         setConnection(SipConnectionStatus::connecting);
+        credentialsRefused_ = false;
         printLine(QStringLiteral("[SipUaService] Registering SIP account"));
         account.versionName = environmentValue(versionNameKey);
         account.extraCaFile = environmentValue(extraCaFileKey).value_or(QString());
@@ -124,9 +125,13 @@ QCoro::Task<void> SipUaService::unregister() {
 }
 
 QCoro::Task<void> SipUaService::makeCall(QString number, std::optional<QString>) {
-    ++callActivity_;
-    setCall(UnifiedCallState::outgoingRinging, CallDirection::outgoing);
+    // While a call is tracked the phone's state stays that call's, whatever becomes of this one.
+    if (!currentCall_) {
+        ++callActivity_;
+        setCall(UnifiedCallState::outgoingRinging, CallDirection::outgoing);
+    }
     std::exception_ptr failure;
+    bool placed = false;
     try {
         QCoro::Task<media::MediaStreamPtr> streamTask = localAudioStream();
         const media::MediaStreamPtr stream = co_await std::move(streamTask);
@@ -135,6 +140,7 @@ QCoro::Task<void> SipUaService::makeCall(QString number, std::optional<QString>)
         const std::shared_ptr<sip::LocalMediaStream> wrapped = WebRtcLocalStream::wrap(stream);
         placedStream_ = wrapped;
         const sip::CallPtr call = agent_->call(number, wrapped);
+        placed = call != nullptr;
         if (!call) {
             // The stack places nothing while it is not connected; say why instead of ringing
             // forever. The stack's text may quote the number, which may be one the agent must not see.
@@ -143,15 +149,21 @@ QCoro::Task<void> SipUaService::makeCall(QString number, std::optional<QString>)
                                                : "SIP user agent is not connected");
         }
         placedCall_ = call;
-        publishPeerConnection(call);
+        if (call == currentCall_)
+            publishPeerConnection(call);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         printLine(QStringLiteral("Error making call: ") + errorText(failure));
-        ++callActivity_;
-        setCall(UnifiedCallState::failed, std::nullopt);
-        scheduleCallReset();
+        // No call carries the microphone: it closes now, not at some later call's end.
+        if (!currentCall_) {
+            if (!placed)
+                releaseLocalAudioStream();
+            ++callActivity_;
+            setCall(UnifiedCallState::failed, std::nullopt);
+            scheduleCallReset();
+        }
         std::rethrow_exception(failure);
     }
 }
@@ -179,6 +191,8 @@ void SipUaService::dispose() {
 
 bool SipUaService::isRegistered() const { return agent_ && agent_->isRegistered(); }
 
+QList<media::PeerConnection *> SipUaService::liveLegs() const { return media_.openPeerConnections(); }
+
 QString SipUaService::callState() const { return currentCall_ ? currentCall_->stateText() : QStringLiteral("none"); }
 
 void SipUaService::transportStateChanged(const sip::TransportStateEvent &event) {
@@ -187,11 +201,35 @@ void SipUaService::transportStateChanged(const sip::TransportStateEvent &event) 
 }
 
 void SipUaService::registrationStateChanged(const sip::RegistrationStateEvent &event) {
+    if (event.state == sip::RegistrationState::Registered)
+        credentialsRefused_ = false;
+    else if (event.state == sip::RegistrationState::RegistrationFailed)
+        credentialsRefused_ = event.statusCode == 401 || event.statusCode == 403 || event.statusCode == 407;
     if (const auto change = SipStateMapping::forRegistration(event))
         setConnection(change->status, change->error);
 }
 
 void SipUaService::callStateChanged(const sip::CallPtr &call, const sip::CallStateEvent &event) {
+    switch (takeover_.see(currentCall_, call, event)) {
+    case sip::CallTakeover::Step::Pending:
+    case sip::CallTakeover::Step::Dropped:
+        return;
+    case sip::CallTakeover::Step::HandedOver:
+        // The old call's end: the stream goes on in its successor.
+        currentCall_ = takeover_.successor();
+        takeover_.reset();
+        publishPeerConnection(currentCall_);
+        return;
+    case sip::CallTakeover::Step::TookOver:
+        currentCall_ = call;
+        break;
+    case sip::CallTakeover::Step::None:
+        break;
+    }
+    // The phone has one call: the first that reports while none is tracked. Another call's events
+    // (one refused as busy, a consultation leg) leave its stream and its published state alone.
+    if (currentCall_ && call != currentCall_)
+        return;
     ++callActivity_;
     currentCall_ = call;
     publishPeerConnection(call);

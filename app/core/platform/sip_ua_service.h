@@ -5,6 +5,7 @@
 #include "libs/base/result.h"
 #include "libs/media/media_stream.h"
 #include "libs/media/peer_connection.h"
+#include "libs/sip/ua/call_takeover.h"
 #include "libs/sip/ua/user_agent.h"
 
 #include <QObject>
@@ -46,12 +47,15 @@ public:
     void dispose() override;
 
     bool isRegistered() const override;
+    bool credentialsRefused() const override { return credentialsRefused_; }
     bool hasActiveCall() const override { return currentCall_ != nullptr; }
     SipState sipState() const override { return state_; }
     QString callState() const override;
 
     kivora::media::MediaStreamPtr liveLocalStream() const { return localStream_; }
     kivora::media::PeerConnection *livePeerConnection() const { return livePeerConnection_; }
+    // Every open leg of the agent's calls (a consultation and the call it holds, too).
+    QList<kivora::media::PeerConnection *> liveLegs() const;
 
     // UserAgentListener
     void transportStateChanged(const kivora::sip::TransportStateEvent &event) override;
@@ -78,7 +82,9 @@ private:
 
     QPointer<kivora::sip::UserAgent> agent_;
     WebRtcSipMediaEngine &media_;
+    // The call the published state and the stream follow.
     kivora::sip::CallPtr currentCall_;
+    kivora::sip::CallTakeover takeover_;
     // The last call placed here and the stream it was placed with.
     std::weak_ptr<kivora::sip::Call> placedCall_;
     std::weak_ptr<kivora::sip::LocalMediaStream> placedStream_;
@@ -87,6 +93,7 @@ private:
     SipState state_;
     quint64 callActivity_ = 0;
     bool disposed_ = false;
+    bool credentialsRefused_ = false;
     DevicesApplier applyPreferredDevices_;
     MicrophoneOpener openMicrophone_;
 };

@@ -29,7 +29,7 @@ QCoro::Task<void> checkSipRegistration() {
         co_return;
     if (SipServiceFactory::sipUaHelper().isRegistered())
         co_return;
-    QCoro::Task<void> run = registerSipUA();
+    QCoro::Task<void> run = pollSipRegistration();
     co_await std::move(run);
 }
 

@@ -25,9 +25,17 @@ WebRtcSipMediaEngine::createSession(std::shared_ptr<kivora::sip::LocalMediaStrea
     auto connection = std::make_unique<media::PeerConnection>(std::move(config), engine_.createPlayback());
     media::PeerConnection *created = connection.get();
     legs_.removeIf([](const Leg &leg) { return leg.connection.isNull(); });
+    // A stream handed on to a call that takes another's place (Replaces, a REFER) sends what that
+    // call's leg sends now: after a microphone switch that is no longer the stream's own track.
+    media::MediaStreamTrackPtr sending;
+    if (media::PeerConnection *earlier = peerConnectionFor(localStream))
+        sending = earlier->senderTrack();
     legs_ << Leg{localStream, created};
     auto session =
         std::make_unique<PeerConnectionMediaSession>(std::move(connection), WebRtcLocalStream::unwrap(localStream));
+    if (sending && sending->readyState() == media::MediaStreamTrack::ReadyState::Live &&
+        sending != created->senderTrack())
+        created->replaceTrack(sending);
     Q_EMIT peerConnectionCreated(created);
     return session;
 }
@@ -38,6 +46,15 @@ media::PeerConnection *WebRtcSipMediaEngine::newestOpenPeerConnection() const {
             return it->connection.data();
     }
     return nullptr;
+}
+
+QList<media::PeerConnection *> WebRtcSipMediaEngine::openPeerConnections() const {
+    QList<media::PeerConnection *> open;
+    for (const Leg &leg : legs_) {
+        if (leg.connection && !leg.connection->isClosed())
+            open << leg.connection.data();
+    }
+    return open;
 }
 
 media::PeerConnection *

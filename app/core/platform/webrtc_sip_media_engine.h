@@ -21,6 +21,8 @@ public:
     kivora::media::MediaEngine &mediaEngine() const { return engine_; }
     // The peer connection of the newest call whose media is still open; null when none is.
     kivora::media::PeerConnection *newestOpenPeerConnection() const;
+    // Every call leg whose media is still open, oldest first: the agent's microphone feeds them all.
+    QList<kivora::media::PeerConnection *> openPeerConnections() const;
     // The peer connection made for the call that was started or answered with `stream`.
     kivora::media::PeerConnection *
     peerConnectionFor(const std::shared_ptr<kivora::sip::LocalMediaStream> &stream) const;

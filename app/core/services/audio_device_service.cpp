@@ -12,6 +12,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 using kivora::media::AudioDevice;
 using kivora::media::AudioDeviceKind;
 using kivora::media::MediaStreamPtr;
@@ -47,7 +49,7 @@ AudioDeviceService::AudioDeviceService(kivora::media::MediaEngine &engine, Deskt
                                        SystemAudioService &systemAudio, QObject *parent)
     : QObject(parent), engine_(engine), permission_(permission), systemAudio_(systemAudio) {}
 
-AudioDeviceService::~AudioDeviceService() { releaseSwitchedStream(); }
+AudioDeviceService::~AudioDeviceService() { releaseSwitchedStreams(true); }
 
 AudioDeviceService &AudioDeviceService::instance() {
     // Lives until the process ends, like the engine it uses.
@@ -174,35 +176,71 @@ void AudioDeviceService::selectOnEngine(AudioDeviceKind kind, const QString &dev
                       .arg(preApplied ? QStringLiteral("pre-apply") : QStringLiteral("select"), device, deviceId));
 }
 
+QList<QPointer<PeerConnection>> AudioDeviceService::legsToSwitch() const {
+    QList<PeerConnection *> legs;
+    if (liveLegs_)
+        legs = liveLegs_();
+    if (livePeerConnection_ && !legs.contains(livePeerConnection_.data()))
+        legs << livePeerConnection_.data();
+    QList<QPointer<PeerConnection>> open;
+    for (PeerConnection *leg : legs) {
+        // A finished call's connection is closed: there is nothing to switch there.
+        if (leg && !leg->isClosed() && leg->senderTrack())
+            open << QPointer<PeerConnection>(leg);
+    }
+    return open;
+}
+
 QCoro::Task<void> AudioDeviceService::forceSwitchLiveInputTrack(QString deviceId) {
-    const QPointer<PeerConnection> connection = livePeerConnection_;
-    // A finished call's connection is closed (or gone): there is nothing to switch.
-    if (!connection || connection->isClosed())
+    const QList<QPointer<PeerConnection>> legs = legsToSwitch();
+    if (legs.isEmpty())
         co_return;
+    // One new microphone per track sent now: legs that shared a track share the new one, and each
+    // new track takes the mute (a disabled track) of the one it replaces.
+    QList<kivora::media::MediaStreamTrackPtr> previousTracks;
+    for (const QPointer<PeerConnection> &leg : legs) {
+        if (!previousTracks.contains(leg->senderTrack()))
+            previousTracks << leg->senderTrack();
+    }
     std::exception_ptr failure;
     try {
-        QCoro::Task<kivora::Result<MediaStreamPtr>> opening = engine_.getUserMedia();
-        const kivora::Result<MediaStreamPtr> opened = co_await std::move(opening);
-        if (!opened) {
-            printLine(QStringLiteral("[AudioDeviceService] Failed to hot-swap live input track: ") + opened.error());
-            co_return;
+        for (const kivora::media::MediaStreamTrackPtr &previous : previousTracks) {
+            QCoro::Task<kivora::Result<MediaStreamPtr>> opening = engine_.getUserMedia();
+            const kivora::Result<MediaStreamPtr> opened = co_await std::move(opening);
+            if (!opened) {
+                printLine(QStringLiteral("[AudioDeviceService] Failed to hot-swap live input track: ") +
+                          opened.error());
+                co_return;
+            }
+            const MediaStreamPtr stream = *opened;
+            const auto tracks = stream->getAudioTracks();
+            SwitchedStream entry{stream, {}};
+            if (!tracks.isEmpty()) {
+                tracks.constFirst()->setEnabled(previous->enabled());
+                for (const QPointer<PeerConnection> &leg : legs) {
+                    // The call may have ended while the microphone opened.
+                    if (leg && !leg->isClosed() && leg->senderTrack() == previous) {
+                        leg->replaceTrack(tracks.constFirst());
+                        entry.legs << leg;
+                    }
+                }
+            }
+            if (entry.legs.isEmpty()) {
+                stream->dispose();
+                continue;
+            }
+            printLine(QStringLiteral("[AudioDeviceService] Live-replaced outgoing audio track with new mic (%1)")
+                          .arg(deviceId));
+            // The old track feeds no leg any more: its device is free.
+            previous->stop();
+            switched_ << entry;
         }
-        MediaStreamPtr stream = *opened;
-        const auto tracks = stream->getAudioTracks();
-        if (tracks.isEmpty() || !connection || connection->isClosed() || !connection->senderTrack()) {
-            // The call ended while the microphone opened, or sends nothing to replace.
-            stream->dispose();
-            co_return;
-        }
-        connection->replaceTrack(tracks.constFirst());
-        printLine(
-            QStringLiteral("[AudioDeviceService] Live-replaced outgoing audio track with new mic (%1)").arg(deviceId));
-        const MediaStreamPtr previous = std::exchange(liveLocalStream_, stream);
-        if (previous && previous != switchedStream_)
-            previous->dispose(); // the SIP service's stream: it sees the tracks ended and opens anew next call
-        releaseSwitchedStream();
-        switchedStream_ = stream;
-        switchedConnection_ = connection;
+        if (liveLocalStream_ && std::none_of(switched_.cbegin(), switched_.cend(),
+                                             [this](const SwitchedStream &s) { return s.stream == liveLocalStream_; }))
+            liveLocalStream_->dispose(); // the SIP service's stream: it sees the tracks ended and opens anew next call
+        releaseSwitchedStreams(false);
+        if (!switched_.isEmpty())
+            liveLocalStream_ = switched_.constLast().stream;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -211,24 +249,32 @@ QCoro::Task<void> AudioDeviceService::forceSwitchLiveInputTrack(QString deviceId
                   errorText(failure, nonStandardErrorText));
 }
 
-void AudioDeviceService::releaseSwitchedStream() {
-    if (const MediaStreamPtr stream = std::exchange(switchedStream_, nullptr))
-        stream->dispose();
-    switchedConnection_.clear();
+void AudioDeviceService::releaseSwitchedStreams(bool all) {
+    QList<SwitchedStream> kept;
+    for (SwitchedStream &entry : switched_) {
+        const bool live =
+            std::any_of(entry.legs.cbegin(), entry.legs.cend(), [&entry](const QPointer<PeerConnection> &leg) {
+                return leg && !leg->isClosed() && entry.stream->getAudioTracks().contains(leg->senderTrack());
+            });
+        if (all || !live)
+            entry.stream->dispose();
+        else
+            kept << entry;
+    }
+    switched_ = kept;
 }
 
 void AudioDeviceService::setLiveLocalStream(MediaStreamPtr stream) {
     if (stream == liveLocalStream_)
         return;
-    // The SIP service released its stream (the call is over) or opened one for a new call: a stream
-    // switched to during the earlier call belongs to nobody else and ends here.
-    releaseSwitchedStream();
+    // The SIP service released its stream (its call is over) or opened one for a new call: a stream
+    // switched to earlier ends here unless a leg still sends it (a consultation, a held call).
+    releaseSwitchedStreams(false);
     liveLocalStream_ = std::move(stream);
 }
 
 void AudioDeviceService::setLivePeerConnection(PeerConnection *connection) {
     livePeerConnection_ = connection;
-    // A switched stream lives as long as the connection it was switched into.
-    if (switchedStream_ && (!switchedConnection_ || switchedConnection_->isClosed()))
-        releaseSwitchedStream();
+    // A switched stream lives as long as a leg it was switched into.
+    releaseSwitchedStreams(false);
 }

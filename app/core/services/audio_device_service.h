@@ -7,8 +7,10 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class DesktopPermissionService;
 class SystemAudioService;
@@ -33,7 +35,9 @@ size_t qHash(const AudioDeviceOption &option, size_t seed = 0);
 // a failure at one level does not stop the next.
 //
 // The SIP service reports the call's microphone stream and peer connection through
-// setLiveLocalStream and setLivePeerConnection (null when it releases them).
+// setLiveLocalStream and setLivePeerConnection (null when it releases them); a source of every
+// live leg (setLiveLegsSource) lets a switch reach them all, a held call beside its consultation
+// too.
 class AudioDeviceService : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +68,8 @@ public:
     // The stored choices, to the media engine only; before the SIP service opens a microphone.
     QCoro::Task<void> applyPreferredDevices();
 
+    using LiveLegsSource = std::function<QList<kivora::media::PeerConnection *>()>;
+    void setLiveLegsSource(LiveLegsSource source) { liveLegs_ = std::move(source); }
     void setLiveLocalStream(kivora::media::MediaStreamPtr stream);
     void setLivePeerConnection(kivora::media::PeerConnection *connection);
     kivora::media::MediaStreamPtr liveLocalStream() const { return liveLocalStream_; }
@@ -84,7 +90,9 @@ private:
     QCoro::Task<void> ensureMicrophonePermission();
     QCoro::Task<void> forceSwitchLiveInputTrack(QString deviceId);
     QCoro::Task<void> applySystemDefault(QString deviceId, bool isCapture);
-    void releaseSwitchedStream();
+    // Every switched-to stream, or only those whose legs have all closed.
+    void releaseSwitchedStreams(bool all);
+    QList<QPointer<kivora::media::PeerConnection>> legsToSwitch() const;
 
     kivora::media::MediaEngine &engine_;
     DesktopPermissionService &permission_;
@@ -93,7 +101,12 @@ private:
     bool permissionGranted_ = false;
     kivora::media::MediaStreamPtr liveLocalStream_;
     QPointer<kivora::media::PeerConnection> livePeerConnection_;
-    // The stream a live switch opened; this service releases it, the SIP service does not know it.
-    kivora::media::MediaStreamPtr switchedStream_;
-    QPointer<kivora::media::PeerConnection> switchedConnection_;
+    LiveLegsSource liveLegs_;
+    // The streams live switches opened, each with the legs it feeds; this service releases them,
+    // the SIP service does not know them.
+    struct SwitchedStream {
+        kivora::media::MediaStreamPtr stream;
+        QList<QPointer<kivora::media::PeerConnection>> legs;
+    };
+    QList<SwitchedStream> switched_;
 };

@@ -64,6 +64,7 @@ void followCallsWithAudioDevices(SipUaService &sip) {
     QObject::connect(&sip, &SipUaService::liveLocalStreamChanged, &audio, &AudioDeviceService::setLiveLocalStream);
     QObject::connect(&sip, &SipUaService::livePeerConnectionChanged, &audio,
                      &AudioDeviceService::setLivePeerConnection);
+    audio.setLiveLegsSource([&sip] { return sip.liveLegs(); });
 }
 
 QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> openChosenMicrophone() {

@@ -43,6 +43,10 @@ public:
     virtual bool isMuted() const = 0;
     // Why the call failed or ended, e.g. "Busy Here"; empty while it runs.
     virtual QString endCause() const = 0;
+    // The id() of the call whose place this one takes: the call an INVITE with Replaces replaces,
+    // or the call whose REFER made this one. It carries that call's stream and mute on; empty for
+    // any other call. Set before the first event.
+    virtual QString takesOverFrom() const { return {}; }
 
     // Answers a ringing incoming call with the given local stream.
     virtual bool answer(std::shared_ptr<LocalMediaStream> localStream) = 0;

@@ -33,7 +33,8 @@ public:
 
     void startOutgoing(const Uri &target, std::shared_ptr<LocalMediaStream> stream, const OutgoingCallOptions &options);
     void startIncoming(const SipMessage &invite);
-    // An INVITE with Replaces for `replaced`: takes over its stream and answers at once.
+    // An INVITE with Replaces for `replaced`: takes over its stream and mute and answers at once;
+    // `replaced` ends once this call is accepted (RFC 3891 3), and stays if this one fails first.
     void startReplacing(const SipMessage &invite, const std::shared_ptr<CallSession> &replaced);
 
     void handleRequest(const SipMessage &request);
@@ -76,6 +77,7 @@ public:
     bool isRemoteHold() const override { return remoteHold_; }
     bool isMuted() const override { return muted_; }
     QString endCause() const override { return endCause_; }
+    QString takesOverFrom() const override { return takesOverFrom_; }
     bool answer(std::shared_ptr<LocalMediaStream> localStream) override;
     bool hangup(int statusCode = 0) override;
     bool hold() override { return changeHold(true); }
@@ -116,6 +118,7 @@ private:
     };
 
     void receiveInvite(const SipMessage &invite);
+    void endReplacedCall();
 
     QCoro::Task<> runOutgoing(Uri target, OutgoingCallOptions options);
     void sendInvite(SipMessage invite);
@@ -177,6 +180,9 @@ private:
     std::string cancelledBranch_;
 
     std::shared_ptr<LocalMediaStream> stream_;
+    QString takesOverFrom_;
+    // The call an INVITE with Replaces replaces, until this call is accepted.
+    std::weak_ptr<CallSession> replacing_;
     std::unique_ptr<MediaSession> media_;
     LocalSdpModifier localSdpModifier_;
     // The media session of this call, its local SDP passed through localSdpModifier_.

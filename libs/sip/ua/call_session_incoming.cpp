@@ -36,11 +36,21 @@ void CallSession::startIncoming(const SipMessage &invite) {
 
 void CallSession::startReplacing(const SipMessage &invite, const std::shared_ptr<CallSession> &replaced) {
     receiveInvite(invite);
-    const auto stream = replaced->localStream();
+    takesOverFrom_ = replaced->id();
+    replacing_ = replaced;
+    muted_ = replaced->isMuted();
+    report(CallState::CallInitiation, Originator::Remote);
+    if (isEnded() || phase_ != Phase::Ringing)
+        return;
+    answer(replaced->localStream());
+}
+
+void CallSession::endReplacedCall() {
+    const auto replaced = std::exchange(replacing_, {}).lock();
+    if (!replaced || replaced->isEnded())
+        return;
     replaced->sendBye();
     replaced->terminate(CallState::Ended, Originator::Remote, 0, QStringLiteral("Replaced"));
-    report(CallState::CallInitiation, Originator::Remote);
-    answer(stream);
 }
 
 bool CallSession::isIncomingInvite(const SipMessage &cancel) const {
@@ -98,6 +108,8 @@ QCoro::Task<> CallSession::runAnswer() {
         answerInAck_ = inviteCseq_;
     sendReliableOk(*invite_, std::move(ok));
     report(CallState::Accepted, Originator::Local, 200);
+    // Listeners have seen this call take the place: the replaced one goes now, not before.
+    endReplacedCall();
 }
 
 void CallSession::handleCancel(const SipMessage &cancel) {

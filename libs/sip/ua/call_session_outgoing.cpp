@@ -14,6 +14,8 @@ using namespace call_detail;
 void CallSession::startOutgoing(const Uri &target, std::shared_ptr<LocalMediaStream> stream,
                                 const OutgoingCallOptions &options) {
     stream_ = std::move(stream);
+    takesOverFrom_ = options.takesOverFrom;
+    muted_ = options.muted;
     callId_ = ids::newCallId();
     localTag_ = ids::newTag();
     remote_.uri = target;

@@ -116,6 +116,10 @@ void CallSession::handleRefer(const SipMessage &refer) {
         options.replaces = std::string(*replaces);
     if (const auto referredBy = refer.headerValue(HeaderId::ReferredBy))
         options.referredBy = std::string(*referredBy);
+    // The new call takes this one's place: same stream, same mute; listeners follow it by its
+    // takesOverFrom instead of ending the stream with this call.
+    options.takesOverFrom = id();
+    options.muted = muted_;
     Uri target = referTo->uri;
     target.headers.clear();
     const auto call = host_.placeCall(target, stream_, options);

@@ -24,6 +24,9 @@ class Registration;
 struct OutgoingCallOptions {
     std::optional<std::string> replaces;
     std::optional<std::string> referredBy;
+    // A call made for a REFER: the id of the call it continues (Call::takesOverFrom) and its mute.
+    QString takesOverFrom;
+    bool muted = false;
 };
 
 // What listeners are told of a NOTIFY.

@@ -15,6 +15,7 @@
 #include "unit/server/test_support.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 using namespace media_test;
@@ -180,6 +181,91 @@ private Q_SLOTS:
         await(devices_->setPreferredInputDevice(QStringLiteral("mic440")));
         QCOMPARE(pulse_->clientStreams("source-outputs"), QStringList());
         QCOMPARE(engine_->inputDeviceId(), QStringLiteral("mic440"));
+    }
+
+    // A switch reaches every leg the agent's microphone feeds (a consultation and the call it
+    // holds, each with a stream of its own), and each new track keeps the mute of the one it
+    // replaces: a muted call stays muted, and its unmute then sends the new microphone.
+    void aMicrophoneSwitchReachesEveryLegAndKeepsItsMute_data() {
+        QTest::addColumn<bool>("consulting");
+        QTest::addColumn<bool>("muted");
+        QTest::newRow("muted call") << false << true;
+        QTest::newRow("consultation beside the held call") << true << false;
+        QTest::newRow("muted call beside its consultation") << true << true;
+    }
+
+    void aMicrophoneSwitchReachesEveryLegAndKeepsItsMute() {
+        QFETCH(bool, consulting);
+        QFETCH(bool, muted);
+        QVERIFY(engine_->setInputDevice("mic440"));
+        // The call's stream is the SIP service's; a consultation opens its own.
+        const MediaStreamPtr callMicrophone = awaitValue(engine_->getUserMedia());
+        auto call = engine_->createPeerConnection();
+        auto customer = engine_->createPeerConnection();
+        call->setLocalStream(callMicrophone);
+        ToneProbe customerHears;
+        customer->remoteTrack()->addSink(&customerHears);
+        await(negotiate(*call, *customer));
+        QList<PeerConnection *> legs{call.get()};
+        std::unique_ptr<PeerConnection> consultation;
+        std::unique_ptr<PeerConnection> colleague;
+        MediaStreamPtr consultationMicrophone;
+        ToneProbe colleagueHears;
+        if (consulting) {
+            consultationMicrophone = awaitValue(engine_->getUserMedia());
+            consultation = engine_->createPeerConnection();
+            colleague = engine_->createPeerConnection();
+            consultation->setLocalStream(consultationMicrophone);
+            colleague->remoteTrack()->addSink(&colleagueHears);
+            await(negotiate(*consultation, *colleague));
+            QTRY_VERIFY_WITH_TIMEOUT(colleagueHears.hears(440), 5000);
+            legs << consultation.get();
+        }
+        const auto detach = qScopeGuard([&] {
+            customer->remoteTrack()->removeSink(&customerHears);
+            if (colleague)
+                colleague->remoteTrack()->removeSink(&colleagueHears);
+            devices_->setLiveLegsSource({});
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(customerHears.hears(440), 5000);
+        // As the SIP service reports them: its stream, its newest leg, and every open leg.
+        devices_->setLiveLocalStream(callMicrophone);
+        devices_->setLivePeerConnection(legs.last());
+        devices_->setLiveLegsSource([&legs] { return legs; });
+        if (muted)
+            call->senderTrack()->setEnabled(false);
+
+        await(devices_->setPreferredInputDevice(QStringLiteral("mic880")));
+        QVERIFY(call->senderTrack() != callMicrophone->getAudioTracks().constFirst());
+        QCOMPARE(call->senderTrack()->enabled(), !muted);
+        if (muted)
+            call->senderTrack()->setEnabled(true); // the agent unmutes
+        QTRY_VERIFY2_WITH_TIMEOUT(customerHears.hears(880),
+                                  qPrintable(QStringLiteral("customer hears %1 Hz").arg(customerHears.frequency())),
+                                  5000);
+        QCOMPARE(callMicrophone->getAudioTracks().constFirst()->readyState(), MediaStreamTrack::ReadyState::Ended);
+        if (consulting) {
+            QVERIFY(consultation->senderTrack()->enabled());
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                colleagueHears.hears(880),
+                qPrintable(QStringLiteral("colleague hears %1 Hz").arg(colleagueHears.frequency())), 5000);
+            QCOMPARE(consultationMicrophone->getAudioTracks().constFirst()->readyState(),
+                     MediaStreamTrack::ReadyState::Ended);
+            // The consultation ends: the held call goes on with the switched microphone.
+            consultation->close();
+            legs.removeAll(consultation.get());
+            devices_->setLivePeerConnection(call.get());
+            customerHears.clear();
+            QTRY_VERIFY_WITH_TIMEOUT(customerHears.hears(880), 5000);
+        }
+
+        // The call ends: every switched-to stream goes with it.
+        call->close();
+        legs.clear();
+        devices_->setLiveLocalStream(nullptr);
+        devices_->setLivePeerConnection(nullptr);
+        QTRY_COMPARE(pulse_->clientStreams("source-outputs"), QStringList());
+        await(devices_->setPreferredInputDevice(QStringLiteral("mic440")));
     }
 
     void levelMeterFollowsAToneAndStaysLowOnSilence() {

@@ -126,10 +126,13 @@ public:
             fill(response);
         layer_.respond(request, response);
     }
+    // A call the stack is asked to make (for a REFER): logged as "PLACE" with what it carries on.
     std::shared_ptr<CallSession> placeCall(const Uri &, std::shared_ptr<LocalMediaStream>,
-                                           const OutgoingCallOptions &) override {
+                                           const OutgoingCallOptions &options) override {
+        log << QStringLiteral("PLACE") + (describePlaced ? describePlaced(options) : QString());
         return nullptr;
     }
+    std::function<QString(const OutgoingCallOptions &)> describePlaced;
     void notifyListeners(const std::function<void(UserAgentListener &)> &event) override { event(*this); }
     void callEnded(CallSession *) override {}
     std::unique_ptr<CallTimer> createTimer(std::function<void()> onTimeout) override {
@@ -194,6 +197,7 @@ class CallSessionTest : public QObject {
 private:
     TestHost *host_ = nullptr;
     std::shared_ptr<CallSession> call_;
+    std::shared_ptr<CallSession> replacing_;
     std::uint32_t farCseq_ = 7;
     std::uint32_t farInviteCseq_ = 7;
     int branches_ = 0;
@@ -320,6 +324,10 @@ private:
             QVERIFY(call_->refer(QStringLiteral("sip:1003@example.com")));
         } else if (action == QLatin1String("attendedRefer")) {
             QVERIFY(call_->attendedRefer(ConsultationLegStub()));
+        } else if (action == QLatin1String("mute")) {
+            QVERIFY(call_->mute());
+        } else if (action == QLatin1String("replace")) {
+            replaceCall();
         } else if (action == QLatin1String("probe")) {
             // What the user agent does for each call once it has registered again after a drop.
             call_->probeDialog();
@@ -332,6 +340,29 @@ private:
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown action ") + action));
         }
+    }
+
+    // The far end's INVITE with Replaces for call_ (RFC 3891), taken as the user agent takes it;
+    // then a line says what the new call carried on.
+    void replaceCall() {
+        SipMessage request = SipMessage::makeRequest("INVITE", *Uri::parse("sip:1001@abc.invalid;transport=ws"));
+        request.addHeader(HeaderId::Via,
+                          "SIP/2.0/WSS proxy.example.com;branch=z9hG4bKfar" + std::to_string(++branches_));
+        request.addHeader(HeaderId::From, "<sip:1004@example.com>;tag=other");
+        request.addHeader(HeaderId::To, "<sip:1001@example.com>");
+        request.addHeader(HeaderId::CallId, "call-replacing");
+        request.addHeader(HeaderId::CSeq, "1 INVITE");
+        request.addHeader(HeaderId::Replaces, call_->callId().toStdString() +
+                                                  ";to-tag=" + call_->localTag().toStdString() + ";from-tag=far");
+        addOffer(request);
+        const SipMessage received = parseMessage(request.toString());
+        QVERIFY(host_->transactions().receiveRequest(received));
+        replacing_ = std::make_shared<CallSession>(*host_, CallDirection::Incoming);
+        replacing_->startReplacing(received, call_);
+        host_->log << QStringLiteral("replacing takes over %1, muted %2")
+                          .arg(replacing_->takesOverFrom() == call_->id() ? QStringLiteral("the call")
+                                                                          : QStringLiteral("nothing"))
+                          .arg(replacing_->isMuted());
     }
 
     // Runs the inputs of `script`; the log then holds them with everything the call did in answer.
@@ -382,12 +413,19 @@ private:
 private Q_SLOTS:
     void init() {
         host_ = new TestHost;
+        host_->describePlaced = [this](const OutgoingCallOptions &options) {
+            return QStringLiteral(" takes over %1, muted %2")
+                .arg(call_ && options.takesOverFrom == call_->id() ? QStringLiteral("the call")
+                                                                   : QStringLiteral("nothing"))
+                .arg(options.muted);
+        };
         farCseq_ = 7;
         farInviteCseq_ = 7;
         branches_ = 0;
     }
 
     void cleanup() {
+        replacing_.reset();
         call_.reset();
         delete host_;
         host_ = nullptr;
@@ -653,6 +691,28 @@ private Q_SLOTS:
                    QStringList{"do attendedRefer", "-> REFER 2 far",
                                "check Refer-To: <sip:1003@example.com?Replaces=k3j9%3Bto-tag%3Dt1%3Bfrom-tag%3Df1>",
                                "check Referred-By: <sip:1001@example.com>"};
+        // Taking a call's place: an INVITE with Replaces is answered at once with the replaced
+        // call's stream and mute, and the replaced call ends only once listeners saw the new one
+        // accepted; a REFER's new call carries the call's place and mute on.
+        QTest::newRow("INVITE with Replaces takes the place, then the old call ends")
+            << answered() + QStringList{"<- ACK",
+                                        "CONFIRMED",
+                                        "do mute",
+                                        "MUTED",
+                                        "do replace",
+                                        "-> 100 INVITE",
+                                        "CALL_INITIATION",
+                                        "STREAM",
+                                        "-> 200 INVITE",
+                                        "ACCEPTED 200",
+                                        "-> BYE 1 far",
+                                        "ENDED",
+                                        "replacing takes over the call, muted 1"};
+        QTest::newRow("REFER: the new call carries the place and the mute on")
+            << established() +
+                   QStringList{
+                       "do mute", "MUTED",           "<- REFER Refer-To:<sip:1003@example.com>", "-> 202 REFER",
+                       "REFER",   "-> NOTIFY 2 far", "PLACE takes over the call, muted 1",       "-> NOTIFY 3 far"};
         QTest::newRow("Session-Expires below our minimum: 422 with Min-SE")
             << QStringList{"<- INVITE Session-Expires:60", "-> 422 INVITE", "check Min-SE: 90"};
     }

@@ -57,8 +57,10 @@ public:
             throw std::runtime_error(failWith.toStdString());
         if (registersAfterLooks >= 0)
             looksUntilRegistered = registersAfterLooks;
+        refused = refusesPassword == password;
         co_return;
     }
+    bool credentialsRefused() const override { return refused; }
     QCoro::Task<void> unregister() override { co_return; }
     QCoro::Task<void> makeCall(QString, std::optional<QString>) override { co_return; }
     QCoro::Task<void> endCall() override { co_return; }
@@ -79,6 +81,9 @@ public:
     bool registered = false;
     int registersAfterLooks = -1; // -1: never
     mutable int looksUntilRegistered = -1;
+    // A password the server answers with 403 (the facade reports it refused).
+    QString refusesPassword;
+    bool refused = false;
 };
 
 } // namespace
@@ -106,14 +111,14 @@ private:
         store("sipPassword", QStringLiteral("kivora-demo-1001"));
     }
     // Runs the starter to its end, moving the fake clock while it waits.
-    QString run(FakeClock &clock) {
+    QString run(FakeClock &clock, SipRegistrationStarter::Trigger trigger = SipRegistrationStarter::Trigger::request) {
         StdoutCapture out;
         bool done = false;
-        [](SipRegistrationStarter &starter, bool &finished) -> QCoro::Task<void> {
-            QCoro::Task<void> task = starter.registerSipUA();
+        [](SipRegistrationStarter &starter, bool &finished, SipRegistrationStarter::Trigger by) -> QCoro::Task<void> {
+            QCoro::Task<void> task = starter.registerSipUA(std::nullopt, std::nullopt, by);
             co_await std::move(task);
             finished = true;
-        }(*starter_, done);
+        }(*starter_, done, trigger);
         for (int i = 0; i < 200 && !done; ++i) {
             QCoreApplication::processEvents();
             clock.advance(std::chrono::milliseconds(100));
@@ -254,6 +259,41 @@ private Q_SLOTS:
         QCOMPARE(facade_.calls.first(), (QStringList{"1001", "kivora-demo-1001", "<none>", "tls", usedUrl}));
         QVERIFY2(out.contains(QStringLiteral("Starting SIP registration")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("SIP registered successfully")), qPrintable(out));
+    }
+
+    // After the server refused the stored password, the poll sends it no more (a PBX locks an
+    // extension out after a few); a changed account, or the agent's Retry, registers again.
+    void refusedPasswordWaitsForAChangeOrARetry_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("registrations");
+        QTest::newRow("polls only") << "" << 1;
+        QTest::newRow("new password") << "password" << 2;
+        QTest::newRow("another extension") << "extension" << 2;
+        QTest::newRow("retry") << "retry" << 2;
+    }
+    void refusedPasswordWaitsForAChangeOrARetry() {
+        QFETCH(QString, change);
+        QFETCH(int, registrations);
+        using Trigger = SipRegistrationStarter::Trigger;
+        storeAccount();
+        facade_.refusesPassword = QStringLiteral("kivora-demo-1001");
+        FakeClock clock;
+        const QString first = run(clock, Trigger::poll);
+        QCOMPARE(facade_.calls.size(), 1);
+        QVERIFY2(first.contains(QStringLiteral("SIP registration refused the password")), qPrintable(first));
+        for (int poll = 0; poll < 3; ++poll) {
+            const QString out = run(clock, Trigger::poll);
+            QVERIFY2(out.contains(QStringLiteral("SIP password was refused; waiting for a changed account or Retry")),
+                     qPrintable(out));
+        }
+        QCOMPARE(facade_.calls.size(), 1);
+
+        if (change == QStringLiteral("password"))
+            store("sipPassword", QStringLiteral("kivora-demo-1001-new"));
+        else if (change == QStringLiteral("extension"))
+            store("sipExtension", QStringLiteral("1009"));
+        run(clock, change == QStringLiteral("retry") ? Trigger::request : Trigger::poll);
+        QCOMPARE(facade_.calls.size(), registrations);
     }
 
     void blockedPreCheckKeepsItsMessageAndStillRegisters_data() {

@@ -161,6 +161,8 @@ private Q_SLOTS:
         QCOMPARE(published(), UnifiedCallState::active);
         QVERIFY(service_->hasActiveCall());
         QCOMPARE(service_->callState(), QStringLiteral("CallState.CONFIRMED"));
+        report(outgoing, sip::CallState::Ended);
+        QCOMPARE(published(), UnifiedCallState::ended);
 
         auto incoming = std::make_shared<StubCall>(sip::CallDirection::Incoming);
         report(incoming, sip::CallState::Progress);
@@ -207,27 +209,79 @@ private Q_SLOTS:
         QCOMPARE(published(), UnifiedCallState::none);
     }
 
-    void microphoneStreamIsCachedWhileATrackIsEnabled() {
+    // No call was made (the stack is not connected): the microphone closes at once instead of
+    // staying open until some later call ends, and the audio-device side hears of it.
+    void failedCallReleasesTheMicrophone() {
         QSignalSpy streams(service_.get(), &SipUaService::liveLocalStreamChanged);
         QVERIFY_THROWS_EXCEPTION(std::exception, await(service_->makeCall(QStringLiteral("1002"))));
-        QVERIFY_THROWS_EXCEPTION(std::exception, await(service_->makeCall(QStringLiteral("1002"))));
         QCOMPARE(microphonesOpened_, 1);
-        const media::MediaStreamPtr first = service_->liveLocalStream();
-        QVERIFY(first);
-        QCOMPARE(streams.count(), 1);
+        QVERIFY(!service_->liveLocalStream());
+        QCOMPARE(streams.count(), 2);
+        const media::MediaStreamPtr opened = streams.first().first().value<media::MediaStreamPtr>();
+        QVERIFY(opened);
+        QCOMPARE(opened->getAudioTracks().first()->readyState(), media::MediaStreamTrack::ReadyState::Ended);
+        QVERIFY(!streams.last().first().value<media::MediaStreamPtr>());
 
-        // A stream whose every track is disabled (muted) is replaced by a new one.
-        first->getAudioTracks().first()->setEnabled(false);
+        // The next attempt opens the microphone anew.
         QVERIFY_THROWS_EXCEPTION(std::exception, await(service_->makeCall(QStringLiteral("1002"))));
         QCOMPARE(microphonesOpened_, 2);
-        QVERIFY(service_->liveLocalStream() != first);
-        QCOMPARE(first->getAudioTracks().first()->readyState(), media::MediaStreamTrack::ReadyState::Ended);
-
-        // A finished call releases it and tells the audio-device side.
-        auto call = std::make_shared<StubCall>(sip::CallDirection::Outgoing);
-        report(call, sip::CallState::Ended);
         QVERIFY(!service_->liveLocalStream());
-        QVERIFY(!streams.last().first().value<media::MediaStreamPtr>());
+    }
+
+    // The registrar refusing the credentials we answered its challenge with (401/403) marks the
+    // password refused, for the registration starter; other failures do not, and a success or a
+    // new registration clears it.
+    void refusedCredentialsAreReported_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("403") << 403 << true;
+        QTest::newRow("401") << 401 << true;
+        QTest::newRow("timeout") << 408 << false;
+        QTest::newRow("server error") << 503 << false;
+    }
+    void refusedCredentialsAreReported() {
+        QFETCH(int, status);
+        QFETCH(bool, refused);
+        service_->registrationStateChanged(
+            sip::RegistrationStateEvent{sip::RegistrationState::RegistrationFailed, status, QStringLiteral("refused")});
+        QCOMPARE(service_->credentialsRefused(), refused);
+        service_->registrationStateChanged(sip::RegistrationStateEvent{sip::RegistrationState::Registered, 200, {}});
+        QVERIFY(!service_->credentialsRefused());
+    }
+
+    // The phone's state is its one call's: a second incoming call refused as busy, or the
+    // consultation leg of a transfer, reports events of its own that leave it as it is.
+    void anotherCallLeavesTheTrackedCallAlone_data() {
+        QTest::addColumn<bool>("incoming");
+        QTest::addColumn<QList<int>>("states");
+        // makeCall meanwhile, which the stack (not connected here) cannot place.
+        QTest::newRow("call that cannot be placed") << false << QList<int>{};
+        QTest::newRow("busy second call")
+            << true << QList<int>{int(sip::CallState::CallInitiation), int(sip::CallState::Failed)};
+        QTest::newRow("consultation leg")
+            << false
+            << QList<int>{int(sip::CallState::CallInitiation), int(sip::CallState::Progress),
+                          int(sip::CallState::Confirmed), int(sip::CallState::Ended)};
+    }
+    void anotherCallLeavesTheTrackedCallAlone() {
+        QFETCH(bool, incoming);
+        QFETCH(QList<int>, states);
+        FakeClock clock;
+        auto tracked = std::make_shared<StubCall>(sip::CallDirection::Outgoing);
+        report(tracked, sip::CallState::CallInitiation);
+        report(tracked, sip::CallState::Confirmed);
+        auto other = std::make_shared<StubCall>(incoming ? sip::CallDirection::Incoming : sip::CallDirection::Outgoing);
+        for (int state : states)
+            report(other, sip::CallState(state));
+        if (states.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(std::exception, await(service_->makeCall(QStringLiteral("1003"))));
+        clock.advance(std::chrono::seconds(2));
+        QCOMPARE(published(), UnifiedCallState::active);
+        QCOMPARE(sipStateManager().state().callDirection, CallDirection::outgoing);
+        QVERIFY(service_->hasActiveCall());
+        QCOMPARE(service_->callState(), QStringLiteral("CallState.CONFIRMED"));
+        report(tracked, sip::CallState::Ended);
+        QVERIFY(!service_->hasActiveCall());
     }
 
     // A SIP call's leg takes the engine's settings: the transport policy (relay hides the agent's

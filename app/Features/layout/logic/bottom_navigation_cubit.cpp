@@ -23,7 +23,7 @@ QString permissionListText(const QStringList &names) {
 
 BottomNavigationCubit::Options BottomNavigationCubit::productionOptions() {
     Options options;
-    options.startSipRegistration = [] { runDetached(registerSipUA()); };
+    options.startSipRegistration = [] { runDetached(pollSipRegistration()); };
     options.setAppMode = [](AppMode mode) { runDetached(setCurrentAppMode(mode)); };
     return options;
 }

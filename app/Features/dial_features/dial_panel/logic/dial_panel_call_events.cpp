@@ -46,7 +46,7 @@ void DialPanelController::rememberFinished(const sip::CallPtr &call) {
 }
 
 bool DialPanelController::shouldRejectAsBusy(const sip::CallPtr &call) const {
-    if (call->direction() != sip::CallDirection::Incoming)
+    if (call->direction() != sip::CallDirection::Incoming || call == currentCall_)
         return false;
     if (currentCall_ && currentCall_ != call)
         return true;
@@ -81,6 +81,25 @@ void DialPanelController::callStateChanged(const sip::CallPtr &call, const sip::
         // A call already cleaned up (or refused) is over for this panel, whatever arrives late.
         if (wasFinished(call))
             return;
+        switch (takeover_.see(currentCall_, call, event)) {
+        case sip::CallTakeover::Step::Pending:
+            return;
+        case sip::CallTakeover::Step::Dropped:
+            rememberFinished(call);
+            return;
+        case sip::CallTakeover::Step::HandedOver: {
+            // The old call's end: its successor already carries the place on.
+            const sip::CallPtr successor = takeover_.successor();
+            takeover_.reset();
+            takeOverPlace(successor);
+            return;
+        }
+        case sip::CallTakeover::Step::TookOver:
+            takeOverPlace(call);
+            break;
+        case sip::CallTakeover::Step::None:
+            break;
+        }
         const bool consultation = isConsultationLeg(call);
         if (!consultation && shouldRejectAsBusy(call)) {
             rejectAsBusy(call, event.state);
@@ -92,12 +111,15 @@ void DialPanelController::callStateChanged(const sip::CallPtr &call, const sip::
             currentCall_ = call;
             const QString identity = call->remoteIdentity();
             const sip::CallState callState = event.state;
+            // A call that took the place over keeps the place's direction (and its record's).
+            const bool continuesPlace = !call->takesOverFrom().isEmpty();
             update([&](DialPanelState &next) {
                 next.remoteIdentity = identity.isEmpty() ? std::nullopt : std::optional<QString>(identity);
                 if (callState != sip::CallState::Muted && callState != sip::CallState::Unmuted &&
                     callState != sip::CallState::Hold && callState != sip::CallState::Unhold)
                     next.currentCallState = callState;
-                next.callDirection = direction;
+                if (!continuesPlace || !next.callDirection)
+                    next.callDirection = direction;
             });
         }
         handleCallStateUpdate(call, event);
@@ -121,8 +143,11 @@ void DialPanelController::handleCallStateUpdate(const sip::CallPtr &call, const 
     case CallState::Failed:
         performCallCleanup(call);
         return;
-    case CallState::None:
     case CallState::Accepted:
+        // Answered, here or by the user agent: nothing rings any more.
+        stopIncomingRingtone();
+        return;
+    case CallState::None:
     case CallState::Refer:
         return;
     case CallState::Stream:
@@ -149,17 +174,22 @@ void DialPanelController::handleCallStateUpdate(const sip::CallPtr &call, const 
     case CallState::Progress:
         handleProgress(call);
         return;
-    case CallState::Confirmed:
+    case CallState::Confirmed: {
+        // A call that took the place over confirms a place whose timer already runs.
+        const bool timerRuns = state().callConfirmed && callTimer_;
+        stopIncomingRingtone();
         update([](DialPanelState &next) {
             next.isInCall = true;
             next.isConnecting = false;
             next.isRinging = false;
             next.callConfirmed = true;
         });
-        startCallTimer();
+        if (!timerRuns)
+            startCallTimer();
         if (state().isSpyMode && !state().spyDtmfSent)
             QMetaObject::invokeMethod(this, &DialPanelController::scheduleSpyDtmfAfterConfirm, Qt::QueuedConnection);
         return;
+    }
     case CallState::Hold:
     case CallState::Unhold: {
         const bool held = event.state == CallState::Hold;
@@ -227,6 +257,22 @@ void DialPanelController::startIncomingCall(const sip::CallPtr &call) {
     printLine(QStringLiteral("Auto-answer enabled: ") + flagText(autoAnswer));
     if (autoAnswer)
         startAutoAnswerTimer();
+}
+
+void DialPanelController::takeOverPlace(const sip::CallPtr &call) {
+    printLine(QStringLiteral("Desktop Dial Panel - Call continues in a new dialog"));
+    // The old call's end is late from now on: it must not end the place or stop its stream.
+    rememberFinished(currentCall_);
+    currentCall_ = call;
+    stopIncomingRingtone();
+    const bool muted = call->isMuted();
+    const bool held = call->isOnHold();
+    update([&](DialPanelState &next) {
+        next.isRinging = false;
+        next.isInCall = true;
+        next.isMuted = muted;
+        next.isOnHold = held;
+    });
 }
 
 void DialPanelController::startAutoAnswerTimer() {

@@ -7,6 +7,7 @@
 
 #include "libs/base/result.h"
 #include "libs/media/media_stream.h"
+#include "libs/sip/ua/call_takeover.h"
 #include "libs/sip/ua/user_agent_listener.h"
 
 #include <QChar>
@@ -136,6 +137,9 @@ private:
     QCoro::Task<void> lookUpCaller(kivora::sip::CallPtr call, QString number);
     void applyLookup(const CrmLookupResult &result);
     void startAutoAnswerTimer();
+    // A call that takes the tracked call's place (Replaces, a REFER we follow) carries it on: the
+    // same stream, timer, caller data and record; nothing rings.
+    void takeOverPlace(const kivora::sip::CallPtr &call);
     bool wasFinished(const kivora::sip::CallPtr &call) const;
     void rememberFinished(const kivora::sip::CallPtr &call);
 
@@ -183,6 +187,7 @@ private:
 
     QPointer<kivora::sip::UserAgent> agent_;
     kivora::sip::CallPtr currentCall_;
+    kivora::sip::CallTakeover takeover_;
     kivora::media::MediaStreamPtr localStream_;
     StreamOpener openStream_;
     MicrophonePermission microphonePermission_;

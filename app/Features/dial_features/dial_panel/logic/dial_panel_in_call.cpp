@@ -42,6 +42,11 @@ void DialPanelController::hangup() {
                     {"isCleaningUp", inCallFlag(isCleaningUp_).toStdString()},
                     {"hasLocalStream", inCallFlag(localStream_ != nullptr).toStdString()}});
     try {
+        // A call being made to take this one's place (a REFER we follow) ends with it.
+        const sip::CallPtr successor = takeover_.successor();
+        takeover_.reset();
+        if (successor && !successor->isEnded())
+            successor->hangup();
         if (captured && !captured->isEnded()) {
             if (state().isOnHold && !captured->unhold())
                 printLine(QStringLiteral("Error unholding before hangup: the call cannot be resumed now"));
