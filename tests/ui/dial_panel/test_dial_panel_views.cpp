@@ -392,6 +392,26 @@ private Q_SLOTS:
         QCOMPARE(w.panel->bar()->actionButton()->isVisible(), settingsAction);
     }
 
+    // A dial asked for while a call is live (Enter in the field, a CRM view's call) is refused with
+    // the red bar, in the panel's language.
+    void dialDuringACallShowsTheRedBar_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << "en" << QStringLiteral("Finish the current call first");
+        QTest::newRow("Arabic") << "ar" << QString::fromUtf16(u"أنهِ المكالمة الحالية أولاً");
+    }
+    void dialDuringACallShowsTheRedBar() {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        setState(confirmedOutgoingCall());
+        PanelWindow w(*controller_, language);
+        controller_->placeCallTo(QStringLiteral("1003"), std::nullopt);
+        QVERIFY(w.panel->bar()->isVisible());
+        QCOMPARE(w.panel->bar()->text(), text);
+        QCOMPARE(w.panel->bar()->color(), QColor(0xD3, 0x2F, 0x2F));
+        QVERIFY(controller_->state().callConfirmed && !controller_->state().isConnecting);
+    }
+
     // As after collapsing and reopening the side panel during a call: the new panel shows the call.
     void aPanelBuiltDuringACallShowsIt() {
         PhoneAndHistoryPanel first(PhonePanelColumns{}, nullptr);
