@@ -17,7 +17,6 @@
 #include "core/theme/theme_applier.h"
 #include "integration/crm_data/crm_test_server.h"
 
-#include "support/optional_text_metatype.h"
 #include "support/screen_test.h"
 #include <QApplication>
 #include <QComboBox>
@@ -253,7 +252,12 @@ private Q_SLOTS:
         ContactsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
         QSignalSpy dialPad(&dialpadService(), &DialpadService::numberRequested);
-        QSignalSpy calls(&dialpadService(), &DialpadService::callRequested);
+        QList<std::pair<QString, std::optional<QString>>> calls;
+        QObject context;
+        connect(&dialpadService(), &DialpadService::callRequested, &context,
+                [&calls](const QString &number, const std::optional<QString> &name) {
+                    calls.append({number, name});
+                });
         const Contact first = workspace.view->cubit()->state().filteredRows.first();
         QCOMPARE(workspace.find<ContactTableView>()->columnTitles().contains(QStringLiteral("Phone")), showCid);
         click(buttonIn(workspace.find<ContactTableView>()->rowWidget(0), QStringLiteral("callButton")));
@@ -266,8 +270,8 @@ private Q_SLOTS:
         // The call goes to the dial panel's one rule, with the name for that call alone; the number
         // never reaches the dial field.
         QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls.first().at(0).toString(), first.phone().value_or(QString()));
-        QCOMPARE(calls.first().at(1).value<std::optional<QString>>(), first.fullName());
+        QCOMPARE(calls.first().first, first.phone().value_or(QString()));
+        QCOMPARE(calls.first().second, first.fullName());
         QCOMPARE(dialPad.size(), 0);
     }
 
