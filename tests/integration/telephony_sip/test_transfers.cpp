@@ -1,3 +1,4 @@
+#include "Features/call_history_feature/data/repositories/call_history_repository.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
 #include "core/di/injection_container.h"
@@ -18,9 +19,11 @@
 
 #include "libs/sip/ua/call.h"
 
+#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -48,6 +51,11 @@ class TransfersTest : public QObject {
     std::unique_ptr<PeerPhone> listenIn_; // 6084
     QElapsedTimer sinceLastDial_;
     QList<State> seen_;
+    // While gated, a dial waits at its microphone check until the gate opens.
+    bool gated_ = false;
+    QTimer gate_;
+
+    QList<CallHistoryItem> records() const { return CallHistoryRepository::instance().items(); }
 
     std::unique_ptr<PeerPhone> startPeer(const QString &user, double tone, bool acceptRefer = true) {
         WebRtcSipMediaEngine &media = MediaEngineProvider::sipMediaEngine();
@@ -100,7 +108,12 @@ private Q_SLOTS:
         await(setupInjector());
         controller_ = &startCallController();
         controller_->setStreamOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
-        controller_->setMicrophonePermission([]() -> QCoro::Task<bool> { co_return true; });
+        gate_.setSingleShot(true);
+        controller_->setMicrophonePermission([this]() -> QCoro::Task<bool> {
+            if (gated_)
+                co_await qCoro(&gate_, &QTimer::timeout);
+            co_return true;
+        });
         TransferManager::instance().setStreamOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
         connect(&TransferManager::instance(), &TransferManager::stateStream, this,
                 [this](State state) { seen_ << state; });
@@ -121,7 +134,12 @@ private Q_SLOTS:
                                  10000);
     }
 
-    void init() { seen_.clear(); }
+    void init() {
+        seen_.clear();
+        gated_ = false;
+        CallHistoryRepository::instance().reset();
+        refuser_->autoAnswer = true;
+    }
 
     void cleanup() {
         if (TransferManager::instance().currentSession())
@@ -132,6 +150,7 @@ private Q_SLOTS:
         if (state().isInCall)
             controller_->hangup();
         QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
+        await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer"), false));
         for (PeerPhone *peer : {caller_.get(), target_.get(), refuser_.get(), listenIn_.get()}) {
             if (peer->currentCall() && !peer->currentCall()->isEnded())
                 peer->hangup();
@@ -190,6 +209,92 @@ private Q_SLOTS:
                                  5000);
         QVERIFY(target_->currentCall()->isEstablished());
         QCOMPARE(target_->currentCall()->remoteIdentity(), QStringLiteral("1002"));
+    }
+
+    // During a consultation only the transfer's own outgoing INVITE is the consultation: another
+    // caller (1004) gets 486 and never rings, auto-answer leaves the held caller alone, and the
+    // consultation's events leave the held call's number, direction and timer as they are. Once
+    // completed, the call record is the caller's, with its whole duration.
+    void secondCallDuringConsultationIsBusy_data() {
+        QTest::addColumn<bool>("callerCalledIn");
+        QTest::newRow("incoming call from 1002 transferred") << true;
+        QTest::newRow("outgoing call to 1002 transferred") << false;
+    }
+
+    void secondCallDuringConsultationIsBusy() {
+        QFETCH(bool, callerCalledIn);
+        await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer"), true));
+        if (callerCalledIn) {
+            QVERIFY(caller_->call(QStringLiteral("1001")));
+            QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 8000); // answered by auto-answer
+            QTRY_VERIFY_WITH_TIMEOUT(caller_->currentCall()->isEstablished(), 5000);
+        } else {
+            callUp(*caller_, QStringLiteral("1002"));
+        }
+        QElapsedTimer up;
+        up.start();
+        const sip::CallPtr original = controller_->currentCall();
+        const QString direction = callerCalledIn ? QStringLiteral("incoming") : QStringLiteral("outgoing");
+        QTRY_VERIFY_WITH_TIMEOUT(state().callSeconds >= 3, 5000);
+        const int secondsAtConsultation = state().callSeconds;
+        QVERIFY(consulting());
+        QTRY_VERIFY_WITH_TIMEOUT(caller_->currentCall()->isRemoteHold(), 5000);
+
+        QVERIFY(refuser_->call(QStringLiteral("1001")));
+        QTRY_VERIFY_WITH_TIMEOUT(refuser_->currentCall()->isEnded(), 5000);
+        QCOMPARE(refuser_->currentCall()->endCause(), QStringLiteral("Busy Here"));
+        QVERIFY(!controller_->isRingtonePlaying());
+        QCOMPARE(controller_->currentCall(), original);
+        QVERIFY(state().isAttendedTransferActive && !state().isRinging);
+        QCOMPARE(state().callNum, std::optional<QString>(QStringLiteral("1002")));
+        QCOMPARE(state().callDirection, std::optional<QString>(direction));
+        // The consultation's answer does not restart the caller's timer.
+        QVERIFY2(
+            state().callSeconds >= secondsAtConsultation,
+            qPrintable(QStringLiteral("%1 s shown, %2 s before").arg(state().callSeconds).arg(secondsAtConsultation)));
+        QVERIFY(caller_->currentCall()->isRemoteHold());
+        QVERIFY(target_->currentCall()->isEstablished());
+
+        controller_->completeAttendedTransfer();
+        QTRY_VERIFY_WITH_TIMEOUT(seen_.contains(State::idle), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
+        const qint64 lasted = up.elapsed() / 1000;
+        QTRY_VERIFY_WITH_TIMEOUT(caller_->currentCall()->isEstablished() &&
+                                     caller_->currentCall()->remoteIdentity() == QStringLiteral("1003"),
+                                 5000);
+        QCOMPARE(records().size(), 1);
+        const CallHistoryItem record = records().first();
+        QCOMPARE(record.phoneNumber, std::optional<QString>(QStringLiteral("1002")));
+        QCOMPARE(record.direction,
+                 std::optional<QString>(callerCalledIn ? QStringLiteral("Incoming") : QStringLiteral("Outgoing")));
+        const int seconds = record.duration.value_or(QString()).toInt();
+        QVERIFY2(seconds >= secondsAtConsultation && seconds <= lasted + 1,
+                 qPrintable(QStringLiteral("%1 s recorded, %2 s before the consultation, %3 s in all")
+                                .arg(seconds)
+                                .arg(secondsAtConsultation)
+                                .arg(lasted)));
+    }
+
+    // A listen-in stopped while its dial waits for the microphone places nothing.
+    void listenInStoppedWhileConnectingPlacesNothing() {
+        const int invitesBefore = listenIn_->incomingCalls();
+        if (sinceLastDial_.isValid())
+            QTest::qWait(int(std::max<qint64>(0, 2100 - sinceLastDial_.elapsed())));
+        sinceLastDial_.start();
+        gated_ = true;
+        SpyCallService::instance().requestStart(
+            SpyTarget{QStringLiteral("0100"), QStringLiteral("78"), QStringLiteral("inbound"), QStringLiteral("k")});
+        QTRY_VERIFY(state().isConnecting);
+        SpyCallService::instance().requestStop();
+        QVERIFY(!state().isSpyMode && !state().isConnecting && !state().isInCall);
+        gated_ = false;
+        gate_.start(0);
+        QTRY_VERIFY(!gate_.isActive());
+        QVERIFY(!state().isConnecting && !state().isInCall);
+        // Marker: a call to the service now reaches it after the stopped dial's INVITE would have.
+        callUp(*listenIn_, QStringLiteral("6084"));
+        QCOMPARE(listenIn_->incomingCalls() - invitesBefore, 1);
+        QCOMPARE(SpyCallService::instance().state().phase, SpyPhase::idle);
     }
 
     // Cancel: the consultation ends and the caller is taken off hold, talking to the agent again.

@@ -252,28 +252,26 @@ private Q_SLOTS:
         ContactsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
         QSignalSpy dialPad(&dialpadService(), &DialpadService::numberRequested);
+        QList<std::pair<QString, std::optional<QString>>> calls;
+        QObject context;
+        connect(&dialpadService(), &DialpadService::callRequested, &context,
+                [&calls](const QString &number, const std::optional<QString> &name) {
+                    calls.append({number, name});
+                });
         const Contact first = workspace.view->cubit()->state().filteredRows.first();
-        std::optional<QString> nameWhilePlacing;
-        const QMetaObject::Connection watch = connect(&SipServiceFactory::stateStream(), &SipStateManager::stateChanged,
-                                                      this, [&nameWhilePlacing](const SipState &state) {
-                                                          if (state.callState == UnifiedCallState::outgoingRinging)
-                                                              nameWhilePlacing =
-                                                                  dialpadService().pendingCallDisplayName;
-                                                      });
         QCOMPARE(workspace.find<ContactTableView>()->columnTitles().contains(QStringLiteral("Phone")), showCid);
         click(buttonIn(workspace.find<ContactTableView>()->rowWidget(0), QStringLiteral("callButton")));
         if (showCid) {
             QCOMPARE(dialPad.size(), 1);
             QCOMPARE(dialPad.first().first().toString(), first.phone().value_or(QString()));
-            QVERIFY(!dialpadService().pendingCallDisplayName);
+            QCOMPARE(calls.size(), 0);
             return;
         }
-        // Nothing is registered here, so the call fails: said in the bar, and the name does not outlive it.
-        QTRY_VERIFY_WITH_TIMEOUT(workspace.barText().startsWith(QStringLiteral("Could not place call: ")),
-                                 networkWaitMs);
-        disconnect(watch);
-        QCOMPARE(nameWhilePlacing.value_or(QString()), first.fullName().value_or(QString()));
-        QVERIFY(!dialpadService().pendingCallDisplayName);
+        // The call goes to the dial panel's one rule, with the name for that call alone; the number
+        // never reaches the dial field.
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().first, first.phone().value_or(QString()));
+        QCOMPARE(calls.first().second, first.fullName());
         QCOMPARE(dialPad.size(), 0);
     }
 

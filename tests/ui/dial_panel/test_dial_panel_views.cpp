@@ -152,6 +152,10 @@ private Q_SLOTS:
             {"Arabic-Indic with +20", QString::fromUtf16(u"+٢٠١٠١٢٣٤٥٦٧٨"), QStringLiteral("01012345678")},
             {"spaces dashes brackets", QStringLiteral("(010) 1234-5678"), QStringLiteral("01012345678")},
             {"no digits changes nothing", QStringLiteral("call me"), QString()},
+            {"feature code keeps star and hash", QStringLiteral("*72#"), QStringLiteral("*72#")},
+            {"star code and a number", QStringLiteral("*67 1002"), QStringLiteral("*671002")},
+            {"star code and a mobile number", QStringLiteral("*67 +201012345678"), QStringLiteral("*67+201012345678")},
+            {"hash after an extension", QStringLiteral("1002#"), QStringLiteral("1002#")},
         };
         for (const auto &row : rows) {
             for (const bool byKeyboard : {false, true}) {
@@ -177,6 +181,30 @@ private Q_SLOTS:
         }
         QCOMPARE(w.field()->text(), expected);
         QCOMPARE(controller_->state().numberText, expected);
+    }
+
+    // A bar that comes while the panel is hidden (the window in the tray, the side panel closed)
+    // shows once the panel is shown again.
+    void barsWaitForThePanelToShow_data() {
+        QTest::addColumn<bool>("hiddenFirst");
+        QTest::newRow("panel shown") << false;
+        QTest::newRow("panel hidden, then shown") << true;
+    }
+    void barsWaitForThePanelToShow() {
+        QFETCH(bool, hiddenFirst);
+        setState(registered());
+        PanelWindow w(*controller_);
+        if (hiddenFirst)
+            w.window.hide();
+        controller_->placeCall(); // the field is empty
+        auto *bar = w.panel->bar();
+        QCOMPARE(bar->isShowingBar(), !hiddenFirst);
+        if (hiddenFirst) {
+            w.window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        }
+        QVERIFY(bar->isShowingBar());
+        QCOMPARE(bar->text(), QStringLiteral("Please enter a number"));
     }
 
     void pasteGoesToTheCaretOrReplacesTheSelection_data() {
@@ -362,6 +390,26 @@ private Q_SLOTS:
         QCOMPARE(w.panel->bar()->text(), text);
         QCOMPARE(w.panel->bar()->color(), color);
         QCOMPARE(w.panel->bar()->actionButton()->isVisible(), settingsAction);
+    }
+
+    // A dial asked for while a call is live (Enter in the field, a CRM view's call) is refused with
+    // the red bar, in the panel's language.
+    void dialDuringACallShowsTheRedBar_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << "en" << QStringLiteral("Finish the current call first");
+        QTest::newRow("Arabic") << "ar" << QString::fromUtf16(u"أنهِ المكالمة الحالية أولاً");
+    }
+    void dialDuringACallShowsTheRedBar() {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        setState(confirmedOutgoingCall());
+        PanelWindow w(*controller_, language);
+        controller_->placeCallTo(QStringLiteral("1003"), std::nullopt);
+        QVERIFY(w.panel->bar()->isVisible());
+        QCOMPARE(w.panel->bar()->text(), text);
+        QCOMPARE(w.panel->bar()->color(), QColor(0xD3, 0x2F, 0x2F));
+        QVERIFY(controller_->state().callConfirmed && !controller_->state().isConnecting);
     }
 
     // As after collapsing and reopening the side panel during a call: the new panel shows the call.

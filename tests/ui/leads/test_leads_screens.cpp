@@ -19,6 +19,7 @@
 #include "core/app/app_mode.h"
 #include "core/localization/localizations_scope.h"
 #include "core/networking/api_service.h"
+#include "core/services/dialpad_service.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include <QtTest>
@@ -373,6 +375,38 @@ private Q_SLOTS:
         for (QLabel *badge : view->content()->findChildren<QLabel *>(QStringLiteral("statusBadge")))
             if (badge->property("fullText").toString() == QStringLiteral("Contacted"))
                 QVERIFY(badge->styleSheet().contains(QStringLiteral("#f97316")));
+    }
+
+    // A lead's Call: with numbers shown the dial pad gets the number; hidden, the call goes to the
+    // dial panel's one rule with the lead's name for that call alone, never straight to the phone.
+    void callGoesThroughTheDialRule_data() {
+        QTest::addColumn<bool>("showCid");
+        QTest::newRow("numbers shown") << true;
+        QTest::newRow("numbers hidden") << false;
+    }
+    void callGoesThroughTheDialRule() {
+        QFETCH(bool, showCid);
+        showNumbers(showCid);
+        Host host;
+        QPointer<WindowsLeadsView> view = host.show(new WindowsLeadsView);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->cubit()->state().isLoading && !view->cubit()->state().filteredRows.isEmpty(),
+                                 networkWaitMs);
+        QSignalSpy numbers(&dialpadService(), &DialpadService::numberRequested);
+        QList<std::pair<QString, std::optional<QString>>> calls;
+        QObject context;
+        connect(&dialpadService(), &DialpadService::callRequested, &context,
+                [&calls](const QString &number, const std::optional<QString> &name) {
+                    calls.append({number, name});
+                });
+        QWidget *call = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((call = view->findChild<QWidget *>(QStringLiteral("callButton"))), networkWaitMs);
+        click(call);
+        QCOMPARE(numbers.size(), showCid ? 1 : 0);
+        QCOMPARE(calls.size(), showCid ? 0 : 1);
+        if (!showCid) {
+            QVERIFY(!calls.first().first.isEmpty());
+            QVERIFY(!calls.first().second.value_or(QString()).isEmpty());
+        }
     }
 
     void handOffInRunningWorkspace() {

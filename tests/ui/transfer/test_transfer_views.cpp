@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -86,8 +87,24 @@ class TransferViewsTest : public QObject {
     QTemporaryDir dir_;
     std::unique_ptr<DialPanelController> controller_;
 
+    int callsMade_ = 0;
+    std::shared_ptr<ScriptedCall> tracked_;
+
+    // A call the controller tracks, confirmed, as the user agent would report it.
+    std::shared_ptr<ScriptedCall> confirmedCall(kivora::sip::CallDirection direction, const QString &remote) {
+        namespace sip = kivora::sip;
+        auto call = std::make_shared<ScriptedCall>(QStringLiteral("view-call-%1").arg(++callsMade_), direction, remote);
+        for (sip::CallState state :
+             {sip::CallState::CallInitiation, sip::CallState::Progress, sip::CallState::Confirmed})
+            call->report(*controller_, state, call);
+        return call;
+    }
+
+    // The transfer dialog as the in-call views open it, for a call the controller tracks.
     TransferDialog *openDialog(TransferPanelWindow &w) {
-        Q_EMIT controller_->transferDialogRequested();
+        if (!controller_->currentCall())
+            tracked_ = confirmedCall(kivora::sip::CallDirection::Outgoing, QStringLiteral("1002"));
+        controller_->transferCall();
         TransferDialog *dialog = w.panel->transferDialog();
         if (dialog)
             (void)QTest::qWaitForWindowExposed(dialog);
@@ -107,7 +124,10 @@ private Q_SLOTS:
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
-    void cleanup() { controller_.reset(); }
+    void cleanup() {
+        controller_.reset();
+        tracked_.reset();
+    }
 
     // Only digits reach the number field, typed or pasted.
     void dialogTakesDigitsOnly_data() {
@@ -183,6 +203,80 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(tab == 1 ? attended : blind, number);
         QVERIFY((tab == 1 ? blind : attended).isEmpty());
+    }
+
+    // The dialog belongs to the call it was opened for: it closes when that call is cleaned up, and a
+    // submission after the call changed transfers nobody and says "No active call to transfer".
+    void dialogIsTiedToItsCall_data() {
+        QTest::addColumn<bool>("attended");
+        QTest::addColumn<QString>("change"); // "none", "ended", or ended and "another" call answered
+        QTest::addColumn<bool>("dialogClosesItself");
+        QTest::addColumn<bool>("transfers");
+        QTest::newRow("blind, same call") << false << "none" << false << true;
+        QTest::newRow("blind, call ended") << false << "ended" << true << false;
+        QTest::newRow("blind, another call answered") << false << "another" << true << false;
+        QTest::newRow("attended, call ended") << true << "ended" << true << false;
+        QTest::newRow("attended, another call answered") << true << "another" << true << false;
+    }
+
+    void dialogIsTiedToItsCall() {
+        namespace sip = kivora::sip;
+        QFETCH(bool, attended);
+        QFETCH(QString, change);
+        QFETCH(bool, dialogClosesItself);
+        QFETCH(bool, transfers);
+        FakeClock clock;
+        TransferManager &manager = TransferManager::instance();
+        manager.setStreamOpener([]() -> QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> {
+            co_return std::make_shared<kivora::media::MediaStream>(QList<kivora::media::MediaStreamTrackPtr>{});
+        });
+        const auto placed = std::make_shared<QStringList>();
+        manager.setCallPlacer([placed](const QString &target, const kivora::media::MediaStreamPtr &) {
+            *placed << target;
+            return sip::CallPtr();
+        });
+        manager.setListenerHook([](sip::UserAgentListener *, bool) {});
+        TransferPanelWindow w(*controller_);
+        const std::shared_ptr<ScriptedCall> first = confirmedCall(sip::CallDirection::Incoming, QStringLiteral("1002"));
+        TransferDialog *dialog = openDialog(w);
+        QVERIFY(dialog);
+        QPointer<TransferDialog> watched(dialog);
+        std::shared_ptr<ScriptedCall> second;
+        if (change != QStringLiteral("none")) {
+            first->report(*controller_, sip::CallState::Ended, first);
+            if (change == QStringLiteral("another"))
+                second = confirmedCall(sip::CallDirection::Incoming, QStringLiteral("1005"));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(!watched || !watched->isVisible(), dialogClosesItself);
+
+        QList<DialPanelNoticeKind> notices;
+        QObject context;
+        connect(controller_.get(), &DialPanelController::notice, &context,
+                [&notices](const DialPanelNotice &notice) { notices << notice.kind; });
+        // What a dialog left open would hand back: the panel's own callback.
+        controller_->transferFromDialog(QStringLiteral("1003"), attended);
+        clock.advance(TransferManager::holdSettleDelay);
+        QCoreApplication::processEvents();
+        if (transfers) {
+            // The scripted call takes no REFER: the attempt reached it, and says so.
+            QCOMPARE(notices, QList<DialPanelNoticeKind>{DialPanelNoticeKind::transferFailed});
+        } else {
+            QCOMPARE(notices, QList<DialPanelNoticeKind>{DialPanelNoticeKind::noCallToTransfer});
+            QVERIFY(placed->isEmpty());
+            QVERIFY(!manager.currentSession());
+            QVERIFY(!controller_->state().isAttendedTransferActive);
+            for (const auto &call : {first, second}) {
+                if (call)
+                    QVERIFY2(!call->asked.contains(QStringLiteral("hold")), qPrintable(call->asked.join(u',')));
+            }
+        }
+        if (watched)
+            watched->reject();
+        if (second)
+            second->report(*controller_, sip::CallState::Ended, second);
+        if (change == QStringLiteral("none"))
+            first->report(*controller_, sip::CallState::Ended, first);
     }
 
     // Before any state: "Preparing transfer..." and nothing can be pressed; once connected both can;

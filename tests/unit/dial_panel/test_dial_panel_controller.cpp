@@ -6,6 +6,7 @@
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
 #include "core/services/desktop_seams.h"
+#include "core/services/dialpad_service.h"
 #include "core/services/shared_pref.h"
 #include "core/services/spy_call_service.h"
 #include "support/fake_clock.h"
@@ -334,6 +335,39 @@ private Q_SLOTS:
         SettingsService::instance().setClipboardWriter({});
         DesktopSeams::setUrlOpener({});
         await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_copy_number"), false));
+    }
+
+    // A call another view asks for goes through the panel's dial rule; refused, its one-shot name is
+    // gone with it and never names the agent's next call.
+    void requestedCallIsRefusedWithItsName_data() {
+        QTest::addColumn<bool>("callLive");
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("a call is live") << true << int(DialPanelNoticeKind::finishCurrentCall);
+        QTest::newRow("not registered") << false << int(DialPanelNoticeKind::notRegistered);
+    }
+
+    void requestedCallIsRefusedWithItsName() {
+        QFETCH(bool, callLive);
+        QFETCH(int, refusal);
+        setShowCid(false);
+        // Hours on, a different hour for each row: no earlier attempt debounces the request.
+        FakeClock clock(QDateTime::currentDateTime().addSecs(callLive ? 3600 : 7200));
+        Scripted live = callLive ? confirmedOutgoing() : nullptr;
+        QList<int> kinds;
+        QObject context;
+        connect(controller_, &DialPanelController::notice, &context,
+                [&kinds](const DialPanelNotice &notice) { kinds << int(notice.kind); });
+        dialpadService().requestCall(QStringLiteral("01001234567"), QStringLiteral("Amira Haddad"));
+        QCOMPARE(kinds, QList<int>{refusal});
+        QCOMPARE(controller_->currentCall(), sip::CallPtr(live));
+        QVERIFY(!controller_->state().isPlacingCall);
+        QCOMPARE(controller_->state().isConnecting, false);
+        if (live)
+            live->report(*controller_, sip::CallState::Ended, live);
+        Scripted next = newCall(sip::CallDirection::Outgoing, QStringLiteral("1005"));
+        next->report(*controller_, sip::CallState::CallInitiation, next);
+        next->report(*controller_, sip::CallState::Progress, next);
+        QVERIFY(controller_->state().callerDisplayName != std::optional<QString>(QStringLiteral("Amira Haddad")));
     }
 
     // DTMF goes out only on a confirmed call; a digit typed while connecting is shown, not sent.

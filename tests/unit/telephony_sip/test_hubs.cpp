@@ -32,10 +32,18 @@ private Q_SLOTS:
         QCOMPARE(numbers.at(0).first().toString(), QStringLiteral("+966 55 123 4567"));
         QCOMPARE(numbers.at(1).first().toString(), QString());
 
-        QVERIFY(!hub.pendingCallDisplayName);
-        hub.pendingCallDisplayName = QStringLiteral("Amira Haddad");
-        QCOMPARE(dialpadService().pendingCallDisplayName, std::optional<QString>(QStringLiteral("Amira Haddad")));
-        hub.pendingCallDisplayName.reset();
+        // A call asked for carries its own name; nothing is left behind on the hub for the next one.
+        std::optional<QString> requestedName;
+        QString requestedNumber;
+        QObject context;
+        connect(&hub, &DialpadService::callRequested, &context,
+                [&](const QString &number, const std::optional<QString> &name) {
+                    requestedNumber = number;
+                    requestedName = name;
+                });
+        hub.requestCall(QStringLiteral("01001234567"), QStringLiteral("Amira Haddad"));
+        QCOMPARE(requestedNumber, QStringLiteral("01001234567"));
+        QCOMPARE(requestedName, std::optional<QString>(QStringLiteral("Amira Haddad")));
     }
 
     void startIsOnlyRequestedWhileIdle_data() {

@@ -128,7 +128,7 @@ CompactCrmList::Card recordCard(QWidget *page, const Json &row, std::optional<in
         QPointer<QWidget> context(page);
         card.actions.action = [context, number, title] {
             if (context)
-                CrmDetailScaffold::placeCall(context, *number, title);
+                CrmDetailScaffold::placeCall(*number, title);
         };
     }
     return card;

@@ -289,7 +289,7 @@ QWidget *CrmDetailScaffold::buildHero(const Inputs &in) {
         const QString name = in.callName;
         if (!callNumber.isEmpty())
             quick(CrmIcon::phone, QStringLiteral("Call"), QStringLiteral("quickCall"),
-                  [this, callNumber, name] { placeCall(this, callNumber, name); });
+                  [callNumber, name] { placeCall(callNumber, name); });
         if (!email.isEmpty()) {
             QUrl mail;
             mail.setScheme(QStringLiteral("mailto"));
@@ -390,7 +390,7 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
     if (field.isPhone()) {
         action = [self, value, callName] {
             if (self)
-                placeCall(self, value, callName);
+                placeCall(value, callName);
         };
     } else if (field.isEmail()) {
         actionIcon = crm_compact::Glyph::send;
@@ -474,11 +474,11 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
     return row;
 }
 
-void CrmDetailScaffold::placeCall(QWidget *view, const QString &number, const QString &displayName) {
+void CrmDetailScaffold::placeCall(const QString &number, const QString &displayName) {
     const QString trimmed = number.trimmed();
     if (trimmed.isEmpty())
         return;
-    runDetached(crm_section::placeHiddenNumberCall(view, trimmed, displayName.trimmed()));
+    crm_section::placeHiddenNumberCall(trimmed, displayName.trimmed());
 }
 
 void CrmDetailScaffold::launch(QWidget *view, const QUrl &address) {

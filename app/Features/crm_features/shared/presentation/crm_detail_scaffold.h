@@ -40,7 +40,7 @@ public:
     int heroHeight() const;
 
     // Row actions, also behind the hero's quick actions.
-    static void placeCall(QWidget *view, const QString &number, const QString &displayName);
+    static void placeCall(const QString &number, const QString &displayName);
     static void launch(QWidget *view, const QUrl &address);
     static void copyToClipboard(QWidget *view, const QString &text);
 

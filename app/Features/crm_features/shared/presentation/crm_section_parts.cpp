@@ -4,8 +4,6 @@
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
-#include "core/platform/sip_service_factory.h"
-#include "core/platform/sip_service_interface.h"
 #include "core/services/dialpad_service.h"
 #include "core/theme/active_theme.h"
 
@@ -125,22 +123,7 @@ void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *plac
     });
 }
 
-QCoro::Task<void> placeHiddenNumberCall(QPointer<QWidget> context, QString number, QString name) {
-    dialpadService().pendingCallDisplayName = name;
-    QString failure;
-    try {
-        QCoro::Task<void> calling = SipServiceFactory::instance().makeCall(number, name);
-        co_await std::move(calling);
-        co_return;
-    } catch (...) {
-        failure = crm::errorTextOf(std::current_exception());
-    }
-    // The name was meant for this call only; it must not name the agent's next one.
-    if (dialpadService().pendingCallDisplayName == name)
-        dialpadService().pendingCallDisplayName.reset();
-    if (context)
-        crm_page::showBar(context, QStringLiteral("Could not place call: ") + failure, false);
-}
+void placeHiddenNumberCall(const QString &number, const QString &name) { dialpadService().requestCall(number, name); }
 
 Header buildHeader(QWidget *parent, CrmIcon icon, const QColor &accent, const QString &title, const QString &addText,
                    const QString &prefix, const QString &addName) {

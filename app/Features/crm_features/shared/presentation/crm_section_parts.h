@@ -37,9 +37,9 @@ QWidget *emptyState(CrmIcon icon, const QString &title, const QString &hint, QWi
 // content moves, *placing is true, so that a scroll handler can tell it from the agent's scrolling.
 void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *placing, QWidget *owner);
 
-// Calls number at once with name as the shown name; on failure the name is dropped and, while context is
-// still there, "Could not place call: " and the reason show in its message bar.
-QCoro::Task<void> placeHiddenNumberCall(QPointer<QWidget> context, QString number, QString name);
+// Asks the dial panel to call number at once, with name as the shown name of that call alone. The
+// panel's dial rule decides: it refuses while a call is live, and says why in its own bar.
+void placeHiddenNumberCall(const QString &number, const QString &name);
 
 struct Header {
     QWidget *widget = nullptr;

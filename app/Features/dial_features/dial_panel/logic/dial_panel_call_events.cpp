@@ -7,7 +7,6 @@
 #include "Features/layout/logic/current_permissions.h"
 #include "Features/settings_feature/data/settings_service.h"
 #include "core/services/desktop_seams.h"
-#include "core/services/dialpad_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
 #include "core/utils/run_detached.h"
@@ -29,8 +28,11 @@ constexpr int finishedCallsKept = 32;
 } // namespace
 
 bool DialPanelController::isConsultationLeg(const sip::CallPtr &call) const {
+    // Only the consultation INVITE the transfer placed itself: any call that comes in meanwhile is a
+    // second call like any other.
     const std::optional<AttendedTransferSession> &session = TransferManager::instance().currentSession();
-    return session && session->originalCall && call && session->originalCall != call;
+    return session && session->originalCall && call && session->originalCall != call &&
+           call->direction() == sip::CallDirection::Outgoing;
 }
 
 bool DialPanelController::wasFinished(const sip::CallPtr &call) const {
@@ -51,6 +53,9 @@ bool DialPanelController::shouldRejectAsBusy(const sip::CallPtr &call) const {
     if (currentCall_ && currentCall_ != call)
         return true;
     const DialPanelState &current = state();
+    // A dial under way counts as a call: from the click until its INVITE is out.
+    if (dialInFlight_ || current.isPlacingCall)
+        return true;
     return current.callDirection == QStringLiteral("outgoing") && (current.isInCall || current.isConnecting);
 }
 
@@ -101,6 +106,12 @@ void DialPanelController::callStateChanged(const sip::CallPtr &call, const sip::
             break;
         }
         const bool consultation = isConsultationLeg(call);
+        if (consultation) {
+            consultationLeg_ = call;
+        } else if (call != currentCall_ && call == consultationLeg_.lock()) {
+            // The transfer it served is over: the consultation never becomes the tracked call.
+            return;
+        }
         if (!consultation && shouldRejectAsBusy(call)) {
             rejectAsBusy(call, event.state);
             return;
@@ -121,6 +132,10 @@ void DialPanelController::callStateChanged(const sip::CallPtr &call, const sip::
                 if (!continuesPlace || !next.callDirection)
                     next.callDirection = direction;
             });
+        } else if (event.state != sip::CallState::Ended && event.state != sip::CallState::Failed) {
+            // The consultation drives only the transfer overlay (through the transfer manager) and
+            // its own end: the held call's number, name, timer and flags stay as they are.
+            return;
         }
         handleCallStateUpdate(call, event);
     } catch (...) {
@@ -212,9 +227,10 @@ void DialPanelController::handleProgress(const sip::CallPtr &call) {
     // dropped by its identity, so this is a call that really rings.
     const bool outgoing = call->direction() == sip::CallDirection::Outgoing;
     std::optional<QString> pendingName;
-    if (outgoing && !state().showCid && !state().hasUserAcceptedCall) {
-        pendingName = DialpadService::instance().pendingCallDisplayName;
-        DialpadService::instance().pendingCallDisplayName.reset();
+    if (outgoing && !state().showCid && !state().hasUserAcceptedCall && !namedCall_.expired() &&
+        namedCall_.lock() == call) {
+        pendingName = namedCallName_;
+        namedCall_.reset();
     }
     update([&](DialPanelState &next) {
         if (next.hasUserAcceptedCall && !next.callConfirmed) {

@@ -28,6 +28,7 @@ DialPanelController::DialPanelController(QObject *parent) : Cubit(DialPanelState
     connect(&SipServiceFactory::userAgentEvents(), &SipUserAgentEvents::userAgentCreated, this,
             [this](sip::UserAgent *agent) { attachTo(agent); });
     connect(&DialpadService::instance(), &DialpadService::numberRequested, this, &DialPanelController::onDialpadNumber);
+    connect(&DialpadService::instance(), &DialpadService::callRequested, this, &DialPanelController::placeCallTo);
     connect(&SpyCallService::instance(), &SpyCallService::eventRaised, this, &DialPanelController::onSpyEvent);
     connect(&TransferManager::instance(), &TransferManager::changed, this,
             &DialPanelController::onTransferStateChanged);

@@ -59,8 +59,11 @@ public:
     void setShowInCallKeypad(bool shown);
     void setShowCallHistory(bool shown);
 
-    // Dialling and the call.
+    // Dialling and the call. placeCall dials what the number field shows; placeCallTo dials a number
+    // another view asked for (DialpadService::requestCall), named for that call alone while numbers
+    // are hidden. Both go through one rule: refused while a call is being placed or is live.
     void placeCall();
+    void placeCallTo(const QString &number, const std::optional<QString> &displayName);
     void answerIncomingCall();
     void declineIncomingCall();
     void hangup();
@@ -71,8 +74,13 @@ public:
     void removeLastDtmfDigit();
     void clearDtmfDigits();
 
-    // Transfer entry points.
+    // Transfer entry points. transferCall opens the dialog for the tracked call; what the dialog
+    // hands back (transferFromDialog) applies to that call only, and is refused when it is no longer
+    // the tracked call. The handle… pair transfers the tracked call.
     void transferCall();
+    void transferFromDialog(const QString &target, bool attended);
+    // Whether the call the transfer dialog was opened for is still the tracked, live call.
+    bool isTransferDialogCallCurrent() const;
     void handleBlindTransfer(const QString &target);
     void handleAttendedTransfer(const QString &target);
     void completeAttendedTransfer();
@@ -143,8 +151,16 @@ private:
     bool wasFinished(const kivora::sip::CallPtr &call) const;
     void rememberFinished(const kivora::sip::CallPtr &call);
 
-    // Dialling and answering
-    QCoro::Task<void> dial();
+    // Dialling and answering. A dial's number, and the name that goes with that call alone.
+    struct DialRequest {
+        DialRequest(std::optional<QString> number, std::optional<QString> displayName)
+            : number(std::move(number)), displayName(std::move(displayName)) {}
+        std::optional<QString> number; // none: the number field
+        std::optional<QString> displayName;
+    };
+    QCoro::Task<void> dial(DialRequest request);
+    // Whether the dial numbered run was cancelled (hang-up, listen-in stop) or overtaken by a call.
+    bool dialAborted(int run) const;
     QCoro::Task<void> answer();
     QCoro::Task<bool> requestMicrophonePermission();
     QCoro::Task<kivora::media::MediaStreamPtr> getLocalMediaStream();
@@ -201,6 +217,19 @@ private:
     // Each listen-in gets a number; a delivery of an earlier one stops at its next step.
     int spyRun_ = 0;
     bool spyDelivering_ = false;
+
+    // Each dial gets a number; a hang-up or listen-in stop while one is under way cancels it, so it
+    // stops at its next step and no INVITE goes out.
+    int dialRun_ = 0;
+    bool dialInFlight_ = false;
+    // The one-shot name of a call placed for another view, with the call it belongs to.
+    std::weak_ptr<kivora::sip::Call> namedCall_;
+    QString namedCallName_;
+    // The consultation leg of the running or last attended transfer: its late events, once the
+    // transfer is over, never become the tracked call.
+    std::weak_ptr<kivora::sip::Call> consultationLeg_;
+    // The call the transfer dialog was opened for.
+    std::weak_ptr<kivora::sip::Call> transferDialogCall_;
 
     bool isCleaningUp_ = false;
     // The number and direction of the call that ended last: a call log written after the call still

@@ -45,23 +45,34 @@ QString DialPanelController::numberFromIdentity(const QString &identity) {
     return number;
 }
 
-void DialPanelController::placeCall() { runDetached(dial()); }
+void DialPanelController::placeCall() { runDetached(dial(DialRequest(std::nullopt, std::nullopt))); }
 
-QCoro::Task<void> DialPanelController::dial() {
+void DialPanelController::placeCallTo(const QString &number, const std::optional<QString> &displayName) {
+    runDetached(dial(DialRequest(number, displayName)));
+}
+
+bool DialPanelController::dialAborted(int run) const { return run != dialRun_ || currentCall_ != nullptr; }
+
+QCoro::Task<void> DialPanelController::dial(DialRequest request) {
     const QDateTime now = Clock::instance().now();
-    if (lastCallAttempt_ && lastCallAttempt_->msecsTo(now) / 1000 < dialDebounce.count() / 1000) {
+    // An attempt "later" than now (the clock was set back) holds back nothing.
+    const qint64 sinceLastAttempt = lastCallAttempt_ ? lastCallAttempt_->msecsTo(now) : -1;
+    if (sinceLastAttempt >= 0 && sinceLastAttempt / 1000 < dialDebounce.count() / 1000) {
         printLine(QStringLiteral("_handleCall: Debounced - last call was less than 2 seconds ago"));
         co_return;
     }
     lastCallAttempt_ = now;
-    if (state().isPlacingCall || state().isInCall || state().isConnecting) {
+    if (dialInFlight_ || currentCall_ || state().isPlacingCall || state().isInCall || state().isConnecting) {
         printLine(QStringLiteral("_handleCall: Already in call or connecting, ignoring"));
+        Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::finishCurrentCall, QString()});
         co_return;
     }
     refreshShowCid();
-    update([](DialPanelState &next) { next.isPlacingCall = true; });
-    const QString number = state().callNum.value_or(state().numberText).trimmed();
+    // The number shown is the number dialled; the last caller's number is not a fallback.
+    const QString number = request.number.value_or(state().numberText).trimmed();
+    const std::optional<QString> displayName = request.displayName;
     const auto refuse = [this](std::optional<DialPanelNoticeKind> kind, const QString &detail = QString()) {
+        dialInFlight_ = false;
         if (kind)
             Q_EMIT notice(DialPanelNotice{*kind, detail});
         update([](DialPanelState &next) {
@@ -70,45 +81,63 @@ QCoro::Task<void> DialPanelController::dial() {
         });
     };
     if (number.isEmpty()) {
-        refuse(DialPanelNoticeKind::emptyNumber);
+        Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::emptyNumber, QString()});
         co_return;
     }
     if (!isRegistered()) {
-        refuse(DialPanelNoticeKind::notRegistered);
+        Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::notRegistered, QString()});
         co_return;
     }
+    // From here until the INVITE is out (or the dial is refused) the phone counts as busy: a call
+    // that comes in meanwhile is refused, and a hang-up cancels the dial.
+    const int run = ++dialRun_;
+    dialInFlight_ = true;
     const QString target = normalizePhoneNumber(number);
     update([&target](DialPanelState &next) {
+        next.isPlacingCall = true;
         next.isConnecting = true;
         next.remoteIdentity = target;
     });
 
+    // A cancelled dial leaves the panel to whoever cancelled it; a refused one goes back to idle.
+    const auto abandon = [this, &refuse, run] {
+        if (run == dialRun_)
+            refuse(std::nullopt);
+    };
     QPointer<DialPanelController> self(this);
     QString failure;
     try {
         const bool allowed = co_await requestMicrophonePermission();
         if (!self)
             co_return;
-        if (!allowed) {
-            refuse(std::nullopt);
+        if (!allowed || dialAborted(run)) {
+            abandon();
             co_return;
         }
         const media::MediaStreamPtr stream = co_await getLocalMediaStream();
-        if (!self)
+        if (!self) {
+            cleanupMediaStream(stream);
             co_return;
-        if (!stream) {
-            refuse(std::nullopt);
+        }
+        if (!stream || dialAborted(run)) {
+            cleanupMediaStream(stream);
+            abandon();
             co_return;
         }
         cleanupLocalStream();
         localStream_ = stream;
         if (!agent_)
             throw std::runtime_error("no SIP user agent");
-        if (!agent_->call(target, WebRtcLocalStream::wrap(stream))) {
+        const sip::CallPtr call = agent_->call(target, WebRtcLocalStream::wrap(stream));
+        if (!call) {
             // The stack's own text may quote the number.
             throw std::runtime_error(agent_->isConnected() ? "the number is not a valid call target"
                                                            : "SIP user agent is not connected");
         }
+        dialInFlight_ = false;
+        // The name belongs to this call alone; a refused or cancelled dial leaves none behind.
+        namedCall_ = displayName ? std::weak_ptr<sip::Call>(call) : std::weak_ptr<sip::Call>();
+        namedCallName_ = displayName.value_or(QString());
         replaceDeferredTimer(dialGuardTimer_, dialGuardDelay, [this] {
             dialGuardTimer_ = nullptr;
             update([](DialPanelState &next) { next.isPlacingCall = false; });

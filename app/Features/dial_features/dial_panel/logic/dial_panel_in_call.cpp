@@ -36,6 +36,15 @@ bool isCallValidForHold(sip::CallState state) {
 
 void DialPanelController::hangup() {
     const sip::CallPtr captured = currentCall_;
+    if (dialInFlight_) {
+        // Hang-up while "Connecting...": the dial stops at its next step and places nothing.
+        ++dialRun_;
+        dialInFlight_ = false;
+        update([](DialPanelState &next) {
+            next.isPlacingCall = false;
+            next.isConnecting = false;
+        });
+    }
     breadcrumb(QStringLiteral("desktop_dial_panel.handle_hangup.start"),
                Json{{"callState", stateTextOf(captured)},
                     {"isInCall", inCallFlag(state().isInCall).toStdString()},
@@ -143,7 +152,29 @@ void DialPanelController::transferCall() {
         Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::noCallToTransfer, QString()});
         return;
     }
+    transferDialogCall_ = currentCall_;
     Q_EMIT transferDialogRequested();
+}
+
+bool DialPanelController::isTransferDialogCallCurrent() const {
+    const sip::CallPtr call = transferDialogCall_.lock();
+    return call && call == currentCall_ && !call->isEnded();
+}
+
+void DialPanelController::transferFromDialog(const QString &target, bool attended) {
+    // The dialog may have outlived its call, or another call may be tracked by now (auto-answer):
+    // nobody but the call it was opened for is transferred.
+    const bool current = isTransferDialogCallCurrent();
+    transferDialogCall_.reset();
+    if (!current) {
+        Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::noCallToTransfer, QString()});
+        return;
+    }
+    // Still the tracked call: the entry points below take that one.
+    if (attended)
+        handleAttendedTransfer(target);
+    else
+        handleBlindTransfer(target);
 }
 
 void DialPanelController::handleBlindTransfer(const QString &target) {

@@ -83,6 +83,7 @@ enum class DialPanelNoticeKind {
     transferFailed,         // red, with detail: the blind transfer's reason
     spyBusy,                // orange (English in both languages)
     spyNotRegistered,       // red (English in both languages)
+    finishCurrentCall,      // red: a call was asked for while another is being placed or is live
 };
 
 struct DialPanelNotice {

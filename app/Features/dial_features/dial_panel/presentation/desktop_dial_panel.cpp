@@ -86,6 +86,9 @@ DesktopDialPanel::DesktopDialPanel(DialPanelController &controller, bool isPhone
 }
 
 void DesktopDialPanel::followState() {
+    // The transfer dialog belongs to the call it was opened for: it closes when that call is cleaned up.
+    if (transferDialog_ && !controller_.isTransferDialogCallCurrent())
+        transferDialog_->reject();
     const DialPanelViewKind kind = chooseDialPanelView(controller_.state());
     if (showsFallback_ || !view_ || kind_ != kind) {
         rebuild();
@@ -219,8 +222,11 @@ void DesktopDialPanel::replaceView(QWidget *view, std::optional<DialPanelViewKin
 }
 
 void DesktopDialPanel::showNotice(const DialPanelNotice &notice) {
-    if (!isVisible())
+    if (!isVisible()) {
+        // Shown when the panel is (a failure while the window sits in the tray, the side panel closed).
+        pendingNotice_ = notice;
         return;
+    }
     const QString text = dial_texts::noticeText(this, notice);
     if (notice.kind == DialPanelNoticeKind::microphonePermission) {
         PermissionPromptBar::show(this, text, DesktopPermissionService::instance());
@@ -242,11 +248,11 @@ void DesktopDialPanel::openTransferDialog() {
         DialPanelLook::of(this).dark,
         [controller](const QString &number) {
             if (controller)
-                controller->handleBlindTransfer(number);
+                controller->transferFromDialog(number, false);
         },
         [controller](const QString &number) {
             if (controller)
-                controller->handleAttendedTransfer(number);
+                controller->transferFromDialog(number, true);
         },
         window());
     transferDialog_ = dialog;
@@ -275,6 +281,8 @@ void DesktopDialPanel::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     watchPermissions();
     followState();
+    if (pendingNotice_ && isVisible())
+        showNotice(*std::exchange(pendingNotice_, std::nullopt));
 }
 
 void DesktopDialPanel::resizeEvent(QResizeEvent *event) {

@@ -78,4 +78,6 @@ private:
     QPointer<BottomNavigationCubit> permissions_;
     std::function<void(DialPanelViewKind)> buildProbe_;
     QPointer<TransferDialog> transferDialog_;
+    // The last bar that came while the panel was hidden; one bar shows at a time, so the newest wins.
+    std::optional<DialPanelNotice> pendingNotice_;
 };

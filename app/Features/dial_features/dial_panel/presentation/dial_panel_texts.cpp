@@ -45,6 +45,8 @@ QString noticeText(const QWidget *context, const DialPanelNotice &notice) {
         return QStringLiteral("Cannot start spy: a call is already active.");
     case DialPanelNoticeKind::spyNotRegistered:
         return QStringLiteral("SIP not registered — cannot spy.");
+    case DialPanelNoticeKind::finishCurrentCall:
+        return pick(context, {u"Finish the current call first", u"أنهِ المكالمة الحالية أولاً"});
     }
     return notice.detail;
 }
@@ -64,6 +66,7 @@ QColor noticeColor(DialPanelNoticeKind kind) {
     case DialPanelNoticeKind::callFailed:
     case DialPanelNoticeKind::transferFailed:
     case DialPanelNoticeKind::spyNotRegistered:
+    case DialPanelNoticeKind::finishCurrentCall:
         return errorRed;
     }
     return errorRed;

@@ -10,9 +10,13 @@ QString normalisePastedNumber(const QString &clipboard) {
     for (const QChar c : clipboard) {
         if (c.unicode() >= 0x0660 && c.unicode() <= 0x0669)
             number.append(QChar(u'0' + (c.unicode() - 0x0660)));
-        else if ((c >= u'0' && c <= u'9') || c == u'+')
+        else if (isDialCharacter(c))
             number.append(c);
     }
+    // A feature or service code ("*72#", "*67" and a number) is pasted as it is: the country
+    // prefixes belong to plain numbers only.
+    if (number.contains(u'*') || number.contains(u'#'))
+        return number;
     if (number.startsWith(u'+'))
         number.remove(0, 1);
     if (number.startsWith(QLatin1String("20")) && number.size() > 10)

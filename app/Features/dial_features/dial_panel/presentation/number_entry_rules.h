@@ -8,9 +8,9 @@ namespace number_entry {
 // What the number field accepts: ASCII digits, "+", "*" and "#".
 bool isDialCharacter(QChar c);
 
-// Clipboard text as a number to dial: Arabic-Indic digits become ASCII ones, everything but digits
-// and "+" goes, then the country prefixes give way to a leading 0 ("+20…", "20…", "0020…"). Empty
-// when nothing is left to insert.
+// Clipboard text as a number to dial: Arabic-Indic digits become ASCII ones, everything but digits,
+// "+", "*" and "#" goes, then, for a plain number without "*" or "#", the country prefixes give way
+// to a leading 0 ("+20…", "20…", "0020…"). Empty when nothing is left to insert.
 QString normalisePastedNumber(const QString &clipboard);
 
 // A field's text after an edit, with the caret where it stands afterwards.

@@ -375,7 +375,7 @@ void WindowsCallLogsView::callCallLog(const CallLog &row) {
         dialpadService().setNumber(*number);
         return;
     }
-    runDetached(crm_section::placeHiddenNumberCall(this, *number, call_log_display::callDisplayName(row)));
+    crm_section::placeHiddenNumberCall(*number, call_log_display::callDisplayName(row));
 }
 
 QCoro::Task<bool> WindowsCallLogsView::handleDeleteCallLog(QString idText) {

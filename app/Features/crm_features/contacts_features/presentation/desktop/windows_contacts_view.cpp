@@ -316,7 +316,7 @@ void WindowsContactsView::callContact(const Contact &contact) {
         dialpadService().setNumber(*number);
         return;
     }
-    runDetached(crm_section::placeHiddenNumberCall(this, *number, contact_display::resolveName(contact, false)));
+    crm_section::placeHiddenNumberCall(*number, contact_display::resolveName(contact, false));
 }
 
 QCoro::Task<bool> WindowsContactsView::handleDeleteLead(QString idText) {

@@ -14,8 +14,6 @@
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/localization/app_localizations.h"
-#include "core/platform/sip_service_factory.h"
-#include "core/platform/sip_service_interface.h"
 #include "core/services/dialpad_service.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
@@ -427,25 +425,8 @@ void WindowsLeadsView::callLead(const Lead &lead) {
         dialpadService().setNumber(*number);
         return;
     }
-    const QString name = callDisplayName(lead);
-    dialpadService().pendingCallDisplayName = name;
-    runDetached(placeCall(*number, name));
-}
-
-QCoro::Task<void> WindowsLeadsView::placeCall(QString number, QString name) {
-    QPointer<WindowsLeadsView> self(this);
-    QString failure;
-    try {
-        QCoro::Task<void> calling = SipServiceFactory::instance().makeCall(number, name);
-        co_await std::move(calling);
-        co_return;
-    } catch (...) {
-        failure = crm::errorTextOf(std::current_exception());
-    }
-    if (dialpadService().pendingCallDisplayName == name)
-        dialpadService().pendingCallDisplayName.reset();
-    if (self)
-        crm_page::showBar(self, QStringLiteral("Could not place call: ") + failure, false);
+    // Through the dial panel's one rule, with the lead's name for this call alone.
+    dialpadService().requestCall(*number, callDisplayName(lead));
 }
 
 QCoro::Task<bool> WindowsLeadsView::handleDeleteLead(QString idText) {

@@ -75,7 +75,6 @@ private:
     QWidget *emptyState();
     void onScroll();
     void showPage(QWidget *page, PageMode mode);
-    QCoro::Task<void> placeCall(QString number, QString name);
 
     DisplayLeadCubit *cubit_;
     QStackedLayout *modes_;

@@ -5,7 +5,7 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "core/platform/sip_service_factory.h"
 #include "core/platform/sip_service_interface.h"
-#include "core/utils/error_text.h"
+#include "core/services/dialpad_service.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
 
@@ -79,18 +79,11 @@ QCoro::Task<void> MissedCallsViewBody::callBack(MissedCall call, QPointer<QWidge
             showSnack(row, QStringLiteral("No phone number available"), QColor(0xEF, 0x44, 0x44));
         co_return;
     }
-    try {
-        SipServiceInterface &sip = SipServiceFactory::instance();
-        if (!sip.isRegistered()) {
-            if (row)
-                showSnack(row, QStringLiteral("Please register first"), QColor(0xF5, 0x7C, 0x00));
-            co_return;
-        }
-        QCoro::Task<void> calling = sip.makeCall(*call.callerNumber);
-        co_await std::move(calling);
-    } catch (...) {
+    if (!SipServiceFactory::instance().isRegistered()) {
         if (row)
-            showSnack(row, QStringLiteral("Call failed: ") + errorText(std::current_exception()),
-                      QColor(0xEF, 0x44, 0x44));
+            showSnack(row, QStringLiteral("Please register first"), QColor(0xF5, 0x7C, 0x00));
+        co_return;
     }
+    // Through the dial panel's one rule: refused while a call is live, never a second live call.
+    dialpadService().requestCall(*call.callerNumber);
 }
