@@ -250,6 +250,33 @@ private Q_SLOTS:
         QCOMPARE(cancelled, cancels);
     }
 
+    // "Complete Transfer" sends one REFER however often it is pressed before the page closes.
+    void completeTransferPressedTwiceCompletesOnce() {
+        CallScreenWindow window;
+        int completes = 0;
+        int cancels = 0;
+        QPointer<AttendedTransferScreen> page;
+        auto route = std::make_shared<Route>([&] {
+            page = new AttendedTransferScreen(
+                false, "1003", QStringLiteral("1002"), [&] { ++completes; }, [&] { ++cancels; });
+            return page.data();
+        });
+        QCoro::Task<std::any> answered = window.navigator->push(route);
+        Q_EMIT TransferManager::instance().stateStream(AttendedTransferState::consultationConnected);
+        QVERIFY(page->completeButton()->isEnabled());
+        QTest::mouseClick(page->completeButton(), Qt::LeftButton);
+        QTest::mouseClick(page->completeButton(), Qt::LeftButton);
+        QCOMPARE(completes, 1);
+        QVERIFY(!page->completeButton()->isEnabled() && !page->cancelButton()->isEnabled());
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        clock_.advance(AttendedTransferScreen::closeDelay);
+        const std::any result = QCoro::waitFor(std::move(answered));
+        QCOMPARE(std::any_cast<QString>(result), QStringLiteral("completed"));
+        QCOMPARE(completes, 1);
+        QCOMPARE(cancels, 0);
+        Q_EMIT TransferManager::instance().stateStream(AttendedTransferState::idle);
+    }
+
     void screenshotsInBothThemesAndLanguages() {
         for (const bool dark : {false, true}) {
             for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {

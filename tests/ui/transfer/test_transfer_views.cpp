@@ -253,7 +253,8 @@ private Q_SLOTS:
         [](TransferManager &m, sip::CallPtr call) -> QCoro::Task<> {
             co_await m.startAttendedTransfer(call, QStringLiteral("1003"));
         }(manager, original);
-        clock.advance(TransferManager::holdSettleDelay);
+        // The far end takes the hold; then the consultation is dialled.
+        manager.callStateChanged(original, sip::CallStateEvent{sip::CallState::Hold, sip::Originator::Local, 0, {}});
         manager.callStateChanged(consultation, sip::CallStateEvent{sip::CallState::Confirmed, {}, 0, {}});
         QCoreApplication::processEvents();
         AttendedTransferOverlay *overlay = w.overlay();

@@ -33,7 +33,8 @@ struct DialPanelState {
     std::optional<QString> callDirection; // "incoming" or "outgoing"
     std::optional<QString> remoteIdentity;
     bool isMuted = false;
-    bool isOnHold = false;
+    bool isOnHold = false;     // the agent's hold, once the far end took it
+    bool isRemoteHold = false; // the far end holds the call: shown, but only the far end resumes it
     bool showInCallKeypad = false;
     QString dtmfDigits; // digits typed during this call, for display
 
@@ -83,6 +84,8 @@ enum class DialPanelNoticeKind {
     transferFailed,         // red, with detail: the blind transfer's reason
     spyBusy,                // orange (English in both languages)
     spyNotRegistered,       // red (English in both languages)
+    holdFailed,             // red, with detail: why the far end refused the hold
+    resumeFailed,           // red, with detail: why the far end refused the resume
 };
 
 struct DialPanelNotice {

@@ -45,6 +45,10 @@ QString noticeText(const QWidget *context, const DialPanelNotice &notice) {
         return QStringLiteral("Cannot start spy: a call is already active.");
     case DialPanelNoticeKind::spyNotRegistered:
         return QStringLiteral("SIP not registered — cannot spy.");
+    case DialPanelNoticeKind::holdFailed:
+        return withDetail(pick(context, {u"Hold failed: ", u"فشل وضع المكالمة في الانتظار: "}), notice.detail);
+    case DialPanelNoticeKind::resumeFailed:
+        return withDetail(pick(context, {u"Resume failed: ", u"فشل استئناف المكالمة: "}), notice.detail);
     }
     return notice.detail;
 }
@@ -64,6 +68,8 @@ QColor noticeColor(DialPanelNoticeKind kind) {
     case DialPanelNoticeKind::callFailed:
     case DialPanelNoticeKind::transferFailed:
     case DialPanelNoticeKind::spyNotRegistered:
+    case DialPanelNoticeKind::holdFailed:
+    case DialPanelNoticeKind::resumeFailed:
         return errorRed;
     }
     return errorRed;
