@@ -1,3 +1,4 @@
+#include "Features/call_history_feature/data/repositories/call_history_repository.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
 #include "core/di/injection_container.h"
@@ -337,6 +338,7 @@ private Q_SLOTS:
             QVERIFY2(bars(DialPanelNoticeKind::transferFailed).first().startsWith(QStringLiteral("488")),
                      qPrintable(bars(DialPanelNoticeKind::transferFailed).first()));
             QTRY_COMPARE_WITH_TIMEOUT(seen_, (QList<State>{State::holdingOriginal, State::failed, State::idle}), 3000);
+            QVERIFY(bars(DialPanelNoticeKind::holdFailed).isEmpty());
             QVERIFY(!TransferManager::instance().currentSession());
             QVERIFY(!state().isAttendedTransferActive && !state().isOnHold && state().isInCall);
             QCOMPARE(controller_->currentCall(), agentCall);
@@ -350,9 +352,12 @@ private Q_SLOTS:
             const sip::CallPtr consultation = session->consultationCall;
             QVERIFY(consultation);
             QTRY_VERIFY_WITH_TIMEOUT(state().isOnHold, 5000);
+            CallHistoryRepository::instance().reset();
             caller_->hangup();
             QTRY_VERIFY_WITH_TIMEOUT(seen_.contains(State::idle), 5000);
             QVERIFY(seen_.contains(State::failed));
+            // The customer's call is written once, when it ends.
+            QTRY_COMPARE_WITH_TIMEOUT(CallHistoryRepository::instance().items().size(), 1, 5000);
             // The agent stays with the target, on an ordinary call.
             QTRY_COMPARE_WITH_TIMEOUT(controller_->currentCall(), consultation, 5000);
             QVERIFY(!state().isAttendedTransferActive && !state().isOnHold);
@@ -365,6 +370,9 @@ private Q_SLOTS:
             controller_->hangup();
             QTRY_VERIFY_WITH_TIMEOUT(target_->currentCall()->isEnded(), 5000);
             QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
+            QCOMPARE(CallHistoryRepository::instance().items().size(), 2);
+            QCOMPARE(CallHistoryRepository::instance().items().first().phoneNumber,
+                     std::optional<QString>(QStringLiteral("1003")));
         } else {
             QFAIL("unknown scenario");
         }
