@@ -161,6 +161,33 @@ private Q_SLOTS:
         QCOMPARE(window.navigator->depth(), 1);
     }
 
+    // A hold or resume the far end refuses rolls back: the call screen shows the call as it still is,
+    // and the count goes on after a refused hold.
+    void refusedHoldRollsBack() {
+        CallScreenWindow window;
+        auto call = std::make_shared<ScriptedCall>("r1", sip::CallDirection::Outgoing, "1005");
+        CallScreenWidget *screen = window.open(call);
+        report(screen, call, sip::CallState::Confirmed);
+        CallCubit *cubit = screen->cubit();
+        cubit->setHold(true);
+        QVERIFY(cubit->state().hold);
+        cubit->callStateChanged(call, sip::CallStateEvent{sip::CallState::HoldFailed, sip::Originator::Remote, 488,
+                                                          QStringLiteral("Not Acceptable Here")});
+        QVERIFY(!cubit->state().hold);
+        QCOMPARE(cubit->state().status, CallStatus::confirmed);
+        clock_.advance(std::chrono::seconds(2));
+        QCOMPARE(cubit->state().timeLabel, QStringLiteral("00:02"));
+        cubit->callStateChanged(call, sip::CallStateEvent{sip::CallState::Hold, sip::Originator::Local, 0, {}});
+        cubit->setHold(false);
+        cubit->callStateChanged(call, sip::CallStateEvent{sip::CallState::UnholdFailed, sip::Originator::Remote, 500,
+                                                          QStringLiteral("Server Internal Error")});
+        QVERIFY(cubit->state().hold);
+        clock_.advance(std::chrono::seconds(2));
+        QCOMPARE(cubit->state().timeLabel, QStringLiteral("00:02"));
+        report(screen, call, sip::CallState::Ended);
+        clock_.advance(CallCubit::leaveDelay + std::chrono::milliseconds(100));
+    }
+
     // The compact phone layout's call tracking: its own call only, the timer from the confirmed call,
     // everything reset when it ends; the call screen is wanted only where the platform opens it.
     void mobileCallTrackerFollowsItsCall() {
