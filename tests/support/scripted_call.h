@@ -50,10 +50,14 @@ public:
 
     // Reports a state to the controller as the user agent would.
     void report(DialPanelController &controller, kivora::sip::CallState state,
-                const std::shared_ptr<ScriptedCall> &self) {
-        if (state != kivora::sip::CallState::Hold && state != kivora::sip::CallState::Unhold)
+                const std::shared_ptr<ScriptedCall> &self,
+                kivora::sip::Originator originator = kivora::sip::Originator::Remote, int statusCode = 0,
+                const QString &cause = {}) {
+        using kivora::sip::CallState;
+        if (state != CallState::Hold && state != CallState::Unhold && state != CallState::HoldFailed &&
+            state != CallState::UnholdFailed)
             state_ = state;
-        controller.callStateChanged(self, kivora::sip::CallStateEvent{state, kivora::sip::Originator::Remote, 0, {}});
+        controller.callStateChanged(self, kivora::sip::CallStateEvent{state, originator, statusCode, cause});
     }
 
     QStringList asked;

@@ -8,8 +8,53 @@
 
 namespace kivora::sip::peer {
 
+namespace {
+
+// A call's media whose answers to offers after the first (the call's own) fail while `refuse` says so:
+// the user agent then answers the offer 488.
+class GatedSession : public MediaSession {
+public:
+    GatedSession(std::unique_ptr<MediaSession> inner, std::function<bool()> refuse)
+        : inner_(std::move(inner)), refuse_(std::move(refuse)) {}
+
+    QCoro::Task<Result<QString>> createOffer(MediaDirection direction) override {
+        established_ = true;
+        return inner_->createOffer(direction);
+    }
+    QCoro::Task<Result<QString>> createAnswer(QString remoteOffer, MediaDirection direction) override {
+        if (std::exchange(established_, true) && refuse_())
+            return refused();
+        return inner_->createAnswer(std::move(remoteOffer), direction);
+    }
+    QCoro::Task<Result<>> applyAnswer(QString remoteAnswer) override { return inner_->applyAnswer(remoteAnswer); }
+    QCoro::Task<Result<>> replaceAnswer(QString remoteAnswer) override { return inner_->replaceAnswer(remoteAnswer); }
+    QCoro::Task<Result<>> rollbackLocalOffer() override { return inner_->rollbackLocalOffer(); }
+    void setMicrophoneMuted(bool muted) override { inner_->setMicrophoneMuted(muted); }
+    void close() override { inner_->close(); }
+
+private:
+    static QCoro::Task<Result<QString>> refused() { co_return Failure(QStringLiteral("new offers are refused")); }
+
+    std::unique_ptr<MediaSession> inner_;
+    std::function<bool()> refuse_;
+    bool established_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<MediaSession> PeerPhone::ReofferGate::createSession(std::shared_ptr<LocalMediaStream> localStream,
+                                                                    const QList<IceServer> &iceServers) {
+    PeerPhone *phone = &phone_;
+    return std::make_unique<GatedSession>(media_.createSession(std::move(localStream), iceServers), [phone] {
+        if (!phone->refuseReoffers)
+            return false;
+        ++phone->refusedReoffers_;
+        return true;
+    });
+}
+
 PeerPhone::PeerPhone(PeerAccount account, MediaEngine &media, std::shared_ptr<LocalMediaStream> stream, QObject *parent)
-    : QObject(parent), account_(std::move(account)), agent_(media), stream_(std::move(stream)) {
+    : QObject(parent), account_(std::move(account)), media_(*this, media), agent_(media_), stream_(std::move(stream)) {
     agent_.addListener(this);
     clock_.start();
 }

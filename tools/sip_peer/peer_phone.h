@@ -20,7 +20,8 @@ namespace kivora::sip::peer {
 // DTMF digits it receives by INFO, with when each came. One call at a time; a second incoming call
 // is refused with 486. A REFER from the far end is followed (a new call to its target, replacing
 // the dialog it names) or, with `acceptRefer` off, refused with 603; the call that follows it, and
-// one that replaces the current call, become the current call.
+// one that replaces the current call, become the current call. With `refuseReoffers` on, a new offer
+// within a call (the far end's hold or resume) is refused with 488: its media takes none.
 class PeerPhone : public QObject, public UserAgentListener {
     Q_OBJECT
 public:
@@ -38,6 +39,10 @@ public:
     bool autoAnswer = true;
     // Before start().
     bool acceptRefer = true;
+    // Re-INVITEs and UPDATEs with SDP are answered 488 Not Acceptable Here while this is on.
+    bool refuseReoffers = false;
+    // Offers of the far end within a call refused so far.
+    int refusedReoffers() const { return refusedReoffers_; }
 
     CallPtr call(const QString &target);
     bool answer();
@@ -70,7 +75,21 @@ Q_SIGNALS:
     void digitReceived(QChar digit);
 
 private:
+    // The phone's media, refusing offers within a call while refuseReoffers is on.
+    class ReofferGate : public MediaEngine {
+    public:
+        ReofferGate(PeerPhone &phone, MediaEngine &media) : phone_(phone), media_(media) {}
+        std::unique_ptr<MediaSession> createSession(std::shared_ptr<LocalMediaStream> localStream,
+                                                    const QList<IceServer> &iceServers) override;
+
+    private:
+        PeerPhone &phone_;
+        MediaEngine &media_;
+    };
+
     PeerAccount account_;
+    ReofferGate media_;
+    int refusedReoffers_ = 0;
     UserAgent agent_;
     std::shared_ptr<LocalMediaStream> stream_;
     CallPtr call_;

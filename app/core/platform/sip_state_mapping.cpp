@@ -17,6 +17,7 @@ UnifiedCallState callStateOf(CallState state, bool incoming) {
     case CallState::Accepted:
     case CallState::Confirmed:
     case CallState::Unhold:
+    case CallState::HoldFailed: // a refused hold leaves the call as it was
         return UnifiedCallState::active;
     case CallState::Connecting:
         return UnifiedCallState::connecting;
@@ -27,6 +28,7 @@ UnifiedCallState callStateOf(CallState state, bool incoming) {
     case CallState::Ended:
         return UnifiedCallState::ended;
     case CallState::Hold:
+    case CallState::UnholdFailed: // a refused resume leaves the call held
         return UnifiedCallState::onHold;
     case CallState::CallInitiation:
         // Every call starts so, also an incoming one, which is ringing here rather than outgoing.

@@ -54,7 +54,9 @@ public:
     // (486, 603; 0 means 480 Temporarily Unavailable), cancels an outgoing one that is not
     // answered yet, sends BYE on an established one.
     virtual bool hangup(int statusCode = 0) = 0;
-    // Re-INVITE with a sendonly offer (inactive when the far end holds us too) / sendrecv.
+    // Re-INVITE with a sendonly offer (inactive when the far end holds us too) / sendrecv. The
+    // outcome comes as an event: HOLD / UNHOLD (originator Local) once the far end took it, or
+    // HOLD_FAILED / UNHOLD_FAILED with the status and reason that refused it; false: not sent.
     virtual bool hold() = 0;
     virtual bool unhold() = 0;
     // Local microphone mute; reports MUTED / UNMUTED.

@@ -111,6 +111,8 @@ void CallSession::report(CallState state, Originator originator, int statusCode,
     case CallState::Unmuted:
     case CallState::Hold:
     case CallState::Unhold:
+    case CallState::HoldFailed:
+    case CallState::UnholdFailed:
     case CallState::Refer:
         break;
     default:

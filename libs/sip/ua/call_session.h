@@ -150,6 +150,8 @@ private:
     void handleInfo(const SipMessage &info);
 
     bool changeHold(bool hold);
+    void retryHold(bool hold, int status, const QString &reason);
+    void holdNotTaken(bool hold, Originator originator, int status, const QString &reason);
     bool setMuted(bool muted);
     std::shared_ptr<ReferRequest> sendRefer(const std::string &referTo);
     void handleNotify(const SipMessage &notify);

@@ -105,6 +105,20 @@ bool CallSession::changeHold(bool hold) {
     return true;
 }
 
+// A hold or resume sent again after a 491 or 422; when it cannot go now (the far end's own offer is
+// being answered), it counts as refused with the status that held it up.
+void CallSession::retryHold(bool hold, int status, const QString &reason) {
+    if (isEnded() || localHold_ == hold)
+        return;
+    if (!changeHold(hold))
+        holdNotTaken(hold, Originator::Remote, status, reason);
+}
+
+void CallSession::holdNotTaken(bool hold, Originator originator, int status, const QString &reason) {
+    qCWarning(lcCall) << (hold ? "hold" : "resume") << "not taken:" << status << reason;
+    report(hold ? CallState::HoldFailed : CallState::UnholdFailed, originator, status, reason);
+}
+
 MediaDirection CallSession::offerDirection(bool hold) const {
     if (hold)
         return remoteHold_ ? MediaDirection::Inactive : MediaDirection::SendOnly;
@@ -120,6 +134,8 @@ QCoro::Task<> CallSession::sendReoffer(bool hold, bool refresh) {
     if (!offer) {
         modify_ = Modify::Idle;
         qCWarning(lcCall) << "re-offer failed:" << offer.error();
+        if (!refresh)
+            holdNotTaken(hold, Originator::System, 0, offer.error());
         co_return;
     }
     SipMessage reinvite = dialog_->createRequest("INVITE");
@@ -147,11 +163,11 @@ void CallSession::onReofferResponse(const SipMessage &response, const SipMessage
             const int pause = direction_ == CallDirection::Outgoing
                                   ? QRandomGenerator::global()->bounded(t1 * 21 / 5, t1 * 8)
                                   : QRandomGenerator::global()->bounded(0, t1 * 4);
-            reofferRetry_ = host_.createTimer([this, hold, refresh] {
+            reofferRetry_ = host_.createTimer([this, hold, refresh, status, reason = qs(response.reasonPhrase())] {
                 if (refresh)
                     refreshSession();
                 else
-                    changeHold(hold);
+                    retryHold(hold, status, reason);
             });
             reofferRetry_->start(std::chrono::milliseconds(pause));
             return;
@@ -160,14 +176,18 @@ void CallSession::onReofferResponse(const SipMessage &response, const SipMessage
             if (refresh)
                 refreshSession();
             else
-                changeHold(hold);
+                retryHold(hold, status, qs(response.reasonPhrase()));
             return;
         }
         if (status == 408 || status == 481) {
             // The far end no longer knows this dialog.
             sendBye();
             terminate(CallState::Ended, Originator::System, status, qs(response.reasonPhrase()));
+            return;
         }
+        // Refused: the media stays as agreed before, and whoever asked must not show it changed.
+        if (!refresh)
+            holdNotTaken(hold, Originator::Remote, status, qs(response.reasonPhrase()));
         return;
     }
     host_.transactions().sendAck(dialog_->createAck(sent.cseq()->number));

@@ -32,6 +32,10 @@ QString callStateName(CallState state) {
         return QStringLiteral("UNHOLD");
     case CallState::CallInitiation:
         return QStringLiteral("CALL_INITIATION");
+    case CallState::HoldFailed:
+        return QStringLiteral("HOLD_FAILED");
+    case CallState::UnholdFailed:
+        return QStringLiteral("UNHOLD_FAILED");
     }
     return {};
 }

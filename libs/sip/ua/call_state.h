@@ -19,9 +19,13 @@ enum class CallState {
     Accepted,   // 2xx sent or received, not yet acknowledged
     Confirmed,  // ACK sent or received: the call is up
     Refer,      // the far end asked us to transfer this call (an incoming REFER)
-    Hold,
-    Unhold,
+    Hold,       // on hold: ours once the far end took our re-INVITE (originator Local), or the far end's
+    Unhold,     // the same for a resume
     CallInitiation,
+    // Our hold or resume was not taken (the far end refused the re-INVITE, or no offer could be
+    // made): statusCode and cause say why, and the call stays as it was.
+    HoldFailed,
+    UnholdFailed,
 };
 
 // "CONFIRMED", "CALL_INITIATION", …

@@ -150,14 +150,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 8000);
         QVERIFY(!state().isConnecting);
 
-        controller_->toggleHold();
-        QVERIFY(state().isOnHold);
-        QTRY_VERIFY_WITH_TIMEOUT(peer_->currentCall()->isRemoteHold(), 5000);
-        // The re-INVITE is done once the agent's end reports the hold.
-        QTRY_VERIFY_WITH_TIMEOUT(controller_->currentCall()->isOnHold(), 5000);
+        // "On Hold" shows once the far end has taken the re-INVITE, not before.
         controller_->toggleHold();
         QVERIFY(!state().isOnHold);
-        QTRY_VERIFY_WITH_TIMEOUT(!peer_->currentCall()->isRemoteHold(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(state().isOnHold, 5000);
+        QVERIFY(peer_->currentCall()->isRemoteHold());
+        QVERIFY(controller_->currentCall()->isOnHold());
+        controller_->toggleHold();
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isOnHold, 5000);
+        QVERIFY(!peer_->currentCall()->isRemoteHold());
 
         for (QChar digit : QStringLiteral("12#"))
             controller_->sendDtmf(digit);

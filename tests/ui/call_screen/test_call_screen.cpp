@@ -161,6 +161,33 @@ private Q_SLOTS:
         QCOMPARE(window.navigator->depth(), 1);
     }
 
+    // A hold or resume the far end refuses rolls back: the call screen shows the call as it still is,
+    // and the count goes on after a refused hold.
+    void refusedHoldRollsBack() {
+        CallScreenWindow window;
+        auto call = std::make_shared<ScriptedCall>("r1", sip::CallDirection::Outgoing, "1005");
+        CallScreenWidget *screen = window.open(call);
+        report(screen, call, sip::CallState::Confirmed);
+        CallCubit *cubit = screen->cubit();
+        cubit->setHold(true);
+        QVERIFY(cubit->state().hold);
+        cubit->callStateChanged(call, sip::CallStateEvent{sip::CallState::HoldFailed, sip::Originator::Remote, 488,
+                                                          QStringLiteral("Not Acceptable Here")});
+        QVERIFY(!cubit->state().hold);
+        QCOMPARE(cubit->state().status, CallStatus::confirmed);
+        clock_.advance(std::chrono::seconds(2));
+        QCOMPARE(cubit->state().timeLabel, QStringLiteral("00:02"));
+        cubit->callStateChanged(call, sip::CallStateEvent{sip::CallState::Hold, sip::Originator::Local, 0, {}});
+        cubit->setHold(false);
+        cubit->callStateChanged(call, sip::CallStateEvent{sip::CallState::UnholdFailed, sip::Originator::Remote, 500,
+                                                          QStringLiteral("Server Internal Error")});
+        QVERIFY(cubit->state().hold);
+        clock_.advance(std::chrono::seconds(2));
+        QCOMPARE(cubit->state().timeLabel, QStringLiteral("00:02"));
+        report(screen, call, sip::CallState::Ended);
+        clock_.advance(CallCubit::leaveDelay + std::chrono::milliseconds(100));
+    }
+
     // The compact phone layout's call tracking: its own call only, the timer from the confirmed call,
     // everything reset when it ends; the call screen is wanted only where the platform opens it.
     void mobileCallTrackerFollowsItsCall() {
@@ -248,6 +275,33 @@ private Q_SLOTS:
         const std::any result = QCoro::waitFor(std::move(answered));
         QTEST(std::any_cast<QString>(result), "result");
         QCOMPARE(cancelled, cancels);
+    }
+
+    // "Complete Transfer" sends one REFER however often it is pressed before the page closes.
+    void completeTransferPressedTwiceCompletesOnce() {
+        CallScreenWindow window;
+        int completes = 0;
+        int cancels = 0;
+        QPointer<AttendedTransferScreen> page;
+        auto route = std::make_shared<Route>([&] {
+            page = new AttendedTransferScreen(
+                false, "1003", QStringLiteral("1002"), [&] { ++completes; }, [&] { ++cancels; });
+            return page.data();
+        });
+        QCoro::Task<std::any> answered = window.navigator->push(route);
+        Q_EMIT TransferManager::instance().stateStream(AttendedTransferState::consultationConnected);
+        QVERIFY(page->completeButton()->isEnabled());
+        QTest::mouseClick(page->completeButton(), Qt::LeftButton);
+        QTest::mouseClick(page->completeButton(), Qt::LeftButton);
+        QCOMPARE(completes, 1);
+        QVERIFY(!page->completeButton()->isEnabled() && !page->cancelButton()->isEnabled());
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        clock_.advance(AttendedTransferScreen::closeDelay);
+        const std::any result = QCoro::waitFor(std::move(answered));
+        QCOMPARE(std::any_cast<QString>(result), QStringLiteral("completed"));
+        QCOMPARE(completes, 1);
+        QCOMPARE(cancels, 0);
+        Q_EMIT TransferManager::instance().stateStream(AttendedTransferState::idle);
     }
 
     void screenshotsInBothThemesAndLanguages() {

@@ -376,6 +376,42 @@ private Q_SLOTS:
         QTest::newRow("microphone permission")
             << int(DialPanelNoticeKind::microphonePermission) << QString()
             << QStringLiteral("Microphone permission is required for making calls") << QColor(0xC6, 0x28, 0x28) << true;
+        QTest::newRow("hold refused") << int(DialPanelNoticeKind::holdFailed)
+                                      << QStringLiteral("488 Not Acceptable Here")
+                                      << QStringLiteral("Hold failed: 488 Not Acceptable Here") << red << false;
+        QTest::newRow("resume refused") << int(DialPanelNoticeKind::resumeFailed) << QStringLiteral("500")
+                                        << QStringLiteral("Resume failed: 500") << red << false;
+    }
+
+    // "On Hold" names whoever holds the call; only the agent's own hold offers Resume.
+    void holdShowsWhoseItIs_data() {
+        QTest::addColumn<bool>("agentHolds");
+        QTest::addColumn<bool>("farEndHolds");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("holdButton");
+        QTest::newRow("nobody") << false << false << "00:07"
+                                << "Hold";
+        QTest::newRow("the agent") << true << false << "On Hold"
+                                   << "Resume";
+        QTest::newRow("the far end") << false << true << "On Hold"
+                                     << "Hold";
+        QTest::newRow("both") << true << true << "On Hold"
+                              << "Resume";
+    }
+    void holdShowsWhoseItIs() {
+        QFETCH(bool, agentHolds);
+        QFETCH(bool, farEndHolds);
+        DialPanelState call = confirmedOutgoingCall();
+        call.callDuration = QStringLiteral("00:07");
+        call.isOnHold = agentHolds;
+        call.isRemoteHold = farEndHolds;
+        setState(call);
+        PanelWindow w(*controller_);
+        auto *header = w.panel->findChild<CallHeader *>();
+        auto *hold = w.panel->findChild<CircleControlButton *>(QStringLiteral("holdControl"));
+        QVERIFY(header && hold);
+        QTEST(header->label(), "header");
+        QTEST(hold->label(), "holdButton");
     }
     void noticesShowAsColouredBars() {
         QFETCH(int, kind);

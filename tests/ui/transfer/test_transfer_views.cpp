@@ -256,7 +256,6 @@ private Q_SLOTS:
                 [&notices](const DialPanelNotice &notice) { notices << notice.kind; });
         // What a dialog left open would hand back: the panel's own callback.
         controller_->transferFromDialog(QStringLiteral("1003"), attended);
-        clock.advance(TransferManager::holdSettleDelay);
         QCoreApplication::processEvents();
         if (transfers) {
             // The scripted call takes no REFER: the attempt reached it, and says so.
@@ -347,7 +346,8 @@ private Q_SLOTS:
         [](TransferManager &m, sip::CallPtr call) -> QCoro::Task<> {
             co_await m.startAttendedTransfer(call, QStringLiteral("1003"));
         }(manager, original);
-        clock.advance(TransferManager::holdSettleDelay);
+        // The far end takes the hold; then the consultation is dialled.
+        manager.callStateChanged(original, sip::CallStateEvent{sip::CallState::Hold, sip::Originator::Local, 0, {}});
         manager.callStateChanged(consultation, sip::CallStateEvent{sip::CallState::Confirmed, {}, 0, {}});
         QCoreApplication::processEvents();
         AttendedTransferOverlay *overlay = w.overlay();

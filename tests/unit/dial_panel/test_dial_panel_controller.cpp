@@ -169,6 +169,7 @@ private Q_SLOTS:
         clock.advance(std::chrono::seconds(3));
         if (held) {
             controller_->toggleHold();
+            call->report(*controller_, sip::CallState::Hold, call, sip::Originator::Local);
             QVERIFY(controller_->state().isOnHold);
             clock.advance(std::chrono::seconds(4));
             // Hold pauses the timer; the count goes on after resuming.
@@ -180,6 +181,72 @@ private Q_SLOTS:
         QVERIFY(!controller_->state().isInCall);
         QCOMPARE(CallHistoryRepository::instance().items().first().duration,
                  std::optional<QString>(QStringLiteral("3")));
+    }
+
+    // "On Hold" and the paused count follow the far end's answer to the agent's request, not the
+    // request; a refusal says why in a red bar and changes nothing; the far end's own hold shows as
+    // theirs, leaving the agent's hold and count alone. Steps: "hold" (the agent's button), "HOLD",
+    // "UNHOLD" (taken), "HOLD_FAILED", "UNHOLD_FAILED" (refused), "farHOLD", "farUNHOLD".
+    void holdFollowsTheOutcome_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("onHold");
+        QTest::addColumn<bool>("remoteHold");
+        QTest::addColumn<int>("seconds"); // 3 s before the steps, 4 s after
+        QTest::addColumn<QStringList>("bars");
+        QTest::addColumn<int>("requests"); // holds and resumes that reached the call
+        QTest::newRow("asked, no answer yet") << QStringList{"hold"} << false << false << 7 << QStringList{} << 1;
+        QTest::newRow("hold taken") << QStringList{"hold", "HOLD"} << true << false << 3 << QStringList{} << 1;
+        QTest::newRow("hold refused") << QStringList{"hold", "HOLD_FAILED"} << false << false << 7
+                                      << QStringList{"holdFailed:488 Not Acceptable Here"} << 1;
+        QTest::newRow("second press while the first waits")
+            << QStringList{"hold", "hold", "HOLD"} << true << false << 3 << QStringList{} << 1;
+        QTest::newRow("resume taken") << QStringList{"hold", "HOLD", "hold", "UNHOLD"} << false << false << 7
+                                      << QStringList{} << 2;
+        QTest::newRow("resume refused") << QStringList{"hold", "HOLD", "hold", "UNHOLD_FAILED"} << true << false << 3
+                                        << QStringList{"resumeFailed:500 Server Internal Error"} << 2;
+        QTest::newRow("far end holds") << QStringList{"farHOLD"} << false << true << 7 << QStringList{} << 0;
+        QTest::newRow("far end holds and resumes")
+            << QStringList{"farHOLD", "farUNHOLD"} << false << false << 7 << QStringList{} << 0;
+    }
+
+    void holdFollowsTheOutcome() {
+        QFETCH(QStringList, steps);
+        FakeClock clock;
+        Scripted call = confirmedOutgoing();
+        QStringList bars;
+        QObject context;
+        connect(controller_, &DialPanelController::notice, &context, [&bars](const DialPanelNotice &notice) {
+            bars << QStringLiteral("%1:%2").arg(notice.kind == DialPanelNoticeKind::holdFailed     ? "holdFailed"
+                                                : notice.kind == DialPanelNoticeKind::resumeFailed ? "resumeFailed"
+                                                                                                   : "other",
+                                                notice.detail);
+        });
+        clock.advance(std::chrono::seconds(3));
+        using sip::CallState;
+        for (const QString &step : steps) {
+            if (step == u"hold")
+                controller_->toggleHold();
+            else if (step == u"HOLD" || step == u"UNHOLD")
+                call->report(*controller_, step == u"HOLD" ? CallState::Hold : CallState::Unhold, call,
+                             sip::Originator::Local);
+            else if (step == u"HOLD_FAILED")
+                call->report(*controller_, CallState::HoldFailed, call, sip::Originator::Remote, 488,
+                             QStringLiteral("Not Acceptable Here"));
+            else if (step == u"UNHOLD_FAILED")
+                call->report(*controller_, CallState::UnholdFailed, call, sip::Originator::Remote, 500,
+                             QStringLiteral("Server Internal Error"));
+            else
+                call->report(*controller_, step == u"farHOLD" ? CallState::Hold : CallState::Unhold, call);
+        }
+        clock.advance(std::chrono::seconds(4));
+        QTEST(controller_->state().isOnHold, "onHold");
+        QTEST(controller_->state().isRemoteHold, "remoteHold");
+        QTEST(controller_->state().callSeconds, "seconds");
+        QTEST(bars, "bars");
+        // One request at a time reaches the call.
+        QTEST(int(call->asked.count(QStringLiteral("hold")) + call->asked.count(QStringLiteral("unhold"))), "requests");
+        controller_->hangup();
+        call->report(*controller_, CallState::Ended, call);
     }
 
     // Late events are dropped by the call's identity, not by time: a new call right after a clean-up

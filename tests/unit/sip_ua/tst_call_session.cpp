@@ -302,9 +302,14 @@ private:
         }
     }
 
-    // "check Name: value": the header of the latest message on the wire, as it is.
+    // "check Name: value": the header of the latest message on the wire, as it is; "check Held:"
+    // whether the call is on hold by us.
     void check(const QString &line) {
         const QString name = line.section(QLatin1Char(' '), 1, 1).chopped(1);
+        if (name == QLatin1String("Held")) {
+            host_->log << QStringLiteral("check Held: %1").arg(call_->isOnHold() ? "yes" : "no");
+            return;
+        }
         const auto value = host_->wire.back().headerValue(name.toStdString());
         host_->log << QStringLiteral("check %1: %2")
                           .arg(name, value ? QString::fromStdString(std::string(*value)) : QStringLiteral("(none)"));
@@ -320,6 +325,8 @@ private:
             QVERIFY(call_->hangup());
         } else if (action == QLatin1String("hold")) {
             QVERIFY(call_->hold());
+        } else if (action == QLatin1String("unhold")) {
+            QVERIFY(call_->unhold());
         } else if (action == QLatin1String("refer")) {
             QVERIFY(call_->refer(QStringLiteral("sip:1003@example.com")));
         } else if (action == QLatin1String("attendedRefer")) {
@@ -480,6 +487,16 @@ private Q_SLOTS:
             << answered() + QStringList{"<- ACK",          "CONFIRMED",     "do hold",
                                         "-> INVITE 1 far", "<- 491 INVITE", "-> ACK 1 far",
                                         "MEDIA withdraw",  "wait 2000",     "-> INVITE 2 far"};
+        // A refused hold or resume: the offer is withdrawn and the call says so, keeping its state.
+        QTest::newRow("hold refused: HOLD_FAILED with the status, not held")
+            << established() + QStringList{"do hold",        "-> INVITE 2 far", "<- 488 INVITE", "-> ACK 2 far",
+                                           "MEDIA withdraw", "HOLD_FAILED 488", "check Held: no"};
+        QTest::newRow("resume refused: UNHOLD_FAILED with the status, still held")
+            << established() + QStringList{"do hold",        "-> INVITE 2 far", "<- 200 INVITE",
+                                           "-> ACK 2 far",   "MEDIA answer",    "HOLD",
+                                           "do unhold",      "-> INVITE 3 far", "<- 500 INVITE",
+                                           "-> ACK 3 far",   "MEDIA withdraw",  "UNHOLD_FAILED 500",
+                                           "check Held: yes"};
         QTest::newRow("2xx sent again until the ACK")
             << answered() + QStringList{"wait 500", "-> 200 INVITE", "wait 1000", "-> 200 INVITE",
                                         "<- ACK",   "CONFIRMED",     "wait 64000"};

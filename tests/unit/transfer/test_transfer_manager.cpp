@@ -109,13 +109,12 @@ class TransferManagerTest : public QObject {
 
     void settle() { QCoreApplication::processEvents(); }
 
-    // Starts an attended transfer and brings the consultation call up.
-    void startConnected(FakeClock &clock) {
+    // Starts an attended transfer (the hold lands at once) and brings the consultation call up.
+    void startConnected(FakeClock &) {
         bool started = false;
         [](bool &out, TestCall call) -> QCoro::Task<> {
-            out = co_await TransferManager::instance().startAttendedTransfer(call, QStringLiteral("1003"));
+            out = (co_await TransferManager::instance().startAttendedTransfer(call, QStringLiteral("1003"))).ok();
         }(started, original_);
-        clock.advance(TransferManager::holdSettleDelay);
         settle();
         QTRY_VERIFY(started);
         consultation_->report(sip::CallState::Progress, consultation_);
@@ -244,18 +243,89 @@ private Q_SLOTS:
         QCOMPARE(seen_.mid(seen_.size() - 3), (QList<State>{State::failed, State::cancelling, State::idle}));
     }
 
-    // The target declines or hangs up: failed, the caller resumed at once, idle 300 ms later; a
-    // ringing incoming call meanwhile is no consultation call. A hold still under way then is
-    // resumed as soon as it lands, after the session is gone.
-    void consultationEnds_data() {
-        QTest::addColumn<bool>("holdLands");
-        QTest::newRow("hold answered") << true;
-        QTest::newRow("hold still under way") << false;
+    // The consultation is dialled only once the far end has taken the hold: a refusal, the call's
+    // end or no answer stops the transfer with its reason, nothing dialled and nothing to resume.
+    void holdVerdict_data() {
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QString>("failure"); // empty: the consultation is dialled
+        QTest::newRow("taken") << "HOLD"
+                               << "";
+        QTest::newRow("refused") << "HOLD_FAILED"
+                                 << "488 Not Acceptable Here";
+        QTest::newRow("call ended") << "ENDED"
+                                    << "the call ended";
+        QTest::newRow("no answer") << "wait"
+                                   << "no answer to the hold request";
     }
 
+    void holdVerdict() {
+        QFETCH(QString, verdict);
+        QFETCH(QString, failure);
+        original_->holdLands = false;
+        FakeClock clock;
+        std::optional<kivora::Result<>> result;
+        [](std::optional<kivora::Result<>> &out, TestCall call) -> QCoro::Task<> {
+            out = co_await TransferManager::instance().startAttendedTransfer(call, QStringLiteral("1003"));
+        }(result, original_);
+        // Time alone dials nothing: the far end's answer does.
+        clock.advance(std::chrono::seconds(2));
+        settle();
+        QVERIFY(placed_.isEmpty());
+        QCOMPARE(manager().currentSession()->state, State::holdingOriginal);
+        if (verdict == u"HOLD") {
+            original_->landHold();
+            manager().callStateChanged(original_,
+                                       sip::CallStateEvent{sip::CallState::Hold, sip::Originator::Local, 0, {}});
+        } else if (verdict == u"HOLD_FAILED") {
+            manager().callStateChanged(original_,
+                                       sip::CallStateEvent{sip::CallState::HoldFailed, sip::Originator::Remote, 488,
+                                                           QStringLiteral("Not Acceptable Here")});
+        } else if (verdict == u"ENDED") {
+            original_->report(sip::CallState::Ended, original_);
+        } else {
+            clock.advance(TransferManager::holdVerdictTimeout);
+        }
+        settle();
+        QTRY_VERIFY(result);
+        if (failure.isEmpty()) {
+            QVERIFY(result->ok());
+            QCOMPARE(placed_, QStringList{QStringLiteral("1003")});
+            [](TransferManager &m) -> QCoro::Task<> { co_await m.cancelAttendedTransfer(); }(manager());
+            clock.advance(TransferManager::cancelStepDelay * 2);
+            settle();
+            return;
+        }
+        QCOMPARE(result->error(), failure);
+        QVERIFY(placed_.isEmpty());
+        QCOMPARE(original_->asked, QStringList{QStringLiteral("hold")});
+        QVERIFY(!manager().currentSession());
+        QTRY_COMPARE(seen_, (QList<State>{State::holdingOriginal, State::failed, State::idle}));
+        // Nothing waits to resume a hold that never landed.
+        clock.advance(TransferManager::resumeRetryLimit);
+        QCOMPARE(original_->asked, QStringList{QStringLiteral("hold")});
+    }
+
+    // The held caller hangs up during the consultation: the transfer fails at once and the
+    // consultation call goes on, handed over with its stream; nothing hangs it up.
+    void originalEndsDuringConsultation() {
+        FakeClock clock;
+        startConnected(clock);
+        original_->report(sip::CallState::Ended, original_);
+        QVERIFY(!manager().currentSession());
+        settle();
+        QCOMPARE(seen_.mid(seen_.size() - 2), (QList<State>{State::failed, State::idle}));
+        QCOMPARE(listening_, 0);
+        const std::optional<ConsultationHandover> leg = manager().takeConsultationAfter(original_);
+        QVERIFY(leg);
+        QCOMPARE(leg->consultationCall, sip::CallPtr(consultation_));
+        QVERIFY(leg->consultationStream);
+        QVERIFY(consultation_->asked.isEmpty());
+        QVERIFY(!manager().takeConsultationAfter(original_));
+    }
+
+    // The target declines or hangs up: failed, the caller resumed at once, idle 300 ms later; a
+    // ringing incoming call meanwhile is no consultation call.
     void consultationEnds() {
-        QFETCH(bool, holdLands);
-        original_->holdLands = holdLands;
         FakeClock clock;
         startConnected(clock);
         const auto incoming =
@@ -265,18 +335,12 @@ private Q_SLOTS:
         QCOMPARE(manager().currentSession()->state, State::consultationConnected);
         consultation_->report(sip::CallState::Failed, consultation_);
         QCOMPARE(manager().currentSession()->state, State::failed);
-        QCOMPARE(original_->asked.last() == QStringLiteral("unhold"), holdLands);
+        QCOMPARE(original_->asked.last(), QStringLiteral("unhold"));
         clock.advance(TransferManager::failureCleanupDelay - std::chrono::milliseconds(1));
         QVERIFY(manager().currentSession());
         clock.advance(std::chrono::milliseconds(1));
         settle();
         QCOMPARE(seen_.mid(seen_.size() - 2), (QList<State>{State::failed, State::idle}));
-        if (!holdLands) {
-            original_->landHold();
-            QVERIFY(original_->isOnHold());
-            clock.advance(TransferManager::resumeRetryInterval);
-            QCOMPARE(original_->asked.last(), QStringLiteral("unhold"));
-        }
         QVERIFY(!original_->isOnHold());
         // Nothing asks the call again later.
         const qsizetype asked = original_->asked.size();
@@ -290,7 +354,7 @@ private Q_SLOTS:
         startConnected(clock);
         bool second = true;
         [](bool &out, TestCall call) -> QCoro::Task<> {
-            out = co_await TransferManager::instance().startAttendedTransfer(call, QStringLiteral("1004"));
+            out = (co_await TransferManager::instance().startAttendedTransfer(call, QStringLiteral("1004"))).ok();
         }(second, original_);
         settle();
         QVERIFY(!second);

@@ -49,6 +49,11 @@ void MobileCallTracker::callStateChanged(const kivora::sip::CallPtr &call, const
     case CallState::Unhold:
         holdNotifier.setValue(state == CallState::Hold);
         break;
+    case CallState::HoldFailed:
+    case CallState::UnholdFailed:
+        // A refused request leaves the call as it was.
+        holdNotifier.setValue(state == CallState::UnholdFailed);
+        break;
     case CallState::Confirmed:
         if (!consultationLeg) {
             currentCall_ = call;

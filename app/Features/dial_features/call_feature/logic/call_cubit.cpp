@@ -163,6 +163,15 @@ void CallCubit::callStateChanged(const kivora::sip::CallPtr &call, const kivora:
         hold ? pauseTimer() : startTimer();
         return;
     }
+    case CallState::HoldFailed:
+    case CallState::UnholdFailed: {
+        // The request was refused: back to what the call still is.
+        const bool held = event.state == CallState::UnholdFailed;
+        printLine(QStringLiteral("CallCubit: hold request refused: %1 %2").arg(event.statusCode).arg(event.cause));
+        update([&](CallStateModel &s) { s.hold = held; });
+        held ? pauseTimer() : startTimer();
+        return;
+    }
     case CallState::Accepted:
     case CallState::Confirmed:
         update([&](CallStateModel &s) {
@@ -324,7 +333,11 @@ void CallCubit::toggleNumpad() {
 
 QCoro::Task<bool> CallCubit::startAttendedTransfer(QString target) {
     try {
-        co_return co_await TransferManager::instance().startAttendedTransfer(repository_->call(), target);
+        const kivora::Result<> started =
+            co_await TransferManager::instance().startAttendedTransfer(repository_->call(), target);
+        if (!started)
+            printLine(QStringLiteral("CallCubit: Start attended transfer failed: ") + started.error());
+        co_return started.ok();
     } catch (...) {
         printLine(QStringLiteral("CallCubit: Start attended transfer failed: ") + errorText(std::current_exception()));
         co_return false;

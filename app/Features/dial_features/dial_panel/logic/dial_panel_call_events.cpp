@@ -127,7 +127,8 @@ void DialPanelController::callStateChanged(const sip::CallPtr &call, const sip::
             update([&](DialPanelState &next) {
                 next.remoteIdentity = identity.isEmpty() ? std::nullopt : std::optional<QString>(identity);
                 if (callState != sip::CallState::Muted && callState != sip::CallState::Unmuted &&
-                    callState != sip::CallState::Hold && callState != sip::CallState::Unhold)
+                    callState != sip::CallState::Hold && callState != sip::CallState::Unhold &&
+                    callState != sip::CallState::HoldFailed && callState != sip::CallState::UnholdFailed)
                     next.currentCallState = callState;
                 if (!continuesPlace || !next.callDirection)
                     next.callDirection = direction;
@@ -156,7 +157,10 @@ void DialPanelController::handleCallStateUpdate(const sip::CallPtr &call, const 
     switch (event.state) {
     case CallState::Ended:
     case CallState::Failed:
+        if (call == currentCall_)
+            holdRequested_.reset();
         performCallCleanup(call);
+        adoptConsultationOf(call);
         return;
     case CallState::Accepted:
         // Answered, here or by the user agent: nothing rings any more.
@@ -206,11 +210,11 @@ void DialPanelController::handleCallStateUpdate(const sip::CallPtr &call, const 
         return;
     }
     case CallState::Hold:
-    case CallState::Unhold: {
-        const bool held = event.state == CallState::Hold;
-        update([held](DialPanelState &next) { next.isOnHold = held; });
+    case CallState::Unhold:
+    case CallState::HoldFailed:
+    case CallState::UnholdFailed:
+        handleHoldOutcome(call, event);
         return;
-    }
     case CallState::CallInitiation:
         if (call->direction() == sip::CallDirection::Incoming) {
             if (!state().hasUserAcceptedCall)

@@ -70,6 +70,7 @@ void DialPanelController::performCallCleanup(const sip::CallPtr &call) {
                 next.isRinging = false;
                 next.isMuted = false;
                 next.isOnHold = false;
+                next.isRemoteHold = false;
                 next.showInCallKeypad = false;
                 next.hasUserAcceptedCall = false;
                 next.callConfirmed = false;

@@ -140,6 +140,9 @@ private:
     void rejectAsBusy(const kivora::sip::CallPtr &call, kivora::sip::CallState state);
     void handleCallStateUpdate(const kivora::sip::CallPtr &call, const kivora::sip::CallStateEvent &event);
     void handleProgress(const kivora::sip::CallPtr &call);
+    void handleHoldOutcome(const kivora::sip::CallPtr &call, const kivora::sip::CallStateEvent &event);
+    // The held original call ended while its consultation runs: the consultation becomes the call.
+    void adoptConsultationOf(const kivora::sip::CallPtr &endedOriginal);
     void startIncomingCall(const kivora::sip::CallPtr &call);
     void startOutgoingCall(const kivora::sip::CallPtr &call);
     QCoro::Task<void> lookUpCaller(kivora::sip::CallPtr call, QString number);
@@ -232,6 +235,8 @@ private:
     std::weak_ptr<kivora::sip::Call> transferDialogCall_;
 
     bool isCleaningUp_ = false;
+    // The hold (true) or resume (false) the agent asked for and the far end has not answered yet.
+    std::optional<bool> holdRequested_;
     // The number and direction of the call that ended last: a call log written after the call still
     // knows which way it went.
     QString lastCallNumber_;

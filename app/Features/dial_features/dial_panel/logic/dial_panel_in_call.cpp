@@ -102,16 +102,56 @@ void DialPanelController::toggleHold() {
                   sip::callStateName(call->state()) + QLatin1Char(')'));
         return;
     }
-    if (call && !(hold ? call->hold() : call->unhold())) {
-        printLine(QStringLiteral("Error toggling hold: the call refused it"));
+    if (!call) {
+        update([hold](DialPanelState &next) { next.isOnHold = hold; });
         return;
     }
-    // Holding pauses the count; resuming goes on from it.
-    if (hold)
+    if (holdRequested_) {
+        printLine(QStringLiteral("Hold: the last request is still waiting for its answer"));
+        return;
+    }
+    if (!(hold ? call->hold() : call->unhold())) {
+        printLine(QStringLiteral("Error toggling hold: the call refused it"));
+        Q_EMIT notice(DialPanelNotice{hold ? DialPanelNoticeKind::holdFailed : DialPanelNoticeKind::resumeFailed,
+                                      QStringLiteral("the call cannot take it now")});
+        return;
+    }
+    // "On Hold" and the paused count wait for the far end to take it (handleHoldOutcome).
+    holdRequested_ = hold;
+}
+
+void DialPanelController::handleHoldOutcome(const sip::CallPtr &call, const sip::CallStateEvent &event) {
+    using sip::CallState;
+    // A consultation leg's hold is not the agent's call's.
+    if (call != currentCall_)
+        return;
+    const bool held = event.state == CallState::Hold || event.state == CallState::UnholdFailed;
+    if (event.originator == sip::Originator::Remote &&
+        (event.state == CallState::Hold || event.state == CallState::Unhold)) {
+        // The far end's hold: shown as theirs; the agent's own hold and timer are untouched.
+        update([held](DialPanelState &next) { next.isRemoteHold = held; });
+        return;
+    }
+    const bool asked = holdRequested_.has_value();
+    holdRequested_.reset();
+    if (event.state == CallState::HoldFailed || event.state == CallState::UnholdFailed) {
+        const QString reason =
+            event.statusCode ? QStringLiteral("%1 %2").arg(event.statusCode).arg(event.cause).trimmed() : event.cause;
+        printLine(QStringLiteral("Error toggling hold: refused (") + reason + QLatin1Char(')'));
+        // A hold the transfer asked for is the transfer's to report.
+        if (!asked)
+            return;
+        Q_EMIT notice(DialPanelNotice{event.state == CallState::HoldFailed ? DialPanelNoticeKind::holdFailed
+                                                                           : DialPanelNoticeKind::resumeFailed,
+                                      reason});
+        return;
+    }
+    // Holding pauses the count; resuming goes on from it. A hold the transfer asked for leaves it.
+    if (held && asked)
         stopCallTimer(false);
-    else if (state().isInCall)
+    else if (!held && !callTimer_ && state().isInCall && state().callConfirmed)
         startCallTimer(state().callSeconds);
-    update([hold](DialPanelState &next) { next.isOnHold = hold; });
+    update([held](DialPanelState &next) { next.isOnHold = held; });
 }
 
 void DialPanelController::toggleMute() {
@@ -193,24 +233,67 @@ QCoro::Task<void> DialPanelController::blindTransfer(QString target) {
 void DialPanelController::handleAttendedTransfer(const QString &target) {
     if (!currentCall_)
         return;
+    // "On Hold" comes with the hold's confirmation, as for the agent's own hold.
     update([&target](DialPanelState &next) {
         next.attendedTransferTarget = target;
         next.isAttendedTransferActive = true;
-        next.isOnHold = true;
     });
     runDetached(attendedTransfer(target));
 }
 
 QCoro::Task<void> DialPanelController::attendedTransfer(QString target) {
     QPointer<DialPanelController> self(this);
-    const bool started = co_await TransferManager::instance().startAttendedTransfer(currentCall_, target);
+    const kivora::Result<> started = co_await TransferManager::instance().startAttendedTransfer(currentCall_, target);
     if (!self || started)
         co_return;
+    // The hold state is the call's own: a refused hold never showed, a taken one is resumed by the
+    // cancel that followed.
     self->update([](DialPanelState &next) {
         next.attendedTransferTarget.reset();
         next.isAttendedTransferActive = false;
-        next.isOnHold = false;
     });
+    Q_EMIT self->notice(DialPanelNotice{DialPanelNoticeKind::transferFailed, started.error()});
+}
+
+void DialPanelController::adoptConsultationOf(const sip::CallPtr &endedOriginal) {
+    std::optional<ConsultationHandover> leg = TransferManager::instance().takeConsultationAfter(endedOriginal);
+    if (!leg)
+        return;
+    const sip::CallPtr consultation = leg->consultationCall;
+    if (!consultation || consultation->isEnded() || currentCall_) {
+        cleanupMediaStream(leg->consultationStream);
+        return;
+    }
+    printLine(QStringLiteral("Desktop Dial Panel - The held caller left; the consultation call goes on"));
+    currentCall_ = consultation;
+    cleanupLocalStream();
+    localStream_ = leg->consultationStream;
+    const QString identity = consultation->remoteIdentity();
+    const QString number = numberFromIdentity(identity);
+    const bool confirmed = consultation->isEstablished();
+    const sip::CallState callState = consultation->state();
+    const bool remoteHold = consultation->isRemoteHold();
+    update([&](DialPanelState &next) {
+        next.attendedTransferTarget.reset();
+        next.isAttendedTransferActive = false;
+        next.isInCall = true;
+        next.isConnecting = !confirmed;
+        next.isRinging = false;
+        next.isOnHold = false;
+        next.isRemoteHold = remoteHold;
+        next.callConfirmed = confirmed;
+        next.callDirection = QStringLiteral("outgoing");
+        next.currentCallState = callState;
+        next.remoteIdentity = identity.isEmpty() ? std::nullopt : std::optional<QString>(identity);
+        next.callNum = number;
+        next.crmRecordType.reset();
+        next.crmLeadId.reset();
+        if (!next.showCid)
+            next.callerDisplayName.reset();
+    });
+    if (confirmed)
+        startCallTimer();
+    runDetached(lookUpCaller(consultation, number));
 }
 
 void DialPanelController::completeAttendedTransfer() { runDetached(finishAttendedTransfer(true)); }

@@ -33,7 +33,8 @@ struct DialPanelState {
     std::optional<QString> callDirection; // "incoming" or "outgoing"
     std::optional<QString> remoteIdentity;
     bool isMuted = false;
-    bool isOnHold = false;
+    bool isOnHold = false;     // the agent's hold, once the far end took it
+    bool isRemoteHold = false; // the far end holds the call: shown, but only the far end resumes it
     bool showInCallKeypad = false;
     QString dtmfDigits; // digits typed during this call, for display
 
@@ -84,6 +85,8 @@ enum class DialPanelNoticeKind {
     spyBusy,                // orange (English in both languages)
     spyNotRegistered,       // red (English in both languages)
     finishCurrentCall,      // red: a call was asked for while another is being placed or is live
+    holdFailed,             // red, with detail: why the far end refused the hold
+    resumeFailed,           // red, with detail: why the far end refused the resume
 };
 
 struct DialPanelNotice {

@@ -51,6 +51,42 @@ private:
     std::optional<QString> failure_;
 };
 
+// Settles once: the original call held, its hold refused or the call ended, or the time-out.
+class HoldVerdictWatch : public QObject {
+    Q_OBJECT
+public:
+    HoldVerdictWatch(TransferManager &manager, std::chrono::milliseconds timeout) {
+        connect(&manager, &TransferManager::originalHoldSettled, this, [this](bool held, const QString &reason) {
+            settle(held ? std::nullopt : std::optional<QString>(reason));
+        });
+        timers::singleShot(this, timeout, [this] { settle(QStringLiteral("no answer to the hold request")); });
+    }
+
+    bool isSettled() const { return settled_; }
+    const std::optional<QString> &failure() const { return failure_; }
+
+Q_SIGNALS:
+    void settled();
+
+private:
+    void settle(std::optional<QString> failure) {
+        if (settled_)
+            return;
+        settled_ = true;
+        failure_ = std::move(failure);
+        Q_EMIT settled();
+    }
+
+    bool settled_ = false;
+    std::optional<QString> failure_;
+};
+
+QString refusalText(const sip::CallStateEvent &event) {
+    if (event.statusCode == 0)
+        return event.cause;
+    return QStringLiteral("%1 %2").arg(event.statusCode).arg(event.cause).trimmed();
+}
+
 } // namespace
 
 QCoro::Task<kivora::Result<>> awaitReferVerdict(std::shared_ptr<sip::ReferRequest> request,
@@ -170,31 +206,38 @@ QCoro::Task<media::MediaStreamPtr> TransferManager::openConsultationStream() {
     co_return media::MediaStreamPtr();
 }
 
-QCoro::Task<bool> TransferManager::startAttendedTransfer(sip::CallPtr original, QString target) {
+QCoro::Task<kivora::Result<>> TransferManager::startAttendedTransfer(sip::CallPtr original, QString target) {
     if (session_) {
         printLine(QStringLiteral("TransferManager: Already in attended transfer"));
-        co_return false;
+        co_return kivora::Failure(QStringLiteral("an attended transfer is already running"));
     }
     if (!original || target.trimmed().isEmpty())
-        co_return false;
+        co_return kivora::Failure(QStringLiteral("no call or no target"));
+    // A consultation handed over earlier and never taken belongs to nobody now.
+    handover_.reset();
     QString failure;
     try {
         session_ = AttendedTransferSession{original, nullptr, nullptr, AttendedTransferState::holdingOriginal,
                                            target.trimmed()};
         notifyState(AttendedTransferState::holdingOriginal);
-        session_->holdAccepted = original->hold();
-        if (!session_->holdAccepted)
-            printLine(QStringLiteral("TransferManager: the original call could not be held now"));
-        co_await timers::delay(holdSettleDelay);
-        if (!session_ || session_->originalCall != original)
-            co_return false;
+        // The hold's answer comes as an event of the original call.
         listen(true);
+        const kivora::Result<> held = co_await holdOriginal(original);
+        if (!session_ || session_->originalCall != original)
+            co_return kivora::Failure(QStringLiteral("the transfer was cancelled"));
+        if (!held) {
+            // Nothing was changed and nothing may be dialled: the caller would hear the consultation.
+            printLine(QStringLiteral("TransferManager: the original call was not held: ") + held.error());
+            notifyState(AttendedTransferState::failed);
+            cleanup();
+            co_return held;
+        }
         notifyState(AttendedTransferState::dialingConsultation);
         const media::MediaStreamPtr stream = co_await openConsultationStream();
         if (!session_ || session_->originalCall != original) {
             if (stream)
                 stream->dispose();
-            co_return false;
+            co_return kivora::Failure(QStringLiteral("the transfer was cancelled"));
         }
         if (!stream)
             throw std::runtime_error("Failed to access microphone");
@@ -202,7 +245,7 @@ QCoro::Task<bool> TransferManager::startAttendedTransfer(sip::CallPtr original, 
         printLine(QStringLiteral("TransferManager: Dialing consultation call to ") + session_->target);
         if (!placeCall_ || !placeCall_(session_->target, stream))
             throw std::runtime_error("the consultation call could not be placed");
-        co_return true;
+        co_return kivora::Result<>();
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -210,7 +253,28 @@ QCoro::Task<bool> TransferManager::startAttendedTransfer(sip::CallPtr original, 
     if (session_)
         notifyState(AttendedTransferState::failed);
     co_await cancelAttendedTransfer();
-    co_return false;
+    co_return kivora::Failure(failure);
+}
+
+QCoro::Task<kivora::Result<>> TransferManager::holdOriginal(sip::CallPtr original) {
+    // Held already (by the agent): nothing to ask.
+    if (original->isOnHold())
+        co_return kivora::Result<>();
+    if (!original->hold())
+        co_return kivora::Failure(QStringLiteral("the call cannot be held now"));
+    session_->holdAccepted = true;
+    if (original->isOnHold())
+        co_return kivora::Result<>();
+    HoldVerdictWatch watch(*this, holdVerdictTimeout);
+    if (!watch.isSettled())
+        co_await qCoro(&watch, &HoldVerdictWatch::settled);
+    if (watch.failure()) {
+        // Refused or ended: no hold lands later, so nothing must wait to resume it.
+        if (session_ && session_->originalCall == original)
+            session_->holdAccepted = false;
+        co_return kivora::Failure(*watch.failure());
+    }
+    co_return kivora::Result<>();
 }
 
 void TransferManager::callStateChanged(const sip::CallPtr &call, const sip::CallStateEvent &event) {
@@ -223,6 +287,15 @@ void TransferManager::callStateChanged(const sip::CallPtr &call, const sip::Call
               (isConsultation ? QStringLiteral("CONSULTATION")
                               : (isOriginal ? QStringLiteral("ORIGINAL") : QStringLiteral("UNKNOWN"))) +
               QStringLiteral(" call ") + sip::callStateName(event.state) + QStringLiteral(" ") + call->id());
+    if (isOriginal) {
+        if (event.state == CallState::Hold && event.originator == sip::Originator::Local)
+            Q_EMIT originalHoldSettled(true, QString());
+        else if (event.state == CallState::HoldFailed)
+            Q_EMIT originalHoldSettled(false, refusalText(event));
+        else if (event.state == CallState::Ended || event.state == CallState::Failed)
+            originalEnded(call);
+        return;
+    }
     if (!isConsultation)
         return;
     session_->consultationCall = call;
@@ -323,6 +396,38 @@ QCoro::Task<bool> TransferManager::cancelAttendedTransfer() {
     if (session_ && session_->originalCall == original)
         cleanup();
     co_return true;
+}
+
+void TransferManager::originalEnded(const sip::CallPtr &original) {
+    switch (session_->state) {
+    case AttendedTransferState::holdingOriginal:
+        // The start is waiting for the hold: it stops there.
+        Q_EMIT originalHoldSettled(false, QStringLiteral("the call ended"));
+        return;
+    case AttendedTransferState::completing:
+    case AttendedTransferState::completed:
+    case AttendedTransferState::cancelling:
+        // The transfer ends it, or the agent has left the consultation already.
+        return;
+    default:
+        break;
+    }
+    // The caller hung up while the agent consults: nothing is left to transfer, and the agent stays
+    // with the target. The consultation call and its stream go to whoever tracks the agent's call.
+    printLine(QStringLiteral("TransferManager: the held call ended during the consultation"));
+    if (session_->consultationCall && !session_->consultationCall->isEnded())
+        handover_ = ConsultationHandover{original, session_->consultationCall,
+                                         std::exchange(session_->consultationStream, nullptr)};
+    notifyState(AttendedTransferState::failed);
+    cleanup();
+}
+
+std::optional<ConsultationHandover> TransferManager::takeConsultationAfter(const sip::CallPtr &original) {
+    if (session_ && original && session_->originalCall == original && original->isEnded())
+        originalEnded(original);
+    if (!handover_ || handover_->originalCall != original)
+        return std::nullopt;
+    return std::exchange(handover_, std::nullopt);
 }
 
 bool TransferManager::resumeOriginal(const sip::CallPtr &call, const QString &failurePrefix) {

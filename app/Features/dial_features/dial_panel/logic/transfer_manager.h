@@ -40,6 +40,14 @@ struct AttendedTransferSession {
     bool holdAccepted = false; // the original call took the hold request
 };
 
+// The consultation call of a transfer whose held caller hung up: it goes on as the agent's call,
+// with the microphone stream the manager opened for it.
+struct ConsultationHandover {
+    kivora::sip::CallPtr originalCall; // ended
+    kivora::sip::CallPtr consultationCall;
+    kivora::media::MediaStreamPtr consultationStream;
+};
+
 // The one place where a live call is handed on: blind by REFER, or attended by holding the call,
 // consulting the target on a second call and joining the two with a REFER that replaces the
 // consultation dialog. Process-wide; at most one attended transfer at a time.
@@ -55,11 +63,13 @@ public:
         std::function<kivora::sip::CallPtr(const QString &target, const kivora::media::MediaStreamPtr &stream)>;
     using ListenerHook = std::function<void(kivora::sip::UserAgentListener *listener, bool attach)>;
 
-    static constexpr std::chrono::milliseconds holdSettleDelay{500};
     static constexpr std::chrono::milliseconds completedLinger{200};
     static constexpr std::chrono::milliseconds cancelStepDelay{300};
     static constexpr std::chrono::milliseconds failureCleanupDelay{300};
     static constexpr std::chrono::milliseconds referVerdictTimeout{32000};
+    // The far end's answer to the hold of the original call; a re-INVITE's transaction gives up
+    // (and the call ends) by then.
+    static constexpr std::chrono::milliseconds holdVerdictTimeout{32000};
     // A resume the held call cannot take yet (a re-INVITE still under way) is tried again this
     // often, for as long as a re-INVITE can take.
     static constexpr std::chrono::milliseconds resumeRetryInterval{200};
@@ -71,12 +81,19 @@ public:
 
     // Blind transfer of `call` to `target`; succeeds once the far end reports the transfer done.
     QCoro::Task<kivora::Result<>> blindTransfer(kivora::sip::CallPtr call, QString target);
-    QCoro::Task<bool> startAttendedTransfer(kivora::sip::CallPtr original, QString target);
+    // Holds the original call and, once the far end has taken the hold, dials the target. A hold that
+    // is refused (or not answered) stops the transfer with its reason; the call stays as it was.
+    QCoro::Task<kivora::Result<>> startAttendedTransfer(kivora::sip::CallPtr original, QString target);
     QCoro::Task<bool> completeAttendedTransfer();
     QCoro::Task<bool> cancelAttendedTransfer();
 
     // Runs the clean-up; afterwards no state is delivered.
     void dispose();
+
+    // When `original` (the held call of the running or last transfer) has ended while its consultation
+    // call was placed: the transfer fails and the consultation call, with its stream, is handed to the
+    // caller, once. None otherwise.
+    std::optional<ConsultationHandover> takeConsultationAfter(const kivora::sip::CallPtr &original);
 
     // The microphone for consultation calls (tests give a tone), how calls are placed and how the
     // manager attaches to the user agent; by default the process's media engine and shared agent.
@@ -95,6 +112,8 @@ Q_SIGNALS:
     void stateStream(AttendedTransferState state);
     // Synchronous: after every state change and every clean-up.
     void changed();
+    // The far end's answer to the hold of the session's original call.
+    void originalHoldSettled(bool held, QString reason);
 
 private:
     TransferManager();
@@ -107,6 +126,8 @@ private:
     bool resumeOriginal(const kivora::sip::CallPtr &call, const QString &failurePrefix);
     void retryResume(std::weak_ptr<kivora::sip::Call> call, bool holdUnderWay);
     QCoro::Task<kivora::media::MediaStreamPtr> openConsultationStream();
+    QCoro::Task<kivora::Result<>> holdOriginal(kivora::sip::CallPtr original);
+    void originalEnded(const kivora::sip::CallPtr &original);
 
     std::optional<AttendedTransferSession> session_;
     StreamOpener openStream_;
@@ -116,6 +137,7 @@ private:
     bool disposed_ = false;
     QPointer<ClockTimer> cleanupTimer_;
     QPointer<ClockTimer> resumeRetry_;
+    std::optional<ConsultationHandover> handover_;
 };
 
 // Waits for the far end's verdict on one REFER: its 2xx, its refusal, or the time-out.

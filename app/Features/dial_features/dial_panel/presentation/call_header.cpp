@@ -29,7 +29,7 @@ void CallHeader::render(const DialPanelState &state) {
     } else if (state.isConnecting) {
         label_ = dial_texts::pick(this, dial_texts::connectingHeader);
         color_ = DialPanelLook::orange;
-    } else if (state.isOnHold) {
+    } else if (state.isOnHold || state.isRemoteHold) {
         label_ = dial_texts::pick(this, dial_texts::onHoldHeader);
         color_ = DialPanelLook::orange;
     } else {

@@ -47,6 +47,10 @@ QString noticeText(const QWidget *context, const DialPanelNotice &notice) {
         return QStringLiteral("SIP not registered — cannot spy.");
     case DialPanelNoticeKind::finishCurrentCall:
         return pick(context, {u"Finish the current call first", u"أنهِ المكالمة الحالية أولاً"});
+    case DialPanelNoticeKind::holdFailed:
+        return withDetail(pick(context, {u"Hold failed: ", u"فشل وضع المكالمة في الانتظار: "}), notice.detail);
+    case DialPanelNoticeKind::resumeFailed:
+        return withDetail(pick(context, {u"Resume failed: ", u"فشل استئناف المكالمة: "}), notice.detail);
     }
     return notice.detail;
 }
@@ -67,6 +71,8 @@ QColor noticeColor(DialPanelNoticeKind kind) {
     case DialPanelNoticeKind::transferFailed:
     case DialPanelNoticeKind::spyNotRegistered:
     case DialPanelNoticeKind::finishCurrentCall:
+    case DialPanelNoticeKind::holdFailed:
+    case DialPanelNoticeKind::resumeFailed:
         return errorRed;
     }
     return errorRed;

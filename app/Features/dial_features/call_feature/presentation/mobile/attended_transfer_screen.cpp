@@ -108,6 +108,9 @@ AttendedTransferScreen::AttendedTransferScreen(bool isDark, QString targetNumber
     complete_ = new QPushButton(QStringLiteral("Complete Transfer"), this);
     complete_->setStyleSheet(green);
     connect(complete_, &QPushButton::clicked, this, [this] {
+        // One press sends the REFER: a second one, before the state moves on, must not send another.
+        if (isClosing_ || currentState_ != AttendedTransferState::consultationConnected)
+            return;
         if (onComplete_)
             onComplete_();
         safeClose(QStringLiteral("completed"));
@@ -141,7 +144,9 @@ void AttendedTransferScreen::render() {
     back_->setVisible(failed);
     cancel_->setVisible(!failed);
     complete_->setVisible(!failed);
-    complete_->setEnabled(currentState_ == AttendedTransferState::consultationConnected);
+    complete_->setEnabled(!isClosing_ && currentState_ == AttendedTransferState::consultationConnected);
+    cancel_->setEnabled(!isClosing_);
+    back_->setEnabled(!isClosing_);
 }
 
 void AttendedTransferScreen::checkCurrentSessionState() {
@@ -184,6 +189,7 @@ void AttendedTransferScreen::safeClose(const QString &result) {
         return;
     isClosing_ = true;
     hasPopped_ = true;
+    render();
     QPointer<AttendedTransferScreen> self(this);
     timers::singleShot(this, closeDelay, [self, result] {
         Navigator *navigator = NavigationService::instance().navigator();
