@@ -16,69 +16,58 @@ namespace media = kivora::media;
 
 namespace {
 
-// Settles once: the REFER's 2xx, its refusal or failure, or the time-out.
-class ReferVerdictWatch : public QObject {
+// A verdict awaited once: the first of its outcomes, or the time-out, settles it.
+class VerdictWatch : public QObject {
     Q_OBJECT
 public:
-    ReferVerdictWatch(const std::shared_ptr<sip::ReferRequest> &request, std::chrono::milliseconds timeout) {
+    bool isSettled() const { return settled_; }
+    const std::optional<QString> &failure() const { return failure_; }
+
+Q_SIGNALS:
+    void settled();
+
+protected:
+    VerdictWatch(std::chrono::milliseconds timeout, const QString &silence) {
+        timers::singleShot(this, timeout, [this, silence] { settle(silence); });
+    }
+    void settle(std::optional<QString> failure) {
+        if (settled_)
+            return;
+        settled_ = true;
+        failure_ = std::move(failure);
+        Q_EMIT settled();
+    }
+
+private:
+    bool settled_ = false;
+    std::optional<QString> failure_;
+};
+
+// The REFER's 2xx, its refusal or failure.
+class ReferVerdictWatch : public VerdictWatch {
+public:
+    ReferVerdictWatch(const std::shared_ptr<sip::ReferRequest> &request, std::chrono::milliseconds timeout)
+        : VerdictWatch(timeout, QStringLiteral("no answer to the transfer request")) {
         connect(request.get(), &sip::ReferRequest::accepted, this, [this](int) { settle({}); });
         connect(request.get(), &sip::ReferRequest::failed, this, [this](int status, const QString &detail) {
             settle(QStringLiteral("%1 %2").arg(status).arg(detail).trimmed());
         });
-        timers::singleShot(this, timeout, [this] { settle(QStringLiteral("no answer to the transfer request")); });
         if (request->outcome() == sip::ReferRequest::Outcome::Accepted)
             settle({});
         else if (request->outcome() == sip::ReferRequest::Outcome::Failed)
             settle(QStringLiteral("transfer refused"));
     }
-
-    bool isSettled() const { return settled_; }
-    const std::optional<QString> &failure() const { return failure_; }
-
-Q_SIGNALS:
-    void settled();
-
-private:
-    void settle(std::optional<QString> failure) {
-        if (settled_)
-            return;
-        settled_ = true;
-        failure_ = std::move(failure);
-        Q_EMIT settled();
-    }
-
-    bool settled_ = false;
-    std::optional<QString> failure_;
 };
 
-// Settles once: the original call held, its hold refused or the call ended, or the time-out.
-class HoldVerdictWatch : public QObject {
-    Q_OBJECT
+// The original call held, its hold refused or the call ended.
+class HoldVerdictWatch : public VerdictWatch {
 public:
-    HoldVerdictWatch(TransferManager &manager, std::chrono::milliseconds timeout) {
+    HoldVerdictWatch(TransferManager &manager, std::chrono::milliseconds timeout)
+        : VerdictWatch(timeout, QStringLiteral("no answer to the hold request")) {
         connect(&manager, &TransferManager::originalHoldSettled, this, [this](bool held, const QString &reason) {
             settle(held ? std::nullopt : std::optional<QString>(reason));
         });
-        timers::singleShot(this, timeout, [this] { settle(QStringLiteral("no answer to the hold request")); });
     }
-
-    bool isSettled() const { return settled_; }
-    const std::optional<QString> &failure() const { return failure_; }
-
-Q_SIGNALS:
-    void settled();
-
-private:
-    void settle(std::optional<QString> failure) {
-        if (settled_)
-            return;
-        settled_ = true;
-        failure_ = std::move(failure);
-        Q_EMIT settled();
-    }
-
-    bool settled_ = false;
-    std::optional<QString> failure_;
 };
 
 QString refusalText(const sip::CallStateEvent &event) {
@@ -95,7 +84,7 @@ QCoro::Task<kivora::Result<>> awaitReferVerdict(std::shared_ptr<sip::ReferReques
         co_return kivora::Failure(QStringLiteral("the call cannot be transferred now"));
     ReferVerdictWatch watch(request, timeout);
     if (!watch.isSettled())
-        co_await qCoro(&watch, &ReferVerdictWatch::settled);
+        co_await qCoro(&watch, &VerdictWatch::settled);
     if (watch.failure())
         co_return kivora::Failure(*watch.failure());
     co_return kivora::Result<>();
@@ -267,7 +256,7 @@ QCoro::Task<kivora::Result<>> TransferManager::holdOriginal(sip::CallPtr origina
         co_return kivora::Result<>();
     HoldVerdictWatch watch(*this, holdVerdictTimeout);
     if (!watch.isSettled())
-        co_await qCoro(&watch, &HoldVerdictWatch::settled);
+        co_await qCoro(&watch, &VerdictWatch::settled);
     if (watch.failure()) {
         // Refused or ended: no hold lands later, so nothing must wait to resume it.
         if (session_ && session_->originalCall == original)
