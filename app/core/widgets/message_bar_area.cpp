@@ -10,6 +10,8 @@ MessageBarArea::MessageBarArea(QWidget *parent)
     : QWidget(parent), label_(new QLabel(this)), action_(new QPushButton(this)) {
     setObjectName(QStringLiteral("messageBar"));
     setAttribute(Qt::WA_StyledBackground);
+    // Bars carry server and far-end reasons: text, never markup.
+    label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     action_->setFlat(true);
     action_->setCursor(Qt::PointingHandCursor);

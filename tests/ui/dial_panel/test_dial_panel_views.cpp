@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -381,6 +382,10 @@ private Q_SLOTS:
                                       << QStringLiteral("Hold failed: 488 Not Acceptable Here") << red << false;
         QTest::newRow("resume refused") << int(DialPanelNoticeKind::resumeFailed) << QStringLiteral("500")
                                         << QStringLiteral("Resume failed: 500") << red << false;
+        // The reason is the far end's own text: shown as it came, never as markup.
+        QTest::newRow("far end's reason with markup")
+            << int(DialPanelNoticeKind::holdFailed) << QStringLiteral("488 <img src=\"file:///x.png\">")
+            << QStringLiteral("Hold failed: 488 <img src=\"file:///x.png\">") << red << false;
     }
 
     // "On Hold" names whoever holds the call; only the agent's own hold offers Resume.
@@ -424,6 +429,7 @@ private Q_SLOTS:
         Q_EMIT controller_->notice({DialPanelNoticeKind(kind), detail});
         QVERIFY(w.panel->bar()->isVisible());
         QCOMPARE(w.panel->bar()->text(), text);
+        QCOMPARE(w.panel->bar()->findChild<QLabel *>()->textFormat(), Qt::PlainText);
         QCOMPARE(w.panel->bar()->color(), color);
         QCOMPARE(w.panel->bar()->actionButton()->isVisible(), settingsAction);
     }
