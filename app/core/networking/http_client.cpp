@@ -105,7 +105,15 @@ HttpException::HttpException(HttpFailureKind kind, HttpRequest request, std::opt
 HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
     : QObject(parent), options_(options), network_(new QNetworkAccessManager(this)) {}
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient() {
+    // Deleting the manager directly while its HTTP thread still handles our replies' last events
+    // crashes that thread (seen at exit, just after replies finished). The manager goes on a later
+    // turn, or with the process; its replies first lose their awaiting requests, which belong to us.
+    for (QNetworkReply *reply : network_->findChildren<QNetworkReply *>())
+        reply->disconnect();
+    network_->setParent(nullptr);
+    network_->deleteLater();
+}
 
 void HttpClient::setDefaultHeader(const QByteArray &name, const QByteArray &value) {
     putHeader(defaultHeaders_, name, value);
