@@ -107,10 +107,10 @@ HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
 
 HttpClient::~HttpClient() {
     // Deleting the manager directly while its HTTP thread still handles our replies' last events
-    // crashes that thread (seen at exit, just after replies finished). The manager goes on a later
-    // turn, or with the process; its replies first lose their awaiting requests, which belong to us.
+    // crashes that thread (seen at exit, just after replies finished), so it goes on a later turn,
+    // or with the process. A reply finishing meanwhile must not resume a request of ours.
     for (QNetworkReply *reply : network_->findChildren<QNetworkReply *>())
-        reply->disconnect();
+        QObject::disconnect(reply, &QNetworkReply::finished, nullptr, nullptr);
     network_->setParent(nullptr);
     network_->deleteLater();
 }
