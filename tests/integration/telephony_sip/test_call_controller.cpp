@@ -10,6 +10,7 @@
 #include "core/services/dialpad_service.h"
 #include "core/services/shared_pref.h"
 #include "peer_phone.h"
+#include "production_phone.h"
 #include "support/fake_clock.h"
 #include "telephony_audio.h"
 #include "telephony_kamailio.h"
@@ -84,17 +85,8 @@ class CallControllerTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        MediaEngineProvider::configure(media_test::isolatedOptions(false));
-        MediaEngineProvider::engine().certificateReady().waitForFinished();
-        telephony_test::installFakeWakeLock();
-        telephony_test::startTrustedKamailio(kamailio_);
-        server_test::openFreshPreferences(dir_);
-        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
-
-        sl().reset();
-        await(setupInjector());
-        controller_ = &startCallController();
-        controller_->setStreamOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
+        controller_ = telephony_test::startProductionPhone(kamailio_, dir_);
+        QVERIFY(controller_);
         gate_.setSingleShot(true);
         controller_->setMicrophonePermission([this]() -> QCoro::Task<bool> {
             if (gated_)

@@ -17,6 +17,7 @@
 #include "core/platform/webrtc_sip_media_engine.h"
 #include "core/services/shared_pref.h"
 #include "peer_phone.h"
+#include "production_phone.h"
 #include "telephony_audio.h"
 #include "telephony_kamailio.h"
 #include "unit/server/test_support.h"
@@ -53,17 +54,8 @@ class DialPanelSipViewsTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        MediaEngineProvider::configure(media_test::isolatedOptions(false));
-        MediaEngineProvider::engine().certificateReady().waitForFinished();
-        telephony_test::installFakeWakeLock();
-        telephony_test::startTrustedKamailio(kamailio_);
-        server_test::openFreshPreferences(dir_);
-        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
-
-        sl().reset();
-        await(setupInjector());
-        controller_ = &startCallController();
-        controller_->setStreamOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
+        controller_ = telephony_test::startProductionPhone(kamailio_, dir_);
+        QVERIFY(controller_);
         controller_->setMicrophonePermission([]() -> QCoro::Task<bool> { co_return true; });
 
         WebRtcSipMediaEngine &media = MediaEngineProvider::sipMediaEngine();

@@ -11,6 +11,7 @@
 #include "core/services/shared_pref.h"
 #include "core/services/spy_call_service.h"
 #include "peer_phone.h"
+#include "production_phone.h"
 #include "support/fake_clock.h"
 #include "telephony_audio.h"
 #include "telephony_kamailio.h"
@@ -125,17 +126,8 @@ class TransfersTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        MediaEngineProvider::configure(media_test::isolatedOptions(false));
-        MediaEngineProvider::engine().certificateReady().waitForFinished();
-        telephony_test::installFakeWakeLock();
-        telephony_test::startTrustedKamailio(kamailio_);
-        server_test::openFreshPreferences(dir_);
-        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
-
-        sl().reset();
-        await(setupInjector());
-        controller_ = &startCallController();
-        controller_->setStreamOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
+        controller_ = telephony_test::startProductionPhone(kamailio_, dir_);
+        QVERIFY(controller_);
         gate_.setSingleShot(true);
         controller_->setMicrophonePermission([this]() -> QCoro::Task<bool> {
             if (gated_)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "core/di/injection_container.h"
+#include "core/di/service_locator.h"
+#include "core/platform/media_engine_provider.h"
+#include "core/services/shared_pref.h"
+#include "integration/media/media_test_support.h"
+#include "telephony_kamailio.h"
+#include "unit/server/test_support.h"
+#include "unit/telephony_sip/telephony_test_support.h"
+
+#include <QTemporaryDir>
+
+namespace telephony_test {
+
+// The phone as the program starts it, against a private Kamailio it trusts: an isolated media
+// engine, a stand-in wake lock, fresh preferences that show caller numbers, the injector and the
+// call controller with a 440 Hz tone as its microphone. Null when Kamailio did not start.
+inline DialPanelController *startProductionPhone(kivora::sip::testing::KamailioServer &kamailio,
+                                                 QTemporaryDir &preferences) {
+    MediaEngineProvider::configure(media_test::isolatedOptions(false));
+    MediaEngineProvider::engine().certificateReady().waitForFinished();
+    installFakeWakeLock();
+    startTrustedKamailio(kamailio);
+    if (QTest::currentTestFailed())
+        return nullptr;
+    server_test::openFreshPreferences(preferences);
+    server_test::await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
+    sl().reset();
+    server_test::await(setupInjector());
+    DialPanelController &controller = startCallController();
+    controller.setStreamOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
+    return &controller;
+}
+
+} // namespace telephony_test
