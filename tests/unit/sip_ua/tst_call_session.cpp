@@ -4,6 +4,7 @@
 #include "libs/sip/ua/call_session.h"
 #include "libs/sip/ua/request_checks.h"
 #include "parse_message.h"
+#include "stub_call.h"
 
 #include <QTest>
 
@@ -156,7 +157,7 @@ private:
 };
 
 // The far end of a consultation call, as an attended transfer names it in the REFER.
-class ConsultationLegStub : public Call {
+class ConsultationLegStub : public StubCall {
 public:
     QString id() const override { return QStringLiteral("k3j9f1"); }
     QString callId() const override { return QStringLiteral("k3j9"); }
@@ -166,25 +167,9 @@ public:
     QString remoteTag() const override { return toTag(); }
     CallDirection direction() const override { return CallDirection::Outgoing; }
     CallState state() const override { return CallState::Confirmed; }
-    QString stateText() const override { return {}; }
     QString remoteIdentity() const override { return QStringLiteral("sip:1003@example.com"); }
-    QString remoteDisplayName() const override { return {}; }
     QString remoteUri() const override { return remoteIdentity(); }
     bool isEstablished() const override { return true; }
-    bool isEnded() const override { return false; }
-    bool isOnHold() const override { return false; }
-    bool isRemoteHold() const override { return false; }
-    bool isMuted() const override { return false; }
-    QString endCause() const override { return {}; }
-    bool answer(std::shared_ptr<LocalMediaStream>) override { return false; }
-    bool hangup(int) override { return false; }
-    bool hold() override { return false; }
-    bool unhold() override { return false; }
-    bool mute() override { return false; }
-    bool unmute() override { return false; }
-    bool sendDtmf(QChar, int) override { return false; }
-    std::shared_ptr<ReferRequest> refer(const QString &) override { return nullptr; }
-    std::shared_ptr<ReferRequest> attendedRefer(const Call &) override { return nullptr; }
 };
 
 } // namespace

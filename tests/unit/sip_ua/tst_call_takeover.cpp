@@ -1,3 +1,4 @@
+#include "integration/sip/stub_call.h"
 #include "libs/sip/ua/call_takeover.h"
 
 #include <QTest>
@@ -9,37 +10,13 @@ namespace kivora::sip::testing {
 namespace {
 
 // A call as a listener sees it: an id, whose place it takes, and whether it has ended.
-class PlaceCall : public Call {
+class PlaceCall : public StubCall {
 public:
     PlaceCall(QString id, QString takesOver) : id_(std::move(id)), takesOver_(std::move(takesOver)) {}
     QString id() const override { return id_; }
     QString callId() const override { return id_; }
-    QString fromTag() const override { return {}; }
-    QString toTag() const override { return {}; }
-    QString localTag() const override { return {}; }
-    QString remoteTag() const override { return {}; }
-    CallDirection direction() const override { return CallDirection::Incoming; }
-    CallState state() const override { return CallState::None; }
-    QString stateText() const override { return {}; }
-    QString remoteIdentity() const override { return {}; }
-    QString remoteDisplayName() const override { return {}; }
-    QString remoteUri() const override { return {}; }
-    bool isEstablished() const override { return false; }
     bool isEnded() const override { return ended; }
-    bool isOnHold() const override { return false; }
-    bool isRemoteHold() const override { return false; }
-    bool isMuted() const override { return false; }
-    QString endCause() const override { return {}; }
     QString takesOverFrom() const override { return takesOver_; }
-    bool answer(std::shared_ptr<LocalMediaStream>) override { return false; }
-    bool hangup(int) override { return false; }
-    bool hold() override { return false; }
-    bool unhold() override { return false; }
-    bool mute() override { return false; }
-    bool unmute() override { return false; }
-    bool sendDtmf(QChar, int) override { return false; }
-    std::shared_ptr<ReferRequest> refer(const QString &) override { return nullptr; }
-    std::shared_ptr<ReferRequest> attendedRefer(const Call &) override { return nullptr; }
 
     bool ended = false;
 
