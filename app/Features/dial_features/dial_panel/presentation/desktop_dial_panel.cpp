@@ -78,6 +78,7 @@ DesktopDialPanel::DesktopDialPanel(DialPanelController &controller, bool isPhone
     : QWidget(parent), controller_(controller), isPhoneOnly_(isPhoneOnly) {
     setObjectName(QStringLiteral("DesktopDialPanel"));
     bar_ = new DialPanelBar(this);
+    connect(bar_, &DialPanelBar::footprintChanged, this, &DesktopDialPanel::layoutView);
     connect(&controller_, &CubitBase::stateChanged, this, &DesktopDialPanel::followState);
     connect(&controller_, &DialPanelController::notice, this, &DesktopDialPanel::showNotice);
     connect(&controller_, &DialPanelController::transferDialogRequested, this, &DesktopDialPanel::openTransferDialog);
@@ -215,10 +216,25 @@ void DesktopDialPanel::replaceView(QWidget *view, std::optional<DialPanelViewKin
     }
     view_ = view;
     if (view_) {
-        view_->setGeometry(rect());
+        layoutView();
         view_->show();
         bar_->raise();
     }
+}
+
+void DesktopDialPanel::layoutView() {
+    if (!view_)
+        return;
+    // A bar over the bottom of the view would hide its last controls (hang-up, Call, Complete) and
+    // take their clicks: while it shows, the view gets the room above it. A view that does not fit
+    // there keeps the whole panel rather than lose controls off its bottom, and the bar floats over it.
+    QRect area = rect();
+    if (bar_->isShowingBar()) {
+        const int room = bar_->geometry().top() - DialPanelBar::margin;
+        if (room >= view_->minimumSizeHint().height())
+            area.setHeight(room);
+    }
+    view_->setGeometry(area);
 }
 
 void DesktopDialPanel::showNotice(const DialPanelNotice &notice) {
@@ -287,9 +303,8 @@ void DesktopDialPanel::showEvent(QShowEvent *event) {
 
 void DesktopDialPanel::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (view_)
-        view_->setGeometry(rect());
     bar_->place();
+    layoutView();
 }
 
 void DesktopDialPanel::changeEvent(QEvent *event) {
