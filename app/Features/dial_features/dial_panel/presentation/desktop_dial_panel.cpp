@@ -20,6 +20,7 @@
 #include "core/utils/error_text.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/permission_prompt_bar.h"
+#include "core/widgets/platform_utils.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -129,10 +130,12 @@ QWidget *DesktopDialPanel::buildView(DialPanelViewKind kind) {
         return new ListenInView([this] { controller_.sendSpyExtension(); }, [this] { controller_.endSpyCall(); }, this);
     case DialPanelViewKind::attendedTransfer: {
         const DialPanelState &state = controller_.state();
-        return new AttendedTransferOverlay(
+        auto *overlay = new AttendedTransferOverlay(
             DialPanelLook::of(this).dark, state.attendedTransferTarget.value_or(QString()),
             state.callerDisplayName ? state.callerDisplayName : state.remoteIdentity,
             [this] { controller_.completeAttendedTransfer(); }, [this] { controller_.cancelAttendedTransfer(); }, this);
+        overlay->setOriginalOnHold(state.isOnHold);
+        return overlay;
     }
     case DialPanelViewKind::inCallDial:
     case DialPanelViewKind::incomingCall:
@@ -170,6 +173,9 @@ void DesktopDialPanel::renderView() {
         call->render(state);
     } else if (auto *listenIn = qobject_cast<ListenInView *>(view_.data())) {
         listenIn->render(state);
+    } else if (auto *overlay = qobject_cast<AttendedTransferOverlay *>(view_.data())) {
+        // The held caller shows as held once the far end took the hold, not when it was asked for.
+        overlay->setOriginalOnHold(state.isOnHold);
     } else if (auto *card = qobject_cast<WindowsIncomingCallPanel *>(view_.data())) {
         card->setCaller(
             incomingCallerOf(state), [this] { controller_.answerIncomingCall(); },
@@ -238,6 +244,9 @@ void DesktopDialPanel::layoutView() {
 }
 
 void DesktopDialPanel::showNotice(const DialPanelNotice &notice) {
+    // The compact layout shows them itself, over whichever page is on top (CompactCallNotices).
+    if (!PlatformUtils::isLargeScreen(this))
+        return;
     if (!isVisible()) {
         // Shown when the panel is (a failure while the window sits in the tray, the side panel closed).
         pendingNotice_ = notice;
