@@ -355,6 +355,16 @@ private Q_SLOTS:
         AttendedTransferOverlay *overlay = w.overlay();
         QVERIFY(overlay);
         QTRY_COMPARE(overlay->currentState(), State::consultationConnected);
+        // The count is the consultation's own: an overlay built anew (another panel, a theme or
+        // language change) carries on from it.
+        clock.advance(std::chrono::seconds(5));
+        QCOMPARE(overlay->durationText(), QStringLiteral("00:05"));
+        {
+            TransferPanelWindow again(*controller_);
+            QTRY_VERIFY(again.overlay());
+            clock.advance(AttendedTransferOverlay::pollInterval); // it reads the session at its first poll
+            QCOMPARE(again.overlay()->durationText(), QStringLiteral("00:05"));
+        }
 
         overlay->completeButton()->press();
         QTRY_COMPARE(overlay->currentState(), State::failed);

@@ -375,9 +375,16 @@ void AttendedTransferOverlay::closeOnce() {
 
 void AttendedTransferOverlay::startDurationTimer() {
     stopDurationTimer();
-    durationSeconds_ = 0;
-    durationTimer_ = timers::periodic(this, std::chrono::seconds(1), [this] {
-        ++durationSeconds_;
+    // The consultation's own time: an overlay built anew (theme, language, the panel reopened)
+    // carries on from it rather than from zero.
+    const auto count = [this] {
+        const std::optional<AttendedTransferSession> &session = TransferManager::instance().currentSession();
+        const QDateTime since = session ? session->consultationConnectedAt : QDateTime();
+        durationSeconds_ = since.isValid() ? int(std::max<qint64>(0, since.secsTo(Clock::instance().now()))) : 0;
+    };
+    count();
+    durationTimer_ = timers::periodic(this, std::chrono::seconds(1), [this, count] {
+        count();
         render();
     });
 }
