@@ -148,14 +148,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("answers");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("missedEvent");
-        QTest::newRow("answered") << 0 << true << "ANSWERED"
-                                  << "";
-        QTest::newRow("busy") << 486 << false << "BUSY"
-                              << "Busy Here";
-        QTest::newRow("declined") << 603 << false << "BUSY"
-                                  << "Decline";
-        QTest::newRow("unanswered, the caller gives up") << 0 << false << "NO ANSWER"
-                                                         << "RINGCANCELED";
+        QTest::newRow("answered") << 0 << true << QString("ANSWERED") << QString();
+        QTest::newRow("busy") << 486 << false << QString("BUSY") << QString("Busy Here");
+        QTest::newRow("declined") << 603 << false << QString("BUSY") << QString("Decline");
+        QTest::newRow("unanswered, the caller gives up")
+            << 0 << false << QString("NO ANSWER") << QString("RINGCANCELED");
     }
 
     void carriedCallsReachTheLists() {
