@@ -353,19 +353,26 @@ void TransferManager::callStateChanged(const sip::CallPtr &call, const sip::Call
     }
 }
 
-void TransferManager::followOriginal(const sip::CallPtr &successor) {
+bool TransferManager::consultationOutlivesOriginal(const QString &holdFailure) {
     switch (session_->state) {
     case AttendedTransferState::holdingOriginal:
-        // The hold was asked of the old dialog: the start stops, and the new call goes on as it came.
-        Q_EMIT originalHoldSettled(false, QStringLiteral("the call moved to a new dialog"));
-        return;
+        // The start is waiting for the hold of a dialog that is gone: it stops there.
+        Q_EMIT originalHoldSettled(false, holdFailure);
+        return false;
     case AttendedTransferState::completing:
     case AttendedTransferState::completed:
     case AttendedTransferState::cancelling:
-        return;
+        // The transfer ends it, or the agent has left the consultation already.
+        return false;
     default:
-        break;
+        return true;
     }
+}
+
+void TransferManager::followOriginal(const sip::CallPtr &successor) {
+    // A start waiting for the hold stops; the new call then goes on as it came.
+    if (!consultationOutlivesOriginal(QStringLiteral("the call moved to a new dialog")))
+        return;
     printLine(QStringLiteral("TransferManager: the held call goes on in a new dialog"));
     session_->originalCall = successor;
     session_->holdAccepted = false;
@@ -451,19 +458,8 @@ QCoro::Task<bool> TransferManager::cancelAttendedTransfer() {
 }
 
 void TransferManager::originalEnded(const sip::CallPtr &original) {
-    switch (session_->state) {
-    case AttendedTransferState::holdingOriginal:
-        // The start is waiting for the hold: it stops there.
-        Q_EMIT originalHoldSettled(false, QStringLiteral("the call ended"));
+    if (!consultationOutlivesOriginal(QStringLiteral("the call ended")))
         return;
-    case AttendedTransferState::completing:
-    case AttendedTransferState::completed:
-    case AttendedTransferState::cancelling:
-        // The transfer ends it, or the agent has left the consultation already.
-        return;
-    default:
-        break;
-    }
     // The caller hung up while the agent consults: nothing is left to transfer, and the agent stays
     // with the target. The consultation call and its stream go to whoever tracks the agent's call.
     printLine(QStringLiteral("TransferManager: the held call ended during the consultation"));

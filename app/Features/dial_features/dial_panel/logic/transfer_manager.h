@@ -136,6 +136,10 @@ private:
     QCoro::Task<kivora::media::MediaStreamPtr> openConsultationStream();
     QCoro::Task<kivora::Result<>> holdOriginal(kivora::sip::CallPtr original);
     void originalEnded(const kivora::sip::CallPtr &original);
+    // The held call left its dialog (ended, or went on in a new one): false when that settles
+    // nothing more for the consultation (a start waiting for the hold stops with `holdFailure`; a
+    // transfer being completed or cancelled is past it).
+    bool consultationOutlivesOriginal(const QString &holdFailure);
     // Whether the session started as `run` is still the one running.
     bool isRunning(quint64 run) const { return session_ && run == sessionRun_; }
     // The held call goes on in a new dialog (Replaces, a REFER we followed): the transfer goes on
