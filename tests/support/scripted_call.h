@@ -34,6 +34,7 @@ public:
     bool isRemoteHold() const override { return false; }
     bool isMuted() const override { return false; }
     QString endCause() const override { return {}; }
+    QString takesOverFrom() const override { return takesOver; }
 
     bool answer(std::shared_ptr<kivora::sip::LocalMediaStream>) override { return note(QStringLiteral("answer")); }
     bool hangup(int statusCode) override {
@@ -62,6 +63,7 @@ public:
 
     QStringList asked;
     bool refuseStatus = false; // a hang-up with a status code fails
+    QString takesOver;         // the id of the call whose place this one takes (Replaces, a followed REFER)
 
 private:
     bool note(const QString &step) {

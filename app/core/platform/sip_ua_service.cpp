@@ -193,6 +193,17 @@ bool SipUaService::isRegistered() const { return agent_ && agent_->isRegistered(
 
 QList<media::PeerConnection *> SipUaService::liveLegs() const { return media_.openPeerConnections(); }
 
+void SipUaService::followCall(const sip::CallPtr &call) {
+    if (!call || call->isEnded() || call == currentCall_)
+        return;
+    ++callActivity_;
+    currentCall_ = call;
+    publishPeerConnection(call);
+    const bool incoming = call->direction() == sip::CallDirection::Incoming;
+    setCall(SipStateMapping::callStateOf(call->state(), incoming),
+            incoming ? CallDirection::incoming : CallDirection::outgoing);
+}
+
 QString SipUaService::callState() const { return currentCall_ ? currentCall_->stateText() : QStringLiteral("none"); }
 
 void SipUaService::transportStateChanged(const sip::TransportStateEvent &event) {

@@ -56,6 +56,9 @@ public:
     kivora::media::PeerConnection *livePeerConnection() const { return livePeerConnection_; }
     // Every open leg of the agent's calls (a consultation and the call it holds, too).
     QList<kivora::media::PeerConnection *> liveLegs() const;
+    // The agent's call goes on in `call`, placed without this service (the consultation of a
+    // transfer whose held caller left): the phone's state and media follow it.
+    void followCall(const kivora::sip::CallPtr &call);
 
     // UserAgentListener
     void transportStateChanged(const kivora::sip::TransportStateEvent &event) override;

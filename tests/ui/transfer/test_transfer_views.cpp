@@ -346,8 +346,9 @@ private Q_SLOTS:
         [](TransferManager &m, sip::CallPtr call) -> QCoro::Task<> {
             co_await m.startAttendedTransfer(call, QStringLiteral("1003"));
         }(manager, original);
-        // The far end takes the hold; then the consultation is dialled.
+        // The far end takes the hold; then the consultation is dialled, and answered.
         manager.callStateChanged(original, sip::CallStateEvent{sip::CallState::Hold, sip::Originator::Local, 0, {}});
+        QTRY_VERIFY(manager.currentSession() && manager.currentSession()->consultationCall == consultation);
         manager.callStateChanged(consultation, sip::CallStateEvent{sip::CallState::Confirmed, {}, 0, {}});
         QCoreApplication::processEvents();
         AttendedTransferOverlay *overlay = w.overlay();

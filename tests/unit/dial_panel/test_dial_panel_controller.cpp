@@ -185,8 +185,10 @@ private Q_SLOTS:
 
     // "On Hold" and the paused count follow the far end's answer to the agent's request, not the
     // request; a refusal says why in a red bar and changes nothing; the far end's own hold shows as
-    // theirs, leaving the agent's hold and count alone. Steps: "hold" (the agent's button), "HOLD",
-    // "UNHOLD" (taken), "HOLD_FAILED", "UNHOLD_FAILED" (refused), "farHOLD", "farUNHOLD".
+    // theirs, leaving the agent's hold and count alone. A new dialog that takes the call's place
+    // (Replaces, a followed REFER) starts with neither hold, and the count goes on. Steps: "hold"
+    // (the agent's button), "HOLD", "UNHOLD" (taken), "HOLD_FAILED", "UNHOLD_FAILED" (refused),
+    // "farHOLD", "farUNHOLD", "NEWDIALOG" (the call goes on in a new dialog; later steps are its).
     void holdFollowsTheOutcome_data() {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<bool>("onHold");
@@ -207,6 +209,12 @@ private Q_SLOTS:
         QTest::newRow("far end holds") << QStringList{"farHOLD"} << false << true << 7 << QStringList{} << 0;
         QTest::newRow("far end holds and resumes")
             << QStringList{"farHOLD", "farUNHOLD"} << false << false << 7 << QStringList{} << 0;
+        QTest::newRow("held call goes on in a new dialog")
+            << QStringList{"hold", "HOLD", "NEWDIALOG"} << false << false << 7 << QStringList{} << 1;
+        QTest::newRow("hold asked as the call moves to a new dialog")
+            << QStringList{"hold", "NEWDIALOG", "hold", "HOLD"} << true << false << 3 << QStringList{} << 2;
+        QTest::newRow("far end's hold ends with its dialog")
+            << QStringList{"farHOLD", "NEWDIALOG"} << false << false << 7 << QStringList{} << 0;
     }
 
     void holdFollowsTheOutcome() {
@@ -223,8 +231,17 @@ private Q_SLOTS:
         });
         clock.advance(std::chrono::seconds(3));
         using sip::CallState;
+        const Scripted first = call;
         for (const QString &step : steps) {
-            if (step == u"hold")
+            if (step == u"NEWDIALOG") {
+                Scripted successor = newCall(sip::CallDirection::Incoming, QStringLiteral("1002"));
+                successor->takesOver = call->id();
+                for (const CallState state : {CallState::CallInitiation, CallState::Progress, CallState::Accepted})
+                    successor->report(*controller_, state, successor);
+                call->report(*controller_, CallState::Ended, call);
+                successor->report(*controller_, CallState::Confirmed, successor);
+                call = successor;
+            } else if (step == u"hold")
                 controller_->toggleHold();
             else if (step == u"HOLD" || step == u"UNHOLD")
                 call->report(*controller_, step == u"HOLD" ? CallState::Hold : CallState::Unhold, call,
@@ -244,7 +261,11 @@ private Q_SLOTS:
         QTEST(controller_->state().callSeconds, "seconds");
         QTEST(bars, "bars");
         // One request at a time reaches the call.
-        QTEST(int(call->asked.count(QStringLiteral("hold")) + call->asked.count(QStringLiteral("unhold"))), "requests");
+        const auto requests = [](const Scripted &to) {
+            return int(to->asked.count(QStringLiteral("hold")) + to->asked.count(QStringLiteral("unhold")));
+        };
+        QTEST(requests(first) + (call == first ? 0 : requests(call)), "requests");
+        QVERIFY(!controller_->isRingtonePlaying());
         controller_->hangup();
         call->report(*controller_, CallState::Ended, call);
     }

@@ -38,6 +38,7 @@ public:
     bool isRemoteHold() const override { return false; }
     bool isMuted() const override { return false; }
     QString endCause() const override { return {}; }
+    QString takesOverFrom() const override { return takesOver; }
     bool answer(std::shared_ptr<sip::LocalMediaStream>) override { return true; }
     bool hangup(int statusCode) override { return note(QStringLiteral("hangup:%1").arg(statusCode)); }
     // As the user agent: a hold lands with the far end's answer, and no resume is taken while a
@@ -76,6 +77,7 @@ public:
     QStringList asked;
     std::shared_ptr<sip::ReferRequest> lastRefer;
     bool holdLands = true; // false: the hold's answer comes when the test calls landHold()
+    QString takesOver;     // the id of the call whose place this one takes (Replaces, a followed REFER)
 
 private:
     bool note(const QString &step) {
@@ -346,6 +348,68 @@ private Q_SLOTS:
         const qsizetype asked = original_->asked.size();
         clock.advance(TransferManager::resumeRetryLimit);
         QCOMPARE(original_->asked.size(), asked);
+    }
+
+    // Calls that come and go during the consultation, other than the one the manager placed, are
+    // not the consultation: neither an incoming one nor one a REFER makes us place.
+    void otherCallsAreNotTheConsultation_data() {
+        QTest::addColumn<sip::CallDirection>("direction");
+        QTest::newRow("incoming") << sip::CallDirection::Incoming;
+        QTest::newRow("placed for a REFER") << sip::CallDirection::Outgoing;
+    }
+
+    void otherCallsAreNotTheConsultation() {
+        QFETCH(sip::CallDirection, direction);
+        FakeClock clock;
+        startConnected(clock);
+        const auto other = std::make_shared<TransferTestCall>(QStringLiteral("other"), QStringLiteral("x"),
+                                                              QStringLiteral("y"), direction, QStringLiteral("1005"));
+        const qsizetype statesBefore = seen_.size();
+        for (const sip::CallState state : {sip::CallState::Progress, sip::CallState::Confirmed, sip::CallState::Ended})
+            other->report(state, other);
+        settle();
+        QVERIFY(!manager().isConsultationCall(other));
+        QVERIFY(manager().isConsultationCall(consultation_));
+        QCOMPARE(manager().currentSession()->consultationCall, sip::CallPtr(consultation_));
+        QCOMPARE(manager().currentSession()->state, State::consultationConnected);
+        QCOMPARE(seen_.size(), statesBefore);
+        QVERIFY(!original_->asked.contains(QStringLiteral("unhold")));
+        consultation_->report(sip::CallState::Ended, consultation_);
+        clock.advance(TransferManager::failureCleanupDelay);
+        settle();
+    }
+
+    // The held call goes on in a new dialog during the consultation (a Replaces or a REFER the
+    // caller's side sent): the transfer follows it, holds it, and joins it to the target; the old
+    // dialog's end fails nothing.
+    void heldCallMovesToANewDialog() {
+        FakeClock clock;
+        startConnected(clock);
+        const auto successor =
+            std::make_shared<TransferTestCall>(QStringLiteral("next"), QStringLiteral("fn"), QStringLiteral("tn"),
+                                               sip::CallDirection::Incoming, QStringLiteral("1002"));
+        successor->takesOver = original_->id();
+        successor->report(sip::CallState::Progress, successor);
+        successor->report(sip::CallState::Accepted, successor);
+        original_->report(sip::CallState::Ended, original_);
+        successor->report(sip::CallState::Confirmed, successor);
+        QCOMPARE(successor->asked, QStringList{QStringLiteral("hold")});
+        QCOMPARE(manager().currentSession()->originalCall, sip::CallPtr(successor));
+        QCOMPARE(manager().currentSession()->state, State::consultationConnected);
+        QVERIFY(!manager().takeConsultationAfter(original_));
+
+        bool completed = false;
+        [](bool &out) -> QCoro::Task<> {
+            out = co_await TransferManager::instance().completeAttendedTransfer();
+        }(completed);
+        QCOMPARE(successor->asked.last(), QStringLiteral("attendedRefer:k3j9"));
+        successor->lastRefer->reportStatus(200, QStringLiteral("SIP/2.0 200 OK"));
+        settle();
+        QCOMPARE(manager().currentSession()->state, State::completed);
+        clock.advance(TransferManager::completedLinger);
+        settle();
+        QVERIFY(completed);
+        QVERIFY(original_->asked.filter(QStringLiteral("Refer"), Qt::CaseInsensitive).isEmpty());
     }
 
     // A second start while one runs is refused and leaves the first alone.

@@ -28,11 +28,9 @@ constexpr int finishedCallsKept = 32;
 } // namespace
 
 bool DialPanelController::isConsultationLeg(const sip::CallPtr &call) const {
-    // Only the consultation INVITE the transfer placed itself: any call that comes in meanwhile is a
-    // second call like any other.
-    const std::optional<AttendedTransferSession> &session = TransferManager::instance().currentSession();
-    return session && session->originalCall && call && session->originalCall != call &&
-           call->direction() == sip::CallDirection::Outgoing;
+    // Only the consultation the transfer placed itself: any call that comes in meanwhile, or that a
+    // REFER makes us place, is a call like any other.
+    return TransferManager::instance().isConsultationCall(call);
 }
 
 bool DialPanelController::wasFinished(const sip::CallPtr &call) const {
@@ -194,8 +192,8 @@ void DialPanelController::handleCallStateUpdate(const sip::CallPtr &call, const 
         handleProgress(call);
         return;
     case CallState::Confirmed: {
-        // A call that took the place over confirms a place whose timer already runs.
-        const bool timerRuns = state().callConfirmed && callTimer_;
+        // A call that took the place over confirms a place whose count goes on.
+        const bool placeConfirmed = state().callConfirmed;
         stopIncomingRingtone();
         update([](DialPanelState &next) {
             next.isInCall = true;
@@ -203,8 +201,10 @@ void DialPanelController::handleCallStateUpdate(const sip::CallPtr &call, const 
             next.isRinging = false;
             next.callConfirmed = true;
         });
-        if (!timerRuns)
+        if (!placeConfirmed)
             startCallTimer();
+        else if (!callTimer_ && !state().isOnHold)
+            startCallTimer(state().callSeconds);
         if (state().isSpyMode && !state().spyDtmfSent)
             QMetaObject::invokeMethod(this, &DialPanelController::scheduleSpyDtmfAfterConfirm, Qt::QueuedConnection);
         return;
@@ -285,14 +285,21 @@ void DialPanelController::takeOverPlace(const sip::CallPtr &call) {
     rememberFinished(currentCall_);
     currentCall_ = call;
     stopIncomingRingtone();
+    // A hold or resume asked of the old dialog has no answer to come.
+    holdRequested_.reset();
     const bool muted = call->isMuted();
     const bool held = call->isOnHold();
+    const bool remoteHold = call->isRemoteHold();
     update([&](DialPanelState &next) {
         next.isRinging = false;
         next.isInCall = true;
         next.isMuted = muted;
         next.isOnHold = held;
+        next.isRemoteHold = remoteHold;
     });
+    // The count paused by the agent's hold of the old dialog goes on in the new one.
+    if (!held && !callTimer_ && state().callConfirmed)
+        startCallTimer(state().callSeconds);
 }
 
 void DialPanelController::startAutoAnswerTimer() {

@@ -2,6 +2,8 @@
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
+#include "core/platform/sip_service_factory.h"
+#include "core/platform/sip_ua_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
 #include "core/utils/run_detached.h"
@@ -291,8 +293,14 @@ void DialPanelController::adoptConsultationOf(const sip::CallPtr &endedOriginal)
         if (!next.showCid)
             next.callerDisplayName.reset();
     });
-    if (confirmed)
-        startCallTimer();
+    // The count is the consultation's own, from when the target answered.
+    if (confirmed) {
+        const qint64 since = leg->connectedAt.isValid() ? leg->connectedAt.secsTo(Clock::instance().now()) : 0;
+        startCallTimer(int(std::max<qint64>(0, since)));
+    }
+    // The phone's published state follows the agent's call into the consultation.
+    if (SipServiceFactory::hasInstance())
+        SipServiceFactory::desktopService().followCall(consultation);
     runDetached(lookUpCaller(consultation, number));
 }
 
@@ -316,11 +324,9 @@ void DialPanelController::onTransferStateChanged() {
     // Cancel brings them back.
     if (!state().isAttendedTransferActive || TransferManager::instance().currentSession())
         return;
-    const bool callGoesOn = currentCall_ && !currentCall_->isEnded();
-    update([callGoesOn](DialPanelState &next) {
+    // "On Hold" goes with the resume's confirmation, which the manager waits for.
+    update([](DialPanelState &next) {
         next.attendedTransferTarget.reset();
         next.isAttendedTransferActive = false;
-        if (callGoesOn)
-            next.isOnHold = false;
     });
 }

@@ -204,15 +204,18 @@ QCoro::Task<kivora::Result<>> TransferManager::startAttendedTransfer(sip::CallPt
         co_return kivora::Failure(QStringLiteral("no call or no target"));
     // A consultation handed over earlier and never taken belongs to nobody now.
     handover_.reset();
+    const quint64 run = ++sessionRun_;
     QString failure;
     try {
-        session_ = AttendedTransferSession{original, nullptr, nullptr, AttendedTransferState::holdingOriginal,
-                                           target.trimmed()};
+        session_ = AttendedTransferSession{};
+        session_->originalCall = original;
+        session_->target = target.trimmed();
+        originalTakeover_.reset();
         notifyState(AttendedTransferState::holdingOriginal);
         // The hold's answer comes as an event of the original call.
         listen(true);
         const kivora::Result<> held = co_await holdOriginal(original);
-        if (!session_ || session_->originalCall != original)
+        if (!isRunning(run))
             co_return kivora::Failure(QStringLiteral("the transfer was cancelled"));
         if (!held) {
             // Nothing was changed and nothing may be dialled: the caller would hear the consultation.
@@ -223,7 +226,7 @@ QCoro::Task<kivora::Result<>> TransferManager::startAttendedTransfer(sip::CallPt
         }
         notifyState(AttendedTransferState::dialingConsultation);
         const media::MediaStreamPtr stream = co_await openConsultationStream();
-        if (!session_ || session_->originalCall != original) {
+        if (!isRunning(run)) {
             if (stream)
                 stream->dispose();
             co_return kivora::Failure(QStringLiteral("the transfer was cancelled"));
@@ -232,16 +235,23 @@ QCoro::Task<kivora::Result<>> TransferManager::startAttendedTransfer(sip::CallPt
             throw std::runtime_error("Failed to access microphone");
         session_->consultationStream = stream;
         printLine(QStringLiteral("TransferManager: Dialing consultation call to ") + session_->target);
-        if (!placeCall_ || !placeCall_(session_->target, stream))
+        placingConsultation_ = true;
+        const sip::CallPtr placed = placeCall_ ? placeCall_(session_->target, stream) : nullptr;
+        placingConsultation_ = false;
+        if (!placed)
             throw std::runtime_error("the consultation call could not be placed");
+        if (isRunning(run))
+            session_->consultationCall = placed;
         co_return kivora::Result<>();
     } catch (const std::exception &e) {
+        placingConsultation_ = false;
         failure = QString::fromUtf8(e.what());
     }
     printLine(QStringLiteral("TransferManager: Start attended transfer failed: ") + failure);
-    if (session_)
+    if (isRunning(run)) {
         notifyState(AttendedTransferState::failed);
-    co_await cancelAttendedTransfer();
+        co_await cancelAttendedTransfer();
+    }
     co_return kivora::Failure(failure);
 }
 
@@ -266,18 +276,44 @@ QCoro::Task<kivora::Result<>> TransferManager::holdOriginal(sip::CallPtr origina
     co_return kivora::Result<>();
 }
 
+bool TransferManager::isConsultationCall(const sip::CallPtr &call) const {
+    if (!session_ || !call || call == session_->originalCall)
+        return false;
+    if (session_->consultationCall)
+        return call == session_->consultationCall;
+    return placingConsultation_ && call->direction() == sip::CallDirection::Outgoing;
+}
+
 void TransferManager::callStateChanged(const sip::CallPtr &call, const sip::CallStateEvent &event) {
     if (!session_ || !call)
         return;
     using sip::CallState;
+    switch (originalTakeover_.see(session_->originalCall, call, event)) {
+    case sip::CallTakeover::Step::Pending:
+    case sip::CallTakeover::Step::Dropped:
+        return;
+    case sip::CallTakeover::Step::HandedOver: {
+        const sip::CallPtr successor = originalTakeover_.successor();
+        originalTakeover_.reset();
+        followOriginal(successor);
+        return;
+    }
+    case sip::CallTakeover::Step::TookOver:
+        followOriginal(call);
+        break;
+    case sip::CallTakeover::Step::None:
+        break;
+    }
     const bool isOriginal = call == session_->originalCall;
-    const bool isConsultation = !isOriginal && call->direction() == sip::CallDirection::Outgoing;
+    const bool isConsultation = isConsultationCall(call);
     printLine(QStringLiteral("TransferManager: ") +
               (isConsultation ? QStringLiteral("CONSULTATION")
                               : (isOriginal ? QStringLiteral("ORIGINAL") : QStringLiteral("UNKNOWN"))) +
               QStringLiteral(" call ") + sip::callStateName(event.state) + QStringLiteral(" ") + call->id());
     if (isOriginal) {
-        if (event.state == CallState::Hold && event.originator == sip::Originator::Local)
+        if (event.state == CallState::Confirmed && std::exchange(session_->holdOriginalOnConfirm, false))
+            call->hold();
+        else if (event.state == CallState::Hold && event.originator == sip::Originator::Local)
             Q_EMIT originalHoldSettled(true, QString());
         else if (event.state == CallState::HoldFailed)
             Q_EMIT originalHoldSettled(false, refusalText(event));
@@ -295,6 +331,8 @@ void TransferManager::callStateChanged(const sip::CallPtr &call, const sip::Call
         break;
     case CallState::Accepted:
     case CallState::Confirmed:
+        if (session_->consultationConnectedAt.isNull())
+            session_->consultationConnectedAt = Clock::instance().now();
         notifyState(AttendedTransferState::consultationConnected);
         break;
     case CallState::Ended:
@@ -315,6 +353,29 @@ void TransferManager::callStateChanged(const sip::CallPtr &call, const sip::Call
     }
 }
 
+void TransferManager::followOriginal(const sip::CallPtr &successor) {
+    switch (session_->state) {
+    case AttendedTransferState::holdingOriginal:
+        // The hold was asked of the old dialog: the start stops, and the new call goes on as it came.
+        Q_EMIT originalHoldSettled(false, QStringLiteral("the call moved to a new dialog"));
+        return;
+    case AttendedTransferState::completing:
+    case AttendedTransferState::completed:
+    case AttendedTransferState::cancelling:
+        return;
+    default:
+        break;
+    }
+    printLine(QStringLiteral("TransferManager: the held call goes on in a new dialog"));
+    session_->originalCall = successor;
+    session_->holdAccepted = false;
+    // Whoever is on the new dialog must not hear the consultation.
+    if (successor->isEstablished())
+        session_->holdAccepted = successor->hold();
+    else
+        session_->holdOriginalOnConfirm = true;
+}
+
 QCoro::Task<bool> TransferManager::completeAttendedTransfer() {
     if (!session_) {
         printLine(QStringLiteral("TransferManager: No attended transfer in progress"));
@@ -324,6 +385,7 @@ QCoro::Task<bool> TransferManager::completeAttendedTransfer() {
         printLine(QStringLiteral("TransferManager: No consultation call to complete transfer"));
         co_return false;
     }
+    const quint64 run = sessionRun_;
     const sip::CallPtr original = session_->originalCall;
     const sip::CallPtr consultation = session_->consultationCall;
     notifyState(AttendedTransferState::completing);
@@ -352,7 +414,7 @@ QCoro::Task<bool> TransferManager::completeAttendedTransfer() {
                 failure = verdict.error();
         }
     }
-    if (!session_ || session_->originalCall != original)
+    if (!isRunning(run))
         co_return false;
     if (!failure.isEmpty()) {
         // Both calls stay as they are: the agent cancels to return to the held caller.
@@ -362,7 +424,7 @@ QCoro::Task<bool> TransferManager::completeAttendedTransfer() {
     }
     notifyState(AttendedTransferState::completed);
     co_await timers::delay(completedLinger);
-    if (session_ && session_->originalCall == original)
+    if (isRunning(run))
         cleanup();
     co_return true;
 }
@@ -372,6 +434,7 @@ QCoro::Task<bool> TransferManager::cancelAttendedTransfer() {
         printLine(QStringLiteral("TransferManager: No attended transfer to cancel"));
         co_return false;
     }
+    const quint64 run = sessionRun_;
     const sip::CallPtr original = session_->originalCall;
     notifyState(AttendedTransferState::cancelling);
     if (session_->consultationCall && !session_->consultationCall->isEnded() &&
@@ -382,7 +445,7 @@ QCoro::Task<bool> TransferManager::cancelAttendedTransfer() {
     if (resumeOriginal(original, QStringLiteral("TransferManager: Error unholding original call: ")))
         printLine(QStringLiteral("TransferManager: Original call resumed"));
     co_await timers::delay(cancelStepDelay);
-    if (session_ && session_->originalCall == original)
+    if (isRunning(run))
         cleanup();
     co_return true;
 }
@@ -406,7 +469,8 @@ void TransferManager::originalEnded(const sip::CallPtr &original) {
     printLine(QStringLiteral("TransferManager: the held call ended during the consultation"));
     if (session_->consultationCall && !session_->consultationCall->isEnded())
         handover_ = ConsultationHandover{original, session_->consultationCall,
-                                         std::exchange(session_->consultationStream, nullptr)};
+                                         std::exchange(session_->consultationStream, nullptr),
+                                         session_->consultationConnectedAt};
     notifyState(AttendedTransferState::failed);
     cleanup();
 }
@@ -485,6 +549,7 @@ void TransferManager::cleanup() {
     cleanupTimer_ = nullptr;
     listen(false);
     releaseConsultationStream();
+    originalTakeover_.reset();
     const bool hadSession = session_.has_value();
     session_.reset();
     if (hadSession || !disposed_)

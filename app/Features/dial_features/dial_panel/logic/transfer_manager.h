@@ -3,9 +3,11 @@
 #include "libs/base/result.h"
 #include "libs/media/media_stream.h"
 #include "libs/sip/ua/call.h"
+#include "libs/sip/ua/call_takeover.h"
 #include "libs/sip/ua/user_agent_listener.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,11 +35,13 @@ QString attendedTransferStateName(AttendedTransferState state);
 // An attended transfer in progress: the held call and the consultation call to the target.
 struct AttendedTransferSession {
     kivora::sip::CallPtr originalCall;
-    kivora::sip::CallPtr consultationCall; // the first outgoing call after the hold, once it reports
+    kivora::sip::CallPtr consultationCall; // the call the manager placed to the target
     kivora::media::MediaStreamPtr consultationStream;
     AttendedTransferState state = AttendedTransferState::holdingOriginal;
     QString target;
-    bool holdAccepted = false; // the original call took the hold request
+    bool holdAccepted = false;          // the original call took the hold request
+    QDateTime consultationConnectedAt;  // when the target answered
+    bool holdOriginalOnConfirm = false; // the original moved to a new dialog that is not up yet
 };
 
 // The consultation call of a transfer whose held caller hung up: it goes on as the agent's call,
@@ -46,6 +50,7 @@ struct ConsultationHandover {
     kivora::sip::CallPtr originalCall; // ended
     kivora::sip::CallPtr consultationCall;
     kivora::media::MediaStreamPtr consultationStream;
+    QDateTime connectedAt; // when the target answered; null when it never did
 };
 
 // The one place where a live call is handed on: blind by REFER, or attended by holding the call,
@@ -78,6 +83,9 @@ public:
     static TransferManager &instance();
 
     const std::optional<AttendedTransferSession> &currentSession() const { return session_; }
+    // Whether `call` is the consultation call the running transfer placed. Any other call, a call
+    // that comes in meanwhile or one a REFER makes us place, is not.
+    bool isConsultationCall(const kivora::sip::CallPtr &call) const;
 
     // Blind transfer of `call` to `target`; succeeds once the far end reports the transfer done.
     QCoro::Task<kivora::Result<>> blindTransfer(kivora::sip::CallPtr call, QString target);
@@ -128,8 +136,17 @@ private:
     QCoro::Task<kivora::media::MediaStreamPtr> openConsultationStream();
     QCoro::Task<kivora::Result<>> holdOriginal(kivora::sip::CallPtr original);
     void originalEnded(const kivora::sip::CallPtr &original);
+    // Whether the session started as `run` is still the one running.
+    bool isRunning(quint64 run) const { return session_ && run == sessionRun_; }
+    // The held call goes on in a new dialog (Replaces, a REFER we followed): the transfer goes on
+    // with it, held like the old one.
+    void followOriginal(const kivora::sip::CallPtr &successor);
 
     std::optional<AttendedTransferSession> session_;
+    quint64 sessionRun_ = 0;
+    // While the consultation call is being placed: its first events come before the stack hands it back.
+    bool placingConsultation_ = false;
+    kivora::sip::CallTakeover originalTakeover_;
     StreamOpener openStream_;
     CallPlacer placeCall_;
     ListenerHook listenerHook_;
