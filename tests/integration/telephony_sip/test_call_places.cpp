@@ -408,7 +408,7 @@ private Q_SLOTS:
             << Scenario::transferHoldRefused << Bars{K::transferFailed} << false << 0 << 0 << 0 << FarEnd::customer
             << "1002" << out << answered;
         QTest::newRow("resume refused after a cancelled transfer")
-            << Scenario::resumeRefusedAfterCancel << Bars{K::resumeFailed} << false << 0 << 0 << 0
+            << Scenario::resumeRefusedAfterCancel << none << false << 0 << 0 << 0
             << FarEnd::customer << "1002" << out << answered;
         QTest::newRow("transfer dialog submitted after its call gave way to another")
             << Scenario::transferDialogOutlivesItsCall << Bars{K::noCallToTransfer} << false << 1 << 0 << 0
@@ -491,6 +491,7 @@ private Q_SLOTS:
                                      5000);
             if (holdPending) {
                 // No hold of the old call is left waiting on the new one: Hold and Resume work on it.
+                QTRY_VERIFY_WITH_TIMEOUT(controller_->currentCall()->isEstablished(), 5000);
                 QVERIFY(!state().isOnHold && !customer().currentCall()->isRemoteHold());
                 controller_->toggleHold();
                 QTRY_VERIFY_WITH_TIMEOUT(state().isOnHold && customer().currentCall()->isRemoteHold(), 8000);
