@@ -1,7 +1,9 @@
+#include "Features/call_history_feature/data/repositories/call_history_repository.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/dial_features/dial_panel/presentation/call_controls.h"
 #include "Features/dial_features/dial_panel/presentation/desktop_dial_panel.h"
 #include "Features/dial_features/dial_panel/presentation/dial_controls.h"
+#include "Features/dial_features/dial_panel/presentation/dial_panel_bar.h"
 #include "Features/dial_features/dial_panel/presentation/dial_view.h"
 #include "Features/dial_features/dial_panel/presentation/hangup_section.h"
 #include "Features/dial_features/dial_panel/presentation/in_call_keypad.h"
@@ -16,6 +18,7 @@
 #include "core/platform/webrtc_local_stream.h"
 #include "core/platform/webrtc_sip_media_engine.h"
 #include "core/services/shared_pref.h"
+#include "core/services/spy_call_service.h"
 #include "peer_phone.h"
 #include "production_phone.h"
 #include "telephony_audio.h"
@@ -23,6 +26,7 @@
 #include "unit/server/test_support.h"
 #include "unit/telephony_sip/telephony_test_support.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -148,6 +152,69 @@ private Q_SLOTS:
         tap(view->hangupSection()->hangupButton());
         QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
         QCOMPARE(infos.count(), 0); // the call is over: nothing can arrive any more
+    }
+
+    // A call that fails says why in the panel's red bar: the far end's reason phrase for a final
+    // response, or what went wrong here. A call that went out is recorded, as a call nobody
+    // answered; one that never left the machine is not.
+    void failedCallSaysWhy_data() {
+        QTest::addColumn<QString>("how"); // "dial", "offline" (dial without a network address for the
+                                          // audio), or "listen-in" through the live calls' Spy
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("refuseWith"); // the far end's answer
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<int>("records");
+        QTest::newRow("unroutable number") << "dial"
+                                           << "+971552000000" << 0 << "Call failed: Not Found" << 1;
+        QTest::newRow("far end busy") << "dial"
+                                      << "1002" << 486 << "Call failed: Busy Here" << 1;
+        QTest::newRow("far end declines") << "dial"
+                                          << "1002" << 603 << "Call failed: Decline" << 1;
+        // The test server has no listen-in service, as a phone without that right reaches none.
+        QTest::newRow("listen-in refused") << "listen-in"
+                                           << "" << 0 << "Call failed: Not Found" << 1;
+        // Stands in for a machine with no network: relayed addresses only, and no relay to give one.
+        QTest::newRow("no network") << "offline"
+                                    << "1002" << 0 << "Call failed: No network connection" << 0;
+    }
+
+    void failedCallSaysWhy() {
+        QFETCH(QString, how);
+        QFETCH(QString, number);
+        QFETCH(int, refuseWith);
+        QFETCH(QString, bar);
+        // A dial within two seconds of the last one is taken for a double-click.
+        QTest::qWait(int(std::chrono::milliseconds(DialPanelController::dialDebounce).count()) + 100);
+        CallHistoryRepository::instance().reset();
+        peer_->refuseWith = refuseWith;
+        kivora::media::MediaEngine &media = MediaEngineProvider::engine();
+        if (how == u"offline")
+            media.setIceTransportPolicy(kivora::media::IceTransportPolicy::Relay);
+        const auto restore = qScopeGuard([this, &media] {
+            peer_->refuseWith = 0;
+            media.setIceTransportPolicy(kivora::media::IceTransportPolicy::All);
+        });
+        if (how != u"listen-in") {
+            controller_->setNumber(number);
+            auto *dial = qobject_cast<DialView *>(panel_->currentView());
+            QVERIFY(dial);
+            QTRY_VERIFY(dial->callButton()->isEnabled());
+            tap(dial->callButton());
+        } else {
+            SpyTarget target;
+            target.callerNumber = QStringLiteral("1002");
+            target.extension = QStringLiteral("1003");
+            SpyCallService::instance().requestStart(target);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(panel_->bar()->isShowingBar() ? panel_->bar()->text() : QString(), bar, 8000);
+        QVERIFY(!state().isInCall && !state().isSpyMode);
+        QTRY_VERIFY(qobject_cast<DialView *>(panel_->currentView()));
+        const QList<CallHistoryItem> records = CallHistoryRepository::instance().items();
+        QTEST(int(records.size()), "records");
+        for (const CallHistoryItem &record : records) {
+            QCOMPARE(record.direction, std::optional<QString>(QStringLiteral("Outgoing")));
+            QCOMPARE(record.status, std::optional<QString>(QStringLiteral("NO ANSWER")));
+        }
     }
 
     void cleanupTestCase() {

@@ -28,9 +28,11 @@
 
 #include "support/screen_test.h"
 #include <QDir>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <QtTest>
@@ -337,33 +339,46 @@ private Q_SLOTS:
         QCOMPARE(overview.page()->activeCalls()->list()->rowTexts(0), texts);
     }
 
+    // Spy asks the hub to listen in, or says why not; without a registered phone the button says so
+    // under the pointer and a tap asks nothing.
     void spyTapsAskTheHubOrSayWhyNot_data() {
         QTest::addColumn<QString>("channel");
         QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("registered");
         QTest::addColumn<QString>("bar");
-        QTest::newRow("requested") << R"({"CallerIDNum": "555123", "extension": "1002", "lineNumber": "4",
-                                          "status": "Up", "direction": "inbound"})"
-                                   << false << QString();
-        QTest::newRow("no caller number")
-            << R"({"extension": "1002", "status": "Up"})" << false << "Cannot spy: missing extension or caller number";
+        QTest::addColumn<QString>("tip");
+        const char *up = R"({"CallerIDNum": "555123", "extension": "1002", "lineNumber": "4",
+                             "status": "Up", "direction": "inbound"})";
+        QTest::newRow("requested") << up << false << true << QString() << QString();
+        QTest::newRow("no caller number") << R"({"extension": "1002", "status": "Up"})" << false << true
+                                          << "Cannot spy: missing extension or caller number" << QString();
         QTest::newRow("empty extension") << R"({"CallerIDNum": "555123", "extension": "", "status": "Up"})" << false
-                                         << "Cannot spy: missing extension or caller number";
+                                         << true << "Cannot spy: missing extension or caller number" << QString();
         QTest::newRow("already spying") << R"({"CallerIDNum": "555123", "extension": "1002", "status": "Up"})" << true
-                                        << "Already spying on a call";
+                                        << true << "Already spying on a call" << QString();
+        QTest::newRow("phone not registered") << up << false << false << QString() << "Phone not registered";
     }
     void spyTapsAskTheHubOrSayWhyNot() {
         QFETCH(QString, channel);
         QFETCH(bool, busy);
+        QFETCH(bool, registered);
         QFETCH(QString, bar);
         server_.setDashboardScenario(
             QStringLiteral("acme"), "custom",
             Json::parse(answerWithChannels(Json::array({Json::parse(channel.toStdString())})).toStdString()));
         if (busy)
             spyCallService().updateState(SpyState{SpyPhase::active, SpyTarget{"777", "1009", "inbound", "777|1009|1"}});
+        if (registered)
+            sipStateManager().updateConnectionStatus(SipConnectionStatus::connected);
         Overview overview;
         QSignalSpy events(&spyCallService(), &SpyCallService::eventRaised);
         ActiveCallList *list = overview.page()->activeCalls()->list();
         overview.page()->scrollArea()->ensureWidgetVisible(list);
+        const QPoint spy = list->spyButtonRect(0).center();
+        QHelpEvent hover(QEvent::ToolTip, spy, list->mapToGlobal(spy));
+        QCoreApplication::sendEvent(list, &hover);
+        QTEST(QToolTip::isVisible() ? QToolTip::text() : QString(), "tip");
+        QToolTip::hideText();
         QTest::mouseClick(list, Qt::LeftButton, {}, list->spyButtonRect(0).center());
         MessageBarArea *bars = overview.screen->messageBars();
         QCOMPARE(bars->isShowingBar() ? bars->text() : QString(), bar);
@@ -374,8 +389,8 @@ private Q_SLOTS:
                     out << event.at(0).value<SpyCallEvent>();
             return out;
         }();
-        QCOMPARE(starts.size(), bar.isEmpty() ? 1 : 0);
-        if (bar.isEmpty())
+        QCOMPARE(starts.size(), bar.isEmpty() && registered ? 1 : 0);
+        if (starts.size() == 1)
             QCOMPARE(*starts.first().target, (SpyTarget{"555123", "1002", "inbound", "555123|1002|4"}));
     }
 

@@ -270,6 +270,60 @@ private Q_SLOTS:
         call->report(*controller_, CallState::Ended, call);
     }
 
+    // A call that fails says why, in the agent's words where the cause is on this side; a call the
+    // agent cancelled, or one that rang here, says nothing; a call whose INVITE never went out is
+    // no call to record.
+    void failedCallSaysWhy_data() {
+        QTest::addColumn<sip::CallDirection>("direction");
+        QTest::addColumn<int>("originator"); // sip::Originator
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("bar"); // empty: none
+        QTest::addColumn<int>("records");
+        const auto local = int(sip::Originator::Local);
+        const auto remote = int(sip::Originator::Remote);
+        const auto system = int(sip::Originator::System);
+        const auto out = sip::CallDirection::Outgoing;
+        QTest::newRow("far end's answer") << out << remote << 404 << "Not Found"
+                                          << "Not Found" << 1;
+        QTest::newRow("cancelled by the agent") << out << local << 487 << "Canceled"
+                                                << "" << 1;
+        QTest::newRow("connection lost") << out << system << 0 << "Connection lost"
+                                         << "No network connection" << 1;
+        QTest::newRow("server never answered") << out << local << 408 << "Request Timeout"
+                                               << "No network connection" << 1;
+        QTest::newRow("no network address")
+            << out << local << 0 << "Media error: no network address for the call's audio: no usable network interface"
+            << "No network connection" << 0;
+        QTest::newRow("no microphone") << out << local << 0 << "Media error: the microphone track ended"
+                                       << "Microphone unavailable" << 0;
+        QTest::newRow("caller gave up") << sip::CallDirection::Incoming << remote << 487 << "Canceled"
+                                        << "" << 0;
+    }
+
+    void failedCallSaysWhy() {
+        QFETCH(sip::CallDirection, direction);
+        QFETCH(int, originator);
+        QFETCH(int, status);
+        QFETCH(QString, cause);
+        QFETCH(QString, bar);
+        QStringList bars;
+        QObject context;
+        connect(controller_, &DialPanelController::notice, &context, [&bars](const DialPanelNotice &notice) {
+            if (notice.kind == DialPanelNoticeKind::callFailed)
+                bars << notice.detail;
+        });
+        Scripted call = newCall(direction);
+        call->report(*controller_, sip::CallState::CallInitiation, call);
+        if (direction == sip::CallDirection::Outgoing)
+            call->report(*controller_, sip::CallState::Connecting, call);
+        call->report(*controller_, sip::CallState::Progress, call);
+        call->report(*controller_, sip::CallState::Failed, call, sip::Originator(originator), status, cause);
+        QVERIFY(!controller_->state().isInCall);
+        QCOMPARE(bars, bar.isEmpty() ? QStringList() : QStringList{bar});
+        QTEST(records(), "records");
+    }
+
     // Late events are dropped by the call's identity, not by time: a new call right after a clean-up
     // rings, and the finished call's late ENDED leaves it alone.
     void newCallRightAfterCleanupRings() {

@@ -5,9 +5,11 @@
 #include "core/widgets/soft_shadow.h"
 #include "services/diagnostics/log_redaction.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -185,8 +187,10 @@ void ActiveCallList::paintRow(QPainter &painter, int row) {
     if (!spy.isEmpty()) {
         const QRectF drawn(spy);
         const QRectF pill = mirrored(drawn); // in left-to-right terms
-        const bool hot = spyHovered_ && row == hoveredRow_;
-        QColor glow = overview::violet;
+        const bool usable = spyUnavailable_.isEmpty();
+        const bool hot = usable && spyHovered_ && row == hoveredRow_;
+        const QColor hue = usable ? overview::violet : overview::grey;
+        QColor glow = hue;
         // Sixteen steps of breath are enough to see, and keep the shadow cache small.
         glow.setAlphaF(std::round((hot ? 0.45 : 0.25 + 0.25 * glow_) * 0.8 * 16) / 16);
         WindowsGlassCard::paintShadow(painter, drawn, spyHeight / 2, glow, QPointF(0, 2), hot ? 18 : 10);
@@ -197,15 +201,15 @@ void ActiveCallList::paintRow(QPainter &painter, int row) {
             painter.setBrush(fill);
             painter.setPen(Qt::NoPen);
         } else {
-            QColor fill = overview::violet;
+            QColor fill = hue;
             fill.setAlphaF(look.dark ? 0.22 : 0.1);
-            QColor edge = overview::violet;
+            QColor edge = hue;
             edge.setAlphaF(0.35);
             painter.setBrush(fill);
             painter.setPen(QPen(edge, 1));
         }
         painter.drawRoundedRect(drawn, spyHeight / 2, spyHeight / 2);
-        const QColor ink = hot ? Qt::white : overview::violet;
+        const QColor ink = hot ? QColor(Qt::white) : hue;
         painter.drawPixmap(QPointF(drawn.left() + 16, drawn.center().y() - 9),
                            overview::iconPixmap(overview::Icon::eye, 18, ink, dpr));
         painter.setPen(ink);
@@ -282,7 +286,26 @@ void ActiveCallList::mouseMoveEvent(QMouseEvent *event) {
         spyHovered_ = onSpy;
         update(spyButtonRect(hoveredRow_).adjusted(-20, -20, 20, 20));
     }
-    setCursor(onSpy ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setCursor(onSpy ? (spyUnavailable_.isEmpty() ? Qt::PointingHandCursor : Qt::ForbiddenCursor) : Qt::ArrowCursor);
+}
+
+bool ActiveCallList::event(QEvent *event) {
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const int row = rowAt(help->pos());
+    if (!spyUnavailable_.isEmpty() && row >= 0 && spyButtonRect(row).contains(help->pos()))
+        QToolTip::showText(help->globalPos(), spyUnavailable_.toHtmlEscaped(), this, spyButtonRect(row));
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+void ActiveCallList::setSpyUnavailable(const QString &reason) {
+    if (reason == spyUnavailable_)
+        return;
+    spyUnavailable_ = reason;
+    updateSpyButtonsInView();
 }
 
 void ActiveCallList::leaveEvent(QEvent *) {
@@ -295,7 +318,7 @@ void ActiveCallList::mouseReleaseEvent(QMouseEvent *event) {
         return;
     const QPoint at = event->position().toPoint();
     const int row = rowAt(at);
-    if (row >= 0 && spyButtonRect(row).contains(at))
+    if (row >= 0 && spyUnavailable_.isEmpty() && spyButtonRect(row).contains(at))
         Q_EMIT spyTapped(row);
 }
 

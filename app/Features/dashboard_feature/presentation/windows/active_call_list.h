@@ -29,6 +29,10 @@ public:
 
     // Where a row's Spy button is, in this widget; empty for a call that is not up.
     QRect spyButtonRect(int row) const;
+    // Why Spy cannot be used now (the phone is not registered); empty while it can. The buttons
+    // then show disabled, say why under the pointer and take no taps.
+    void setSpyUnavailable(const QString &reason);
+    const QString &spyUnavailable() const { return spyUnavailable_; }
     // The texts a row shows, in reading order (for tests and accessibility).
     QStringList rowTexts(int row) const;
 
@@ -38,6 +42,7 @@ Q_SIGNALS:
     void spyTapped(int row);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -61,6 +66,7 @@ private:
     bool showNumbers_ = false;
     int hoveredRow_ = -1;
     bool spyHovered_ = false;
+    QString spyUnavailable_;
     qreal hover_ = 0;
     qreal glow_ = 0;
     QVariantAnimation *hoverAnimation_;

@@ -4,6 +4,7 @@
 #include "Features/dashboard_feature/presentation/windows/active_call_list.h"
 #include "Features/dashboard_feature/presentation/windows/overview_palette.h"
 #include "Features/dashboard_feature/presentation/windows/pulse_indicator.h"
+#include "core/platform/sip_state_manager.h"
 #include "core/services/spy_call_service.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/message_bar_area.h"
@@ -42,6 +43,12 @@ ActiveCallsCard::ActiveCallsCard(QWidget *parent)
     body()->addSpacing(8);
     body()->addWidget(list_);
     connect(list_, &ActiveCallList::spyTapped, this, &ActiveCallsCard::onSpyTapped);
+    // Listening in is a call of the agent's phone: offered only while it is registered.
+    const auto followRegistration = [this] {
+        list_->setSpyUnavailable(sipStateManager().isConnected() ? QString() : QStringLiteral("Phone not registered"));
+    };
+    connect(&sipStateManager(), &SipStateManager::stateChanged, this, followRegistration);
+    followRegistration();
     setChannels(nullptr, false);
 }
 

@@ -3,6 +3,7 @@
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 
 #include "Features/crm_features/shared/logic/crm_lookup_service.h"
+#include "Features/dial_features/dial_panel/logic/call_failure.h"
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
 #include "Features/layout/logic/current_permissions.h"
 #include "Features/settings_feature/data/settings_service.h"
@@ -154,12 +155,19 @@ void DialPanelController::handleCallStateUpdate(const sip::CallPtr &call, const 
     using sip::CallState;
     switch (event.state) {
     case CallState::Ended:
-    case CallState::Failed:
+    case CallState::Failed: {
+        const bool placedByAgent = call == currentCall_ && call->direction() == sip::CallDirection::Outgoing;
         if (call == currentCall_)
             holdRequested_.reset();
-        performCallCleanup(call);
+        // A call that never went out is no call to record; one that failed says why.
+        const bool neverLeft = placedByAgent && callNeverLeftTheMachine(event);
+        const std::optional<QString> failure = placedByAgent ? callFailureReason(event) : std::nullopt;
+        performCallCleanup(call, neverLeft ? CallRecording::skip : CallRecording::write);
         adoptConsultationOf(call);
+        if (failure)
+            Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::callFailed, *failure});
         return;
+    }
     case CallState::Accepted:
         // Answered, here or by the user agent: nothing rings any more.
         stopIncomingRingtone();

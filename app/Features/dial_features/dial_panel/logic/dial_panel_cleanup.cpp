@@ -33,7 +33,7 @@ QString durationText(int seconds) {
 
 } // namespace
 
-void DialPanelController::performCallCleanup(const sip::CallPtr &call) {
+void DialPanelController::performCallCleanup(const sip::CallPtr &call, CallRecording recording) {
     if (isCleaningUp_) {
         printLine(QStringLiteral("[desktop_dial_panel] Already cleaning up, skipping duplicate cleanup"));
         return;
@@ -88,7 +88,7 @@ void DialPanelController::performCallCleanup(const sip::CallPtr &call) {
             cleanupLocalStream();
             breadcrumb(QStringLiteral("desktop_dial_panel.perform_cleanup.after_local_stream_cleanup"),
                        Json{{"callState", cleanupCallState(call)}, {"capturedNumber", capturedNumber}});
-            if (!number.isEmpty()) {
+            if (!number.isEmpty() && recording == CallRecording::write) {
                 const QString recordDirection =
                     direction == QStringLiteral("incoming") ? QStringLiteral("Incoming") : QStringLiteral("Outgoing");
                 const QString status = seconds < 1 ? QStringLiteral("NO ANSWER") : QStringLiteral("ANSWERED");

@@ -187,7 +187,8 @@ private:
     void resetSpyState();
 
     // Clean-up, timers, ringtone, stream
-    void performCallCleanup(const kivora::sip::CallPtr &call);
+    enum class CallRecording { write, skip };
+    void performCallCleanup(const kivora::sip::CallPtr &call, CallRecording recording = CallRecording::write);
     void runHangupSafety(const kivora::sip::CallPtr &captured);
     void startCallTimer(int fromSeconds = 0);
     void stopCallTimer(bool reset = true);

@@ -132,7 +132,7 @@ QCoro::Task<void> DialPanelController::dial(DialRequest request) {
         if (!call) {
             // The stack's own text may quote the number.
             throw std::runtime_error(agent_->isConnected() ? "the number is not a valid call target"
-                                                           : "SIP user agent is not connected");
+                                                           : "Phone not registered");
         }
         dialInFlight_ = false;
         // The name belongs to this call alone; a refused or cancelled dial leaves none behind.

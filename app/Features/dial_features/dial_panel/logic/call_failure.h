@@ -1,0 +1,15 @@
+#pragma once
+
+#include "libs/sip/ua/call_state.h"
+
+#include <QString>
+
+#include <optional>
+
+// What the agent is told when a call they placed fails: the far end's reason phrase for a final
+// response, otherwise what went wrong on this side. None for a call the agent cancelled.
+std::optional<QString> callFailureReason(const kivora::sip::CallStateEvent &event);
+
+// Whether a call the agent placed failed before its INVITE went out (no media offer could be
+// made): it never left the machine, so it is no call to record.
+bool callNeverLeftTheMachine(const kivora::sip::CallStateEvent &event);
