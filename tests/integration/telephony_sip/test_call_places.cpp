@@ -540,6 +540,7 @@ private Q_SLOTS:
             const sip::CallPtr original = controller_->currentCall();
             QTRY_VERIFY_WITH_TIMEOUT(state().callSeconds >= 3, 5000);
             secondsBefore = state().callSeconds;
+            const DialPanelState before = state();
             QVERIFY(consulting());
             otherCallerTries();
             QVERIFY(!controller_->isRingtonePlaying());
@@ -548,6 +549,8 @@ private Q_SLOTS:
             QCOMPARE(state().callNum, std::optional<QString>(QStringLiteral("1002")));
             QCOMPARE(state().callDirection,
                      std::optional<QString>(cameIn ? QStringLiteral("incoming") : QStringLiteral("outgoing")));
+            QCOMPARE(state().callerDisplayName, before.callerDisplayName);
+            QCOMPARE(state().remoteIdentity, before.remoteIdentity);
             // The consultation's answer does not restart the customer's timer.
             QVERIFY2(state().callSeconds >= secondsBefore,
                      qPrintable(QStringLiteral("%1 s shown, %2 s before").arg(state().callSeconds).arg(secondsBefore)));
