@@ -4,6 +4,7 @@
 #include "core/platform/sip_address_text.h"
 #include "core/platform/sip_service_factory.h"
 #include "core/platform/sip_service_interface.h"
+#include "core/platform/sip_state_manager.h"
 #include "core/services/shared_pref.h"
 #include "core/utils/clock.h"
 #include "core/utils/completer.h"
@@ -28,7 +29,21 @@ ValueNotifier<std::optional<QString>> &lastFirewallError() {
 }
 
 SipRegistrationStarter::SipRegistrationStarter(FacadeSource facade, NetworkPreCheck *preCheck, QObject *parent)
-    : QObject(parent), facade_(std::move(facade)), preCheck_(preCheck) {}
+    : QObject(parent), facade_(std::move(facade)), preCheck_(preCheck) {
+    // A refusal can come after the attempt's watch has given up (a slow PBX, a re-registration).
+    connect(&sipStateManager(), &SipStateManager::stateChanged, this, [this](const SipState &state) {
+        if (state.connectionStatus == SipConnectionStatus::failed)
+            noteRefusal();
+    });
+}
+
+void SipRegistrationStarter::noteRefusal() {
+    // A running attempt records its own outcome when its watch ends.
+    if (running_ || !sentAccount_ || refusedAccount_ == sentAccount_ || !facade_().credentialsRefused())
+        return;
+    printLine(QStringLiteral("SIP registration refused the password"));
+    refusedAccount_ = sentAccount_;
+}
 
 SipRegistrationStarter &SipRegistrationStarter::instance() {
     static auto *starter = [] {
@@ -86,6 +101,9 @@ QCoro::Task<void> SipRegistrationStarter::attempt(std::optional<QString> loginTo
         }
         const QStringList account{registerUrl.value_or(QString()), pbxUrl.value_or(QString()),
                                   socketUrl.value_or(QString()), *extension, *password};
+        // The refusal of the account sent last, whenever it came: the password is not sent again.
+        if (sentAccount_ && refusedAccount_ != sentAccount_ && facade_().credentialsRefused())
+            refusedAccount_ = sentAccount_;
         if (trigger == Trigger::request)
             refusedAccount_.reset();
         else if (refusedAccount_ == account) {
@@ -129,6 +147,7 @@ QCoro::Task<void> SipRegistrationStarter::attempt(std::optional<QString> loginTo
                       CaughtError::fromException(registerFailure).text);
             co_return;
         }
+        sentAccount_ = account;
 
         QCoro::Task<void> watch = watchRegistration();
         co_await std::move(watch);

@@ -56,12 +56,16 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> attempt(std::optional<QString> loginToken, std::optional<QString> baseUrl, Trigger trigger);
     QCoro::Task<void> watchRegistration();
+    // Marks the account sent last as refused when the facade says its password was (401/403/407).
+    void noteRefusal();
 
     FacadeSource facade_;
     NetworkPreCheck *preCheck_;
     bool running_ = false;
     // The stored account (server, extension, password) whose credentials the server refused.
     std::optional<QStringList> refusedAccount_;
+    // The stored account the last registration sent: a refusal reported later is this one's.
+    std::optional<QStringList> sentAccount_;
     std::vector<Completer<bool>> waiters_;
 };
 

@@ -30,7 +30,7 @@ public:
     bool isEnded() const override {
         return state_ == kivora::sip::CallState::Ended || state_ == kivora::sip::CallState::Failed;
     }
-    bool isOnHold() const override { return false; }
+    bool isOnHold() const override { return onHold; }
     bool isRemoteHold() const override { return false; }
     bool isMuted() const override { return false; }
     QString endCause() const override { return {}; }
@@ -49,8 +49,8 @@ public:
     std::shared_ptr<kivora::sip::ReferRequest> refer(const QString &) override { return nullptr; }
     std::shared_ptr<kivora::sip::ReferRequest> attendedRefer(const kivora::sip::Call &) override { return nullptr; }
 
-    // Reports a state to the controller as the user agent would.
-    void report(DialPanelController &controller, kivora::sip::CallState state,
+    // Reports a state to the controller (or another listener) as the user agent would.
+    void report(kivora::sip::UserAgentListener &controller, kivora::sip::CallState state,
                 const std::shared_ptr<ScriptedCall> &self,
                 kivora::sip::Originator originator = kivora::sip::Originator::Remote, int statusCode = 0,
                 const QString &cause = {}) {
@@ -64,6 +64,7 @@ public:
     QStringList asked;
     bool refuseStatus = false; // a hang-up with a status code fails
     QString takesOver;         // the id of the call whose place this one takes (Replaces, a followed REFER)
+    bool onHold = false;       // our hold as the far end took it; the test sets it with the HOLD it reports
 
 private:
     bool note(const QString &step) {

@@ -66,7 +66,36 @@ Json *CallLogStore::find(Tenant &tenant, int64_t id) {
         for (Json &row : *rows)
             if (row.value("id", Json()) == Json(id))
                 return &row;
+    for (auto &[extension, rows] : tenant.carried)
+        for (Json &row : rows)
+            if (row.value("id", Json()) == Json(id))
+                return &row;
     return nullptr;
+}
+
+int64_t CallLogStore::topId(const Tenant &tenant) {
+    int64_t top = 0;
+    auto scan = [&top](const Json &rows) {
+        for (const Json &row : rows)
+            if (row.value("id", Json()).is_number_integer())
+                top = std::max(top, row["id"].get<int64_t>());
+    };
+    scan(tenant.rows);
+    scan(tenant.unlisted);
+    for (const auto &[extension, rows] : tenant.carried)
+        scan(rows);
+    return top;
+}
+
+void CallLogStore::addCarriedCall(const QString &tenant, const std::string &extension, Json row) {
+    Tenant &state = tenantOf(tenant);
+    Json stored{{"id", topId(state) + 1}};
+    for (const auto &[key, value] : row.items())
+        stored[key] = value;
+    Json &rows = state.carried[extension];
+    if (!rows.is_array())
+        rows = Json::array();
+    rows.insert(rows.begin(), std::move(stored));
 }
 
 void CallLogStore::setRows(const QString &tenant, Json rows) { tenantOf(tenant).rows = std::move(rows); }
@@ -78,7 +107,7 @@ void CallLogStore::setActiveLinkedId(const QString &tenant, std::optional<std::s
 
 std::optional<CallLogStore::Reply> CallLogStore::route(const QString &tenant, const QByteArray &method,
                                                        const QString &path, const QString &query, const Json &body,
-                                                       const std::string &base) {
+                                                       const std::string &base, const std::string &extension) {
     Tenant &state = tenantOf(tenant);
     const bool get = method == "GET";
     const bool post = method == "POST";
@@ -88,6 +117,9 @@ std::optional<CallLogStore::Reply> CallLogStore::route(const QString &tenant, co
         const int perPage = std::max(1, keys.queryItemValue(QStringLiteral("per_page")).toInt());
         const int page = std::max(1, keys.queryItemValue(QStringLiteral("page")).toInt());
         Json rows = Json::array();
+        if (const auto carried = state.carried.find(extension); !extension.empty() && carried != state.carried.end())
+            for (const Json &row : carried->second)
+                rows.push_back(withIndexFields(row));
         for (const Json &row : state.rows)
             rows.push_back(withIndexFields(row));
         return Reply{200, pagedEnvelope(rows, page, perPage, base + "/calllogs", "Call logs retrieved")};
@@ -110,12 +142,7 @@ std::optional<CallLogStore::Reply> CallLogStore::route(const QString &tenant, co
     }
     if (post && path == QLatin1String("/api/calllogs/create")) {
         state.posted.push_back({path.toStdString(), body});
-        int64_t top = 0;
-        for (const Json *rows : {&state.rows, &state.unlisted})
-            for (const Json &row : *rows)
-                if (row.value("id", Json()).is_number_integer())
-                    top = std::max(top, row["id"].get<int64_t>());
-        Json row{{"id", top + 1}};
+        Json row{{"id", topId(state) + 1}};
         for (const auto &[key, value] : body.items())
             if (key != "id")
                 row[key] = value;
@@ -134,7 +161,10 @@ std::optional<CallLogStore::Reply> CallLogStore::route(const QString &tenant, co
         return Reply{200, answer(*row, "Call log updated successfully")};
     }
     if (const auto id = idAfterPrefix(path, "/api/calllogs/delete/"); method == "DELETE" && id) {
-        for (Json *rows : {&state.rows, &state.unlisted})
+        std::vector<Json *> lists{&state.rows, &state.unlisted};
+        for (auto &[carriedExtension, rows] : state.carried)
+            lists.push_back(&rows);
+        for (Json *rows : lists)
             for (auto it = rows->begin(); it != rows->end(); ++it)
                 if (it->value("id", Json()) == Json(*id)) {
                     rows->erase(it);

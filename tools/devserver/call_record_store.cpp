@@ -156,6 +156,12 @@ void CallRecordStore::load(const QString &fixturesDir) {
     opus_ = readFile(fixturesDir + QStringLiteral("/recordings/call.opus"));
 }
 
+void CallRecordStore::addCarriedCall(const QString &tenant, List list, Json row) {
+    Records &records = tenants_[tenant];
+    Json &rows = list == List::Answered ? records.answered : list == List::Missed ? records.missed : records.outbound;
+    rows.insert(rows.begin(), std::move(row));
+}
+
 std::optional<CallRecordStore::Reply> CallRecordStore::route(const Request &request) {
     const QString path = request.url.path();
     const auto found = tenants_.find(request.tenant);

@@ -16,7 +16,8 @@
 // object: answered {status, data: {filters, data: page}}, missed {status, data: page}, outbound the bare page.
 // Lists take "daterange" ("yyyy-M-d HH:mm:ss - yyyy-M-d HH:mm:ss"), "search" and "page". Marking a number
 // done sets "done_by" on all its missed calls. Recordings (a real WAV or Ogg/Opus file) live under
-// /recordings/calls/ of the tenant's host.
+// /recordings/calls/ of the tenant's host. The calls the SIP server carried join the lists as they end, at
+// the top (they are the newest), also for a tenant without a fixture.
 class CallRecordStore {
 public:
     using Json = nlohmann::ordered_json;
@@ -36,6 +37,10 @@ public:
 
     // Throws std::runtime_error when a fixture, or the recordings that fixtures need, cannot be read.
     void load(const QString &fixturesDir);
+    enum class List { Answered, Missed, Outbound };
+    // Puts a carried call's row at the top of the tenant's list.
+    void addCarriedCall(const QString &tenant, List list, Json row);
+
     // The answer of a call-record path; none for a path these records do not serve.
     std::optional<Reply> route(const Request &request);
 

@@ -1,5 +1,6 @@
 #include "dev_server.h"
 
+#include "carried_call_rows.h"
 #include "dev_paging.h"
 
 #include <QHttpServerRequest>
@@ -87,6 +88,34 @@ quint16 DevServer::start(quint16 port) {
             return 0;
     }
     return 0;
+}
+
+quint16 DevServer::listenForCallReports(QByteArray key, quint16 port) {
+    delete callReportListener_;
+    callReportListener_ = new CallReportListener(
+        std::move(key), [this](const CarriedCall &call) { learnCall(call); }, this);
+    return callReportListener_->listen(port);
+}
+
+void DevServer::learnCall(const CarriedCall &call) {
+    auto name = [](const DevJson &user) {
+        return user.value("first_name", "") + std::string(" ") + user.value("last_name", "");
+    };
+    for (const auto &[tenant, user] : directory_.usersWithExtension(call.caller.toStdString())) {
+        callLogs_.addCarriedCall(tenant, call.caller.toStdString(), carried_call_rows::historyRow(call, true, *user));
+        callRecords_.addCarriedCall(tenant, CallRecordStore::List::Outbound,
+                                    carried_call_rows::outboundRow(call, name(*user)));
+    }
+    for (const auto &[tenant, user] : directory_.usersWithExtension(call.callee.toStdString())) {
+        callLogs_.addCarriedCall(tenant, call.callee.toStdString(), carried_call_rows::historyRow(call, false, *user));
+        if (call.answered.isValid())
+            callRecords_.addCarriedCall(tenant, CallRecordStore::List::Answered,
+                                        carried_call_rows::answeredRow(call, name(*user)));
+        else
+            callRecords_.addCarriedCall(tenant, CallRecordStore::List::Missed,
+                                        carried_call_rows::missedRow(call, name(*user)));
+    }
+    Q_EMIT callLearned(call.callId);
 }
 
 void DevServer::addFault(DevFault fault) { faults_.push_back(std::move(fault)); }
@@ -231,7 +260,8 @@ DevServer::Answer DevServer::route(const QString &tenant, const QHttpServerReque
         return Answer{200, dump(dashboard_.next(tenant))};
     if (auto reply = callLogs_.route(tenant, methodName(request.method()).toLatin1(), path,
                                      request.url().query(QUrl::FullyEncoded), parseBody(request),
-                                     "http://" + request.value("Host").toStdString() + "/api"))
+                                     "http://" + request.value("Host").toStdString() + "/api",
+                                     TenantDirectory::extensionOf(*user)))
         return Answer{reply->status, dump(reply->body)};
     if (auto reply = callReports_.route(tenant, post, path, parseBody(request)))
         return Answer{reply->status, dump(reply->body)};

@@ -3,6 +3,7 @@
 #include "attendance_traffic_store.h"
 #include "call_log_store.h"
 #include "call_record_store.h"
+#include "call_report_listener.h"
 #include "call_report_log.h"
 #include "crm_store.h"
 #include "dashboard_feed.h"
@@ -44,6 +45,8 @@ struct DevFault {
 // "permissions"}, POST /__dev/agent-status {"tenant", "email", "status"} (the status the server now holds
 // for the agent, as if a supervisor had set it), POST /__dev/dashboard {"tenant", "scenario", "body"} (see
 // DashboardFeed); any other path there answers 404 (and is recorded, like every request).
+// The calls the local SIP server carries reach it through a CallReportListener (listenForCallReports): each
+// ended call joins the call logs of the extensions on its two ends and the reporting lists of their tenants.
 class DevServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -53,6 +56,13 @@ public:
     void loadFixtures(const QString &fixturesDir = QStringLiteral(KIVORA_DEVSERVER_FIXTURES));
     // Listens on 127.0.0.1 and ::1 on the same port (a free one for 0); returns the port, 0 on failure.
     quint16 start(quint16 port = 0);
+
+    // Takes reports of ended calls from the local SIP server on 127.0.0.1 (a free port for 0), with this key;
+    // returns the port, 0 on failure.
+    quint16 listenForCallReports(QByteArray key, quint16 port = 0);
+    const CallReportListener *callReportListener() const { return callReportListener_; }
+    // Adds a call the SIP server carried to the lists.
+    void learnCall(const CarriedCall &call);
 
     void addFault(DevFault fault);
     void clearFaults();
@@ -83,6 +93,10 @@ public:
     PerformanceStore &performance() { return performance_; }
     AttendanceTrafficStore &attendanceTraffic() { return attendanceTraffic_; }
     CallReportLog &callReports() { return callReports_; }
+
+Q_SIGNALS:
+    // A carried call was added to the lists.
+    void callLearned(const QString &callId);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -116,6 +130,7 @@ private:
     PerformanceStore performance_;
     AttendanceTrafficStore attendanceTraffic_;
     CallReportLog callReports_;
+    CallReportListener *callReportListener_ = nullptr;
     std::deque<DevFault> faults_;
     std::deque<RecordedRequest> requests_;
 };

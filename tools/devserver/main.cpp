@@ -1,4 +1,7 @@
-// kivora-devserver [--port N] [--fixtures DIR]: the local contact-centre server for the demo and tests.
+// kivora-devserver [--port N] [--fixtures DIR] [--call-reports N]: the local contact-centre server for the demo
+// and tests. With --call-reports it takes the local Kamailio's reports of the calls it carried on that port of
+// 127.0.0.1, with the key in the environment variable KIVORA_CALL_EVENTS_KEY (kept off the command line, which
+// every local user can read).
 #include "dev_server.h"
 
 #include <QCommandLineParser>
@@ -18,8 +21,14 @@ int main(int argc, char *argv[]) {
                                         QStringLiteral("port"), QStringLiteral("8080"));
     const QCommandLineOption fixturesOption(QStringLiteral("fixtures"), QStringLiteral("Folder of tenant fixtures."),
                                             QStringLiteral("dir"), QStringLiteral(KIVORA_DEVSERVER_FIXTURES));
+    const QCommandLineOption callReportsOption(
+        QStringLiteral("call-reports"),
+        QStringLiteral("Port of 127.0.0.1 on which the local SIP server reports its calls (key in "
+                       "KIVORA_CALL_EVENTS_KEY)."),
+        QStringLiteral("port"));
     parser.addOption(portOption);
     parser.addOption(fixturesOption);
+    parser.addOption(callReportsOption);
     parser.process(app);
 
     DevServer server;
@@ -34,6 +43,22 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "kivora-devserver: cannot listen on port %s of 127.0.0.1 and ::1\n",
                      qPrintable(parser.value(portOption)));
         return 1;
+    }
+    if (parser.isSet(callReportsOption)) {
+        const QByteArray key = qgetenv("KIVORA_CALL_EVENTS_KEY");
+        if (key.size() < 16) {
+            std::fprintf(stderr,
+                         "kivora-devserver: --call-reports needs KIVORA_CALL_EVENTS_KEY (16 or more characters)\n");
+            return 1;
+        }
+        const quint16 reports =
+            server.listenForCallReports(key, static_cast<quint16>(parser.value(callReportsOption).toUInt()));
+        if (reports == 0) {
+            std::fprintf(stderr, "kivora-devserver: cannot listen for call reports on 127.0.0.1:%s\n",
+                         qPrintable(parser.value(callReportsOption)));
+            return 1;
+        }
+        std::printf("Calls carried by the local SIP server are reported on 127.0.0.1:%u\n", reports);
     }
     std::printf("kivora-devserver listening on port %u (http://<tenant>.localhost:%u/api)\n", port, port);
     std::printf("Point the app at it: serverMode \"local\", KIVORA_SERVICE_DOMAIN=localhost:%u\n", port);

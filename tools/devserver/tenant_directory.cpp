@@ -29,6 +29,31 @@ const DevJson *TenantDirectory::tenant(const QString &tenant) const {
     return it == tenants_.end() ? nullptr : &it->second;
 }
 
+std::string TenantDirectory::extensionOf(const DevJson &user) {
+    const DevJson extension = user.value("extension", DevJson());
+    if (extension.is_string())
+        return extension.get<std::string>();
+    if (extension.is_number_integer())
+        return std::to_string(extension.get<int64_t>());
+    return {};
+}
+
+std::vector<std::pair<QString, const DevJson *>>
+TenantDirectory::usersWithExtension(const std::string &extension) const {
+    std::vector<std::pair<QString, const DevJson *>> found;
+    if (extension.empty())
+        return found;
+    for (const auto &[name, fixture] : tenants_) {
+        const auto users = fixture.find("users");
+        if (users == fixture.end() || !users->is_array())
+            continue;
+        for (const DevJson &candidate : *users)
+            if (extensionOf(candidate) == extension)
+                found.emplace_back(QString::fromStdString(name), &candidate);
+    }
+    return found;
+}
+
 const DevJson *TenantDirectory::user(const QString &tenantName, const QString &email) const {
     const DevJson *fixture = tenant(tenantName);
     if (!fixture)

@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using DevJson = nlohmann::ordered_json;
 
@@ -26,6 +28,11 @@ public:
     const DevJson *tenant(const QString &tenant) const;
     // The fixture user with this e-mail address (any letter case), or nullptr.
     const DevJson *user(const QString &tenant, const QString &email) const;
+
+    // The user's SIP extension as text ("" when none); fixtures give it as a number or a text.
+    static std::string extensionOf(const DevJson &user);
+    // Every tenant's users with this extension, as (tenant, user).
+    std::vector<std::pair<QString, const DevJson *>> usersWithExtension(const std::string &extension) const;
 
     QString issueToken(const QString &tenant, const QString &email);
     std::optional<Session> session(const QString &tenant, const QString &token) const;

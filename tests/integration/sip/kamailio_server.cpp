@@ -62,6 +62,12 @@ bool KamailioServer::start(Certificate certificate, const QString &digestAlgorit
     environment.insert(QStringLiteral("KIVORA_KAMAILIO_CERTS"),
                        qEnvironmentVariable("KIVORA_BINARY_DIR", m_dir.path()) +
                            QStringLiteral("/tests/kamailio-certs"));
+    environment.remove(QStringLiteral("KIVORA_CALL_EVENTS_PORT"));
+    environment.remove(QStringLiteral("KIVORA_CALL_EVENTS_KEY"));
+    if (m_callReportsPort != 0) {
+        environment.insert(QStringLiteral("KIVORA_CALL_EVENTS_PORT"), QString::number(m_callReportsPort));
+        environment.insert(QStringLiteral("KIVORA_CALL_EVENTS_KEY"), m_callReportsKey);
+    }
     setup.setProcessEnvironment(environment);
     setup.start(prepare, {m_dir.path(), QString::number(m_wsPort), QString::number(m_wssPort),
                           certificateName(certificate), digestAlgorithm});

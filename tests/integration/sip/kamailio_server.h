@@ -23,6 +23,13 @@ public:
     // A configuration define (kamailio -A), such as "WITH_EDGE" or "NAME=value"; before start().
     void addDefine(const QString &define) { m_defines << define; }
 
+    // Before start(): every call is reported when it ends to the contact-centre server's listener on this
+    // port of 127.0.0.1, with this key (letters and digits, 16 or more), as the demo does.
+    void reportCallsTo(quint16 port, const QString &key) {
+        m_callReportsPort = port;
+        m_callReportsKey = key;
+    }
+
     // Renders the configuration and starts Kamailio; waits until both ports accept.
     // `digestAlgorithm` is what the server's challenges ask for: "MD5" or "SHA-256".
     bool start(Certificate certificate = Certificate::Valid, const QString &digestAlgorithm = QStringLiteral("MD5"));
@@ -84,6 +91,8 @@ private:
     QStringList m_defines;
     quint16 m_wsPort = 0;
     quint16 m_wssPort = 0;
+    quint16 m_callReportsPort = 0;
+    QString m_callReportsKey;
     bool m_testControls = false;
     std::chrono::seconds m_maximumExpiry{0};
 };

@@ -2,8 +2,11 @@
 // in process on the shared user agent), a private Kamailio with the demo extension 1002 played by the
 // scripted peer's phone, and the local contact-centre server that receives the call log.
 
+#include "Features/crm_features/missed_display/presentation/mobile/mobile_missed_calls_view.h"
+#include "Features/crm_features/missed_display/presentation/widgets/missed_call_list_item.h"
 #include "Features/dial_features/call_feature/data/call_repository.h"
 #include "Features/dial_features/call_feature/logic/call_cubit.h"
+#include "Features/dial_features/call_feature/presentation/mobile/attended_transfer_screen.h"
 #include "Features/dial_features/call_feature/presentation/mobile/call_screen.h"
 #include "Features/dial_features/call_feature/presentation/widgets/call_controls.h"
 #include "Features/layout/logic/mobile_call_tracker.h"
@@ -23,6 +26,9 @@
 #include "core/routing/app_router.h"
 #include "core/routing/navigation_service.h"
 #include "core/services/shared_pref.h"
+#include "core/utils/clock.h"
+#include "core/utils/run_detached.h"
+#include "core/widgets/message_bar_area.h"
 #include "core/widgets/platform_utils.h"
 #include "dev_server.h"
 #include "peer_phone.h"
@@ -34,6 +40,7 @@
 
 #include "libs/sip/ua/user_agent.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -60,6 +67,64 @@ class MobileCallScreenSipTest : public QObject {
     }
 
     Home *home() const { return window_->findChild<Home *>(); }
+    // When the last call was seen to end (the service settles for a while after).
+    std::optional<QDateTime> lastCallEnd_;
+
+    // A call to 1002 placed by the mobile service, confirmed, with its call screen on top.
+    CallScreenWidget *confirmedCallScreen() {
+        peer_->autoAnswer = true;
+        peer_->answerDelay = std::chrono::milliseconds(300);
+        // The service takes a new call once the last one has settled.
+        [this] {
+            QTRY_VERIFY_WITH_TIMEOUT(!lastCallEnd_ || lastCallEnd_->msecsTo(Clock::instance().now()) >
+                                                          AndroidSipService::postCallSettle.count(),
+                                     5000);
+        }();
+        server_test::await(AndroidSipService::instance().makeCall(QStringLiteral("1002")));
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                navigator_->topPage() && navigator_->topPage()->findChild<CallScreenWidget *>() &&
+                    navigator_->topPage()->findChild<CallScreenWidget *>()->cubit()->state().status ==
+                        CallStatus::confirmed,
+                10000);
+        }();
+        return navigator_->topPage() ? navigator_->topPage()->findChild<CallScreenWidget *>() : nullptr;
+    }
+
+    // The far end hangs up; the call screen, if still open, leaves with its holder.
+    void farEndHangsUp() {
+        if (peer_->currentCall() && !peer_->currentCall()->isEnded())
+            peer_->hangup();
+        QTRY_COMPARE_WITH_TIMEOUT(sipStateManager().state().callState, UnifiedCallState::ended, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!CallCubitManager::instance().current, 5000);
+        while (navigator_->canPop())
+            navigator_->pop();
+        QTRY_VERIFY_WITH_TIMEOUT(home()->tracker()->currentCall() == nullptr, 5000);
+    }
+
+    // The hold control's label on the call screen ("Hold" or "Unhold").
+    static QString holdControl(CallScreenWidget *screen) {
+        for (const QString &label : {QStringLiteral("Hold"), QStringLiteral("Unhold")})
+            if (screen->buttons() && screen->buttons()->findChild<QWidget *>(label))
+                return label;
+        return QString();
+    }
+    static void press(CallScreenWidget *screen, const QString &control) {
+        auto *button = screen->buttons()->findChild<QWidget *>(control);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+    // A message bar the agent sees over the whole window: shown, with this text, and not covered.
+    bool windowShowsBar(const QString &text) const {
+        for (MessageBarArea *bar : window_->findChildren<MessageBarArea *>()) {
+            if (!bar->isVisible() || bar->text() != text)
+                continue;
+            QWidget *atCentre = window_->childAt(bar->mapTo(window_.get(), bar->rect().center()));
+            if (atCentre && (atCentre == bar || bar->isAncestorOf(atCentre)))
+                return true;
+        }
+        return false;
+    }
     // KIVORA_MOBILE_SHOTS names a folder for a look at the screens.
     void shoot(const QString &name) const {
         const QString folder = qEnvironmentVariable("KIVORA_MOBILE_SHOTS");
@@ -124,6 +189,10 @@ private Q_SLOTS:
         // This build runs as the desktop platform, where the compact layout opens no call screen.
         QVERIFY(!home()->tracker()->opensCallScreen());
         home()->tracker()->setOpensCallScreen(true);
+        connect(&sipStateManager(), &SipStateManager::stateChanged, this, [this](const SipState &state) {
+            if (state.callState == UnifiedCallState::ended)
+                lastCallEnd_ = Clock::instance().now();
+        });
         shoot(QStringLiteral("mobile-home"));
     }
 
@@ -171,6 +240,151 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!navigator_->topPage()->findChild<CallScreenWidget *>(), 5000);
         QVERIFY(home()->tracker()->currentCall() == nullptr);
         QCOMPARE(home()->tracker()->durationNotifier.value(), QStringLiteral("00:00"));
+    }
+
+    // A call asked for during a call from another page of the compact layout (the missed calls, with
+    // the call screen minimised) is refused by the phone's one dial rule, and its bar shows over that
+    // page in the agent's language; no second call is placed.
+    void callAskedForDuringACallShowsItsRefusal_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("English") << "en"
+                                 << "Finish the current call first";
+        QTest::newRow("Arabic") << "ar" << QStringLiteral("أنهِ المكالمة الحالية أولاً");
+    }
+    void callAskedForDuringACallShowsItsRefusal() {
+        QFETCH(QString, language);
+        QFETCH(QString, bar);
+        QVERIFY(AndroidSipService::instance().isRegistered());
+        CallScreenWidget *screen = confirmedCallScreen();
+        QVERIFY(screen);
+        const int invites = peer_->incomingCalls();
+        window_->findChild<LocalizationsScope *>()->setLocale(AppLocale::fromName(language));
+        // Minimised, then the missed calls.
+        navigator_->pop();
+        static_cast<void>(navigator_->push(AppRouter::generateRoute({QStringLiteral("/missedCalls"), std::nullopt},
+                                                                    &SipServiceFactory::sipUaHelper())));
+        MissedCallsViewBody *missed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((missed = navigator_->topPage()->findChild<MissedCallsViewBody *>()) != nullptr &&
+                                     missed->listModel()->summary().status == CallListStatus::success,
+                                 10000);
+        MissedCallListItem *open = nullptr;
+        for (QWidget *row : missed->findChildren<QWidget *>())
+            if (auto *item = dynamic_cast<MissedCallListItem *>(row);
+                item && !open && !MissedCallListItem::isDone(item->call()) && item->call().callerNumber)
+                open = item;
+        QVERIFY(open);
+        open->completeSwipe();
+        QTRY_VERIFY_WITH_TIMEOUT(windowShowsBar(bar), 5000);
+        shoot(QStringLiteral("mobile-refused-call-") + language);
+        QCOMPARE(peer_->incomingCalls(), invites);
+        QVERIFY(peer_->currentCall() && peer_->currentCall()->isEstablished());
+        window_->findChild<LocalizationsScope *>()->setLocale(AppLocale::fromName(QStringLiteral("en")));
+        farEndHangsUp();
+    }
+
+    // The call screen shows the agent's hold once the far end has taken it; a refused hold (488) rolls
+    // back with a bar saying why and the count goes on; the far end's own hold shows as "On hold"
+    // without an Unhold for the agent, without the agent's hold and without stopping the count.
+    void callScreenHoldFollowsTheFarEnd_data() {
+        QTest::addColumn<QString>("who");  // "agent": the agent presses Hold; "far end": the far end holds
+        QTest::addColumn<bool>("refuse");  // the far end refuses re-offers with 488
+        QTest::addColumn<QString>("line"); // the status line once answered
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("bar"); // its start; "" none
+        QTest::addColumn<bool>("counting");
+        QTest::newRow("taken") << "agent" << false << "On hold"
+                               << "Unhold"
+                               << "" << false;
+        QTest::newRow("refused") << "agent" << true << ""
+                                 << "Hold"
+                                 << "Hold failed: 488" << true;
+        QTest::newRow("the far end holds") << "far end" << false << "On hold"
+                                           << "Hold"
+                                           << "" << true;
+    }
+    void callScreenHoldFollowsTheFarEnd() {
+        QFETCH(QString, who);
+        QFETCH(bool, refuse);
+        QFETCH(QString, line);
+        QFETCH(QString, control);
+        QFETCH(QString, bar);
+        QFETCH(bool, counting);
+        CallScreenWidget *screen = confirmedCallScreen();
+        QVERIFY(screen);
+        QPointer<CallCubit> holder(screen->cubit());
+        const sip::CallPtr call = holder->repository()->call();
+        peer_->refuseReoffers = refuse;
+        const int refusedBefore = peer_->refusedReoffers();
+        if (who == u"agent") {
+            press(screen, QStringLiteral("Hold"));
+            // Asked, not answered yet: nothing says "On hold".
+            QVERIFY(screen->callerInfo()->statusText() != QStringLiteral("On hold"));
+            if (refuse)
+                QTRY_VERIFY_WITH_TIMEOUT(screen->messageBars()->isShowingBar(), 5000);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(call->isOnHold(), 5000);
+        } else {
+            QVERIFY(peer_->hold());
+            QTRY_VERIFY_WITH_TIMEOUT(call->isRemoteHold(), 5000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(holdControl(screen), control, 2000);
+        const int seconds = holder->elapsedSeconds();
+        if (counting)
+            QTRY_VERIFY_WITH_TIMEOUT(holder->elapsedSeconds() > seconds, 3000);
+        QCOMPARE(screen->callerInfo()->statusText(), line.isEmpty() ? holder->state().timeLabel : line);
+        QCOMPARE(screen->messageBars()->isShowingBar(), !bar.isEmpty());
+        if (!bar.isEmpty())
+            QVERIFY2(screen->messageBars()->text().startsWith(bar), qPrintable(screen->messageBars()->text()));
+        QCOMPARE(peer_->refusedReoffers() - refusedBefore, refuse ? 1 : 0);
+        // The shared flag is the agent's hold only, and the agent asked for none when the far end held.
+        QCOMPARE(home()->tracker()->holdNotifier.value(), call->isOnHold());
+        QCOMPARE(call->isOnHold(), who == u"agent" && !refuse);
+        shoot(QStringLiteral("mobile-hold-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        peer_->refuseReoffers = false;
+        farEndHangsUp();
+    }
+
+    // The attended transfer screen says "On hold" for the original call only once the far end has
+    // taken the hold: a refused hold never shows it, and the transfer stops.
+    void attendedTransferScreenShowsOnlyATakenHold() {
+        CallScreenWidget *screen = confirmedCallScreen();
+        QVERIFY(screen);
+        const sip::CallPtr call = screen->cubit()->repository()->call();
+        peer_->refuseReoffers = true;
+        bool holdShown = false;
+        QPointer<QWidget> transferPage;
+        const auto look = [&] {
+            auto *page = navigator_->topPage() ? navigator_->topPage()->findChild<AttendedTransferScreen *>() : nullptr;
+            if (!page && navigator_->topPage())
+                page = qobject_cast<AttendedTransferScreen *>(navigator_->topPage());
+            if (!page)
+                return;
+            transferPage = page;
+            for (QLabel *label : page->findChildren<QLabel *>())
+                if (label->text() == QStringLiteral("On hold") && label->isVisibleTo(page))
+                    holdShown = true;
+        };
+        QObject watcher;
+        connect(&TransferManager::instance(), &TransferManager::changed, &watcher, look);
+        runDetached(screen->handleAttendedTransfer(QStringLiteral("1003")));
+        look();
+        QVERIFY(transferPage);
+        QTRY_VERIFY_WITH_TIMEOUT(!TransferManager::instance().currentSession(), 5000);
+        look();
+        QVERIFY(!holdShown);
+        QVERIFY(!call->isOnHold());
+        QCOMPARE(peer_->refusedReoffers() > 0, true);
+        peer_->refuseReoffers = false;
+        farEndHangsUp();
+    }
+
+    // Whatever a test left: the far end hangs up, the pages go, the language is English again.
+    void cleanup() {
+        peer_->refuseReoffers = false;
+        if (peer_->currentCall() && !peer_->currentCall()->isEnded())
+            farEndHangsUp();
+        window_->findChild<LocalizationsScope *>()->setLocale(AppLocale::fromName(QStringLiteral("en")));
     }
 
     void cleanupTestCase() {

@@ -322,6 +322,27 @@ private Q_SLOTS:
         QCOMPARE(listenIn_->receivedDigits(), QStringLiteral("45"));
     }
 
+    // A listen-in started again just after the last one ended is no double click: the dial debounce
+    // lets it through, and the listen-in service is called again.
+    void listenInStartedAgainAtOnceDials() {
+        FakeClock clock(QDateTime::currentDateTime().addSecs(5 * 3600));
+        const SpyTarget target{QStringLiteral("0100"), QStringLiteral("9"), QStringLiteral("inbound"),
+                               QStringLiteral("k")};
+        const int invitesBefore = listenIn_->incomingCalls();
+        SpyCallService::instance().requestStart(target);
+        QTRY_COMPARE_WITH_TIMEOUT(state().spyPhase, SpyPhase::armed, 8000);
+        controller_->endSpyCall();
+        QTRY_VERIFY_WITH_TIMEOUT(listenIn_->currentCall()->isEnded(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isSpyMode && !state().isInCall, 5000);
+        clock.advance(std::chrono::milliseconds(500));
+        SpyCallService::instance().requestStart(target);
+        QTRY_COMPARE_WITH_TIMEOUT(state().spyPhase, SpyPhase::armed, 8000);
+        QCOMPARE(listenIn_->incomingCalls() - invitesBefore, 2);
+        controller_->endSpyCall();
+        QTRY_VERIFY_WITH_TIMEOUT(listenIn_->currentCall()->isEnded(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isSpyMode && !state().isInCall, 5000);
+    }
+
     void cleanupTestCase() {
         caller_.reset();
         target_.reset();

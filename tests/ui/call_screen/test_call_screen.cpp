@@ -59,7 +59,7 @@ struct CallScreenWindow {
 };
 
 void report(CallScreenWidget *screen, const std::shared_ptr<ScriptedCall> &call, sip::CallState state) {
-    screen->cubit()->callStateChanged(call, sip::CallStateEvent{state, sip::Originator::Remote, 0, {}});
+    call->report(*screen->cubit(), state, call);
 }
 
 void shoot(QWidget &window, const QString &name) {
@@ -161,30 +161,92 @@ private Q_SLOTS:
         QCOMPARE(window.navigator->depth(), 1);
     }
 
-    // A hold or resume the far end refuses rolls back: the call screen shows the call as it still is,
-    // and the count goes on after a refused hold.
-    void refusedHoldRollsBack() {
+    // The call screen shows the agent's hold only once the far end has taken it; a refused hold or
+    // resume leaves the call as it was with a bar saying why; the far end's hold shows as "On hold"
+    // without an Unhold for the agent and without stopping the count.
+    void holdShowsOnlyWhatTheFarEndTook_data() {
+        QTest::addColumn<bool>("heldFirst"); // the agent's hold was taken before
+        QTest::addColumn<int>("answer");     // the event after the agent pressed Hold / Unhold; None: not pressed
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<QString>("line");   // the status line after the answer; "" the running count
+        QTest::addColumn<QString>("button"); // the hold control's label
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<bool>("counting");
+        using S = sip::CallState;
+        QTest::newRow("hold taken") << false << int(S::Hold) << false << "On hold"
+                                    << "Unhold"
+                                    << "" << false;
+        QTest::newRow("hold refused") << false << int(S::HoldFailed) << false << ""
+                                      << "Hold"
+                                      << "Hold failed: 488 Not Acceptable Here" << true;
+        QTest::newRow("resume taken") << true << int(S::Unhold) << false << ""
+                                      << "Hold"
+                                      << "" << true;
+        QTest::newRow("resume refused") << true << int(S::UnholdFailed) << false << "On hold"
+                                        << "Unhold"
+                                        << "Resume failed: 500 Server Internal Error" << false;
+        QTest::newRow("the far end holds") << false << int(S::Hold) << true << "On hold"
+                                           << "Hold"
+                                           << "" << true;
+    }
+
+    void holdShowsOnlyWhatTheFarEndTook() {
+        QFETCH(bool, heldFirst);
+        QFETCH(int, answer);
+        QFETCH(bool, remote);
+        QFETCH(QString, line);
+        QFETCH(QString, button);
+        QFETCH(QString, bar);
+        QFETCH(bool, counting);
+        using S = sip::CallState;
         CallScreenWindow window;
         auto call = std::make_shared<ScriptedCall>("r1", sip::CallDirection::Outgoing, "1005");
         CallScreenWidget *screen = window.open(call);
-        report(screen, call, sip::CallState::Confirmed);
+        report(screen, call, S::Confirmed);
         CallCubit *cubit = screen->cubit();
-        cubit->setHold(true);
-        QVERIFY(cubit->state().hold);
-        cubit->callStateChanged(call, sip::CallStateEvent{sip::CallState::HoldFailed, sip::Originator::Remote, 488,
-                                                          QStringLiteral("Not Acceptable Here")});
-        QVERIFY(!cubit->state().hold);
-        QCOMPARE(cubit->state().status, CallStatus::confirmed);
+        const auto feed = [&](S state, sip::Originator originator, int status = 0, const QString &cause = {}) {
+            if (originator == sip::Originator::Local && (state == S::Hold || state == S::Unhold))
+                call->onHold = state == S::Hold;
+            cubit->callStateChanged(call, sip::CallStateEvent{state, originator, status, cause});
+        };
+        const auto holdButton = [screen] {
+            for (const QString &label : {QStringLiteral("Hold"), QStringLiteral("Unhold")})
+                if (screen->buttons()->findChild<QWidget *>(label))
+                    return label;
+            return QString();
+        };
+        if (heldFirst) {
+            cubit->toggleHold();
+            feed(S::Hold, sip::Originator::Local);
+            QCOMPARE(screen->callerInfo()->statusText(), QStringLiteral("On hold"));
+        }
+        const bool agentAsks = !remote;
+        if (agentAsks) {
+            const int asked = int(call->asked.size());
+            cubit->toggleHold();
+            QCOMPARE(call->asked.size(), asked + 1);
+            QCOMPARE(call->asked.last(), heldFirst ? QStringLiteral("unhold") : QStringLiteral("hold"));
+            // Asked, not taken: the call still shows as it is.
+            QCOMPARE(screen->callerInfo()->statusText() == QStringLiteral("On hold"), heldFirst);
+            QCOMPARE(holdButton(), heldFirst ? QStringLiteral("Unhold") : QStringLiteral("Hold"));
+            // A second press while the first waits asks nothing more.
+            cubit->toggleHold();
+            QCOMPARE(call->asked.size(), asked + 1);
+        }
+        const S state = S(answer);
+        const bool refused = state == S::HoldFailed || state == S::UnholdFailed;
+        feed(state, remote ? sip::Originator::Remote : sip::Originator::Local,
+             refused ? (state == S::HoldFailed ? 488 : 500) : 0,
+             refused ? (state == S::HoldFailed ? QStringLiteral("Not Acceptable Here")
+                                               : QStringLiteral("Server Internal Error"))
+                     : QString());
+        const QString before = cubit->state().timeLabel;
         clock_.advance(std::chrono::seconds(2));
-        QCOMPARE(cubit->state().timeLabel, QStringLiteral("00:02"));
-        cubit->callStateChanged(call, sip::CallStateEvent{sip::CallState::Hold, sip::Originator::Local, 0, {}});
-        cubit->setHold(false);
-        cubit->callStateChanged(call, sip::CallStateEvent{sip::CallState::UnholdFailed, sip::Originator::Remote, 500,
-                                                          QStringLiteral("Server Internal Error")});
-        QVERIFY(cubit->state().hold);
-        clock_.advance(std::chrono::seconds(2));
-        QCOMPARE(cubit->state().timeLabel, QStringLiteral("00:02"));
-        report(screen, call, sip::CallState::Ended);
+        QCOMPARE(cubit->state().timeLabel != before, counting);
+        QCOMPARE(screen->callerInfo()->statusText(), line.isEmpty() ? cubit->state().timeLabel : line);
+        QCOMPARE(holdButton(), button);
+        QCOMPARE(screen->messageBars()->isShowingBar() ? screen->messageBars()->text() : QString(), bar);
+        report(screen, call, S::Ended);
         clock_.advance(CallCubit::leaveDelay + std::chrono::milliseconds(100));
     }
 
@@ -207,8 +269,12 @@ private Q_SLOTS:
         clock_.advance(std::chrono::seconds(61));
         QCOMPARE(tracker.durationNotifier.value(), QStringLiteral("01:01"));
         feed(call, sip::CallState::Muted);
+        // The far end's hold is not the agent's: the shared hold flag (a command for the call screen)
+        // stays as it is; the agent's own, taken by the far end, sets it.
         feed(call, sip::CallState::Hold);
-        QVERIFY(tracker.audioMutedNotifier.value() && tracker.holdNotifier.value());
+        QVERIFY(tracker.audioMutedNotifier.value() && !tracker.holdNotifier.value());
+        tracker.callStateChanged(call, sip::CallStateEvent{sip::CallState::Hold, sip::Originator::Local, 0, {}});
+        QVERIFY(tracker.holdNotifier.value());
         auto other = std::make_shared<ScriptedCall>("h2", sip::CallDirection::Incoming, "1003");
         feed(other, sip::CallState::CallInitiation);
         QVERIFY(tracker.currentCall() == call);

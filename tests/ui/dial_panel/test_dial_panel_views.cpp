@@ -434,6 +434,62 @@ private Q_SLOTS:
         QCOMPARE(w.panel->bar()->actionButton()->isVisible(), settingsAction);
     }
 
+    // A bar never hides the view's last controls: the view is laid out above the bar while it shows,
+    // and gets the whole panel back when it goes. A panel too short for that keeps its view whole.
+    void aBarLeavesTheBottomControlsInSight_data() {
+        QTest::addColumn<bool>("inCall");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("viewFitsAbove");
+        const QString longReason =
+            QStringLiteral("491 Request Pending: another offer of this dialog is still being negotiated by the far "
+                           "end's media server, please try again in a few seconds");
+        const int holdFailed = int(DialPanelNoticeKind::holdFailed);
+        const int finishCall = int(DialPanelNoticeKind::finishCurrentCall);
+        QTest::newRow("in a call, refused hold")
+            << true << "en" << 720 << holdFailed << "488 Not Acceptable Here" << true;
+        QTest::newRow("in a call, long reason") << true << "en" << 720 << holdFailed << longReason << true;
+        QTest::newRow("in a call, Arabic") << true << "ar" << 720 << finishCall << QString() << true;
+        QTest::newRow("in a call, tall panel") << true << "en" << 1024 << holdFailed << longReason << true;
+        QTest::newRow("dial view, long reason")
+            << false << "en" << 720 << int(DialPanelNoticeKind::callFailed) << longReason << true;
+        QTest::newRow("in a call, panel too short") << true << "en" << 300 << holdFailed << longReason << false;
+    }
+    void aBarLeavesTheBottomControlsInSight() {
+        QFETCH(bool, inCall);
+        QFETCH(QString, language);
+        QFETCH(int, height);
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        QFETCH(bool, viewFitsAbove);
+        QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        setState(inCall ? confirmedOutgoingCall() : registered());
+        PanelWindow w(*controller_, language, QSize(347, height));
+        QWidget *last = inCall ? static_cast<QWidget *>(w.call()->hangupSection()->hangupButton())
+                               : static_cast<QWidget *>(w.dial()->callButton());
+        QVERIFY(last && last->isVisible());
+        Q_EMIT controller_->notice({DialPanelNoticeKind(kind), detail});
+        DialPanelBar *bar = w.panel->bar();
+        QVERIFY(bar->isShowingBar());
+        QCOMPARE(bar->geometry().bottom(), w.panel->height() - DialPanelBar::margin - 1);
+        if (viewFitsAbove) {
+            const QRect control(last->mapTo(w.panel, QPoint(0, 0)), last->size());
+            QVERIFY2(!control.intersects(bar->geometry()),
+                     qPrintable(QStringLiteral("control at y %1-%2, bar from y %3")
+                                    .arg(control.top())
+                                    .arg(control.bottom())
+                                    .arg(bar->geometry().top())));
+            QVERIFY(w.panel->rect().contains(control));
+            QCOMPARE(w.panel->currentView()->geometry().bottom(), bar->geometry().top() - DialPanelBar::margin - 1);
+        } else {
+            QCOMPARE(w.panel->currentView()->geometry(), w.panel->rect());
+        }
+        bar->dismiss();
+        QCOMPARE(w.panel->currentView()->geometry(), w.panel->rect());
+    }
+
     // A dial asked for while a call is live (Enter in the field, a CRM view's call) is refused with
     // the red bar, in the panel's language.
     void dialDuringACallShowsTheRedBar_data() {

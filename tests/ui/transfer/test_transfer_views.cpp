@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -354,6 +355,16 @@ private Q_SLOTS:
         AttendedTransferOverlay *overlay = w.overlay();
         QVERIFY(overlay);
         QTRY_COMPARE(overlay->currentState(), State::consultationConnected);
+        // The count is the consultation's own: an overlay built anew (another panel, a theme or
+        // language change) carries on from it.
+        clock.advance(std::chrono::seconds(5));
+        QCOMPARE(overlay->durationText(), QStringLiteral("00:05"));
+        {
+            TransferPanelWindow again(*controller_);
+            QTRY_VERIFY(again.overlay());
+            clock.advance(AttendedTransferOverlay::pollInterval); // it reads the session at its first poll
+            QCOMPARE(again.overlay()->durationText(), QStringLiteral("00:05"));
+        }
 
         overlay->completeButton()->press();
         QTRY_COMPARE(overlay->currentState(), State::failed);
@@ -371,6 +382,68 @@ private Q_SLOTS:
         QCOMPARE(original->asked.last(), QStringLiteral("unhold"));
         QTRY_VERIFY(!w.overlay());
         QVERIFY(!controller_->state().isAttendedTransferActive);
+    }
+
+    // The overlay says "On Hold" only once the far end has taken the hold of the original call (the
+    // panel's confirmed hold): nothing while it is asked for, nothing after a refusal, nothing for the
+    // far end's own hold.
+    void overlayShowsHoldOnlyOnceTaken_data() {
+        QTest::addColumn<int>("answer"); // the original call's event after the hold was asked for
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<bool>("onHold");
+        namespace sip = kivora::sip;
+        QTest::newRow("taken") << int(sip::CallState::Hold) << false << true;
+        QTest::newRow("refused") << int(sip::CallState::HoldFailed) << false << false;
+        QTest::newRow("the far end holds instead") << int(sip::CallState::Hold) << true << false;
+    }
+
+    void overlayShowsHoldOnlyOnceTaken() {
+        QFETCH(int, answer);
+        QFETCH(bool, remote);
+        QFETCH(bool, onHold);
+        namespace sip = kivora::sip;
+        FakeClock clock;
+        const auto consultation = std::make_shared<ScriptedCall>(QStringLiteral("cons-hold"),
+                                                                 sip::CallDirection::Outgoing, QStringLiteral("1003"));
+        TransferManager &manager = TransferManager::instance();
+        manager.setStreamOpener([]() -> QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> {
+            co_return std::make_shared<kivora::media::MediaStream>(QList<kivora::media::MediaStreamTrackPtr>{});
+        });
+        manager.setCallPlacer(
+            [consultation](const QString &, const kivora::media::MediaStreamPtr &) { return consultation; });
+        manager.setListenerHook([](sip::UserAgentListener *, bool) {});
+        TransferPanelWindow w(*controller_);
+        const std::shared_ptr<ScriptedCall> original =
+            confirmedCall(sip::CallDirection::Incoming, QStringLiteral("1002"));
+        controller_->handleAttendedTransfer(QStringLiteral("1003"));
+        QTRY_VERIFY(w.overlay());
+        AttendedTransferOverlay *overlay = w.overlay();
+        QVERIFY(original->asked.contains(QStringLiteral("hold")));
+        const auto holdShown = [overlay] {
+            for (QLabel *label : overlay->findChildren<QLabel *>())
+                if (label->text() == QStringLiteral("On Hold") && label->isVisibleTo(overlay))
+                    return true;
+            return false;
+        };
+        QVERIFY(!holdShown());
+
+        const sip::CallStateEvent event{
+            sip::CallState(answer), remote ? sip::Originator::Remote : sip::Originator::Local,
+            answer == int(sip::CallState::HoldFailed) ? 488 : 0,
+            answer == int(sip::CallState::HoldFailed) ? QStringLiteral("Not Acceptable Here") : QString()};
+        original->onHold = !remote && answer == int(sip::CallState::Hold);
+        original->report(*controller_, event.state, original, event.originator, event.statusCode, event.cause);
+        manager.callStateChanged(original, event);
+        QCoreApplication::processEvents();
+        if (w.overlay())
+            QCOMPARE(holdShown(), onHold);
+        else
+            QVERIFY(!onHold);
+
+        // The caller hangs up: whatever this row left of the transfer stops with it.
+        original->report(*controller_, sip::CallState::Ended, original);
+        manager.callStateChanged(original, sip::CallStateEvent{sip::CallState::Ended, sip::Originator::Remote, 0, {}});
+        QTRY_VERIFY(!manager.currentSession());
     }
 
     // The listen-in view's phase line, send action and equalizer follow the state.

@@ -1,3 +1,4 @@
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/logic/dashboard_section.h"
 #include "Features/layout/logic/permission_recheck.h"
@@ -11,10 +12,13 @@
 #include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
 #include "core/app/app_environment.h"
 #include "core/app/app_mode.h"
+#include "core/di/injection_container.h"
+#include "core/di/service_locator.h"
 #include "core/localization/localizations_scope.h"
 #include "core/networking/base_url.h"
 #include "core/networking/http_client.h"
 #include "core/networking/http_client_factory.h"
+#include "core/services/dialpad_service.h"
 #include "core/services/shared_pref.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
@@ -26,6 +30,7 @@
 #include "unit/server/test_support.h"
 
 #include "support/screen_test.h"
+#include "support/scripted_call.h"
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -247,6 +252,87 @@ private Q_SLOTS:
         QCOMPARE(workspace.sectionView(), QStringLiteral("WindowsContactsView"));
         QTRY_COMPARE(toString(currentAppMode()), toString(AppMode::dashboardOnly));
         QVERIFY(workspace.dashboard()); // the same workspace carries on
+    }
+
+    // A call is never out of sight: one that rings, is placed or is up opens the side panel with its
+    // dial column, whatever the agent hid or the rights say meanwhile; a number handed to the dialer
+    // opens it too. Steps: "hide" (the rail's button), "dialerOff", "ring", "dial", "number",
+    // "losePhone", "end".
+    void aCallKeepsItsControlsInSight_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("panelOpen"); // before "end"
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("openAfterEnd");
+        // A ringing call opens the whole panel, and it stays open.
+        QTest::newRow("a call rings while the panel is hidden") << QStringList{"hide", "ring"} << true << 620 << true;
+        QTest::newRow("a call is placed while the panel is hidden")
+            << QStringList{"hide", "dial"} << true << 360 << false;
+        QTest::newRow("the panel is hidden during a call") << QStringList{"dial", "hide"} << true << 360 << false;
+        QTest::newRow("a call rings with the dialer switched off")
+            << QStringList{"dialerOff", "ring"} << true << 620 << true;
+        QTest::newRow("the phone right goes during a call") << QStringList{"dial", "losePhone"} << true << 620 << false;
+        QTest::newRow("a number is handed to the hidden dialer")
+            << QStringList{"hide", "number"} << true << 620 << true;
+    }
+
+    void aCallKeepsItsControlsInSight() {
+        QFETCH(QStringList, steps);
+        if (!sl().isRegistered<DialPanelController>()) {
+            await(setupInjector());
+            startCallController();
+        }
+        DialPanelController &calls = sl().get<DialPanelController>();
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        HomeWindow workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout() && workspace.layout()->phonePanel(), networkWaitMs);
+        // Ids of their own: the controller drops what a call it has finished still reports.
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        const auto call = std::make_shared<ScriptedCall>(QStringLiteral("placed:") + row,
+                                                         kivora::sip::CallDirection::Outgoing, QStringLiteral("1002"));
+        const auto incoming = std::make_shared<ScriptedCall>(
+            QStringLiteral("ringing:") + row, kivora::sip::CallDirection::Incoming, QStringLiteral("1003"));
+        const auto panel = [&workspace] { return workspace.layout()->phonePanel(); };
+        for (const QString &step : steps) {
+            if (step == u"hide") {
+                QTest::mouseClick(workspace.layout()->rail()->phoneButton(), Qt::LeftButton);
+            } else if (step == u"dialerOff") {
+                QTest::mouseClick(panel()->content()->findChild<QAbstractButton *>(QStringLiteral("dialerSegment")),
+                                  Qt::LeftButton);
+                QCOMPARE(panel()->width(), 280);
+            } else if (step == u"ring") {
+                for (const auto state : {kivora::sip::CallState::CallInitiation, kivora::sip::CallState::Progress})
+                    incoming->report(calls, state, incoming);
+            } else if (step == u"dial") {
+                for (const auto state : {kivora::sip::CallState::CallInitiation, kivora::sip::CallState::Connecting,
+                                         kivora::sip::CallState::Accepted, kivora::sip::CallState::Confirmed})
+                    call->report(calls, state, call);
+            } else if (step == u"number") {
+                DialpadService::instance().setNumber(QStringLiteral("1002"));
+            } else if (step == u"losePhone") {
+                grant(QStringLiteral("agent@acme.test"), {"crm", "contacts.browse"});
+                await(workspace.dashboard()->permissions()->fetchUserPermissions());
+            }
+        }
+        QFETCH(bool, panelOpen);
+        QFETCH(int, width);
+        QVERIFY(panel());
+        QTRY_COMPARE(panel()->openFactor(), panelOpen ? 1.0 : 0.0);
+        QCOMPARE(panel()->width(), width);
+        if (calls.state().isInCall) {
+            auto *dial = panel()->content()->findChild<QWidget *>(QStringLiteral("DesktopDialPanel"));
+            QVERIFY(dial && dial->isVisible());
+        }
+
+        for (const auto &ended : {call, incoming}) {
+            if (calls.currentCall() == ended)
+                ended->report(calls, kivora::sip::CallState::Ended, ended);
+        }
+        QVERIFY(!calls.state().isInCall);
+        QFETCH(bool, openAfterEnd);
+        const bool phoneRight = !steps.contains(QStringLiteral("losePhone"));
+        QCOMPARE(workspace.layout()->phonePanel() != nullptr, phoneRight);
+        if (phoneRight)
+            QTRY_COMPARE(panel()->openFactor(), openAfterEnd ? 1.0 : 0.0);
     }
 
     void sidePanelSlidesAndStartsAnew() {

@@ -512,6 +512,64 @@ private Q_SLOTS:
         QVERIFY(controller_->state().callerDisplayName != std::optional<QString>(QStringLiteral("Amira Haddad")));
     }
 
+    // The 2-s debounce swallows only the same request again (a double click); any other request
+    // within it meets the dial rule and its bar, a CRM "Call" during a call included.
+    void onlyARepeatedRequestIsDebounced_data() {
+        QTest::addColumn<bool>("callLive");
+        QTest::addColumn<QString>("firstNumber"); // "field": the number field's text (empty), else asked for
+        QTest::addColumn<QString>("secondNumber");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<QList<int>>("bars");
+        const int finish = int(DialPanelNoticeKind::finishCurrentCall);
+        const int empty = int(DialPanelNoticeKind::emptyNumber);
+        const int unregistered = int(DialPanelNoticeKind::notRegistered);
+        QTest::newRow("in a call, a click then a CRM call") << true << "field"
+                                                            << "01001234567" << 500 << QList<int>{finish, finish};
+        QTest::newRow("in a call, two CRM calls to two numbers") << true << "1005"
+                                                                 << "01001234567" << 1999 << QList<int>{finish, finish};
+        QTest::newRow("in a call, the same CRM call twice") << true << "01001234567"
+                                                            << "01001234567" << 500 << QList<int>{finish};
+        QTest::newRow("in a call, the same number written another way")
+            << true << "01001234567"
+            << "+20 100 123 4567" << 500 << QList<int>{finish};
+        QTest::newRow("in a call, the same CRM call 2 s later") << true << "01001234567"
+                                                                << "01001234567" << 2000 << QList<int>{finish, finish};
+        QTest::newRow("idle, an empty field then a CRM call")
+            << false << "field"
+            << "01001234567" << 500 << QList<int>{empty, unregistered};
+        QTest::newRow("idle, the same CRM call twice") << false << "01001234567"
+                                                       << "01001234567" << 500 << QList<int>{unregistered};
+    }
+
+    void onlyARepeatedRequestIsDebounced() {
+        QFETCH(bool, callLive);
+        QFETCH(QString, firstNumber);
+        QFETCH(QString, secondNumber);
+        QFETCH(int, gapMs);
+        QFETCH(QList<int>, bars);
+        static int hoursOn = 10;
+        // Hours on, another hour for each row: no earlier attempt debounces the first request.
+        FakeClock clock(QDateTime::currentDateTime().addSecs(3600 * ++hoursOn));
+        controller_->setNumber(QString());
+        Scripted live = callLive ? confirmedOutgoing() : nullptr;
+        QList<int> kinds;
+        QObject context;
+        connect(controller_, &DialPanelController::notice, &context,
+                [&kinds](const DialPanelNotice &notice) { kinds << int(notice.kind); });
+        const auto ask = [this](const QString &number) {
+            if (number == u"field")
+                controller_->placeCall();
+            else
+                dialpadService().requestCall(number);
+        };
+        ask(firstNumber);
+        clock.advance(std::chrono::milliseconds(gapMs));
+        ask(secondNumber);
+        QCOMPARE(kinds, bars);
+        QCOMPARE(controller_->currentCall(), sip::CallPtr(live));
+        QVERIFY(!controller_->state().isPlacingCall);
+    }
+
     // DTMF goes out only on a confirmed call; a digit typed while connecting is shown, not sent.
     void dtmfOnlyWhileConfirmed() {
         Scripted call = newCall(sip::CallDirection::Outgoing);

@@ -1,4 +1,5 @@
 #include "core/platform/sip_service_interface.h"
+#include "core/platform/sip_state_manager.h"
 #include "core/services/shared_pref.h"
 #include "services/sip_registration_starter.h"
 #include "support/fake_clock.h"
@@ -294,6 +295,45 @@ private Q_SLOTS:
             store("sipExtension", QStringLiteral("1009"));
         run(clock, change == QStringLiteral("retry") ? Trigger::request : Trigger::poll);
         QCOMPARE(facade_.calls.size(), registrations);
+    }
+
+    // A refusal that comes after the 10-s watch has given up still keeps the poll from sending the
+    // password again, whether the next poll finds it or it is published as it comes (and then
+    // overwritten by a failure of another kind); the agent's Retry sends it.
+    void lateRefusalStillStopsThePoll_data() {
+        QTest::addColumn<bool>("published");
+        QTest::addColumn<bool>("overwritten");
+        QTest::newRow("found by the next poll") << false << false;
+        QTest::newRow("published as it comes") << true << false;
+        QTest::newRow("published, then another failure") << true << true;
+    }
+    void lateRefusalStillStopsThePoll() {
+        QFETCH(bool, published);
+        QFETCH(bool, overwritten);
+        using Trigger = SipRegistrationStarter::Trigger;
+        storeAccount();
+        FakeClock clock;
+        const QString first = run(clock, Trigger::poll);
+        QVERIFY2(first.contains(QStringLiteral("did not reach Ok within 10s")), qPrintable(first));
+        QCOMPARE(facade_.calls.size(), 1);
+
+        // The PBX answers 403 to the stored password, later than the watch.
+        facade_.refused = true;
+        if (published)
+            sipStateManager().updateConnectionStatus(SipConnectionStatus::failed, QStringLiteral("Forbidden"));
+        if (overwritten) {
+            facade_.refused = false;
+            sipStateManager().updateConnectionStatus(SipConnectionStatus::failed, QStringLiteral("Connection lost"));
+        }
+        for (int poll = 0; poll < 3; ++poll) {
+            const QString out = run(clock, Trigger::poll);
+            QVERIFY2(out.contains(QStringLiteral("SIP password was refused; waiting for a changed account or Retry")),
+                     qPrintable(out));
+        }
+        QCOMPARE(facade_.calls.size(), 1);
+        run(clock, Trigger::request);
+        QCOMPARE(facade_.calls.size(), 2);
+        sipStateManager().reset();
     }
 
     void blockedPreCheckKeepsItsMessageAndStillRegisters_data() {

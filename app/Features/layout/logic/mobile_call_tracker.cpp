@@ -40,6 +40,9 @@ void MobileCallTracker::callStateChanged(const kivora::sip::CallPtr &call, const
     if (!consultationLeg && (!currentCall_ || call->id() == currentCall_->id()))
         currentCall_ = call;
 
+    // The shared hold flag is the agent's own hold of its call: the call screen turns a change of it
+    // into a hold request. The far end's hold, and a consultation leg's, are not that.
+    const bool ownCall = currentCall_ && call->id() == currentCall_->id();
     switch (state) {
     case CallState::Muted:
     case CallState::Unmuted:
@@ -47,12 +50,14 @@ void MobileCallTracker::callStateChanged(const kivora::sip::CallPtr &call, const
         break;
     case CallState::Hold:
     case CallState::Unhold:
-        holdNotifier.setValue(state == CallState::Hold);
+        if (ownCall && event.originator == kivora::sip::Originator::Local)
+            holdNotifier.setValue(state == CallState::Hold);
         break;
     case CallState::HoldFailed:
     case CallState::UnholdFailed:
         // A refused request leaves the call as it was.
-        holdNotifier.setValue(state == CallState::UnholdFailed);
+        if (ownCall)
+            holdNotifier.setValue(state == CallState::UnholdFailed);
         break;
     case CallState::Confirmed:
         if (!consultationLeg) {

@@ -24,3 +24,13 @@ int PhonePanelColumns::width() const {
         return phoneTabVisible ? 620 : 280;
     return phoneTabVisible ? 360 : 240;
 }
+
+PhonePanelColumns PhonePanelColumns::shownDuring(bool callLive, bool hiddenButForCall) const {
+    PhonePanelColumns shown = *this;
+    if (callLive) {
+        shown.phoneTabVisible = true;
+        if (hiddenButForCall)
+            shown.historyVisible = false;
+    }
+    return shown;
+}

@@ -18,6 +18,10 @@ struct PhonePanelColumns {
     // The panel's open width: 620 with both columns, 360 the dialer alone, 280 the history alone,
     // 240 neither.
     int width() const;
+
+    // The columns on screen: during a call the dialer (the call's controls) always, and nothing
+    // else when the agent hid the panel meanwhile.
+    PhonePanelColumns shownDuring(bool callLive, bool hiddenButForCall) const;
 };
 
 // The panel keeps its content while it is open a little; at or below this factor it is gone.

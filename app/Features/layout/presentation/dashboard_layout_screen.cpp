@@ -6,6 +6,7 @@
 #include "Features/layout/presentation/dispose_later.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/di/service_locator.h"
+#include "core/services/dialpad_service.h"
 #include "core/theme/active_theme.h"
 
 #include <QPainter>
@@ -69,8 +70,22 @@ void DashboardLayoutScreen::followCallController() {
     DialPanelController &calls = sl().get<DialPanelController>();
     connect(&calls, &DialPanelController::sectionRequested, sections_,
             [sections = sections_](DashboardSection section) { sections->emit(section); });
-    // A call that starts ringing opens the side panel; the tray raises the window.
+    // A call that starts, rings or is being placed opens the side panel and keeps its column on
+    // screen until it ends; the tray raises the window for a ringing one.
+    const auto followCall = [panel = panel_, &calls] {
+        const DialPanelState &call = calls.state();
+        panel->setCallLive(call.isInCall || call.isRinging || call.isConnecting || call.isPlacingCall);
+    };
+    connect(&calls, &CubitBase::stateChanged, panel_, followCall);
+    followCall();
     connect(&calls, &DialPanelController::incomingCallStarted, panel_, [panel = panel_] { panel->expand(); });
+    // A number handed to the dialer, or a call asked for elsewhere, is there to be seen.
+    connect(&DialpadService::instance(), &DialpadService::numberRequested, panel_,
+            [panel = panel_](const QString &number) {
+                if (!number.isEmpty())
+                    panel->expand();
+            });
+    connect(&DialpadService::instance(), &DialpadService::callRequested, panel_, [panel = panel_] { panel->expand(); });
 }
 
 bool DashboardLayoutScreen::showsSpinner() const { return !layout_; }

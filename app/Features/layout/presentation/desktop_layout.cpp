@@ -48,6 +48,7 @@ DesktopLayout::DesktopLayout(DashboardSectionCubit *sections, PhonePanelCubit *p
     row->addWidget(content_, 1);
     edgeHandle_ = new EdgeHandleButton(this);
     connect(edgeHandle_, &QAbstractButton::clicked, this, &DesktopLayout::toggleRailCollapsed);
+    connect(panel_, &CubitBase::stateChanged, this, &DesktopLayout::updatePhonePanel);
     updatePhonePanel();
     // After the first frame, as the one-time redirect.
     QTimer::singleShot(0, this, &DesktopLayout::redirectFromOverviewIfNeeded);
@@ -61,7 +62,8 @@ void DesktopLayout::setPermissions(const QStringList &permissions) {
 }
 
 void DesktopLayout::updatePhonePanel() {
-    const bool phone = WorkspacePermissions::grantsPhone(permissions_);
+    // A running call keeps its controls, whatever the rights say meanwhile.
+    const bool phone = WorkspacePermissions::grantsPhone(permissions_) || panel_->state().callLive;
     if (phone == (phonePanel_ != nullptr))
         return;
     if (!phone) {

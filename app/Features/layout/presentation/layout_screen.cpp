@@ -3,11 +3,13 @@
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/dashboard_layout_screen.h"
 #include "Features/layout/presentation/dispose_later.h"
+#include "Features/layout/presentation/mobile/compact_call_notices.h"
 #include "Features/layout/presentation/mobile/home.h"
 #include "Features/layout/presentation/no_permission_screen.h"
 #include "Features/layout/presentation/windows_phone_only_view.h"
 #include "core/platform/sip_service_factory.h"
 #include "core/widgets/custom_scaffold.h"
+#include "core/widgets/platform_utils.h"
 
 #include <QVBoxLayout>
 
@@ -23,6 +25,9 @@ LayoutScreen::LayoutScreen(QWidget *parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&appModeNotifier(), &ValueNotifierBase::changed, this, &LayoutScreen::followAppMode);
     followAppMode();
+    // In every app mode of the compact layout, the phone's bars show over whatever page is on top.
+    if (!PlatformUtils::isLargeScreen(this))
+        new CompactCallNotices(this);
 }
 
 void LayoutScreen::followAppMode() {

@@ -339,7 +339,7 @@ NavigationRail::NavigationRail(DashboardSectionCubit *sections, PhonePanelCubit 
     connect(sections_, &CubitBase::stateChanged, this, &NavigationRail::followSection);
     connect(panel_, &CubitBase::stateChanged, this, [this] {
         if (phoneButton_)
-            phoneButton_->setState(collapsed_, panel_->state().expanded);
+            phoneButton_->setState(collapsed_, panel_->state().fullyShown());
     });
     connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &NavigationRail::restyle);
 }
@@ -379,7 +379,7 @@ void NavigationRail::applyCollapsed() {
             group->setRailCollapsed(collapsed_);
     }
     if (phoneButton_)
-        phoneButton_->setState(collapsed_, panel_->state().expanded);
+        phoneButton_->setState(collapsed_, panel_->state().fullyShown());
     placePhoneButton();
     update();
 }
@@ -448,7 +448,7 @@ void NavigationRail::rebuild() {
         phoneButton_ = nullptr;
     }
     if (phoneButton_) {
-        phoneButton_->setState(collapsed_, panel_->state().expanded);
+        phoneButton_->setState(collapsed_, panel_->state().fullyShown());
         phoneButton_->raise();
         phoneButton_->show();
     }

@@ -231,7 +231,17 @@ PhonePanelContainer::PhonePanelContainer(PhonePanelCubit *panel, const PhonePane
     applyFactor(panel_->state().expanded ? 1.0 : 0.0);
 }
 
+PhonePanelColumns PhonePanelContainer::shownColumns() const {
+    const PhonePanelState &state = panel_->state();
+    return columns_.shownDuring(state.callLive, state.hiddenButForCall);
+}
+
 void PhonePanelContainer::followPanel() {
+    // A call that starts or ends may change the columns on screen.
+    if (content_)
+        content_->setColumns(shownColumns());
+    if (factor_ > phonePanelDisposeFactor)
+        applyFactor(factor_);
     const double target = panel_->state().expanded ? 1.0 : 0.0;
     if (slide_->state() == QAbstractAnimation::Running && slide_->endValue().toDouble() == target)
         return;
@@ -246,7 +256,7 @@ void PhonePanelContainer::followPanel() {
 void PhonePanelContainer::applyFactor(double factor) {
     factor_ = factor;
     const bool present = factor > phonePanelDisposeFactor;
-    setFixedWidth(present ? qRound(columns_.width() * factor) : 0);
+    setFixedWidth(present ? qRound(shownColumns().width() * factor) : 0);
     if (!present) {
         disposeLater(content_);
         content_ = nullptr;
@@ -260,14 +270,14 @@ void PhonePanelContainer::applyFactor(double factor) {
 void PhonePanelContainer::setColumns(const PhonePanelColumns &columns) {
     columns_ = columns;
     if (content_)
-        content_->setColumns(columns_);
+        content_->setColumns(shownColumns());
     if (factor_ > phonePanelDisposeFactor)
         applyFactor(factor_);
 }
 
 void PhonePanelContainer::rebuildContent() {
     disposeLater(content_);
-    content_ = new PhoneAndHistoryPanel(columns_, this);
+    content_ = new PhoneAndHistoryPanel(shownColumns(), this);
     connect(content_, &PhoneAndHistoryPanel::closeRequested, panel_, [this] { panel_->collapse(); });
     connect(content_, &PhoneAndHistoryPanel::historyToggled, this, &PhonePanelContainer::historyToggled);
     connect(content_, &PhoneAndHistoryPanel::phoneTabToggled, this, &PhonePanelContainer::phoneTabToggled);
@@ -277,7 +287,7 @@ void PhonePanelContainer::rebuildContent() {
 void PhonePanelContainer::placeContent() {
     if (!content_)
         return;
-    const int full = columns_.width();
+    const int full = shownColumns().width();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     // Anchored to the outer edge, so it slides in from there.
     content_->setGeometry(rtl ? 0 : width() - full, 0, full, height());

@@ -69,7 +69,9 @@ public:
     void setColumns(const PhonePanelColumns &columns);
     const PhonePanelColumns &columns() const { return columns_; }
     double openFactor() const { return factor_; }
-    int targetWidth() const { return columns_.width(); }
+    int targetWidth() const { return shownColumns().width(); }
+    // The agent's columns as the panel's state shows them (a live call keeps the dialer).
+    PhonePanelColumns shownColumns() const;
     PhoneAndHistoryPanel *content() const { return content_; }
 
 Q_SIGNALS:

@@ -87,6 +87,8 @@ void CallRepository::muteAudio(bool mute) {
 }
 
 bool CallRepository::isCallValidForHold() const {
+    if (!call_)
+        return false;
     switch (call_->state()) {
     case CallState::Ended:
     case CallState::Failed:
@@ -99,18 +101,21 @@ bool CallRepository::isCallValidForHold() const {
     }
 }
 
-void CallRepository::holdCall(bool hold) {
+bool CallRepository::holdCall(bool hold) {
     if (!call_)
-        return;
+        return false;
     if (!isCallValidForHold()) {
         printLine(QStringLiteral("Cannot toggle hold: call is not in a valid state (") + call_->stateText() +
                   QStringLiteral(")"));
-        return;
+        return false;
     }
     printLine(QStringLiteral("Attempting to ") + (hold ? QStringLiteral("hold") : QStringLiteral("unhold")) +
               QStringLiteral(" call in state: ") + call_->stateText());
-    if (!(hold ? call_->hold() : call_->unhold()))
+    if (!(hold ? call_->hold() : call_->unhold())) {
         printLine(QStringLiteral("Error toggling hold: the call refused"));
+        return false;
+    }
+    return true;
 }
 
 void CallRepository::sendDTMF(const QString &tones) {

@@ -34,15 +34,20 @@ public:
     // Returns at once; a held call is resumed and ended 300 ms later, any other after 50 ms.
     void hangUp();
     void muteAudio(bool mute);
-    void holdCall(bool hold);
+    // Asks the far end to hold or resume; false when the request could not go out. The answer comes
+    // later as the call's HOLD / UNHOLD (originator Local) or HOLD_FAILED / UNHOLD_FAILED.
+    bool holdCall(bool hold);
     void sendDTMF(const QString &tones);
 
     // The microphone of every repository made from now on (tests give a tone); empty: the media engine's.
     static void setStreamOpener(StreamOpener opener);
 
-private:
+    // Our hold, as the far end took it.
+    bool isOnHold() const { return call_ && call_->isOnHold(); }
+    // Whether the call is in a state that can be held or resumed at all (not ringing, not over).
     bool isCallValidForHold() const;
 
+private:
     QPointer<kivora::sip::UserAgent> userAgent_;
     kivora::sip::CallPtr call_;
 };

@@ -100,8 +100,11 @@ namespace {
 
 CallStateModel initialCallState(const CallRepository &repository) {
     CallStateModel model;
-    if (repository.call())
+    if (repository.call()) {
         model.remoteIdentity = repository.call()->remoteIdentity();
+        // The screen may open on a call the far end holds already.
+        model.remoteHold = repository.call()->isRemoteHold();
+    }
     model.direction = repository.direction();
     return model;
 }
@@ -156,8 +159,15 @@ void CallCubit::callStateChanged(const kivora::sip::CallPtr &call, const kivora:
     case CallState::Hold:
     case CallState::Unhold: {
         const bool hold = event.state == CallState::Hold;
+        if (event.originator == kivora::sip::Originator::Remote) {
+            // The far end's hold is theirs: shown, but the agent's own hold, its Resume and the count
+            // are not touched.
+            update([&](CallStateModel &s) { s.remoteHold = hold; });
+            return;
+        }
         update([&](CallStateModel &s) {
             s.hold = hold;
+            s.holdRequested.reset();
             s.status = callStatusOf(event.state);
         });
         hold ? pauseTimer() : startTimer();
@@ -165,11 +175,17 @@ void CallCubit::callStateChanged(const kivora::sip::CallPtr &call, const kivora:
     }
     case CallState::HoldFailed:
     case CallState::UnholdFailed: {
-        // The request was refused: back to what the call still is.
-        const bool held = event.state == CallState::UnholdFailed;
-        printLine(QStringLiteral("CallCubit: hold request refused: %1 %2").arg(event.statusCode).arg(event.cause));
-        update([&](CallStateModel &s) { s.hold = held; });
-        held ? pauseTimer() : startTimer();
+        // Refused: the call stays as it was. Only a request of this screen's is reported here; a hold
+        // the attended transfer asked for is the transfer's to report.
+        const QString reason =
+            event.statusCode ? QStringLiteral("%1 %2").arg(event.statusCode).arg(event.cause).trimmed() : event.cause;
+        printLine(QStringLiteral("CallCubit: hold request refused: ") + reason);
+        const bool asked = state().holdRequested.has_value();
+        update([&](CallStateModel &s) {
+            s.holdRequested.reset();
+            if (asked)
+                s.holdRefusal = CallHoldRefusal{event.state == CallState::UnholdFailed, reason};
+        });
         return;
     }
     case CallState::Accepted:
@@ -185,6 +201,9 @@ void CallCubit::callStateChanged(const kivora::sip::CallPtr &call, const kivora:
         update([&](CallStateModel &s) {
             s.status = callStatusOf(event.state);
             s.isHangingUp = true;
+            // A call that is over holds nothing: the shared hold flag must not carry it to the next call.
+            s.hold = false;
+            s.holdRequested.reset();
         });
         pauseTimer();
         runDetached(logCallToServer(event.state));
@@ -315,9 +334,31 @@ void CallCubit::initializeAudioMuted(bool muted) {
 void CallCubit::setHold(bool hold) {
     if (isDead() || hold == state().hold)
         return;
-    repository_->holdCall(hold);
-    hold ? pauseTimer() : startTimer();
-    update([&](CallStateModel &s) { s.hold = hold; });
+    if (state().holdRequested) {
+        printLine(QStringLiteral("CallCubit: the last hold request is still waiting for its answer"));
+        return;
+    }
+    if (repository_->isOnHold() == hold) {
+        // The call is so already (a hold the attended transfer asked for, its news reaching the shared
+        // flag before this holder): nothing to ask, the flag follows the call.
+        update([&](CallStateModel &s) { s.hold = hold; });
+        hold ? pauseTimer() : startTimer();
+        return;
+    }
+    const bool callCanHold = repository_->isCallValidForHold();
+    if (!repository_->holdCall(hold)) {
+        // A call not yet up, or over, changes nothing; one that refuses the request says so.
+        if (callCanHold)
+            update([&](CallStateModel &s) {
+                s.holdRefusal = CallHoldRefusal{!hold, QStringLiteral("the call cannot take it now")};
+            });
+        return;
+    }
+    // "On hold" and the paused count wait for the far end's answer.
+    update([&](CallStateModel &s) {
+        s.holdRequested = hold;
+        s.holdRefusal.reset();
+    });
 }
 
 void CallCubit::initializeHold(bool hold) {
@@ -357,12 +398,9 @@ QCoro::Task<bool> CallCubit::blindTransfer(QString target) {
 }
 
 QCoro::Task<bool> CallCubit::cancelAttendedTransfer() {
-    QPointer<CallCubit> self(this);
     try {
-        const bool cancelled = co_await TransferManager::instance().cancelAttendedTransfer();
-        if (cancelled && self)
-            update([](CallStateModel &s) { s.hold = false; });
-        co_return cancelled;
+        // The held call's resume shows once the far end takes it (its UNHOLD), not before.
+        co_return co_await TransferManager::instance().cancelAttendedTransfer();
     } catch (...) {
         printLine(QStringLiteral("CallCubit: Cancel attended transfer failed: ") + errorText(std::current_exception()));
         co_return false;

@@ -34,6 +34,13 @@ enum class CallStatus {
 QString toText(CallStatus status);
 CallStatus callStatusOf(kivora::sip::CallState state);
 
+// A hold or resume of the agent's that the far end refused (or that never went out), and why.
+struct CallHoldRefusal {
+    bool resume = false; // a resume was refused; else a hold
+    QString reason;      // "488 Not Acceptable Here"; far-end text, shown as text
+    bool operator==(const CallHoldRefusal &) const = default;
+};
+
 struct CallStateModel {
     kivora::media::MediaStreamPtr localStream;
     bool hasRemoteStream = false; // the far end's media is up
@@ -42,7 +49,10 @@ struct CallStateModel {
     QString direction; // "incoming", "outgoing" or ""
     bool isHangingUp = false;
     bool callConfirmed = false;
-    bool hold = false;
+    bool hold = false;                          // the agent's hold, once the far end took it
+    std::optional<bool> holdRequested;          // a hold (true) or resume (false) asked for and not answered yet
+    bool remoteHold = false;                    // the far end holds the call: shown as theirs, only they resume it
+    std::optional<CallHoldRefusal> holdRefusal; // the last request refused, until the next one is asked
     bool audioMuted = false;
     bool videoMuted = false;
     bool speakerOn = false;
@@ -105,6 +115,8 @@ public:
     void toggleMute() { setMute(!state().audioMuted); }
     void setMute(bool muted);
     void toggleHold() { setHold(!state().hold); }
+    // Asks the far end; `hold` changes only once it has taken the request (HOLD / UNHOLD of ours). A
+    // refusal leaves the call as it was and sets holdRefusal. One request at a time.
     void setHold(bool hold);
     void toggleNumpad();
     void sendDtmf(const QString &tones) { repository_->sendDTMF(tones); }

@@ -140,6 +140,10 @@ QString statusLine(CallState state, const QString &direction, bool hold, const Q
     }
 }
 
+QString holdRefusalText(const CallHoldRefusal &refusal) {
+    return (refusal.resume ? QStringLiteral("Resume failed: ") : QStringLiteral("Hold failed: ")) + refusal.reason;
+}
+
 TransferOutcome attendedTransferOutcome(const QString &result, bool desktopLayout) {
     if (result == u"completed")
         return {QStringLiteral("Transfer completed"), true, true};

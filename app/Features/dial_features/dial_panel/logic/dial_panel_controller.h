@@ -245,6 +245,8 @@ private:
     bool isRingtonePlaying_ = false;
     std::optional<QDateTime> lastCleanupTime_;
     std::optional<QDateTime> lastCallAttempt_;
+    // What that attempt dialled (normalised): only a repeat of it is debounced.
+    QString lastCallTarget_;
     // Calls that were cleaned up or refused as busy: their late events change nothing.
     QStringList finishedCallIds_;
 };

@@ -54,22 +54,26 @@ void DialPanelController::placeCallTo(const QString &number, const std::optional
 bool DialPanelController::dialAborted(int run) const { return run != dialRun_ || currentCall_ != nullptr; }
 
 QCoro::Task<void> DialPanelController::dial(DialRequest request) {
+    // The number shown is the number dialled; the last caller's number is not a fallback.
+    const QString number = request.number.value_or(state().numberText).trimmed();
+    const QString target = normalizePhoneNumber(number);
     const QDateTime now = Clock::instance().now();
+    // The debounce is there for a double click: only the same request again within 2 s is dropped,
+    // silently. Any other request (a CRM "Call" just after a click) meets the rule below and its bars.
     // An attempt "later" than now (the clock was set back) holds back nothing.
     const qint64 sinceLastAttempt = lastCallAttempt_ ? lastCallAttempt_->msecsTo(now) : -1;
-    if (sinceLastAttempt >= 0 && sinceLastAttempt / 1000 < dialDebounce.count() / 1000) {
+    if (sinceLastAttempt >= 0 && sinceLastAttempt / 1000 < dialDebounce.count() / 1000 && target == lastCallTarget_) {
         printLine(QStringLiteral("_handleCall: Debounced - last call was less than 2 seconds ago"));
         co_return;
     }
     lastCallAttempt_ = now;
+    lastCallTarget_ = target;
     if (dialInFlight_ || currentCall_ || state().isPlacingCall || state().isInCall || state().isConnecting) {
         printLine(QStringLiteral("_handleCall: Already in call or connecting, ignoring"));
         Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::finishCurrentCall, QString()});
         co_return;
     }
     refreshShowCid();
-    // The number shown is the number dialled; the last caller's number is not a fallback.
-    const QString number = request.number.value_or(state().numberText).trimmed();
     const std::optional<QString> displayName = request.displayName;
     const auto refuse = [this](std::optional<DialPanelNoticeKind> kind, const QString &detail = QString()) {
         dialInFlight_ = false;
@@ -92,7 +96,6 @@ QCoro::Task<void> DialPanelController::dial(DialRequest request) {
     // that comes in meanwhile is refused, and a hang-up cancels the dial.
     const int run = ++dialRun_;
     dialInFlight_ = true;
-    const QString target = normalizePhoneNumber(number);
     update([&target](DialPanelState &next) {
         next.isPlacingCall = true;
         next.isConnecting = true;

@@ -46,6 +46,9 @@ void DialPanelController::beginSpyCall(const SpyTarget &target) {
         next.callerDisplayName = QStringLiteral("Spy on ") + target.callerNumber;
     });
     publishSpyPhase(SpyPhase::dialing);
+    // A listen-in start is no double click (a second one is refused above): the dial debounce would
+    // drop a restart soon after a stop and leave the listen-in waiting for a call never placed.
+    lastCallAttempt_.reset();
     placeCall();
 }
 

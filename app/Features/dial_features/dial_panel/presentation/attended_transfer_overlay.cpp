@@ -157,19 +157,21 @@ AttendedTransferOverlay::AttendedTransferOverlay(bool isDark, QString targetNumb
     holdBox->setAttribute(Qt::WA_StyledBackground);
     holdBox->setStyleSheet(QStringLiteral("#transferHoldBox { background: %1; border-radius: 12px; }")
                                .arg(look.surface.name(QColor::HexArgb)));
-    auto *pauseIcon = new QLabel(holdBox);
-    pauseIcon->setPixmap(dialIcon(DialIcon::pause, 20, overlayOrange, devicePixelRatioF()));
-    auto *holdLabel = new QLabel(QString::fromUtf16(dial_texts::onHold), holdBox);
-    holdLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(muted));
+    // The pause icon and "On Hold" only once the far end has taken the hold (setOriginalOnHold).
+    pauseIcon_ = new QLabel(holdBox);
+    pauseIcon_->setPixmap(dialIcon(DialIcon::pause, 20, overlayOrange, devicePixelRatioF()));
+    holdLabel_ = new QLabel(QString::fromUtf16(dial_texts::onHold), holdBox);
+    holdLabel_->setObjectName(QStringLiteral("transferOnHoldLabel"));
+    holdLabel_->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(muted));
     holdName_ = new QLabel(originalCaller_.value_or(QString::fromUtf16(dial_texts::originalCaller)), holdBox);
     holdName_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(text));
     auto *holdTexts = new QVBoxLayout;
     holdTexts->setSpacing(0);
-    holdTexts->addWidget(holdLabel);
+    holdTexts->addWidget(holdLabel_);
     holdTexts->addWidget(holdName_);
     auto *holdLayout = new QHBoxLayout(holdBox);
     holdLayout->setContentsMargins(12, 8, 12, 8);
-    holdLayout->addWidget(pauseIcon);
+    holdLayout->addWidget(pauseIcon_);
     holdLayout->addLayout(holdTexts, 1);
 
     auto *cardLayout = new QVBoxLayout(card);
@@ -248,6 +250,13 @@ QString AttendedTransferOverlay::formatDuration(int seconds) {
 }
 
 QString AttendedTransferOverlay::durationText() const { return formatDuration(durationSeconds_); }
+
+void AttendedTransferOverlay::setOriginalOnHold(bool held) {
+    originalOnHold_ = held;
+    render();
+}
+
+bool AttendedTransferOverlay::showsOnHold() const { return !holdLabel_->isHidden(); }
 
 QString AttendedTransferOverlay::statusMessageFor(AttendedTransferState state) const {
     switch (state) {
@@ -366,9 +375,16 @@ void AttendedTransferOverlay::closeOnce() {
 
 void AttendedTransferOverlay::startDurationTimer() {
     stopDurationTimer();
-    durationSeconds_ = 0;
-    durationTimer_ = timers::periodic(this, std::chrono::seconds(1), [this] {
-        ++durationSeconds_;
+    // The consultation's own time: an overlay built anew (theme, language, the panel reopened)
+    // carries on from it rather than from zero.
+    const auto count = [this] {
+        const std::optional<AttendedTransferSession> &session = TransferManager::instance().currentSession();
+        const QDateTime since = session ? session->consultationConnectedAt : QDateTime();
+        durationSeconds_ = since.isValid() ? int(std::max<qint64>(0, since.secsTo(Clock::instance().now()))) : 0;
+    };
+    count();
+    durationTimer_ = timers::periodic(this, std::chrono::seconds(1), [this, count] {
+        count();
         render();
     });
 }
@@ -388,6 +404,8 @@ void AttendedTransferOverlay::render() {
     status_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(color.name()));
     timerChip_->setText(durationText());
     timerChip_->setVisible(currentState_ == AttendedTransferState::consultationConnected);
+    pauseIcon_->setVisible(originalOnHold_);
+    holdLabel_->setVisible(originalOnHold_);
     cancel_->setActive(canCancel());
     complete_->setActive(canComplete());
 }

@@ -36,6 +36,10 @@ public:
     bool canComplete() const;
     bool canCancel() const;
     TransferActionButton *completeButton() const { return complete_; }
+    // Whether the far end has taken the hold of the original call (the panel's confirmed hold); until
+    // then the overlay says nothing about hold.
+    void setOriginalOnHold(bool held);
+    bool showsOnHold() const;
     TransferActionButton *cancelButton() const { return cancel_; }
 
     void handleComplete();
@@ -68,6 +72,7 @@ private:
     bool sawState_ = false;
     bool isProcessing_ = false;
     bool isClosing_ = false;
+    bool originalOnHold_ = false;
     QPointer<ClockTimer> durationTimer_;
     QPointer<ClockTimer> stateCheckTimer_;
     QVariantAnimation *pulse_ = nullptr;
@@ -78,6 +83,8 @@ private:
     QLabel *number_;
     QLabel *status_;
     QLabel *timerChip_;
+    QLabel *pauseIcon_;
+    QLabel *holdLabel_;
     QLabel *holdName_;
     TransferActionButton *cancel_;
     TransferActionButton *complete_;

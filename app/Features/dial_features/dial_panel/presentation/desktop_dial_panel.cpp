@@ -20,6 +20,7 @@
 #include "core/utils/error_text.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/permission_prompt_bar.h"
+#include "core/widgets/platform_utils.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -78,6 +79,7 @@ DesktopDialPanel::DesktopDialPanel(DialPanelController &controller, bool isPhone
     : QWidget(parent), controller_(controller), isPhoneOnly_(isPhoneOnly) {
     setObjectName(QStringLiteral("DesktopDialPanel"));
     bar_ = new DialPanelBar(this);
+    connect(bar_, &DialPanelBar::footprintChanged, this, &DesktopDialPanel::layoutView);
     connect(&controller_, &CubitBase::stateChanged, this, &DesktopDialPanel::followState);
     connect(&controller_, &DialPanelController::notice, this, &DesktopDialPanel::showNotice);
     connect(&controller_, &DialPanelController::transferDialogRequested, this, &DesktopDialPanel::openTransferDialog);
@@ -128,10 +130,12 @@ QWidget *DesktopDialPanel::buildView(DialPanelViewKind kind) {
         return new ListenInView([this] { controller_.sendSpyExtension(); }, [this] { controller_.endSpyCall(); }, this);
     case DialPanelViewKind::attendedTransfer: {
         const DialPanelState &state = controller_.state();
-        return new AttendedTransferOverlay(
+        auto *overlay = new AttendedTransferOverlay(
             DialPanelLook::of(this).dark, state.attendedTransferTarget.value_or(QString()),
             state.callerDisplayName ? state.callerDisplayName : state.remoteIdentity,
             [this] { controller_.completeAttendedTransfer(); }, [this] { controller_.cancelAttendedTransfer(); }, this);
+        overlay->setOriginalOnHold(state.isOnHold);
+        return overlay;
     }
     case DialPanelViewKind::inCallDial:
     case DialPanelViewKind::incomingCall:
@@ -169,6 +173,9 @@ void DesktopDialPanel::renderView() {
         call->render(state);
     } else if (auto *listenIn = qobject_cast<ListenInView *>(view_.data())) {
         listenIn->render(state);
+    } else if (auto *overlay = qobject_cast<AttendedTransferOverlay *>(view_.data())) {
+        // The held caller shows as held once the far end took the hold, not when it was asked for.
+        overlay->setOriginalOnHold(state.isOnHold);
     } else if (auto *card = qobject_cast<WindowsIncomingCallPanel *>(view_.data())) {
         card->setCaller(
             incomingCallerOf(state), [this] { controller_.answerIncomingCall(); },
@@ -215,13 +222,31 @@ void DesktopDialPanel::replaceView(QWidget *view, std::optional<DialPanelViewKin
     }
     view_ = view;
     if (view_) {
-        view_->setGeometry(rect());
+        layoutView();
         view_->show();
         bar_->raise();
     }
 }
 
+void DesktopDialPanel::layoutView() {
+    if (!view_)
+        return;
+    // A bar over the bottom of the view would hide its last controls (hang-up, Call, Complete) and
+    // take their clicks: while it shows, the view gets the room above it. A view that does not fit
+    // there keeps the whole panel rather than lose controls off its bottom, and the bar floats over it.
+    QRect area = rect();
+    if (bar_->isShowingBar()) {
+        const int room = bar_->geometry().top() - DialPanelBar::margin;
+        if (room >= view_->minimumSizeHint().height())
+            area.setHeight(room);
+    }
+    view_->setGeometry(area);
+}
+
 void DesktopDialPanel::showNotice(const DialPanelNotice &notice) {
+    // The compact layout shows them itself, over whichever page is on top (CompactCallNotices).
+    if (!PlatformUtils::isLargeScreen(this))
+        return;
     if (!isVisible()) {
         // Shown when the panel is (a failure while the window sits in the tray, the side panel closed).
         pendingNotice_ = notice;
@@ -287,9 +312,8 @@ void DesktopDialPanel::showEvent(QShowEvent *event) {
 
 void DesktopDialPanel::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (view_)
-        view_->setGeometry(rect());
     bar_->place();
+    layoutView();
 }
 
 void DesktopDialPanel::changeEvent(QEvent *event) {

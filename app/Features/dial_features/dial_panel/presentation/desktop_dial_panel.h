@@ -22,8 +22,9 @@ class DialPanelController;
 //
 // It shows the view the controller's state calls for, each built under a guard: a build that throws
 // is recorded as a crash and a plain view with the essential actions stands in until the next state
-// tries again. The controller's notices show as floating bars over the panel, which is also the
-// host of the microphone permission bar.
+// tries again. The controller's notices show as floating bars at the bottom of the panel, which is
+// also the host of the microphone permission bar; while a bar shows, the view is laid out above it
+// where it fits there, so the bar never hides the hang-up or call button.
 class DesktopDialPanel : public QWidget, public MessageBarHost {
     Q_OBJECT
 public:
@@ -64,6 +65,7 @@ private:
     void renderView();
     void showBuildFailure(const QString &errorText);
     void replaceView(QWidget *view, std::optional<DialPanelViewKind> kind);
+    void layoutView();
     void showNotice(const DialPanelNotice &notice);
     void openTransferDialog();
     bool hasPermission(const QString &permission) const;

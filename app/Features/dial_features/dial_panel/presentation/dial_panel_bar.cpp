@@ -14,7 +14,20 @@ void DialPanelBar::place() {
     const QWidget *host = parentWidget();
     if (!host)
         return;
-    const int width = qMax(0, host->width() - 24);
+    const int width = qMax(0, host->width() - 2 * margin);
     const int height = qMax(44, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
-    setGeometry(12, host->height() - height - 12, width, height);
+    const QRect before = geometry();
+    setGeometry(margin, host->height() - height - margin, width, height);
+    if (geometry() != before)
+        Q_EMIT footprintChanged();
+}
+
+void DialPanelBar::showEvent(QShowEvent *event) {
+    MessageBarArea::showEvent(event);
+    Q_EMIT footprintChanged();
+}
+
+void DialPanelBar::hideEvent(QHideEvent *event) {
+    MessageBarArea::hideEvent(event);
+    Q_EMIT footprintChanged();
 }

@@ -89,9 +89,10 @@ AttendedTransferScreen::AttendedTransferScreen(bool isDark, QString targetNumber
         margin->addWidget(box);
         column->addLayout(margin);
     };
-    auto *held = new QLabel(QStringLiteral("On hold"));
-    held->setStyleSheet(QStringLiteral("color:#939393; font-size:14px; background:transparent;"));
-    card(QStringLiteral("Original Call"), originalCaller.value_or(QStringLiteral("Unknown")), held);
+    held_ = new QLabel;
+    held_->setObjectName(QStringLiteral("originalHeld"));
+    held_->setStyleSheet(QStringLiteral("color:#939393; font-size:14px; background:transparent;"));
+    card(QStringLiteral("Original Call"), originalCaller.value_or(QStringLiteral("Unknown")), held_);
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("transferStatus"));
     card(QStringLiteral("Consultation Call"), targetNumber, status_);
@@ -125,6 +126,9 @@ AttendedTransferScreen::AttendedTransferScreen(bool isDark, QString targetNumber
 
     TransferManager &manager = TransferManager::instance();
     connect(&manager, &TransferManager::stateStream, this, &AttendedTransferScreen::onStateChanged);
+    // The far end's answer to the hold of the original call.
+    connect(&manager, &TransferManager::originalHoldSettled, this, &AttendedTransferScreen::render);
+    connect(&manager, &TransferManager::changed, this, &AttendedTransferScreen::render);
     printLine(QStringLiteral("----- AttendedTransferScreen: Subscribed to stateStream"));
     checkCurrentSessionState();
     timers::periodic(this, pollInterval, [this] { checkCurrentSessionState(); });
@@ -133,7 +137,14 @@ AttendedTransferScreen::AttendedTransferScreen(bool isDark, QString targetNumber
 
 QString AttendedTransferScreen::statusText() const { return status_->text(); }
 
+bool AttendedTransferScreen::showsOriginalOnHold() const { return !held_->text().isEmpty(); }
+
 void AttendedTransferScreen::render() {
+    // "On hold" once the far end has taken the hold; nothing about it while it is asked for.
+    const auto &session = TransferManager::instance().currentSession();
+    const bool held = session && session->originalCall && session->originalCall->isOnHold();
+    held_->setText(held ? QStringLiteral("On hold") : QString());
+    held_->setVisible(held);
     status_->setText(statusTextOf(currentState_));
     const QString color = currentState_ == AttendedTransferState::consultationConnected ? QStringLiteral("#43A047")
                           : currentState_ == AttendedTransferState::completed           ? CColors::primary.name()

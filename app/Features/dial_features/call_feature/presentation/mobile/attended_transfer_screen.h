@@ -31,6 +31,8 @@ public:
     QPushButton *completeButton() const { return complete_; }
     QPushButton *backButton() const { return back_; }
     bool isClosing() const { return isClosing_; }
+    // The original call's card says "On hold" (only once its hold was taken).
+    bool showsOriginalOnHold() const;
 
     static QString statusTextOf(AttendedTransferState state);
 
@@ -47,6 +49,7 @@ private:
     AttendedTransferState currentState_ = AttendedTransferState::idle;
     bool hasPopped_ = false;
     bool isClosing_ = false;
+    QLabel *held_;
     QLabel *status_;
     QPushButton *cancel_;
     QPushButton *complete_;

@@ -189,6 +189,10 @@ void CallScreenWidget::onSnapshot() {
     share(args_.audioMutedNotifier, args_.updateMute, model.audioMuted);
     share(args_.holdNotifier, args_.updateHold, model.hold);
     share(args_.speakerNotifier, args_.updateSpeaker, model.speakerOn);
+    // A refused hold or resume: the controls already show the call as it still is; the bar says why.
+    if (model.holdRefusal && model.holdRefusal != lastHoldRefusal_)
+        showBar(call_screen::holdRefusalText(*model.holdRefusal), failureRed);
+    lastHoldRefusal_ = model.holdRefusal;
     if (lastStatus_ != model.status) {
         printLine(QStringLiteral("CallScreen state change - Status: ") + toText(model.status) +
                   QStringLiteral(", Direction: ") + model.direction);
@@ -211,8 +215,9 @@ void CallScreenWidget::render() {
     }
     pages_->setCurrentWidget(callPage_);
     ownDuration_.setValue(model.timeLabel);
-    callerInfo_->update(model.remoteIdentity, model.hold, call_screen::effectiveCallState(model, hints),
-                        call_screen::effectiveDirection(model, hints),
+    // "On hold" for the agent's confirmed hold and for the far end's; only the agent's offers Unhold.
+    callerInfo_->update(model.remoteIdentity, model.hold || model.remoteHold,
+                        call_screen::effectiveCallState(model, hints), call_screen::effectiveDirection(model, hints),
                         args_.durationNotifier ? args_.durationNotifier.data() : &ownDuration_);
     renderControls();
 }

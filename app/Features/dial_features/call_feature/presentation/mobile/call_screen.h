@@ -95,6 +95,7 @@ private:
     MessageBarArea *messageBars_;
     QString controlsSignature_;
     std::optional<CallStatus> lastStatus_;
+    std::optional<CallHoldRefusal> lastHoldRefusal_;
 };
 
 // The page of "/callScreen": the call screen in the page frame, mobile and desktop layouts.
