@@ -2,6 +2,7 @@
 
 #include "libs/sip/ua/call.h"
 
+#include <QCoroSignal>
 #include <QTimer>
 
 #include <cstdio>
@@ -10,20 +11,26 @@ namespace kivora::sip::peer {
 
 namespace {
 
-// A call's media whose answers to offers after the first (the call's own) fail while `refuse` says so:
-// the user agent then answers the offer 488.
+// A call's media whose answers to offers after the first (the call's own) fail while `refuse` says so
+// (the user agent then answers the offer 488), or come only after `delay`.
 class GatedSession : public MediaSession {
 public:
-    GatedSession(std::unique_ptr<MediaSession> inner, std::function<bool()> refuse)
-        : inner_(std::move(inner)), refuse_(std::move(refuse)) {}
+    GatedSession(std::unique_ptr<MediaSession> inner, std::function<bool()> refuse,
+                 std::function<std::chrono::milliseconds()> delay)
+        : inner_(std::move(inner)), refuse_(std::move(refuse)), delay_(std::move(delay)) {}
+    ~GatedSession() override { *alive_ = false; }
 
     QCoro::Task<Result<QString>> createOffer(MediaDirection direction) override {
         established_ = true;
         return inner_->createOffer(direction);
     }
     QCoro::Task<Result<QString>> createAnswer(QString remoteOffer, MediaDirection direction) override {
-        if (std::exchange(established_, true) && refuse_())
+        if (!std::exchange(established_, true))
+            return inner_->createAnswer(std::move(remoteOffer), direction);
+        if (refuse_())
             return refused();
+        if (const std::chrono::milliseconds delay = delay_(); delay.count() > 0)
+            return answerLater(std::move(remoteOffer), direction, delay);
         return inner_->createAnswer(std::move(remoteOffer), direction);
     }
     QCoro::Task<Result<>> applyAnswer(QString remoteAnswer) override { return inner_->applyAnswer(remoteAnswer); }
@@ -35,9 +42,24 @@ public:
 private:
     static QCoro::Task<Result<QString>> refused() { co_return Failure(QStringLiteral("new offers are refused")); }
 
+    QCoro::Task<Result<QString>> answerLater(QString remoteOffer, MediaDirection direction,
+                                             std::chrono::milliseconds delay) {
+        const std::shared_ptr<bool> alive = alive_;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(delay);
+        co_await qCoro(&timer, &QTimer::timeout);
+        // The call may have ended meanwhile, and its media with it.
+        if (!*alive)
+            co_return Failure(QStringLiteral("the call ended"));
+        co_return co_await inner_->createAnswer(std::move(remoteOffer), direction);
+    }
+
     std::unique_ptr<MediaSession> inner_;
     std::function<bool()> refuse_;
+    std::function<std::chrono::milliseconds()> delay_;
     bool established_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace
@@ -45,12 +67,15 @@ private:
 std::unique_ptr<MediaSession> PeerPhone::ReofferGate::createSession(std::shared_ptr<LocalMediaStream> localStream,
                                                                     const QList<IceServer> &iceServers) {
     PeerPhone *phone = &phone_;
-    return std::make_unique<GatedSession>(media_.createSession(std::move(localStream), iceServers), [phone] {
-        if (!phone->refuseReoffers)
-            return false;
-        ++phone->refusedReoffers_;
-        return true;
-    });
+    return std::make_unique<GatedSession>(
+        media_.createSession(std::move(localStream), iceServers),
+        [phone] {
+            if (!phone->refuseReoffers)
+                return false;
+            ++phone->refusedReoffers_;
+            return true;
+        },
+        [phone] { return phone->reofferDelay; });
 }
 
 PeerPhone::PeerPhone(PeerAccount account, MediaEngine &media, std::shared_ptr<LocalMediaStream> stream, QObject *parent)
@@ -96,6 +121,8 @@ bool PeerPhone::hangup(int statusCode) { return call_ && call_->hangup(statusCod
 void PeerPhone::callStateChanged(const CallPtr &call, const CallStateEvent &event) {
     if (call->direction() == CallDirection::Incoming && event.state == CallState::CallInitiation)
         ++incomingCalls_;
+    if (event.state == CallState::Refer)
+        referSenders_ << call->remoteIdentity();
     if (call == call_ && event.state == CallState::Refer) {
         lastReferTo_ = event.cause;
         followingRefer_ = acceptRefer;

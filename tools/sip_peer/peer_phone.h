@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -41,6 +42,8 @@ public:
     bool acceptRefer = true;
     // Re-INVITEs and UPDATEs with SDP are answered 488 Not Acceptable Here while this is on.
     bool refuseReoffers = false;
+    // Re-INVITEs and UPDATEs with SDP are answered only this long after they came.
+    std::chrono::milliseconds reofferDelay{0};
     // Offers of the far end within a call refused so far.
     int refusedReoffers() const { return refusedReoffers_; }
 
@@ -63,6 +66,8 @@ public:
     }
     // The Refer-To of the last REFER received, as it came.
     QString lastReferTo() const { return lastReferTo_; }
+    // The REFERs taken so far (answered 202), one entry per REFER: the user that sent it.
+    QStringList referSenders() const { return referSenders_; }
     UserAgent &agent() { return agent_; }
 
     // UserAgentListener
@@ -98,6 +103,7 @@ private:
     QList<qint64> digitTimes_;
     QElapsedTimer clock_;
     QString lastReferTo_;
+    QStringList referSenders_;
     bool followingRefer_ = false;
     int incomingCalls_ = 0;
     bool placing_ = false;

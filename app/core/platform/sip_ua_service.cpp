@@ -237,6 +237,11 @@ void SipUaService::callStateChanged(const sip::CallPtr &call, const sip::CallSta
     case sip::CallTakeover::Step::None:
         break;
     }
+    // A call refused from within its first event (busy while a dial is under way) reports its end to
+    // every listener before the rest of them see that first event: a late start of an ended call
+    // would be tracked for good.
+    if (call->isEnded() && event.state != sip::CallState::Ended && event.state != sip::CallState::Failed)
+        return;
     // The phone has one call: the first that reports while none is tracked. Another call's events
     // (one refused as busy, a consultation leg) leave its stream and its published state alone.
     if (currentCall_ && call != currentCall_)

@@ -57,7 +57,14 @@ QCoro::Task<void> startDeviceMonitoring() {
     co_return;
 }
 
-// The chosen devices apply before a call opens its microphone, and a device switch reaches the running call.
+QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> openChosenMicrophone() {
+    QCoro::Task<void> apply = AudioDeviceService::instance().applyPreferredDevices();
+    co_await std::move(apply);
+    co_return co_await MediaEngineProvider::engine().getUserMedia();
+}
+
+} // namespace
+
 void followCallsWithAudioDevices(SipUaService &sip) {
     AudioDeviceService &audio = AudioDeviceService::instance();
     sip.setPreferredDevicesApplier([&audio] { return audio.applyPreferredDevices(); });
@@ -66,14 +73,6 @@ void followCallsWithAudioDevices(SipUaService &sip) {
                      &AudioDeviceService::setLivePeerConnection);
     audio.setLiveLegsSource([&sip] { return sip.liveLegs(); });
 }
-
-QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> openChosenMicrophone() {
-    QCoro::Task<void> apply = AudioDeviceService::instance().applyPreferredDevices();
-    co_await std::move(apply);
-    co_return co_await MediaEngineProvider::engine().getUserMedia();
-}
-
-} // namespace
 
 void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     startup.openPreferences = []() -> QCoro::Task<void> {

@@ -62,6 +62,12 @@ public:
 
     bool hears(double hz) const { return std::abs(frequency() - hz) < hz * 0.03 && rms() > 0.05; }
 
+    // Samples held: the last second's at most.
+    size_t sampleCount() const {
+        std::lock_guard lock(mutex_);
+        return samples_.size();
+    }
+
 private:
     static constexpr size_t kRate = 48000;
     std::vector<qint16> lastSamples(size_t count) const {

@@ -8,10 +8,34 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <gst/gst.h>
+
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace media_test {
+
+// Plays a tone into a PulseAudio sink, which the microphone remapped from its monitor hears.
+class SinkTone {
+public:
+    SinkTone(const char *sink, int hz)
+        : pipeline_(gst_parse_launch(
+              ("audiotestsrc is-live=true volume=0.5 freq=" + std::to_string(hz) + " ! pulsesink device=" + sink)
+                  .c_str(),
+              nullptr)) {
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    }
+    ~SinkTone() {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+    SinkTone(const SinkTone &) = delete;
+    SinkTone &operator=(const SinkTone &) = delete;
+
+private:
+    GstElement *pipeline_;
+};
 
 // A private PulseAudio for one test process: its own runtime folder and socket, null sinks as
 // speakers, and microphones remapped from the monitors of null sinks, so whatever the test

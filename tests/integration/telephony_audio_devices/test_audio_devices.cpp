@@ -22,25 +22,6 @@ using namespace media_test;
 
 namespace {
 
-// Plays a tone into a PulseAudio sink, which the microphone remapped from its monitor hears.
-class DeviceToneFeed {
-public:
-    DeviceToneFeed(const char *sink, int hz)
-        : pipeline_(gst_parse_launch(
-              ("audiotestsrc is-live=true volume=0.5 freq=" + std::to_string(hz) + " ! pulsesink device=" + sink)
-                  .c_str(),
-              nullptr)) {
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-    }
-    ~DeviceToneFeed() {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
-    }
-
-private:
-    GstElement *pipeline_;
-};
-
 QStringList deviceIds(const QList<AudioDeviceOption> &options) {
     QStringList result;
     for (const AudioDeviceOption &option : options)
@@ -58,8 +39,8 @@ class AudioDevicesTest : public QObject {
 
     QTemporaryDir dir_;
     std::unique_ptr<PulseServer> pulse_;
-    std::unique_ptr<DeviceToneFeed> feed440_;
-    std::unique_ptr<DeviceToneFeed> feed880_;
+    std::unique_ptr<SinkTone> feed440_;
+    std::unique_ptr<SinkTone> feed880_;
     std::unique_ptr<MediaEngine> engine_;
     std::unique_ptr<kivora::engine::EventLoopMessenger> messenger_;
     std::unique_ptr<kivora::engine::PluginRegistrar> registrar_;
@@ -73,8 +54,8 @@ private Q_SLOTS:
         pulse_ = std::make_unique<PulseServer>();
         QVERIFY2(pulse_->isReady(), "PulseAudio did not start");
         engine_ = std::make_unique<MediaEngine>(isolatedOptions(true)); // initialises GStreamer
-        feed440_ = std::make_unique<DeviceToneFeed>("mic440_feed", 440);
-        feed880_ = std::make_unique<DeviceToneFeed>("mic880_feed", 880);
+        feed440_ = std::make_unique<SinkTone>("mic440_feed", 440);
+        feed880_ = std::make_unique<SinkTone>("mic880_feed", 880);
         engine_->certificateReady().waitForFinished();
         server_test::openFreshPreferences(dir_);
 

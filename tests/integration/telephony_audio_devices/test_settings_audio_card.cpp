@@ -17,25 +17,6 @@ using namespace media_test;
 
 namespace {
 
-// Plays a tone into a PulseAudio sink, which the microphone remapped from its monitor hears.
-class SinkTone {
-public:
-    SinkTone(const char *sink, int hz)
-        : pipeline_(gst_parse_launch(
-              ("audiotestsrc is-live=true volume=0.5 freq=" + std::to_string(hz) + " ! pulsesink device=" + sink)
-                  .c_str(),
-              nullptr)) {
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-    }
-    ~SinkTone() {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
-    }
-
-private:
-    GstElement *pipeline_;
-};
-
 QStringList itemTexts(const QComboBox *box) {
     QStringList texts;
     for (int i = 0; i < box->count(); ++i)

@@ -16,10 +16,11 @@ namespace telephony_test {
 
 // The phone as the program starts it, against a private Kamailio it trusts: an isolated media
 // engine, a stand-in wake lock, fresh preferences that show caller numbers, the injector and the
-// call controller with a 440 Hz tone as its microphone. Null when Kamailio did not start.
+// call controller with a 440 Hz tone as its microphone. Null when Kamailio did not start. With
+// systemAudio the engine opens the sound server's devices (a test's private PulseAudio).
 inline DialPanelController *startProductionPhone(kivora::sip::testing::KamailioServer &kamailio,
-                                                 QTemporaryDir &preferences) {
-    MediaEngineProvider::configure(media_test::isolatedOptions(false));
+                                                 QTemporaryDir &preferences, bool systemAudio = false) {
+    MediaEngineProvider::configure(media_test::isolatedOptions(systemAudio));
     MediaEngineProvider::engine().certificateReady().waitForFinished();
     installFakeWakeLock();
     startTrustedKamailio(kamailio);

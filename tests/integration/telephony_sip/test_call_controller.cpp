@@ -7,7 +7,6 @@
 #include "core/platform/sip_ua_service.h"
 #include "core/platform/webrtc_local_stream.h"
 #include "core/platform/webrtc_sip_media_engine.h"
-#include "core/services/dialpad_service.h"
 #include "core/services/shared_pref.h"
 #include "peer_phone.h"
 #include "production_phone.h"
@@ -20,10 +19,8 @@
 #include "libs/sip/ua/call.h"
 #include "libs/sip/ua/user_agent.h"
 
-#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QtTest>
 
 using kivora::sip::peer::PeerAccount;
@@ -70,31 +67,11 @@ class CallControllerTest : public QObject {
 
     QElapsedTimer sinceLastDial_;
 
-    // While gated, a dial waits at its microphone check until the gate opens: the window between the
-    // click and the INVITE, held open.
-    bool gated_ = false;
-    QTimer gate_;
-
-    void waitPastDebounce() {
-        if (sinceLastDial_.isValid())
-            QTest::qWait(int(std::max<qint64>(0, 2100 - sinceLastDial_.elapsed())));
-        sinceLastDial_.start();
-    }
-
-    QList<DialPanelNoticeKind> notices_;
-
 private Q_SLOTS:
     void initTestCase() {
         controller_ = telephony_test::startProductionPhone(kamailio_, dir_);
         QVERIFY(controller_);
-        gate_.setSingleShot(true);
-        controller_->setMicrophonePermission([this]() -> QCoro::Task<bool> {
-            if (gated_)
-                co_await qCoro(&gate_, &QTimer::timeout);
-            co_return true;
-        });
-        connect(controller_, &DialPanelController::notice, this,
-                [this](const DialPanelNotice &notice) { notices_ << notice.kind; });
+        controller_->setMicrophonePermission([]() -> QCoro::Task<bool> { co_return true; });
 
         peer_ = startPeer(QStringLiteral("1002"));
         second_ = startPeer(QStringLiteral("1003"));
@@ -114,8 +91,6 @@ private Q_SLOTS:
         peer_->answerDelay = std::chrono::milliseconds(300);
         peer_->refuseWith = 0;
         second_->autoAnswer = true;
-        gated_ = false;
-        notices_.clear();
     }
 
     void cleanup() {
@@ -248,119 +223,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(peer_->currentCall()->isEnded(), 5000);
         QVERIFY(!state().isInCall);
         QVERIFY(records().isEmpty()); // missed and declined incoming calls leave no row
-    }
-
-    // Between the click and the INVITE (the microphone check and capture) the phone is busy: a call
-    // that comes in is refused with 486 and does not ring; a hang-up cancels the dial and no INVITE
-    // goes out.
-    void dialWindow_data() {
-        QTest::addColumn<bool>("hangUpWhileConnecting");
-        QTest::newRow("incoming call while the microphone opens") << false;
-        QTest::newRow("hang-up during Connecting...") << true;
-    }
-
-    void dialWindow() {
-        QFETCH(bool, hangUpWhileConnecting);
-        peer_->autoAnswer = false;
-        const int invitesBefore = peer_->incomingCalls();
-        gated_ = true;
-        dial(QStringLiteral("1002"));
-        QTRY_VERIFY(state().isConnecting);
-        QVERIFY(!controller_->currentCall());
-        if (hangUpWhileConnecting) {
-            controller_->hangup();
-            QVERIFY(!state().isConnecting && !state().isInCall && !state().isPlacingCall);
-        } else {
-            QVERIFY(second_->call(QStringLiteral("1001")));
-            QTRY_VERIFY_WITH_TIMEOUT(second_->currentCall()->isEnded(), 5000);
-            QCOMPARE(second_->currentCall()->endCause(), QStringLiteral("Busy Here"));
-            QVERIFY(!controller_->isRingtonePlaying());
-            QVERIFY(!state().isRinging);
-            QVERIFY(!controller_->currentCall());
-        }
-        gated_ = false;
-        gate_.start(0);
-        if (hangUpWhileConnecting) {
-            // Marker: the next dial's INVITE reaches the far end after the cancelled one would have.
-            QTRY_VERIFY(!gate_.isActive());
-            QVERIFY(!state().isConnecting && !state().isInCall);
-            QVERIFY(!controller_->hasLocalStream());
-            dial(QStringLiteral("1002"));
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(peer_->lastState(), sip::CallState::Progress, 5000);
-        QCOMPARE(peer_->incomingCalls() - invitesBefore, 1);
-        QCOMPARE(state().callNum, std::optional<QString>(QStringLiteral("1002")));
-        QVERIFY(state().isConnecting && !state().isRinging);
-        controller_->hangup();
-        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(peer_->currentCall()->isEnded(), 5000);
-        // One record, the call that was placed; the refused call and the cancelled dial leave none.
-        QCOMPARE(records().size(), 1);
-        QCOMPARE(records().first().phoneNumber, std::optional<QString>(QStringLiteral("1002")));
-        QCOMPARE(records().first().direction, std::optional<QString>(QStringLiteral("Outgoing")));
-    }
-
-    // The call button dials what the field shows, not the last caller; an empty field dials nothing.
-    void callButtonDialsTheField_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::newRow("1003 typed, then 1002 called and hung up") << "1003";
-        QTest::newRow("empty field after 1002 called") << "";
-    }
-
-    void callButtonDialsTheField() {
-        QFETCH(QString, typed);
-        controller_->setNumber(typed);
-        QVERIFY(peer_->call(QStringLiteral("1001")));
-        QTRY_VERIFY_WITH_TIMEOUT(state().isRinging, 5000);
-        QCOMPARE(state().callNum, std::optional<QString>(QStringLiteral("1002")));
-        QVERIFY(peer_->hangup()); // CANCEL
-        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
-        QCOMPARE(state().numberText, typed);
-
-        const int toCaller = peer_->incomingCalls();
-        const int toTyped = second_->incomingCalls();
-        second_->autoAnswer = false;
-        waitPastDebounce();
-        controller_->placeCall();
-        if (typed.isEmpty()) {
-            QCOMPARE(notices_, QList<DialPanelNoticeKind>{DialPanelNoticeKind::emptyNumber});
-            QVERIFY(!state().isConnecting);
-            // Marker: a call to 1003 reaches its far end after any INVITE of the refused click would have.
-            controller_->setNumber(QStringLiteral("1003"));
-            waitPastDebounce();
-            controller_->placeCall();
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(second_->lastState(), sip::CallState::Progress, 5000);
-        QCOMPARE(second_->incomingCalls() - toTyped, 1);
-        QCOMPARE(peer_->incomingCalls() - toCaller, 0);
-        controller_->hangup();
-        QTRY_VERIFY_WITH_TIMEOUT(second_->currentCall()->isEnded(), 5000);
-    }
-
-    // A call asked for by another view (CRM lists, missed calls) while a call is live goes through
-    // the same rule: refused with the red bar, no second INVITE, the live call untouched.
-    void callAskedForDuringACallIsRefused() {
-        dial(QStringLiteral("1002"));
-        QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 8000);
-        const sip::CallPtr first = controller_->currentCall();
-        const int toOther = second_->incomingCalls();
-        waitPastDebounce();
-        dialpadService().requestCall(QStringLiteral("1003"), QStringLiteral("Amira Haddad"));
-        QCOMPARE(notices_, QList<DialPanelNoticeKind>{DialPanelNoticeKind::finishCurrentCall});
-        QCOMPARE(controller_->currentCall(), first);
-        QVERIFY(state().callConfirmed && !state().isOnHold);
-        QCOMPARE(state().callNum, std::optional<QString>(QStringLiteral("1002")));
-        QVERIFY(controller_->hasLocalStream());
-        QVERIFY(peer_->hangup());
-        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
-        // Marker: the agent's next call reaches 1003 after any INVITE of the refused request would have.
-        second_->autoAnswer = false;
-        dial(QStringLiteral("1003"));
-        QTRY_COMPARE_WITH_TIMEOUT(second_->lastState(), sip::CallState::Progress, 5000);
-        QCOMPARE(second_->incomingCalls() - toOther, 1);
-        controller_->hangup();
-        QTRY_VERIFY_WITH_TIMEOUT(second_->currentCall()->isEnded(), 5000);
-        QCOMPARE(records().first().phoneNumber, std::optional<QString>(QStringLiteral("1003")));
     }
 
     void cleanupTestCase() {

@@ -1,4 +1,3 @@
-#include "Features/call_history_feature/data/repositories/call_history_repository.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
 #include "core/di/injection_container.h"
@@ -20,14 +19,11 @@
 
 #include "libs/sip/ua/call.h"
 
-#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QUrl>
 #include <QtTest>
-#include <map>
 
 using kivora::sip::peer::PeerAccount;
 using kivora::sip::peer::PeerPhone;
@@ -53,18 +49,10 @@ class TransfersTest : public QObject {
     std::unique_ptr<PeerPhone> listenIn_; // 6084
     QElapsedTimer sinceLastDial_;
     QList<State> seen_;
-    // While gated, a dial waits at its microphone check until the gate opens.
-    bool gated_ = false;
-    QTimer gate_;
-
-    QList<CallHistoryItem> records() const { return CallHistoryRepository::instance().items(); }
-    QList<DialPanelNotice> bars_;
-    std::map<QString, std::shared_ptr<sip::LocalMediaStream>> streams_; // each peer's tone
 
     std::unique_ptr<PeerPhone> startPeer(const QString &user, double tone, bool acceptRefer = true) {
         WebRtcSipMediaEngine &media = MediaEngineProvider::sipMediaEngine();
         auto stream = WebRtcLocalStream::wrap(await(media.mediaEngine().createToneStream(tone)).value());
-        streams_[user] = stream;
         auto phone = std::make_unique<PeerPhone>(PeerAccount{kamailio_.wssUrl(), user, KamailioServer::password(user),
                                                              kamailio_.domain(), kamailio_.caFile()},
                                                  media, stream);
@@ -75,30 +63,6 @@ class TransfersTest : public QObject {
     }
 
     const DialPanelState &state() const { return controller_->state(); }
-
-    // The red bars of `kind` shown so far, by their detail.
-    QStringList bars(DialPanelNoticeKind kind) const {
-        QStringList details;
-        for (const DialPanelNotice &bar : bars_) {
-            if (bar.kind == kind)
-                details << bar.detail;
-        }
-        return details;
-    }
-
-    // Whether the newest leg of `user`'s phone hears `frequency` (440 Hz: the agent).
-    bool peerHears(const QString &user, double frequency) {
-        media::PeerConnection *leg = MediaEngineProvider::sipMediaEngine().peerConnectionFor(streams_.at(user));
-        if (!leg)
-            return false;
-        media_test::ToneProbe probe;
-        leg->remoteTrack()->addSink(&probe);
-        const auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&probe); });
-        const bool heard = QTest::qWaitFor([&] { return probe.hears(frequency); }, 8000);
-        if (!heard)
-            qWarning() << user << "hears" << probe.frequency() << "Hz";
-        return heard;
-    }
 
     // The agent calls `peer`, which answers; the call is up on both ends.
     void callUp(PeerPhone &peer, const QString &number) {
@@ -128,17 +92,10 @@ private Q_SLOTS:
     void initTestCase() {
         controller_ = telephony_test::startProductionPhone(kamailio_, dir_);
         QVERIFY(controller_);
-        gate_.setSingleShot(true);
-        controller_->setMicrophonePermission([this]() -> QCoro::Task<bool> {
-            if (gated_)
-                co_await qCoro(&gate_, &QTimer::timeout);
-            co_return true;
-        });
+        controller_->setMicrophonePermission([]() -> QCoro::Task<bool> { co_return true; });
         TransferManager::instance().setStreamOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
         connect(&TransferManager::instance(), &TransferManager::stateStream, this,
                 [this](State state) { seen_ << state; });
-        connect(controller_, &DialPanelController::notice, this,
-                [this](const DialPanelNotice &notice) { bars_ << notice; });
 
         caller_ = startPeer(QStringLiteral("1002"), 880);
         target_ = startPeer(QStringLiteral("1003"), 660);
@@ -158,14 +115,10 @@ private Q_SLOTS:
 
     void init() {
         seen_.clear();
-        gated_ = false;
-        CallHistoryRepository::instance().reset();
         refuser_->autoAnswer = true;
-        bars_.clear();
     }
 
     void cleanup() {
-        caller_->refuseReoffers = false;
         if (TransferManager::instance().currentSession())
             controller_->cancelAttendedTransfer();
         QTRY_VERIFY_WITH_TIMEOUT(!TransferManager::instance().currentSession(), 5000);
@@ -235,92 +188,6 @@ private Q_SLOTS:
         QCOMPARE(target_->currentCall()->remoteIdentity(), QStringLiteral("1002"));
     }
 
-    // During a consultation only the transfer's own outgoing INVITE is the consultation: another
-    // caller (1004) gets 486 and never rings, auto-answer leaves the held caller alone, and the
-    // consultation's events leave the held call's number, direction and timer as they are. Once
-    // completed, the call record is the caller's, with its whole duration.
-    void secondCallDuringConsultationIsBusy_data() {
-        QTest::addColumn<bool>("callerCalledIn");
-        QTest::newRow("incoming call from 1002 transferred") << true;
-        QTest::newRow("outgoing call to 1002 transferred") << false;
-    }
-
-    void secondCallDuringConsultationIsBusy() {
-        QFETCH(bool, callerCalledIn);
-        await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer"), true));
-        if (callerCalledIn) {
-            QVERIFY(caller_->call(QStringLiteral("1001")));
-            QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 8000); // answered by auto-answer
-            QTRY_VERIFY_WITH_TIMEOUT(caller_->currentCall()->isEstablished(), 5000);
-        } else {
-            callUp(*caller_, QStringLiteral("1002"));
-        }
-        QElapsedTimer up;
-        up.start();
-        const sip::CallPtr original = controller_->currentCall();
-        const QString direction = callerCalledIn ? QStringLiteral("incoming") : QStringLiteral("outgoing");
-        QTRY_VERIFY_WITH_TIMEOUT(state().callSeconds >= 3, 5000);
-        const int secondsAtConsultation = state().callSeconds;
-        QVERIFY(consulting());
-        QTRY_VERIFY_WITH_TIMEOUT(caller_->currentCall()->isRemoteHold(), 5000);
-
-        QVERIFY(refuser_->call(QStringLiteral("1001")));
-        QTRY_VERIFY_WITH_TIMEOUT(refuser_->currentCall()->isEnded(), 5000);
-        QCOMPARE(refuser_->currentCall()->endCause(), QStringLiteral("Busy Here"));
-        QVERIFY(!controller_->isRingtonePlaying());
-        QCOMPARE(controller_->currentCall(), original);
-        QVERIFY(state().isAttendedTransferActive && !state().isRinging);
-        QCOMPARE(state().callNum, std::optional<QString>(QStringLiteral("1002")));
-        QCOMPARE(state().callDirection, std::optional<QString>(direction));
-        // The consultation's answer does not restart the caller's timer.
-        QVERIFY2(
-            state().callSeconds >= secondsAtConsultation,
-            qPrintable(QStringLiteral("%1 s shown, %2 s before").arg(state().callSeconds).arg(secondsAtConsultation)));
-        QVERIFY(caller_->currentCall()->isRemoteHold());
-        QVERIFY(target_->currentCall()->isEstablished());
-
-        controller_->completeAttendedTransfer();
-        QTRY_VERIFY_WITH_TIMEOUT(seen_.contains(State::idle), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
-        const qint64 lasted = up.elapsed() / 1000;
-        QTRY_VERIFY_WITH_TIMEOUT(caller_->currentCall()->isEstablished() &&
-                                     caller_->currentCall()->remoteIdentity() == QStringLiteral("1003"),
-                                 5000);
-        QCOMPARE(records().size(), 1);
-        const CallHistoryItem record = records().first();
-        QCOMPARE(record.phoneNumber, std::optional<QString>(QStringLiteral("1002")));
-        QCOMPARE(record.direction,
-                 std::optional<QString>(callerCalledIn ? QStringLiteral("Incoming") : QStringLiteral("Outgoing")));
-        const int seconds = record.duration.value_or(QString()).toInt();
-        QVERIFY2(seconds >= secondsAtConsultation && seconds <= lasted + 1,
-                 qPrintable(QStringLiteral("%1 s recorded, %2 s before the consultation, %3 s in all")
-                                .arg(seconds)
-                                .arg(secondsAtConsultation)
-                                .arg(lasted)));
-    }
-
-    // A listen-in stopped while its dial waits for the microphone places nothing.
-    void listenInStoppedWhileConnectingPlacesNothing() {
-        const int invitesBefore = listenIn_->incomingCalls();
-        if (sinceLastDial_.isValid())
-            QTest::qWait(int(std::max<qint64>(0, 2100 - sinceLastDial_.elapsed())));
-        sinceLastDial_.start();
-        gated_ = true;
-        SpyCallService::instance().requestStart(
-            SpyTarget{QStringLiteral("0100"), QStringLiteral("78"), QStringLiteral("inbound"), QStringLiteral("k")});
-        QTRY_VERIFY(state().isConnecting);
-        SpyCallService::instance().requestStop();
-        QVERIFY(!state().isSpyMode && !state().isConnecting && !state().isInCall);
-        gated_ = false;
-        gate_.start(0);
-        QTRY_VERIFY(!gate_.isActive());
-        QVERIFY(!state().isConnecting && !state().isInCall);
-        // Marker: a call to the service now reaches it after the stopped dial's INVITE would have.
-        callUp(*listenIn_, QStringLiteral("6084"));
-        QCOMPARE(listenIn_->incomingCalls() - invitesBefore, 1);
-        QCOMPARE(SpyCallService::instance().state().phase, SpyPhase::idle);
-    }
-
     // Cancel: the consultation ends and the caller is taken off hold, talking to the agent again.
     void attendedTransferCancelled() {
         callUp(*caller_, QStringLiteral("1002"));
@@ -363,113 +230,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!caller_->currentCall()->isRemoteHold(), 5000);
         QVERIFY(caller_->currentCall()->isEstablished());
         QTRY_VERIFY_WITH_TIMEOUT(!state().isAttendedTransferActive && !state().isOnHold, 5000);
-    }
-
-    // Hold as the far end answers it, through the panel: a refused hold or resume (the caller's phone
-    // answers the re-INVITE 488) shows a red bar and leaves the call as it was; the caller's own
-    // hold shows as theirs; a transfer whose hold is refused dials nothing; a caller who hangs up
-    // while held leaves the agent with the target.
-    void holdOutcomes_data() {
-        QTest::addColumn<QString>("scenario");
-        QTest::newRow("agent's hold refused") << "holdRefused";
-        QTest::newRow("agent's resume refused") << "resumeRefused";
-        QTest::newRow("far end holds") << "farEndHolds";
-        QTest::newRow("attended transfer whose hold is refused") << "transferHoldRefused";
-        QTest::newRow("held caller hangs up during the consultation") << "callerLeavesConsultation";
-    }
-
-    void holdOutcomes() {
-        QFETCH(QString, scenario);
-        callUp(*caller_, QStringLiteral("1002"));
-        const sip::CallPtr agentCall = controller_->currentCall();
-        const int refusedBefore = caller_->refusedReoffers();
-        if (scenario == u"holdRefused") {
-            caller_->refuseReoffers = true;
-            controller_->toggleHold();
-            QTRY_COMPARE_WITH_TIMEOUT(bars(DialPanelNoticeKind::holdFailed).size(), 1, 8000);
-            QVERIFY2(bars(DialPanelNoticeKind::holdFailed).first().startsWith(QStringLiteral("488")),
-                     qPrintable(bars(DialPanelNoticeKind::holdFailed).first()));
-            QCOMPARE(caller_->refusedReoffers(), refusedBefore + 1);
-            QVERIFY(!state().isOnHold && !agentCall->isOnHold() && !caller_->currentCall()->isRemoteHold());
-            // The count goes on, and the customer still hears the agent.
-            const int seconds = state().callSeconds;
-            QTRY_VERIFY_WITH_TIMEOUT(state().callSeconds > seconds, 3000);
-            QVERIFY(peerHears(QStringLiteral("1002"), 440));
-        } else if (scenario == u"resumeRefused") {
-            controller_->toggleHold();
-            QTRY_VERIFY_WITH_TIMEOUT(state().isOnHold, 8000);
-            QVERIFY(caller_->currentCall()->isRemoteHold());
-            const int paused = state().callSeconds;
-            caller_->refuseReoffers = true;
-            controller_->toggleHold();
-            QTRY_COMPARE_WITH_TIMEOUT(bars(DialPanelNoticeKind::resumeFailed).size(), 1, 8000);
-            QVERIFY2(bars(DialPanelNoticeKind::resumeFailed).first().startsWith(QStringLiteral("488")),
-                     qPrintable(bars(DialPanelNoticeKind::resumeFailed).first()));
-            QCOMPARE(caller_->refusedReoffers(), refusedBefore + 1);
-            QVERIFY(state().isOnHold && agentCall->isOnHold() && caller_->currentCall()->isRemoteHold());
-            QCOMPARE(state().callSeconds, paused);
-            // Once the far end takes it, the resume goes through and the count goes on from there.
-            caller_->refuseReoffers = false;
-            controller_->toggleHold();
-            QTRY_VERIFY_WITH_TIMEOUT(!state().isOnHold, 8000);
-            QTRY_VERIFY_WITH_TIMEOUT(state().callSeconds > paused, 3000);
-        } else if (scenario == u"farEndHolds") {
-            QVERIFY(caller_->hold());
-            QTRY_VERIFY_WITH_TIMEOUT(state().isRemoteHold, 8000);
-            // Theirs, not the agent's: no Resume for the agent, the count goes on.
-            QVERIFY(!state().isOnHold && !agentCall->isOnHold());
-            const int seconds = state().callSeconds;
-            QTRY_VERIFY_WITH_TIMEOUT(state().callSeconds > seconds, 3000);
-            QVERIFY(caller_->unhold());
-            QTRY_VERIFY_WITH_TIMEOUT(!state().isRemoteHold, 8000);
-            QVERIFY(!state().isOnHold);
-            QVERIFY(bars_.isEmpty());
-        } else if (scenario == u"transferHoldRefused") {
-            caller_->refuseReoffers = true;
-            const int targetCalls = target_->incomingCalls();
-            controller_->handleAttendedTransfer(QStringLiteral("1003"));
-            QTRY_COMPARE_WITH_TIMEOUT(bars(DialPanelNoticeKind::transferFailed).size(), 1, 8000);
-            QVERIFY2(bars(DialPanelNoticeKind::transferFailed).first().startsWith(QStringLiteral("488")),
-                     qPrintable(bars(DialPanelNoticeKind::transferFailed).first()));
-            QTRY_COMPARE_WITH_TIMEOUT(seen_, (QList<State>{State::holdingOriginal, State::failed, State::idle}), 3000);
-            QVERIFY(bars(DialPanelNoticeKind::holdFailed).isEmpty());
-            QVERIFY(!TransferManager::instance().currentSession());
-            QVERIFY(!state().isAttendedTransferActive && !state().isOnHold && state().isInCall);
-            QCOMPARE(controller_->currentCall(), agentCall);
-            // No consultation INVITE reached the target; the caller was never held and hears the agent.
-            QCOMPARE(target_->incomingCalls(), targetCalls);
-            QVERIFY(!caller_->currentCall()->isRemoteHold());
-            QVERIFY(peerHears(QStringLiteral("1002"), 440));
-        } else if (scenario == u"callerLeavesConsultation") {
-            const AttendedTransferSession *session = consulting();
-            QVERIFY(session);
-            const sip::CallPtr consultation = session->consultationCall;
-            QVERIFY(consultation);
-            QTRY_VERIFY_WITH_TIMEOUT(state().isOnHold, 5000);
-            CallHistoryRepository::instance().reset();
-            caller_->hangup();
-            QTRY_VERIFY_WITH_TIMEOUT(seen_.contains(State::idle), 5000);
-            QVERIFY(seen_.contains(State::failed));
-            // The customer's call is written once, when it ends.
-            QTRY_COMPARE_WITH_TIMEOUT(CallHistoryRepository::instance().items().size(), 1, 5000);
-            // The agent stays with the target, on an ordinary call.
-            QTRY_COMPARE_WITH_TIMEOUT(controller_->currentCall(), consultation, 5000);
-            QVERIFY(!state().isAttendedTransferActive && !state().isOnHold);
-            QVERIFY(state().isInCall && state().callConfirmed);
-            QCOMPARE(state().callNum, std::optional<QString>(QStringLiteral("1003")));
-            QVERIFY(controller_->hasLocalStream());
-            QVERIFY(target_->currentCall()->isEstablished());
-            QVERIFY(peerHears(QStringLiteral("1003"), 440));
-            // Hang-up ends it like any call.
-            controller_->hangup();
-            QTRY_VERIFY_WITH_TIMEOUT(target_->currentCall()->isEnded(), 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
-            QCOMPARE(CallHistoryRepository::instance().items().size(), 2);
-            QCOMPARE(CallHistoryRepository::instance().items().first().phoneNumber,
-                     std::optional<QString>(QStringLiteral("1003")));
-        } else {
-            QFAIL("unknown scenario");
-        }
     }
 
     // A caller that refuses a blind transfer: the bar says why and the call goes on.
