@@ -408,7 +408,7 @@ private Q_SLOTS:
             << Scenario::transferHoldRefused << Bars{K::transferFailed} << false << 0 << 0 << 0 << FarEnd::customer
             << "1002" << out << answered;
         QTest::newRow("resume refused after a cancelled transfer")
-            << Scenario::resumeRefusedAfterCancel << none << false << 0 << 0 << 0
+            << Scenario::resumeRefusedAfterCancel << Bars{K::resumeFailed} << false << 0 << 0 << 0
             << FarEnd::customer << "1002" << out << answered;
         QTest::newRow("transfer dialog submitted after its call gave way to another")
             << Scenario::transferDialogOutlivesItsCall << Bars{K::noCallToTransfer} << false << 1 << 0 << 0

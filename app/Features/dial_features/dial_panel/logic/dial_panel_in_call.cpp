@@ -140,8 +140,9 @@ void DialPanelController::handleHoldOutcome(const sip::CallPtr &call, const sip:
         const QString reason =
             event.statusCode ? QStringLiteral("%1 %2").arg(event.statusCode).arg(event.cause).trimmed() : event.cause;
         printLine(QStringLiteral("Error toggling hold: refused (") + reason + QLatin1Char(')'));
-        // A hold the transfer asked for is the transfer's to report.
-        if (!asked)
+        // A hold the transfer asked for is the transfer's to report. A refused resume, whoever asked
+        // (a cancelled transfer too), leaves the caller held: the agent is told.
+        if (!asked && event.state == CallState::HoldFailed)
             return;
         Q_EMIT notice(DialPanelNotice{event.state == CallState::HoldFailed ? DialPanelNoticeKind::holdFailed
                                                                            : DialPanelNoticeKind::resumeFailed,
