@@ -33,8 +33,8 @@ QCoro::Task<> runScript(ScriptedPeer &peer, QStringList steps) {
     QTimer::singleShot(std::chrono::milliseconds(300), qApp, [code] { QCoreApplication::exit(code); });
 }
 
-// One control line for a running phone: "call 1001", "answer", "hold", "unhold", "hangup [code]",
-// "digits". The answer is one line.
+// One control line for a running phone: "call 1001", "answer", "hold", "unhold", "consult 1001",
+// "transfer", "hangup [code]", "digits". The answer is one line.
 QString runCommand(PeerPhone &phone, const QString &line) {
     const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
@@ -49,6 +49,10 @@ QString runCommand(PeerPhone &phone, const QString &line) {
         done = phone.hold();
     else if (verb == QLatin1String("unhold"))
         done = phone.unhold();
+    else if (verb == QLatin1String("consult") && words.size() == 2)
+        done = phone.consult(words.at(1)) != nullptr;
+    else if (verb == QLatin1String("transfer"))
+        done = phone.transfer();
     else if (verb == QLatin1String("hangup"))
         done = phone.hangup(words.size() > 1 ? words.at(1).toInt() : 0);
     else if (verb == QLatin1String("digits"))
@@ -125,7 +129,8 @@ int main(int argc, char *argv[]) {
                                   QStringLiteral("hz"), QStringLiteral("440"));
     const QCommandLineOption control(QStringLiteral("control"),
                                      QStringLiteral("Send a command to the running phone of this user: call <number>, "
-                                                    "answer, hold, unhold, hangup [code], digits, referto"),
+                                                    "answer, hold, unhold, consult <number>, transfer, "
+                                                    "hangup [code], digits, referto"),
                                      QStringLiteral("user"));
     parser.addOptions({ws, user, password, domain, ca, phoneMode, answerAfter, refuse, refuseRefer, tone, control});
     parser.addPositionalArgument(QStringLiteral("script"), QStringLiteral("One step per line"));

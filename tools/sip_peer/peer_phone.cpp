@@ -118,6 +118,19 @@ bool PeerPhone::hold() { return call_ && call_->hold(); }
 bool PeerPhone::unhold() { return call_ && call_->unhold(); }
 bool PeerPhone::hangup(int statusCode) { return call_ && call_->hangup(statusCode); }
 
+CallPtr PeerPhone::consult(const QString &target) {
+    if (!call_ || !call_->isEstablished() || (consultation_ && !consultation_->isEnded()))
+        return nullptr;
+    consultation_ = agent_.call(target, stream_);
+    return consultation_;
+}
+
+bool PeerPhone::transfer() {
+    if (!call_ || call_->isEnded() || !consultation_ || !consultation_->isEstablished())
+        return false;
+    return call_->attendedRefer(*consultation_) != nullptr;
+}
+
 void PeerPhone::callStateChanged(const CallPtr &call, const CallStateEvent &event) {
     if (call->direction() == CallDirection::Incoming && event.state == CallState::CallInitiation)
         ++incomingCalls_;
@@ -131,6 +144,12 @@ void PeerPhone::callStateChanged(const CallPtr &call, const CallStateEvent &even
         followingRefer_ = false;
         call_ = call;
         clearDigits();
+    }
+    // The consultation of an attended transfer is a line of its own beside the current call.
+    if (call == consultation_) {
+        std::fprintf(stderr, "[peer %s] consultation %s\n", qPrintable(account_.user),
+                     qPrintable(callStateName(event.state)));
+        return;
     }
     // An INVITE with Replaces for the current call: the user agent answers it itself.
     const bool takesOver = call != call_ && call_ && call->takesOverFrom() == call_->id();

@@ -52,6 +52,11 @@ public:
     bool hold();
     bool unhold();
     bool hangup(int statusCode = 0);
+    // An attended transfer of the current call: consult() calls the target on a second line while
+    // the current call waits (held beforehand with hold()); transfer() asks the current call's far
+    // end to replace the consultation with itself (REFER with Replaces).
+    CallPtr consult(const QString &target);
+    bool transfer();
 
     CallPtr currentCall() const { return call_; }
     CallState lastState() const { return lastState_; }
@@ -98,6 +103,7 @@ private:
     UserAgent agent_;
     std::shared_ptr<LocalMediaStream> stream_;
     CallPtr call_;
+    CallPtr consultation_;
     CallState lastState_ = CallState::None;
     QString digits_;
     QList<qint64> digitTimes_;
