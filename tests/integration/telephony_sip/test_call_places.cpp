@@ -248,7 +248,7 @@ class CallPlacesTest : public QObject {
                              8000) ||
             !colleague().hold() || !QTest::qWaitFor([this] { return customer().currentCall()->isRemoteHold(); }, 5000))
             return nullptr;
-        const sip::CallPtr consultation = colleague().agent().call(QStringLiteral("1001"), streams_[FarEnd::colleague]);
+        const sip::CallPtr consultation = colleague().consult(QStringLiteral("1001"));
         if (!consultation || !QTest::qWaitFor([this] { return state().isRinging; }, 5000))
             return nullptr;
         controller_->answerIncomingCall();
@@ -479,7 +479,7 @@ private Q_SLOTS:
                 colleague().reofferDelay = std::chrono::milliseconds(3000);
                 controller_->toggleHold();
             }
-            QVERIFY(colleague().currentCall()->attendedRefer(*consultation));
+            QVERIFY(colleague().transfer());
             QTRY_VERIFY_WITH_TIMEOUT(controller_->currentCall() != replaced, 8000);
             // The call's place is taken over: its timer goes on, it is not held.
             QVERIFY2(state().callSeconds >= secondsBefore,
