@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/dial_features/dial_panel/logic/transfer_manager.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
 #include "core/platform/media_engine_provider.h"
@@ -33,6 +34,19 @@ inline DialPanelController *startProductionPhone(kivora::sip::testing::KamailioS
     DialPanelController &controller = startCallController();
     controller.setStreamOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
     return &controller;
+}
+
+// Leaves the agent's phone idle after a test: a transfer cancelled, a listen-in ended, the call hung
+// up, each waited for.
+inline void endTheAgentsCall(DialPanelController &controller) {
+    if (TransferManager::instance().currentSession())
+        controller.cancelAttendedTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(!TransferManager::instance().currentSession(), 5000);
+    if (controller.state().isSpyMode)
+        controller.endSpyCall();
+    if (controller.state().isInCall)
+        controller.hangup();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.state().isInCall, 5000);
 }
 
 } // namespace telephony_test

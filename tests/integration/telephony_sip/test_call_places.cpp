@@ -319,14 +319,9 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        if (TransferManager::instance().currentSession())
-            controller_->cancelAttendedTransfer();
-        QTRY_VERIFY_WITH_TIMEOUT(!TransferManager::instance().currentSession(), 5000);
-        if (state().isSpyMode)
-            controller_->endSpyCall();
-        if (state().isInCall)
-            controller_->hangup();
-        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
+        telephony_test::endTheAgentsCall(*controller_);
+        if (QTest::currentTestFailed())
+            return;
         // The phone's published state comes back to none once its last call is over. A row that
         // leaves the SIP service on a call fails here, and the call is ended so that the next row
         // starts from an idle phone.

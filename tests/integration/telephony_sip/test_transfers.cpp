@@ -119,14 +119,9 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        if (TransferManager::instance().currentSession())
-            controller_->cancelAttendedTransfer();
-        QTRY_VERIFY_WITH_TIMEOUT(!TransferManager::instance().currentSession(), 5000);
-        if (state().isSpyMode)
-            controller_->endSpyCall();
-        if (state().isInCall)
-            controller_->hangup();
-        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
+        telephony_test::endTheAgentsCall(*controller_);
+        if (QTest::currentTestFailed())
+            return;
         await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer"), false));
         for (PeerPhone *peer : {caller_.get(), target_.get(), refuser_.get(), listenIn_.get()}) {
             if (peer->currentCall() && !peer->currentCall()->isEnded())

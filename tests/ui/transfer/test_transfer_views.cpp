@@ -112,6 +112,19 @@ class TransferViewsTest : public QObject {
         return dialog;
     }
 
+    // The process's transfer manager with an empty microphone, placing `consultation` as its
+    // consultation call, and attached to no user agent (the test reports the calls' events).
+    static TransferManager &consultingThrough(const std::shared_ptr<ScriptedCall> &consultation) {
+        TransferManager &manager = TransferManager::instance();
+        manager.setStreamOpener([]() -> QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> {
+            co_return std::make_shared<kivora::media::MediaStream>(QList<kivora::media::MediaStreamTrackPtr>{});
+        });
+        manager.setCallPlacer(
+            [consultation](const QString &, const kivora::media::MediaStreamPtr &) { return consultation; });
+        manager.setListenerHook([](kivora::sip::UserAgentListener *, bool) {});
+        return manager;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
@@ -335,13 +348,7 @@ private Q_SLOTS:
                                                              QStringLiteral("1002"));
         const auto consultation = std::make_shared<ScriptedCall>(QStringLiteral("cons"), sip::CallDirection::Outgoing,
                                                                  QStringLiteral("1003"));
-        TransferManager &manager = TransferManager::instance();
-        manager.setStreamOpener([]() -> QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> {
-            co_return std::make_shared<kivora::media::MediaStream>(QList<kivora::media::MediaStreamTrackPtr>{});
-        });
-        manager.setCallPlacer(
-            [consultation](const QString &, const kivora::media::MediaStreamPtr &) { return consultation; });
-        manager.setListenerHook([](sip::UserAgentListener *, bool) {});
+        TransferManager &manager = consultingThrough(consultation);
         controller_->emit(callInTransfer());
         TransferPanelWindow w(*controller_);
         [](TransferManager &m, sip::CallPtr call) -> QCoro::Task<> {
@@ -405,13 +412,7 @@ private Q_SLOTS:
         FakeClock clock;
         const auto consultation = std::make_shared<ScriptedCall>(QStringLiteral("cons-hold"),
                                                                  sip::CallDirection::Outgoing, QStringLiteral("1003"));
-        TransferManager &manager = TransferManager::instance();
-        manager.setStreamOpener([]() -> QCoro::Task<kivora::Result<kivora::media::MediaStreamPtr>> {
-            co_return std::make_shared<kivora::media::MediaStream>(QList<kivora::media::MediaStreamTrackPtr>{});
-        });
-        manager.setCallPlacer(
-            [consultation](const QString &, const kivora::media::MediaStreamPtr &) { return consultation; });
-        manager.setListenerHook([](sip::UserAgentListener *, bool) {});
+        TransferManager &manager = consultingThrough(consultation);
         TransferPanelWindow w(*controller_);
         const std::shared_ptr<ScriptedCall> original =
             confirmedCall(sip::CallDirection::Incoming, QStringLiteral("1002"));
