@@ -221,22 +221,12 @@ void SipUaService::registrationStateChanged(const sip::RegistrationStateEvent &e
 }
 
 void SipUaService::callStateChanged(const sip::CallPtr &call, const sip::CallStateEvent &event) {
-    switch (takeover_.see(currentCall_, call, event)) {
-    case sip::CallTakeover::Step::Pending:
-    case sip::CallTakeover::Step::Dropped:
+    // A call that takes the place over carries the stream and the published state on.
+    if (!takeover_.follow(currentCall_, call, event, [this](const sip::CallPtr &successor) {
+            currentCall_ = successor;
+            publishPeerConnection(successor);
+        }))
         return;
-    case sip::CallTakeover::Step::HandedOver:
-        // The old call's end: the stream goes on in its successor.
-        currentCall_ = takeover_.successor();
-        takeover_.reset();
-        publishPeerConnection(currentCall_);
-        return;
-    case sip::CallTakeover::Step::TookOver:
-        currentCall_ = call;
-        break;
-    case sip::CallTakeover::Step::None:
-        break;
-    }
     // A call refused from within its first event (busy while a dial is under way) reports its end to
     // every listener before the rest of them see that first event: a late start of an ended call
     // would be tracked for good.

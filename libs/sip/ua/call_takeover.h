@@ -3,6 +3,8 @@
 #include "libs/sip/ua/call.h"
 #include "libs/sip/ua/user_agent_listener.h"
 
+#include <utility>
+
 namespace kivora::sip {
 
 // For a listener that follows one call (the agent's place): tells it when another call takes that
@@ -26,6 +28,30 @@ public:
     Step see(const CallPtr &tracked, const CallPtr &call, const CallStateEvent &event);
     const CallPtr &successor() const { return successor_; }
     void reset() { successor_.reset(); }
+
+    // see() for a listener with nothing more to do than move to the successor: `takeOver` runs with
+    // the call that takes the place (at its answer, or at the tracked call's end). True when the
+    // event is still to be handled as usual (it is not about a takeover, or it is the successor's
+    // answer); false when it is a successor's event before it took the place, or the old call's end.
+    template <typename TakeOver>
+    bool follow(const CallPtr &tracked, const CallPtr &call, const CallStateEvent &event, TakeOver &&takeOver) {
+        switch (see(tracked, call, event)) {
+        case Step::Pending:
+        case Step::Dropped:
+            return false;
+        case Step::HandedOver: {
+            const CallPtr next = std::exchange(successor_, nullptr);
+            takeOver(next);
+            return false;
+        }
+        case Step::TookOver:
+            takeOver(call);
+            return true;
+        case Step::None:
+            return true;
+        }
+        return true;
+    }
 
 private:
     CallPtr successor_;

@@ -288,22 +288,9 @@ void TransferManager::callStateChanged(const sip::CallPtr &call, const sip::Call
     if (!session_ || !call)
         return;
     using sip::CallState;
-    switch (originalTakeover_.see(session_->originalCall, call, event)) {
-    case sip::CallTakeover::Step::Pending:
-    case sip::CallTakeover::Step::Dropped:
+    if (!originalTakeover_.follow(session_->originalCall, call, event,
+                                  [this](const sip::CallPtr &successor) { followOriginal(successor); }))
         return;
-    case sip::CallTakeover::Step::HandedOver: {
-        const sip::CallPtr successor = originalTakeover_.successor();
-        originalTakeover_.reset();
-        followOriginal(successor);
-        return;
-    }
-    case sip::CallTakeover::Step::TookOver:
-        followOriginal(call);
-        break;
-    case sip::CallTakeover::Step::None:
-        break;
-    }
     const bool isOriginal = call == session_->originalCall;
     const bool isConsultation = isConsultationCall(call);
     printLine(QStringLiteral("TransferManager: ") +
