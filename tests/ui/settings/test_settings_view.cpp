@@ -128,7 +128,7 @@ class SettingsViewTest : public QObject {
                                      networkWaitMs);
         }();
         if (dashboard) {
-            dashboard->sections()->emit(DashboardSection::overview);
+            dashboard->sections()->openLanding(); // away first, so the settings view is a new one
             dashboard->sections()->emit(DashboardSection::settings);
         } else if (phoneOnly && !phoneOnly->showSettings()) {
             phoneOnly->toggleSettings();

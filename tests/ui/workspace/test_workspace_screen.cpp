@@ -1,3 +1,11 @@
+#include "Features/crm_features/call_logs_features/logic/call_logs_view_handoffs.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/call_log_form_page.h"
+#include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
+#include "Features/dashboard_feature/presentation/home_screen.h"
+#include "Features/dashboard_feature/presentation/windows/embedded_panel.h"
+#include "Features/dashboard_feature/presentation/windows/windows_home.h"
+#include "Features/dashboard_feature/presentation/windows/windows_stat_card.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/logic/dashboard_section.h"
@@ -10,6 +18,7 @@
 #include "Features/layout/presentation/phone_side_panel.h"
 #include "Features/layout/presentation/workspace_sections.h"
 #include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
+#include "Features/settings_feature/presentation/compact_settings_view.h"
 #include "core/app/app_environment.h"
 #include "core/app/app_mode.h"
 #include "core/di/injection_container.h"
@@ -84,6 +93,18 @@ struct HomeWindow {
     }
 };
 
+// Every request the shared client sends, by path, as it starts: a request cancelled at once still counts.
+class WorkspaceRequestLog : public HttpInterceptor {
+public:
+    static QStringList &paths() {
+        static QStringList sent;
+        return sent;
+    }
+    void onRequest(HttpRequest &request) override { paths() << request.url.path(); }
+};
+
+int workspaceDashboardRequests() { return int(WorkspaceRequestLog::paths().count(QStringLiteral("/api/ccDashboard"))); }
+
 } // namespace
 
 // The workspace as each demo account sees it: app mode, rail, sections and side panel per permission
@@ -122,6 +143,7 @@ private Q_SLOTS:
         AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
         AppFonts::install();
         ThemeApplier::apply(TAppTheme::lightTheme());
+        HttpClientFactory::getClient().addInterceptor(std::make_unique<WorkspaceRequestLog>());
     }
 
     void init() {
@@ -130,7 +152,8 @@ private Q_SLOTS:
         await(SharedPref::preferences().setString(QStringLiteral("serverMode"), QStringLiteral("local")));
         appModeNotifier().setValue(AppMode::phoneAndDashboard); // as after a sign-in
         server_.clearFaults();
-        for (const char *email : {"agent@acme.test", "manager@acme.test", "phone@acme.test", "norights@acme.test"})
+        for (const char *email :
+             {"agent@acme.test", "manager@acme.test", "phone@acme.test", "norights@acme.test", "dashboard@acme.test"})
             server_.setPermissions(QStringLiteral("acme"), QString::fromLatin1(email), DevJson(nullptr));
     }
 
@@ -180,6 +203,186 @@ private Q_SLOTS:
         QCOMPARE(workspace.layout()->rail()->phoneButton() != nullptr, phonePanel);
         if (phonePanel)
             QTRY_COMPARE(workspace.layout()->phonePanel()->width(), 620); // numbers shown: both columns
+    }
+
+    // Nothing the rail withholds opens by another path. Each row is a right set (the account's own when
+    // empty) and what each path must then do: where the workspace lands, which statistic cards open a
+    // list, what the phone panel's "Create Lead" and "Add Call Log" open ("section" with its list, "alone":
+    // the add page without a list, "none"), where settings' back action goes, and where the agent ends up
+    // when rights go while a section (or an overview list) is in use. Without the overview, nothing asks
+    // for its data.
+    void everyPathFollowsTheRights_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("rights");
+        QTest::addColumn<QString>("landing");
+        QTest::addColumn<QStringList>("cardsThatOpen");
+        QTest::addColumn<QString>("createLead");
+        QTest::addColumn<QString>("addCallLog");
+        QTest::addColumn<QString>("inUse");         // the section (or "overview:<card>") in use when rights go
+        QTest::addColumn<QStringList>("remaining"); // the rights left then
+        QTest::addColumn<QString>("afterRevoke");
+        const QStringList dashboard{"reporting.dashboard.blocks", "reporting.dashboard.users",
+                                    "reporting.dashboard.calls"};
+        QTest::newRow("dashboard only: no card opens a list")
+            << "dashboard@acme.test"
+            << "Dashboard#1007" << QStringList() << "overview" << QStringList() << "none"
+            << "none"
+            << "overview" << QStringList{"reporting", "reporting.performance"} << "settings";
+        QTest::newRow("dashboard with answered calls: the missed list stays shut")
+            << "dashboard@acme.test"
+            << "Dashboard#1007" << dashboard + QStringList{"reporting", "reporting.inbound"} << "overview"
+            << QStringList{"Answered Calls", "Inbound Active", "Outbound Active"} << "none"
+            << "none"
+            << "overview:Answered Calls" << dashboard << "overview";
+        QTest::newRow("manager: the lists open, a lost browse right closes its section")
+            << "manager@acme.test"
+            << "Manager#1005" << QStringList() << "overview"
+            << QStringList{"Answered Calls", "Missed Calls", "Inbound Active", "Outbound Active"} << "section"
+            << "section"
+            << "tickets" << dashboard + QStringList{"crm", "leads.browse"} << "overview";
+        QTest::newRow("create rights without browse rights: the add pages alone")
+            << "agent@acme.test"
+            << "Agent#1001" << QStringList{"phone", "crm", "contacts.browse", "leads.create", "calllogs.create"}
+            << "contacts" << QStringList() << "alone"
+            << "alone"
+            << "contacts" << QStringList{"phone", "crm", "leads.create"} << "settings";
+        QTest::newRow("browse without create: leads open, call logs do not")
+            << "agent@acme.test"
+            << "Agent#1001" << QStringList() << "leads" << QStringList() << "section"
+            << "none"
+            << "tickets" << QStringList{"phone", "crm", "leads.browse"} << "leads";
+    }
+    void everyPathFollowsTheRights() {
+        QFETCH(QString, email);
+        QFETCH(QStringList, rights);
+        if (!rights.isEmpty())
+            grant(email, rights);
+        QFETCH(QString, password);
+        signIn(email, password);
+        if (!sl().isRegistered<DialPanelController>()) {
+            await(setupInjector());
+            startCallController();
+        }
+        WorkspaceRequestLog::paths().clear();
+        HomeWindow workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
+        DashboardSectionCubit *sections = workspace.dashboard()->sections();
+        const auto sectionIs = [sections](const QString &name) {
+            return sectionName(sections->state()) == QStringLiteral("DashboardSection.") + name;
+        };
+        QFETCH(QString, landing);
+        QVERIFY2(sectionIs(landing), qPrintable(sectionName(sections->state())));
+        const bool overviewGranted = landing == u"overview";
+        const auto home = [&workspace]() -> WindowsHome * {
+            auto *screen = dynamic_cast<HomeScreen *>(workspace.layout()->content()->page());
+            return screen ? screen->page() : nullptr;
+        };
+        const auto card = [&home](const QString &title) -> WindowsStatCard * {
+            for (auto *found : home()->findChildren<WindowsStatCard *>()) {
+                if (found->accessibleName() == title)
+                    return found;
+            }
+            return nullptr;
+        };
+
+        // The statistic cards: a list opens only where the rail offers it.
+        QFETCH(QStringList, cardsThatOpen);
+        if (overviewGranted) {
+            QTRY_VERIFY_WITH_TIMEOUT(home() && !home()->showsLoading(), networkWaitMs);
+            for (const QString title : {"Answered Calls", "Missed Calls", "Inbound Active", "Outbound Active"}) {
+                WindowsStatCard *tapped = card(title);
+                QVERIFY(tapped);
+                home()->scrollArea()->ensureWidgetVisible(tapped);
+                QTest::mouseClick(tapped, Qt::LeftButton);
+                QVERIFY2((home()->embeddedPanel() != nullptr) == cardsThatOpen.contains(title), qPrintable(title));
+                if (home()->embeddedPanel()) {
+                    home()->closeEmbeddedPanel();
+                    QTRY_VERIFY(!home()->embeddedPanel());
+                }
+            }
+        }
+
+        // The phone panel's hand-offs, from a call in progress.
+        DialPanelController &calls = sl().get<DialPanelController>();
+        const auto call =
+            std::make_shared<ScriptedCall>(QStringLiteral("rights:") + QTest::currentDataTag(),
+                                           kivora::sip::CallDirection::Outgoing, QStringLiteral("+971500000123"));
+        for (const auto state : {kivora::sip::CallState::CallInitiation, kivora::sip::CallState::Connecting,
+                                 kivora::sip::CallState::Accepted, kivora::sip::CallState::Confirmed})
+            call->report(calls, state, call);
+        const DashboardSection before = sections->state();
+        const auto handOffOpened = [&](const char *view, const char *listView, const QString &expected,
+                                       DashboardSection target) {
+            SectionContent *content = workspace.layout()->content();
+            if (expected == u"section") {
+                QTRY_COMPARE(sections->state(), target);
+                QTRY_COMPARE(workspace.sectionView(), QString::fromLatin1(listView));
+                return;
+            }
+            QCOMPARE(sections->state(), before);
+            QVERIFY(!workspace.window.findChild<QWidget *>(QString::fromLatin1(listView)));
+            if (expected == u"alone") {
+                QTRY_VERIFY(content->handOffPage());
+                QVERIFY(content->handOffPage()->inherits(view));
+                QVERIFY(content->handOffPage()->isVisible());
+                QVERIFY(!content->page()->isVisible()); // the section waits under it, as it was
+                content->closeHandOffAlone();
+                QTRY_VERIFY(content->page()->isVisible());
+            } else {
+                QVERIFY(!content->handOffPage());
+            }
+        };
+        QFETCH(QString, createLead);
+        calls.createLeadFromCall();
+        handOffOpened("WindowsAddLeadPage", "WindowsLeadsView", createLead, DashboardSection::leads);
+        QTRY_VERIFY(!LeadsViewHandoffs::instance().pendingPrefillPhone.value()); // taken, or refused
+        sections->emit(before);
+        QFETCH(QString, addCallLog);
+        QSignalSpy handedOff(&calls, &DialPanelController::sectionRequested);
+        calls.addCallLogFromCall();
+        QTRY_COMPARE_WITH_TIMEOUT(handedOff.size(), 1, networkWaitMs);
+        handOffOpened("WindowsAddCallLogPage", "WindowsCallLogsView", addCallLog, DashboardSection::callLogs);
+        QTRY_VERIFY(!CallLogsViewHandoffs::instance().pendingCallLog.value());
+        sections->emit(before);
+        call->report(calls, kivora::sip::CallState::Ended, call);
+
+        // Settings' back action: the overview only where it is granted, else where the agent landed.
+        QVERIFY(sections->emit(DashboardSection::settings));
+        CompactSettingsView *settings = nullptr;
+        QTRY_VERIFY((settings = workspace.layout()->content()->findChild<CompactSettingsView *>()));
+        QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("settingsClose")), Qt::LeftButton);
+        QTRY_VERIFY2(sectionIs(landing), qPrintable(sectionName(sections->state())));
+
+        // Rights that go while a section, or a list over the overview, is in use.
+        QFETCH(QString, inUse);
+        const QString inUseSection = inUse.section(QLatin1Char(':'), 0, 0);
+        for (int index = 0; index < dashboardSectionCount; ++index) {
+            if (sectionName(DashboardSection(index)).endsWith(QLatin1Char('.') + inUseSection))
+                QVERIFY(sections->emit(DashboardSection(index)));
+        }
+        QVERIFY(sectionIs(inUseSection));
+        QPointer<QWidget> used = workspace.layout()->content()->page();
+        QPointer<EmbeddedPanel> list;
+        if (const QString title = inUse.section(QLatin1Char(':'), 1); !title.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(home() && !home()->showsLoading(), networkWaitMs);
+            QTest::mouseClick(card(title), Qt::LeftButton);
+            list = home()->embeddedPanel();
+            QVERIFY(list);
+        }
+        QFETCH(QStringList, remaining);
+        grant(email, remaining);
+        await(workspace.dashboard()->permissions()->fetchUserPermissions());
+        QFETCH(QString, afterRevoke);
+        QTRY_VERIFY2(sectionIs(afterRevoke), qPrintable(sectionName(sections->state())));
+        if (afterRevoke != inUseSection)
+            QTRY_VERIFY(!used); // its view, and any polling of it, is gone
+        QTRY_VERIFY(!list);
+        QVERIFY(!workspace.railEntries().isEmpty());
+
+        // An agent without the overview never had its data asked for.
+        if (!overviewGranted)
+            QCOMPARE(workspaceDashboardRequests(), 0);
     }
 
     void noRightsRecoversWithCheckAgain() {
@@ -538,7 +741,8 @@ private Q_SLOTS:
             const char *name, *email, *password;
         } accounts[] = {{"agent", "agent@acme.test", "Agent#1001"},
                         {"supervisor", "manager@acme.test", "Manager#1005"},
-                        {"norights", "norights@acme.test", "Norights#1006"}};
+                        {"norights", "norights@acme.test", "Norights#1006"},
+                        {"dashboard", "dashboard@acme.test", "Dashboard#1007"}};
         for (const bool dark : {false, true}) {
             for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
                 QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
@@ -565,6 +769,19 @@ private Q_SLOTS:
                         QVERIFY(workspace.window.grab().save(name.chopped(4) + QStringLiteral("_collapsed.png")));
                     }
                 }
+                // "Create Lead" for an agent who may create leads but not browse them: the add page alone.
+                grant(QStringLiteral("agent@acme.test"), {"phone", "crm", "contacts.browse", "leads.create"});
+                signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+                {
+                    HomeWindow workspace(language);
+                    QTRY_VERIFY(workspace.layout());
+                    LeadsViewHandoffs::instance().pendingPrefillPhone.setValue(QStringLiteral("+971500000123"));
+                    workspace.layout()->openHandOff(DashboardSection::leads);
+                    QTest::qWait(900);
+                    QVERIFY(workspace.window.grab().save(QStringLiteral("%1/workspace_handoff_%2_%3.png")
+                                                             .arg(folder, dark ? "dark" : "light", language)));
+                }
+                server_.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), DevJson(nullptr));
             }
         }
         QApplication::setLayoutDirection(Qt::LeftToRight);

@@ -418,22 +418,63 @@ private Q_SLOTS:
         QCOMPARE(overview.page()->refreshProblem(), QString());
     }
 
+    // A card opens its call list only where the rail offers that list: the manager's own rights hold every
+    // list; a dashboard-only account's cards open nothing.
+    void statisticCardsOpenTheCallLists_data() {
+        QTest::addColumn<QStringList>("rights"); // empty: the manager's own
+        QTest::addColumn<QStringList>("opened"); // "card=list" for each card that opens one
+        QTest::newRow("manager") << QStringList()
+                                 << QStringList{"Answered Calls=Answered Calls", "Missed Calls=Missed Calls",
+                                                "Inbound Active=Answered Calls", "Outbound Active=Outbound Calls"};
+        QTest::newRow("dashboard only") << allDashboard << QStringList();
+        QTest::newRow("dashboard and phone") << allDashboard + QStringList{"phone"} << QStringList();
+        QTest::newRow("call-record names without reporting")
+            << allDashboard + QStringList{"reporting.inbound", "reporting.missied"} << QStringList();
+        QTest::newRow("answered and outbound, not missed")
+            << allDashboard + QStringList{"reporting", "reporting.listen"}
+            << QStringList{"Answered Calls=Answered Calls", "Inbound Active=Answered Calls",
+                           "Outbound Active=Outbound Calls"};
+    }
     void statisticCardsOpenTheCallLists() {
+        QFETCH(QStringList, rights);
+        if (rights.isEmpty())
+            server_.setPermissions(QStringLiteral("acme"), QStringLiteral("manager@acme.test"), DevJson(nullptr));
+        else
+            grant(rights);
+        QFETCH(QStringList, opened);
         Overview overview;
         StatGrid *channels = overview.page()->channelsGrid();
         overview.page()->scrollArea()->ensureWidgetVisible(channels);
         QTest::mouseClick(channels->card(2), Qt::LeftButton); // "Agents On Call": no action
         QVERIFY(!overview.page()->embeddedPanel());
-        QTest::mouseClick(channels->card(0), Qt::LeftButton); // "Inbound Active"
-        EmbeddedPanel *panel = overview.page()->embeddedPanel();
-        QVERIFY(panel);
-        QCOMPARE(panel->title(), QStringLiteral("Answered Calls"));
-        QCOMPARE(toString(panel->type()), QStringLiteral("EmbeddedPanelType.answeredCalls"));
-        QTRY_COMPARE(panel->x(), 0);
-        QVERIFY(overview.page()->sectionTitles().isEmpty());
-        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("backToDashboard")), Qt::LeftButton);
-        QTRY_VERIFY(!overview.page()->embeddedPanel());
-        QCOMPARE(overview.page()->sectionTitles().size(), 5);
+        for (const QString card : {"Answered Calls", "Missed Calls", "Inbound Active", "Outbound Active"}) {
+            WindowsStatCard *tapped = nullptr;
+            for (StatGrid *grid : {overview.page()->reportGrid(), channels}) {
+                for (int index = 0; index < 4; ++index) {
+                    if (grid->card(index)->data().title == card)
+                        tapped = grid->card(index);
+                }
+            }
+            QVERIFY(tapped);
+            overview.page()->scrollArea()->ensureWidgetVisible(tapped);
+            QTest::mouseClick(tapped, Qt::LeftButton);
+            QString list;
+            for (const QString &entry : opened) {
+                if (entry.startsWith(card + QLatin1Char('=')))
+                    list = entry.section(QLatin1Char('='), 1);
+            }
+            EmbeddedPanel *panel = overview.page()->embeddedPanel();
+            QVERIFY2((panel != nullptr) == !list.isEmpty(), qPrintable(card));
+            QCOMPARE(tapped->cursor().shape(), list.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+            if (!panel)
+                continue;
+            QCOMPARE(panel->title(), list);
+            QTRY_COMPARE(panel->x(), 0);
+            QVERIFY(overview.page()->sectionTitles().isEmpty());
+            QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("backToDashboard")), Qt::LeftButton);
+            QTRY_VERIFY(!overview.page()->embeddedPanel());
+            QCOMPARE(overview.page()->sectionTitles().size(), 5);
+        }
     }
 
     void loadingUntilThereIsData() {

@@ -181,6 +181,46 @@ private Q_SLOTS:
         QCOMPARE(both.width(), 240); // the fourth breakpoint, reached only while the panel closes
     }
 
+    // The section holder is the gate of every way into a section: once it has the rights, a section the
+    // rail does not offer gives way to the landing section and cannot be opened.
+    void sectionsOpenOnlyWhereTheRailOffers_data() {
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<DashboardSection>("current"); // before the rights arrive
+        QTest::addColumn<DashboardSection>("landed");  // once they have
+        QTest::addColumn<DashboardSection>("asked");
+        QTest::addColumn<DashboardSection>("shown"); // after asking
+        QTest::newRow("the overview stays; an unoffered list is refused")
+            << names("reporting.dashboard.users") << S::overview << S::overview << S::leads << S::overview;
+        QTest::newRow("without the overview: the first list the rail offers")
+            << names("crm leads.browse phone") << S::overview << S::leads << S::overview << S::leads;
+        QTest::newRow("a section whose right went: the overview")
+            << names("reporting.dashboard.calls crm contacts.browse") << S::tickets << S::overview << S::contacts
+            << S::contacts;
+        QTest::newRow("nothing browsable: settings")
+            << names("reporting.performance") << S::overview << S::settings << S::performanceOut << S::settings;
+        QTest::newRow("a function-key section counts with its group")
+            << names("reporting reporting.performance") << S::performance << S::performance << S::traffic
+            << S::performance;
+        QTest::newRow("browse names without crm: settings")
+            << names("reporting.attendance leads.browse") << S::overview << S::settings << S::leads << S::settings;
+    }
+    void sectionsOpenOnlyWhereTheRailOffers() {
+        QFETCH(QStringList, permissions);
+        QFETCH(DashboardSection, current);
+        QFETCH(DashboardSection, asked);
+        DashboardSectionCubit sections;
+        QVERIFY(sections.emit(current)); // no rights yet: nothing is shown, nothing is refused
+        sections.setPermissions(permissions);
+        QTEST(sections.state(), "landed");
+        QCOMPARE(sections.landing(), landingSection(permissions));
+        QFETCH(DashboardSection, shown);
+        QCOMPARE(sections.emit(asked), shown == asked);
+        QCOMPARE(sections.state(), shown);
+        sections.emit(S::settings); // always offered
+        sections.openLanding();
+        QCOMPARE(sections.state(), landingSection(permissions));
+    }
+
     void sectionAndPanelHolders() {
         DashboardSectionCubit sections;
         QCOMPARE(sections.state(), S::overview);

@@ -181,6 +181,10 @@ std::optional<DashboardSection> overviewRedirect(const QStringList &names, Dashb
     return S::settings;
 }
 
+DashboardSection landingSection(const QStringList &names) {
+    return overviewRedirect(names, S::overview).value_or(S::overview);
+}
+
 std::optional<DashboardSection> sectionForShortcutId(const QString &pageId) {
     static const std::pair<const char *, S> ids[] = {{"leads", S::leads},
                                                      {"contacts", S::contacts},

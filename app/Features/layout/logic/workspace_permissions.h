@@ -63,6 +63,10 @@ bool railOffers(DashboardSection section, const QStringList &names);
 // offers among leads, contacts and call logs, else settings.
 std::optional<DashboardSection> overviewRedirect(const QStringList &names, DashboardSection current);
 
+// Where the agent lands when the current section is not, or no longer, offered, and where settings'
+// back action goes: the overview when granted, else the redirect's target.
+DashboardSection landingSection(const QStringList &names);
+
 // The section a function key ("F1" to "F12") opens: the first shortcut bound to the key whose page id
 // is known and whose section the rail offers.
 std::optional<DashboardSection> sectionForFunctionKey(const QString &keyLabel,

@@ -68,8 +68,13 @@ void DashboardLayoutScreen::followCallController() {
     if (!sl().isRegistered<DialPanelController>())
         return;
     DialPanelController &calls = sl().get<DialPanelController>();
-    connect(&calls, &DialPanelController::sectionRequested, sections_,
-            [sections = sections_](DashboardSection section) { sections->emit(section); });
+    // A hand-off opens the section only where the rail offers it; else the page handed to, alone.
+    connect(&calls, &DialPanelController::sectionRequested, this, [this](DashboardSection section) {
+        if (layout_)
+            layout_->openHandOff(section);
+        else
+            sections_->emit(section);
+    });
     // A call that starts, rings or is being placed opens the side panel and keeps its column on
     // screen until it ends; the tray raises the window for a ringing one.
     const auto followCall = [panel = panel_, &calls] {

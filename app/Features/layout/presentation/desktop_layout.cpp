@@ -37,6 +37,8 @@ DesktopLayout::DesktopLayout(DashboardSectionCubit *sections, PhonePanelCubit *p
                                              SharedPref::preferences().getBool(QStringLiteral("showCid")))) {
     setObjectName(QStringLiteral("desktopLayout"));
     setFocusPolicy(Qt::StrongFocus);
+    // Before any section is built: an agent without the overview never builds it nor asks for its data.
+    sections_->setPermissions(permissions_);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -50,15 +52,26 @@ DesktopLayout::DesktopLayout(DashboardSectionCubit *sections, PhonePanelCubit *p
     connect(edgeHandle_, &QAbstractButton::clicked, this, &DesktopLayout::toggleRailCollapsed);
     connect(panel_, &CubitBase::stateChanged, this, &DesktopLayout::updatePhonePanel);
     updatePhonePanel();
-    // After the first frame, as the one-time redirect.
-    QTimer::singleShot(0, this, &DesktopLayout::redirectFromOverviewIfNeeded);
 }
 
 void DesktopLayout::setPermissions(const QStringList &permissions) {
     permissions_ = permissions;
     rail_->setPermissions(permissions_);
     content_->setPermissions(permissions_);
+    // A section whose right went gives way at once (its view goes, and with it any polling).
+    sections_->setPermissions(permissions_);
     updatePhonePanel();
+}
+
+void DesktopLayout::openHandOff(DashboardSection section) {
+    // Where the rail offers the section, the section opens with its list and takes the hand-off; else
+    // only the page handed to opens.
+    if (sections_->offers(section)) {
+        content_->closeHandOffAlone();
+        sections_->emit(section);
+        return;
+    }
+    content_->openHandOffAlone(section);
 }
 
 void DesktopLayout::updatePhonePanel() {
@@ -76,11 +89,6 @@ void DesktopLayout::updatePhonePanel() {
     connect(phonePanel_, &PhonePanelContainer::phoneTabToggled, this, &DesktopLayout::togglePhoneTab);
     static_cast<QHBoxLayout *>(layout())->addWidget(phonePanel_);
     edgeHandle_->raise();
-}
-
-void DesktopLayout::redirectFromOverviewIfNeeded() {
-    if (const auto target = WorkspacePermissions::overviewRedirect(permissions_, sections_->state()))
-        sections_->emit(*target);
 }
 
 void DesktopLayout::toggleRailCollapsed() {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Features/layout/logic/dashboard_section.h"
 #include "Features/layout/logic/phone_panel_columns.h"
 
 #include <QStringList>
 #include <QWidget>
 
-class DashboardSectionCubit;
 class EdgeHandleButton;
 class NavigationRail;
 class PhonePanelContainer;
@@ -14,8 +14,9 @@ class SectionContent;
 
 // The workspace's row: the navigation rail, a divider, the current section and, for users with
 // "phone", the phone side panel. It owns the rail's collapse and the panel's column toggles, opens
-// sections by function key and, once after it starts, leaves the overview for a section the rail
-// offers when the list grants no overview.
+// sections by function key and by the phone panel's hand-offs, and hands the rights to the section
+// holder before it builds the first section, so an agent without the overview starts where the rail
+// leads.
 class DesktopLayout : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,9 @@ public:
                   QWidget *parent);
 
     void setPermissions(const QStringList &permissions);
+    // A hand-off of the phone panel to section: the section where the rail offers it, else the page
+    // handed to alone.
+    void openHandOff(DashboardSection section);
 
     NavigationRail *rail() const { return rail_; }
     SectionContent *content() const { return content_; }
@@ -41,7 +45,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void redirectFromOverviewIfNeeded();
     void updatePhonePanel();
     void placeEdgeHandle();
     void applyColumnToggle(PhonePanelColumns::Outcome outcome);

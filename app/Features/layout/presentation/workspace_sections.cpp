@@ -104,9 +104,10 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
     case S::trafficOut:
         return new TrafficScreen(WorkspacePermissions::trafficOpensOutbound(section, permissions));
     case S::settings:
+        // Back to the overview only where it is granted: else where the agent lands.
         return new CompactSettingsView(ActiveTheme::of().isDark(), [guard = QPointer<DashboardSectionCubit>(sections)] {
             if (guard)
-                guard->emit(DashboardSection::overview);
+                guard->openLanding();
         });
     }
     return sectionStandIn("Unknown");
@@ -120,6 +121,7 @@ SectionContent::SectionContent(DashboardSectionCubit *sections, QStringList perm
 }
 
 void SectionContent::showSection(bool animate) {
+    closeHandOffAlone();
     QPixmap before;
     if (animate && page_ && page_->isVisible() && !size().isEmpty())
         before = page_->grab();
@@ -137,8 +139,56 @@ void SectionContent::showSection(bool animate) {
     }
 }
 
+void SectionContent::setPermissions(const QStringList &permissions) {
+    permissions_ = permissions;
+    if (alone_ && !permissions_.contains(aloneRight_))
+        closeHandOffAlone();
+}
+
+bool SectionContent::openHandOffAlone(DashboardSection section) {
+    QPointer<SectionContent> self(this);
+    // Done: the section comes back, or the next hand-off that waited for this page.
+    auto done = [self, section] {
+        if (!self)
+            return;
+        self->closeHandOffAlone();
+        self->openHandOffAlone(section);
+    };
+    crm_section::HandOffPage taken;
+    if (section == DashboardSection::leads)
+        taken = WindowsLeadsView::takeHandOffAlone(alone_, permissions_, this, done);
+    else if (section == DashboardSection::callLogs)
+        taken = WindowsCallLogsView::takeHandOffAlone(alone_, permissions_, done);
+    if (!taken.page)
+        return false;
+    if (taken.page == alone_)
+        return true;
+    closeHandOffAlone();
+    alone_ = taken.page;
+    aloneRight_ = taken.right;
+    alone_->setParent(this);
+    alone_->setGeometry(rect());
+    if (page_)
+        page_->hide(); // kept as it was, for when the page is done
+    alone_->show();
+    alone_->raise();
+    return true;
+}
+
+void SectionContent::closeHandOffAlone() {
+    if (!alone_)
+        return;
+    disposeLater(alone_); // it may be the page whose button led here
+    alone_ = nullptr;
+    aloneRight_.clear();
+    if (page_)
+        page_->show();
+}
+
 void SectionContent::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (page_)
         page_->setGeometry(rect());
+    if (alone_)
+        alone_->setGeometry(rect());
 }

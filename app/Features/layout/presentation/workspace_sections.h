@@ -2,6 +2,7 @@
 
 #include "Features/layout/logic/dashboard_section.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -21,9 +22,17 @@ public:
 
     SectionContent(DashboardSectionCubit *sections, QStringList permissions, QWidget *parent);
 
-    void setPermissions(const QStringList &permissions) { permissions_ = permissions; }
+    // A hand-off page whose right is gone closes with the rights.
+    void setPermissions(const QStringList &permissions);
     QWidget *page() const { return page_; }
     DashboardSection shownSection() const { return shown_; }
+
+    // For a hand-off of the phone panel to a section the rail does not offer: the page it hands to (the
+    // add or edit page) alone, over the current section, which comes back when the page is done. False
+    // when nothing waits or the rights refuse it. A change of section closes the page.
+    bool openHandOffAlone(DashboardSection section);
+    void closeHandOffAlone();
+    QWidget *handOffPage() const { return alone_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -35,4 +44,6 @@ private:
     QStringList permissions_;
     DashboardSection shown_ = DashboardSection::overview;
     QWidget *page_ = nullptr;
+    QPointer<QWidget> alone_;
+    QString aloneRight_;
 };

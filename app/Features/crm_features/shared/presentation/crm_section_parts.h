@@ -76,4 +76,11 @@ void showInlinePage(QStackedLayout *modes, QWidget *shown, QWidget *page);
 // Shows list in modes again and lets shown go as showInlinePage does.
 void showList(QStackedLayout *modes, QWidget *list, QWidget *shown);
 
+// The page a hand-off of the phone panel opens on its own, for an agent whose rail does not offer the
+// section: the add or edit page without the list. right is the permission that keeps it open.
+struct HandOffPage {
+    QWidget *page = nullptr;
+    QString right;
+};
+
 } // namespace crm_section

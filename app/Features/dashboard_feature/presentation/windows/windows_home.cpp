@@ -10,6 +10,7 @@
 #include "Features/dashboard_feature/presentation/windows/windows_stat_card.h"
 #include "Features/dashboard_feature/presentation/windows/windows_status_selector.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/logic/workspace_permissions.h"
 #include "core/platform/sip_state_manager.h"
 #include "core/services/shared_pref.h"
 #include "core/services/spy_call_service.h"
@@ -76,35 +77,20 @@ WindowsHome::WindowsHome(HomeCubit *cubit, QWidget *parent)
     column->addStretch(1);
     scroll_->setWidget(content_);
 
-    const auto open = [this](EmbeddedPanelType type) { return [this, type] { openEmbeddedPanel(type); }; };
-    grids_[0]->setCards({StatCardData{overview::Icon::callReceived,
-                                      QStringLiteral("Answered Calls"),
-                                      {},
-                                      overview::green,
-                                      open(EmbeddedPanelType::answeredCalls)},
-                         StatCardData{overview::Icon::callMissed,
-                                      QStringLiteral("Missed Calls"),
-                                      {},
-                                      overview::red,
-                                      open(EmbeddedPanelType::missedCalls)},
-                         StatCardData{overview::Icon::timer, QStringLiteral("Avg Ring Time"), {}, overview::amber, {}},
-                         StatCardData{overview::Icon::phone, QStringLiteral("Avg Talk Time"), {}, overview::blue, {}}});
+    // Which cards open a call list is decided at every render, from the rights.
+    grids_[0]->setCards(
+        {StatCardData{overview::Icon::callReceived, QStringLiteral("Answered Calls"), {}, overview::green, {}},
+         StatCardData{overview::Icon::callMissed, QStringLiteral("Missed Calls"), {}, overview::red, {}},
+         StatCardData{overview::Icon::timer, QStringLiteral("Avg Ring Time"), {}, overview::amber, {}},
+         StatCardData{overview::Icon::phone, QStringLiteral("Avg Talk Time"), {}, overview::blue, {}}});
     grids_[1]->setCards(
         {StatCardData{overview::Icon::callMade, QStringLiteral("Total Outbound"), {}, overview::blue, {}},
          StatCardData{overview::Icon::checkCircle, QStringLiteral("Answered"), {}, overview::green, {}},
          StatCardData{overview::Icon::callMissed, QStringLiteral("Not Answered"), {}, overview::red, {}},
          StatCardData{overview::Icon::timer, QStringLiteral("Avg Duration"), {}, overview::amber, {}}});
     grids_[2]->setCards(
-        {StatCardData{overview::Icon::callReceived,
-                      QStringLiteral("Inbound Active"),
-                      {},
-                      overview::green,
-                      open(EmbeddedPanelType::answeredCalls)},
-         StatCardData{overview::Icon::callMade,
-                      QStringLiteral("Outbound Active"),
-                      {},
-                      overview::blue,
-                      open(EmbeddedPanelType::outboundCalls)},
+        {StatCardData{overview::Icon::callReceived, QStringLiteral("Inbound Active"), {}, overview::green, {}},
+         StatCardData{overview::Icon::callMade, QStringLiteral("Outbound Active"), {}, overview::blue, {}},
          StatCardData{overview::Icon::people, QStringLiteral("Agents On Call"), {}, overview::amber, {}},
          StatCardData{overview::Icon::clock, QStringLiteral("Calls Waiting"), {}, overview::violet, {}}});
 
@@ -298,8 +284,7 @@ void WindowsHome::renderContent(const HomeLoaded &loaded) {
     }
     refresh_->setVisible(wide);
 
-    const BottomNavigationCubit *navigation = findAbove<BottomNavigationCubit>(this);
-    const QStringList permissions = navigation ? navigation->state().userPermissions : QStringList();
+    const QStringList permissions = currentPermissions();
     renderStatusBar(permissions);
 
     problem_->setVisible(loaded.refreshError.has_value());
@@ -356,7 +341,9 @@ void WindowsHome::renderContent(const HomeLoaded &loaded) {
         auto cards = std::array<StatCardData, 4>{grids_[0]->card(0)->data(), grids_[0]->card(1)->data(),
                                                  grids_[0]->card(2)->data(), grids_[0]->card(3)->data()};
         cards[0].value = whole(report.overallAnsweredCalls);
+        cards[0].onTap = panelOpener(EmbeddedPanelType::answeredCalls, permissions);
         cards[1].value = whole(report.overallMissedCalls);
+        cards[1].onTap = panelOpener(EmbeddedPanelType::missedCalls, permissions);
         cards[2].value = asReceived(report.averageRingTime, "N/A");
         cards[3].value = asReceived(report.averageTalkTime, "N/A");
         grids_[0]->setCards(cards);
@@ -377,7 +364,9 @@ void WindowsHome::renderContent(const HomeLoaded &loaded) {
         auto cards = std::array<StatCardData, 4>{grids_[2]->card(0)->data(), grids_[2]->card(1)->data(),
                                                  grids_[2]->card(2)->data(), grids_[2]->card(3)->data()};
         cards[0].value = whole(counters.countActiveInbound);
+        cards[0].onTap = panelOpener(EmbeddedPanelType::answeredCalls, permissions);
         cards[1].value = whole(counters.countActiveOutbound);
+        cards[1].onTap = panelOpener(EmbeddedPanelType::outboundCalls, permissions);
         cards[2].value = whole(counters.countAgentsOnCall);
         cards[3].value = whole(counters.countWaiting);
         grids_[2]->setCards(cards);
@@ -428,7 +417,62 @@ void WindowsHome::tellHubChannels(const QStringList &keys) {
     QTimer::singleShot(0, this, [keys] { spyCallService().notifyChannels(keys); });
 }
 
+QStringList WindowsHome::currentPermissions() const {
+    const BottomNavigationCubit *navigation = findAbove<BottomNavigationCubit>(this);
+    return navigation ? navigation->state().userPermissions : QStringList();
+}
+
+bool WindowsHome::mayOpen(EmbeddedPanelType type, const QStringList &permissions) {
+    return WorkspacePermissions::railOffers(sectionOf(type), permissions);
+}
+
+DashboardSection WindowsHome::sectionOf(EmbeddedPanelType type) {
+    switch (type) {
+    case EmbeddedPanelType::answeredCalls:
+        return DashboardSection::answeredCalls;
+    case EmbeddedPanelType::missedCalls:
+        return DashboardSection::missedCalls;
+    case EmbeddedPanelType::outboundCalls:
+        return DashboardSection::outboundCalls;
+    case EmbeddedPanelType::settings:
+        break;
+    }
+    return DashboardSection::settings;
+}
+
+std::function<void()> WindowsHome::panelOpener(EmbeddedPanelType type, const QStringList &permissions) {
+    if (!mayOpen(type, permissions))
+        return {}; // a card whose list the rail withholds opens nothing
+    return [this, type] { openEmbeddedPanel(type); };
+}
+
+void WindowsHome::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (auto *holder = findAbove<BottomNavigationCubit>(this); holder && holder != permissionSource_) {
+        permissionSource_ = holder;
+        followedPermissions_ = currentPermissions();
+        connect(holder, &CubitBase::stateChanged, this, &WindowsHome::followPermissions);
+    }
+}
+
+void WindowsHome::followPermissions() {
+    // Every poll announces a snapshot: only a changed list is rendered again.
+    const QStringList permissions = currentPermissions();
+    if (permissions == followedPermissions_)
+        return;
+    followedPermissions_ = permissions;
+    // A list whose right went closes at once; the cards follow the rights in the render.
+    if (panel_ && !mayOpen(panel_->type(), permissions)) {
+        panelAnimation_->stop();
+        delete panel_;
+        panel_ = nullptr;
+    }
+    render();
+}
+
 void WindowsHome::openEmbeddedPanel(EmbeddedPanelType type) {
+    if (!mayOpen(type, currentPermissions()))
+        return;
     delete panel_;
     panel_ = new EmbeddedPanel(
         type, [this] { closeEmbeddedPanel(); }, this);

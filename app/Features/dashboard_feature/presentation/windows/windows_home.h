@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/dashboard_feature/presentation/windows/embedded_panel.h"
+#include "Features/layout/logic/dashboard_section.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class ActiveCallsCard;
 class AgentTableCard;
@@ -26,12 +28,14 @@ struct HomeLoaded;
 // connection card with the status selector (with "phone", while no call is in progress), a visible note
 // when the last refresh failed, and the sections the permissions allow: "Active Calls", "Call Statistics",
 // "Outbound Performance", "Live Channels", "Team Overview". Some statistic cards open a call list over the
-// whole page, sliding in from the end side over 400 ms.
+// whole page, sliding in from the end side over 400 ms, but only a list the rail offers: a card whose list
+// the rights withhold opens nothing, and an open list whose right goes closes.
 class WindowsHome : public QWidget {
     Q_OBJECT
 public:
     explicit WindowsHome(HomeCubit *cubit, QWidget *parent = nullptr);
 
+    // Refused (nothing opens) when the rail does not offer the list.
     void openEmbeddedPanel(EmbeddedPanelType type);
     void closeEmbeddedPanel();
 
@@ -55,6 +59,7 @@ public:
     QPushButton *refreshButton() const { return refresh_; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -70,6 +75,11 @@ private:
     void tellHubChannels(const QStringList &keys);
     void placeLayers();
     void startEntrance();
+    void followPermissions();
+    QStringList currentPermissions() const;
+    static DashboardSection sectionOf(EmbeddedPanelType type);
+    static bool mayOpen(EmbeddedPanelType type, const QStringList &permissions);
+    std::function<void()> panelOpener(EmbeddedPanelType type, const QStringList &permissions);
 
     QPointer<HomeCubit> cubit_;
     DashboardLoadingView *loading_;
@@ -96,4 +106,6 @@ private:
     bool entranceDone_ = false;
     QString styledFor_;       // the look the page's style sheets were made for
     QString statusStyledFor_; // and the connection card's
+    QPointer<QObject> permissionSource_;
+    QStringList followedPermissions_;
 };

@@ -54,6 +54,15 @@ const QColor callLogsAccent(0x14B8A6);
 
 bool isDarkTheme() { return callLogsLook().page.lightness() < 128; }
 
+CallLogForm::Prefill callLogPrefillOf(const CallLogHandoff &handoff) {
+    CallLogForm::Prefill prefill;
+    prefill.phone = handoff.phone;
+    prefill.direction = handoff.direction;
+    prefill.callDate = handoff.callDate;
+    prefill.linkedId = handoff.linkedId;
+    return prefill;
+}
+
 } // namespace
 
 WindowsCallLogsView::WindowsCallLogsView(QWidget *parent)
@@ -87,9 +96,10 @@ void WindowsCallLogsView::showEvent(QShowEvent *event) {
         watchingHandoffs_ = true;
         connect(&CallLogsViewHandoffs::instance().pendingCallLog, &ValueNotifierBase::changed, this,
                 &WindowsCallLogsView::takeHandoff);
-        // Permissions may still be on their way: the hand-off waits for this turn of the event loop.
-        QTimer::singleShot(0, this, &WindowsCallLogsView::takeHandoff);
     }
+    // Permissions may still be on their way: the hand-off waits for this turn of the event loop. Shown
+    // again (a page over the section went), it takes what arrived while it was hidden.
+    QTimer::singleShot(0, this, &WindowsCallLogsView::takeHandoff);
     render();
 }
 
@@ -359,12 +369,22 @@ QCoro::Task<void> WindowsCallLogsView::openHandedOff(CallLogHandoff handoff) {
             co_return;
         }
     }
-    CallLogForm::Prefill prefill;
-    prefill.phone = handoff.phone;
-    prefill.direction = handoff.direction;
-    prefill.callDate = handoff.callDate;
-    prefill.linkedId = handoff.linkedId;
-    openAddPage(std::move(prefill));
+    openAddPage(callLogPrefillOf(handoff));
+}
+
+crm_section::HandOffPage WindowsCallLogsView::takeHandOffAlone(QWidget *shown, const QStringList &permissions,
+                                                               std::function<void()> done) {
+    ValueNotifier<std::optional<CallLogHandoff>> &pending = CallLogsViewHandoffs::instance().pendingCallLog;
+    const std::optional<CallLogHandoff> handoff = pending.value();
+    const QString create = QStringLiteral("calllogs.create");
+    if (!handoff)
+        return {};
+    if (auto *form = qobject_cast<CallLogFormPage *>(shown); form && form->isChanged())
+        return {form, create}; // the agent's writing stays; the new call waits for it to close
+    pending.setValue(std::nullopt);
+    if (!permissions.contains(create))
+        return {};
+    return {new WindowsAddCallLogPage(callLogPrefillOf(*handoff), done, done), create};
 }
 
 void WindowsCallLogsView::callCallLog(const CallLog &row) {

@@ -3,6 +3,7 @@
 #include "Features/crm_features/call_logs_features/logic/call_logs_view_handoffs.h"
 #include "Features/crm_features/call_logs_features/logic/display_call_log_cubit.h"
 #include "Features/crm_features/call_logs_features/presentation/desktop/call_log_form_page.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -49,6 +50,12 @@ public:
     void openAddPage(CallLogForm::Prefill prefill = {});
     void openEditPage(const CallLog &row);
     void backToList(bool reload);
+
+    // Takes the call the phone panel handed over for an agent whose rail offers no call logs: the add
+    // page alone, with no list behind it; done closes it. shown is the hand-off page already open: while
+    // the agent has changed it, the new call waits until it is closed.
+    static crm_section::HandOffPage takeHandOffAlone(QWidget *shown, const QStringList &permissions,
+                                                     std::function<void()> done);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -107,6 +107,16 @@ bool WindowsLeadsView::hasPermission(const QString &name) const { return crm_pag
 
 bool WindowsLeadsView::permissionsReachable() const { return findAbove<BottomNavigationCubit>(this) != nullptr; }
 
+namespace {
+
+const QString leadsCreateRefusalKey = QStringLiteral("leadsCreateNotAllowed");
+const QString leadsCreateRefusal =
+    QStringLiteral("You are not allowed to create leads; the caller's number was not used.");
+const QString leadsUpdateRefusalKey = QStringLiteral("leadsUpdateNotAllowed");
+const QString leadsUpdateRefusal = QStringLiteral("You are not allowed to edit leads; the call's lead was not opened.");
+
+} // namespace
+
 void WindowsLeadsView::takeHandOffs() {
     // Until the section is shown in the workspace it cannot tell what the agent may do; it looks again when
     // shown. Clearing a value notifies again: that nested call must not act before this one.
@@ -118,8 +128,7 @@ void WindowsLeadsView::takeHandOffs() {
     if (const std::optional<QString> phone = handoffs.pendingPrefillPhone.value()) {
         handoffs.pendingPrefillPhone.setValue(std::nullopt);
         if (!hasPermission(QStringLiteral("leads.create")))
-            refuseHandOff(QStringLiteral("leadsCreateNotAllowed"),
-                          QStringLiteral("You are not allowed to create leads; the caller's number was not used."));
+            refuseHandOff(this, leadsCreateRefusalKey, leadsCreateRefusal);
         else if (auto *page = qobject_cast<WindowsAddLeadPage *>(inline_.data()); page && mode_ == PageMode::add) {
             page->setPrefill(*phone, true); // what was typed stays
             page->setProperty("handedOverPhone", *phone);
@@ -130,23 +139,48 @@ void WindowsLeadsView::takeHandOffs() {
     if (const std::optional<Lead> lead = handoffs.pendingEditLead.value()) {
         handoffs.pendingEditLead.setValue(std::nullopt);
         if (!hasPermission(QStringLiteral("leads.update")))
-            refuseHandOff(QStringLiteral("leadsUpdateNotAllowed"),
-                          QStringLiteral("You are not allowed to edit leads; the call's lead was not opened."));
+            refuseHandOff(this, leadsUpdateRefusalKey, leadsUpdateRefusal);
         else
             openEditPage(*lead);
     }
 }
 
-void WindowsLeadsView::refuseHandOff(const QString &key, const QString &english) {
+crm_section::HandOffPage WindowsLeadsView::takeHandOffAlone(QWidget *shown, const QStringList &permissions,
+                                                            QWidget *context, std::function<void()> done) {
+    LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
+    const std::optional<QString> phone = handoffs.pendingPrefillPhone.value();
+    const std::optional<Lead> lead = handoffs.pendingEditLead.value();
+    handoffs.pendingPrefillPhone.setValue(std::nullopt);
+    handoffs.pendingEditLead.setValue(std::nullopt);
+    const QString create = QStringLiteral("leads.create");
+    const QString update = QStringLiteral("leads.update");
+    if (phone && !permissions.contains(create))
+        refuseHandOff(context, leadsCreateRefusalKey, leadsCreateRefusal);
+    if (lead && !permissions.contains(update))
+        refuseHandOff(context, leadsUpdateRefusalKey, leadsUpdateRefusal);
+    // As in the section: with both waiting, the lead's edit page is the one left open.
+    if (lead && permissions.contains(update))
+        return {new WindowsEditLeadPage(*lead, done, done), update};
+    if (!phone || !permissions.contains(create))
+        return {};
+    if (auto *page = qobject_cast<WindowsAddLeadPage *>(shown)) {
+        page->setPrefill(*phone, true); // what was typed stays
+        page->setProperty("handedOverPhone", *phone);
+        return {page, create};
+    }
+    return {newAddPage(*phone, done, done), create};
+}
+
+void WindowsLeadsView::refuseHandOff(QWidget *context, const QString &key, const QString &english) {
     QString text = english;
     try {
-        const QString translated = assets::AppLocalizations::of(this).translate(key);
+        const QString translated = assets::AppLocalizations::of(context).translate(key);
         if (translated != key)
             text = translated;
     } catch (const std::logic_error &) {
         // outside the root view: English
     }
-    crm_page::showBar(this, text, false);
+    crm_page::showBar(context, text, false);
 }
 
 QWidget *WindowsLeadsView::buildHeader() {
@@ -328,26 +362,35 @@ void WindowsLeadsView::openAddPage(std::optional<QString> handedOverPhone) {
     if (!hasPermission(QStringLiteral("leads.create")))
         return;
     QPointer<WindowsLeadsView> self(this);
-    auto *page = new WindowsAddLeadPage(
+    // Saved: back to the list, whose reload starts first; then the phone panel hears of its number.
+    WindowsAddLeadPage *page = newAddPage(
+        std::move(handedOverPhone),
         [self] {
             if (self)
                 self->backToList(false);
         },
-        {}, handedOverPhone, handedOverPhone.has_value(), this);
+        [self] {
+            if (self)
+                self->backToList(true);
+        },
+        this);
+    showPage(page, PageMode::add);
+}
+
+WindowsAddLeadPage *WindowsLeadsView::newAddPage(std::optional<QString> handedOverPhone, std::function<void()> back,
+                                                 std::function<void()> afterSave, QWidget *parent) {
+    auto *page = new WindowsAddLeadPage(std::move(back), {}, handedOverPhone, handedOverPhone.has_value(), parent);
     if (handedOverPhone)
         page->setProperty("handedOverPhone", *handedOverPhone);
     QPointer<WindowsAddLeadPage> guard(page);
-    // Saved: back to the list, whose reload starts first; then the phone panel hears of its number.
-    auto saved = [self, guard] {
-        if (!self)
-            return;
+    // A newer number may have refilled the page meanwhile: the one it holds at the save counts.
+    page->setOnSaved([guard, afterSave = std::move(afterSave)] {
         const QVariant phone = guard ? guard->property("handedOverPhone") : QVariant();
-        self->backToList(true);
+        afterSave();
         if (phone.isValid())
             LeadsViewHandoffs::instance().leadCreatedForPhone.setValue(phone.toString());
-    };
-    page->setOnSaved(saved);
-    showPage(page, PageMode::add);
+    });
+    return page;
 }
 
 void WindowsLeadsView::openEditPage(const Lead &lead) {

@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/leads_features/data/leads_response.h"
 #include "Features/crm_features/leads_features/logic/display_lead_cubit.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -17,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
+class WindowsAddLeadPage;
 
 // The leads section of the desktop workspace: the tenant's leads page by page in a table or a grid, search, a
 // status filter, Call, and the add and edit pages in place of the list. It makes and closes its own list
@@ -51,6 +53,16 @@ public:
     void openEditPage(const Lead &lead);
     void backToList(bool reload);
 
+    // The add page, with the number the phone panel handed over when there is one: back leaves it
+    // unsaved; once saved, afterSave runs and then the phone panel hears of its number.
+    static WindowsAddLeadPage *newAddPage(std::optional<QString> handedOverPhone, std::function<void()> back,
+                                          std::function<void()> afterSave, QWidget *parent = nullptr);
+    // Takes what the phone panel handed over for an agent whose rail offers no leads: the edit or add page
+    // alone, with no list behind it; done closes it. shown is the hand-off page already open, which a new
+    // number refills. A value the rights refuse is dropped with a message near context.
+    static crm_section::HandOffPage takeHandOffAlone(QWidget *shown, const QStringList &permissions, QWidget *context,
+                                                     std::function<void()> done);
+
     // The number Call dials: phone, else mobile, else an index field keyed phone or mobile.
     static std::optional<QString> callablePhone(const Lead &lead);
     static QString callDisplayName(const Lead &lead);
@@ -67,7 +79,7 @@ private:
     bool hasPermission(const QString &name) const;
     bool permissionsReachable() const;
     void takeHandOffs();
-    void refuseHandOff(const QString &key, const QString &english);
+    static void refuseHandOff(QWidget *context, const QString &key, const QString &english);
     void render();
     void renderContent();
     QWidget *buildHeader();
