@@ -62,7 +62,18 @@ public:
         co_return;
     }
     bool credentialsRefused() const override { return refused; }
-    QCoro::Task<void> unregister() override { co_return; }
+    // As the account it was registered with; an account set by a test alone has none recorded.
+    bool isRegisteredAs(const QString &extension, const QString &password, const std::optional<QString> &socketUrl,
+                        const QString &registerUri) const override {
+        return registered && (registeredAs.isEmpty() ||
+                              registeredAs == QStringList{extension, password,
+                                                          socketUrl.value_or(QStringLiteral("<none>")), registerUri});
+    }
+    QCoro::Task<void> unregister() override {
+        ++unregistrations;
+        registered = false;
+        co_return;
+    }
     QCoro::Task<void> makeCall(QString, std::optional<QString>) override { co_return; }
     QCoro::Task<void> endCall() override { co_return; }
     void dispose() override {}
@@ -85,6 +96,9 @@ public:
     // A password the server answers with 403 (the facade reports it refused).
     QString refusesPassword;
     bool refused = false;
+    // Who the facade is registered as: extension, password, socket URL ("<none>"), register URI.
+    QStringList registeredAs;
+    int unregistrations = 0;
 };
 
 } // namespace
@@ -390,6 +404,39 @@ private Q_SLOTS:
         QVERIFY2(out.contains(QStringLiteral("========================= Already registered =========================")),
                  qPrintable(out));
         QVERIFY(facade_.calls.isEmpty());
+    }
+
+    // "Already registered" holds for the stored account on the stored server only; a line of anyone
+    // else is unregistered before the stored account registers.
+    void alreadyRegisteredMeansAsTheStoredAccount_data() {
+        QTest::addColumn<QStringList>("registeredAs");
+        QTest::addColumn<bool>("kept");
+        const QString uri = QStringLiteral("sip:1001@pbx.acme.test");
+        QTest::newRow("the stored account") << QStringList{"1001", "kivora-demo-1001", "<none>", uri} << true;
+        QTest::newRow("the previous user's extension")
+            << QStringList{"1003", "kivora-demo-1003", "<none>", QStringLiteral("sip:1003@pbx.acme.test")} << false;
+        QTest::newRow("another server") << QStringList{"1001", "kivora-demo-1001", "<none>",
+                                                       QStringLiteral("sip:1001@pbx.globex.test")}
+                                        << false;
+        QTest::newRow("another socket") << QStringList{"1001", "kivora-demo-1001", "wss://old.example:8089/ws", uri}
+                                        << false;
+    }
+    void alreadyRegisteredMeansAsTheStoredAccount() {
+        QFETCH(QStringList, registeredAs);
+        QFETCH(bool, kept);
+        storeAccount();
+        facade_.registered = true;
+        facade_.registeredAs = registeredAs;
+        facade_.registersAfterLooks = 0;
+        FakeClock clock;
+        const QString out = run(clock);
+        QCOMPARE(out.contains(QStringLiteral("========================= Already registered =========================")),
+                 kept);
+        QCOMPARE(facade_.unregistrations, kept ? 0 : 1);
+        const QList<QStringList> expected =
+            kept ? QList<QStringList>{}
+                 : QList<QStringList>{{"1001", "kivora-demo-1001", "<none>", "tls", "sip:1001@pbx.acme.test"}};
+        QCOMPARE(facade_.calls, expected);
     }
 
     void failingRegisterEndsTheRun() {
