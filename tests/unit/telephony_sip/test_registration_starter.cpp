@@ -492,6 +492,37 @@ private Q_SLOTS:
         QCOMPARE(resolver_->hosts.size(), 2);
     }
 
+    // A sign-in of the next user while an attempt for the previous one still watches: that attempt
+    // stops watching, and the sign-in registers its own account instead of returning with the old one.
+    void aCallForAnotherAccountRunsItsOwnAttempt() {
+        storeAccount();
+        FakeClock clock;
+        StdoutCapture out;
+        int finished = 0;
+        auto runOnce = [](SipRegistrationStarter &starter, int &count) -> QCoro::Task<void> {
+            QCoro::Task<void> task = starter.registerSipUA();
+            co_await std::move(task);
+            ++count;
+        };
+        runOnce(*starter_, finished);
+        QTRY_COMPARE(facade_.calls.size(), 1); // the first account is watching, never registered
+        store("registerUrl", QStringLiteral("sip:1003@pbx.globex.test"));
+        store("sipExtension", QStringLiteral("1003"));
+        store("sipPassword", QStringLiteral("kivora-demo-1003"));
+        facade_.registersAfterLooks = 0;
+        runOnce(*starter_, finished);
+        for (int i = 0; i < 120 && finished < 2; ++i) {
+            QCoreApplication::processEvents();
+            clock.advance(std::chrono::milliseconds(100));
+        }
+        out.finish();
+        QCOMPARE(finished, 2);
+        QCOMPARE(facade_.calls.size(), 2);
+        QCOMPARE(facade_.calls.last(),
+                 (QStringList{"1003", "kivora-demo-1003", "<none>", "tls", "sip:1003@pbx.globex.test"}));
+        QVERIFY(!starter_->isRunning());
+    }
+
     void extensionCandidates() {
         QCOMPARE(SipRegistrationStarter::buildSipExtensionCandidates(QStringLiteral(" 1001 ")), QStringList{"1001"});
         QVERIFY(SipRegistrationStarter::buildSipExtensionCandidates(QStringLiteral("  ")).isEmpty());
