@@ -21,6 +21,15 @@ std::optional<QString> storedText(const QString &key) {
     return value;
 }
 
+// The stored account as one value: servers, extension and password.
+QStringList storedAccount() {
+    return {storedText(QStringLiteral("registerUrl")).value_or(QString()),
+            storedText(QStringLiteral("pbxUrl")).value_or(QString()),
+            storedText(QStringLiteral("socketUrl")).value_or(QString()),
+            SharedPref::preferences().getString(QStringLiteral("sipExtension")).value_or(QString()),
+            SharedPref::preferences().getString(QStringLiteral("sipPassword")).value_or(QString())};
+}
+
 } // namespace
 
 ValueNotifier<std::optional<QString>> &lastFirewallError() {
@@ -59,13 +68,17 @@ SipRegistrationStarter &SipRegistrationStarter::instance() {
 
 QCoro::Task<void> SipRegistrationStarter::registerSipUA(std::optional<QString> loginToken,
                                                         std::optional<QString> baseUrl, Trigger trigger) {
-    if (running_) {
+    while (running_) {
         Completer<bool> finished;
         waiters_.push_back(finished);
         co_await finished;
-        co_return;
+        // That attempt was for the account stored when it began; a sign-in since (the next user,
+        // another server) needs an attempt of its own.
+        if (storedAccount() == attemptedAccount_)
+            co_return;
     }
     running_ = true;
+    attemptedAccount_ = storedAccount();
     QCoro::Task<void> run = attempt(std::move(loginToken), std::move(baseUrl), trigger);
     co_await std::move(run);
     running_ = false;
@@ -116,6 +129,12 @@ QCoro::Task<void> SipRegistrationStarter::attempt(std::optional<QString> loginTo
         QCoro::Task<NetworkCheckResult> check =
             preCheck_->testRealNetworkConnectivity(extractHostFromRegisterUrl(registrationUrl));
         const NetworkCheckResult network = co_await std::move(check);
+        if (storedAccount() != attemptedAccount_) {
+            // Signed out, or another user signed in, while the network was checked: this account
+            // is nobody's any more, and the next attempt brings the stored one.
+            printLine(QStringLiteral("SIP account changed during the network check; not registering it"));
+            co_return;
+        }
         if (network.reachable) {
             lastFirewallError().setValue(std::nullopt);
         } else {
@@ -128,9 +147,16 @@ QCoro::Task<void> SipRegistrationStarter::attempt(std::optional<QString> loginTo
             printLine(QStringLiteral("Proceeding with SIP registration despite connectivity pre-check failure"));
         }
 
-        if (facade_().isRegistered()) {
+        if (facade_().isRegisteredAs(candidates.constFirst(), *password, socketUrl, registrationUrl)) {
             printLine(QStringLiteral("========================= Already registered ========================="));
             co_return;
+        }
+        if (facade_().isRegistered()) {
+            // The previous user's line, or the same extension on another server: it goes before
+            // the stored account registers, so no call leaves or rings under the old identity.
+            printLine(QStringLiteral("Registered as another SIP account; unregistering it first"));
+            QCoro::Task<void> unregistering = facade_().unregister();
+            co_await std::move(unregistering);
         }
 
         std::exception_ptr registerFailure;
@@ -166,6 +192,8 @@ QCoro::Task<void> SipRegistrationStarter::attempt(std::optional<QString> loginTo
 QCoro::Task<void> SipRegistrationStarter::watchRegistration() {
     const QDateTime deadline = Clock::instance().now().addMSecs(std::chrono::milliseconds(watchTimeout).count());
     while (Clock::instance().now() < deadline) {
+        if (storedAccount() != attemptedAccount_)
+            co_return; // signed out or replaced: a caller waiting for this attempt goes on with its own
         // Asked each time: a crash clean-up may replace the facade meanwhile.
         if (facade_().isRegistered()) {
             printLine(QStringLiteral("SIP registered successfully"));

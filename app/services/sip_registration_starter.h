@@ -67,6 +67,8 @@ private:
     // The stored account the last registration sent: a refusal reported later is this one's.
     std::optional<QStringList> sentAccount_;
     std::vector<Completer<bool>> waiters_;
+    // The stored account when the running (or last) attempt began.
+    QStringList attemptedAccount_;
 };
 
 // The process's starter: SipRegistrationStarter::instance().registerSipUA(…).

@@ -1,5 +1,7 @@
 #include "core/app/app_mode.h"
 
+#include <optional>
+
 QString toString(AppMode mode) {
     switch (mode) {
     case AppMode::phoneOnly:
@@ -21,7 +23,23 @@ WindowLayoutApplier &windowLayoutApplier() {
     return applier;
 }
 
+// The mode whose layout the window has now; none before its first layout.
+std::optional<AppMode> &windowLayoutShown() {
+    static std::optional<AppMode> shown;
+    return shown;
+}
+
 } // namespace
+
+void noteWindowLayoutApplied(AppMode mode) { windowLayoutShown() = mode; }
+
+QCoro::Task<void> ensureWindowLayout(AppMode mode) {
+    const std::optional<AppMode> shown = windowLayoutShown();
+    if (!shown || *shown == mode)
+        co_return;
+    if (const WindowLayoutApplier &apply = windowLayoutApplier())
+        co_await apply(mode);
+}
 
 void setWindowLayoutApplier(WindowLayoutApplier applier) { windowLayoutApplier() = std::move(applier); }
 

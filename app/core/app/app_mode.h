@@ -21,6 +21,14 @@ AppMode currentAppMode();
 // itself. Setting the current mode does nothing.
 QCoro::Task<void> setCurrentAppMode(AppMode mode);
 
+// The window's geometry for a screen that starts in an arrangement of its own (the sign-in page, or
+// the workspace in the current mode): applies the mode's layout unless the window was last laid out
+// for it. The value of the mode does not change. Before the window's first layout (no start-up) it does
+// nothing.
+QCoro::Task<void> ensureWindowLayout(AppMode mode);
+// The layout of `mode` has just been applied to the window; the layout pass reports it.
+void noteWindowLayoutApplied(AppMode mode);
+
 // How a mode's layout is applied to the window; the application installs it at start-up, before
 // anything sets a mode.
 using WindowLayoutApplier = std::function<QCoro::Task<void>(AppMode)>;

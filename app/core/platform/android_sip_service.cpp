@@ -163,7 +163,7 @@ QCoro::Task<void> AndroidSipService::registerAccount(QString extension, QString 
                                                      std::optional<QString> socketUrl, QString transport,
                                                      QString registerUri, std::optional<QString> loginToken,
                                                      std::optional<QString> baseUrl) {
-    if (isRegistered_) {
+    if (isRegistered_ && account_ == accountKey(extension, password, socketUrl, registerUri)) {
         printLine(
             QStringLiteral("ℹ️ [AndroidSipService] register() skipped because service is already registered"));
         co_return;
@@ -180,8 +180,14 @@ QCoro::Task<void> AndroidSipService::registerAccount(QString extension, QString 
     const QString wsUrl = mobile_sip::normalizeSocketUrl(
         socketUrl && !socketUrl->isEmpty() ? *socketUrl : mobile_sip::defaultSocketUrlFor(domain, transport),
         transport);
+    // Another account's registration goes first: the engine would keep it and skip this one.
+    if (isRegistered_) {
+        QCoro::Task<void> previous = unregister();
+        co_await std::move(previous);
+    }
     // Marked before the permission wait, so that a second register() meanwhile does nothing.
     registering_ = true;
+    account_ = accountKey(extension, password, socketUrl, registerUri);
     const SipPermissionResult permission = co_await ensurePermissions();
     if (!permission.granted) {
         registering_ = false;

@@ -57,6 +57,10 @@ public:
     void dispose() override;
 
     bool isRegistered() const override { return isRegistered_; }
+    bool isRegisteredAs(const QString &extension, const QString &password, const std::optional<QString> &socketUrl,
+                        const QString &registerUri) const override {
+        return isRegistered_ && account_ == accountKey(extension, password, socketUrl, registerUri);
+    }
     bool hasActiveCall() const override { return hasActiveCall_; }
     SipState sipState() const override { return sipState_; }
     QString callState() const override { return callStateName_; }
@@ -69,6 +73,10 @@ public:
     static QString androidUserAgent();
 
 private:
+    static QStringList accountKey(const QString &extension, const QString &password,
+                                  const std::optional<QString> &socketUrl, const QString &registerUri) {
+        return {extension.trimmed(), password, socketUrl.value_or(QString()).trimmed(), registerUri.trimmed()};
+    }
     AndroidSipService();
 
     void handleRegistrationEvent(const WebrtcRegistrationEvent &event);
@@ -83,6 +91,8 @@ private:
 
     WebrtcSipPlugin plugin_;
     bool isRegistered_ = false;
+    // The account the engine was last asked to register.
+    QStringList account_;
     bool hasActiveCall_ = false;
     QString callStateName_ = QStringLiteral("none");
     bool registering_ = false;

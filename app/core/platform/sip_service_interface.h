@@ -29,6 +29,11 @@ public:
     virtual void dispose() = 0;
 
     virtual bool isRegistered() const = 0;
+    // Registered, and as this account on this server: registerAccount with the same values would
+    // change nothing. Registered as anyone else (the previous user's extension, another server)
+    // answers false.
+    virtual bool isRegisteredAs(const QString &extension, const QString &password,
+                                const std::optional<QString> &socketUrl, const QString &registerUri) const = 0;
     // The server refused the account's credentials (401/403) at the last registration; the next
     // registerAccount clears it.
     virtual bool credentialsRefused() const { return false; }

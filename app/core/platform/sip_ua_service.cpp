@@ -58,20 +58,12 @@ QCoro::Task<void> SipUaService::registerAccount(QString extension, QString passw
                                                 std::optional<QString>) {
     std::exception_ptr failure;
     try {
-        SipRegistrationSettings::Account account;
-        account.extension = extension.trimmed();
-        account.password = password;
-        account.socketUrl = socketUrl;
-        account.registerUri = registerUri;
         setConnection(SipConnectionStatus::connecting);
         credentialsRefused_ = false;
         printLine(QStringLiteral("[SipUaService] Registering SIP account"));
-        account.versionName = environmentValue(versionNameKey);
-        account.extraCaFile = environmentValue(extraCaFileKey).value_or(QString());
-        const SipRegistrationSettings settings = SipRegistrationSettings::build(account);
+        const sip::UaSettings wanted = settingsFor(extension, password, socketUrl, registerUri);
         if (!agent_)
             throw std::runtime_error("SIP user agent is gone");
-        const sip::UaSettings wanted = settings.toUaSettings();
         // Registering again (the registration tick, a Retry) runs on the running stack: restarting
         // it would end the agent's calls. Only another account or server takes a new one.
         if (!agent_->isStarted() || sip::needsRestart(agent_->settings(), wanted))
@@ -190,6 +182,29 @@ void SipUaService::dispose() {
 }
 
 bool SipUaService::isRegistered() const { return agent_ && agent_->isRegistered(); }
+
+bool SipUaService::isRegisteredAs(const QString &extension, const QString &password,
+                                  const std::optional<QString> &socketUrl, const QString &registerUri) const {
+    if (!isRegistered())
+        return false;
+    try {
+        return !sip::needsRestart(agent_->settings(), settingsFor(extension, password, socketUrl, registerUri));
+    } catch (...) {
+        return false; // an account that cannot be built is not the one registered
+    }
+}
+
+sip::UaSettings SipUaService::settingsFor(const QString &extension, const QString &password,
+                                          const std::optional<QString> &socketUrl, const QString &registerUri) {
+    SipRegistrationSettings::Account account;
+    account.extension = extension.trimmed();
+    account.password = password;
+    account.socketUrl = socketUrl;
+    account.registerUri = registerUri;
+    account.versionName = environmentValue(versionNameKey);
+    account.extraCaFile = environmentValue(extraCaFileKey).value_or(QString());
+    return SipRegistrationSettings::build(account).toUaSettings();
+}
 
 QList<media::PeerConnection *> SipUaService::liveLegs() const { return media_.openPeerConnections(); }
 

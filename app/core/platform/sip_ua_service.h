@@ -47,6 +47,8 @@ public:
     void dispose() override;
 
     bool isRegistered() const override;
+    bool isRegisteredAs(const QString &extension, const QString &password, const std::optional<QString> &socketUrl,
+                        const QString &registerUri) const override;
     bool credentialsRefused() const override { return credentialsRefused_; }
     bool hasActiveCall() const override { return currentCall_ != nullptr; }
     SipState sipState() const override { return state_; }
@@ -73,6 +75,9 @@ Q_SIGNALS:
     void livePeerConnectionChanged(kivora::media::PeerConnection *connection);
 
 private:
+    // The user agent's settings for the account, as registerAccount starts them.
+    static kivora::sip::UaSettings settingsFor(const QString &extension, const QString &password,
+                                               const std::optional<QString> &socketUrl, const QString &registerUri);
     void setConnection(SipConnectionStatus status, std::optional<QString> error = std::nullopt);
     void setCall(UnifiedCallState state, std::optional<CallDirection> direction);
     // The reset belongs to the call that just finished: any later call activity cancels it.

@@ -98,6 +98,7 @@ QCoro::Task<void> SharedPref::open(SharedPrefOptions options) {
     settings_ = std::move(settings);
     credentials_ = std::move(credentials);
     values_ = std::move(values);
+    Q_EMIT changed(QString());
 }
 
 QString SharedPref::settingsFile() const { return settings_ ? settings_->fileName() : QString(); }
@@ -163,6 +164,7 @@ QCoro::Task<void> SharedPref::store(QString key, QVariant value) {
     if (isSecretKey(key)) {
         const QString text = value.toString();
         values_[key] = text;
+        Q_EMIT changed(key);
         QCoro::Task<void> persisting = persistSecret(key, text);
         co_await std::move(persisting);
         co_return;
@@ -175,11 +177,13 @@ QCoro::Task<void> SharedPref::store(QString key, QVariant value) {
                                            : value);
     values_[key] = std::move(value);
     settings_->sync();
+    Q_EMIT changed(key);
 }
 
 QCoro::Task<void> SharedPref::removePreference(const QString &key) {
     requireOpen();
     values_.erase(key);
+    Q_EMIT changed(key);
     if (isSecretKey(key)) {
         QCoro::Task<void> persisting = persistSecret(key, std::nullopt);
         co_await std::move(persisting);
@@ -195,6 +199,7 @@ QCoro::Task<void> SharedPref::clearPreferences() {
     values_.clear();
     settings_->clear();
     settings_->sync();
+    Q_EMIT changed(QString());
     for (const QString &key : secretKeys) {
         QCoro::Task<void> persisting = persistSecret(key, std::nullopt);
         co_await std::move(persisting);

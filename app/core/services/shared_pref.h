@@ -67,6 +67,9 @@ public:
 
 Q_SIGNALS:
     void credentialStoreUnavailable(const QString &reason);
+    // A stored value was written or removed; an empty key: every value may have changed (the store
+    // was opened or cleared). For holders that live across sign-ins and show a per-user value.
+    void changed(const QString &key);
     // Internal: the secret write with this number (and every earlier one) has finished.
     void secretWriteFinished(quint64 number);
 

@@ -63,6 +63,7 @@ QCoro::Task<void> applyWindowLayout(AppMode mode, bool showWindow) {
     co_await window.setMaximizable(g.maximizable);
     co_await window.setSize(g.size);
     co_await window.setPosition(g.position);
+    noteWindowLayoutApplied(mode);
     if (showWindow)
         co_await window.show();
 }

@@ -1,6 +1,7 @@
 #include "core/shell/windows_tray_service.h"
 
 #include "core/app/start_marker.h"
+#include "core/platform/telephony_exit.h"
 #include "core/shell/qt_tray_facility.h"
 #include "core/shell/window_manager.h"
 #include "core/utils/error_text.h"
@@ -179,6 +180,9 @@ QCoro::Task<void> WindowsTrayService::showWindowForIncomingCall() {
 }
 
 QCoro::Task<void> WindowsTrayService::exitApp() {
+    // The customer hears the call end and the PBX stops ringing this phone before the process goes.
+    QCoro::Task<void> telephony = endTelephonyForExit(telephonyExitBound);
+    co_await std::move(telephony);
     int code = 0;
     try {
         StartMarker::remove();

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 
 // The process's tray icon, its tooltip and menu, and showing, hiding and ending the application.
@@ -18,6 +19,8 @@ public:
     static inline const QString incomingCallToolTip = QStringLiteral("Kivora - Incoming Call!");
     static inline const QString showKey = QStringLiteral("show");
     static inline const QString exitKey = QStringLiteral("exit");
+    // How long Exit waits for the SIP server to take the calls' end and the un-REGISTER.
+    static constexpr std::chrono::seconds telephonyExitBound{3};
 
     // Works on facility (not owned); the window through WindowManager::instance().
     explicit WindowsTrayService(TrayFacility &facility, QObject *parent = nullptr);
@@ -33,7 +36,8 @@ public:
     QCoro::Task<void> showWindow();
     QCoro::Task<void> minimizeToTray() override;
     QCoro::Task<void> showWindowForIncomingCall();
-    // Removes the start marker and the icon, then ends the process (0; 1 when that fails).
+    // Ends the agent's calls and unregisters (waiting at most telephonyExitBound), removes the start
+    // marker and the icon, then ends the process (0; 1 when that fails).
     QCoro::Task<void> exitApp();
 
     // How the process ends; tests put their own here. Default: QCoreApplication::exit.

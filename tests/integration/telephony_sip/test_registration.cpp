@@ -46,6 +46,7 @@ QString fixturesFor(const QTemporaryDir &dir, const QUrl &socketUrl) {
         in.open(QIODevice::ReadOnly);
         QString text = QString::fromUtf8(in.readAll());
         text.replace(QStringLiteral("wss://127.0.0.1:8089/ws"), socketUrl.toString());
+        text.replace(QStringLiteral("ws://127.0.0.1:8088/ws"), socketUrl.toString());
         QFile out(dir.filePath(name));
         out.open(QIODevice::WriteOnly);
         out.write(text.toUtf8());
@@ -115,6 +116,41 @@ private Q_SLOTS:
         QCOMPARE(settings.webSocketUrl, kamailio_.wssUrl());
         QCOMPARE(settings.uri, QStringLiteral("sip:1001@127.0.0.1"));
         QVERIFY(wakeLock_->enabled);
+    }
+
+    // The next sign-in without a sign-out between (one that never reached the workspace, say) takes the
+    // line over: its account registers, the last one's goes first.
+    void theNextSignInReplacesTheRegisteredLine_data() {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("uri");
+        QTest::newRow("another extension of the tenant") << "acme"
+                                                         << "supervisor@acme.test"
+                                                         << "Super#1002"
+                                                         << "sip:1002@127.0.0.1";
+        QTest::newRow("another tenant") << "globex"
+                                        << "agent@globex.test"
+                                        << "Agent#1003"
+                                        << "sip:1003@127.0.0.1";
+    }
+    void theNextSignInReplacesTheRegisteredLine() {
+        QFETCH(QString, company);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, uri);
+        QVERIFY(SipServiceFactory::instance().isRegistered());
+        LoginCubit cubit(signInClient_);
+        RegistrationSignInContext context;
+        cubit.updateServerMode(ServerMode::local);
+        cubit.updateCompany(company);
+        cubit.updateEmail(email);
+        cubit.updatePassword(password);
+        await(cubit.signIn(&context), 30000);
+        QVERIFY2(context.errors.isEmpty(), qPrintable(context.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(SipServiceFactory::sipUaHelper().settings().uri, uri);
+        QVERIFY2(SipServiceFactory::instance().isRegistered(), qPrintable(kamailio_.log().right(2000)));
+        QCOMPARE(sipStateManager().state().connectionStatus, SipConnectionStatus::connected);
     }
 
     void serverGoneAndBackWithoutUserAction() {

@@ -604,6 +604,8 @@ private Q_SLOTS:
         granted.permissionStatus = PermissionStatus::loaded;
         granted.userPermissions = permissions;
         permissionsCubit->emit(granted);
+        // The tenant's rule as a sign-in stores it, which a panel reads when it is built.
+        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), showCid));
         DialPanelState call = confirmedOutgoingCall();
         call.showCid = showCid;
         call.crmRecordType = recordType;

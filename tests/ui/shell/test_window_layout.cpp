@@ -1,13 +1,17 @@
+#include "Features/auth_feature/presentation/windows/login_page.h"
 #include "core/app/app_mode.h"
 #include "core/app/startup_hooks.h"
 #include "core/services/session_hooks.h"
+#include "core/services/shared_pref.h"
 #include "core/shell/app_wiring.h"
 #include "core/shell/window_layout.h"
 #include "core/shell/window_manager.h"
 #include "support/test_metatypes.h"
+#include "unit/server/test_support.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // A real window on a real (virtual) X display: what the window system makes of each mode's layout.
@@ -61,6 +65,57 @@ private Q_SLOTS:
                                     .arg(view_.height())));
         QCOMPARE(window_.isMaximizable(), maximizable);
         QCOMPARE(toString(currentAppMode()), toString(mode));
+    }
+
+    // After a phone-only session the sign-in page opens in the workspace's window, not in the narrow
+    // one the last session left; with the compact mode stored it keeps the phone-only window.
+    void theSignInPageHasTheStartUpsWindow_data() {
+        QTest::addColumn<bool>("compactStored");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("workspace") << false << QRect(96, 54, 1728, 972);
+        QTest::newRow("compact mode stored") << true << QRect(1320, 0, 600, 1026);
+    }
+    void theSignInPageHasTheStartUpsWindow() {
+        QFETCH(bool, compactStored);
+        QFETCH(QRect, geometry);
+        QTemporaryDir preferences;
+        server_test::openFreshPreferences(preferences);
+        server_test::await(SharedPref::preferences().setBool(QStringLiteral("force_phone_only_mode"), compactStored));
+        bool applied = false;
+        [](bool &flag) -> QCoro::Task<void> {
+            co_await setCurrentAppMode(AppMode::dashboardOnly);
+            co_await setCurrentAppMode(AppMode::phoneOnly);
+            flag = true;
+        }(applied);
+        QTRY_VERIFY(applied);
+        QTRY_VERIFY(qAbs(view_.width() - 600) <= 1);
+
+        LoginPage page;
+        QTRY_VERIFY2(qAbs(view_.geometry().x() - geometry.x()) <= 1 && qAbs(view_.geometry().y() - geometry.y()) <= 1 &&
+                         qAbs(view_.width() - geometry.width()) <= 1 && qAbs(view_.height() - geometry.height()) <= 1,
+                     qPrintable(QStringLiteral("got %1,%2 %3x%4")
+                                    .arg(view_.geometry().x())
+                                    .arg(view_.geometry().y())
+                                    .arg(view_.width())
+                                    .arg(view_.height())));
+        // The mode is the workspace's to set from the next user's permissions.
+        QCOMPARE(toString(currentAppMode()), toString(AppMode::phoneOnly));
+
+        // The next session's workspace starts in the unchanged mode: its window follows that mode.
+        bool ensured = false;
+        [](bool &flag) -> QCoro::Task<void> {
+            co_await ensureWindowLayout(currentAppMode());
+            flag = true;
+        }(ensured);
+        QTRY_VERIFY(ensured);
+        QTRY_VERIFY(qAbs(view_.geometry().x() - 1320) <= 1 && qAbs(view_.width() - 600) <= 1);
+
+        bool restored = false;
+        [](bool &flag) -> QCoro::Task<void> {
+            co_await setCurrentAppMode(AppMode::phoneAndDashboard);
+            flag = true;
+        }(restored);
+        QTRY_VERIFY(restored);
     }
 
     void settingTheCurrentModeAppliesNothing() {

@@ -3,6 +3,8 @@
 // destructions. The rows that trigger the fault are expected to fail on g++ before 13; when a
 // compiler fixes it they pass unexpectedly, and the rule and its workarounds can go.
 #include <QCoroTask>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -67,6 +69,33 @@ QCoro::Task<Aggregate> passOnNamed() {
     Aggregate aggregate = co_await makeAggregate();
     co_return aggregate;
 }
+// The statement that follows each co_await in a source (up to its ';' outside brackets), with the
+// line it starts on; comment lines are left out.
+QList<std::pair<int, QString>> awaitedStatements(const QString &text) {
+    QString code;
+    for (const QString &line : text.split(u'\n'))
+        code += (line.trimmed().startsWith(QLatin1String("//")) ? QString() : line) + u'\n';
+    QList<std::pair<int, QString>> found;
+    static const QRegularExpression keyword(QStringLiteral("\\bco_await\\b"));
+    for (auto it = keyword.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        int depth = 0;
+        qsizetype end = match.capturedEnd();
+        for (; end < code.size(); ++end) {
+            const QChar c = code.at(end);
+            if (c == u'(' || c == u'{' || c == u'[')
+                ++depth;
+            else if ((c == u')' || c == u'}' || c == u']') && --depth < 0)
+                break;
+            else if (c == u';' && depth == 0)
+                break;
+        }
+        found.append({int(code.left(match.capturedStart()).count(u'\n')) + 1,
+                      code.mid(match.capturedEnd(), end - match.capturedEnd())});
+    }
+    return found;
+}
+
 QCoro::Task<void> call(std::function<void()> action) {
     action();
     co_return;
@@ -141,6 +170,29 @@ private Q_SLOTS:
         Q_UNUSED(trigger)
 #endif
         QCOMPARE(live, 0);
+    }
+
+    // The rule held in the product's own sources: no closure is made inside a co_await, where g++ 12
+    // destroys it twice (a closure holding a QPointer then releases its guard record early, and a
+    // later deletion of the guarded object writes to freed memory).
+    void noClosureIsMadeInsideAnAwait() {
+        const QString root = qEnvironmentVariable("KIVORA_SOURCE_DIR");
+        QVERIFY(!root.isEmpty());
+        static const QRegularExpression closure(
+            QStringLiteral("\\[[^\\[\\]]*\\]\\s*(\\([^)]*\\))?\\s*(mutable\\s*)?(->\\s*[\\w:<>]+\\s*)?\\{"));
+        QStringList offenders;
+        for (const char *folder : {"app", "libs", "tools", "engine", "host"}) {
+            QDirIterator files(root + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                               QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                for (const auto &[line, statement] : awaitedStatements(QString::fromUtf8(file.readAll())))
+                    if (statement.contains(closure))
+                        offenders << file.fileName().mid(root.size() + 1) + u':' + QString::number(line);
+            }
+        }
+        QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QStringLiteral(", "))));
     }
 };
 

@@ -62,7 +62,18 @@ public:
         co_return;
     }
     bool credentialsRefused() const override { return refused; }
-    QCoro::Task<void> unregister() override { co_return; }
+    // As the account it was registered with; an account set by a test alone has none recorded.
+    bool isRegisteredAs(const QString &extension, const QString &password, const std::optional<QString> &socketUrl,
+                        const QString &registerUri) const override {
+        return registered && (registeredAs.isEmpty() ||
+                              registeredAs == QStringList{extension, password,
+                                                          socketUrl.value_or(QStringLiteral("<none>")), registerUri});
+    }
+    QCoro::Task<void> unregister() override {
+        ++unregistrations;
+        registered = false;
+        co_return;
+    }
     QCoro::Task<void> makeCall(QString, std::optional<QString>) override { co_return; }
     QCoro::Task<void> endCall() override { co_return; }
     void dispose() override {}
@@ -85,6 +96,9 @@ public:
     // A password the server answers with 403 (the facade reports it refused).
     QString refusesPassword;
     bool refused = false;
+    // Who the facade is registered as: extension, password, socket URL ("<none>"), register URI.
+    QStringList registeredAs;
+    int unregistrations = 0;
 };
 
 } // namespace
@@ -392,6 +406,39 @@ private Q_SLOTS:
         QVERIFY(facade_.calls.isEmpty());
     }
 
+    // "Already registered" holds for the stored account on the stored server only; a line of anyone
+    // else is unregistered before the stored account registers.
+    void alreadyRegisteredMeansAsTheStoredAccount_data() {
+        QTest::addColumn<QStringList>("registeredAs");
+        QTest::addColumn<bool>("kept");
+        const QString uri = QStringLiteral("sip:1001@pbx.acme.test");
+        QTest::newRow("the stored account") << QStringList{"1001", "kivora-demo-1001", "<none>", uri} << true;
+        QTest::newRow("the previous user's extension")
+            << QStringList{"1003", "kivora-demo-1003", "<none>", QStringLiteral("sip:1003@pbx.acme.test")} << false;
+        QTest::newRow("another server") << QStringList{"1001", "kivora-demo-1001", "<none>",
+                                                       QStringLiteral("sip:1001@pbx.globex.test")}
+                                        << false;
+        QTest::newRow("another socket") << QStringList{"1001", "kivora-demo-1001", "wss://old.example:8089/ws", uri}
+                                        << false;
+    }
+    void alreadyRegisteredMeansAsTheStoredAccount() {
+        QFETCH(QStringList, registeredAs);
+        QFETCH(bool, kept);
+        storeAccount();
+        facade_.registered = true;
+        facade_.registeredAs = registeredAs;
+        facade_.registersAfterLooks = 0;
+        FakeClock clock;
+        const QString out = run(clock);
+        QCOMPARE(out.contains(QStringLiteral("========================= Already registered =========================")),
+                 kept);
+        QCOMPARE(facade_.unregistrations, kept ? 0 : 1);
+        const QList<QStringList> expected =
+            kept ? QList<QStringList>{}
+                 : QList<QStringList>{{"1001", "kivora-demo-1001", "<none>", "tls", "sip:1001@pbx.acme.test"}};
+        QCOMPARE(facade_.calls, expected);
+    }
+
     void failingRegisterEndsTheRun() {
         storeAccount();
         facade_.failWith = QStringLiteral("Invalid SIP URI");
@@ -443,6 +490,37 @@ private Q_SLOTS:
         facade_.registered = true;
         run(clock);
         QCOMPARE(resolver_->hosts.size(), 2);
+    }
+
+    // A sign-in of the next user while an attempt for the previous one still watches: that attempt
+    // stops watching, and the sign-in registers its own account instead of returning with the old one.
+    void aCallForAnotherAccountRunsItsOwnAttempt() {
+        storeAccount();
+        FakeClock clock;
+        StdoutCapture out;
+        int finished = 0;
+        auto runOnce = [](SipRegistrationStarter &starter, int &count) -> QCoro::Task<void> {
+            QCoro::Task<void> task = starter.registerSipUA();
+            co_await std::move(task);
+            ++count;
+        };
+        runOnce(*starter_, finished);
+        QTRY_COMPARE(facade_.calls.size(), 1); // the first account is watching, never registered
+        store("registerUrl", QStringLiteral("sip:1003@pbx.globex.test"));
+        store("sipExtension", QStringLiteral("1003"));
+        store("sipPassword", QStringLiteral("kivora-demo-1003"));
+        facade_.registersAfterLooks = 0;
+        runOnce(*starter_, finished);
+        for (int i = 0; i < 120 && finished < 2; ++i) {
+            QCoreApplication::processEvents();
+            clock.advance(std::chrono::milliseconds(100));
+        }
+        out.finish();
+        QCOMPARE(finished, 2);
+        QCOMPARE(facade_.calls.size(), 2);
+        QCOMPARE(facade_.calls.last(),
+                 (QStringList{"1003", "kivora-demo-1003", "<none>", "tls", "sip:1003@pbx.globex.test"}));
+        QVERIFY(!starter_->isRunning());
     }
 
     void extensionCandidates() {

@@ -8,6 +8,7 @@
 #include "Features/layout/presentation/no_permission_screen.h"
 #include "Features/layout/presentation/windows_phone_only_view.h"
 #include "core/platform/sip_service_factory.h"
+#include "core/utils/run_detached.h"
 #include "core/widgets/custom_scaffold.h"
 #include "core/widgets/platform_utils.h"
 
@@ -25,6 +26,9 @@ LayoutScreen::LayoutScreen(QWidget *parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&appModeNotifier(), &ValueNotifierBase::changed, this, &LayoutScreen::followAppMode);
     followAppMode();
+    // The window may still have the sign-in page's geometry while the mode (the last session's, or
+    // this one's first) is unchanged, so no change of mode would lay it out.
+    runDetached(ensureWindowLayout(currentAppMode()));
     // In every app mode of the compact layout, the phone's bars show over whatever page is on top.
     if (!PlatformUtils::isLargeScreen(this))
         new CompactCallNotices(this);

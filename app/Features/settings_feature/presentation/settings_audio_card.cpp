@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace settings_texts;
 
 namespace {
@@ -64,10 +66,15 @@ QCoro::Task<void> toggleMicTest(ViewGuard view) {
     }
     audio.testingMic = true;
     view->rebuild();
-    const bool started = co_await hardware().startMicTest([view](double level) {
+    // Named before the co_await: g++ 12 destroys a closure made inside it twice (CONVENTIONS.md), and
+    // a second destruction of this one's guard releases the view's guard record early, so that the
+    // view's own deletion later writes to freed memory.
+    std::function<void(double)> showLevel = [view](double level) {
         if (view && view->state().audio.testingMic)
             view->showMicLevel(level);
-    });
+    };
+    QCoro::Task<bool> starting = hardware().startMicTest(std::move(showLevel));
+    const bool started = co_await std::move(starting);
     if (!view || started)
         co_return;
     view->state().audio.testingMic = false;
@@ -84,13 +91,15 @@ QCoro::Task<void> toggleSpeakerTest(ViewGuard view) {
     audio.testingSpeaker = true;
     audio.speakerToneSounding = true;
     view->rebuild();
-    co_await hardware().playSpeakerTestTone([view] {
+    std::function<void()> toneEnded = [view] { // named first, as above
         if (!view)
             return;
         view->state().audio.testingSpeaker = false;
         view->state().audio.speakerToneSounding = false;
         view->rebuild();
-    });
+    };
+    QCoro::Task<void> tone = hardware().playSpeakerTestTone(std::move(toneEnded));
+    co_await std::move(tone);
 }
 
 QWidget *deviceSelector(CompactSettingsView &view, bool microphone, const SettingsLook &look) {

@@ -7,7 +7,10 @@
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "Features/auth_feature/presentation/windows/desktop_form_panel.h"
 #include "Features/auth_feature/presentation/windows/windows_login.h"
+#include "core/app/app_mode.h"
+#include "core/services/shared_pref.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/run_detached.h"
 #include "core/widgets/custom_scaffold.h"
 
 #include <QVBoxLayout>
@@ -29,6 +32,14 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), cubit_(new LoginCubit(L
         if (login_)
             login_->rebuild(signin::isDarkMode(this));
     });
+    // The sign-in page has the start-up's window, not the last session's (a narrow phone-only one).
+    runDetached(ensureWindowLayout(signInArrangement()));
+}
+
+AppMode LoginPage::signInArrangement() {
+    const SharedPref &preferences = SharedPref::preferences();
+    const bool phoneOnly = preferences.isOpen() && preferences.getBool(QStringLiteral("force_phone_only_mode"));
+    return phoneOnly ? AppMode::phoneOnly : AppMode::phoneAndDashboard;
 }
 
 LoginPage::~LoginPage() {

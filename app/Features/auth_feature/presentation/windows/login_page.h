@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/app_mode.h"
+
 #include <QWidget>
 
 class CustomScaffold;
@@ -17,6 +19,10 @@ public:
 
     LoginCubit &cubit() const { return *cubit_; }
     WindowsLogin *windowsLogin() const { return login_; }
+
+    // The window arrangement the sign-in page shows in: the one start-up gives (phone only when the
+    // compact mode is stored, else the workspace's).
+    static AppMode signInArrangement();
 
 private:
     LoginCubit *cubit_;

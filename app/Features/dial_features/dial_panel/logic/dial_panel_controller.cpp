@@ -7,6 +7,7 @@
 #include "core/platform/sip_service_factory.h"
 #include "core/services/desktop_permission_service.h"
 #include "core/services/dialpad_service.h"
+#include "core/services/shared_pref.h"
 #include "core/services/spy_call_service.h"
 #include "core/utils/clock.h"
 
@@ -22,6 +23,10 @@ DialPanelController::DialPanelController(QObject *parent) : Cubit(DialPanelState
         co_return status == DesktopPermissionStatus::unknown || status == DesktopPermissionStatus::granted;
     };
     refreshShowCid();
+    connect(&SharedPref::preferences(), &SharedPref::changed, this, [this](const QString &key) {
+        if (key.isEmpty() || key == QLatin1String("showCid"))
+            refreshShowCid();
+    });
     // The user agent is made when the agent's account first registers; until then there is nothing
     // to listen to.
     attachTo(SipServiceFactory::currentUserAgent());
@@ -67,8 +72,6 @@ void DialPanelController::update(const std::function<void(DialPanelState &)> &ch
 }
 
 void DialPanelController::refreshShowCid() {
-    // Read at every call, not once: the controller outlives sign-ins, and the company's rule
-    // comes with each one.
     const bool showCid = crmShouldShowPhones();
     update([showCid](DialPanelState &next) { next.showCid = showCid; });
 }

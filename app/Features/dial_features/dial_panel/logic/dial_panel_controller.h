@@ -59,6 +59,10 @@ public:
     void setShowInCallKeypad(bool shown);
     void setShowCallHistory(bool shown);
 
+    // Reads the signed-in tenant's caller-number rule ("showCid") again. The controller outlives
+    // sign-ins: the rule is read when stored (a sign-in), when a panel is built and at every call.
+    void refreshShowCid();
+
     // Dialling and the call. placeCall dials what the number field shows; placeCallTo dials a number
     // another view asked for (DialpadService::requestCall), named for that call alone while numbers
     // are hidden. Both go through one rule: refused while a call is being placed or is live.
@@ -132,7 +136,6 @@ private:
     QString shownNumber(const std::optional<QString> &number) const;
     // The same for breadcrumb values, where an absent number reads "null".
     std::string breadcrumbNumber(const std::optional<QString> &number) const;
-    void refreshShowCid();
 
     // Call events
     bool isConsultationLeg(const kivora::sip::CallPtr &call) const;

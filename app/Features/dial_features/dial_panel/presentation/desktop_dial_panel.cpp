@@ -84,6 +84,8 @@ DesktopDialPanel::DesktopDialPanel(DialPanelController &controller, bool isPhone
     connect(&controller_, &DialPanelController::notice, this, &DesktopDialPanel::showNotice);
     connect(&controller_, &DialPanelController::transferDialogRequested, this, &DesktopDialPanel::openTransferDialog);
     connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &DesktopDialPanel::rebuild);
+    // The tenant's rule as it stands now, not as it stood when the controller last read it.
+    controller_.refreshShowCid();
     rebuild();
 }
 
