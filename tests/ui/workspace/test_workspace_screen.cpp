@@ -10,6 +10,7 @@
 #include "Features/layout/presentation/phone_side_panel.h"
 #include "Features/layout/presentation/workspace_sections.h"
 #include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
+#include "Features/settings_feature/presentation/compact_settings_view.h"
 #include "core/app/app_environment.h"
 #include "core/app/app_mode.h"
 #include "core/di/injection_container.h"
@@ -34,6 +35,8 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -94,6 +97,26 @@ class WorkspaceScreenTest : public QObject {
     DevServer server_;
     quint16 port_ = 0;
     std::unique_ptr<QTemporaryDir> dir_;
+
+    static DashboardSectionCubit *sections(const HomeWindow &workspace) { return workspace.dashboard()->sections(); }
+
+    // One poll while the server is down: the window is no spinner while it waits, and the same
+    // layout and page are there once it has failed.
+    void pollFailsAndLeavesTheWorkspace(const HomeWindow &workspace, const QPointer<DesktopLayout> &layout,
+                                        QPointer<QWidget> page) {
+        DashboardLayoutScreen *dashboard = workspace.dashboard();
+        QVERIFY(dashboard);
+        BottomNavigationCubit *poll = dashboard->permissions();
+        QCoro::Task<void> fetch = poll->fetchUserPermissions();
+        QVERIFY(poll->isFetching());
+        QVERIFY(!dashboard->showsSpinner());
+        await(std::move(fetch));
+        QVERIFY(!dashboard->showsSpinner());
+        QVERIFY(layout);
+        QCOMPARE(workspace.layout(), layout.data());
+        QVERIFY(page);
+        QCOMPARE(layout->content()->page(), page.data());
+    }
 
     void signIn(const QString &email, const QString &password) {
         HttpClient plain;
@@ -237,6 +260,83 @@ private Q_SLOTS:
         QTest::keyEvent(QTest::KeyAction::Press, workspace.layout(), Qt::Key_F4, Qt::NoModifier, -1);
         QCOMPARE(sections->state(), DashboardSection::tickets);
         QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsTicketsView"));
+    }
+
+    // A server that is down or slow never takes the workspace from the agent. Before the first answer
+    // the spinner waits for it; from then on a failed poll leaves the layout, the page and what the
+    // agent did there as they are, and the poll carries on when the server is back.
+    void anOutageLeavesTheWorkspaceAsItIs() {
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        bool down = false;
+        const auto backUp = qScopeGuard([&] {
+            if (down)
+                server_.start(port_);
+        });
+        server_.stop();
+        down = true;
+        HomeWindow workspace;
+        DashboardLayoutScreen *dashboard = workspace.dashboard();
+        QVERIFY(dashboard);
+        BottomNavigationCubit *poll = dashboard->permissions();
+
+        // The first answer is a failure: the workspace with Settings alone, where the agent picks a tab.
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
+        QCOMPARE(poll->state().permissionStatus, PermissionStatus::error);
+        QTRY_COMPARE(workspace.sectionView(), QStringLiteral("CompactSettingsView"));
+        QCOMPARE(workspace.railEntries(), QStringList{QStringLiteral("settings")});
+        const QPointer<DesktopLayout> layout = workspace.layout();
+        const QPointer<CompactSettingsView> settings = qobject_cast<CompactSettingsView *>(layout->content()->page());
+        QVERIFY(settings);
+        QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("settingsTab:2")), Qt::LeftButton);
+        QCOMPARE(settings->selectedTab(), 2);
+        for (int failed = 0; failed < 2; ++failed) {
+            pollFailsAndLeavesTheWorkspace(workspace, layout, settings.data());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(settings->selectedTab(), 2);
+        QCOMPARE(poll->state().permissionStatus, PermissionStatus::error);
+
+        // Back: the next poll fills the rail in; the agent stays where they are.
+        QCOMPARE(server_.start(port_), port_);
+        down = false;
+        await(poll->fetchUserPermissions());
+        QCOMPARE(poll->state().permissionStatus, PermissionStatus::loaded);
+        QCOMPARE(workspace.layout(), layout.data());
+        QTRY_COMPARE(workspace.railEntries(), (QStringList{"leads", "contacts", "tickets", "settings"}));
+        QVERIFY(workspace.layout()->phonePanel());
+        QCOMPARE(layout->content()->page(), settings.data());
+        QCOMPARE(settings->selectedTab(), 2);
+
+        // Down again while the agent types a search on the leads page.
+        sections(workspace)->emit(DashboardSection::leads);
+        QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsLeadsView"));
+        const QPointer<QWidget> leads = layout->content()->page();
+        QTRY_VERIFY(leads->findChild<QLineEdit *>(QStringLiteral("leadsSearch")));
+        const QPointer<QLineEdit> search = leads->findChild<QLineEdit *>(QStringLiteral("leadsSearch"));
+        QTest::keyClicks(search, QStringLiteral("Hadi"));
+        server_.stop();
+        down = true;
+        for (int failed = 0; failed < 2; ++failed) {
+            pollFailsAndLeavesTheWorkspace(workspace, layout, leads);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(search);
+        QCOMPARE(search->text(), QStringLiteral("Hadi"));
+        QCOMPARE(poll->state().permissionStatus, PermissionStatus::loaded);
+        QCOMPARE(workspace.railEntries(), (QStringList{"leads", "contacts", "tickets", "settings"}));
+
+        // Back again, with a right granted meanwhile: the next poll carries on and brings it.
+        grant(QStringLiteral("agent@acme.test"), {"phone", "crm", "contacts.browse", "contacts.create", "leads.browse",
+                                                  "tickets.browse", "calllogs.browse"});
+        QCOMPARE(server_.start(port_), port_);
+        down = false;
+        await(poll->fetchUserPermissions());
+        QTRY_COMPARE(workspace.railEntries(), (QStringList{"leads", "contacts", "tickets", "callLogs", "settings"}));
+        QCOMPARE(workspace.layout(), layout.data());
+        QCOMPARE(layout->content()->page(), leads.data());
+        QCOMPARE(search->text(), QStringLiteral("Hadi"));
     }
 
     void losingPhoneRemovesThePanelAndKeepsTheSection() {

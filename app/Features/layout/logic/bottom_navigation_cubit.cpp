@@ -60,7 +60,10 @@ void BottomNavigationCubit::emitStatus(PermissionStatus status) {
 QCoro::Task<void> BottomNavigationCubit::fetchUserPermissions() {
     if (isClosed())
         co_return;
-    if (state().permissionStatus != PermissionStatus::loaded)
+    // Waiting shows only before the first answer. After one, success or failure, a poll changes
+    // nothing on screen until its own answer, so a server that is down or slow never takes the
+    // workspace away from the agent.
+    if (state().permissionStatus == PermissionStatus::initial)
         emitStatus(PermissionStatus::loading);
 
     SharedPref &preferences = SharedPref::preferences();
@@ -71,7 +74,8 @@ QCoro::Task<void> BottomNavigationCubit::fetchUserPermissions() {
     // A tenant that is no host name would send the token to the default host instead.
     if (!token || token->isEmpty() || !tenant || !isValidTenantName(*tenant)) {
         ++latestFetch_; // an answer still waiting is older than this outcome
-        emitStatus(PermissionStatus::error);
+        if (state().permissionStatus != PermissionStatus::error)
+            emitStatus(PermissionStatus::error);
         co_return;
     }
 
@@ -93,8 +97,9 @@ QCoro::Task<void> BottomNavigationCubit::fetchUserPermissions() {
         applyPermissions(*result.value());
         co_return;
     }
-    if (state().permissionStatus == PermissionStatus::loaded) {
-        // The repository reports every failure as the one unexpected error, the periodic kind.
+    if (state().permissionStatus == PermissionStatus::loaded || state().permissionStatus == PermissionStatus::error) {
+        // The repository reports every failure as the one unexpected error, the periodic kind. The
+        // last outcome stays in force: a failure repeated is no news to the views.
         printLine(QStringLiteral("Periodic permission refresh error: ") + result.error()->message.value_or(QString()));
         co_return;
     }

@@ -35,6 +35,8 @@ struct BottomNavigationBarState {
 // a tick while a fetch waits is skipped. A fetch started by hand supersedes a waiting one, whose
 // answer is then dropped, so a stale answer never sets the app mode. Without a stored token or a
 // valid tenant it reports error and sends nothing: the token goes only to the tenant's own host.
+// It reports loading only while the first answer is awaited; a later failed poll keeps the last
+// outcome (list or error) as it is, so the views stay as the agent left them.
 class BottomNavigationCubit : public Cubit<BottomNavigationBarState> {
 public:
     struct Options {
