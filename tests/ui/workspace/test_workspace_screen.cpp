@@ -8,6 +8,7 @@
 #include "Features/layout/presentation/navigation_rail.h"
 #include "Features/layout/presentation/no_permission_screen.h"
 #include "Features/layout/presentation/phone_side_panel.h"
+#include "Features/layout/presentation/windows_phone_only_view.h"
 #include "Features/layout/presentation/workspace_sections.h"
 #include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
 #include "Features/settings_feature/presentation/compact_settings_view.h"
@@ -391,6 +392,12 @@ private Q_SLOTS:
                                                          kivora::sip::CallDirection::Outgoing, QStringLiteral("1002"));
         const auto incoming = std::make_shared<ScriptedCall>(
             QStringLiteral("ringing:") + row, kivora::sip::CallDirection::Incoming, QStringLiteral("1003"));
+        const auto hangUp = qScopeGuard([&calls, call, incoming] { // a failed check leaves no call behind
+            for (const auto &live : {call, incoming}) {
+                if (calls.currentCall() == live)
+                    live->report(calls, kivora::sip::CallState::Ended, live);
+            }
+        });
         const auto panel = [&workspace] { return workspace.layout()->phonePanel(); };
         for (const QString &step : steps) {
             if (step == u"hide") {
@@ -416,6 +423,7 @@ private Q_SLOTS:
         QFETCH(bool, panelOpen);
         QFETCH(int, width);
         QVERIFY(panel());
+        QVERIFY(workspace.layout()->rail()->phoneButton()); // the way back to a hidden panel
         QTRY_COMPARE(panel()->openFactor(), panelOpen ? 1.0 : 0.0);
         QCOMPARE(panel()->width(), width);
         if (calls.state().isInCall) {
@@ -431,8 +439,71 @@ private Q_SLOTS:
         QFETCH(bool, openAfterEnd);
         const bool phoneRight = !steps.contains(QStringLiteral("losePhone"));
         QCOMPARE(workspace.layout()->phonePanel() != nullptr, phoneRight);
+        QCOMPARE(workspace.layout()->rail()->phoneButton() != nullptr, phoneRight);
         if (phoneRight)
             QTRY_COMPARE(panel()->openFactor(), openAfterEnd ? 1.0 : 0.0);
+    }
+
+    // Every right gone during a call: the restricted screen waits for the call to end, since it would
+    // take the call's only controls away. The window keeps its dial panel (and the workspace its
+    // rail's phone button) until then.
+    void aCallOutlastsTheLossOfEveryRight_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("the workspace") << "agent@acme.test"
+                                       << "Agent#1001"
+                                       << "DashboardLayoutScreen";
+        QTest::newRow("the phone-only window") << "phone@acme.test"
+                                               << "Phone#1004"
+                                               << "WindowsPhoneOnlyView";
+    }
+    void aCallOutlastsTheLossOfEveryRight() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, content);
+        if (!sl().isRegistered<DialPanelController>()) {
+            await(setupInjector());
+            startCallController();
+        }
+        DialPanelController &calls = sl().get<DialPanelController>();
+        signIn(email, password);
+        HomeWindow workspace;
+        const auto dialPanel = [&workspace]() -> QWidget * {
+            QWidget *shown = workspace.screen->content();
+            return shown ? shown->findChild<QWidget *>(QStringLiteral("DesktopDialPanel")) : nullptr;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.contentName(), content, networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dialPanel() && dialPanel()->isVisible(), networkWaitMs);
+        const QPointer<QWidget> shown = workspace.screen->content();
+        BottomNavigationCubit *poll =
+            workspace.dashboard() ? workspace.dashboard()->permissions() : shown->findChild<BottomNavigationCubit *>();
+        QVERIFY(poll);
+
+        const auto call =
+            std::make_shared<ScriptedCall>(QStringLiteral("rightsGo:") + QString::fromLatin1(QTest::currentDataTag()),
+                                           kivora::sip::CallDirection::Outgoing, QStringLiteral("1002"));
+        const auto hangUp = qScopeGuard([&calls, call] { // a failed check leaves no call to the next test
+            if (calls.currentCall() == call)
+                call->report(calls, kivora::sip::CallState::Ended, call);
+        });
+        for (const auto state : {kivora::sip::CallState::CallInitiation, kivora::sip::CallState::Connecting,
+                                 kivora::sip::CallState::Accepted, kivora::sip::CallState::Confirmed})
+            call->report(calls, state, call);
+        QVERIFY(calls.state().callLive());
+        grant(email, {});
+        await(poll->fetchUserPermissions());
+        QCOMPARE(poll->state().userPermissions, QStringList());
+        QVERIFY(!workspace.restricted());
+        QCOMPARE(workspace.screen->content(), shown.data());
+        QVERIFY(dialPanel() && dialPanel()->isVisible());
+        if (workspace.layout())
+            QVERIFY(workspace.layout()->rail()->phoneButton());
+
+        call->report(calls, kivora::sip::CallState::Ended, call);
+        QVERIFY(!calls.state().callLive());
+        QTRY_VERIFY(workspace.restricted());
+        QCOMPARE(toString(currentAppMode()), toString(AppMode::noPermission));
     }
 
     void sidePanelSlidesAndStartsAnew() {

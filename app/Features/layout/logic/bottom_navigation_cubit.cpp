@@ -1,8 +1,10 @@
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/layout/data/permission_repo.h"
 #include "Features/layout/logic/current_permissions.h"
 #include "Features/layout/logic/workspace_permissions.h"
+#include "core/di/service_locator.h"
 #include "core/networking/api_service.h"
 #include "core/networking/base_url.h"
 #include "core/networking/http_client_factory.h"
@@ -12,6 +14,8 @@
 #include "services/sip_registration_starter.h"
 
 #include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -25,6 +29,8 @@ BottomNavigationCubit::Options BottomNavigationCubit::productionOptions() {
     Options options;
     options.startSipRegistration = [] { runDetached(pollSipRegistration()); };
     options.setAppMode = [](AppMode mode) { runDetached(setCurrentAppMode(mode)); };
+    if (sl().isRegistered<DialPanelController>())
+        options.calls = &sl().get<DialPanelController>();
     return options;
 }
 
@@ -32,6 +38,8 @@ BottomNavigationCubit::BottomNavigationCubit(QObject *parent) : BottomNavigation
 
 BottomNavigationCubit::BottomNavigationCubit(Options options, QObject *parent)
     : Cubit(BottomNavigationBarState{}, parent), options_(std::move(options)) {
+    if (options_.calls)
+        QObject::connect(options_.calls, &CubitBase::stateChanged, this, &BottomNavigationCubit::applyHeldAppMode);
     runDetached(fetchUserPermissions());
     startPeriodicPermissionUpdates();
 }
@@ -131,6 +139,22 @@ void BottomNavigationCubit::applyPermissions(const PermissionResponse &response)
         options_.startSipRegistration();
     const SharedPref &preferences = SharedPref::preferences();
     const bool forced = preferences.isOpen() && preferences.getBool(QStringLiteral("force_phone_only_mode"));
+    const AppMode mode = WorkspacePermissions::decideAppMode(names, forced);
+    if (mode == AppMode::noPermission && callLive()) {
+        heldAppMode_ = mode; // applied when the call ends, unless a later answer decides otherwise
+        return;
+    }
+    heldAppMode_.reset();
     if (options_.setAppMode)
-        options_.setAppMode(WorkspacePermissions::decideAppMode(names, forced));
+        options_.setAppMode(mode);
+}
+
+bool BottomNavigationCubit::callLive() const { return options_.calls && options_.calls->state().callLive(); }
+
+void BottomNavigationCubit::applyHeldAppMode() {
+    if (!heldAppMode_ || isClosed() || callLive())
+        return;
+    const AppMode mode = *std::exchange(heldAppMode_, std::nullopt);
+    if (options_.setAppMode)
+        options_.setAppMode(mode);
 }

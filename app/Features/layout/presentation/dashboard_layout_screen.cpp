@@ -71,10 +71,7 @@ void DashboardLayoutScreen::followCallController() {
             [sections = sections_](DashboardSection section) { sections->emit(section); });
     // A call that starts, rings or is being placed opens the side panel and keeps its column on
     // screen until it ends; the tray raises the window for a ringing one.
-    const auto followCall = [panel = panel_, &calls] {
-        const DialPanelState &call = calls.state();
-        panel->setCallLive(call.isInCall || call.isRinging || call.isConnecting || call.isPlacingCall);
-    };
+    const auto followCall = [panel = panel_, &calls] { panel->setCallLive(calls.state().callLive()); };
     connect(&calls, &CubitBase::stateChanged, panel_, followCall);
     followCall();
     connect(&calls, &DialPanelController::incomingCallStarted, panel_, [panel = panel_] { panel->expand(); });

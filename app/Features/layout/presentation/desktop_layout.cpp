@@ -62,8 +62,7 @@ void DesktopLayout::setPermissions(const QStringList &permissions) {
 }
 
 void DesktopLayout::updatePhonePanel() {
-    // A running call keeps its controls, whatever the rights say meanwhile.
-    const bool phone = WorkspacePermissions::grantsPhone(permissions_) || panel_->state().callLive;
+    const bool phone = WorkspacePermissions::showsPhoneTools(permissions_, panel_->state().callLive);
     if (phone == (phonePanel_ != nullptr))
         return;
     if (!phone) {
