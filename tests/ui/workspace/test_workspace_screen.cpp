@@ -33,7 +33,9 @@
 
 #include "support/screen_test.h"
 #include "support/scripted_call.h"
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +64,12 @@ struct HomeWindow {
         window.resize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Window shortcuts fire only in the active window, as the agent's is while typing.
+    void activate() {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
     }
 
     DashboardLayoutScreen *dashboard() const { return qobject_cast<DashboardLayoutScreen *>(screen->content()); }
@@ -244,6 +252,7 @@ private Q_SLOTS:
         await(SharedPref::preferences().setString(QStringLiteral("facility_navigation_shortcuts"),
                                                   QStringLiteral(R"({"tickets": "F4", "answered": "F5"})")));
         HomeWindow workspace;
+        workspace.activate();
         QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionView(), QStringLiteral("WindowsLeadsView"), networkWaitMs);
         DashboardSectionCubit *sections = workspace.dashboard()->sections();
         QTest::keyClick(workspace.layout(), Qt::Key_F4);
@@ -251,16 +260,62 @@ private Q_SLOTS:
         QTest::keyClick(workspace.layout(), Qt::Key_F5); // answered calls: the rail hides them
         QCOMPARE(sections->state(), DashboardSection::tickets);
         sections->emit(DashboardSection::leads);
-        // A held key's repeats and its release switch nothing; only the press does.
-        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(workspace.layout(), &repeat);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F4, Qt::NoModifier);
-        QApplication::sendEvent(workspace.layout(), &release);
+        // A held key's repeats and its release switch nothing; only the press does. The repeat goes
+        // the way the window's keys go: the shortcuts are tried first.
+        qt_sendShortcutOverrideEvent(workspace.layout(), 0, Qt::Key_F4, Qt::NoModifier, QString(), true);
+        QTest::keyRelease(workspace.layout(), Qt::Key_F4);
         QCOMPARE(sections->state(), DashboardSection::leads);
         QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsLeadsView"));
         QTest::keyEvent(QTest::KeyAction::Press, workspace.layout(), Qt::Key_F4, Qt::NoModifier, -1);
         QCOMPARE(sections->state(), DashboardSection::tickets);
         QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsTicketsView"));
+    }
+
+    // The configured function keys are the window's: they switch the section wherever the focus is,
+    // even on a drop-down, which would otherwise take F4 to open its list. A key no section takes
+    // still reaches the drop-down, and Alt+Down opens it in any case.
+    void functionKeysFireOverAFocusedDropDown_data() {
+        QTest::addColumn<QString>("shortcuts");
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("F4 opens tickets") << R"({"tickets": "F4"})" << true;
+        QTest::newRow("F4 bound to nothing") << R"({"tickets": "F6"})" << false;
+    }
+    void functionKeysFireOverAFocusedDropDown() {
+        QFETCH(QString, shortcuts);
+        QFETCH(bool, switches);
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        await(SharedPref::preferences().setString(QStringLiteral("facility_navigation_shortcuts"), shortcuts));
+        HomeWindow workspace;
+        workspace.activate();
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionView(), QStringLiteral("WindowsLeadsView"), networkWaitMs);
+        DashboardSectionCubit *sections = workspace.dashboard()->sections();
+        sections->emit(DashboardSection::settings);
+        auto *settings = qobject_cast<CompactSettingsView *>(workspace.layout()->content()->page());
+        QVERIFY(settings);
+        QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("settingsTab:2")), Qt::LeftButton);
+        const QPointer<QComboBox> dropDown = settings->findChild<QComboBox *>(QStringLiteral("shortcutSelector"));
+        QVERIFY(dropDown);
+        dropDown->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(dropDown->hasFocus());
+
+        QTest::keyClick(dropDown, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(dropDown->view()->isVisible());
+        dropDown->hidePopup();
+        QTRY_VERIFY(!dropDown->view()->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), &workspace.window);
+        dropDown->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(dropDown->hasFocus());
+
+        QTest::keyClick(dropDown, Qt::Key_F4);
+        if (switches) {
+            QCOMPARE(sections->state(), DashboardSection::tickets);
+            QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsTicketsView"));
+            QVERIFY(!dropDown || !dropDown->view()->isVisible());
+        } else {
+            QCOMPARE(sections->state(), DashboardSection::settings);
+            QTRY_VERIFY(dropDown->view()->isVisible());
+            dropDown->hidePopup();
+        }
     }
 
     // A server that is down or slow never takes the workspace from the agent. Before the first answer

@@ -5,16 +5,20 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <vector>
+
 class DashboardSectionCubit;
 class EdgeHandleButton;
 class NavigationRail;
 class PhonePanelContainer;
 class PhonePanelCubit;
+class QShortcut;
 class SectionContent;
 
 // The workspace's row: the navigation rail, a divider, the current section and, for users with
 // "phone", the phone side panel. It owns the rail's collapse and the panel's column toggles, opens
-// sections by function key and, once after it starts, leaves the overview for a section the rail
+// sections by the function keys of the shortcut map (window shortcuts, bound anew when the map or the
+// list changes) and, once after it starts, leaves the overview for a section the rail
 // offers when the list grants no overview.
 class DesktopLayout : public QWidget {
     Q_OBJECT
@@ -34,7 +38,6 @@ public:
     void togglePhoneTab();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -45,6 +48,7 @@ private:
     void updatePhonePanel();
     void placeEdgeHandle();
     void applyColumnToggle(PhonePanelColumns::Outcome outcome);
+    void bindFunctionKeys();
 
     DashboardSectionCubit *sections_;
     PhonePanelCubit *panel_;
@@ -55,4 +59,5 @@ private:
     SectionContent *content_;
     PhonePanelContainer *phonePanel_ = nullptr;
     EdgeHandleButton *edgeHandle_;
+    std::vector<QShortcut *> functionKeys_;
 };
