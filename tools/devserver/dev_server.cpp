@@ -12,6 +12,7 @@
 #include <QUrlQuery>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -80,6 +81,7 @@ quint16 DevServer::start(quint16 port) {
         if (v6->listen(QHostAddress::LocalHostIPv6, v4->serverPort())) {
             bind(v4);
             bind(v6);
+            listeners_ = {v4, v6};
             return v4->serverPort();
         }
         delete v6;
@@ -88,6 +90,18 @@ quint16 DevServer::start(quint16 port) {
             return 0;
     }
     return 0;
+}
+
+void DevServer::stop() {
+    for (const QPointer<QTcpServer> &listener : std::exchange(listeners_, {})) {
+        if (!listener)
+            continue;
+        listener->close();
+        // Connections kept open by clients are cut too, or their next request would still be answered.
+        for (QTcpSocket *socket : listener->findChildren<QTcpSocket *>())
+            socket->abort();
+        listener->deleteLater();
+    }
 }
 
 quint16 DevServer::listenForCallReports(QByteArray key, quint16 port) {

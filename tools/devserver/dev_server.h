@@ -14,7 +14,10 @@
 #include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QTcpServer>
 
 #include <chrono>
 #include <deque>
@@ -56,6 +59,9 @@ public:
     void loadFixtures(const QString &fixturesDir = QStringLiteral(KIVORA_DEVSERVER_FIXTURES));
     // Listens on 127.0.0.1 and ::1 on the same port (a free one for 0); returns the port, 0 on failure.
     quint16 start(quint16 port = 0);
+    // Goes down as a server that stops: no new connection is taken and open ones are cut, so requests
+    // fail at once. start(port) brings it back on the same port, with its data as it was.
+    void stop();
 
     // Takes reports of ended calls from the local SIP server on 127.0.0.1 (a free port for 0), with this key;
     // returns the port, 0 on failure.
@@ -133,4 +139,5 @@ private:
     CallReportListener *callReportListener_ = nullptr;
     std::deque<DevFault> faults_;
     std::deque<RecordedRequest> requests_;
+    QList<QPointer<QTcpServer>> listeners_;
 };

@@ -16,6 +16,7 @@
 #include "Features/layout/presentation/navigation_rail.h"
 #include "Features/layout/presentation/no_permission_screen.h"
 #include "Features/layout/presentation/phone_side_panel.h"
+#include "Features/layout/presentation/windows_phone_only_view.h"
 #include "Features/layout/presentation/workspace_sections.h"
 #include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
 #include "Features/settings_feature/presentation/compact_settings_view.h"
@@ -40,9 +41,13 @@
 
 #include "support/screen_test.h"
 #include "support/scripted_call.h"
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -67,6 +72,12 @@ struct HomeWindow {
         window.resize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Window shortcuts fire only in the active window, as the agent's is while typing.
+    void activate() {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
     }
 
     DashboardLayoutScreen *dashboard() const { return qobject_cast<DashboardLayoutScreen *>(screen->content()); }
@@ -115,6 +126,26 @@ class WorkspaceScreenTest : public QObject {
     DevServer server_;
     quint16 port_ = 0;
     std::unique_ptr<QTemporaryDir> dir_;
+
+    static DashboardSectionCubit *sections(const HomeWindow &workspace) { return workspace.dashboard()->sections(); }
+
+    // One poll while the server is down: the window is no spinner while it waits, and the same
+    // layout and page are there once it has failed.
+    void pollFailsAndLeavesTheWorkspace(const HomeWindow &workspace, const QPointer<DesktopLayout> &layout,
+                                        QPointer<QWidget> page) {
+        DashboardLayoutScreen *dashboard = workspace.dashboard();
+        QVERIFY(dashboard);
+        BottomNavigationCubit *poll = dashboard->permissions();
+        QCoro::Task<void> fetch = poll->fetchUserPermissions();
+        QVERIFY(poll->isFetching());
+        QVERIFY(!dashboard->showsSpinner());
+        await(std::move(fetch));
+        QVERIFY(!dashboard->showsSpinner());
+        QVERIFY(layout);
+        QCOMPARE(workspace.layout(), layout.data());
+        QVERIFY(page);
+        QCOMPARE(layout->content()->page(), page.data());
+    }
 
     void signIn(const QString &email, const QString &password) {
         HttpClient plain;
@@ -423,6 +454,7 @@ private Q_SLOTS:
         await(SharedPref::preferences().setString(QStringLiteral("facility_navigation_shortcuts"),
                                                   QStringLiteral(R"({"tickets": "F4", "answered": "F5"})")));
         HomeWindow workspace;
+        workspace.activate();
         QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionView(), QStringLiteral("WindowsLeadsView"), networkWaitMs);
         DashboardSectionCubit *sections = workspace.dashboard()->sections();
         QTest::keyClick(workspace.layout(), Qt::Key_F4);
@@ -430,16 +462,139 @@ private Q_SLOTS:
         QTest::keyClick(workspace.layout(), Qt::Key_F5); // answered calls: the rail hides them
         QCOMPARE(sections->state(), DashboardSection::tickets);
         sections->emit(DashboardSection::leads);
-        // A held key's repeats and its release switch nothing; only the press does.
-        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(workspace.layout(), &repeat);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F4, Qt::NoModifier);
-        QApplication::sendEvent(workspace.layout(), &release);
+        // A held key's repeats and its release switch nothing; only the press does. The repeat goes
+        // the way the window's keys go: the shortcuts are tried first.
+        qt_sendShortcutOverrideEvent(workspace.layout(), 0, Qt::Key_F4, Qt::NoModifier, QString(), true);
+        QTest::keyRelease(workspace.layout(), Qt::Key_F4);
         QCOMPARE(sections->state(), DashboardSection::leads);
         QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsLeadsView"));
         QTest::keyEvent(QTest::KeyAction::Press, workspace.layout(), Qt::Key_F4, Qt::NoModifier, -1);
         QCOMPARE(sections->state(), DashboardSection::tickets);
         QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsTicketsView"));
+    }
+
+    // The configured function keys are the window's: they switch the section wherever the focus is,
+    // even on a drop-down, which would otherwise take F4 to open its list. A key no section takes
+    // still reaches the drop-down, and Alt+Down opens it in any case.
+    void functionKeysFireOverAFocusedDropDown_data() {
+        QTest::addColumn<QString>("shortcuts");
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("F4 opens tickets") << R"({"tickets": "F4"})" << true;
+        QTest::newRow("F4 bound to nothing") << R"({"tickets": "F6"})" << false;
+    }
+    void functionKeysFireOverAFocusedDropDown() {
+        QFETCH(QString, shortcuts);
+        QFETCH(bool, switches);
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        await(SharedPref::preferences().setString(QStringLiteral("facility_navigation_shortcuts"), shortcuts));
+        HomeWindow workspace;
+        workspace.activate();
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionView(), QStringLiteral("WindowsLeadsView"), networkWaitMs);
+        DashboardSectionCubit *sections = workspace.dashboard()->sections();
+        sections->emit(DashboardSection::settings);
+        auto *settings = qobject_cast<CompactSettingsView *>(workspace.layout()->content()->page());
+        QVERIFY(settings);
+        QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("settingsTab:2")), Qt::LeftButton);
+        const QPointer<QComboBox> dropDown = settings->findChild<QComboBox *>(QStringLiteral("shortcutSelector"));
+        QVERIFY(dropDown);
+        dropDown->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(dropDown->hasFocus());
+
+        QTest::keyClick(dropDown, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(dropDown->view()->isVisible());
+        dropDown->hidePopup();
+        QTRY_VERIFY(!dropDown->view()->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), &workspace.window);
+        dropDown->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(dropDown->hasFocus());
+
+        QTest::keyClick(dropDown, Qt::Key_F4);
+        if (switches) {
+            QCOMPARE(sections->state(), DashboardSection::tickets);
+            QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsTicketsView"));
+            QVERIFY(!dropDown || !dropDown->view()->isVisible());
+        } else {
+            QCOMPARE(sections->state(), DashboardSection::settings);
+            QTRY_VERIFY(dropDown->view()->isVisible());
+            dropDown->hidePopup();
+        }
+    }
+
+    // A server that is down or slow never takes the workspace from the agent. Before the first answer
+    // the spinner waits for it; from then on a failed poll leaves the layout, the page and what the
+    // agent did there as they are, and the poll carries on when the server is back.
+    void anOutageLeavesTheWorkspaceAsItIs() {
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        bool down = false;
+        const auto backUp = qScopeGuard([&] {
+            if (down)
+                server_.start(port_);
+        });
+        server_.stop();
+        down = true;
+        HomeWindow workspace;
+        DashboardLayoutScreen *dashboard = workspace.dashboard();
+        QVERIFY(dashboard);
+        BottomNavigationCubit *poll = dashboard->permissions();
+
+        // The first answer is a failure: the workspace with Settings alone, where the agent picks a tab.
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
+        QCOMPARE(poll->state().permissionStatus, PermissionStatus::error);
+        QTRY_COMPARE(workspace.sectionView(), QStringLiteral("CompactSettingsView"));
+        QCOMPARE(workspace.railEntries(), QStringList{QStringLiteral("settings")});
+        const QPointer<DesktopLayout> layout = workspace.layout();
+        const QPointer<CompactSettingsView> settings = qobject_cast<CompactSettingsView *>(layout->content()->page());
+        QVERIFY(settings);
+        QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("settingsTab:2")), Qt::LeftButton);
+        QCOMPARE(settings->selectedTab(), 2);
+        for (int failed = 0; failed < 2; ++failed) {
+            pollFailsAndLeavesTheWorkspace(workspace, layout, settings.data());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(settings->selectedTab(), 2);
+        QCOMPARE(poll->state().permissionStatus, PermissionStatus::error);
+
+        // Back: the next poll fills the rail in; the agent stays where they are.
+        QCOMPARE(server_.start(port_), port_);
+        down = false;
+        await(poll->fetchUserPermissions());
+        QCOMPARE(poll->state().permissionStatus, PermissionStatus::loaded);
+        QCOMPARE(workspace.layout(), layout.data());
+        QTRY_COMPARE(workspace.railEntries(), (QStringList{"leads", "contacts", "tickets", "settings"}));
+        QVERIFY(workspace.layout()->phonePanel());
+        QCOMPARE(layout->content()->page(), settings.data());
+        QCOMPARE(settings->selectedTab(), 2);
+
+        // Down again while the agent types a search on the leads page.
+        sections(workspace)->emit(DashboardSection::leads);
+        QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsLeadsView"));
+        const QPointer<QWidget> leads = layout->content()->page();
+        QTRY_VERIFY(leads->findChild<QLineEdit *>(QStringLiteral("leadsSearch")));
+        const QPointer<QLineEdit> search = leads->findChild<QLineEdit *>(QStringLiteral("leadsSearch"));
+        QTest::keyClicks(search, QStringLiteral("Hadi"));
+        server_.stop();
+        down = true;
+        for (int failed = 0; failed < 2; ++failed) {
+            pollFailsAndLeavesTheWorkspace(workspace, layout, leads);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(search);
+        QCOMPARE(search->text(), QStringLiteral("Hadi"));
+        QCOMPARE(poll->state().permissionStatus, PermissionStatus::loaded);
+        QCOMPARE(workspace.railEntries(), (QStringList{"leads", "contacts", "tickets", "settings"}));
+
+        // Back again, with a right granted meanwhile: the next poll carries on and brings it.
+        grant(QStringLiteral("agent@acme.test"), {"phone", "crm", "contacts.browse", "contacts.create", "leads.browse",
+                                                  "tickets.browse", "calllogs.browse"});
+        QCOMPARE(server_.start(port_), port_);
+        down = false;
+        await(poll->fetchUserPermissions());
+        QTRY_COMPARE(workspace.railEntries(), (QStringList{"leads", "contacts", "tickets", "callLogs", "settings"}));
+        QCOMPARE(workspace.layout(), layout.data());
+        QCOMPARE(layout->content()->page(), leads.data());
+        QCOMPARE(search->text(), QStringLiteral("Hadi"));
     }
 
     void losingPhoneRemovesThePanelAndKeepsTheSection() {
@@ -494,6 +649,12 @@ private Q_SLOTS:
                                                          kivora::sip::CallDirection::Outgoing, QStringLiteral("1002"));
         const auto incoming = std::make_shared<ScriptedCall>(
             QStringLiteral("ringing:") + row, kivora::sip::CallDirection::Incoming, QStringLiteral("1003"));
+        const auto hangUp = qScopeGuard([&calls, call, incoming] { // a failed check leaves no call behind
+            for (const auto &live : {call, incoming}) {
+                if (calls.currentCall() == live)
+                    live->report(calls, kivora::sip::CallState::Ended, live);
+            }
+        });
         const auto panel = [&workspace] { return workspace.layout()->phonePanel(); };
         for (const QString &step : steps) {
             if (step == u"hide") {
@@ -519,6 +680,7 @@ private Q_SLOTS:
         QFETCH(bool, panelOpen);
         QFETCH(int, width);
         QVERIFY(panel());
+        QVERIFY(workspace.layout()->rail()->phoneButton()); // the way back to a hidden panel
         QTRY_COMPARE(panel()->openFactor(), panelOpen ? 1.0 : 0.0);
         QCOMPARE(panel()->width(), width);
         if (calls.state().isInCall) {
@@ -534,8 +696,71 @@ private Q_SLOTS:
         QFETCH(bool, openAfterEnd);
         const bool phoneRight = !steps.contains(QStringLiteral("losePhone"));
         QCOMPARE(workspace.layout()->phonePanel() != nullptr, phoneRight);
+        QCOMPARE(workspace.layout()->rail()->phoneButton() != nullptr, phoneRight);
         if (phoneRight)
             QTRY_COMPARE(panel()->openFactor(), openAfterEnd ? 1.0 : 0.0);
+    }
+
+    // Every right gone during a call: the restricted screen waits for the call to end, since it would
+    // take the call's only controls away. The window keeps its dial panel (and the workspace its
+    // rail's phone button) until then.
+    void aCallOutlastsTheLossOfEveryRight_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("the workspace") << "agent@acme.test"
+                                       << "Agent#1001"
+                                       << "DashboardLayoutScreen";
+        QTest::newRow("the phone-only window") << "phone@acme.test"
+                                               << "Phone#1004"
+                                               << "WindowsPhoneOnlyView";
+    }
+    void aCallOutlastsTheLossOfEveryRight() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, content);
+        if (!sl().isRegistered<DialPanelController>()) {
+            await(setupInjector());
+            startCallController();
+        }
+        DialPanelController &calls = sl().get<DialPanelController>();
+        signIn(email, password);
+        HomeWindow workspace;
+        const auto dialPanel = [&workspace]() -> QWidget * {
+            QWidget *shown = workspace.screen->content();
+            return shown ? shown->findChild<QWidget *>(QStringLiteral("DesktopDialPanel")) : nullptr;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.contentName(), content, networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dialPanel() && dialPanel()->isVisible(), networkWaitMs);
+        const QPointer<QWidget> shown = workspace.screen->content();
+        BottomNavigationCubit *poll =
+            workspace.dashboard() ? workspace.dashboard()->permissions() : shown->findChild<BottomNavigationCubit *>();
+        QVERIFY(poll);
+
+        const auto call =
+            std::make_shared<ScriptedCall>(QStringLiteral("rightsGo:") + QString::fromLatin1(QTest::currentDataTag()),
+                                           kivora::sip::CallDirection::Outgoing, QStringLiteral("1002"));
+        const auto hangUp = qScopeGuard([&calls, call] { // a failed check leaves no call to the next test
+            if (calls.currentCall() == call)
+                call->report(calls, kivora::sip::CallState::Ended, call);
+        });
+        for (const auto state : {kivora::sip::CallState::CallInitiation, kivora::sip::CallState::Connecting,
+                                 kivora::sip::CallState::Accepted, kivora::sip::CallState::Confirmed})
+            call->report(calls, state, call);
+        QVERIFY(calls.state().callLive());
+        grant(email, {});
+        await(poll->fetchUserPermissions());
+        QCOMPARE(poll->state().userPermissions, QStringList());
+        QVERIFY(!workspace.restricted());
+        QCOMPARE(workspace.screen->content(), shown.data());
+        QVERIFY(dialPanel() && dialPanel()->isVisible());
+        if (workspace.layout())
+            QVERIFY(workspace.layout()->rail()->phoneButton());
+
+        call->report(calls, kivora::sip::CallState::Ended, call);
+        QVERIFY(!calls.state().callLive());
+        QTRY_VERIFY(workspace.restricted());
+        QCOMPARE(toString(currentAppMode()), toString(AppMode::noPermission));
     }
 
     void sidePanelSlidesAndStartsAnew() {

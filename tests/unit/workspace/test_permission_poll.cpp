@@ -204,6 +204,13 @@ private Q_SLOTS:
         QCOMPARE(cubit.state().permissionStatus, PermissionStatus::error);
         QVERIFY(probe.modes.isEmpty());
 
+        // Once answered, a poll shows no waiting, and a failure repeated is no news to the views.
+        QSignalSpy changes(&cubit, &CubitBase::stateChanged);
+        answerOnce({}, 500);
+        await(cubit.fetchUserPermissions());
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(cubit.state().permissionStatus, PermissionStatus::error);
+
         await(cubit.fetchUserPermissions()); // the fixture: phone, crm and browse names
         QCOMPARE(cubit.state().permissionStatus, PermissionStatus::loaded);
         const QStringList granted = cubit.state().userPermissions;

@@ -1,8 +1,10 @@
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 
+#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/layout/data/permission_repo.h"
 #include "Features/layout/logic/current_permissions.h"
 #include "Features/layout/logic/workspace_permissions.h"
+#include "core/di/service_locator.h"
 #include "core/networking/api_service.h"
 #include "core/networking/base_url.h"
 #include "core/networking/http_client_factory.h"
@@ -12,6 +14,8 @@
 #include "services/sip_registration_starter.h"
 
 #include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -25,6 +29,8 @@ BottomNavigationCubit::Options BottomNavigationCubit::productionOptions() {
     Options options;
     options.startSipRegistration = [] { runDetached(pollSipRegistration()); };
     options.setAppMode = [](AppMode mode) { runDetached(setCurrentAppMode(mode)); };
+    if (sl().isRegistered<DialPanelController>())
+        options.calls = &sl().get<DialPanelController>();
     return options;
 }
 
@@ -32,6 +38,8 @@ BottomNavigationCubit::BottomNavigationCubit(QObject *parent) : BottomNavigation
 
 BottomNavigationCubit::BottomNavigationCubit(Options options, QObject *parent)
     : Cubit(BottomNavigationBarState{}, parent), options_(std::move(options)) {
+    if (options_.calls)
+        QObject::connect(options_.calls, &CubitBase::stateChanged, this, &BottomNavigationCubit::applyHeldAppMode);
     runDetached(fetchUserPermissions());
     startPeriodicPermissionUpdates();
 }
@@ -60,7 +68,10 @@ void BottomNavigationCubit::emitStatus(PermissionStatus status) {
 QCoro::Task<void> BottomNavigationCubit::fetchUserPermissions() {
     if (isClosed())
         co_return;
-    if (state().permissionStatus != PermissionStatus::loaded)
+    // Waiting shows only before the first answer. After one, success or failure, a poll changes
+    // nothing on screen until its own answer, so a server that is down or slow never takes the
+    // workspace away from the agent.
+    if (state().permissionStatus == PermissionStatus::initial)
         emitStatus(PermissionStatus::loading);
 
     SharedPref &preferences = SharedPref::preferences();
@@ -71,7 +82,8 @@ QCoro::Task<void> BottomNavigationCubit::fetchUserPermissions() {
     // A tenant that is no host name would send the token to the default host instead.
     if (!token || token->isEmpty() || !tenant || !isValidTenantName(*tenant)) {
         ++latestFetch_; // an answer still waiting is older than this outcome
-        emitStatus(PermissionStatus::error);
+        if (state().permissionStatus != PermissionStatus::error)
+            emitStatus(PermissionStatus::error);
         co_return;
     }
 
@@ -93,8 +105,9 @@ QCoro::Task<void> BottomNavigationCubit::fetchUserPermissions() {
         applyPermissions(*result.value());
         co_return;
     }
-    if (state().permissionStatus == PermissionStatus::loaded) {
-        // The repository reports every failure as the one unexpected error, the periodic kind.
+    if (state().permissionStatus == PermissionStatus::loaded || state().permissionStatus == PermissionStatus::error) {
+        // The repository reports every failure as the one unexpected error, the periodic kind. The
+        // last outcome stays in force: a failure repeated is no news to the views.
         printLine(QStringLiteral("Periodic permission refresh error: ") + result.error()->message.value_or(QString()));
         co_return;
     }
@@ -126,6 +139,22 @@ void BottomNavigationCubit::applyPermissions(const PermissionResponse &response)
         options_.startSipRegistration();
     const SharedPref &preferences = SharedPref::preferences();
     const bool forced = preferences.isOpen() && preferences.getBool(QStringLiteral("force_phone_only_mode"));
+    const AppMode mode = WorkspacePermissions::decideAppMode(names, forced);
+    if (mode == AppMode::noPermission && callLive()) {
+        heldAppMode_ = mode; // applied when the call ends, unless a later answer decides otherwise
+        return;
+    }
+    heldAppMode_.reset();
     if (options_.setAppMode)
-        options_.setAppMode(WorkspacePermissions::decideAppMode(names, forced));
+        options_.setAppMode(mode);
+}
+
+bool BottomNavigationCubit::callLive() const { return options_.calls && options_.calls->state().callLive(); }
+
+void BottomNavigationCubit::applyHeldAppMode() {
+    if (!heldAppMode_ || isClosed() || callLive())
+        return;
+    const AppMode mode = *std::exchange(heldAppMode_, std::nullopt);
+    if (options_.setAppMode)
+        options_.setAppMode(mode);
 }

@@ -7,6 +7,7 @@
 #include "core/utils/cubit.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -14,6 +15,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+
+class DialPanelController;
 
 enum class PermissionStatus { initial, loading, loaded, error };
 
@@ -35,6 +38,8 @@ struct BottomNavigationBarState {
 // a tick while a fetch waits is skipped. A fetch started by hand supersedes a waiting one, whose
 // answer is then dropped, so a stale answer never sets the app mode. Without a stored token or a
 // valid tenant it reports error and sends nothing: the token goes only to the tenant's own host.
+// It reports loading only while the first answer is awaited; a later failed poll keeps the last
+// outcome (list or error) as it is, so the views stay as the agent left them.
 class BottomNavigationCubit : public Cubit<BottomNavigationBarState> {
 public:
     struct Options {
@@ -43,6 +48,10 @@ public:
         std::function<void()> startSipRegistration;
         // Sets the process-wide app mode (and so the window layout).
         std::function<void(AppMode)> setAppMode;
+        // The process's call controller, when there is one. While its call is live a drop to no
+        // permission waits for the call to end: the restricted screen would take the call's only
+        // controls away.
+        QPointer<DialPanelController> calls;
     };
     static Options productionOptions();
 
@@ -61,10 +70,14 @@ private:
     void onTick();
     void applyPermissions(const PermissionResponse &response);
     void emitStatus(PermissionStatus status);
+    bool callLive() const;
+    void applyHeldAppMode();
 
     Options options_;
     QTimer permissionTimer_;
     int inFlight_ = 0;
     // Fetches are numbered as they start; only the newest one's answer counts.
     quint64 latestFetch_ = 0;
+    // The mode the list asked for while a live call held it back.
+    std::optional<AppMode> heldAppMode_;
 };

@@ -44,6 +44,8 @@ bool grantsOverview(const QStringList &names) {
 
 bool grantsPhone(const QStringList &names) { return has(names, "phone"); }
 
+bool showsPhoneTools(const QStringList &names, bool callLive) { return callLive || grantsPhone(names); }
+
 AppMode decideAppMode(const QStringList &names, bool forcePhoneOnly) {
     const bool dashboard = passesDashboardTest(names);
     const bool phone = grantsPhone(names);

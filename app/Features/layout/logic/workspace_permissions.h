@@ -22,6 +22,9 @@ bool passesDashboardTest(const QStringList &names);
 // Any of the three "reporting.dashboard." names: the overview is offered.
 bool grantsOverview(const QStringList &names);
 bool grantsPhone(const QStringList &names);
+// The phone side panel and the rail's phone button: with "phone", and while a call is live whatever
+// the list says, so a call never loses its controls before it ends.
+bool showsPhoneTools(const QStringList &names, bool callLive);
 
 // noPermission, phoneOnly, phoneAndDashboard or dashboardOnly by the dashboard test, "phone" and the
 // stored phone-only switch.

@@ -3,7 +3,6 @@
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/layout/logic/dashboard_section.h"
 #include "Features/layout/presentation/desktop_layout.h"
-#include "Features/layout/presentation/dispose_later.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/di/service_locator.h"
 #include "core/services/dialpad_service.h"
@@ -77,10 +76,7 @@ void DashboardLayoutScreen::followCallController() {
     });
     // A call that starts, rings or is being placed opens the side panel and keeps its column on
     // screen until it ends; the tray raises the window for a ringing one.
-    const auto followCall = [panel = panel_, &calls] {
-        const DialPanelState &call = calls.state();
-        panel->setCallLive(call.isInCall || call.isRinging || call.isConnecting || call.isPlacingCall);
-    };
+    const auto followCall = [panel = panel_, &calls] { panel->setCallLive(calls.state().callLive()); };
     connect(&calls, &CubitBase::stateChanged, panel_, followCall);
     followCall();
     connect(&calls, &DialPanelController::incomingCallStarted, panel_, [panel = panel_] { panel->expand(); });
@@ -101,15 +97,10 @@ void DashboardLayoutScreen::followPermissions() {
     const BottomNavigationBarState &state = permissions_->state();
     const bool waiting =
         state.permissionStatus == PermissionStatus::initial || state.permissionStatus == PermissionStatus::loading;
-    if (waiting) {
-        if (layout_) {
-            disposeLater(layout_);
-            layout_ = nullptr;
-            spinner_->show();
-        }
-        shownStatus_ = state.permissionStatus;
+    // The spinner is for the first answer alone. Once the layout is up it stays: the agent's page
+    // and what was typed in it outlive any poll, answered or not.
+    if (waiting)
         return;
-    }
     // Every answer is a new snapshot; only a new status or a different list reaches the views.
     if (layout_ && state.permissionStatus == shownStatus_ && state.userPermissions == shownList_)
         return;

@@ -12,8 +12,8 @@ class PhonePanelCubit;
 
 // The desktop workspace. It provides the current section, the side panel's open state and the
 // permission poll to every view inside it (views find them with findAbove), shows a spinner until
-// the first answer, then the desktop layout. The layout is made anew whenever the poll leaves the
-// spinner; the section and the panel's state live on in the holders.
+// the first answer, then the desktop layout. The layout is made once and lives as long as the
+// workspace: later answers only hand it a new list, and failed polls leave it alone.
 class DashboardLayoutScreen : public QWidget {
     Q_OBJECT
 public:

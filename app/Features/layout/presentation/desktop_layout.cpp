@@ -12,9 +12,10 @@
 #include "core/theme/active_theme.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
-#include <QTimer>
+#include <QShortcut>
+
+#include <utility>
 
 namespace {
 
@@ -52,6 +53,9 @@ DesktopLayout::DesktopLayout(DashboardSectionCubit *sections, PhonePanelCubit *p
     connect(edgeHandle_, &QAbstractButton::clicked, this, &DesktopLayout::toggleRailCollapsed);
     connect(panel_, &CubitBase::stateChanged, this, &DesktopLayout::updatePhonePanel);
     updatePhonePanel();
+    connect(&SettingsService::instance().navigationShortcutsWritten(), &ValueNotifierBase::changed, this,
+            &DesktopLayout::bindFunctionKeys);
+    bindFunctionKeys();
 }
 
 void DesktopLayout::setPermissions(const QStringList &permissions) {
@@ -61,6 +65,7 @@ void DesktopLayout::setPermissions(const QStringList &permissions) {
     // A section whose right went gives way at once (its view goes, and with it any polling).
     sections_->setPermissions(permissions_);
     updatePhonePanel();
+    bindFunctionKeys();
 }
 
 void DesktopLayout::openHandOff(DashboardSection section) {
@@ -75,8 +80,7 @@ void DesktopLayout::openHandOff(DashboardSection section) {
 }
 
 void DesktopLayout::updatePhonePanel() {
-    // A running call keeps its controls, whatever the rights say meanwhile.
-    const bool phone = WorkspacePermissions::grantsPhone(permissions_) || panel_->state().callLive;
+    const bool phone = WorkspacePermissions::showsPhoneTools(permissions_, panel_->state().callLive);
     if (phone == (phonePanel_ != nullptr))
         return;
     if (!phone) {
@@ -108,21 +112,24 @@ void DesktopLayout::applyColumnToggle(PhonePanelColumns::Outcome outcome) {
 void DesktopLayout::toggleHistoryPanel() { applyColumnToggle(columns_.toggleHistory()); }
 void DesktopLayout::togglePhoneTab() { applyColumnToggle(columns_.togglePhoneTab()); }
 
-void DesktopLayout::keyPressEvent(QKeyEvent *event) {
-    const int key = event->key();
-    if (event->isAutoRepeat() || key < Qt::Key_F1 || key > Qt::Key_F12) {
-        event->ignore();
-        return;
+// Window shortcuts, not key presses: a focused control sees a key before the page does, and a
+// drop-down takes F4 to open its list. Only the keys the map binds to a section the rail offers are
+// taken; every other key still reaches the control (Alt+Down opens a drop-down as before).
+void DesktopLayout::bindFunctionKeys() {
+    qDeleteAll(std::exchange(functionKeys_, {}));
+    const NavigationShortcuts shortcuts = SettingsService::instance().getNavigationShortcuts();
+    for (int key = Qt::Key_F1; key <= Qt::Key_F12; ++key) {
+        const QString label = QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+        const auto section = WorkspacePermissions::sectionForFunctionKey(label, shortcuts, permissions_);
+        if (!section)
+            continue;
+        auto *shortcut = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WindowShortcut);
+        shortcut->setObjectName(QStringLiteral("functionKey:") + label);
+        shortcut->setAutoRepeat(false); // a held key switches once
+        connect(shortcut, &QShortcut::activated, sections_,
+                [sections = sections_, target = *section] { sections->emit(target); });
+        functionKeys_.push_back(shortcut);
     }
-    const QString label = QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
-    const auto section = WorkspacePermissions::sectionForFunctionKey(
-        label, SettingsService::instance().getNavigationShortcuts(), permissions_);
-    if (!section) {
-        event->ignore();
-        return;
-    }
-    sections_->emit(*section);
-    event->accept();
 }
 
 void DesktopLayout::showEvent(QShowEvent *event) {

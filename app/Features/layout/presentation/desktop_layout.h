@@ -6,17 +6,20 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <vector>
+
 class EdgeHandleButton;
 class NavigationRail;
 class PhonePanelContainer;
 class PhonePanelCubit;
+class QShortcut;
 class SectionContent;
 
 // The workspace's row: the navigation rail, a divider, the current section and, for users with
 // "phone", the phone side panel. It owns the rail's collapse and the panel's column toggles, opens
-// sections by function key and by the phone panel's hand-offs, and hands the rights to the section
-// holder before it builds the first section, so an agent without the overview starts where the rail
-// leads.
+// sections by the function keys of the shortcut map (window shortcuts, bound anew when the map or the
+// rights change) and by the phone panel's hand-offs, and hands the rights to the section holder before
+// it builds the first section, so an agent without the overview starts where the rail leads.
 class DesktopLayout : public QWidget {
     Q_OBJECT
 public:
@@ -38,7 +41,6 @@ public:
     void togglePhoneTab();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -48,6 +50,7 @@ private:
     void updatePhonePanel();
     void placeEdgeHandle();
     void applyColumnToggle(PhonePanelColumns::Outcome outcome);
+    void bindFunctionKeys();
 
     DashboardSectionCubit *sections_;
     PhonePanelCubit *panel_;
@@ -58,4 +61,5 @@ private:
     SectionContent *content_;
     PhonePanelContainer *phonePanel_ = nullptr;
     EdgeHandleButton *edgeHandle_;
+    std::vector<QShortcut *> functionKeys_;
 };

@@ -337,10 +337,7 @@ NavigationRail::NavigationRail(DashboardSectionCubit *sections, PhonePanelCubit 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     connect(sections_, &CubitBase::stateChanged, this, &NavigationRail::followSection);
-    connect(panel_, &CubitBase::stateChanged, this, [this] {
-        if (phoneButton_)
-            phoneButton_->setState(collapsed_, panel_->state().fullyShown());
-    });
+    connect(panel_, &CubitBase::stateChanged, this, &NavigationRail::updatePhoneButton);
     connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &NavigationRail::restyle);
 }
 
@@ -439,7 +436,14 @@ void NavigationRail::rebuild() {
     scroll_->setWidget(content);
     outer->addWidget(scroll_, 1);
 
-    const bool phone = WorkspacePermissions::grantsPhone(permissions_);
+    updatePhoneButton();
+    followSection();
+    update();
+}
+
+// The button follows the side panel's rule: a live call keeps it after "phone" has gone.
+void NavigationRail::updatePhoneButton() {
+    const bool phone = WorkspacePermissions::showsPhoneTools(permissions_, panel_->state().callLive);
     if (phone && !phoneButton_) {
         phoneButton_ = new PhonePanelPeekButton(this);
         connect(phoneButton_, &QAbstractButton::clicked, panel_, [this] { panel_->toggle(); });
@@ -453,8 +457,6 @@ void NavigationRail::rebuild() {
         phoneButton_->show();
     }
     placePhoneButton();
-    followSection();
-    update();
 }
 
 // Everything paints from the theme in effect except the captions' palette.

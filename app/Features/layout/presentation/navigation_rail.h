@@ -97,7 +97,7 @@ private:
 };
 
 // The navigation rail: the sections the permission list allows in four groups, collapsible to icons
-// (220 / 76 px), and the phone button when the list holds "phone". Collapsing and theme changes keep
+// (220 / 76 px), and the phone button when the list holds "phone" or a call is live. Collapsing and theme changes keep
 // the entries; a new permission list rebuilds them, and each group keeps whether it is open, which
 // only a new rail forgets.
 class NavigationRail : public QWidget {
@@ -127,6 +127,7 @@ private:
     void applyCollapsed();
     void followSection();
     void placePhoneButton();
+    void updatePhoneButton();
 
     DashboardSectionCubit *sections_;
     PhonePanelCubit *panel_;

@@ -144,7 +144,10 @@ QCoro::Task<void> SettingsService::setNavigationShortcuts(NavigationShortcuts sh
         object[page.toStdString()] = key.toStdString();
     QCoro::Task<void> write = prefs().setString(shortcutsKey, QString::fromStdString(object.dump()));
     co_await std::move(write);
+    Q_EMIT shortcutsWritten_.changed(); // the service lives as long as the process
 }
+
+ValueNotifierBase &SettingsService::navigationShortcutsWritten() { return shortcutsWritten_; }
 
 QCoro::Task<void> SettingsService::setNavigationShortcut(QString pageId, QString key) {
     NavigationShortcuts shortcuts = getNavigationShortcuts();

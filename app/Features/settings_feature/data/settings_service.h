@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/value_notifier.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -58,6 +60,8 @@ public:
     QCoro::Task<void> setNavigationShortcuts(NavigationShortcuts shortcuts);
     QCoro::Task<void> setNavigationShortcut(QString pageId, QString key);
     std::optional<QString> getPageUsingKey(const QString &key) const;
+    // Announces every write of the shortcut map, so the keys can be bound anew.
+    ValueNotifierBase &navigationShortcutsWritten();
 
     QString preferredMicrophoneDeviceId() const;
     QString preferredSpeakerDeviceId() const;
@@ -74,4 +78,5 @@ private:
     std::function<void(bool)> alwaysOnTopApplier_;
     std::function<std::optional<bool>()> alwaysOnTopReader_;
     std::function<void(const QString &)> clipboardWriter_;
+    ValueNotifierBase shortcutsWritten_;
 };

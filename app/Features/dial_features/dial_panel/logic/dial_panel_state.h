@@ -25,6 +25,9 @@ struct DialPanelState {
     bool isRinging = false;     // an incoming call rings and is not answered
     bool isConnecting = false;  // an outgoing call is being placed, or an answered call is not confirmed yet
     bool isPlacingCall = false; // a dial is under way
+    // A call rings, is being placed or is up: the one rule by which its controls stay in sight
+    // until it ends, whatever the agent hid or the rights say meanwhile.
+    bool callLive() const { return isInCall || isRinging || isConnecting || isPlacingCall; }
     bool hasUserAcceptedCall = false;
     bool callConfirmed = false;
     QString callDuration = QStringLiteral("00:00");
