@@ -29,6 +29,7 @@
 #include "support/screen_test.h"
 #include <QDir>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -410,10 +411,12 @@ private Q_SLOTS:
     void aFailedRefreshKeepsThePageWithANote() {
         Overview overview;
         const QStringList sections = overview.page()->sectionTitles();
-        answerOnce(500, QByteArray(R"({"message": "down"})"));
+        answerOnce(500, QByteArray(R"({"message": "<b>down</b>"})"));
         overview.refresh();
         QCOMPARE(overview.page()->sectionTitles(), sections);
-        QVERIFY(overview.page()->refreshProblem().startsWith(QStringLiteral("Could not refresh: ")));
+        QCOMPARE(overview.page()->refreshProblem(),
+                 QStringLiteral("Could not refresh: <b>down</b>. Showing the last data."));
+        QCOMPARE(overview.page()->findChild<QLabel *>(QStringLiteral("refreshProblem"))->textFormat(), Qt::PlainText);
         overview.refresh();
         QCOMPARE(overview.page()->refreshProblem(), QString());
     }

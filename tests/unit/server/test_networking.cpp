@@ -308,6 +308,7 @@ private Q_SLOTS:
         } catch (const HttpException &failure) {
             QCOMPARE(failure.kind(), HttpFailureKind::badResponse);
             QCOMPARE(failure.error(), (ApiErrorModel{QStringLiteral("Token expired"), std::nullopt}));
+            QCOMPARE(failure.message(), QStringLiteral("Token expired"));
         }
         QCOMPARE(signOuts, QStringList{QStringLiteral("Received 401 from ") + url.toString()});
 
@@ -316,14 +317,15 @@ private Q_SLOTS:
         failureOf(client.get(url));
         QCOMPARE(signOuts.size(), 1);
 
-        // A JSON object without a message still becomes the model, its message absent; a message that is not
-        // text leaves the client's own failure.
+        // A JSON object without a message still becomes the model, worded by its status, as the failure is; a
+        // message that is not text leaves the client's own failure.
         server.answerWith(422, R"({"errors":{"first_name":["required"]},"code":7})");
         error = failureOf(client.get(url));
         try {
             std::rethrow_exception(error);
         } catch (const HttpException &failure) {
-            QCOMPARE(failure.error(), (ApiErrorModel{std::nullopt, 7}));
+            QCOMPARE(failure.error(), (ApiErrorModel{QStringLiteral("Request failed with status: 422"), 7}));
+            QCOMPARE(failure.message(), QStringLiteral("Request failed with status: 422"));
         }
         server.answerWith(422, R"({"message":["not","text"]})");
         error = failureOf(client.get(url));
