@@ -24,6 +24,7 @@
 #include "core/widgets/platform_utils.h"
 #include "dashboard_feed.h"
 #include "dev_server.h"
+#include "support/fake_clock.h"
 #include "unit/server/test_support.h"
 
 #include "support/screen_test.h"
@@ -111,6 +112,22 @@ class OverviewTest : public QObject {
         for (const QString &name : names)
             list.push_back(name.toStdString());
         server_.setPermissions(QStringLiteral("acme"), QStringLiteral("manager@acme.test"), list);
+    }
+
+    int dashboardRequests() const {
+        int count = 0;
+        for (const auto &request : server_.requests())
+            count += request.target == QLatin1String("/api/ccDashboard");
+        return count;
+    }
+
+    // A request through the same server, answered after whatever the overview had sent before it.
+    void awaitDevServerMarker() {
+        HttpClient plain;
+        try {
+            await(plain.get(QUrl(QStringLiteral("http://localhost:%1/__dev/marker").arg(port_))));
+        } catch (const HttpException &) { // 404 by design
+        }
     }
 
     void answerOnce(int status, const QByteArray &body) {
@@ -421,6 +438,57 @@ private Q_SLOTS:
         QCOMPARE(overview.page()->refreshProblem(), QString());
     }
 
+    // Off screen the overview asks the server nothing and renders nothing, over several refresh intervals of
+    // the application clock; back on screen it refreshes once at once, then every interval again.
+    void theRefreshPausesWhileTheOverviewIsOffScreen_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("window in the tray") << "tray";
+        QTest::newRow("window minimised") << "minimised";
+        QTest::newRow("page hidden in the window") << "page hidden";
+    }
+    void theRefreshPausesWhileTheOverviewIsOffScreen() {
+        QFETCH(QString, how);
+        FakeClock clock;
+        Overview overview;
+        if (QTest::currentTestFailed())
+            return;
+        HomeCubit *cubit = overview.cubit();
+        QTRY_VERIFY(!cubit->isFetching());
+        const int before = dashboardRequests();
+        QSignalSpy renders(cubit, &CubitBase::stateChanged);
+
+        if (how == QLatin1String("tray"))
+            overview.window.hide();
+        else if (how == QLatin1String("minimised"))
+            overview.window.setWindowState(Qt::WindowMinimized);
+        else
+            overview.screen->hide();
+        for (int tick = 0; tick < 3; ++tick) {
+            clock.advance(HomeCubit::defaultRefreshInterval);
+            QVERIFY(!cubit->isFetching());
+        }
+        awaitDevServerMarker();
+        QCOMPARE(dashboardRequests(), before);
+        QCOMPARE(renders.count(), 0);
+
+        if (how == QLatin1String("tray"))
+            overview.window.show();
+        else if (how == QLatin1String("minimised"))
+            overview.window.setWindowState(Qt::WindowNoState);
+        else
+            overview.screen->show();
+        QTRY_COMPARE_WITH_TIMEOUT(dashboardRequests(), before + 1, networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!cubit->isFetching(), networkWaitMs);
+        awaitDevServerMarker();
+        QCOMPARE(dashboardRequests(), before + 1); // once, not once per missed interval
+        QVERIFY(!overview.page()->showsLoading());
+
+        clock.advance(HomeCubit::defaultRefreshInterval); // and the cycle runs again
+        QVERIFY(cubit->isFetching());
+        QTRY_COMPARE_WITH_TIMEOUT(dashboardRequests(), before + 2, networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!cubit->isFetching(), networkWaitMs);
+    }
+
     void statisticCardsOpenTheCallLists() {
         Overview overview;
         StatGrid *channels = overview.page()->channelsGrid();
@@ -446,6 +514,8 @@ private Q_SLOTS:
         quiet.interval = std::chrono::hours(1);
         auto *permissions = new BottomNavigationCubit(quiet, &host);
         auto *screen = new HomeScreen(&host);
+        host.resize(1200, 800);
+        host.show(); // the overview asks for data only while it can be seen
         QTRY_VERIFY_WITH_TIMEOUT(screen->cubit()->state().loaded && screen->cubit()->state().loaded->dashboardResponse,
                                  networkWaitMs);
         QVERIFY(screen->page()->showsLoading());
