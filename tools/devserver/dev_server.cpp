@@ -177,10 +177,10 @@ std::optional<DevServer::Answer> DevServer::takeFault(const QString &tenant, con
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if ((!it->tenant.isEmpty() && it->tenant != tenant) || (!it->path.isEmpty() && it->path != path))
             continue;
-        Answer answer{
-            it->status,      it->body.isEmpty() && !it->applyFirst ? dump({{"message", "injected_fault"}}) : it->body,
-            it->contentType, it->delay,
-            it->location,    it->applyFirst};
+        const bool defaultBody = it->body.isEmpty() && !it->applyFirst && !it->noBody;
+        Answer answer{it->status,      defaultBody ? dump({{"message", "injected_fault"}}) : it->body,
+                      it->contentType, it->delay,
+                      it->location,    it->applyFirst};
         if (it->count > 0 && --it->count == 0)
             faults_.erase(it);
         return answer;
@@ -206,6 +206,7 @@ DevServer::Answer DevServer::control(const QString &path, const QHttpServerReque
         fault.location = QByteArray::fromStdString(body.value("location", ""));
         fault.count = body.value("count", 1);
         fault.applyFirst = body.value("apply_first", false);
+        fault.noBody = body.value("no_body", false);
         addFault(std::move(fault));
         return Answer{200, dump({{"status", true}})};
     }

@@ -28,7 +28,7 @@ struct DevFault {
     QString tenant; // empty: any tenant
     QString path;   // such as "/api/permissions"; empty: any path
     int status = 500;
-    QByteArray body; // empty: {"message": "injected_fault"}
+    QByteArray body; // empty: {"message": "injected_fault"}, unless noBody
     QByteArray contentType = "application/json";
     std::chrono::milliseconds delay{0};
     QByteArray location{}; // a Location header, for redirects
@@ -36,6 +36,7 @@ struct DevFault {
     // The request is handled first (a create is stored), then answered with this status, and with body when
     // one is given (no body at all for 204).
     bool applyFirst = false;
+    bool noBody = false; // the answer has no body at all
 };
 
 // The local contact-centre server: tenants are sub-domains of localhost ("acme.localhost:PORT"), the API

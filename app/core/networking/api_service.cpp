@@ -130,8 +130,10 @@ QCoro::Task<HttpResponse> ApiService::sendWithConsoleLines(QByteArray method, QS
             throw;
         } catch (const std::exception &error) {
             printLine(QStringLiteral("Unexpected error: ") + QString::fromUtf8(error.what()));
+            // The text goes on the failure too: holders that word a failure read it there.
+            const QString text = QString::fromUtf8(error.what());
             throw HttpException(HttpFailureKind::other, HttpRequest{method, urlFor(path), {}, std::nullopt},
-                                std::nullopt, QString(), ApiErrorModel{QString::fromUtf8(error.what()), std::nullopt});
+                                std::nullopt, text, ApiErrorModel{text, std::nullopt});
         }
     }
     printLine(QStringLiteral("Response received: ") + redaction::bodyForLog(response->body));

@@ -15,11 +15,16 @@ void ErrorHook::onError(HttpException &failure) {
     const auto body = json::tryParse(response->body.toStdString());
     if (!body || !body->is_object())
         return;
-    // Any JSON object body becomes the model, its message absent when the body has none.
+    ApiErrorModel model;
     try {
-        failure = HttpException(failure.kind(), failure.request(), failure.response(), QString(),
-                                ApiErrorModel::fromJson(*body));
+        model = ApiErrorModel::fromJson(*body);
     } catch (const json::JsonError &) {
-        // A "message" that is not text or a "code" that is not a number: the client's own failure stays.
+        return; // a "message" that is not text or a "code" that is not a number: the client's own failure stays
     }
+    // Every holder words its failure from this text, so a body without a message says which status came
+    // back rather than leaving nothing after the holder's colon.
+    if (!model.message || model.message->trimmed().isEmpty())
+        model.message = failedStatusText(response->statusCode);
+    const QString text = *model.message;
+    failure = HttpException(failure.kind(), failure.request(), failure.response(), text, std::move(model));
 }

@@ -97,6 +97,15 @@ QString timeoutMessage(HttpFailureKind kind) {
 
 } // namespace
 
+QString failedStatusText(int statusCode) { return QStringLiteral("Request failed with status: %1").arg(statusCode); }
+
+Json HttpResponse::json() const {
+    std::optional<Json> parsed = json::tryParse(body.toStdString());
+    if (!parsed)
+        throw json::JsonError(failedStatusText(statusCode).toStdString());
+    return std::move(*parsed);
+}
+
 HttpException::HttpException(HttpFailureKind kind, HttpRequest request, std::optional<HttpResponse> response,
                              QString message, std::optional<ApiErrorModel> error)
     : kind_(kind), request_(std::move(request)), response_(std::move(response)), message_(std::move(message)),
@@ -181,7 +190,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
                 response = std::move(answer);
             else
                 failure.emplace(HttpFailureKind::badResponse, request, std::move(answer),
-                                QStringLiteral("Request failed with status: %1").arg(status.toInt()));
+                                failedStatusText(status.toInt()));
         } else {
             failure.emplace(transportFailureKind(reply->error()), request, std::nullopt, reply->errorString());
         }

@@ -38,9 +38,14 @@ struct HttpResponse {
     HttpHeaders headers;
     QByteArray body;
 
-    // Strict: json::JsonError when the body is not JSON.
-    Json json() const { return json::parse(body.toStdString()); }
+    // Strict: json::JsonError when the body is not JSON. Its text is failedStatusText of the status, never the
+    // parser's words, since holders show it to the agent.
+    Json json() const;
 };
+
+// The text of a request that did not give what it asked for, when the server says nothing better:
+// "Request failed with status: N".
+QString failedStatusText(int statusCode);
 
 enum class HttpFailureKind {
     connectionTimeout,

@@ -108,8 +108,16 @@ QString urlForLog(const QUrl &url) {
 QString bodyForLog(const QByteArray &body) {
     if (body.isEmpty())
         return {};
-    if (const auto parsed = json::tryParse(body.toStdString()))
-        return QString::fromStdString(redactPhoneNumbers(redactSecrets(*parsed)).dump());
+    if (const auto parsed = json::tryParse(body.toStdString())) {
+        // Masked first, then cut: the cut never lays bare what the masking hides.
+        const std::string text = redactPhoneNumbers(redactSecrets(*parsed)).dump();
+        if (qsizetype(text.size()) <= loggedBodyLimit)
+            return QString::fromStdString(text);
+        qsizetype cut = loggedBodyLimit;
+        while (cut > 0 && (static_cast<unsigned char>(text[size_t(cut)]) & 0xC0) == 0x80)
+            --cut; // not inside a character
+        return QString::fromUtf8(text.data(), cut) + QStringLiteral("… (%1 bytes)").arg(qsizetype(text.size()) - cut);
+    }
     constexpr qsizetype shown = 200;
     const QString text = QString::fromUtf8(body);
     return text.size() > shown ? text.left(shown) + QStringLiteral("…") : text;

@@ -21,8 +21,10 @@ bool isPhoneName(QStringView name);
 // A copy with every phone-like key's value masked, and the "value" and "display_value" of every field or
 // column object whose "key" or "label" is phone-like, at any depth.
 Json redactPhoneNumbers(const Json &value);
-// A body for the console: JSON with secrets and phone numbers masked; other text shortened to its first 200
-// characters.
+// The most of a JSON body the console gets, in bytes of its masked UTF-8 text.
+inline constexpr qsizetype loggedBodyLimit = 64 * 1024;
+// A body for the console: JSON with secrets and phone numbers masked, cut after loggedBodyLimit bytes with the
+// rest summarised as "… (N bytes)", N the bytes left out; other text shortened to its first 200 characters.
 QString bodyForLog(const QByteArray &body);
 // What the console may see of a request body: its top-level keys, never its values.
 QString requestBodyForLog(const Json &body);

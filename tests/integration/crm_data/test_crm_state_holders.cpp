@@ -278,11 +278,11 @@ private Q_SLOTS:
         QVERIFY(!form.state().addContactEmbeddedSuccess);
         QCOMPARE(form.state().addContactEmbeddedError, QStringLiteral("The first name field is required."));
 
-        // A refusal whose JSON body has no message ends without a text, as the server's model says.
+        // A refusal whose JSON body has no message says which status came back.
         crm_.fault(QStringLiteral("/api/contacts/create"), 422, R"({"errors":[]})");
         await(form.addContactEmbeddedWithData(Json{{"first_name", "Quiet"}}));
         QVERIFY(!form.state().addContactEmbeddedSuccess && !form.state().isAddingContactEmbedded);
-        QCOMPARE(form.state().addContactEmbeddedError, QString());
+        QCOMPARE(form.state().addContactEmbeddedError, QStringLiteral("Request failed with status: 422"));
 
         // One that is no JSON object keeps the client's own message.
         crm_.fault(QStringLiteral("/api/contacts/create"), 502, "<html>bad gateway</html>", true);

@@ -387,8 +387,9 @@ private Q_SLOTS:
         WindowsAddContactPage failing([] {}, [] {});
         failing.show();
         QTRY_VERIFY_WITH_TIMEOUT(failing.findChild<QWidget *>(QStringLiteral("errorView")), networkWaitMs);
+        // A refusal whose body has no message says which status came back.
         QCOMPARE(failing.findChild<QLabel *>(QStringLiteral("errorDetail"))->text(),
-                 QStringLiteral("Unknown error occurred"));
+                 QStringLiteral("Request failed with status: 422"));
 
         WindowsAddContactPage page([] {}, [] {});
         page.show();
@@ -403,7 +404,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page.window()->findChild<CrmFloatingBar *>() &&
                                      page.window()->findChild<CrmFloatingBar *>()->isShowingBar(),
                                  networkWaitMs);
-        QCOMPARE(page.window()->findChild<CrmFloatingBar *>()->text(), QStringLiteral("Unknown error occurred"));
+        QCOMPARE(page.window()->findChild<CrmFloatingBar *>()->text(),
+                 QStringLiteral("Request failed with status: 422"));
     }
 
     void editPageSendsWhatWasEdited() {

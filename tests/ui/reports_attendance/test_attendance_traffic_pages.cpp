@@ -290,6 +290,52 @@ private Q_SLOTS:
         QVERIFY(!view->findChildren<QWidget *>(QStringLiteral("attendanceLogRow")).isEmpty());
     }
 
+    // What follows the colon is the server's message when it gives one, else the status; never nothing and
+    // never the JSON parser's words.
+    void failedLoadsSayWhy_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("html");
+        QTest::addColumn<QString>("failure");
+        const QString summary = QStringLiteral("/api/reporting/attendance/summary");
+        const QString logs = QStringLiteral("/api/reporting/attendance");
+        QTest::newRow("summary, JSON with a message")
+            << summary << 500 << QByteArray(R"({"message":"Report database offline"})") << false
+            << "Failed to load summary: Report database offline";
+        QTest::newRow("summary, JSON without a message") << summary << 500 << QByteArray(R"({"status":false})") << false
+                                                         << "Failed to load summary: Request failed with status: 500";
+        QTest::newRow("summary, HTML body") << summary << 502 << QByteArray("<html><h1>Bad gateway</h1></html>") << true
+                                            << "Failed to load summary: Request failed with status: 502";
+        QTest::newRow("summary, empty body")
+            << summary << 503 << QByteArray() << false << "Failed to load summary: Request failed with status: 503";
+        QTest::newRow("logs, JSON without a message") << logs << 500 << QByteArray(R"({"code":9})") << false
+                                                      << "Failed to load logs: Request failed with status: 500";
+        QTest::newRow("logs, HTML with 200") << logs << 200 << QByteArray("<html>maintenance</html>") << true
+                                             << "Failed to load logs: Request failed with status: 200";
+    }
+    void failedLoadsSayWhy() {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, html);
+        QFETCH(QString, failure);
+        DevFault fault;
+        fault.tenant = QStringLiteral("acme");
+        fault.path = path;
+        fault.status = status;
+        fault.body = body;
+        fault.noBody = body.isEmpty();
+        fault.contentType = html ? "text/html" : "application/json";
+        server_.server.addFault(fault);
+        WindowsAttendanceCubit cubit;
+        QTRY_VERIFY(attendanceSettled(cubit));
+        const std::optional<QString> shown =
+            path.endsWith(u"summary") ? cubit.state().summaryFailure : cubit.state().logsFailure;
+        QVERIFY(shown);
+        QCOMPARE(*shown, failure);
+    }
+
     void supersededLogAnswerIsDropped() {
         WindowsAttendanceCubit cubit;
         QTRY_VERIFY(attendanceSettled(cubit));

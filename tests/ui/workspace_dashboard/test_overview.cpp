@@ -24,11 +24,13 @@
 #include "core/widgets/platform_utils.h"
 #include "dashboard_feed.h"
 #include "dev_server.h"
+#include "support/fake_clock.h"
 #include "unit/server/test_support.h"
 
 #include "support/screen_test.h"
 #include <QDir>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -110,6 +112,22 @@ class OverviewTest : public QObject {
         for (const QString &name : names)
             list.push_back(name.toStdString());
         server_.setPermissions(QStringLiteral("acme"), QStringLiteral("manager@acme.test"), list);
+    }
+
+    int dashboardRequests() const {
+        int count = 0;
+        for (const auto &request : server_.requests())
+            count += request.target == QLatin1String("/api/ccDashboard");
+        return count;
+    }
+
+    // A request through the same server, answered after whatever the overview had sent before it.
+    void awaitDevServerMarker() {
+        HttpClient plain;
+        try {
+            await(plain.get(QUrl(QStringLiteral("http://localhost:%1/__dev/marker").arg(port_))));
+        } catch (const HttpException &) { // 404 by design
+        }
     }
 
     void answerOnce(int status, const QByteArray &body) {
@@ -410,12 +428,65 @@ private Q_SLOTS:
     void aFailedRefreshKeepsThePageWithANote() {
         Overview overview;
         const QStringList sections = overview.page()->sectionTitles();
-        answerOnce(500, QByteArray(R"({"message": "down"})"));
+        answerOnce(500, QByteArray(R"({"message": "<b>down</b>"})"));
         overview.refresh();
         QCOMPARE(overview.page()->sectionTitles(), sections);
-        QVERIFY(overview.page()->refreshProblem().startsWith(QStringLiteral("Could not refresh: ")));
+        QCOMPARE(overview.page()->refreshProblem(),
+                 QStringLiteral("Could not refresh: <b>down</b>. Showing the last data."));
+        QCOMPARE(overview.page()->findChild<QLabel *>(QStringLiteral("refreshProblem"))->textFormat(), Qt::PlainText);
         overview.refresh();
         QCOMPARE(overview.page()->refreshProblem(), QString());
+    }
+
+    // Off screen the overview asks the server nothing and renders nothing, over several refresh intervals of
+    // the application clock; back on screen it refreshes once at once, then every interval again.
+    void theRefreshPausesWhileTheOverviewIsOffScreen_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("window in the tray") << "tray";
+        QTest::newRow("window minimised") << "minimised";
+        QTest::newRow("page hidden in the window") << "page hidden";
+    }
+    void theRefreshPausesWhileTheOverviewIsOffScreen() {
+        QFETCH(QString, how);
+        FakeClock clock;
+        Overview overview;
+        if (QTest::currentTestFailed())
+            return;
+        HomeCubit *cubit = overview.cubit();
+        QTRY_VERIFY(!cubit->isFetching());
+        const int before = dashboardRequests();
+        QSignalSpy renders(cubit, &CubitBase::stateChanged);
+
+        if (how == QLatin1String("tray"))
+            overview.window.hide();
+        else if (how == QLatin1String("minimised"))
+            overview.window.setWindowState(Qt::WindowMinimized);
+        else
+            overview.screen->hide();
+        for (int tick = 0; tick < 3; ++tick) {
+            clock.advance(HomeCubit::defaultRefreshInterval);
+            QVERIFY(!cubit->isFetching());
+        }
+        awaitDevServerMarker();
+        QCOMPARE(dashboardRequests(), before);
+        QCOMPARE(renders.count(), 0);
+
+        if (how == QLatin1String("tray"))
+            overview.window.show();
+        else if (how == QLatin1String("minimised"))
+            overview.window.setWindowState(Qt::WindowNoState);
+        else
+            overview.screen->show();
+        QTRY_COMPARE_WITH_TIMEOUT(dashboardRequests(), before + 1, networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!cubit->isFetching(), networkWaitMs);
+        awaitDevServerMarker();
+        QCOMPARE(dashboardRequests(), before + 1); // once, not once per missed interval
+        QVERIFY(!overview.page()->showsLoading());
+
+        clock.advance(HomeCubit::defaultRefreshInterval); // and the cycle runs again
+        QVERIFY(cubit->isFetching());
+        QTRY_COMPARE_WITH_TIMEOUT(dashboardRequests(), before + 2, networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!cubit->isFetching(), networkWaitMs);
     }
 
     // A card opens its call list only where the rail offers that list: the manager's own rights hold every
@@ -435,6 +506,7 @@ private Q_SLOTS:
             << QStringList{"Answered Calls=Answered Calls", "Inbound Active=Answered Calls",
                            "Outbound Active=Outbound Calls"};
     }
+
     void statisticCardsOpenTheCallLists() {
         QFETCH(QStringList, rights);
         if (rights.isEmpty())
@@ -484,6 +556,8 @@ private Q_SLOTS:
         quiet.interval = std::chrono::hours(1);
         auto *permissions = new BottomNavigationCubit(quiet, &host);
         auto *screen = new HomeScreen(&host);
+        host.resize(1200, 800);
+        host.show(); // the overview asks for data only while it can be seen
         QTRY_VERIFY_WITH_TIMEOUT(screen->cubit()->state().loaded && screen->cubit()->state().loaded->dashboardResponse,
                                  networkWaitMs);
         QVERIFY(screen->page()->showsLoading());

@@ -6,6 +6,7 @@
 #include "core/networking/http_client.h"
 #include "core/networking/http_client_factory.h"
 #include "core/networking/log_redaction.h"
+#include "core/networking/request_logger.h"
 #include "services/error_log_service.h"
 #include "support/stdout_capture.h"
 #include "unit/server/recording_http_server.h"
@@ -308,6 +309,7 @@ private Q_SLOTS:
         } catch (const HttpException &failure) {
             QCOMPARE(failure.kind(), HttpFailureKind::badResponse);
             QCOMPARE(failure.error(), (ApiErrorModel{QStringLiteral("Token expired"), std::nullopt}));
+            QCOMPARE(failure.message(), QStringLiteral("Token expired"));
         }
         QCOMPARE(signOuts, QStringList{QStringLiteral("Received 401 from ") + url.toString()});
 
@@ -316,14 +318,15 @@ private Q_SLOTS:
         failureOf(client.get(url));
         QCOMPARE(signOuts.size(), 1);
 
-        // A JSON object without a message still becomes the model, its message absent; a message that is not
-        // text leaves the client's own failure.
+        // A JSON object without a message still becomes the model, worded by its status, as the failure is; a
+        // message that is not text leaves the client's own failure.
         server.answerWith(422, R"({"errors":{"first_name":["required"]},"code":7})");
         error = failureOf(client.get(url));
         try {
             std::rethrow_exception(error);
         } catch (const HttpException &failure) {
-            QCOMPARE(failure.error(), (ApiErrorModel{std::nullopt, 7}));
+            QCOMPARE(failure.error(), (ApiErrorModel{QStringLiteral("Request failed with status: 422"), 7}));
+            QCOMPARE(failure.message(), QStringLiteral("Request failed with status: 422"));
         }
         server.answerWith(422, R"({"message":["not","text"]})");
         error = failureOf(client.get(url));
@@ -420,6 +423,52 @@ private Q_SLOTS:
             QVERIFY2(!printed.contains(QLatin1String(number)), number);
         QVERIFY(printed.contains(QLatin1String("GET http://"))); // the lines were printed, without the numbers
         QVERIFY(printed.contains(QLatin1String("Lead")));
+    }
+
+    // The console gets at most 64 KiB of a masked JSON body, the rest summarised with the bytes left out; the
+    // cut never splits a character, and masking happens before it.
+    void logPrintsBodiesUpTo64KiB_data() {
+        QTest::addColumn<int>("padding");      // "a"s after the masked part
+        QTest::addColumn<QString>("tail");     // then this text
+        QTest::addColumn<int>("printedBytes"); // of the masked text; -1: all of it
+        const int frame = int(std::string(R"({"phone":"***","pad":""})").size());
+        const int limit = int(redaction::loggedBodyLimit);
+        QTest::newRow("small") << 1000 << QString() << -1;
+        QTest::newRow("exactly 64 KiB") << limit - frame << QString() << -1;
+        QTest::newRow("one byte over") << limit - frame + 1 << QString() << limit;
+        QTest::newRow("a megabyte") << (1 << 20) << QString() << limit;
+        // "ع" is two bytes; its first byte is the last one the limit allows.
+        QTest::newRow("a character across the cut") << limit - frame + 1 << QStringLiteral("عع") << limit - 1;
+    }
+    void logPrintsBodiesUpTo64KiB() {
+        QFETCH(int, padding);
+        QFETCH(QString, tail);
+        QFETCH(int, printedBytes);
+        const std::string pad = std::string(size_t(padding), 'a') + tail.toStdString();
+        const QByteArray body = QByteArray::fromStdString(Json{{"phone", "0501234567"}, {"pad", pad}}.dump());
+        const std::string masked = Json{{"phone", "***"}, {"pad", pad}}.dump();
+        const QString printed = redaction::bodyForLog(body);
+        if (printedBytes < 0) {
+            QCOMPARE(printed, QString::fromStdString(masked));
+        } else {
+            QCOMPARE(printed, QString::fromUtf8(masked.data(), printedBytes) +
+                                  QStringLiteral("… (%1 bytes)").arg(masked.size() - size_t(printedBytes)));
+        }
+        QVERIFY(!printed.contains(QLatin1String("0501234567")));
+
+        // The request logger's answer box carries that text and no more.
+        RequestLogger logger;
+        HttpResponse response;
+        response.request = HttpRequest{"GET", QUrl(QStringLiteral("http://a.test/api/ccDashboard")), {}, std::nullopt};
+        response.statusCode = 200;
+        response.body = body;
+        StdoutCapture output;
+        logger.onResponse(response);
+        QString boxed;
+        for (const QString &line : output.finish().split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("║ ")))
+                boxed += line.mid(2);
+        QCOMPARE(boxed, QStringLiteral("200 GET http://a.test/api/ccDashboardBody: ") + printed);
     }
 
     void logRedactionMasksSecretsAtAnyDepth() {

@@ -8,6 +8,7 @@
 #include "unit/server/test_support.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 using server_test::await;
@@ -141,33 +142,71 @@ private Q_SLOTS:
         QCOMPARE(cubit.state().loaded->selectedIndex, selected);
     }
 
+    // The text after "Could not refresh: " on the page: the server's message when it gives one, else the
+    // status, never the JSON parser's words; a request that got no answer keeps the network's own words.
     void aFailedRefreshKeepsTheLastAnswerAndSaysWhy_data() {
-        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("status"); // 0: nothing answers
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QString>("error");
-        QTest::newRow("204") << 204 << QByteArray() << "Request failed with status: 204";
-        QTest::newRow("500") << 500 << QByteArray(R"({"message": "boom"})") << "";
+        const QByteArray json = "application/json";
+        QTest::newRow("JSON with a message")
+            << 500 << QByteArray(R"({"message": "Database unavailable"})") << json << "Database unavailable";
+        QTest::newRow("JSON without a message")
+            << 500 << QByteArray(R"({"errors": [], "code": 12})") << json << "Request failed with status: 500";
+        QTest::newRow("JSON with a blank message")
+            << 503 << QByteArray(R"({"message": "  "})") << json << "Request failed with status: 503";
+        QTest::newRow("422 with a message")
+            << 422 << QByteArray(R"({"message": "Invalid filter"})") << json << "Invalid filter";
+        QTest::newRow("HTML body") << 502 << QByteArray("<html><body>Bad gateway</body></html>")
+                                   << QByteArray("text/html") << "Request failed with status: 502";
+        QTest::newRow("empty body") << 500 << QByteArray() << json << "Request failed with status: 500";
+        QTest::newRow("204") << 204 << QByteArray() << json << "Request failed with status: 204";
+        QTest::newRow("200 with HTML") << 200 << QByteArray("<html>oops</html>") << QByteArray("text/html")
+                                       << "Request failed with status: 200";
         QTest::newRow("extension as a number")
             << 200 << QByteArray(R"({"status": true, "data": {"channels": {"channels": [{"extension": 1001}]}}})")
-            << "\"extension\" is not text";
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>oops</html>") << "";
+            << json << "\"extension\" is not text";
+        QTest::newRow("nothing answers") << 0 << QByteArray() << json << "Connection refused";
     }
     void aFailedRefreshKeepsTheLastAnswerAndSaysWhy() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
         QFETCH(QString, error);
-        HomeCubit cubit;
-        startLoaded(cubit);
-        const auto before = cubit.state().loaded->dashboardResponse;
-        answerOnce("/api/ccDashboard", status, body);
-        await(cubit.getDashboardData());
-        QCOMPARE(cubit.state().loaded->dashboardResponse, before);
-        QVERIFY(cubit.state().loaded->refreshError);
-        if (!error.isEmpty())
-            QCOMPARE(*cubit.state().loaded->refreshError, error);
-        await(cubit.getDashboardData()); // the next good answer clears the note
-        QVERIFY(!cubit.state().loaded->refreshError);
-        QVERIFY(cubit.state().loaded->dashboardResponse != before);
+        std::unique_ptr<HomeCubit> cubit;
+        if (status == 0) {
+            QTcpServer closed; // a port that nobody listens on once closed
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            const quint16 port = closed.serverPort();
+            closed.close();
+            ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port));
+            cubit = std::make_unique<HomeCubit>();
+            ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port_));
+            await(cubit->init());
+            QVERIFY(!cubit->state().loaded->data());
+            QVERIFY(cubit->state().loaded->refreshError);
+            QCOMPARE(*cubit->state().loaded->refreshError, error);
+            return;
+        }
+        cubit = std::make_unique<HomeCubit>();
+        startLoaded(*cubit);
+        const auto before = cubit->state().loaded->dashboardResponse;
+        DevFault fault;
+        fault.tenant = QStringLiteral("acme");
+        fault.path = QStringLiteral("/api/ccDashboard");
+        fault.status = status;
+        fault.body = body;
+        fault.noBody = body.isEmpty();
+        fault.contentType = contentType;
+        server_.addFault(fault);
+        await(cubit->getDashboardData());
+        QCOMPARE(cubit->state().loaded->dashboardResponse, before);
+        QVERIFY(cubit->state().loaded->refreshError);
+        QCOMPARE(*cubit->state().loaded->refreshError, error);
+        await(cubit->getDashboardData()); // the next good answer clears the note
+        QVERIFY(!cubit->state().loaded->refreshError);
+        QVERIFY(cubit->state().loaded->dashboardResponse != before);
     }
 
     void aRefreshDuringAFetchIsSkipped() {

@@ -25,8 +25,8 @@ QCoro::Task<ApiResult<UserStatusResponse>> UserStatusRepoImp::getUserStatus() {
     try {
         const HttpResponse response = co_await api->getUserStatus();
         if (response.statusCode != 200)
-            co_return ApiResult<UserStatusResponse>::failure(ApiErrorModel{
-                QStringLiteral("Request failed with status: %1").arg(response.statusCode), response.statusCode});
+            co_return ApiResult<UserStatusResponse>::failure(
+                ApiErrorModel{failedStatusText(response.statusCode), response.statusCode});
         co_return ApiResult<UserStatusResponse>::success(UserStatusResponse::fromJson(response.json()));
     } catch (...) {
         failure = std::current_exception();

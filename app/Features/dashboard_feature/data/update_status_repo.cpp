@@ -11,9 +11,7 @@ namespace dashboard {
 
 namespace dashboard_repo_detail {
 
-ApiErrorModel statusFailure(int statusCode) {
-    return ApiErrorModel{QStringLiteral("Request failed with status: %1").arg(statusCode), int64_t(statusCode)};
-}
+ApiErrorModel statusFailure(int statusCode) { return ApiErrorModel{failedStatusText(statusCode), int64_t(statusCode)}; }
 
 // The console line and the error of a failed request or an unreadable answer.
 ApiErrorModel thrownFailure(const char *consolePrefix, std::exception_ptr error) {

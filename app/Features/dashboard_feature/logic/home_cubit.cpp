@@ -100,16 +100,28 @@ void HomeCubit::stopRefreshTimer() {
 
 void HomeCubit::onClose() { stopRefreshTimer(); }
 
+void HomeCubit::setOnScreen(bool onScreen) {
+    if (isClosed() || onScreen == !paused_)
+        return;
+    paused_ = !onScreen;
+    if (paused_)
+        stopRefreshTimer();
+    else
+        runDetached(getDashboardData());
+}
+
 QCoro::Task<void> HomeCubit::getDashboardData() {
     stopRefreshTimer();
+    if (paused_)
+        co_return;
     QPointer<HomeCubit> self(this);
     QCoro::Task<void> fetch = fetchData();
     co_await std::move(fetch);
-    if (!self || isClosed())
+    if (!self || isClosed() || paused_) // hidden meanwhile: the return fetches again
         co_return;
     stopRefreshTimer(); // another Refresh may have started one meanwhile
     refreshTimer_ = timers::periodic(this, refreshInterval_, [self] {
-        if (self)
+        if (self && !self->paused_)
             runDetached(self->fetchData());
     });
 }

@@ -30,8 +30,13 @@ public:
     // Reads "statuses" and "currentStatus". A missing or unreadable list loads as an empty one, so the
     // dashboard still shows.
     void parseStatuses();
-    // One fetch now, then the periodic cycle restarts from its end (also the Refresh action).
+    // One fetch now, then the periodic cycle restarts from its end (also the Refresh action). Nothing while
+    // paused.
     QCoro::Task<void> getDashboardData();
+    // While the overview is not on screen the cycle stops, so a window in the tray or minimised asks nothing
+    // and renders nothing; on return one fetch runs at once and the cycle restarts from its end.
+    void setOnScreen(bool onScreen);
+    bool isPaused() const { return paused_; }
     // Sets the status at index of the list on the server; on success stores it as "currentStatus" and
     // selects it. Failures change nothing.
     QCoro::Task<void> updateStatus(int index);
@@ -54,4 +59,5 @@ private:
     std::optional<QString> baseUrl_; // none: the stored tenant cannot be asked
     QPointer<ClockTimer> refreshTimer_;
     bool isFetching_ = false;
+    bool paused_ = false;
 };

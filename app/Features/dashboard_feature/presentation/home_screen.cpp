@@ -7,6 +7,7 @@
 #include "core/utils/run_detached.h"
 #include "core/widgets/custom_scaffold.h"
 #include "core/widgets/message_bar_area.h"
+#include "core/widgets/on_screen_watch.h"
 
 #include <QEvent>
 
@@ -25,6 +26,10 @@ HomeScreen::HomeScreen(std::chrono::milliseconds refreshInterval, QWidget *paren
          [this](QWidget *parent) { return page_ = new WindowsHome(cubit_, parent); }},
         this);
     messageBars_ = new MessageBarArea(this);
+    // Built before it is shown: the first fetch waits for the screen, and any time off screen pauses the cycle.
+    auto *onScreen = new OnScreenWatch(this);
+    cubit_->setOnScreen(onScreen->isOnScreen());
+    connect(onScreen, &OnScreenWatch::onScreenChanged, cubit_, &HomeCubit::setOnScreen);
     runDetached(cubit_->init());
 }
 

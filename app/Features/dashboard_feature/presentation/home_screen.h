@@ -12,7 +12,8 @@ class WindowsHome;
 
 // The overview section: owns the dashboard's HomeCubit for as long as it is shown (created and started
 // here, closed when the screen goes), the desktop overview page (the compact one on a small screen), and
-// the place of its message bars.
+// the place of its message bars. The holder refreshes only while the screen can be seen: hidden, in the
+// tray or minimised, it asks the server nothing, and it refreshes once when it is back.
 class HomeScreen : public QWidget {
 public:
     explicit HomeScreen(QWidget *parent = nullptr);

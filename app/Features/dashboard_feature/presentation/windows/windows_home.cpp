@@ -63,6 +63,7 @@ WindowsHome::WindowsHome(HomeCubit *cubit, QWidget *parent)
     problem_ = new QLabel(content_);
     problem_->setObjectName(QStringLiteral("refreshProblem"));
     problem_->setWordWrap(true);
+    problem_->setTextFormat(Qt::PlainText); // it quotes the server
     column->addWidget(problem_);
 
     activeCalls_ = new ActiveCallsCard;
