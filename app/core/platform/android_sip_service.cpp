@@ -159,6 +159,12 @@ QCoro::Task<SipPermissionResult> AndroidSipService::ensurePermissions() {
     }
 }
 
+QStringList AndroidSipService::accountKey(const QString &extension, const QString &password,
+                                          const std::optional<QString> &socketUrl, const QString &registerUri) {
+    return {extension.trimmed(), password, socketUrl.value_or(QString()).trimmed(),
+            mobile_sip::extractHostFromRegisterUri(mobile_sip::normalizeRegisterUri(registerUri))};
+}
+
 QCoro::Task<void> AndroidSipService::registerAccount(QString extension, QString password,
                                                      std::optional<QString> socketUrl, QString transport,
                                                      QString registerUri, std::optional<QString> loginToken,

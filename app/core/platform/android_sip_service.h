@@ -73,10 +73,9 @@ public:
     static QString androidUserAgent();
 
 private:
+    // One account on one server, however its register URI is spelt.
     static QStringList accountKey(const QString &extension, const QString &password,
-                                  const std::optional<QString> &socketUrl, const QString &registerUri) {
-        return {extension.trimmed(), password, socketUrl.value_or(QString()).trimmed(), registerUri.trimmed()};
-    }
+                                  const std::optional<QString> &socketUrl, const QString &registerUri);
     AndroidSipService();
 
     void handleRegistrationEvent(const WebrtcRegistrationEvent &event);
