@@ -52,6 +52,15 @@ public:
         return *std::any_cast<std::shared_ptr<T>>(entry.instance);
     }
 
+    // The instance of T when it is registered and already built, else nullptr; never builds one.
+    template <typename T>
+    T *existing() {
+        const auto it = entries_.find(typeid(T));
+        if (it == entries_.end() || it->second.kind == Kind::factory || !it->second.instance.has_value())
+            return nullptr;
+        return std::any_cast<std::shared_ptr<T>>(it->second.instance).get();
+    }
+
     // A new T from its factory, owned by the caller.
     template <typename T>
     std::unique_ptr<T> make() {

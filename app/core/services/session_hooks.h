@@ -14,6 +14,9 @@ struct SessionHooks {
     std::function<QCoro::Task<void>()> stopSip;
     // Points the registry's shared ApiService at the stored tenant (resetApiService).
     std::function<void()> resetApiService;
+    // Forgets the agent who signs out: the process-wide holders of their data and the dialogs open
+    // over the window.
+    std::function<void()> forgetUser;
     // Opens a route in place of every open route; false when the navigator is not ready.
     std::function<bool(const QString &route)> replaceAllRoutes;
 

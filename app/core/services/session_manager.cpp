@@ -16,14 +16,16 @@
 namespace {
 
 const QString prefix = QStringLiteral("🔒 SessionManager: ");
+// The server this machine signs in to is the machine's choice, not the session's: it outlives every
+// sign-out, or the next sign-in would go to the other server.
+const QString serverModeKey = QStringLiteral("serverMode");
 
-// A flag that is absent or holds something else reads as off.
 } // namespace
 
 SignOutPlan SignOutPlan::forced(QString reason) {
     SignOutPlan plan;
     plan.reason = std::move(reason);
-    plan.keptTexts = {QStringLiteral("savedUsers"), QStringLiteral("mode"), QStringLiteral("LOCALE")};
+    plan.keptTexts = {QStringLiteral("savedUsers"), QStringLiteral("mode"), QStringLiteral("LOCALE"), serverModeKey};
     plan.route = QStringLiteral("/");
     return plan;
 }
@@ -34,7 +36,7 @@ SignOutPlan SignOutPlan::agent() {
     plan.reason = QStringLiteral("Signed out by the agent");
     plan.notifyServer = true;
     plan.waitForSip = false;
-    plan.keptTexts = {QStringLiteral("mode"), QStringLiteral("LOCALE"), QStringLiteral("savedUsers")};
+    plan.keptTexts = {QStringLiteral("mode"), QStringLiteral("LOCALE"), QStringLiteral("savedUsers"), serverModeKey};
     plan.keptFlags = {QStringLiteral("facility_always_on_top")};
     plan.route = QStringLiteral("/login");
     plan.stopWhenNotCleared = true;
@@ -63,6 +65,7 @@ QCoro::Task<bool> SessionManager::signOut(SignOutPlan plan) {
         co_await stopSip(plan.waitForSip);
         const bool cleared = co_await clearStoredSession(plan);
         if (cleared || !plan.stopWhenNotCleared) {
+            forgetUser();
             openRoute(plan.route);
             printLine(prefix + plan.title + QStringLiteral(" completed"));
         }
@@ -137,6 +140,17 @@ QCoro::Task<bool> SessionManager::clearStoredSession(const SignOutPlan &plan) {
     if (failure)
         printLine(prefix + QStringLiteral("Error clearing Preferences: ") + errorText(failure));
     co_return !failure;
+}
+
+void SessionManager::forgetUser() {
+    const auto &forget = SessionHooks::instance().forgetUser;
+    if (!forget)
+        return;
+    try {
+        forget();
+    } catch (...) {
+        printLine(prefix + QStringLiteral("Error forgetting the user: ") + errorText(std::current_exception()));
+    }
 }
 
 void SessionManager::openRoute(const QString &route) {

@@ -24,15 +24,17 @@ struct SignOutPlan {
     // token is gone while it is still stored.
     bool stopWhenNotCleared = false;
 
-    // After a 401: nothing sent, the saved accounts, theme mode and language kept, back to the splash.
+    // After a 401: nothing sent, the saved accounts, theme mode, language and server mode kept, back to
+    // the splash.
     static SignOutPlan forced(QString reason);
-    // The agent's own, from the settings: the server told, theme mode, language, always-on-top and the
-    // saved accounts kept, straight to the sign-in screen.
+    // The agent's own, from the settings: the server told, theme mode, language, server mode,
+    // always-on-top and the saved accounts kept, straight to the sign-in screen.
     static SignOutPlan agent();
 };
 
 // Signs the agent out: ends SIP, clears the store except the plan's keys, drops the bearer header,
-// resets the status and opens the plan's route. One at a time: a 401 answered while a sign-out runs
+// resets the status, forgets the agent's data held in memory and their open dialogs, and opens the
+// plan's route. One at a time: a 401 answered while a sign-out runs
 // (also to its own "/logout") starts no second one.
 class SessionManager : public QObject {
     Q_OBJECT
@@ -54,6 +56,7 @@ private:
     QCoro::Task<void> notifyServer();
     QCoro::Task<void> stopSip(bool wait);
     QCoro::Task<bool> clearStoredSession(const SignOutPlan &plan);
+    void forgetUser();
     void openRoute(const QString &route);
 
     bool running_ = false;

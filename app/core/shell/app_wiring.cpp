@@ -25,11 +25,14 @@
 #include "core/shell/window_manager.h"
 #include "core/shell/windows_tray_service.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/overlay_layer.h"
 #include "services/error_log_service.h"
+#include "services/user_state_reset.h"
 #include "services/windows_audio_service.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QGuiApplication>
 
 namespace {
@@ -41,6 +44,24 @@ bool replaceAllRoutes(const QString &name) {
     navigator->pushAndRemoveUntil(AppRouter::generateRoute(RouteSettings{name, std::nullopt}),
                                   [](const Route &) { return false; });
     return true;
+}
+
+// The dialogs and panels open over the window belong to the agent who signs out. Panels go (their
+// awaiting callers resume as closed from outside); dialogs are refused, which also ends one that runs
+// its own loop.
+void closeOpenDialogs() {
+    Navigator *navigator = NavigationService::instance().navigator();
+    if (!navigator)
+        return;
+    QWidget *window = navigator->window();
+    for (QDialog *dialog : window->findChildren<QDialog *>()) {
+        if (dialog->isVisible())
+            dialog->reject();
+    }
+    for (OverlayLayer *overlay : window->findChildren<OverlayLayer *>()) {
+        overlay->hide();
+        overlay->deleteLater();
+    }
 }
 
 // The microphone, then the camera; the answers are not used at start-up.
@@ -96,6 +117,10 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
 
     session.resetApiService = [] { resetApiService(); };
     session.replaceAllRoutes = replaceAllRoutes;
+    session.forgetUser = [] {
+        forgetSignedInUserState();
+        closeOpenDialogs();
+    };
 
     // The log's device information names the stored SIP account; the store opens before the log.
     ErrorLogService::instance().setPreferenceReader(

@@ -132,12 +132,13 @@ private Q_SLOTS:
                                      << "1002"
                                      << "tls"
                                      << "127.0.0.1" << false << QStringList{"/home"};
-        QTest::newRow("dashboard screen stays, udp, lock") << "globex"
-                                                           << "agent@globex.test"
-                                                           << "Agent#1003"
-                                                           << "1003"
-                                                           << "udp"
-                                                           << "globex" << true << QStringList{};
+        // A screen name the workspace does not know still enters it.
+        QTest::newRow("dashboard screen enters too, udp, lock") << "globex"
+                                                                << "agent@globex.test"
+                                                                << "Agent#1003"
+                                                                << "1003"
+                                                                << "udp"
+                                                                << "globex" << true << QStringList{"/home"};
     }
 
     void goodSignInStoresTheSession() {
@@ -302,6 +303,7 @@ private Q_SLOTS:
         QCOMPARE(pref("savedUsers"), savedUsers);
         QCOMPARE(pref("mode"), QStringLiteral("dark"));
         QCOMPARE(pref("LOCALE"), QStringLiteral("ar"));
+        QCOMPARE(pref("serverMode"), QStringLiteral("local")); // the machine's choice, not the session's
         QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), std::nullopt);
         for (const char *gone :
              {"accessToken", "isAuthenticated", "myDomain", "sipPassword", "sipExtension", "statuses"})

@@ -457,8 +457,10 @@ private Q_SLOTS:
         QVERIFY(prefs().containPreference(QStringLiteral("facility_always_on_top")));
         QVERIFY(!prefs().getBool(QStringLiteral("facility_always_on_top")));
         QVERIFY(!prefs().containPreference(QStringLiteral("currentStatus")));
+        // The server is the machine's choice: the next sign-in goes to the same one.
+        QCOMPARE(prefs().getString(QStringLiteral("serverMode")).value_or(QString()), QStringLiteral("local"));
         for (const char *gone : {"accessToken", "sipPassword", "loginPassword", "myDomain", "sipExtension", "firstName",
-                                 "facility_auto_copy_number", "serverMode"})
+                                 "facility_auto_copy_number"})
             QVERIFY2(!prefs().containPreference(QString::fromLatin1(gone)), gone);
         QVERIFY(!HttpClientFactory::getClient().defaultHeader("Authorization"));
         await(prefs().flush());

@@ -42,18 +42,22 @@ private Q_SLOTS:
     void routeForTheStoredSignIn_data() {
         QTest::addColumn<int>("isAuthenticated"); // -1: key missing
         QTest::addColumn<int>("rememberMe");
+        QTest::addColumn<bool>("token"); // whether a token is stored
         QTest::addColumn<QString>("route");
-        QTest::newRow("both true") << 1 << 1 << "/home";
-        QTest::newRow("authenticated, not remembered") << 1 << 0 << "/login";
-        QTest::newRow("remembered, not authenticated") << 0 << 1 << "/login";
-        QTest::newRow("both false") << 0 << 0 << "/login";
-        QTest::newRow("authenticated, remember key missing") << 1 << -1 << "/login";
-        QTest::newRow("nothing stored") << -1 << -1 << "/login";
+        QTest::newRow("both true, token stored") << 1 << 1 << true << "/home";
+        // The run without a credential store kept the token in memory only, or the keyring stayed locked.
+        QTest::newRow("both true, no token") << 1 << 1 << false << "/login";
+        QTest::newRow("authenticated, not remembered") << 1 << 0 << true << "/login";
+        QTest::newRow("remembered, not authenticated") << 0 << 1 << true << "/login";
+        QTest::newRow("both false") << 0 << 0 << true << "/login";
+        QTest::newRow("authenticated, remember key missing") << 1 << -1 << true << "/login";
+        QTest::newRow("nothing stored") << -1 << -1 << false << "/login";
     }
 
     void routeForTheStoredSignIn() {
         QFETCH(int, isAuthenticated);
         QFETCH(int, rememberMe);
+        QFETCH(bool, token);
         QFETCH(QString, route);
         SharedPref &store = SharedPref::preferences();
         const auto put = [&store](const QString &key, int value) {
@@ -64,6 +68,10 @@ private Q_SLOTS:
         };
         put(QStringLiteral("isAuthenticated"), isAuthenticated);
         put(QStringLiteral("rememberMe"), rememberMe);
+        if (token)
+            store.setString(QStringLiteral("accessToken"), QStringLiteral("dev-token"));
+        else
+            store.removePreference(QStringLiteral("accessToken"));
 
         FakeClock clock;
         QStringList opened;
@@ -79,8 +87,9 @@ private Q_SLOTS:
     }
 
     void destinationRule() {
-        QCOMPARE(SplashNavigation::destination(true, true), QStringLiteral("/home"));
-        QCOMPARE(SplashNavigation::destination(true, false), QStringLiteral("/login"));
+        QCOMPARE(SplashNavigation::destination(true, true, true), QStringLiteral("/home"));
+        QCOMPARE(SplashNavigation::destination(true, true, false), QStringLiteral("/login"));
+        QCOMPARE(SplashNavigation::destination(true, false, true), QStringLiteral("/login"));
         QCOMPARE(SplashNavigation::consoleLine(true, false),
                  QStringLiteral("isRememberMe: false, isAuthinticated: true"));
     }

@@ -279,6 +279,16 @@ private Q_SLOTS:
         QTest::newRow("no session in the answer, english")
             << "en" << QByteArray(R"({"status":true,"data":{"access_token":"tok-half"}})") << "Sign In Failed"
             << "Invalid response from server";
+        // A captive portal's page answered with 200.
+        QTest::newRow("a page instead of an answer, english")
+            << "en" << QByteArray("<html><body>Sign in to the hotel network</body></html>") << "Sign In Failed"
+            << "Invalid response from server";
+        QTest::newRow("a page instead of an answer, arabic")
+            << "ar" << QByteArray("<html><body>Sign in to the hotel network</body></html>") << "فشل تسجيل الدخول"
+            << "استجابة غير صالحة من الخادم";
+        QTest::newRow("a wrong type in the answer")
+            << "en" << QByteArray(R"({"status":true,"data":{"access_token":"tok","sip":"none"}})") << "Sign In Failed"
+            << "Invalid response from server";
     }
 
     void failedSignInIsWordedByTheScreen() {
@@ -287,7 +297,8 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, message);
         if (!answer.isEmpty())
-            server_.addFault({QStringLiteral("acme"), QStringLiteral("/api/login"), 200, answer});
+            server_.addFault({QStringLiteral("acme"), QStringLiteral("/api/login"), 200, answer,
+                              answer.startsWith('<') ? "text/html" : "application/json"});
         await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), storedLanguage));
         const std::optional<AppLocale> resolved = AppLocalizationsSetup::localeResolutionCallback(
             AppLocale::fromName(storedLanguage), AppLocalizationsSetup::supportedLocales());
@@ -314,22 +325,42 @@ private Q_SLOTS:
 
     void goodSignInWelcomesAndOpensTheWorkspace_data() {
         QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("greeting");
         QTest::newRow("english") << "en"
+                                 << "Acme"
+                                 << "Agent@Acme.test"
+                                 << "Agent#1001"
                                  << "Welcome Back\nHello Amira, you have successfully signed in.";
         QTest::newRow("arabic") << "ar"
+                                << "Acme"
+                                << "Agent@Acme.test"
+                                << "Agent#1001"
                                 << "مرحباً بعودتك\nمرحباً Amira، لقد سجلت الدخول بنجاح.";
+        // "dashboard" after sign-in, no PBX address, a distributed SIP type, auto-answer forced, no last
+        // name: the workspace still opens, and its redirect decides what the rights give.
+        QTest::newRow("a screen name the workspace does not know")
+            << "en"
+            << "globex"
+            << "agent@globex.test"
+            << "Agent#1003"
+            << "Welcome Back\nHello Lina, you have successfully signed in.";
     }
 
     // The holder says who signed in; the screen greets in its own language.
     void goodSignInWelcomesAndOpensTheWorkspace() {
         QFETCH(QString, language);
+        QFETCH(QString, company);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
         await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), language));
         Screen screen({1400, 900}, language);
         DesktopFormPanel *panel = screen.panel();
-        screen.type(panel->companyField(), QStringLiteral("Acme"));
-        screen.type(panel->emailField(), QStringLiteral("Agent@Acme.test"));
-        screen.type(panel->passwordField(), QStringLiteral("Agent#1001"));
+        screen.type(panel->companyField(), company);
+        screen.type(panel->emailField(), email);
+        screen.type(panel->passwordField(), password);
         screen.click(panel->signInButton());
 
         AppDialogView *dialog = waitForMessageDialog(panel);
@@ -338,10 +369,62 @@ private Q_SLOTS:
         QVERIFY(SharedPref::preferences().getBool(QStringLiteral("isAuthenticated")));
         const QList<SavedUser> saved = SavedUsersService::instance().getSavedUsers();
         QCOMPARE(saved.size(), 1);
-        QCOMPARE(saved.first().uniqueId(), QStringLiteral("acme|agent@acme.test"));
+        QCOMPARE(saved.first().uniqueId(), company.toLower() + QLatin1Char('|') + email.toLower());
         // The saved account appears in the strip at once.
         QCOMPARE(panel->savedUsersStrip()->cards().size(), 1);
 
+        pressDialogButton(dialog);
+        QTRY_VERIFY(dynamic_cast<LayoutScreen *>(screen.navigator->topPage()) != nullptr);
+    }
+
+    // The fields stay live while the request and the SIP registration wait: what was sent is what is
+    // stored, remembered and saved, not what the agent typed or picked meanwhile.
+    void retypingDuringTheWaitChangesNothingStored_data() {
+        QTest::addColumn<bool>("pickAnother"); // pick a saved card, else type over the fields
+        QTest::newRow("typed over") << false;
+        QTest::newRow("another account picked") << true;
+    }
+
+    void retypingDuringTheWaitChangesNothingStored() {
+        QFETCH(bool, pickAnother);
+        await(SavedUsersService::instance().saveUser(
+            SavedUser(QStringLiteral("globex"), QStringLiteral("other@globex.test"), QStringLiteral("Other#9"))));
+        server_.addFault({QStringLiteral("acme"), QStringLiteral("/api/login"), 200, QByteArray(acceptedHomeAnswer),
+                          "application/json", std::chrono::milliseconds(400)});
+        Screen screen({1400, 900});
+        DesktopFormPanel *panel = screen.panel();
+        screen.click(panel->rememberMeBox()->findChild<QLabel *>(QStringLiteral("checkboxLabel")));
+        QVERIFY(screen.cubit().state().rememberMe);
+        screen.type(panel->companyField(), QStringLiteral("acme"));
+        screen.type(panel->emailField(), QStringLiteral("agent@acme.test"));
+        screen.type(panel->passwordField(), QStringLiteral("Agent#1001"));
+        const qsizetype before = loginRequests();
+        screen.click(panel->signInButton());
+        QTRY_COMPARE(loginRequests(), before + 1);
+        if (pickAnother) {
+            screen.click(panel->savedUsersStrip()->cards().first());
+            QCOMPARE(screen.cubit().state().company, QStringLiteral("globex"));
+        } else {
+            screen.type(panel->companyField(), QStringLiteral("x"));
+            screen.type(panel->passwordField(), QStringLiteral("-retyped"));
+            QCOMPARE(screen.cubit().state().company, QStringLiteral("acmex"));
+        }
+
+        AppDialogView *dialog = waitForMessageDialog(panel);
+        QVERIFY(dialog);
+        SharedPref &prefs = SharedPref::preferences();
+        QCOMPARE(prefs.getString(QStringLiteral("myDomain")), QStringLiteral("acme"));
+        QCOMPARE(prefs.getString(QStringLiteral("loginCompany")), QStringLiteral("acme"));
+        QCOMPARE(prefs.getString(QStringLiteral("loginEmail")), QStringLiteral("agent@acme.test"));
+        QCOMPARE(prefs.getString(QStringLiteral("loginPassword")), QStringLiteral("Agent#1001"));
+        QCOMPARE(prefs.getString(QStringLiteral("serverMode")), QStringLiteral("local"));
+        const QList<SavedUser> saved = SavedUsersService::instance().getSavedUsers();
+        QCOMPARE(saved.first().uniqueId(), QStringLiteral("acme|agent@acme.test"));
+        QCOMPARE(saved.first().password(), QStringLiteral("Agent#1001"));
+        for (const SavedUser &user : saved) {
+            if (user.company() == u"globex")
+                QCOMPARE(user.password(), QStringLiteral("Other#9"));
+        }
         pressDialogButton(dialog);
         QTRY_VERIFY(dynamic_cast<LayoutScreen *>(screen.navigator->topPage()) != nullptr);
     }

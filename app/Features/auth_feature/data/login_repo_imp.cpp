@@ -2,6 +2,8 @@
 
 #include "core/networking/api_service.h"
 #include "core/networking/error_handler.h"
+#include "core/utils/error_text.h"
+#include "core/utils/print_line.h"
 
 namespace {
 
@@ -66,6 +68,12 @@ ApiErrorModel mapped(std::exception_ptr error) {
 
 } // namespace
 
+ApiErrorModel LoginRepoImp::unreadableAnswer() {
+    return ApiErrorModel{QStringLiteral("Invalid response from server"), 200};
+}
+
+bool LoginRepoImp::isUnreadableAnswer(const ApiErrorModel &error) { return error.code && *error.code == 200; }
+
 ApiErrorModel LoginRepoImp::errorFromBody(const std::optional<QByteArray> &body, std::optional<int> status,
                                           const QString &fallback) {
     ApiErrorModel model;
@@ -90,8 +98,19 @@ QCoro::Task<ApiResult<LoginResponse>> LoginRepoImp::login(LoginRequestBody body)
     try {
         QCoro::Task<HttpResponse> request = api_->login(body.toJson());
         const HttpResponse response = co_await std::move(request);
-        if (response.statusCode == 200)
-            co_return ApiResult<LoginResponse>::success(LoginResponse::fromJson(response.json()));
+        if (response.statusCode == 200) {
+            std::optional<LoginResponse> answer;
+            try {
+                answer = LoginResponse::fromJson(response.json());
+            } catch (...) {
+                // A captive portal's page, say: the server did not answer as a sign-in answers.
+                printLine(QStringLiteral("[LoginRepo] Unreadable sign-in answer: ") +
+                          errorText(std::current_exception()));
+            }
+            if (!answer)
+                co_return ApiResult<LoginResponse>::failure(unreadableAnswer());
+            co_return ApiResult<LoginResponse>::success(std::move(*answer));
+        }
         co_return ApiResult<LoginResponse>::failure(errorFromBody(response.body, response.statusCode, QString()));
     } catch (const HttpException &error) {
         // A time-out keeps its meaning (ErrorHandler's "timeoutError") instead of the client's own words.

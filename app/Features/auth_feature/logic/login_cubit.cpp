@@ -89,8 +89,10 @@ QString LoginCubit::companyBaseUrl() const {
     return tenantBaseUrl(state().serverMode == ServerMode::local, state().company);
 }
 
-QString LoginCubit::companyOriginUrl() const {
-    QString origin = companyBaseUrl();
+QString LoginCubit::companyOriginUrl() const { return originUrlOf(state()); }
+
+QString LoginCubit::originUrlOf(const LoginState &form) {
+    QString origin = tenantBaseUrl(form.serverMode == ServerMode::local, form.company);
     origin.chop(4); // "/api"
     return origin;
 }
@@ -212,7 +214,7 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
     // The frame keeps the client, so the request may end after the holder is gone.
     const std::shared_ptr<HttpClient> client = client_;
     try {
-        ApiService api(*client, adjustUrl(companyBaseUrl()));
+        ApiService api(*client, adjustUrl(tenantBaseUrl(started.serverMode == ServerMode::local, started.company)));
         LoginRepoImp repository(api);
         QCoro::Task<ApiResult<LoginResponse>> login =
             repository.login(LoginRequestBody{started.email, started.password, QString()});
@@ -231,6 +233,15 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
         fail(SignInFailureKind::timedOut);
         co_return;
     }
+    if (!result->value() && LoginRepoImp::isUnreadableAnswer(*result->error())) {
+        fail(SignInFailureKind::invalidResponse);
+        co_return;
+    }
+    // A failure that only the error table could name ("defaultError"): no words for the agent.
+    if (!result->value() && result->error()->message == QLatin1String(ResponseMessage::DEFAULT)) {
+        fail(SignInFailureKind::unexpected);
+        co_return;
+    }
     if (!result->value()) {
         fail(SignInFailureKind::refused,
              result->error()->message.value_or(QString()).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed());
@@ -243,7 +254,7 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
 
     bool failed = false;
     try {
-        QCoro::Task<void> steps = onSignedIn(*result->value(), context);
+        QCoro::Task<void> steps = onSignedIn(*result->value(), context, started);
         co_await std::move(steps);
     } catch (...) {
         printLine(QStringLiteral("[LoginCubit] Sign-in steps failed: ") + errorText(std::current_exception()));
@@ -255,10 +266,12 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
         fail(SignInFailureKind::unexpected);
 }
 
-QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignInContext> context) {
+// sent: the form as the sign-in sent it. The fields stay live during the waits, and a retyped password
+// or a picked account must not become the stored session or the saved and remembered credentials.
+QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignInContext> context, LoginState sent) {
     QPointer<LoginCubit> self(this);
     const LoginData &data = *response.data;
-    QCoro::Task<void> storing = storeSignInData(data);
+    QCoro::Task<void> storing = storeSignInData(data, sent);
     co_await std::move(storing);
     if (!self || isClosed())
         co_return;
@@ -266,7 +279,7 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
     if (const auto &registerSip = SessionHooks::instance().registerSip) {
         std::exception_ptr failure;
         try {
-            QCoro::Task<void> registration = registerSip(*data.accessToken, companyOriginUrl());
+            QCoro::Task<void> registration = registerSip(*data.accessToken, originUrlOf(sent));
             co_await std::move(registration);
         } catch (...) {
             failure = std::current_exception();
@@ -277,9 +290,8 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
             co_return;
     }
 
-    const LoginState signedIn = state();
-    if (signedIn.rememberMe)
-        rememberCredentials(signedIn);
+    if (sent.rememberMe)
+        rememberCredentials(sent);
 
     const QString firstName = data.user ? data.user->firstName().value_or(QString()) : QString();
     const QString lastName = data.user ? data.user->lastName().value_or(QString()) : QString();
@@ -287,8 +299,8 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
     std::optional<QString> displayName;
     if (!fullName.isEmpty())
         displayName = fullName;
-    QCoro::Task<void> saving = SavedUsersService::instance().saveUser(
-        SavedUser(signedIn.company, signedIn.email, signedIn.password, displayName));
+    QCoro::Task<void> saving =
+        SavedUsersService::instance().saveUser(SavedUser(sent.company, sent.email, sent.password, displayName));
     co_await std::move(saving);
     if (!self || isClosed())
         co_return;
@@ -303,15 +315,17 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
     const bool continued = co_await std::move(dialog);
     if (!self || isClosed())
         co_return;
-    const QString screen = data.uiConstructor ? data.uiConstructor->screenAfterLogin.value_or(QString()) : QString();
-    if (continued && onScreen(context) && (screen == QLatin1String("phone") || screen == QLatin1String("home")))
+    // A signed-in agent always enters the workspace, whatever screen the company names ("dashboard"
+    // included): its redirect picks the section the rights give, or the restricted screen.
+    if (continued && onScreen(context))
         context->replaceRoute(QStringLiteral("/home"));
 }
 
-QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data) {
-    // Read before the first wait: storing is all-or-nothing, so it runs to its end even if the holder goes.
-    const QString company = state().company;
-    const bool rememberMe = state().rememberMe;
+QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data, const LoginState &sent) {
+    // Copied before the first wait: storing is all-or-nothing, so it runs to its end even if the holder goes.
+    const QString company = sent.company;
+    const bool rememberMe = sent.rememberMe;
+    const ServerMode serverMode = sent.serverMode;
     SharedPref &store = prefs();
     QCoro::Task<void> tokenWrite = store.setString(keys::accessToken, *data.accessToken);
     co_await std::move(tokenWrite);
@@ -331,6 +345,9 @@ QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data) {
     store.setString(QStringLiteral("registerUrl"), *sip.registerUrl);
     store.setString(QStringLiteral("socketUrl"), *sip.socketUrl);
     store.setString(QStringLiteral("myDomain"), company);
+    // The server the session lives on, even when the toggle moved during the wait.
+    store.setString(keys::serverMode,
+                    serverMode == ServerMode::local ? QStringLiteral("local") : QStringLiteral("cloud"));
     const QString pbx = sip.pbxUrl.value_or(QString()).trimmed();
     store.setString(keys::pbxUrl, pbx.isEmpty() ? company : pbx);
     store.setString(keys::sipTransport, sipTransportFor(sip.sipCommunicationType));

@@ -52,8 +52,10 @@ public:
     QString companyOriginUrl() const;
 
 private:
-    QCoro::Task<void> onSignedIn(LoginResponse response, QPointer<SignInContext> context);
-    QCoro::Task<void> storeSignInData(const LoginData &data);
+    QCoro::Task<void> onSignedIn(LoginResponse response, QPointer<SignInContext> context, LoginState sent);
+    QCoro::Task<void> storeSignInData(const LoginData &data, const LoginState &sent);
+    // scheme://company.serviceDomain of a form, such as the one a sign-in sent.
+    static QString originUrlOf(const LoginState &form);
     void rememberCredentials(const LoginState &state) const;
     void fail(SignInFailureKind kind, QString serverMessage = {});
 

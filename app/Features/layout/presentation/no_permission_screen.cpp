@@ -3,6 +3,8 @@
 #include "Features/layout/logic/permission_recheck.h"
 #include "Features/layout/presentation/workspace_icons.h"
 #include "Features/layout/presentation/workspace_look.h"
+#include "Features/settings_feature/presentation/settings_texts.h"
+#include "Features/settings_feature/presentation/sign_out_dialog.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
 #include "core/utils/run_detached.h"
@@ -31,6 +33,7 @@ const QColor badgeRed{0xE5, 0x48, 0x4D};
 const QColor badgeAmber{0xF5, 0xA6, 0x23};
 const QColor badgeIndigo{0x5C, 0x6B, 0xC0};
 const QColor blobBlue{0x3B, 0x82, 0xF6};
+const QColor leaveRed{0xEF, 0x44, 0x44};
 
 // A value swinging between 0 and 1 and back over period ms (ease in-out).
 double swing(qint64 elapsedMs, int periodMs) {
@@ -216,6 +219,29 @@ private:
     qint64 elapsed_ = 0;
 };
 
+// "Sign Out": a quiet red text button under the card's two actions.
+class RestrictedSignOutButton : public QAbstractButton {
+public:
+    RestrictedSignOutButton(const QString &text, QWidget *parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("restrictedSignOut"));
+        setText(text);
+        setAccessibleName(text);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        QFont font = this->font();
+        font.setPixelSize(14);
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        painter.setPen(isDown() ? leaveRed.darker(120) : leaveRed);
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("⎋  ") + text());
+    }
+};
+
 // The card's frame: the theme's panel, translucent over the background, rounded.
 class RestrictedCard : public QWidget {
 public:
@@ -384,6 +410,11 @@ NoPermissionScreen::NoPermissionScreen(QWidget *parent)
     connect(checkAgain_, &QAbstractButton::clicked, this, [this] { runDetached(recheck_->checkPermissions(true)); });
     connect(recheck_, &PermissionRecheck::checkingChanged, checkAgain_, &CheckAgainButton::setChecking);
     column->addWidget(checkAgain_);
+    // Without it an account with no rights could never leave: the stored session brings it back here
+    // at every start, and no one else could sign in at this desk.
+    auto *signOut = new RestrictedSignOutButton(settings_texts::pick(this, settings_texts::signOut), card_);
+    connect(signOut, &QAbstractButton::clicked, this, [this] { confirmSignOut(this, ActiveTheme::of(this).isDark()); });
+    column->addWidget(signOut);
 
     copiedBar_ = new EmailCopiedBar(this);
     copiedBar_->hide();
@@ -437,8 +468,11 @@ void NoPermissionScreen::holdAnimationsAt(qint64 elapsedMs) {
 void NoPermissionScreen::tick() {
     const qint64 now = moment();
     static_cast<LockEmblem *>(lockIcon_)->setMoment(now);
-    for (ContactButton *button : findChildren<ContactButton *>())
-        button->setMoment(now);
+    // By name: ContactButton has no meta-object of its own, so findChildren<ContactButton *> would
+    // match every button of the card and write its moment into buttons of other kinds.
+    const auto contacts = findChildren<QAbstractButton *>(QStringLiteral("contactAccountManager"));
+    for (QAbstractButton *button : contacts)
+        static_cast<ContactButton *>(button)->setMoment(now);
     // Only what the blobs covered and cover now.
     QRegion changed;
     for (int i = 0; i < int(std::size(blobPlaces)); ++i) {

@@ -35,7 +35,8 @@ private:
 
 // Fills the window while the app mode is noPermission: the account has no permissions. It
 // re-checks every 5 seconds and on "Check Again", and switches the app mode as soon as the list
-// grants the dashboard or the phone. The texts are English only. Its ambient animations run only
+// grants the dashboard or the phone; its "Sign Out" leaves for another account (the settings'
+// confirmation and words). The other texts are English only. Its ambient animations run only
 // while it can be seen.
 class NoPermissionScreen : public QWidget {
     Q_OBJECT

@@ -4,8 +4,8 @@ namespace {
 QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 } // namespace
 
-QString SplashNavigation::destination(bool isAuthenticated, bool rememberMe) {
-    return isAuthenticated && rememberMe ? QStringLiteral("/home") : QStringLiteral("/login");
+QString SplashNavigation::destination(bool isAuthenticated, bool rememberMe, bool hasToken) {
+    return isAuthenticated && rememberMe && hasToken ? QStringLiteral("/home") : QStringLiteral("/login");
 }
 
 QString SplashNavigation::consoleLine(bool isAuthenticated, bool rememberMe) {

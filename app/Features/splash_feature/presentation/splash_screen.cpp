@@ -28,6 +28,18 @@ bool storedFlag(const QString &key) {
     }
 }
 
+// A token that is blank counts as none.
+bool storedToken() {
+    const SharedPref &store = SharedPref::preferences();
+    if (!store.isOpen())
+        return false;
+    try {
+        return !store.getString(SplashNavigation::tokenKey).value_or(QString()).trimmed().isEmpty();
+    } catch (const PreferenceError &) {
+        return false;
+    }
+}
+
 } // namespace
 
 SplashScreen::SplashScreen(QWidget *parent) : SplashScreen(&SplashScreen::replaceInNavigator, parent) {}
@@ -53,7 +65,7 @@ void SplashScreen::onStateChanged() {
     const bool isAuthenticated = storedFlag(SplashNavigation::authenticatedKey);
     const bool rememberMe = storedFlag(SplashNavigation::rememberMeKey);
     printLine(SplashNavigation::consoleLine(isAuthenticated, rememberMe));
-    replaceRoute_(this, SplashNavigation::destination(isAuthenticated, rememberMe));
+    replaceRoute_(this, SplashNavigation::destination(isAuthenticated, rememberMe, storedToken()));
 }
 
 void SplashScreen::replaceInNavigator(QWidget *page, const QString &routeName) {

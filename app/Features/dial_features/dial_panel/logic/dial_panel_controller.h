@@ -54,6 +54,11 @@ public:
     void setStreamOpener(StreamOpener opener) { openStream_ = std::move(opener); }
     void setMicrophonePermission(MicrophonePermission permission) { microphonePermission_ = std::move(permission); }
 
+    // The sign-out: nothing of the agent who leaves stays for the next one. The number and the name
+    // handed over, the last call's number, a listen-in, and a call still tracked (its late events
+    // and its record are dropped; the SIP stop ends it).
+    void forgetSignedInUser();
+
     // Number entry: every edit of the dial view's field.
     void setNumber(const QString &text);
     void setShowInCallKeypad(bool shown);

@@ -1,0 +1,81 @@
+#include "Features/settings_feature/presentation/sign_out_dialog.h"
+
+#include "Features/settings_feature/presentation/settings_parts.h"
+#include "Features/settings_feature/presentation/settings_texts.h"
+#include "core/services/session_manager.h"
+#include "core/utils/run_detached.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace settings_texts;
+
+namespace {
+
+const QColor confirmationRed(0xEF, 0x44, 0x44);
+
+// Asks before signing out: answers true to sign out.
+class SignOutDialog : public QDialog {
+public:
+    SignOutDialog(bool isDark, QWidget *parent) : QDialog(parent) {
+        setObjectName(QStringLiteral("signOutDialog"));
+        setModal(true);
+        setWindowTitle(pick(parent, signOut));
+        const SettingsLook look = SettingsLook::of(isDark);
+        setStyleSheet(QStringLiteral("QDialog#signOutDialog { background: %1; }").arg(look.card.name()));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 20, 24, 20);
+        column->setSpacing(12);
+        auto *head = new QHBoxLayout;
+        auto *icon = new QLabel(QStringLiteral("⎋"));
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setFixedSize(44, 44);
+        icon->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 12px; font-size: 20px;")
+                                .arg(confirmationRed.name()));
+        head->addWidget(icon);
+        auto *titles = new QVBoxLayout;
+        auto *heading = new QLabel(pick(parent, signOut));
+        heading->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(look.text.name()));
+        titles->addWidget(heading);
+        titles->addWidget(settings_parts::note(pick(parent, confirmAction), look));
+        head->addLayout(titles, 1);
+        auto *close = new QPushButton(QStringLiteral("✕"));
+        close->setObjectName(QStringLiteral("signOutClose"));
+        close->setFlat(true);
+        connect(close, &QPushButton::clicked, this, &QDialog::reject);
+        head->addWidget(close, 0, Qt::AlignTop);
+        column->addLayout(head);
+        QLabel *warning =
+            settings_parts::note(QStringLiteral("⚠ ") + pick(parent, signOutQuestion), look, QColor(0xF5, 0x9E, 0x0B));
+        warning->setStyleSheet(warning->styleSheet() + QStringLiteral(" font-size: 14px; padding: 10px;"));
+        column->addWidget(warning);
+        column->addWidget(settings_parts::note(QStringLiteral("⏻  ") + pick(parent, sessionEnds), look));
+        column->addWidget(settings_parts::note(QStringLiteral("🔑  ") + pick(parent, credentialsNeeded), look));
+        auto *buttons = new QHBoxLayout;
+        QPushButton *stay =
+            settings_parts::button(QStringLiteral("← ") + pick(parent, staySignedIn), look.muted, false);
+        stay->setObjectName(QStringLiteral("staySignedIn"));
+        connect(stay, &QPushButton::clicked, this, &QDialog::reject);
+        QPushButton *leave = settings_parts::button(pick(parent, signOut), confirmationRed, true);
+        leave->setObjectName(QStringLiteral("confirmSignOut"));
+        connect(leave, &QPushButton::clicked, this, &QDialog::accept);
+        buttons->addWidget(stay, 1);
+        buttons->addWidget(leave, 1);
+        column->addLayout(buttons);
+        setMinimumWidth(420);
+    }
+};
+
+QCoro::Task<void> signOutNow() { co_await SessionManager::instance().signOut(SignOutPlan::agent()); }
+
+} // namespace
+
+void confirmSignOut(QWidget *view, bool isDark) {
+    auto *dialog = new SignOutDialog(isDark, view);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, view, [] { runDetached(signOutNow()); });
+    dialog->open();
+}
