@@ -275,4 +275,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(SwitchingUsersTest)
-#include "test_switching_users.moc"
+#include "test_next_user.moc"
