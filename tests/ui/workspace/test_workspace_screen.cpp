@@ -48,6 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
