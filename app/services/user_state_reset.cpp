@@ -5,6 +5,7 @@
 #include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/layout/logic/current_permissions.h"
+#include "core/app/app_mode.h"
 #include "core/di/service_locator.h"
 
 void forgetSignedInUserState() {
@@ -19,4 +20,7 @@ void forgetSignedInUserState() {
     leads.leadCreatedForPhone.setValue(std::nullopt);
     CallLogsViewHandoffs::instance().pendingCallLog.setValue(std::nullopt);
     CallHistoryRepository::instance().reset();
+    // The next agent's rights pick the mode; until they answer, the workspace's spinner, not the last
+    // agent's restricted screen or narrow phone-only window.
+    appModeNotifier().setValue(AppMode::phoneAndDashboard);
 }

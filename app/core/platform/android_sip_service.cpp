@@ -188,7 +188,8 @@ QCoro::Task<void> AndroidSipService::registerAccount(QString extension, QString 
         transport);
     // Another account's registration goes first: the engine would keep it and skip this one.
     if (isRegistered_) {
-        QCoro::Task<void> previous = unregister();
+        QCoro::Task<void> previous = unregister(); // runs up to its first wait, clearing the mark
+        registering_ = true;                       // so that a second register() meanwhile does nothing
         co_await std::move(previous);
     }
     // Marked before the permission wait, so that a second register() meanwhile does nothing.

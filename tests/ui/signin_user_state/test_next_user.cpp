@@ -267,6 +267,8 @@ private Q_SLOTS:
         confirmSignOut();
         QVERIFY(!switchingPrefs().containPreference(QStringLiteral("accessToken")));
         QVERIFY(!switchingPrefs().getBool(QStringLiteral("isAuthenticated")));
+        // The next agent starts on the workspace's spinner, not on this one's restricted screen.
+        QVERIFY(currentAppMode() == AppMode::phoneAndDashboard);
 
         signInThroughTheForm(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
         QTRY_VERIFY_WITH_TIMEOUT(root_->findChild<DashboardLayoutScreen *>(), networkWaitMs);

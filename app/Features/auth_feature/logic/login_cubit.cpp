@@ -154,6 +154,8 @@ void LoginCubit::setPasswordVisibility(bool visible) {
 void LoginCubit::togglePasswordVisibility() { setPasswordVisibility(!state().passwordVisibility); }
 
 void LoginCubit::updateServerMode(ServerMode mode) {
+    if (state().isLoading)
+        return; // the sign-in under way stores the server it was sent to
     LoginState next = state();
     next.serverMode = mode;
     prefs().setString(keys::serverMode, mode == ServerMode::local ? QStringLiteral("local") : QStringLiteral("cloud"));

@@ -100,6 +100,9 @@ QCoro::Task<void> BottomNavigationCubit::fetchUserPermissions() {
     --inFlight_;
     if (isClosed() || fetch != latestFetch_)
         co_return;
+    // An answer for a session that ended meanwhile (a sign-out) must not bring its rights back.
+    if (!preferences.isOpen() || preferences.getString(QStringLiteral("accessToken")) != token)
+        co_return;
 
     if (result.value()) {
         applyPermissions(*result.value());
