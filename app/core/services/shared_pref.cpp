@@ -3,8 +3,6 @@
 #include "core/services/credential_store.h"
 #include "core/utils/print_line.h"
 
-#include <QCoroSignal>
-
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -207,9 +205,16 @@ QCoro::Task<void> SharedPref::clearPreferences() {
 }
 
 QCoro::Task<void> SharedPref::flush() {
-    const quint64 awaited = secretWritesIssued_;
-    while (secretWritesFinished_ < awaited)
-        co_await qCoro(this, &SharedPref::secretWriteFinished);
+    QCoro::Task<void> finishing = untilSecretWriteFinished(secretWritesIssued_);
+    co_await std::move(finishing);
+}
+
+QCoro::Task<void> SharedPref::untilSecretWriteFinished(quint64 number) {
+    if (secretWritesFinished_ >= number)
+        co_return;
+    Completer<bool> finished;
+    secretWriteWaiters_.emplace(number, finished);
+    co_await finished;
 }
 
 QCoro::Task<void> SharedPref::persistSecret(QString key, std::optional<QString> value) {
@@ -218,8 +223,8 @@ QCoro::Task<void> SharedPref::persistSecret(QString key, std::optional<QString> 
     const quint64 number = ++secretWritesIssued_;
     if (!drainingSecretWrites_)
         drainSecretWrites();
-    while (secretWritesFinished_ < number)
-        co_await qCoro(this, &SharedPref::secretWriteFinished);
+    QCoro::Task<void> finishing = untilSecretWriteFinished(number);
+    co_await std::move(finishing);
 }
 
 QCoro::Task<void> SharedPref::drainSecretWrites() {
@@ -239,7 +244,13 @@ QCoro::Task<void> SharedPref::drainSecretWrites() {
         }
         if (failure)
             markCredentialStoreUnavailable(*failure);
-        Q_EMIT secretWriteFinished(++secretWritesFinished_);
+        ++secretWritesFinished_;
+        while (!secretWriteWaiters_.empty() && secretWriteWaiters_.begin()->first <= secretWritesFinished_) {
+            Completer<bool> waiter = secretWriteWaiters_.begin()->second;
+            secretWriteWaiters_.erase(secretWriteWaiters_.begin());
+            waiter.complete(true);
+        }
+        Q_EMIT secretWriteFinished(secretWritesFinished_);
     }
     drainingSecretWrites_ = false;
 }

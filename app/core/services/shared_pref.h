@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/completer.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -83,6 +85,7 @@ private:
     QCoro::Task<void> store(QString key, QVariant value);
     QCoro::Task<void> persistSecret(QString key, std::optional<QString> value);
     QCoro::Task<void> drainSecretWrites();
+    QCoro::Task<void> untilSecretWriteFinished(quint64 number);
     void markCredentialStoreUnavailable(const QString &reason);
 
     std::unique_ptr<QSettings> settings_;
@@ -96,6 +99,9 @@ private:
     quint64 secretWritesIssued_ = 0;
     quint64 secretWritesFinished_ = 0;
     bool drainingSecretWrites_ = false;
+    // Each waiter is resumed once, when the write it waits for is done. A queued signal wait would be
+    // told once per write finished meanwhile, and told again after its coroutine had gone on.
+    std::multimap<quint64, Completer<bool>> secretWriteWaiters_;
     std::map<QString, QVariant> values_;
     bool credentialStoreAvailable_ = true;
     QString credentialStoreProblem_;
