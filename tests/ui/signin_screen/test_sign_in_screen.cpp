@@ -41,6 +41,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
+
 using server_test::await;
 
 namespace {
@@ -402,7 +404,12 @@ private Q_SLOTS:
         screen.click(panel->signInButton());
         QTRY_COMPARE(loginRequests(), before + 1);
         if (pickAnother) {
-            screen.click(panel->savedUsersStrip()->cards().first());
+            const QList<WindowsSavedUserCard *> cards = panel->savedUsersStrip()->cards();
+            const auto globex = std::find_if(cards.begin(), cards.end(), [](WindowsSavedUserCard *card) {
+                return card->user().company() == u"globex";
+            });
+            QVERIFY(globex != cards.end());
+            screen.click(*globex);
             QCOMPARE(screen.cubit().state().company, QStringLiteral("globex"));
         } else {
             screen.type(panel->companyField(), QStringLiteral("x"));
