@@ -1,5 +1,7 @@
 #include "core/utils/json_utils.h"
 
+#include "core/utils/whole_number.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -27,6 +29,27 @@ QString text(const Json &value) {
     if (value.is_null())
         return {};
     return QString::fromStdString(value.dump());
+}
+
+std::optional<int64_t> wholeNumber(double value) {
+    const double whole = std::trunc(value);
+    // -2^63 fits and 2^63 does not; every double in between converts exactly.
+    if (!std::isfinite(whole) || whole < -9223372036854775808.0 || whole >= 9223372036854775808.0)
+        return std::nullopt;
+    return int64_t(whole);
+}
+
+std::optional<int64_t> wholeNumber(const Json &value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<uint64_t>();
+        return number <= uint64_t(std::numeric_limits<int64_t>::max()) ? std::optional<int64_t>(int64_t(number))
+                                                                       : std::nullopt;
+    }
+    if (value.is_number_integer())
+        return value.get<int64_t>();
+    if (value.is_number_float())
+        return wholeNumber(value.get<double>());
+    return std::nullopt;
 }
 
 const Json *field(const Json &object, std::string_view key) {

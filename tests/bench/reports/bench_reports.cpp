@@ -1,23 +1,31 @@
 // Each performance page with the largest report (200 agents, 50 queues, 90 days), offscreen: from the answer's
-// bytes, as the reporting server sends them, through reading and the holder's emission to the page laid out
-// and painted into a window-sized image. Wall time, median of the runs. The last line reads
+// bytes, as the reporting server sends them, through the production reading (parsed and read into records on a
+// worker, as the report's repository does), the holder's emission on the UI thread and the page laid out and
+// painted into a window-sized image. Wall time, median of the runs; the UI thread's part (emission, layout,
+// paint) is its block, and the longest of them is printed. Parse and read are also timed apart. The last line
+// reads
 //   report_render_ms inbound=… outbound=…
+#include "Features/reporting_features/performance_features/data/performance_reading.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
 #include "Features/reporting_features/performance_features/presentation/windows_performance_view.h"
 #include "core/app/app_environment.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/large_json.h"
+#include "core/utils/off_thread.h"
 #include "integration/crm_data/crm_test_server.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -55,24 +63,72 @@ QByteArray answerBytes(CrmTestServer &server, const char *path) {
     return reply ? reply->body : QByteArray();
 }
 
-// The page's answer read from bytes and handed to the holder; none when bytes is null.
-using BenchShow = void (*)(BenchPerformanceCubit &cubit, const QByteArray *bytes);
+// Awaits a read on the worker, taking only the worker's hand-over from the loop: timers and animation frames
+// of the page are not part of a refresh, and would otherwise run inside its time.
+template <typename T>
+T awaitWorker(QCoro::Task<T> task) {
+    std::optional<T> out;
+    bool failed = false;
+    auto wait = [&out, &failed](QCoro::Task<T> work) -> QCoro::Task<void> {
+        try {
+            out.emplace(co_await std::move(work));
+        } catch (...) {
+            failed = true;
+        }
+    };
+    QCoro::Task<void> waiting = wait(std::move(task));
+    while (!out && !failed) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
+        QThread::yieldCurrentThread();
+    }
+    if (failed)
+        throw std::runtime_error("the worker's read failed");
+    return std::move(*out);
+}
 
-void showInboundBytes(BenchPerformanceCubit &cubit, const QByteArray *bytes) {
+// The page's answer read from bytes on a worker, then handed to the holder; none when bytes is null.
+using BenchShow = void (*)(BenchPerformanceCubit &cubit, const QByteArray *bytes, double *workerMs);
+
+template <typename Response>
+std::optional<Response> readOnWorker(const QByteArray &bytes) {
+    auto read = [bytes] { return performance::readAnswer<Response>(bytes); };
+    performance::Reading<Response> reading = awaitWorker(runOffThread(std::move(read)));
+    return std::move(reading.value);
+}
+
+void showInboundBytes(BenchPerformanceCubit &cubit, const QByteArray *bytes, double *workerMs) {
     if (!bytes)
         return cubit.showInbound(std::nullopt);
-    cubit.showInbound(performance::PerformanceResponse::fromJson(*json::tryParse(bytes->toStdString())));
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<performance::PerformanceResponse> answer = readOnWorker<performance::PerformanceResponse>(*bytes);
+    *workerMs = double(clock.nsecsElapsed()) / 1e6;
+    cubit.showInbound(std::move(answer));
 }
 
-void showOutboundBytes(BenchPerformanceCubit &cubit, const QByteArray *bytes) {
+void showOutboundBytes(BenchPerformanceCubit &cubit, const QByteArray *bytes, double *workerMs) {
     if (!bytes)
         return cubit.showOutbound(std::nullopt);
-    cubit.showOutbound(performance::OutPerformanceResponse::fromJson(*json::tryParse(bytes->toStdString())));
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<performance::OutPerformanceResponse> answer =
+        readOnWorker<performance::OutPerformanceResponse>(*bytes);
+    *workerMs = double(clock.nsecsElapsed()) / 1e6;
+    cubit.showOutbound(std::move(answer));
 }
+
+struct PageTimes {
+    double total = 0;   // median, bytes to painted
+    double worker = 0;  // median, parse and read on the worker, with the hand-over
+    double emitted = 0; // median, the holder's emission and the page's render
+    double layout = 0;
+    double paint = 0;
+    double longestBlock = 0; // the UI thread's longest run of emission, layout and paint
+};
 
 // One page: builds it, waits for its start-up and fade-in, then times the runs.
 template <typename View>
-double timePage(QWidget &window, const QByteArray &bytes, BenchShow show) {
+PageTimes timePage(QWidget &window, const QByteArray &bytes, BenchShow show) {
     auto *cubit = new BenchPerformanceCubit(PerformanceService{}, &window);
     auto *view = new View(cubit, &window);
     window.layout()->addWidget(view);
@@ -82,24 +138,40 @@ double timePage(QWidget &window, const QByteArray &bytes, BenchShow show) {
     while ((!benchSettled(*cubit) || wait.elapsed() < 700) && wait.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> runs;
+    std::vector<double> runs, workers, emits, layouts, paints;
+    double longestBlock = 0;
     for (int run = 0; run < 15; ++run) {
-        show(*cubit, nullptr);
+        double unused = 0;
+        show(*cubit, nullptr, &unused);
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
-        show(*cubit, &bytes);
+        double worker = 0;
+        show(*cubit, &bytes, &worker);
+        const double shown = double(clock.nsecsElapsed()) / 1e6;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window.layout()->activate();
+        const double laidOut = double(clock.nsecsElapsed()) / 1e6;
         QPainter painter(&frame);
         window.render(&painter);
         painter.end();
-        runs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        const double painted = double(clock.nsecsElapsed()) / 1e6;
+        runs.push_back(painted);
+        workers.push_back(worker);
+        emits.push_back(shown - worker);
+        layouts.push_back(laidOut - shown);
+        paints.push_back(painted - laidOut);
+        longestBlock = std::max(longestBlock, painted - worker);
         QCoreApplication::processEvents();
     }
     delete view;
     delete cubit;
-    return median(runs);
+    return {median(runs), median(workers), median(emits), median(layouts), median(paints), longestBlock};
+}
+
+void printPage(const char *name, const PageTimes &times) {
+    std::printf("%s_steps_ms worker_read=%.1f emit=%.1f layout=%.1f paint=%.1f longest_ui_block=%.1f\n", name,
+                times.worker, times.emitted, times.layout, times.paint, times.longestBlock);
 }
 
 } // namespace
@@ -124,21 +196,27 @@ int main(int argc, char **argv) {
     const QByteArray outboundBytes = answerBytes(server, "outPerformance");
     std::printf("answer_bytes inbound=%lld outbound=%lld\n", qlonglong(inboundBytes.size()),
                 qlonglong(outboundBytes.size()));
-    {
+    auto readTimes = [](const char *name, const QByteArray &bytes, auto fromJson) {
         std::vector<double> parses, reads;
         for (int run = 0; run < 10; ++run) {
             QElapsedTimer clock;
             clock.start();
-            const std::optional<Json> parsed = json::tryParse(outboundBytes.toStdString());
+            const std::optional<Json> parsed = json::tryParseLarge(bytes);
             parses.push_back(double(clock.nsecsElapsed()) / 1e6);
-            const auto response = performance::OutPerformanceResponse::fromJson(*parsed);
+            const auto response = fromJson(*parsed);
             reads.push_back(double(clock.nsecsElapsed()) / 1e6 - parses.back());
         }
-        std::printf("outbound_read_ms parse=%.1f records=%.1f\n", median(parses), median(reads));
-    }
-    const double inbound = timePage<WindowsPerformanceView>(window, inboundBytes, showInboundBytes);
-    const double outbound = timePage<WindowsOutPerformanceView>(window, outboundBytes, showOutboundBytes);
-    std::printf("report_render_ms inbound=%.1f outbound=%.1f\n", inbound, outbound);
+        std::printf("%s_read_ms parse=%.1f records=%.1f (on a worker when a report loads)\n", name, median(parses),
+                    median(reads));
+    };
+    readTimes("inbound", inboundBytes, performance::PerformanceResponse::fromJson);
+    readTimes("outbound", outboundBytes, performance::OutPerformanceResponse::fromJson);
+    const PageTimes inbound = timePage<WindowsPerformanceView>(window, inboundBytes, showInboundBytes);
+    const PageTimes outbound = timePage<WindowsOutPerformanceView>(window, outboundBytes, showOutboundBytes);
+    printPage("inbound", inbound);
+    printPage("outbound", outbound);
+    std::printf("goal: each <= 50 ms, no page change blocks the UI thread > 16 ms\n");
+    std::printf("report_render_ms inbound=%.1f outbound=%.1f\n", inbound.total, outbound.total);
     std::fflush(stdout);
     return inboundBytes.isEmpty() || outboundBytes.isEmpty() ? 1 : 0;
 }

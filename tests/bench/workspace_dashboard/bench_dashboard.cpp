@@ -1,8 +1,10 @@
 // One refresh of the overview with 1,000 agents and 200 live channels, from the answer's bytes to the page
-// laid out and painted (offscreen): reading the answer, the holder's emission, the page's render, pending
-// layouts and one synchronous paint of the window. Every step runs on the UI thread, so the longest
-// refresh is also the longest time the thread is blocked. Answers alternate between two versions, as live
-// data does. The last line reads  dashboard_refresh_ms median=… p95=… max=…
+// laid out and painted (offscreen), through the production path: the answer is parsed and read into records on
+// a worker (as the dashboard's repository does), and the UI thread takes the records: the holder's emission,
+// the page's render, pending layouts and one synchronous paint of the window. The refresh time is the wall
+// time of all of it; the UI thread's block is what runs on it (emission, layout, paint). Answers alternate
+// between two versions, as live data does. Parse and read are also timed apart, on the UI thread, for the
+// record. The last line reads  dashboard_refresh_ms median=… p95=… max=…
 #include "Features/dashboard_feature/data/update_status_repo.h"
 #include "Features/dashboard_feature/logic/home_cubit.h"
 #include "Features/dashboard_feature/presentation/home_screen.h"
@@ -15,17 +17,21 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/large_json.h"
+#include "core/utils/off_thread.h"
 #include "dashboard_feed.h"
 #include "dev_server.h"
 #include "unit/server/test_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 #include <vector>
 
 using server_test::await;
@@ -42,6 +48,29 @@ double threadCpuMs() {
 double medianOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Awaits a read on the worker, taking only the worker's hand-over from the loop: timers and animation frames
+// of the page are not part of a refresh, and would otherwise run inside its time.
+template <typename T>
+T awaitWorker(QCoro::Task<T> task) {
+    std::optional<T> out;
+    bool failed = false;
+    auto wait = [&out, &failed](QCoro::Task<T> work) -> QCoro::Task<void> {
+        try {
+            out.emplace(co_await std::move(work));
+        } catch (...) {
+            failed = true;
+        }
+    };
+    QCoro::Task<void> waiting = wait(std::move(task));
+    while (!out && !failed) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
+        QThread::yieldCurrentThread();
+    }
+    if (failed)
+        throw std::runtime_error("the worker's read failed");
+    return std::move(*out);
 }
 
 } // namespace
@@ -105,36 +134,60 @@ int main(int argc, char **argv) {
         answers[size_t(version)].body = QByteArray::fromStdString(answer.dump());
     }
 
-    std::vector<double> times;
-    std::vector<double> cpuTimes;
+    {
+        // Parse and read apart, as a record of where reading time goes.
+        std::vector<double> parses, reads;
+        for (int run = 0; run < 20; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const std::optional<Json> parsed = json::tryParseLarge(answers[size_t(run % 2)].body);
+            parses.push_back(double(clock.nsecsElapsed()) / 1e6);
+            const auto records = dashboard::DashboardResponse::fromJson(*parsed);
+            reads.push_back(double(clock.nsecsElapsed()) / 1e6 - parses.back());
+        }
+        std::printf("dashboard_read_ms parse=%.2f records=%.2f (on a worker during a refresh)\n", medianOf(parses),
+                    medianOf(reads));
+    }
+
+    std::vector<double> times, offThread, renders, layouts, paints, blocks, cpuTimes;
     times.reserve(size_t(runs));
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
         timer.start();
-        ApiResult<dashboard::DashboardResponse> result =
-            dashboard::UpdateStatusRepoImp::dashboardFrom(answers[size_t(run % 2)]);
-        const qint64 parsed = timer.nsecsElapsed();
+        const HttpResponse &answer = answers[size_t(run % 2)];
+        auto read = [answer] { return dashboard::UpdateStatusRepoImp::dashboardFrom(answer); };
+        ApiResult<dashboard::DashboardResponse> result = awaitWorker(runOffThread(std::move(read)));
+        const qint64 read_ = timer.nsecsElapsed();
+        const double cpuStart = threadCpuMs();
         screen->cubit()->showDashboard(std::move(result));
         const qint64 rendered = timer.nsecsElapsed();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const qint64 laidOut = timer.nsecsElapsed();
         window.repaint();
-        if (qEnvironmentVariableIsSet("KIVORA_BENCH_STEPS"))
-            std::printf("parse %.2f render %.2f layout %.2f paint %.2f\n", parsed / 1e6, (rendered - parsed) / 1e6,
-                        (laidOut - rendered) / 1e6, (timer.nsecsElapsed() - laidOut) / 1e6);
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const qint64 painted = timer.nsecsElapsed();
         cpuTimes.push_back(threadCpuMs() - cpuStart);
+        offThread.push_back(read_ / 1e6);
+        renders.push_back((rendered - read_) / 1e6);
+        layouts.push_back((laidOut - rendered) / 1e6);
+        paints.push_back((painted - laidOut) / 1e6);
+        blocks.push_back((painted - read_) / 1e6);
+        if (qEnvironmentVariableIsSet("KIVORA_BENCH_STEPS"))
+            std::printf("worker read %.2f render %.2f layout %.2f paint %.2f\n", offThread.back(), renders.back(),
+                        layouts.back(), paints.back());
+        times.push_back(double(painted) / 1e6);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5); // what the loop does between refreshes
     }
+    const double longestBlock = *std::max_element(blocks.begin(), blocks.end());
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double p95 = times[std::min(times.size() - 1, size_t(double(times.size()) * 0.95))];
     std::printf("answer bytes: %lld, agents: 1000, channels: 200, runs: %d\n",
                 static_cast<long long>(answers[0].body.size()), runs);
-    std::printf("goal: median <= 16 ms, no refresh blocks the UI thread > 50 ms\n");
-    std::printf("ui thread cpu per refresh: median=%.2f ms (wall time includes waiting for a busy machine)\n",
-                medianOf(cpuTimes));
+    std::printf("goal: median <= 16 ms, no refresh blocks the UI thread > 16 ms\n");
+    std::printf("dashboard_steps_ms worker_read=%.2f render=%.2f layout=%.2f paint=%.2f (medians)\n",
+                medianOf(offThread), medianOf(renders), medianOf(layouts), medianOf(paints));
+    std::printf("ui thread per refresh: median=%.2f ms wall, %.2f ms cpu; longest block=%.2f ms\n", medianOf(blocks),
+                medianOf(cpuTimes), longestBlock);
     std::printf("dashboard_refresh_ms median=%.2f p95=%.2f max=%.2f\n", median, p95, times.back());
     permissions->close();
     return 0;

@@ -5,6 +5,7 @@
 #include "core/platform/sip_ua_service.h"
 #include "core/platform/webrtc_sip_media_engine.h"
 #include "support/fake_clock.h"
+#include "support/test_metatypes.h" // before any QCOMPARE of a call direction: the kind compiles as one unit
 #include "unit/server/test_support.h"
 #include "unit/telephony_sip/telephony_test_support.h"
 

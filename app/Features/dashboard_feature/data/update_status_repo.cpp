@@ -3,6 +3,8 @@
 #include "core/networking/api_service.h"
 #include "core/networking/write_answer.h"
 #include "core/utils/error_text.h"
+#include "core/utils/large_json.h"
+#include "core/utils/off_thread.h"
 #include "core/utils/print_line.h"
 
 #include <exception>
@@ -31,10 +33,14 @@ ApiErrorModel thrownFailure(const char *consolePrefix, std::exception_ptr error)
 
 using namespace dashboard_repo_detail;
 
+// Pure, so it runs on a worker thread; throws json::JsonError on an unreadable answer.
 ApiResult<DashboardResponse> UpdateStatusRepoImp::dashboardFrom(const HttpResponse &response) {
     if (response.statusCode != 200)
         return ApiResult<DashboardResponse>::failure(statusFailure(response.statusCode));
-    const Json body = response.json();
+    const std::optional<Json> parsed = json::tryParseLarge(response.body);
+    if (!parsed)
+        throw json::JsonError(failedStatusText(response.statusCode).toStdString());
+    const Json &body = *parsed;
     if (!body.is_object())
         throw json::JsonError("the answer is not a JSON object");
     return ApiResult<DashboardResponse>::success(DashboardResponse::fromJson(body));
@@ -45,7 +51,10 @@ QCoro::Task<ApiResult<DashboardResponse>> UpdateStatusRepoImp::getDashboardData(
     try {
         QCoro::Task<HttpResponse> request = api_.getDashboardData();
         const HttpResponse response = co_await std::move(request);
-        co_return dashboardFrom(response);
+        // A thousand agents are read on a worker; the UI loop only takes the finished records.
+        auto read = [response] { return dashboardFrom(response); };
+        QCoro::Task<ApiResult<DashboardResponse>> reading = runOffThread(std::move(read));
+        co_return co_await std::move(reading);
     } catch (...) {
         error = std::current_exception();
     }

@@ -4,10 +4,12 @@
 #include "core/widgets/soft_shadow.h"
 
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 WindowsGlassCard::WindowsGlassCard(int padding, QWidget *parent) : QWidget(parent), body_(new QVBoxLayout(this)) {
@@ -76,8 +78,17 @@ void WindowsGlassCard::paintFrame(QPainter &painter, const QRectF &rect, const o
     painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
-void WindowsGlassCard::paintEvent(QPaintEvent *) {
+void WindowsGlassCard::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
-    paintFrame(painter, QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin),
-               overview::Look::of(this));
+    // A card around 200 calls or 1,000 agents is many screens tall, and a rounded rectangle costs by its size,
+    // not by what is exposed. Drawn instead: the frame cut to the exposed rows, its cut ends pushed beyond the
+    // corners' and the shadow's reach, so inside the exposed area every pixel is the same.
+    const QRectF frame = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+    constexpr qreal reach = cornerRadius + 40; // the corners, and the shadow's margin (34 px) with room to spare
+    const QRectF exposed = event->rect();
+    QRectF drawn = frame;
+    drawn.setTop(std::max(frame.top(), exposed.top() - reach));
+    drawn.setBottom(std::min(frame.bottom(), exposed.bottom() + reach));
+    if (drawn.height() > 0)
+        paintFrame(painter, drawn, overview::Look::of(this));
 }

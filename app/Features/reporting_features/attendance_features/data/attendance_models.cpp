@@ -1,5 +1,7 @@
 #include "Features/reporting_features/attendance_features/data/attendance_models.h"
 
+#include "core/utils/whole_number.h"
+
 namespace attendance {
 namespace {
 
@@ -26,10 +28,8 @@ std::optional<QString> textOr(const Json &object, const char *key, const char *f
 std::optional<int64_t> looseId(const Json *value) {
     if (!value || value->is_null())
         return std::nullopt;
-    if (value->is_number_integer())
-        return value->get<int64_t>();
-    if (value->is_number_float())
-        return int64_t(value->get<double>());
+    if (value->is_number()) // beyond 64 bits: no id, as for text that is no number
+        return json::wholeNumber(*value);
     bool whole = false;
     const int64_t id = json::text(*value).toLongLong(&whole);
     return whole ? std::optional<int64_t>(id) : std::nullopt;

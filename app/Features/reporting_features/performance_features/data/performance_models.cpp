@@ -1,5 +1,7 @@
 #include "Features/reporting_features/performance_features/data/performance_models.h"
 
+#include "core/utils/whole_number.h"
+
 #include <cmath>
 
 namespace performance {
@@ -120,12 +122,8 @@ bool isList(const Json &object, const char *key) {
 OptInt toInt(const Json *value) {
     if (!value || value->is_null())
         return std::nullopt;
-    if (value->is_number_integer())
-        return value->get<int64_t>();
-    if (value->is_number_float()) {
-        const double number = value->get<double>();
-        return std::isfinite(number) ? OptInt(int64_t(number)) : std::nullopt;
-    }
+    if (value->is_number()) // beyond 64 bits is unreadable, like any other unreadable count
+        return json::wholeNumber(*value);
     const QString text = json::text(*value).trimmed();
     bool ok = false;
     const qlonglong whole = text.toLongLong(&ok);
@@ -133,9 +131,7 @@ OptInt toInt(const Json *value) {
         return whole;
     // A server that writes counts as "5.0" still means 5.
     const double number = text.toDouble(&ok);
-    if (ok && std::isfinite(number))
-        return int64_t(number);
-    return std::nullopt;
+    return ok ? json::wholeNumber(number) : std::nullopt;
 }
 
 OptInt hmsToSeconds(const OptText &text) {

@@ -1,5 +1,7 @@
 #include "Features/reporting_features/shared/data/report_options.h"
 
+#include "core/utils/whole_number.h"
+
 namespace {
 
 const Json *presentOption(const Json &object, const char *key) {
@@ -7,16 +9,17 @@ const Json *presentOption(const Json &object, const char *key) {
     return value && !value->is_null() ? value : nullptr;
 }
 
-// A JSON number, any fraction cut off.
+// A JSON number, any fraction cut off; one beyond 64 bits is unreadable.
 std::optional<int64_t> optionId(const Json &object) {
     const Json *value = presentOption(object, "id");
     if (!value)
         return std::nullopt;
-    if (value->is_number_integer())
-        return value->get<int64_t>();
-    if (value->is_number_float())
-        return int64_t(value->get<double>());
-    throw json::JsonError("option id is not a number");
+    if (!value->is_number())
+        throw json::JsonError("option id is not a number");
+    const std::optional<int64_t> id = json::wholeNumber(*value);
+    if (!id)
+        throw json::JsonError("option id is out of range");
+    return id;
 }
 
 std::optional<QString> optionText(const Json &object, const char *key) {

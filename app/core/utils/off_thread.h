@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+// The one way work leaves the UI loop: a pure function (its own copies in, a value out, nothing shared, no
+// QObject) runs on the global thread pool, and the awaiting coroutine resumes on its own thread with the
+// value. What the function throws is rethrown at the co_await. The caller checks its guard after the
+// co_await, as after any other.
+namespace off_thread_detail {
+
+template <typename R>
+struct Outcome {
+    std::optional<R> value;
+    std::exception_ptr error;
+};
+
+} // namespace off_thread_detail
+
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> runOffThread(F work) {
+    using R = std::invoke_result_t<F>;
+    using Outcome = off_thread_detail::Outcome<R>;
+    // The result travels as a shared pointer: a future hands out copies, and a large answer is not copied.
+    auto promise = std::make_shared<QPromise<std::shared_ptr<Outcome>>>();
+    QFuture<std::shared_ptr<Outcome>> done = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        auto outcome = std::make_shared<Outcome>();
+        try {
+            outcome->value.emplace(work());
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    });
+    const std::shared_ptr<Outcome> outcome = co_await done;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    co_return std::move(*outcome->value);
+}
