@@ -292,6 +292,31 @@ private Q_SLOTS:
         QCOMPARE(failures, 1);
     }
 
+    void answersCutOffHalfWayAreFailures_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("read") << 200 << QByteArray("GET");
+        QTest::newRow("write") << 201 << QByteArray("POST");
+    }
+    void answersCutOffHalfWayAreFailures() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, method);
+        RecordingHttpServer server;
+        server.answerWith(status, R"({"data":[{"id":1},{"id":2},{"id":3}],"status":true})");
+        server.cutAfter(20);
+        HttpClient client;
+        const QUrl url(server.baseUrl() + QStringLiteral("/contacts"));
+        const std::exception_ptr error =
+            failureOf(method == "GET" ? client.get(url) : client.post(url, Json{{"name", "x"}}));
+        QVERIFY(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException &failure) {
+            QCOMPARE(failure.kind(), HttpFailureKind::connectionError);
+            QVERIFY(!failure.response());
+        }
+    }
+
     void errorHookMapsAnswers() {
         RecordingHttpServer server;
         HttpClient client;
