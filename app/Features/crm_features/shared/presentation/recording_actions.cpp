@@ -4,7 +4,6 @@
 #include "Features/crm_features/shared/logic/recording_files.h"
 
 #include "core/services/desktop_seams.h"
-#include "core/utils/print_line.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -98,7 +97,10 @@ QCoro::Task<kivora::Result<QString>> share(QString url, std::function<void(doubl
     const kivora::Result<QString> written = recording_files::copyTo(recording.path, *folder + QLatin1Char('/') + name);
     if (!written)
         co_return kivora::Failure(written.error());
-    printLine(QStringLiteral("[RecordingActions] Sharing ") + subject + QStringLiteral(": ") + text);
+    // The desktop has no share sheet to take the subject and text, and the console must not show them: they
+    // carry the caller's number and the agent's name.
+    Q_UNUSED(subject);
+    Q_UNUSED(text);
     const bool copied = DesktopSeams::copyToClipboard(*written);
     const bool shown = DesktopSeams::openFolder(*folder);
     if (!copied && !shown)
