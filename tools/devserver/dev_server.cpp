@@ -160,6 +160,7 @@ bool DevServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
                 handled.body = fault->body;
             else if (fault->status == 204)
                 handled.body.clear();
+            handled.cutAfter = fault->cutAfter;
             fault = handled;
         }
         respond(request, socket, *fault);
@@ -180,7 +181,8 @@ std::optional<DevServer::Answer> DevServer::takeFault(const QString &tenant, con
         const bool defaultBody = it->body.isEmpty() && !it->applyFirst && !it->noBody;
         Answer answer{it->status,      defaultBody ? dump({{"message", "injected_fault"}}) : it->body,
                       it->contentType, it->delay,
-                      it->location,    it->applyFirst};
+                      it->location,    it->applyFirst,
+                      it->cutAfter};
         if (it->count > 0 && --it->count == 0)
             faults_.erase(it);
         return answer;
@@ -207,6 +209,7 @@ DevServer::Answer DevServer::control(const QString &path, const QHttpServerReque
         fault.count = body.value("count", 1);
         fault.applyFirst = body.value("apply_first", false);
         fault.noBody = body.value("no_body", false);
+        fault.cutAfter = body.value("cut_after", qint64(-1));
         addFault(std::move(fault));
         return Answer{200, dump({{"status", true}})};
     }
@@ -420,8 +423,17 @@ DevServer::Answer DevServer::recording(const DevJson &fixture, const QString &pa
 }
 
 void DevServer::respond(const QHttpServerRequest &request, QTcpSocket *socket, Answer answer) {
-    auto send = [answer](QHttpServerResponder responder) {
+    auto send = [answer, connection = QPointer<QTcpSocket>(socket)](QHttpServerResponder responder) {
         const auto status = static_cast<QHttpServerResponder::StatusCode>(answer.status);
+        if (answer.cutAfter >= 0) {
+            responder.writeStatusLine(status);
+            responder.writeHeader("Content-Type", answer.contentType);
+            responder.writeHeader("Content-Length", QByteArray::number(answer.body.size()));
+            responder.writeBody(answer.body.left(answer.cutAfter));
+            if (connection)
+                connection->disconnectFromHost(); // once what was written has gone
+            return;
+        }
         if (answer.location.isEmpty()) {
             responder.write(answer.body, answer.contentType, status);
             return;

@@ -37,6 +37,9 @@ struct DevFault {
     // one is given (no body at all for 204).
     bool applyFirst = false;
     bool noBody = false; // the answer has no body at all
+    // The answer declares its whole body's length but sends only this many bytes, then closes the connection,
+    // as a connection lost half-way does; -1: the whole answer.
+    qint64 cutAfter = -1;
 };
 
 // The local contact-centre server: tenants are sub-domains of localhost ("acme.localhost:PORT"), the API
@@ -117,6 +120,7 @@ private:
         std::chrono::milliseconds delay{0};
         QByteArray location{};
         bool applyFirst = false;
+        qint64 cutAfter = -1;
     };
 
     Answer route(const QString &tenant, const QHttpServerRequest &request);

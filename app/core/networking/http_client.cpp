@@ -66,6 +66,9 @@ private:
     std::optional<HttpFailureKind> fired_;
 };
 
+// Errors of the connection itself (Qt numbers them below 200), not the ones Qt derives from a status.
+bool isTransportError(QNetworkReply::NetworkError error) { return error != QNetworkReply::NoError && error < 200; }
+
 HttpFailureKind transportFailureKind(QNetworkReply::NetworkError error) {
     switch (error) {
     case QNetworkReply::OperationCanceledError:
@@ -178,6 +181,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (watchdog->fired()) {
             failure.emplace(*watchdog->fired(), request, std::nullopt, timeoutMessage(*watchdog->fired()));
+        } else if (status.isValid() && isTransportError(reply->error()) && status.toInt() >= 200 &&
+                   status.toInt() <= 299) {
+            // The status says only how the answer began: a connection lost half-way leaves its 2xx and part of
+            // the body, which is no answer.
+            failure.emplace(transportFailureKind(reply->error()), request, std::nullopt, reply->errorString());
         } else if (status.isValid()) {
             HttpResponse answer{request,
                                 status.toInt(),

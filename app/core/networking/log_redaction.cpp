@@ -46,6 +46,18 @@ bool isPhoneName(QStringView name) {
     return false;
 }
 
+bool isCallRecordNumberKey(QStringView name) {
+    static const QStringList keys{QStringLiteral("caller_number"), QStringLiteral("dialed_number"),
+                                  QStringLiteral("numder"),        QStringLiteral("src"),
+                                  QStringLiteral("dst"),           QStringLiteral("did"),
+                                  QStringLiteral("search")};
+    for (const QString &key : keys) {
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 bool namesPhone(const Json &object, const char *key) {
@@ -60,8 +72,9 @@ Json redactPhoneNumbers(const Json &value) {
         const bool phoneColumn = namesPhone(value, "key") || namesPhone(value, "label");
         Json copy = Json::object();
         for (const auto &[key, member] : value.items()) {
-            const bool masked =
-                isPhoneName(QString::fromStdString(key)) || (phoneColumn && (key == "value" || key == "display_value"));
+            const QString name = QString::fromStdString(key);
+            const bool masked = isPhoneName(name) || isCallRecordNumberKey(name) ||
+                                (phoneColumn && (key == "value" || key == "display_value"));
             copy[key] = masked && !member.is_null() ? Json(mask) : redactPhoneNumbers(member);
         }
         return copy;
@@ -91,16 +104,22 @@ QString requestBodyForLog(const QByteArray &body) {
 }
 
 QString urlForLog(const QUrl &url) {
-    if (!url.hasQuery())
-        return url.toString();
-    QUrlQuery query(url);
+    QUrl copy(url);
+    // A missed call is marked done by its caller's number, in the path.
+    static const QRegularExpression doneNumber(QStringLiteral("(/missed-done/)[^/]+"));
+    const QString path = copy.path(QUrl::FullyEncoded);
+    if (path.contains(doneNumber))
+        copy.setPath(QString(path).replace(doneNumber, QStringLiteral("\\1") + QLatin1String(mask)),
+                     QUrl::TolerantMode);
+    if (!copy.hasQuery())
+        return copy.toString();
+    QUrlQuery query(copy);
     const auto items = query.queryItems(QUrl::FullyEncoded);
     QUrlQuery masked;
     for (const auto &[key, value] : items) {
         const bool hidden = key == u"phone" || key == u"search" || isPhoneName(key);
         masked.addQueryItem(key, hidden ? QString::fromLatin1(mask) : value);
     }
-    QUrl copy(url);
     copy.setQuery(masked);
     return copy.toString();
 }

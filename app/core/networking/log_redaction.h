@@ -18,8 +18,12 @@ Json redactSecrets(const Json &value);
 // Whether a key, label or type names a phone number: lower-cased and split at every run of characters other
 // than a-z and 0-9, a token is "tel", "telephone" or "fax", or contains "phone" or "mobile".
 bool isPhoneName(QStringView name);
-// A copy with every phone-like key's value masked, and the "value" and "display_value" of every field or
-// column object whose "key" or "label" is phone-like, at any depth.
+// Whether a key is one under which call records carry a caller's or a dialled number: "caller_number",
+// "dialed_number", "numder", "src", "dst", "did" and "search" (an agent's search is often a number), in any
+// letter case.
+bool isCallRecordNumberKey(QStringView name);
+// A copy with every phone-like key's and call-record number key's value masked, and the "value" and
+// "display_value" of every field or column object whose "key" or "label" is phone-like, at any depth.
 Json redactPhoneNumbers(const Json &value);
 // The most of a JSON body the console gets, in bytes of its masked UTF-8 text.
 inline constexpr qsizetype loggedBodyLimit = 64 * 1024;
@@ -29,7 +33,8 @@ QString bodyForLog(const QByteArray &body);
 // What the console may see of a request body: its top-level keys, never its values.
 QString requestBodyForLog(const Json &body);
 QString requestBodyForLog(const QByteArray &body);
-// A URL for the console, with the values of its "phone" and "search" query items masked.
+// A URL for the console, with the values of its "phone" and "search" query items masked, and the segment after
+// "/missed-done/" (a caller's number).
 QString urlForLog(const QUrl &url);
 QString headersForLog(const HttpHeaders &headers);
 

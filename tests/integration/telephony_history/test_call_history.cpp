@@ -10,6 +10,7 @@
 #include "core/services/shared_pref.h"
 #include "dev_server.h"
 #include "support/fake_clock.h"
+#include "support/fetched_recording.h"
 #include "unit/server/test_support.h"
 
 #include <QSignalSpy>
@@ -345,11 +346,11 @@ private Q_SLOTS:
         const QString recordingUrl = *fullRecordingUrl(answered);
         QCOMPARE(recordingUrl,
                  QStringLiteral("http://acme.localhost:%1/recordings/2026/01/05/in-1767604323.101.wav").arg(port_));
-        QCOMPARE(await(downloader.fetch(QUrl(recordingUrl))).bytes,
+        QCOMPARE(fetchedRecordingBytes(await(downloader.fetch(QUrl(recordingUrl)))),
                  QByteArray("RIFF-recording:/recordings/2026/01/05/in-1767604323.101.wav"));
 
         // The listen link redirects on the same host: the token goes along.
-        const QByteArray viaListen = await(downloader.fetch(QUrl(*answered.getListenUrl()))).bytes;
+        const QByteArray viaListen = fetchedRecordingBytes(await(downloader.fetch(QUrl(*answered.getListenUrl()))));
         QCOMPARE(viaListen, QByteArray("RIFF-recording:/recordings/2026/01/05/in-1767604323.101.wav"));
         QCOMPARE(server_.requests().back().authorization, QByteArray("Bearer ") + token_);
 

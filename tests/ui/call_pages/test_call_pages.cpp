@@ -21,6 +21,7 @@
 #include "core/widgets/app_toast.h"
 #include "integration/crm_data/crm_test_server.h"
 #include "support/fake_clock.h"
+#include "support/fetched_recording.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -411,6 +412,23 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(AppToast::entries().back()->title, QStringLiteral("Save failed"), waitMs);
         QCOMPARE(AppToast::entries().back()->message, QStringLiteral("Server returned HTTP 404."));
         QTRY_VERIFY(!saveButton()->isBusy());
+
+        // A recording whose connection is lost after its first bytes: a failure, never "Recording saved".
+        DevFault cut;
+        cut.tenant = QStringLiteral("acme");
+        cut.path = QUrl(url).path();
+        cut.status = 200;
+        cut.applyFirst = true;
+        cut.cutAfter = 4;
+        crm_.server.addFault(cut);
+        const std::size_t toasts = AppToast::entries().size();
+        QTest::mouseClick(saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(AppToast::entries().size() > toasts, waitMs);
+        QCOMPARE(AppToast::entries().back()->title, QStringLiteral("Save failed"));
+        QVERIFY2(
+            AppToast::entries().back()->message.startsWith(QStringLiteral("The recording arrived incomplete (4 of ")),
+            qPrintable(AppToast::entries().back()->message));
+        QTRY_VERIFY(!saveButton()->isBusy());
     }
 
     // The listen dialog.
@@ -471,7 +489,8 @@ private Q_SLOTS:
         RecordingFetch fetch;
         QList<int> seen;
         const FetchedRecording recording = await(fetch.fetch(QUrl(url), [&seen](int percent) { seen << percent; }));
-        QVERIFY(!recording.bytes.isEmpty());
+        QVERIFY(!fetchedRecordingBytes(recording).isEmpty());
+        QCOMPARE(recording.size, QFileInfo(recording.path).size());
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.last(), 99);
         QVERIFY(std::all_of(seen.begin(), seen.end(), [](int p) { return p >= 1 && p <= 99; }));

@@ -25,6 +25,7 @@
 #include "support/fake_clock.h"
 
 #include "support/screen_test.h"
+#include "support/stdout_capture.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -276,6 +277,66 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(copied_.first()));
         QVERIFY(copied_.first().startsWith(*recording_files::shareFolder()));
         QVERIFY(QFileInfo(copied_.first()).fileName().startsWith(QStringLiteral("answered_")));
+    }
+
+    void theConsoleNeverShowsACallersNumber() {
+        StdoutCapture console;
+        QStringList numbers;
+        QWidget missedWindow;
+        auto *missed = openRoute<MobileMissedCallsView>(missedWindow, QStringLiteral("/missedCalls"));
+        for (int row = 0; row < missed->model()->rowCount(); ++row)
+            numbers << missed->model()->row(row).callerNumber.value_or(QString());
+        MissedCallListItem *open = nullptr;
+        for (auto *item : compactWidgetsOf<MissedCallListItem>(missed))
+            if (!open && !MissedCallListItem::isDone(item->call()) && item->call().callerNumber)
+                open = item;
+        QVERIFY(open);
+        const int doneBefore = int(crm_.targets(QStringLiteral("/api/reporting/missed-done/")).size());
+        open->findChild<QAbstractButton *>(QStringLiteral("markDone"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(int(crm_.targets(QStringLiteral("/api/reporting/missed-done/")).size()),
+                                  doneBefore + 1, screen_test::networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(console.text().contains(QStringLiteral("Response received: ")),
+                                 screen_test::networkWaitMs);
+
+        QWidget answeredWindow;
+        auto *answered = openRoute<MobileAnsweredCallsView>(answeredWindow, QStringLiteral("/answeredCalls"));
+        for (int row = 0; row < answered->model()->rowCount(); ++row)
+            numbers << answered->model()->row(row).callerNumber.value_or(QString());
+        QWidget outboundWindow;
+        auto *outbound = openRoute<MobileOutboundView>(outboundWindow, QStringLiteral("/outboundCalls"));
+        for (int row = 0; row < outbound->model()->rowCount(); ++row)
+            numbers << outbound->model()->row(row).dialedNumber.value_or(QString());
+
+        RecordingActionsBar *bar = nullptr;
+        for (auto *item : compactWidgetsOf<AnsweredCallListItem>(answered))
+            if (!bar && item->look().hasListen)
+                bar = item->recordingBar();
+        QVERIFY(bar);
+        bar->shareButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->busyKind(), screen_test::networkWaitMs);
+        QCOMPARE(copied_.size(), 1);
+
+        const QString text = console.finish();
+        // The requests ran and their lines were captured.
+        const QString api = QStringLiteral("http://acme.localhost:%1/api/reporting/").arg(crm_.port);
+        for (const char *list : {"missed", "inbound", "outbound"}) { // answered calls are the inbound report
+            QVERIFY2(text.contains(QStringLiteral("║ GET ") + api + QLatin1String(list) + QLatin1Char('?')), list);
+            QVERIFY2(text.contains(QStringLiteral("║ 200 OK\n║ GET ") + api + QLatin1String(list) + QLatin1Char('?')),
+                     list);
+        }
+        QVERIFY(text.contains(QStringLiteral("Making POST request to: ") + api + QStringLiteral("missed-done/***\n")));
+        QVERIFY(text.contains(QStringLiteral("║ POST ") + api + QStringLiteral("missed-done/***\n")));
+        QVERIFY(text.contains(QStringLiteral("║ Body: {")));
+        // No number in any of it, also where a box splits a long line.
+        QString joined = text;
+        joined.replace(QStringLiteral("\n║ "), QString());
+        numbers.removeAll(QString());
+        numbers.removeDuplicates();
+        QVERIFY(numbers.size() > 10);
+        for (const QString &number : std::as_const(numbers)) {
+            const QString digits = number.startsWith(QLatin1Char('+')) ? number.mid(1) : number;
+            QVERIFY2(!joined.contains(digits), qPrintable(number));
+        }
     }
 
     void popUpsOpenTheirListsAndPage() {

@@ -27,6 +27,8 @@ public:
         contentType_ = std::move(contentType);
     }
     void neverAnswer() { silent_ = true; }
+    // The next answers send only the first bytes of their body, then close the connection (-1: whole).
+    void cutAfter(qsizetype bytes) { cutAfter_ = bytes; }
 
     QList<QByteArray> requestLines;
     QList<QByteArray> requestHeads;
@@ -52,7 +54,10 @@ private:
         if (silent_)
             return;
         socket->write("HTTP/1.1 " + QByteArray::number(status_) + " Status\r\nContent-Type: " + contentType_ +
-                      "\r\nContent-Length: " + QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
+                      "\r\nContent-Length: " + QByteArray::number(body_.size()) + "\r\n\r\n" +
+                      (cutAfter_ < 0 ? body_ : body_.left(cutAfter_)));
+        if (cutAfter_ >= 0)
+            socket->disconnectFromHost();
     }
 
     QTcpServer server_;
@@ -61,4 +66,5 @@ private:
     QByteArray body_ = "{}";
     QByteArray contentType_ = "application/json";
     bool silent_ = false;
+    qsizetype cutAfter_ = -1;
 };

@@ -292,6 +292,31 @@ private Q_SLOTS:
         QCOMPARE(failures, 1);
     }
 
+    void answersCutOffHalfWayAreFailures_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("read") << 200 << QByteArray("GET");
+        QTest::newRow("write") << 201 << QByteArray("POST");
+    }
+    void answersCutOffHalfWayAreFailures() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, method);
+        RecordingHttpServer server;
+        server.answerWith(status, R"({"data":[{"id":1},{"id":2},{"id":3}],"status":true})");
+        server.cutAfter(20);
+        HttpClient client;
+        const QUrl url(server.baseUrl() + QStringLiteral("/contacts"));
+        const std::exception_ptr error =
+            failureOf(method == "GET" ? client.get(url) : client.post(url, Json{{"name", "x"}}));
+        QVERIFY(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException &failure) {
+            QCOMPARE(failure.kind(), HttpFailureKind::connectionError);
+            QVERIFY(!failure.response());
+        }
+    }
+
     void errorHookMapsAnswers() {
         RecordingHttpServer server;
         HttpClient client;
@@ -406,6 +431,38 @@ private Q_SLOTS:
                  QStringLiteral("<values withheld; keys: first_name, phone>"));
         QCOMPARE(redaction::urlForLog(QUrl(QStringLiteral("http://a.test/api/leads?page=1&phone=%2B9715&search=x"))),
                  QStringLiteral("http://a.test/api/leads?page=1&phone=***&search=***"));
+    }
+
+    void callRecordNumbersAreMasked_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("masked");
+        for (const char *key : {"caller_number", "dialed_number", "numder", "src", "dst", "did", "search", "SRC"})
+            QTest::newRow(key) << QString::fromLatin1(key) << true;
+        for (const char *key : {"linkedid", "agent", "source", "did_ext", "user_ext", "queue_name"})
+            QTest::newRow(key) << QString::fromLatin1(key) << false;
+    }
+    void callRecordNumbersAreMasked() {
+        QFETCH(QString, key);
+        QFETCH(bool, masked);
+        const Json row{{"data", Json::array({Json{{key.toStdString(), "+971500000001"}}})}};
+        const QString printed = redaction::bodyForLog(QByteArray::fromStdString(row.dump()));
+        QCOMPARE(printed.contains(QStringLiteral("971500000001")), !masked);
+    }
+
+    void markDoneUrlsHideTheNumber_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("plus") << "http://a.test/api/reporting/missed-done/+971500000001"
+                              << "http://a.test/api/reporting/missed-done/***";
+        QTest::newRow("encoded") << "http://a.test/api/reporting/missed-done/%2B971500000001?x=1"
+                                 << "http://a.test/api/reporting/missed-done/***?x=1";
+        QTest::newRow("other path") << "http://a.test/api/reporting/missed?page=2"
+                                    << "http://a.test/api/reporting/missed?page=2";
+    }
+    void markDoneUrlsHideTheNumber() {
+        QFETCH(QString, url);
+        QFETCH(QString, printed);
+        QCOMPARE(redaction::urlForLog(QUrl(url)), printed);
     }
 
     // The shared client's console lines and ApiService's own: the URL, the request and the answer never

@@ -1,5 +1,7 @@
 #include "Features/crm_features/shared/logic/recording_fetch.h"
 
+#include "Features/crm_features/shared/logic/recording_files.h"
+
 #include "core/networking/base_url.h"
 #include "core/services/shared_pref.h"
 #include "core/utils/clock.h"
@@ -10,6 +12,7 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -22,6 +25,77 @@ bool isWebScheme(const QUrl &url) {
 
 RecordingFetchError cancelledFetch() {
     return RecordingFetchError(RecordingFetchError::Kind::cancelled, QStringLiteral("cancelled"));
+}
+
+QString recordingMegabytes(qint64 bytes) { return QString::number(double(bytes) / (1024 * 1024), 'g', 4); }
+
+// The private file one answer's body goes into as it arrives; removed unless the fetch hands it on whole.
+struct RecordingSink {
+    std::unique_ptr<QFile> file;
+    qint64 received = 0;
+    std::optional<RecordingFetchError> failure;
+
+    ~RecordingSink() { discard(); }
+    void discard() {
+        if (!file)
+            return;
+        file->close();
+        QFile::remove(file->fileName());
+        file.reset();
+    }
+};
+
+bool recordingAnswerSucceeded(const QNetworkReply *reply) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status <= 299;
+}
+
+// Takes what has arrived of a successful answer into the sink's file; stops the reply past limit or when the
+// file cannot be written.
+void drainRecording(QNetworkReply *reply, RecordingSink &sink, qint64 limit) {
+    if (sink.failure)
+        return;
+    if (!recordingAnswerSucceeded(reply)) {
+        reply->skip(reply->bytesAvailable()); // an error page is not kept
+        return;
+    }
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid() && declared.toLongLong() > limit) {
+        sink.failure.emplace(
+            RecordingFetchError::Kind::tooLarge,
+            QStringLiteral("The recording is larger than %1 MB and cannot be loaded.").arg(recordingMegabytes(limit)));
+        reply->abort();
+        return;
+    }
+    if (!sink.file) {
+        kivora::Result<std::unique_ptr<QFile>> created = recording_files::createPrivate(
+            recording_files::extensionForMime(RecordingFetch::mimeTypeOf(reply->rawHeader("content-type"))));
+        if (!created) {
+            sink.failure.emplace(RecordingFetchError::Kind::file, created.error());
+            reply->abort();
+            return;
+        }
+        sink.file = std::move(created).value();
+    }
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    while (reply->bytesAvailable() > 0) {
+        const qint64 read = reply->read(piece.data(), piece.size());
+        if (read <= 0)
+            break;
+        sink.received += read;
+        if (sink.received > limit) {
+            sink.failure.emplace(RecordingFetchError::Kind::tooLarge,
+                                 QStringLiteral("The recording is larger than %1 MB and cannot be loaded.")
+                                     .arg(recordingMegabytes(limit)));
+            reply->abort();
+            return;
+        }
+        if (sink.file->write(piece.constData(), read) != read) {
+            sink.failure.emplace(RecordingFetchError::Kind::file, sink.file->errorString());
+            reply->abort();
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -70,6 +144,8 @@ QCoro::Task<FetchedRecording> RecordingFetch::fetch(QUrl url, std::function<void
         if (token && !token->isEmpty() && sameOrigin(url, origin))
             request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         QNetworkReply *reply = network_->get(request);
+        // Qt holds what the reply has not handed on yet: keep that small, the body goes to the file.
+        reply->setReadBufferSize(256 * 1024);
         running_ = reply;
         stall_->start(stallLimit, true);
         ClockTimer *stall = stall_;
@@ -79,6 +155,13 @@ QCoro::Task<FetchedRecording> RecordingFetch::fetch(QUrl url, std::function<void
                 progress(std::clamp(int(received * 100 / total), 1, 99));
         });
         connect(reply, &QNetworkReply::metaDataChanged, reply, [stall] { stall->start(stallLimit, true); });
+        // Owned by this frame, so a cancelled or failed fetch removes its partial file.
+        auto sink = std::make_shared<RecordingSink>();
+        const qint64 limit = sizeLimit_;
+        connect(reply, &QNetworkReply::readyRead, reply, [reply, weak = std::weak_ptr(sink), limit] {
+            if (const std::shared_ptr<RecordingSink> alive = weak.lock())
+                drainRecording(reply, *alive, limit);
+        });
         QPointer<QNetworkReply> alive(reply);
         if (!reply->isFinished())
             co_await qCoro(reply, &QNetworkReply::finished);
@@ -86,6 +169,7 @@ QCoro::Task<FetchedRecording> RecordingFetch::fetch(QUrl url, std::function<void
             throw cancelledFetch();
         stall_->stop();
         reply->deleteLater();
+        drainRecording(reply, *sink, limit);
         if (cancelled_)
             throw cancelledFetch();
         if (stalled_)
@@ -106,16 +190,42 @@ QCoro::Task<FetchedRecording> RecordingFetch::fetch(QUrl url, std::function<void
                                           ? QStringLiteral("Unauthenticated. Please sign in again.")
                                           : QStringLiteral("Server returned HTTP %1.").arg(status),
                                       status);
-        if (status == 0) {
+        if (sink->failure)
+            throw *sink->failure;
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        // A status says only how the answer began: a connection lost half-way still has its 200.
+        if (reply->error() != QNetworkReply::NoError || status == 0) {
             const QString description = reply->errorString();
+            if (status != 0)
+                throw RecordingFetchError(RecordingFetchError::Kind::incomplete,
+                                          declared.isValid()
+                                              ? QStringLiteral("The recording arrived incomplete (%1 of %2 bytes): %3")
+                                                    .arg(sink->received)
+                                                    .arg(declared.toLongLong())
+                                                    .arg(description)
+                                              : QStringLiteral("The recording arrived incomplete (%1 bytes): %2")
+                                                    .arg(sink->received)
+                                                    .arg(description));
             throw RecordingFetchError(RecordingFetchError::Kind::network,
                                       description.isEmpty() ? QStringLiteral("Failed to load recording.")
                                                             : description);
         }
-        FetchedRecording recording{reply->readAll(), mimeTypeOf(reply->rawHeader("content-type"))};
-        if (recording.bytes.isEmpty())
+        // A compressed answer declares its compressed length, which says nothing of the bytes received.
+        if (declared.isValid() && reply->rawHeader("content-encoding").isEmpty() &&
+            sink->received < declared.toLongLong())
+            throw RecordingFetchError(RecordingFetchError::Kind::incomplete,
+                                      QStringLiteral("The recording arrived incomplete (%1 of %2 bytes).")
+                                          .arg(sink->received)
+                                          .arg(declared.toLongLong()));
+        if (sink->received == 0 || !sink->file)
             throw RecordingFetchError(RecordingFetchError::Kind::empty,
                                       QStringLiteral("Exception: Empty recording payload."));
+        if (!sink->file->flush())
+            throw RecordingFetchError(RecordingFetchError::Kind::file, sink->file->errorString());
+        sink->file->close();
+        FetchedRecording recording{sink->file->fileName(), sink->received,
+                                   mimeTypeOf(reply->rawHeader("content-type"))};
+        sink->file.reset(); // handed on whole: the caller owns it now
         co_return recording;
     }
     throw RecordingFetchError(RecordingFetchError::Kind::network, QStringLiteral("Too many redirects"));

@@ -19,7 +19,7 @@ class QNetworkReply;
 // Why a recording fetch failed; cancelled when its fetch was cancelled.
 class RecordingFetchError : public std::runtime_error {
 public:
-    enum class Kind { cancelled, status, network, empty, refused, stalled };
+    enum class Kind { cancelled, status, network, incomplete, tooLarge, file, empty, refused, stalled };
     RecordingFetchError(Kind kind, QString text, int status = 0)
         : std::runtime_error(text.toStdString()), kind_(kind), text_(std::move(text)), status_(status) {}
 
@@ -33,8 +33,10 @@ private:
     int status_;
 };
 
+// A whole recording, in a new private file of recording_files (0600) that the caller now owns.
 struct FetchedRecording {
-    QByteArray bytes;
+    QString path;
+    qint64 size = 0;
     QString mimeType; // lower case, always "audio/…"
 };
 
@@ -42,17 +44,22 @@ struct FetchedRecording {
 // sign-out on 401. The token goes only to the tenant API's own origin (scheme, host and port): redirects are
 // followed hop by hop and a hop to another origin goes without it. Only http and https are fetched. A fetch
 // that receives nothing for stallLimit fails, so a hung server never leaves the caller waiting for ever.
-// Statuses below 400 succeed.
+// Statuses below 400 succeed, and only with the whole body: a transport error or fewer bytes than the
+// declared length fails. The body goes to a private file as it arrives, never whole into memory, and a body
+// past sizeLimit stops the fetch.
 class RecordingFetch : public QObject {
     Q_OBJECT
 public:
     static constexpr int maxRedirects = 5;
     static constexpr std::chrono::seconds stallLimit{30};
+    static constexpr qint64 maxRecordingBytes = 256 * 1024 * 1024;
 
     explicit RecordingFetch(QObject *parent = nullptr);
 
     // The trusted origin defaults to that of the stored session's base URL.
     void setTrustedOrigin(const QUrl &origin) { trustedOrigin_ = origin; }
+    // The most bytes a recording may have; maxRecordingBytes unless a test lowers it.
+    void setSizeLimit(qint64 bytes) { sizeLimit_ = bytes; }
 
     // Progress in whole percent (1 to 99) while the total size is known. Throws RecordingFetchError.
     QCoro::Task<FetchedRecording> fetch(QUrl url, std::function<void(int)> progress = {});
@@ -70,6 +77,7 @@ private:
     QPointer<QNetworkReply> running_;
     ClockTimer *stall_;
     std::optional<QUrl> trustedOrigin_;
+    qint64 sizeLimit_ = maxRecordingBytes;
     bool cancelled_ = false;
     bool stalled_ = false;
 };

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,33 +71,82 @@ kivora::Result<QString> privateFolder(const QString &name) {
     return path;
 }
 
-kivora::Result<QString> writePrivate(const QByteArray &bytes, const QString &extension) {
+kivora::Result<std::unique_ptr<QFile>> createPrivate(const QString &extension) {
     const kivora::Result<QString> folder = privateFolder();
     if (!folder)
-        return folder;
+        return kivora::Failure(folder.error());
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QString name = QStringLiteral("recording_%1.%2")
                                  .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
                                  .arg(extension);
         const QString path = *folder + QLatin1Char('/') + name;
-        const int fd =
-            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return kivora::Failure(QStringLiteral("Cannot create %1: %2").arg(path, systemError()));
+        // NewOnly creates exclusively (O_EXCL), so a link planted under the name is never followed.
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            struct stat info {};
+            if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
+                continue; // the name is taken
+            return kivora::Failure(QStringLiteral("Cannot create %1: %2").arg(path, file->errorString()));
         }
-        QFile file;
-        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) || file.write(bytes) != bytes.size() ||
-            !file.flush()) {
-            const QString why = file.errorString();
-            file.close();
-            QFile::remove(path);
-            return kivora::Failure(why);
-        }
-        return path;
+        return file;
     }
     return kivora::Failure(QStringLiteral("Cannot create a recording file"));
+}
+
+namespace {
+
+// Fills a new private file through write, or removes it: its path, or why it failed.
+kivora::Result<QString> fillPrivateRecording(const QString &extension,
+                                             const std::function<kivora::Result<>(QFile &)> &write) {
+    kivora::Result<std::unique_ptr<QFile>> created = createPrivate(extension);
+    if (!created)
+        return kivora::Failure(created.error());
+    std::unique_ptr<QFile> file = std::move(created).value();
+    const QString path = file->fileName();
+    kivora::Result<> written = write(*file);
+    if (written && !file->flush())
+        written = kivora::Failure(file->errorString());
+    file->close();
+    if (!written) {
+        QFile::remove(path);
+        return kivora::Failure(written.error());
+    }
+    return path;
+}
+
+// Copies all of source into target, a piece at a time so that no recording is held whole in memory.
+kivora::Result<> copyRecordingInto(const QString &source, QFileDevice &target) {
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return kivora::Failure(input.errorString());
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    while (true) {
+        const qint64 read = input.read(piece.data(), piece.size());
+        if (read < 0)
+            return kivora::Failure(input.errorString());
+        if (read == 0)
+            return {};
+        const qint64 written = target.write(piece.constData(), read);
+        if (written < 0)
+            return kivora::Failure(target.errorString());
+        if (written != read) // no error of its own: the file may not grow further (a full disk, a size limit)
+            return kivora::Failure(QStringLiteral("Only part of the recording could be written to %1.")
+                                       .arg(QFileInfo(target.fileName()).fileName()));
+    }
+}
+
+} // namespace
+
+kivora::Result<QString> writePrivate(const QByteArray &bytes, const QString &extension) {
+    return fillPrivateRecording(extension, [&bytes](QFile &file) -> kivora::Result<> {
+        if (file.write(bytes) != bytes.size())
+            return kivora::Failure(file.errorString());
+        return {};
+    });
+}
+
+kivora::Result<QString> copyPrivate(const QString &source, const QString &extension) {
+    return fillPrivateRecording(extension, [&source](QFile &file) { return copyRecordingInto(source, file); });
 }
 
 void purge() {
@@ -116,9 +167,18 @@ void installCleanup() {
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { purge(); });
 }
 
-kivora::Result<QString> writeTo(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+kivora::Result<QString> copyTo(const QString &source, const QString &path) {
+    // Written beside the chosen file and renamed over it on commit: a full disk or a lost folder half-way
+    // must not destroy the file the user chose to replace.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return kivora::Failure(file.errorString());
+    const kivora::Result<> copied = copyRecordingInto(source, file);
+    if (!copied) {
+        file.cancelWriting();
+        return kivora::Failure(copied.error());
+    }
+    if (!file.commit())
         return kivora::Failure(file.errorString());
     return path;
 }

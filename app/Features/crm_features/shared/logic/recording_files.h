@@ -3,7 +3,10 @@
 #include "libs/base/result.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+
+#include <memory>
 
 // Where recordings go on this computer, and what they are called.
 namespace recording_files {
@@ -21,9 +24,12 @@ kivora::Result<QString> privateFolder(const QString &name = QStringLiteral("reco
 // The user's private folder of shared recordings, kept for the application the user hands them to.
 inline kivora::Result<QString> shareFolder() { return privateFolder(QStringLiteral("Kivora")); }
 
-// Writes bytes into a new file of the private folder (0600, created exclusively under an unguessable name)
-// and returns its path.
+// A new file of the private folder (0600, created exclusively under an unguessable name), open for writing.
+kivora::Result<std::unique_ptr<QFile>> createPrivate(const QString &extension);
+// Writes bytes into a new file of the private folder and returns its path.
 kivora::Result<QString> writePrivate(const QByteArray &bytes, const QString &extension);
+// Copies the file at source into a new file of the private folder and returns its path.
+kivora::Result<QString> copyPrivate(const QString &source, const QString &extension);
 
 // Deletes every recording in the private folder: at exit (the player has had them while the application ran)
 // and at start (what a crash left behind).
@@ -32,7 +38,8 @@ void purge();
 // Purges now and again when the application quits.
 void installCleanup();
 
-// Writes bytes to exactly path, replacing what is there, flushed.
-kivora::Result<QString> writeTo(const QString &path, const QByteArray &bytes);
+// Copies the file at source to exactly path, replacing what is there only once the copy is whole and flushed:
+// a failed write leaves the file that was there as it was. Returns path.
+kivora::Result<QString> copyTo(const QString &source, const QString &path);
 
 } // namespace recording_files

@@ -273,8 +273,8 @@ QWidget *CallListenDialog::buildBody() {
     play->setStyleSheet(QStringLiteral("QPushButton{background:#5FB141;color:white;border:none;border-radius:8px;"
                                        "padding:8px 16px;font-weight:600;}"));
     connect(play, &QAbstractButton::clicked, this, [this] {
-        if (!bytes_.isEmpty())
-            playDesktopAudio(bytes_, mimeType_.value_or(QStringLiteral("audio/mpeg")));
+        if (!recording_.isEmpty())
+            playDesktopAudio(recording_, mimeType_.value_or(QStringLiteral("audio/mpeg")));
     });
     buttons->addWidget(play);
     saveButton_ = new QPushButton(QStringLiteral("Save as"), ready_);
@@ -285,6 +285,13 @@ QWidget *CallListenDialog::buildBody() {
     buttons->addWidget(saveButton_);
     buttons->addStretch();
     readyColumn->addLayout(buttons);
+    playErrorLabel_ = new QLabel(ready_);
+    playErrorLabel_->setObjectName(QStringLiteral("listenPlayError"));
+    playErrorLabel_->setTextFormat(Qt::PlainText); // it may carry a system error's text
+    playErrorLabel_->setWordWrap(true);
+    playErrorLabel_->setAlignment(Qt::AlignCenter);
+    playErrorLabel_->setStyleSheet(QStringLiteral("color:#EF4444;"));
+    readyColumn->addWidget(playErrorLabel_);
     readyColumn->addStretch();
     bodyFaces_->addWidget(ready_);
     stack->addWidget(faces);
@@ -329,11 +336,13 @@ QWidget *CallListenDialog::buildFooter() {
 
 void CallListenDialog::render() {
     const bool hasUrl = call_.listenUrl && !call_.listenUrl->isEmpty();
-    bodyFaces_->setCurrentIndex(!hasUrl ? 0 : bytes_.isEmpty() ? 1 : 2);
+    bodyFaces_->setCurrentIndex(!hasUrl ? 0 : recording_.isEmpty() ? 1 : 2);
     progressBar_->setVisible(progress_ > 0 && progress_ < 100);
     progressBar_->update();
     errorOverlay_->setVisible(error_);
     errorText_->setText(errorMessage());
+    playErrorLabel_->setVisible(playError_.has_value());
+    playErrorLabel_->setText(playError_.value_or(QString()));
     saveButton_->setEnabled(!saving_);
     saveButton_->setText(saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save as"));
     saveButton_->setIcon(QIcon(line_icon::pixmap(saving_ ? phone_outline::downloading : phone_outline::download, 16,
@@ -373,7 +382,8 @@ QCoro::Task<void> CallListenDialog::fetchAndRender() {
         const FetchedRecording recording = co_await std::move(request);
         if (!self || closing_)
             co_return;
-        QCoro::Task<void> play = playDesktopAudio(recording.bytes, recording.mimeType);
+        recordingOpened_ = false;
+        QCoro::Task<void> play = playDesktopAudio(recording.path, recording.mimeType);
         co_await std::move(play);
         if (!self || closing_)
             co_return;
@@ -395,18 +405,28 @@ QCoro::Task<void> CallListenDialog::fetchAndRender() {
     render();
 }
 
-QCoro::Task<void> CallListenDialog::playDesktopAudio(QByteArray bytes, QString mimeType) {
-    bytes_ = bytes;
+QCoro::Task<void> CallListenDialog::playDesktopAudio(QString recording, QString mimeType) {
+    recording_ = recording;
     mimeType_ = mimeType;
-    // A private file of this user's, gone at exit: the player may still be reading it after the dialog closes.
+    // Private files of this user's, gone at exit: the player may still be reading one after the dialog closes.
+    // A later Play gets a copy of its own, as a player may hold on to or change the file it was given.
     const kivora::Result<QString> written =
-        recording_files::writePrivate(bytes, recording_files::extensionForMime(mimeType));
+        recordingOpened_ ? recording_files::copyPrivate(recording, recording_files::extensionForMime(mimeType))
+                         : kivora::Result<QString>(recording);
+    recordingOpened_ = true;
+    // Shown in the dialog, not only logged: the agent would otherwise press Play and see nothing happen.
+    playError_.reset();
     if (!written) {
         printLine(QStringLiteral("Desktop audio launch error: ") + written.error());
+        playError_ = QStringLiteral("The recording could not be prepared for playing: ") + written.error();
     } else {
         lastPlayed_ = *written;
-        if (!DesktopSeams::openExternalUrl(QUrl::fromLocalFile(*written)))
+        if (!DesktopSeams::openExternalUrl(QUrl::fromLocalFile(*written))) {
             printLine(QStringLiteral("Desktop audio launch error: no application opens ") + *written);
+            playError_ = QStringLiteral(
+                "No application on this computer can play this recording. Use \"Save as\" to keep it and play "
+                "it elsewhere.");
+        }
     }
     if (!closing_)
         render();
@@ -414,23 +434,23 @@ QCoro::Task<void> CallListenDialog::playDesktopAudio(QByteArray bytes, QString m
 }
 
 QCoro::Task<void> CallListenDialog::saveRecording() {
-    if (bytes_.isEmpty() || saving_)
+    if (recording_.isEmpty() || saving_)
         co_return;
     QPointer<CallListenDialog> self(this);
     saving_ = true;
     render();
     const QString suggested = listen_dialog_text::suggestedFileName(Clock::instance().now(), mimeType_);
     // The chosen file is written even when the dialog has gone meanwhile; only the toast needs the dialog.
-    const QByteArray bytes = bytes_;
+    const QString recording = recording_;
     QCoro::Task<std::optional<QString>> asking = recording_actions::askSavePath(this, suggested);
     const std::optional<QString> path = co_await std::move(asking);
     if (!self) {
         if (path)
-            (void)recording_files::writeTo(*path, bytes);
+            (void)recording_files::copyTo(recording, *path);
         co_return;
     }
     if (path) {
-        const kivora::Result<QString> written = recording_files::writeTo(*path, bytes);
+        const kivora::Result<QString> written = recording_files::copyTo(recording, *path);
         if (written && !closing_)
             AppToast::success(this, *written);
         else if (!written && !closing_)

@@ -3,7 +3,6 @@
 #include "core/utils/completer.h"
 #include "core/widgets/overlay_layer.h"
 
-#include <QByteArray>
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -49,7 +48,7 @@ public:
     int progress() const { return progress_; }
     bool hasError() const { return error_; }
     QString errorMessage() const { return errorMessage_.value_or(QStringLiteral("Failed to load recording.")); }
-    bool hasRecording() const { return !bytes_.isEmpty(); }
+    bool hasRecording() const { return !recording_.isEmpty(); }
     QString subtitle() const;
     QRect cardRect() const;
     // The private file the system's player was last given.
@@ -63,7 +62,7 @@ protected:
 
 private:
     QCoro::Task<void> fetchAndRender();
-    QCoro::Task<void> playDesktopAudio(QByteArray bytes, QString mimeType);
+    QCoro::Task<void> playDesktopAudio(QString recording, QString mimeType);
     QCoro::Task<void> saveRecording();
     void render();
     QWidget *buildHeader();
@@ -73,7 +72,11 @@ private:
     Call call_;
     QPointer<RecordingFetch> fetch_;
     QString lastPlayed_;
-    QByteArray bytes_;
+    // The fetched recording's private file; each later Play opens a copy of it.
+    QString recording_;
+    bool recordingOpened_ = false;
+    // Why the last Play opened nothing; Save as still works then.
+    std::optional<QString> playError_;
     std::optional<QString> mimeType_;
     bool saving_ = false;
     int progress_ = 0;
@@ -90,4 +93,5 @@ private:
     QWidget *errorOverlay_ = nullptr;
     QLabel *errorText_ = nullptr;
     QAbstractButton *saveButton_ = nullptr;
+    QLabel *playErrorLabel_ = nullptr;
 };

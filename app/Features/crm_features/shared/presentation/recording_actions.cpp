@@ -4,9 +4,9 @@
 #include "Features/crm_features/shared/logic/recording_files.h"
 
 #include "core/services/desktop_seams.h"
-#include "core/utils/print_line.h"
 
 #include <QCoroSignal>
+#include <QFile>
 #include <QFileDialog>
 #include <QPointer>
 
@@ -28,6 +28,15 @@ QCoro::Task<kivora::Result<FetchedRecording>> fetchRecording(QString url, std::f
         co_return kivora::Failure(error.text());
     }
 }
+
+// The fetched file, removed once it has been copied where it goes (or not).
+struct FetchedFileGuard {
+    QString path;
+    FetchedFileGuard(QString file) : path(std::move(file)) {}
+    ~FetchedFileGuard() { QFile::remove(path); }
+    FetchedFileGuard(const FetchedFileGuard &) = delete;
+    FetchedFileGuard &operator=(const FetchedFileGuard &) = delete;
+};
 
 } // namespace
 
@@ -58,6 +67,7 @@ QCoro::Task<kivora::Result<std::optional<QString>>> download(QWidget *context, Q
     if (!fetched)
         co_return kivora::Failure(fetched.error());
     const FetchedRecording &recording = *fetched;
+    const FetchedFileGuard fetchedFile{recording.path};
     if (!guard)
         co_return std::optional<QString>();
     const QString name =
@@ -66,7 +76,7 @@ QCoro::Task<kivora::Result<std::optional<QString>>> download(QWidget *context, Q
     const std::optional<QString> path = co_await std::move(asking);
     if (!path)
         co_return std::optional<QString>();
-    const kivora::Result<QString> written = recording_files::writeTo(*path, recording.bytes);
+    const kivora::Result<QString> written = recording_files::copyTo(recording.path, *path);
     if (!written)
         co_return kivora::Failure(written.error());
     co_return std::optional<QString>(*written);
@@ -79,15 +89,18 @@ QCoro::Task<kivora::Result<QString>> share(QString url, std::function<void(doubl
     if (!fetched)
         co_return kivora::Failure(fetched.error());
     const FetchedRecording &recording = *fetched;
+    const FetchedFileGuard fetchedFile{recording.path};
     const kivora::Result<QString> folder = recording_files::shareFolder();
     if (!folder)
         co_return kivora::Failure(folder.error());
     const QString name = recording_files::saveName(fileName, recording_files::extensionForMime(recording.mimeType));
-    const kivora::Result<QString> written =
-        recording_files::writeTo(*folder + QLatin1Char('/') + name, recording.bytes);
+    const kivora::Result<QString> written = recording_files::copyTo(recording.path, *folder + QLatin1Char('/') + name);
     if (!written)
         co_return kivora::Failure(written.error());
-    printLine(QStringLiteral("[RecordingActions] Sharing ") + subject + QStringLiteral(": ") + text);
+    // The desktop has no share sheet to take the subject and text, and the console must not show them: they
+    // carry the caller's number and the agent's name.
+    Q_UNUSED(subject);
+    Q_UNUSED(text);
     const bool copied = DesktopSeams::copyToClipboard(*written);
     const bool shown = DesktopSeams::openFolder(*folder);
     if (!copied && !shown)
