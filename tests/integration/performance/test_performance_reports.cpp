@@ -1,3 +1,4 @@
+#include "Features/crm_features/shared/logic/date_range_draft.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
 #include "Features/reporting_features/performance_features/presentation/performance_screen.h"
 #include "Features/reporting_features/performance_features/presentation/windows_performance_view.h"
@@ -281,7 +282,7 @@ private Q_SLOTS:
         await(cubit->filterByDateRange(dayOne, dayTwoEnd));
         await(cubit->filterByAgent(QStringLiteral("1001"), QStringLiteral("Amira Haddad")));
         await(cubit->filterByGroup(QStringLiteral("5001"), QStringLiteral("Sales")));
-        QCOMPARE(cubit->state().fromDate, QDateTime(QDate(2026, 11, 2), QTime(0, 0)));
+        QCOMPARE(cubit->state().fromDate, DateRangeDraft::wallClock(QDate(2026, 11, 2), QTime(0, 0)));
         await(part == 0 ? cubit->clearDateFilter() : part == 1 ? cubit->clearAgentFilter() : cubit->clearQueueFilter());
         const QString inbound = targets("performance").last();
         const QString outbound = targets("outPerformance").last();

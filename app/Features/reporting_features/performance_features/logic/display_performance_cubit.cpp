@@ -1,6 +1,7 @@
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
 
 #include "Features/crm_features/shared/data/crm_repo_support.h"
+#include "Features/crm_features/shared/logic/date_range_draft.h"
 #include "core/networking/api_service.h"
 #include "core/networking/http_client_factory.h"
 #include "core/services/shared_pref.h"
@@ -38,14 +39,8 @@ std::shared_ptr<ApiService> openPerformanceApi() {
     return api;
 }
 
-std::optional<QDateTime> readRangeEnd(const QString &text) {
-    QString iso = text;
-    iso.replace(QLatin1Char(' '), QLatin1Char('T'));
-    const QDateTime parsed = QDateTime::fromString(iso, Qt::ISODate);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed;
-}
+// A wall-clock time (DateRangeDraft::wallClock): a local one is invalid where daylight saving starts at midnight.
+std::optional<QDateTime> readRangeEnd(const QString &text) { return DateRangeDraft::tryParse(text); }
 
 } // namespace
 
