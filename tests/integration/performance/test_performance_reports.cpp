@@ -255,8 +255,10 @@ private Q_SLOTS:
                  QStringLiteral("10") + QChar(0x23) + QStringLiteral("01"));
         QCOMPARE(CrmTestServer::queryValue(inbound, "group_ext"), QStringLiteral("5001&page=9"));
         QCOMPARE(CrmTestServer::queryValue(inbound, "page"), QStringLiteral("1"));
-        // The outbound report has no queue filter.
-        QCOMPARE(queryKeys(targets("outPerformance").last()), (QStringList{"daterange", "user_ext", "page"}));
+        // The outbound report is narrowed to the queue too.
+        const QString outbound = targets("outPerformance").last();
+        QCOMPARE(queryKeys(outbound), (QStringList{"daterange", "user_ext", "group_ext", "page"}));
+        QCOMPARE(CrmTestServer::queryValue(outbound, "group_ext"), QStringLiteral("5001&page=9"));
     }
 
     void eachClearReloadsWithTheRest_data() {
@@ -291,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(CrmTestServer::queryValue(inbound, "group_ext"), queue);
         QCOMPARE(CrmTestServer::queryValue(outbound, "daterange"), dateRange);
         QCOMPARE(CrmTestServer::queryValue(outbound, "user_ext"), agent);
-        QCOMPARE(CrmTestServer::queryValue(outbound, "group_ext"), QStringLiteral("<none>"));
+        QCOMPARE(CrmTestServer::queryValue(outbound, "group_ext"), queue);
         QVERIFY(!cubit->state().isLoading);
         if (part == 1) {
             QCOMPARE(cubit->state().selectedAgentName, std::nullopt);
