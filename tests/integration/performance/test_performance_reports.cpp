@@ -1,3 +1,4 @@
+#include "Features/crm_features/shared/logic/date_range_draft.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
 #include "Features/reporting_features/performance_features/presentation/performance_screen.h"
 #include "Features/reporting_features/performance_features/presentation/windows_performance_view.h"
@@ -254,8 +255,10 @@ private Q_SLOTS:
                  QStringLiteral("10") + QChar(0x23) + QStringLiteral("01"));
         QCOMPARE(CrmTestServer::queryValue(inbound, "group_ext"), QStringLiteral("5001&page=9"));
         QCOMPARE(CrmTestServer::queryValue(inbound, "page"), QStringLiteral("1"));
-        // The outbound report has no queue filter.
-        QCOMPARE(queryKeys(targets("outPerformance").last()), (QStringList{"daterange", "user_ext", "page"}));
+        // The outbound report is narrowed to the queue too.
+        const QString outbound = targets("outPerformance").last();
+        QCOMPARE(queryKeys(outbound), (QStringList{"daterange", "user_ext", "group_ext", "page"}));
+        QCOMPARE(CrmTestServer::queryValue(outbound, "group_ext"), QStringLiteral("5001&page=9"));
     }
 
     void eachClearReloadsWithTheRest_data() {
@@ -281,7 +284,7 @@ private Q_SLOTS:
         await(cubit->filterByDateRange(dayOne, dayTwoEnd));
         await(cubit->filterByAgent(QStringLiteral("1001"), QStringLiteral("Amira Haddad")));
         await(cubit->filterByGroup(QStringLiteral("5001"), QStringLiteral("Sales")));
-        QCOMPARE(cubit->state().fromDate, QDateTime(QDate(2026, 11, 2), QTime(0, 0)));
+        QCOMPARE(cubit->state().fromDate, DateRangeDraft::wallClock(QDate(2026, 11, 2), QTime(0, 0)));
         await(part == 0 ? cubit->clearDateFilter() : part == 1 ? cubit->clearAgentFilter() : cubit->clearQueueFilter());
         const QString inbound = targets("performance").last();
         const QString outbound = targets("outPerformance").last();
@@ -290,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(CrmTestServer::queryValue(inbound, "group_ext"), queue);
         QCOMPARE(CrmTestServer::queryValue(outbound, "daterange"), dateRange);
         QCOMPARE(CrmTestServer::queryValue(outbound, "user_ext"), agent);
-        QCOMPARE(CrmTestServer::queryValue(outbound, "group_ext"), QStringLiteral("<none>"));
+        QCOMPARE(CrmTestServer::queryValue(outbound, "group_ext"), queue);
         QVERIFY(!cubit->state().isLoading);
         if (part == 1) {
             QCOMPARE(cubit->state().selectedAgentName, std::nullopt);

@@ -251,8 +251,9 @@ private Q_SLOTS:
             << PerfPageKind::inbound << false << QByteArray() << "performance" << QStringList{none, none, none};
         QTest::newRow("inbound, agent only") << PerfPageKind::inbound << false << QByteArray(R"({"userExt":"1001"})")
                                              << "performance" << QStringList{none, "1001", none};
+        // The holder is switched to outbound: Refresh reloads that report, with the queue the page shows.
         QTest::newRow("inbound page while outbound is active")
-            << PerfPageKind::inbound << true << QByteArray(R"({"groupExt":"5001"})") << "performance"
+            << PerfPageKind::inbound << true << QByteArray(R"({"groupExt":"5001"})") << "outPerformance"
             << QStringList{none, none, "5001"};
         QTest::newRow("outbound never sends the queue")
             << PerfPageKind::outbound << false
@@ -562,6 +563,32 @@ private Q_SLOTS:
         QVERIFY(!dialog->applyButton()->isEnabled());
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("optionCancel")), Qt::LeftButton);
         QTRY_VERIFY(!window_->findChild<PerformanceOptionDialog *>());
+    }
+
+    // A nameless agent picked after a named one shows no name on the chip, not the earlier agent's.
+    void outboundAgentPickerNamesTheAgentPicked() {
+        PerformanceReportView *view = open(PerfPageKind::outbound);
+        server_.fault(QStringLiteral("/api/reporting/attendance/users"), 200,
+                      R"({"success":true,"data":[{"id":7,"name":"Lina"},{"id":8,"email":"x@acme.test"}]})");
+        server_.fault(QStringLiteral("/api/reporting/attendance/users"), 200,
+                      R"({"success":true,"data":[{"id":7,"name":"Lina"},{"id":8,"email":"x@acme.test"}]})");
+        for (const auto &[row, userExt, label] :
+             {std::tuple{"Lina", "7", "Lina"}, std::tuple{"Unknown", "8", "Agent"}}) {
+            const qsizetype before = targets("outPerformance").size();
+            QTest::mouseClick(view->filterBar()->agentChip(), Qt::LeftButton, {}, QPoint(20, 18));
+            PerformanceOptionDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = window_->findChild<PerformanceOptionDialog *>()));
+            QTRY_COMPARE(dialog->shownNames(), (QStringList{"Lina", "Unknown"}));
+            QVERIFY(dialog->choose(QString::fromLatin1(row)));
+            QTRY_COMPARE(dialog->highlighted(), QString::fromLatin1(row));
+            QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+            QTRY_VERIFY(!window_->findChild<PerformanceOptionDialog *>());
+            QTRY_VERIFY(perfSettled(*page_->cubit()) && targets("outPerformance").size() > before);
+            QCOMPARE(CrmTestServer::queryValue(targets("outPerformance").last(), "user_ext"),
+                     QString::fromLatin1(userExt));
+            QTRY_COMPARE(view->filterBar()->agentChip()->label(), QString::fromLatin1(label));
+            QVERIFY(view->filterBar()->agentChip()->isActive());
+        }
     }
 
     void layoutsFollowTheWidth_data() {

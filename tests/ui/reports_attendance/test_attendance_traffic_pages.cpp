@@ -1,3 +1,6 @@
+#include "Features/crm_features/shared/presentation/date_range_filter.h"
+#include "Features/crm_features/shared/presentation/date_range_filter_panel.h"
+#include "Features/crm_features/shared/presentation/date_range_pickers.h"
 #include "Features/reporting_features/attendance_features/logic/display_attendence_cubit.h"
 #include "Features/reporting_features/attendance_features/logic/windows_attendance_cubit.h"
 #include "Features/reporting_features/attendance_features/presentation/attendance_charts.h"
@@ -26,9 +29,43 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <ctime>
+
 using server_test::await;
 
 namespace {
+
+// The process's local zone while it lives; the earlier one again after. Local time follows TZ once tzset runs.
+class AttendanceZoneScope {
+public:
+    explicit AttendanceZoneScope(const QByteArray &zone)
+        : earlier_(qgetenv("TZ")), hadZone_(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~AttendanceZoneScope() {
+        if (hadZone_)
+            qputenv("TZ", earlier_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray earlier_;
+    bool hadZone_;
+};
+
+// Picks first to last on the open date-range panel's calendar and applies the range.
+void attendancePickDays(QWidget *context, QDate first, QDate last) {
+    DateRangeFilterLayer *layer = nullptr;
+    QTRY_VERIFY((layer = DateRangeFilter::openLayer(context)));
+    RangeCalendarCard *calendar = layer->panel()->openCalendar();
+    calendar->pick(first);
+    calendar->pick(last);
+    QTest::mouseClick(calendar->findChild<QPushButton *>(QStringLiteral("rangeCardConfirm")), Qt::LeftButton);
+    QTest::mouseClick(layer->panel()->findChild<QPushButton *>(QStringLiteral("applyButton")), Qt::LeftButton);
+}
 
 const QString unexpectedFailure = QStringLiteral("Exception: Unexpected error occurred");
 
@@ -491,6 +528,148 @@ private Q_SLOTS:
             if (child->isVisibleTo(widget))
                 tops << child->y();
         QTRY_COMPARE(tops.size() == 1, oneLine);
+    }
+
+    // Where daylight saving starts at midnight, the day has no local 00:00:00: the range must still reach the
+    // server whole, from the first day's 00:00:00 to the last day's 23:59:59.
+    void rangesFromADaylightSavingGap_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("gapDay");
+        QTest::newRow("Asia/Beirut") << QByteArray("Asia/Beirut") << QDate(2024, 3, 31);
+        QTest::newRow("Africa/Cairo") << QByteArray("Africa/Cairo") << QDate(2023, 4, 28);
+        QTest::newRow("America/Havana") << QByteArray("America/Havana") << QDate(2024, 3, 10);
+        QTest::newRow("America/Asuncion") << QByteArray("America/Asuncion") << QDate(2023, 10, 1);
+    }
+    void rangesFromADaylightSavingGap() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, gapDay);
+        const AttendanceZoneScope inZone(zone);
+        QVERIFY2(!QDateTime(gapDay, QTime(0, 0)).isValid(), "the day should start in a gap in this zone");
+        const QDate next = gapDay.addDays(1);
+        const QString first = gapDay.toString(Qt::ISODate);
+        const QString last = next.toString(Qt::ISODate);
+
+        // Attendance: one day, then a range that starts on the gap day.
+        {
+            QWidget host;
+            WindowsAttendanceView *view = openAttendance(host);
+            for (const QDate end : {gapDay, next}) {
+                const qsizetype before = targets("attendance/summary").size();
+                view->findChild<QPushButton *>(QStringLiteral("attendanceDateField"))->click();
+                attendancePickDays(&host, gapDay, end);
+                QTRY_VERIFY(targets("attendance/summary").size() == before + 1 && attendanceSettled(*view->cubit()));
+                const QString range =
+                    first + QStringLiteral(" 00:00:00 - ") + end.toString(Qt::ISODate) + QStringLiteral(" 23:59:59");
+                QCOMPARE(decodedQuery(targets("attendance/summary").last()).value(QStringLiteral("daterange")), range);
+                QCOMPARE(decodedQuery(targets("attendance").last()).value(QStringLiteral("daterange")), range);
+                QVERIFY(!view->cubit()->state().summaryFailure);
+                QCOMPARE(view->findChild<QPushButton *>(QStringLiteral("attendanceDateField"))->text(),
+                         first + QStringLiteral("  →  ") + end.toString(Qt::ISODate));
+                QTRY_VERIFY(!DateRangeFilter::openLayer(&host)); // closed before it opens again
+            }
+        }
+
+        // Traffic: the same range, in the traffic form.
+        QWidget host;
+        WindowsTrafficView *view = openTraffic(host, false);
+        view->findChild<QPushButton *>(QStringLiteral("trafficDateField"))->click();
+        attendancePickDays(&host, gapDay, next);
+        QTRY_VERIFY(targets("inDist").size() == 2 && !view->bloc()->state().isLoading);
+        QCOMPARE(decodedQuery(targets("inDist").last()).value(QStringLiteral("daterange")),
+                 first + QStringLiteral(" 00:00:00.000 - ") + last + QStringLiteral(" 23:59:59.000"));
+        QCOMPARE(view->findChild<QPushButton *>(QStringLiteral("trafficDateField"))->text(),
+                 QStringLiteral("%1/%2/%3 - %4/%5/%6")
+                     .arg(gapDay.day())
+                     .arg(gapDay.month())
+                     .arg(gapDay.year())
+                     .arg(next.day())
+                     .arg(next.month())
+                     .arg(next.year()));
+        // The panel opens again on the range it gave.
+        QTRY_VERIFY(!DateRangeFilter::openLayer(&host));
+        view->findChild<QPushButton *>(QStringLiteral("trafficDateField"))->click();
+        DateRangeFilterLayer *layer = nullptr;
+        QTRY_VERIFY((layer = DateRangeFilter::openLayer(&host)));
+        QCOMPARE(layer->panel()->draft().start().date(), gapDay);
+        QCOMPARE(layer->panel()->draft().start().time(), QTime(0, 0));
+        delete layer;
+    }
+
+    // After a filter change whose summary fails, the page shows the failure with Retry, not the figures of
+    // the filter before.
+    void failedReloadAfterAFilterChangeShowsTheFailure() {
+        QWidget host;
+        WindowsAttendanceView *view = openAttendance(host);
+        QCOMPARE(view->cubit()->state().summary.size(), 4);
+        QTRY_COMPARE(view->findChildren<QWidget *>(QStringLiteral("attendanceAgentRow")).size(), 4);
+        server_.fault(QStringLiteral("/api/reporting/attendance/summary"), 500,
+                      R"({"message":"Report database offline"})");
+        auto *agents = view->findChild<QComboBox *>(QStringLiteral("attendanceAgentField"));
+        QVERIFY(agents->count() > 1);
+        agents->setCurrentIndex(1);
+        Q_EMIT agents->activated(1);
+        QTRY_VERIFY(targets("attendance/summary").size() == 2 && attendanceSettled(*view->cubit()));
+        QVERIFY(decodedQuery(targets("attendance/summary").last()).contains(QStringLiteral("user_ext")));
+        QCOMPARE(view->cubit()->state().summaryFailure,
+                 QStringLiteral("Failed to load summary: Report database offline"));
+        QTRY_VERIFY(view->findChild<QWidget *>(QStringLiteral("attendanceError")));
+        auto *line = view->findChild<QWidget *>(QStringLiteral("attendanceError"));
+        QVERIFY(line->isVisible());
+        QVERIFY(attendanceLabelTexts(line, QString())
+                    .contains(QStringLiteral("Failed to load summary: Report database offline")));
+        QVERIFY(view->findChildren<QWidget *>(QStringLiteral("attendanceAgentRow")).isEmpty());
+        QCOMPARE(attendanceLabelTexts(view, QStringLiteral("attendanceKpiValue")).value(0), QStringLiteral("0"));
+        // Retry loads the new filter's figures.
+        line->findChild<QAbstractButton *>(QStringLiteral("attendanceRetry"))->click();
+        QTRY_VERIFY(targets("attendance/summary").size() == 3 && attendanceSettled(*view->cubit()) &&
+                    !view->cubit()->state().summaryFailure);
+        QVERIFY(decodedQuery(targets("attendance/summary").last()).contains(QStringLiteral("user_ext")));
+        QTRY_VERIFY(!view->findChild<QWidget *>(QStringLiteral("attendanceError")));
+        QTRY_COMPARE(view->findChildren<QWidget *>(QStringLiteral("attendanceAgentRow")).size(),
+                     int(view->cubit()->state().summary.size()));
+    }
+
+    // The failure texts on the pages read whole: the part that failed and why.
+    void failureTextsOnThePages_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("attendance summary, message")
+            << "attendance"
+            << "/api/reporting/attendance/summary" << 500 << QByteArray(R"({"message":"Report database offline"})")
+            << "Failed to load summary: Report database offline";
+        QTest::newRow("attendance logs, no message")
+            << "attendance"
+            << "/api/reporting/attendance" << 502 << QByteArray(R"({"status":false})")
+            << "Failed to load logs: Request failed with status: 502";
+        QTest::newRow("inbound traffic") << "traffic in"
+                                         << "/api/reporting/inDist" << 500 << QByteArray(R"({"message":"down"})")
+                                         << "Failed to load in-traffic data: " + unexpectedFailure;
+        QTest::newRow("outbound traffic") << "traffic out"
+                                          << "/api/reporting/outDist" << 503 << QByteArray()
+                                          << "Failed to load out-traffic data: " + unexpectedFailure;
+    }
+    void failureTextsOnThePages() {
+        QFETCH(QString, page);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        DevFault fault;
+        fault.tenant = QStringLiteral("acme");
+        fault.path = path;
+        fault.status = status;
+        fault.body = body;
+        fault.noBody = body.isEmpty();
+        server_.server.addFault(fault);
+        QWidget host;
+        if (page == u"attendance")
+            openAttendance(host);
+        else
+            openTraffic(host, page == u"traffic out");
+        QTRY_VERIFY(attendanceLabelTexts(&host, QString()).contains(shown));
     }
 
     void trafficRequestsAndRanges() {

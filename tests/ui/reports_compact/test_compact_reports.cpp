@@ -16,6 +16,7 @@
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/message_bar_area.h"
 #include "core/widgets/platform_utils.h"
 #include "integration/crm_data/crm_test_server.h"
 #include "support/screen_test.h"
@@ -126,6 +127,15 @@ class CompactReportsTest : public QObject {
         MobileFilterSheet *sheet = nullptr;
         [&] { QTRY_VERIFY((sheet = MobileFilterSheet::openSheet(window_))); }();
         return sheet;
+    }
+
+    // The texts of the message bars on view.
+    QStringList barTexts() const {
+        QStringList texts;
+        for (const MessageBarArea *bar : window_->findChildren<MessageBarArea *>())
+            if (bar->isShowingBar())
+                texts << bar->text();
+        return texts;
     }
 
     MobileFilterChip *chipLabelled(const QString &label) {
@@ -378,6 +388,57 @@ private Q_SLOTS:
                                  screen_test::networkWaitMs);
         QVERIFY(!chipLabelled(QStringLiteral("All agents"))->isActive());
         QCOMPARE(CrmTestServer::queryValue(targets("performance").last(), "user_ext"), QStringLiteral("<none>"));
+    }
+
+    // A report that fails to load says so in the snack bar, whichever direction the dashboard shows.
+    void reportFailuresReachTheSnackBar_data() {
+        QTest::addColumn<bool>("outbound");
+        QTest::newRow("inbound") << false;
+        QTest::newRow("outbound") << true;
+    }
+    void reportFailuresReachTheSnackBar() {
+        QFETCH(bool, outbound);
+        DevFault fault;
+        fault.tenant = QStringLiteral("acme");
+        fault.path =
+            outbound ? QStringLiteral("/api/reporting/outPerformance") : QStringLiteral("/api/reporting/performance");
+        fault.body = R"({"message":"Report database offline"})";
+        fault.count = -1;
+        server_.server.addFault(fault);
+        QWidget *page = openRoute(QStringLiteral("/performanceReport"),
+                                  RouteArguments{{QStringLiteral("initialOutbound"), outbound}});
+        QVERIFY(page->findChild<MobilePerformanceDashboard *>());
+        auto *cubit = static_cast<PerformancePage *>(page)->cubit();
+        const auto failure = [cubit, outbound] {
+            return outbound ? cubit->state().outboundError : cubit->state().inboundError;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(failure() && !cubit->state().isLoading, screen_test::networkWaitMs);
+        QVERIFY(!failure()->isEmpty());
+        QTRY_VERIFY(barTexts().contains(*failure()));
+    }
+
+    // The queue chip is offered for outbound too: the outbound report it shows is narrowed to the queue.
+    void outboundQueueChipNarrowsTheOutboundReport() {
+        QWidget *page =
+            openRoute(QStringLiteral("/performanceReport"), RouteArguments{{QStringLiteral("initialOutbound"), true}});
+        auto *cubit = static_cast<PerformancePage *>(page)->cubit();
+        QTRY_VERIFY_WITH_TIMEOUT(!cubit->state().isLoading && cubit->state().groupsList &&
+                                     cubit->state().isOutPerformance && !targets("outPerformance").isEmpty(),
+                                 screen_test::networkWaitMs);
+        drawn();
+        MobileFilterSheet *sheet = sheetFrom(chipLabelled(QStringLiteral("All queues")));
+        const qsizetype before = targets("outPerformance").size();
+        screen_test::click(sheet->row(QStringLiteral("Sales")));
+        QTRY_VERIFY_WITH_TIMEOUT(chipLabelled(QStringLiteral("Sales")) && !cubit->state().isLoading &&
+                                     targets("outPerformance").size() > before,
+                                 screen_test::networkWaitMs);
+        QVERIFY(chipLabelled(QStringLiteral("Sales"))->isActive());
+        QCOMPARE(CrmTestServer::queryValue(targets("outPerformance").last(), "group_ext"), QStringLiteral("5001"));
+        // Refresh keeps the queue.
+        const qsizetype shown = targets("outPerformance").size();
+        screen_test::click(page->findChild<QAbstractButton *>(QStringLiteral("heroRefresh")));
+        QTRY_COMPARE_WITH_TIMEOUT(targets("outPerformance").size(), shown + 1, screen_test::networkWaitMs);
+        QCOMPARE(CrmTestServer::queryValue(targets("outPerformance").last(), "group_ext"), QStringLiteral("5001"));
     }
 
     void outboundRetryKeepsFilters() {

@@ -4,8 +4,8 @@
 
 namespace {
 
-QDateTime dayStart(QDate day) { return QDateTime(day, QTime(0, 0)); }
-QDateTime dayEnd(QDate day) { return QDateTime(day, QTime(23, 59, 59)); }
+QDateTime dayStart(QDate day) { return DateRangeDraft::wallClock(day, QTime(0, 0)); }
+QDateTime dayEnd(QDate day) { return DateRangeDraft::wallClock(day, QTime(23, 59, 59)); }
 
 } // namespace
 
@@ -14,15 +14,24 @@ const QString &DateRangeDraft::apiFormat() {
     return format;
 }
 
+QDateTime DateRangeDraft::wallClock(QDate day, QTime time) { return QDateTime(day, time, Qt::UTC); }
+
 std::optional<QDateTime> DateRangeDraft::tryParse(const std::optional<QString> &text) {
     if (!text || text->isEmpty())
         return std::nullopt;
-    static const QStringList patterns{apiFormat(), QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd"),
-                                      QStringLiteral("yyyy-M-d")};
-    for (const QString &pattern : patterns) {
-        const QDateTime read = QDateTime::fromString(*text, pattern);
-        if (read.isValid())
-            return read;
+    // The day and the time are read apart: a local date-time would be invalid in a daylight-saving gap.
+    static const QList<std::pair<QString, QString>> patterns{{QStringLiteral("yyyy-M-d"), QStringLiteral("HH:mm:ss")},
+                                                             {QStringLiteral("yyyy-MM-dd"), QStringLiteral("HH:mm:ss")},
+                                                             {QStringLiteral("yyyy-MM-dd"), QString()},
+                                                             {QStringLiteral("yyyy-M-d"), QString()}};
+    const QStringList parts = text->trimmed().split(QLatin1Char(' '));
+    for (const auto &[dayPattern, timePattern] : patterns) {
+        if (parts.size() != (timePattern.isEmpty() ? 1 : 2))
+            continue;
+        const QDate day = QDate::fromString(parts[0], dayPattern);
+        const QTime time = timePattern.isEmpty() ? QTime(0, 0) : QTime::fromString(parts[1], timePattern);
+        if (day.isValid() && time.isValid())
+            return wallClock(day, time);
     }
     return std::nullopt;
 }
@@ -77,8 +86,8 @@ QDateTime DateRangeDraft::calendarLastDay(const QDateTime &now) const {
 }
 
 void DateRangeDraft::setDays(QDate first, QDate last) {
-    start_ = includeTime_ ? QDateTime(first, start_.time()) : dayStart(first);
-    end_ = includeTime_ ? QDateTime(last, end_.time()) : dayEnd(last);
+    start_ = includeTime_ ? wallClock(first, start_.time()) : dayStart(first);
+    end_ = includeTime_ ? wallClock(last, end_.time()) : dayEnd(last);
 }
 
 void DateRangeDraft::setIncludeTime(bool include) {
@@ -89,9 +98,9 @@ void DateRangeDraft::setIncludeTime(bool include) {
     }
 }
 
-void DateRangeDraft::setStartTime(int hour, int minute) { start_ = QDateTime(start_.date(), QTime(hour, minute, 0)); }
+void DateRangeDraft::setStartTime(int hour, int minute) { start_ = wallClock(start_.date(), QTime(hour, minute, 0)); }
 
-void DateRangeDraft::setEndTime(int hour, int minute) { end_ = QDateTime(end_.date(), QTime(hour, minute, 59)); }
+void DateRangeDraft::setEndTime(int hour, int minute) { end_ = wallClock(end_.date(), QTime(hour, minute, 59)); }
 
 std::pair<QString, QString> DateRangeDraft::result() const {
     const bool swapped = end_ < start_;

@@ -6,8 +6,12 @@
 #include <optional>
 #include <utility>
 
-// The range being edited in the date-range panel: two ends in local time, in either order while editing,
-// and whether times of day are used. Hands back the ordered range as two texts in the API date format.
+// The range being edited in the date-range panel: two ends as local wall-clock times, in either order while
+// editing, and whether times of day are used. Hands back the ordered range as two texts in the API date format.
+//
+// The ends are kept as wall-clock values (a date and a time in a zone-free QDateTime), never as local instants:
+// where daylight saving starts at midnight (Asia/Beirut, Africa/Cairo, America/Havana, ...) that day has no
+// local 00:00:00, Qt 6.4 makes such a local QDateTime invalid, and its text comes out empty.
 class DateRangeDraft {
 public:
     enum class Preset { today, yesterday, last7, last30, thisMonth, allTime };
@@ -15,8 +19,11 @@ public:
     // "yyyy-M-d HH:mm:ss": what the panel takes and gives, and what the call lists send.
     static const QString &apiFormat();
     // The API format, "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd" and "yyyy-M-d", in that order; none for none,
-    // the empty text or a text none of them reads.
+    // the empty text or a text none of them reads. The result is a wall-clock value (see wallClock).
     static std::optional<QDateTime> tryParse(const std::optional<QString> &text);
+    // A day and a time as written, valid on every day in every zone; its date(), time() and toString() give
+    // them back unchanged. Not an instant: never convert it to another zone.
+    static QDateTime wallClock(QDate day, QTime time);
     // The first day the calendar offers.
     static QDate firstCalendarDay() { return QDate(2023, 1, 1); }
 

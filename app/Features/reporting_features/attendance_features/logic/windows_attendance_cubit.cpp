@@ -64,8 +64,9 @@ Json summaryObject(const QByteArray &body) {
 std::optional<QString> WindowsAttendanceState::dateRangeText() const {
     if (!fromDate || !toDate)
         return std::nullopt;
-    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    return fromDate->toString(format) + QStringLiteral(" - ") + toDate->toString(format);
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    return fromDate->toString(format) + QStringLiteral(" 00:00:00 - ") + toDate->toString(format) +
+           QStringLiteral(" 23:59:59");
 }
 
 WindowsAttendanceCubit::WindowsAttendanceCubit(QObject *parent)
@@ -87,8 +88,8 @@ WindowsAttendanceState WindowsAttendanceCubit::next() const {
 QCoro::Task<void> WindowsAttendanceCubit::bootstrap() {
     const QDate today = QDate::currentDate();
     State start = next();
-    start.fromDate = QDateTime(today, QTime(0, 0, 0));
-    start.toDate = QDateTime(today, QTime(23, 59, 59));
+    start.fromDate = today;
+    start.toDate = today;
     emit(std::move(start));
     co_await refresh();
 }
@@ -142,6 +143,9 @@ QCoro::Task<void> WindowsAttendanceCubit::loadSummary() {
             printLine(QStringLiteral("attendance/summary failed: ") + text);
             done.error = QStringLiteral("Failed to load summary: ") + text;
             done.summaryFailure = done.error;
+            // The rows answered an earlier filter: kept, they would pass for this one's figures. The agent and
+            // group choices stay, so the filters can still be changed.
+            done.summary.clear();
         }
     }
     emit(std::move(done));
@@ -188,10 +192,10 @@ QCoro::Task<void> WindowsAttendanceCubit::changeFilters(State changed) {
     co_await refresh();
 }
 
-QCoro::Task<void> WindowsAttendanceCubit::setDateRange(QDateTime start, QDateTime end) {
+QCoro::Task<void> WindowsAttendanceCubit::setDateRange(QDate start, QDate end) {
     State changed = next();
-    changed.fromDate = QDateTime(start.date(), QTime(0, 0, 0));
-    changed.toDate = QDateTime(end.date(), QTime(23, 59, 59));
+    changed.fromDate = start;
+    changed.toDate = end;
     co_await changeFilters(std::move(changed));
 }
 

@@ -12,8 +12,10 @@
 class ApiService;
 
 struct WindowsAttendanceState {
-    std::optional<QDateTime> fromDate;
-    std::optional<QDateTime> toDate;
+    // Whole local days: the range runs from the first day's 00:00:00 to the last day's 23:59:59, written as
+    // text. Never a local QDateTime, which is invalid on a day whose daylight saving starts at midnight.
+    std::optional<QDate> fromDate;
+    std::optional<QDate> toDate;
     std::optional<int64_t> selectedAgentId;
     std::optional<int64_t> selectedGroupId;
     QList<attendance::AttendanceAgent> agents;
@@ -26,6 +28,7 @@ struct WindowsAttendanceState {
     int page = 1;
     int perPage = 15;
     // The latest load of each part failed; kept until that part loads again, so the page can offer Retry.
+    // A failed summary also empties `summary`: no figures are shown that answered another filter.
     std::optional<QString> summaryFailure;
     std::optional<QString> logsFailure;
 
@@ -48,7 +51,7 @@ public:
     QCoro::Task<void> bootstrap();
     QCoro::Task<void> refresh();
     // Only the calendar days count: the start from 00:00:00, the end to 23:59:59.
-    QCoro::Task<void> setDateRange(QDateTime start, QDateTime end);
+    QCoro::Task<void> setDateRange(QDate start, QDate end);
     QCoro::Task<void> setAgent(std::optional<int64_t> id);
     QCoro::Task<void> setGroup(std::optional<int64_t> id);
     QCoro::Task<void> clearFilters();

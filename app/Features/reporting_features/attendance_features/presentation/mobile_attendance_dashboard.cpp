@@ -1,5 +1,6 @@
 #include "Features/reporting_features/attendance_features/presentation/mobile_attendance_dashboard.h"
 
+#include "Features/crm_features/shared/logic/date_range_draft.h"
 #include "Features/crm_features/shared/presentation/date_range_filter.h"
 #include "Features/reporting_features/attendance_features/logic/windows_attendance_cubit.h"
 #include "Features/reporting_features/attendance_features/presentation/attendance_figures.h"
@@ -72,14 +73,14 @@ QColor medal(int rank) {
 
 bool isChampion(int rank, double productivity) { return rank == 1 && productivity > 0; }
 
-QString formatRange(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to) {
+QString formatRange(const std::optional<QDate> &from, const std::optional<QDate> &to) {
     if (!from)
         return QStringLiteral("Today · live snapshot");
     const QLocale english(QLocale::English);
     const QString pattern = QStringLiteral("ddd, MMM d");
-    QString text = english.toString(from->date(), pattern);
-    if (to && to->date() != from->date())
-        text += QStringLiteral(" → ") + english.toString(to->date(), pattern);
+    QString text = english.toString(*from, pattern);
+    if (to && *to != *from)
+        text += QStringLiteral(" → ") + english.toString(*to, pattern);
     return text;
 }
 
@@ -355,7 +356,10 @@ QWidget *MobileAttendanceDashboard::filterStrip(QWidget *parent) {
                 return entry.name;
         return prefix + QString::number(*id);
     };
-    chip(state.fromDate ? mobileFilterShortRange(*state.fromDate, state.toDate) : QStringLiteral("Today"),
+    const auto dayOf = [](const std::optional<QDate> &day) {
+        return day ? std::optional(DateRangeDraft::wallClock(*day, QTime(0, 0))) : std::nullopt;
+    };
+    chip(state.fromDate ? mobileFilterShortRange(*dayOf(state.fromDate), dayOf(state.toDate)) : QStringLiteral("Today"),
          report_icon::calendar, state.fromDate.has_value(), false, [this] { openDateRange(); });
     chip(labelOf(state.agents, state.selectedAgentId, QStringLiteral("All agents"), QStringLiteral("Agent #")),
          report_icon::user, state.selectedAgentId.has_value(), false, [this] { openAgentSheet(); });
@@ -407,19 +411,19 @@ void MobileAttendanceDashboard::openGroupSheet() {
 
 void MobileAttendanceDashboard::openDateRange() {
     const WindowsAttendanceState &state = cubit_->state();
-    const auto panelText = [](const std::optional<QDateTime> &date) {
-        return date ? std::optional(compact_report::panelDateText(*date)) : std::nullopt;
+    const auto panelText = [](const std::optional<QDate> &day, QTime time) {
+        return day ? std::optional(compact_report::panelDateText(DateRangeDraft::wallClock(*day, time))) : std::nullopt;
     };
     QPointer<MobileAttendanceDashboard> self(this);
     auto apply = [self](const QString &start, const QString &end) {
         const auto from = compact_report::readPanelDate(start);
         const auto to = compact_report::readPanelDate(end);
         if (self && from && to)
-            runDetached(self->cubit_->setDateRange(*from, *to));
+            runDetached(self->cubit_->setDateRange(from->date(), to->date()));
     };
-    runDetached(DateRangeFilter::showMobile(this, panelText(state.toDate), panelText(state.fromDate),
-                                            QDateTime::currentDateTime(), std::move(apply),
-                                            QStringLiteral("Filter attendance")));
+    runDetached(DateRangeFilter::showMobile(this, panelText(state.toDate, QTime(23, 59, 59)),
+                                            panelText(state.fromDate, QTime(0, 0)), QDateTime::currentDateTime(),
+                                            std::move(apply), QStringLiteral("Filter attendance")));
 }
 
 QWidget *MobileAttendanceDashboard::performers(const QList<attendance::AgentAttendanceSummary> &rows, QWidget *parent) {

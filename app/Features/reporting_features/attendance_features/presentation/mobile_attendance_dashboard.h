@@ -38,7 +38,7 @@ QList<attendance::AgentAttendanceSummary> ranked(QList<attendance::AgentAttendan
 QColor medal(int rank);
 bool isChampion(int rank, double productivity);
 // "Today · live snapshot" without a start; "Sun, Dec 13", or two such dates joined by " → ".
-QString formatRange(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to);
+QString formatRange(const std::optional<QDate> &from, const std::optional<QDate> &to);
 QString shownName(const attendance::AgentAttendanceSummary &row);
 
 } // namespace mobile_attendance

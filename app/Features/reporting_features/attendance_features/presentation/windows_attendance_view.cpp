@@ -1,5 +1,6 @@
 #include "Features/reporting_features/attendance_features/presentation/windows_attendance_view.h"
 
+#include "Features/crm_features/shared/logic/date_range_draft.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_icons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
@@ -541,13 +542,14 @@ public:
             return;
         shown_ = key;
         attendanceClearBox(rows_);
+        if (state.summaryFailure) {
+            rows_->addWidget(attendanceErrorLine(*state.summaryFailure, retry_, this));
+            return;
+        }
         if (state.summary.isEmpty()) {
-            if (state.summaryFailure)
-                rows_->addWidget(attendanceErrorLine(*state.summaryFailure, retry_, this));
-            else
-                rows_->addWidget(attendanceNote(state.isSummaryLoading ? QStringLiteral("Loading summary…")
-                                                                       : QStringLiteral("No agents in selected period"),
-                                                this));
+            rows_->addWidget(attendanceNote(state.isSummaryLoading ? QStringLiteral("Loading summary…")
+                                                                   : QStringLiteral("No agents in selected period"),
+                                            this));
             return;
         }
         const WorkspaceLook look = attendanceLook();
@@ -826,19 +828,20 @@ void WindowsAttendanceView::render() {
 
 void WindowsAttendanceView::chooseDates() {
     const WindowsAttendanceState &state = cubit_->state();
-    const QString panelFormat = QStringLiteral("yyyy-M-d HH:mm:ss");
-    auto panelText = [&panelFormat](const std::optional<QDateTime> &date) {
-        return date ? std::optional<QString>(date->toString(panelFormat)) : std::nullopt;
+    auto panelText = [](const std::optional<QDate> &day, const char *time) {
+        return day ? std::optional<QString>(day->toString(QStringLiteral("yyyy-M-d ")) + QLatin1String(time))
+                   : std::nullopt;
     };
     QPointer<WindowsAttendanceCubit> cubit = cubit_.get();
     runDetached(DateRangeFilter::showDesktop(
         this,
-        [cubit, panelFormat](const QString &start, const QString &end) {
-            const QDateTime from = QDateTime::fromString(start, panelFormat);
-            const QDateTime to = QDateTime::fromString(end, panelFormat);
-            if (cubit && from.isValid() && to.isValid())
-                runDetached(cubit->setDateRange(from, to));
+        [cubit](const QString &start, const QString &end) {
+            // Only the days are used; read as days, they are valid in every zone.
+            const std::optional<QDateTime> from = DateRangeDraft::tryParse(start);
+            const std::optional<QDateTime> to = DateRangeDraft::tryParse(end);
+            if (cubit && from && to)
+                runDetached(cubit->setDateRange(from->date(), to->date()));
         },
-        QStringLiteral("Filter attendance"), panelText(state.fromDate), panelText(state.toDate),
+        QStringLiteral("Filter attendance"), panelText(state.fromDate, "00:00:00"), panelText(state.toDate, "23:59:59"),
         QDateTime::currentDateTime()));
 }

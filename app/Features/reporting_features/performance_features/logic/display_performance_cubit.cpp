@@ -1,6 +1,7 @@
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
 
 #include "Features/crm_features/shared/data/crm_repo_support.h"
+#include "Features/crm_features/shared/logic/date_range_draft.h"
 #include "core/networking/api_service.h"
 #include "core/networking/http_client_factory.h"
 #include "core/services/shared_pref.h"
@@ -38,14 +39,8 @@ std::shared_ptr<ApiService> openPerformanceApi() {
     return api;
 }
 
-std::optional<QDateTime> readRangeEnd(const QString &text) {
-    QString iso = text;
-    iso.replace(QLatin1Char(' '), QLatin1Char('T'));
-    const QDateTime parsed = QDateTime::fromString(iso, Qt::ISODate);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed;
-}
+// A wall-clock time (DateRangeDraft::wallClock): a local one is invalid where daylight saving starts at midnight.
+std::optional<QDateTime> readRangeEnd(const QString &text) { return DateRangeDraft::tryParse(text); }
 
 } // namespace
 
@@ -129,13 +124,14 @@ QCoro::Task<void> DisplayPerformanceCubit::fetchPerformance(std::optional<QStrin
 }
 
 QCoro::Task<void> DisplayPerformanceCubit::fetchOutPerformance(std::optional<QString> dateRange,
-                                                               std::optional<QString> userExt, bool updateIsLoading) {
-    ReportRequest<performance::OutPerformanceResponse> request = [this, dateRange, userExt] {
-        return repo_->getOutPerformance(dateRange, userExt, std::nullopt);
+                                                               std::optional<QString> userExt,
+                                                               std::optional<QString> groupExt, bool updateIsLoading) {
+    ReportRequest<performance::OutPerformanceResponse> request = [this, dateRange, userExt, groupExt] {
+        return repo_->getOutPerformance(dateRange, userExt, groupExt);
     };
     const ReportSlot<performance::OutPerformanceResponse> slot{&DisplayPerformanceCubit::outboundGeneration_,
                                                                &State::outPerformanceData, &State::outboundError};
-    const PerformanceFilter given{dateRange, userExt, std::nullopt};
+    const PerformanceFilter given{dateRange, userExt, groupExt};
     co_await loadReport(slot, request, updateIsLoading, given);
 }
 
@@ -146,7 +142,11 @@ QCoro::Task<void> DisplayPerformanceCubit::reloadInbound() {
 
 QCoro::Task<void> DisplayPerformanceCubit::reloadOutbound() {
     const State &now = state();
-    co_await fetchOutPerformance(now.activeDateRange(), now.activeUserExt());
+    co_await fetchOutPerformance(now.activeDateRange(), now.activeUserExt(), outboundQueue(now.activeGroupExt()));
+}
+
+std::optional<QString> DisplayPerformanceCubit::outboundQueue(std::optional<QString> groupExt) const {
+    return outboundCarriesQueue_ ? groupExt : std::nullopt;
 }
 
 QCoro::Task<void> DisplayPerformanceCubit::applyFiltersToBothDataSources(std::optional<QString> dateRange,
@@ -154,7 +154,7 @@ QCoro::Task<void> DisplayPerformanceCubit::applyFiltersToBothDataSources(std::op
                                                                          std::optional<QString> groupExt) {
     // Both requests leave at once; each answer lands in its own report.
     QCoro::Task<void> inbound = fetchPerformance(dateRange, userExt, groupExt, false);
-    QCoro::Task<void> outbound = fetchOutPerformance(dateRange, userExt, false);
+    QCoro::Task<void> outbound = fetchOutPerformance(dateRange, userExt, outboundQueue(groupExt), false);
     co_await std::move(inbound);
     co_await std::move(outbound);
 }
@@ -256,16 +256,22 @@ QCoro::Task<void> DisplayPerformanceCubit::filterBy(FilterPart part, QString val
         co_return;
     PerformanceFilter filter = state().currentFilter.value_or(PerformanceFilter{});
     State next = copy();
+    // A name without a new one is kept only for the same choice: a nameless pick of another agent or queue
+    // must not show the earlier one's name on its chip.
+    const auto nameFor = [&value, &name](const std::optional<QString> &chosen, bool active,
+                                         const std::optional<QString> &shown) -> std::optional<QString> {
+        if (name)
+            return name;
+        return active && chosen == value ? shown : std::nullopt;
+    };
     if (part == FilterPart::agent) {
+        next.selectedAgentName = nameFor(filter.userExt, next.hasAgentFilter, next.selectedAgentName);
         filter.userExt = value;
         next.hasAgentFilter = true;
-        if (name)
-            next.selectedAgentName = name;
     } else {
+        next.selectedQueueName = nameFor(filter.groupExt, next.hasQueueFilter, next.selectedQueueName);
         filter.groupExt = value;
         next.hasQueueFilter = true;
-        if (name)
-            next.selectedQueueName = name;
     }
     next.currentFilter = filter;
     co_await applyFilterChange(std::move(next));
@@ -321,7 +327,8 @@ void DisplayPerformanceCubit::switchToOutPerformance() {
     State next = copy();
     next.isOutPerformance = true;
     publish(next);
-    runDetached(fetchOutPerformance(next.activeDateRange(), next.activeUserExt()));
+    runDetached(
+        fetchOutPerformance(next.activeDateRange(), next.activeUserExt(), outboundQueue(next.activeGroupExt())));
 }
 
 void DisplayPerformanceCubit::switchToInPerformance() {

@@ -28,10 +28,17 @@ public:
                                        std::optional<QString> userExt = std::nullopt,
                                        std::optional<QString> groupExt = std::nullopt, bool updateIsLoading = true);
     QCoro::Task<void> fetchOutPerformance(std::optional<QString> dateRange = std::nullopt,
-                                          std::optional<QString> userExt = std::nullopt, bool updateIsLoading = true);
-    // Refresh and Retry: the report again with the active filters.
+                                          std::optional<QString> userExt = std::nullopt,
+                                          std::optional<QString> groupExt = std::nullopt, bool updateIsLoading = true);
+    // Refresh and Retry: the report again with the active filters (for outbound, the queue only while
+    // outbound requests carry it).
     QCoro::Task<void> reloadInbound();
     QCoro::Task<void> reloadOutbound();
+
+    // Outbound requests carry the active queue, as the compact dashboard's queue chip offers it for both
+    // directions. The desktop outbound page has no queue chip and turns this off: a queue it does not show
+    // must not narrow its figures.
+    void setOutboundCarriesQueue(bool carries) { outboundCarriesQueue_ = carries; }
 
     QCoro::Task<void> fetchUsersAndGroups();
     QCoro::Task<void> loadInitialFilterState();
@@ -90,10 +97,13 @@ private:
     void beginWork();
     void endWork();
     void storeActiveFilter();
+    // The queue for an outbound request: groupExt while outbound requests carry it, else none.
+    std::optional<QString> outboundQueue(std::optional<QString> groupExt) const;
 
     PerformanceService service_;
     std::unique_ptr<DisplayPerformanceRepo> repo_;
     int running_ = 0;
     quint64 inboundGeneration_ = 0;
     quint64 outboundGeneration_ = 0;
+    bool outboundCarriesQueue_ = true;
 };

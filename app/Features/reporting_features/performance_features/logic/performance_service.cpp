@@ -1,5 +1,6 @@
 #include "Features/reporting_features/performance_features/logic/performance_service.h"
 
+#include "Features/crm_features/shared/logic/date_range_draft.h"
 #include "core/services/shared_pref.h"
 
 #include <QDateTime>
@@ -83,6 +84,7 @@ double PerformanceService::getAnswerRatePercentage(const performance::Report *re
 }
 
 QString PerformanceService::filterDateText(const QString &panelText) {
-    const QDateTime parsed = QDateTime::fromString(panelText, QStringLiteral("yyyy-M-d HH:mm:ss"));
-    return parsed.isValid() ? parsed.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : panelText;
+    // Read as a wall-clock time: a local one is invalid where daylight saving starts at midnight.
+    const std::optional<QDateTime> parsed = DateRangeDraft::tryParse(panelText);
+    return parsed ? parsed->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : panelText;
 }

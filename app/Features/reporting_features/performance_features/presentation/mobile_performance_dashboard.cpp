@@ -203,7 +203,7 @@ MobilePerformanceDashboard::MobilePerformanceDashboard(DisplayPerformanceCubit *
           this, [this] { scroll_->endPullAfter(outbound_ ? cubit_->reloadOutbound() : cubit_->reloadInbound()); })) {
     setObjectName(QStringLiteral("MobilePerformanceDashboard"));
     compact_report::followHolder(
-        this, cubit_, [this] { render(); }, [this] { return cubit_->state().error; });
+        this, cubit_, [this] { render(); }, [this] { return newFailure(); });
     render();
     compact_report::afterFirstFrame(this, [this] {
         if (outbound_ && !cubit_->state().isOutPerformance)
@@ -211,6 +211,22 @@ MobilePerformanceDashboard::MobilePerformanceDashboard(DisplayPerformanceCubit *
         else if (!outbound_ && cubit_->state().isOutPerformance)
             cubit_->switchToInPerformance();
     });
+}
+
+std::optional<QString> MobilePerformanceDashboard::newFailure() {
+    const DisplayPerformanceState &state = cubit_->state();
+    // A failed report load is kept in its own member, not in `error`: read only `error`, it was never shown.
+    const std::optional<QString> &failure = outbound_ ? state.outboundError : state.inboundError;
+    if (state.isLoading) {
+        // A new load runs: the failure it may end in is a new one, even with the same text.
+        shownFailure_.reset();
+        return state.error;
+    }
+    const bool fresh = failure && failure != shownFailure_;
+    shownFailure_ = failure;
+    if (state.error)
+        return state.error;
+    return fresh ? failure : std::nullopt;
 }
 
 void MobilePerformanceDashboard::refresh() {

@@ -89,8 +89,12 @@ private:
     QWidget *leaderboard(QWidget *parent);
     QWidget *queuesCard(QWidget *parent);
     QWidget *dailyCard(QWidget *parent);
+    // The text for the snack bar after a state change: the state's one-snapshot error, else this report's
+    // failure once it has settled, shown once per failed load.
+    std::optional<QString> newFailure();
 
     DisplayPerformanceCubit *cubit_;
     bool outbound_;
     compact_report::CompactDashboardScroll *scroll_;
+    std::optional<QString> shownFailure_;
 };

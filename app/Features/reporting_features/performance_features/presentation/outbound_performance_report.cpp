@@ -197,7 +197,7 @@ QWidget *OutboundPerformanceReport::leaderboardCard(const OutPerformanceData &da
         return a.totalCalls.value_or(0) > b.totalCalls.value_or(0);
     });
     const Qt::Alignment end = Qt::AlignRight;
-    const QList<ReportColumn> columns{{QStringLiteral("#"), 0, 40, Qt::AlignHCenter},
+    const QList<ReportColumn> columns{{QStringLiteral("#"), 0, 32, Qt::AlignHCenter},
                                       {QStringLiteral("AGENT"), 4, 0, Qt::AlignLeft},
                                       {QStringLiteral("TOTAL"), 1, 0, end},
                                       {QStringLiteral("ANS"), 1, 0, end},

@@ -1,5 +1,7 @@
 #include "Features/reporting_features/performance_features/presentation/performance_look.h"
 
+#include "Features/crm_features/shared/logic/date_range_draft.h"
+
 #include <QStringList>
 
 namespace performance_look {
@@ -22,6 +24,10 @@ Grade gradeOf(double rate, double excellent, double good, double fair) {
 }
 
 std::optional<QDateTime> readFilterDate(const QString &text) {
+    // The filter's own form first, as a wall-clock time: a local one is invalid where daylight saving starts
+    // at midnight.
+    if (const std::optional<QDateTime> written = DateRangeDraft::tryParse(text))
+        return written;
     QString iso = text.trimmed();
     if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
         iso[10] = QLatin1Char('T');

@@ -57,6 +57,8 @@ PerformanceScreen::PerformanceScreen(bool initialOutbound, QWidget *parent)
 
 OutPerformanceScreen::OutPerformanceScreen(QWidget *parent)
     : PerformancePage(QStringLiteral("OutPerformanceScreen"), true, parent) {
+    // Neither body of this page offers a queue chip: a stored queue must not narrow figures that do not show it.
+    cubit()->setOutboundCarriesQueue(false);
     setBody(new CustomScaffold({nullptr, [this](QWidget *frame) { return new OutPerformanceView(cubit(), frame); },
                                 [this](QWidget *frame) { return new WindowsOutPerformanceView(cubit(), frame); }},
                                this));

@@ -148,11 +148,19 @@ void PerformanceReportView::restyle() {
     update();
 }
 
-// Refresh and Retry alike: the report this page shows, with the filters its chips show.
-void PerformanceReportView::refresh() {
+// Retry: the report this page shows, with the filters its chips show.
+void PerformanceReportView::retry() {
     if (!cubit_)
         return;
     runDetached(report_ == Report::inbound ? cubit_->reloadInbound() : cubit_->reloadOutbound());
+}
+
+// Refresh: the report the holder has active, the outbound one while it is switched to outbound.
+void PerformanceReportView::refresh() {
+    if (!cubit_)
+        return;
+    const bool outbound = report_ == Report::outbound || cubit_->state().isOutPerformance;
+    runDetached(outbound ? cubit_->reloadOutbound() : cubit_->reloadInbound());
 }
 
 void PerformanceReportView::render() {
@@ -237,7 +245,7 @@ QWidget *PerformanceReportView::stateView(Body body, const QString &failure) {
         button->setCursor(Qt::PointingHandCursor);
         button->setIcon(QIcon(line_icon::pixmap(report_icon::refresh, 16, Qt::white, devicePixelRatioF(), 2.2)));
         button->setStyleSheet(accentButtonStyle());
-        connect(button, &QPushButton::clicked, this, [this] { refresh(); });
+        connect(button, &QPushButton::clicked, this, [this] { retry(); });
         column->addWidget(button, 0, Qt::AlignHCenter);
     } else {
         icon->setPixmap(line_icon::pixmap(report_icon::inbox, 48,

@@ -38,6 +38,7 @@ private:
     void render();
     void renderBody(bool rebuild);
     void refresh();
+    void retry();
     void restyle();
     QWidget *stateView(Body body, const QString &failure);
 

@@ -1,5 +1,6 @@
 #include "Features/reporting_features/shared/presentation/compact_report_parts.h"
 
+#include "Features/crm_features/shared/logic/date_range_draft.h"
 #include "Features/crm_features/shared/presentation/crm_compact_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/reporting_features/shared/presentation/report_charts.h"
@@ -77,11 +78,8 @@ QString initials(const QString &text) {
 }
 
 std::optional<QDateTime> readPanelDate(const QString &text) {
-    // Local time as written: no zone shift on the way in or out.
-    const QDateTime read = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-M-d HH:mm:ss"));
-    if (!read.isValid())
-        return std::nullopt;
-    return read;
+    // The wall-clock time as written: no zone shift on the way in or out, and valid in a daylight-saving gap.
+    return DateRangeDraft::tryParse(text);
 }
 
 QString panelDateText(const QDateTime &date) { return date.toString(QStringLiteral("yyyy-M-d HH:mm:ss")); }

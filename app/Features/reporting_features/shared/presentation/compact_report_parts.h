@@ -27,7 +27,8 @@ QString rangeText(const std::optional<QDateTime> &from, const std::optional<QDat
 int roundedPercent(double fraction);
 // The first characters of the first two words of text, upper-cased; "?" without a word.
 QString initials(const QString &text);
-// The date panel's "yyyy-M-d HH:mm:ss" text read as written, in local time; none when it does not read.
+// The date panel's "yyyy-M-d HH:mm:ss" text read as a wall-clock time (DateRangeDraft::wallClock); none when it does
+// not read.
 std::optional<QDateTime> readPanelDate(const QString &text);
 QString panelDateText(const QDateTime &date);
 

@@ -18,8 +18,9 @@ Qt::Alignment reportVisual(const QWidget *widget, Qt::Alignment alignment) {
     return QStyle::visualAlignment(widget->layoutDirection(), alignment);
 }
 
+// fill: the opacity of the colour behind the text (the gauge's grade pill 16 %, a table's pill 12 %).
 void paintPill(QPainter &painter, const QRectF &box, const QString &text, const QColor &colour, int pixelSize,
-               const QFont &base, Qt::Alignment alignment) {
+               const QFont &base, Qt::Alignment alignment, qreal fill) {
     QFont font = base;
     font.setPixelSize(pixelSize);
     font.setBold(true);
@@ -33,7 +34,7 @@ void paintPill(QPainter &painter, const QRectF &box, const QString &text, const 
         left = box.right() - width;
     const QRectF pill(left, box.center().y() - height / 2, width, height);
     painter.setPen(QPen(reportAlpha(colour, 0.5), 1));
-    painter.setBrush(reportAlpha(colour, 0.16));
+    painter.setBrush(reportAlpha(colour, fill));
     painter.drawRoundedRect(pill, height / 2, height / 2);
     painter.setPen(colour);
     painter.drawText(pill, Qt::AlignCenter, text);
@@ -159,7 +160,7 @@ void RingChart::paintPicture(QPainter &painter, QSize size) {
     }
     if (!centre_.pill.isEmpty())
         paintPill(painter, QRectF(centre.x() - lineWidth / 2, top, lineWidth, 20), centre_.pill, centre_.pillColour, 11,
-                  font(), Qt::AlignHCenter);
+                  font(), Qt::AlignHCenter, 0.16);
 }
 
 BarStrip::BarStrip(QWidget *parent) : PaintedReportPiece(parent), growth_(new QVariantAnimation(this)) {
@@ -435,7 +436,7 @@ void ReportTable::paintCell(QPainter &painter, const ReportCell &cell, const QRe
         break;
     }
     case ReportCell::Kind::pill:
-        paintPill(painter, rect, cell.text, cell.colour, 12, font(), alignment);
+        paintPill(painter, rect, cell.text, cell.colour, 12, font(), alignment, 0.12);
         break;
     case ReportCell::Kind::dotText: {
         const QRectF dot(rtl ? rect.right() - 8 : rect.left(), rect.center().y() - 4, 8, 8);

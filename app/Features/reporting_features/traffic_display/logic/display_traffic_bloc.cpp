@@ -11,8 +11,10 @@ DisplayTrafficBloc::DisplayTrafficBloc(std::shared_ptr<DisplayTrafficRepo> repo,
 DisplayTrafficBloc::~DisplayTrafficBloc() { close(); }
 
 QString DisplayTrafficBloc::dateRangeText(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end) {
+    // The ends are wall-clock times as the panel gave them (DateRangeDraft::wallClock), written unchanged: a
+    // conversion would shift them, and a local date-time at a midnight daylight-saving start is invalid.
     auto text = [](const std::optional<QDateTime> &date) {
-        return date ? date->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QStringLiteral("null");
+        return date ? date->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QStringLiteral("null");
     };
     return text(start) + QStringLiteral(" - ") + text(end);
 }

@@ -51,7 +51,8 @@ public:
 
     void add(DisplayTrafficEvent event);
 
-    // "yyyy-MM-dd HH:mm:ss.zzz - yyyy-MM-dd HH:mm:ss.zzz"; a missing end reads "null".
+    // "yyyy-MM-dd HH:mm:ss.zzz - yyyy-MM-dd HH:mm:ss.zzz", each end's date and time as they are; a missing end
+    // reads "null".
     static QString dateRangeText(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end);
 
 private:

@@ -1,6 +1,7 @@
 #include "Features/reporting_features/traffic_display/presentation/windows_traffic_view.h"
 #include "Features/reporting_features/shared/presentation/report_layout.h"
 
+#include "Features/crm_features/shared/logic/date_range_draft.h"
 #include "Features/crm_features/shared/presentation/crm_icons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/date_range_filter.h"
@@ -466,10 +467,11 @@ void WindowsTrafficView::chooseDates() {
     QPointer<WindowsTrafficView> self(this);
     runDetached(DateRangeFilter::showDesktop(
         this,
-        [self, apiFormat](const QString &start, const QString &end) {
-            const QDateTime from = QDateTime::fromString(start, apiFormat);
-            const QDateTime to = QDateTime::fromString(end, apiFormat);
-            if (self && from.isValid() && to.isValid())
+        [self](const QString &start, const QString &end) {
+            // Wall-clock times, valid on a day whose daylight saving starts at midnight.
+            const std::optional<QDateTime> from = DateRangeDraft::tryParse(start);
+            const std::optional<QDateTime> to = DateRangeDraft::tryParse(end);
+            if (self && from && to)
                 self->bloc_->add(ApplyFiltersEvent{from, to});
         },
         QStringLiteral("Filter traffic"), panelText(state.fromDate), panelText(state.toDate),
