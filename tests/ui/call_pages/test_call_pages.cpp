@@ -279,10 +279,11 @@ private Q_SLOTS:
             page->rowsView()->itemWidget(target)->findChild<QAbstractButton *>(QStringLiteral("markDone")),
             Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(model->row(target).isDone(), waitMs);
+        // Every shown row of that number (the tall view may have brought further pages beyond it).
         for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->row(row).callerNumber != number)
-                continue;
             QWidget *item = page->rowsView()->itemWidget(row);
+            if (!item || model->row(row).callerNumber != number)
+                continue;
             QVERIFY(item->findChild<QWidget *>(QStringLiteral("doneBadge")));
             QVERIFY(!item->findChild<QWidget *>(QStringLiteral("markDone")));
         }
@@ -377,6 +378,8 @@ private Q_SLOTS:
         for (int row = 0; row < page->model()->rowCount(); ++row) {
             const bool playable = WindowsOutboundView::hasPlayableRecording(page->model()->row(row));
             QWidget *item = page->rowsView()->itemWidget(row);
+            if (!item) // beyond the view: the tall view brings further pages
+                continue;
             QCOMPARE(item->findChild<QAbstractButton *>(QStringLiteral("play")) != nullptr, playable);
             QCOMPARE(labelTexts(item, QStringLiteral("recordingCell")).size(), playable ? 0 : 1);
         }

@@ -102,6 +102,22 @@ private Q_SLOTS:
         QTest::newRow("a filter as a number")
             << QByteArray(R"({"data":{"filters":{"user_ext":1001},"data":{"data":[]}}})")
             << R"("user_ext" is not a text)";
+        QTest::newRow("current page 1e30") << QByteArray(R"({"data":{"current_page":1e30,"data":[]}})")
+                                           << R"("current_page" is not a number in range)";
+        QTest::newRow("last page -1e30") << QByteArray(R"({"data":{"last_page":-1e30,"data":[]}})")
+                                         << R"("last_page" is not a number in range)";
+        QTest::newRow("current page 2^63 as a fraction")
+            << QByteArray(R"({"data":{"current_page":9223372036854775808.0,"data":[]}})")
+            << R"("current_page" is not a number in range)";
+        QTest::newRow("current page 2^64 - 1")
+            << QByteArray(R"({"data":{"current_page":18446744073709551615,"data":[]}})")
+            << R"("current_page" is not a number in range)";
+        QTest::newRow("current page 2^63 - 1 reads")
+            << QByteArray(R"({"data":{"current_page":9223372036854775807,"data":[]}})") << "";
+        QTest::newRow("transfers 1e30") << QByteArray(R"({"data":{"data":[{"transfers_count":1e30}]}})")
+                                        << R"("transfers_count" is not a number in range)";
+        QTest::newRow("transfers -9.3e18") << QByteArray(R"({"data":{"data":[{"transfers_count":-9.3e18}]}})")
+                                           << R"("transfers_count" is not a number in range)";
         QTest::newRow("caller number as a number, value not named")
             << QByteArray(R"({"data":{"data":[{"caller_number":971501234567}]}})")
             << R"("caller_number" is not a text)";

@@ -59,6 +59,8 @@ QCoro::Task<bool> MissedCallsCubit::markMissedCallDone(QString callerNumber) {
         co_return false;
     const QString doneBy = signedInAgentName();
     MissedCallsState next = copy();
+    // A failed next page still waits for its retry.
+    next.loadMoreError = state().loadMoreError;
     next.allCalls = markedDone(next.allCalls, callerNumber, doneBy);
     next.filteredCalls = markedDone(next.filteredCalls, callerNumber, doneBy);
     emit(std::move(next));

@@ -1,6 +1,7 @@
 #include "Features/crm_features/shared/data/call_record_json.h"
 
 #include <cmath>
+#include <limits>
 
 namespace call_json {
 
@@ -38,11 +39,20 @@ int64_t wholeNumber(const Json &object, const char *key, int64_t fallback) {
     const Json *value = present(object, key);
     if (!value)
         return fallback;
+    if (value->is_number_unsigned()) {
+        if (value->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max()))
+            wrongType(key, "a number in range");
+        return int64_t(value->get<uint64_t>());
+    }
     if (value->is_number_integer())
         return value->get<int64_t>();
-    if (value->is_number_float() && std::isfinite(value->get<double>()))
-        return int64_t(std::trunc(value->get<double>()));
-    wrongType(key, "a number");
+    if (!value->is_number_float())
+        wrongType(key, "a number");
+    const double truncated = std::trunc(value->get<double>());
+    // 2^63 itself does not fit; every double below it does. A cast outside the range is undefined.
+    if (!std::isfinite(truncated) || truncated >= 9223372036854775808.0 || truncated < -9223372036854775808.0)
+        wrongType(key, "a number in range");
+    return int64_t(truncated);
 }
 
 std::optional<QString> anyAsText(const Json &object, const char *key) {

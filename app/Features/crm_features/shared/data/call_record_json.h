@@ -18,7 +18,8 @@ namespace call_json {
 std::optional<QString> text(const Json &object, const char *key);
 // The first key that is present and not null, read as text (an empty text stands).
 std::optional<QString> firstText(const Json &object, std::initializer_list<const char *> keys);
-// A JSON number truncated to an integer, or fallback when absent or null.
+// A JSON number truncated to an integer, or fallback when absent or null. A number beyond the 64-bit range
+// makes the page unreadable, like a value of the wrong type.
 int64_t wholeNumber(const Json &object, const char *key, int64_t fallback);
 // Any JSON value in its text form, or none when absent or null.
 std::optional<QString> anyAsText(const Json &object, const char *key);

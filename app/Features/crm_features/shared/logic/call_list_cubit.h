@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -129,6 +130,9 @@ public:
     QCoro::Task<void> loadMore() {
         const State &now = this->state();
         if (now.status == CallListStatus::loading || now.status == CallListStatus::loadingMore || !now.hasMoreData)
+            co_return;
+        // Pages are asked for by an int: a server's page past that has no next page to ask for.
+        if (now.currentPage >= std::numeric_limits<int>::max())
             co_return;
         co_await fetch(int(now.currentPage + 1));
     }

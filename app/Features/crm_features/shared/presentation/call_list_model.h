@@ -24,6 +24,8 @@ public:
         std::optional<QString> exportedFile;
         std::optional<QString> exportErrorMessage;
         double exportProgress = 0;
+        bool hasMoreData = true;
+        std::optional<QString> loadMoreError; // a next page failed: the rows stay, with a retry of that page
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -48,7 +50,8 @@ Q_SIGNALS:
 };
 
 // A call list's state holder as that model: a next page inserts only its own rows, so appending costs the
-// page and not the list; any other change of the rows resets the model.
+// page and not the list; rows changed while a next page loads are told as changed rows; any other change of
+// the rows resets the model.
 template <typename Cubit, typename Row>
 class CubitCallListModel : public CallListModel {
 public:
@@ -77,7 +80,8 @@ public:
         const auto &state = cubit_->state();
         return {state.status,        state.errorMessage, state.startDate,          state.endDate,
                 state.hasDateFilter, secondCount_,       cubit_->searchText(),     int(state.allCalls.size()),
-                state.exportStatus,  state.exportedFile, state.exportErrorMessage, state.exportProgress};
+                state.exportStatus,  state.exportedFile, state.exportErrorMessage, state.exportProgress,
+                state.hasMoreData,   state.loadMoreError};
     }
     void reload() override { ops_.reload(*cubit_); }
     void loadMore() override { ops_.loadMore(*cubit_); }
@@ -103,19 +107,35 @@ private:
     void follow() {
         const auto &state = cubit_->state();
         const QList<Row> &next = state.filteredCalls;
-        const bool appended = status_ == CallListStatus::loadingMore && next.size() > rows_.size();
+        // While a next page loads the rows grow by that page or change in place (a mark-done), each in an
+        // emission of its own; any other change comes with another status.
+        const bool paging = status_ == CallListStatus::loadingMore || state.status == CallListStatus::loadingMore;
         // The same list (a change of the status or the export alone) keeps the rows' widgets.
         const bool sameRows = next.size() == rows_.size() && next.constData() == rows_.constData();
-        const bool unchanged = sameRows || (state.status == CallListStatus::loadingMore && next.size() == rows_.size());
         status_ = state.status;
-        if (appended) {
+        if (sameRows) {
+            rows_ = next;
+        } else if (paging && next.size() > rows_.size()) {
             const int first = int(rows_.size());
             beginInsertRows({}, first, int(next.size()) - 1);
             rows_ = next;
             endInsertRows();
             secondCount_ += countFrom(first);
-        } else if (unchanged) {
+        } else if (paging && next.size() == rows_.size()) {
+            int firstChanged = -1;
+            int lastChanged = -1;
+            for (int row = 0; row < int(next.size()); ++row) {
+                if (rows_.at(row) == next.at(row))
+                    continue;
+                if (firstChanged < 0)
+                    firstChanged = row;
+                lastChanged = row;
+            }
             rows_ = next;
+            if (firstChanged >= 0) {
+                secondCount_ = countFrom(0);
+                Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+            }
         } else {
             beginResetModel();
             rows_ = next;

@@ -2,6 +2,7 @@
 
 #include "Features/agent_status/presentation/busy_spinner.h"
 #include "Features/agent_status/presentation/phone_panel_outlines.h"
+#include "Features/crm_features/shared/presentation/call_list_fill.h"
 #include "Features/crm_features/shared/presentation/call_list_state_views.h"
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/date_range_filter.h"
@@ -95,13 +96,20 @@ void CallListPage::start() {
     factories.card = [this](int row, QWidget *parent) { return card(row, parent); };
     factories.gridColumns = look_.gridColumns;
     factories.cardRatio = look_.cardRatio;
-    factories.loadingMore = [this](bool card, QWidget *parent) -> QWidget * {
+    factories.footer = [this](CallRowsView::Footer footer, bool card, QWidget *parent) -> QWidget * {
         auto *holder = card ? static_cast<QWidget *>(new call_page::Panel(
                                   call_page::Palette::of(this).cardBg, call_page::Palette::of(this).border, 16, parent))
                             : new QWidget(parent);
-        holder->setObjectName(QStringLiteral("loadingMore"));
         auto *box = new QHBoxLayout(holder);
-        box->addWidget(new BusySpinner(24, look_.accent, holder), 0, Qt::AlignCenter);
+        if (footer == CallRowsView::Footer::failed) {
+            holder->setObjectName(QStringLiteral("loadMoreFailedItem"));
+            const QString message = model_->summary().loadMoreError.value_or(QStringLiteral("Unknown error occurred"));
+            box->addWidget(new call_list_views::LoadMoreFailedView(
+                message, [this] { model_->loadMore(); }, holder));
+        } else {
+            holder->setObjectName(QStringLiteral("loadingMore"));
+            box->addWidget(new BusySpinner(24, look_.accent, holder), 0, Qt::AlignCenter);
+        }
         return holder;
     };
     rows_ = new CallRowsView(std::move(factories), rowsPane);
@@ -113,6 +121,7 @@ void CallListPage::start() {
     connect(rows_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
     connect(model_, &CallListModel::summaryChanged, this, [this] { render(); });
     render();
+    new CallListFiller(model_, rows_, this);
 }
 
 QHBoxLayout *CallListPage::columnsLayout(QWidget *row) const {
@@ -338,7 +347,9 @@ void CallListPage::render() {
         delete stateView_;
         stateView_ = nullptr;
         content_->setCurrentIndex(1);
-        rows_->setLoadingMore(summary.status == CallListStatus::loadingMore);
+        rows_->setFooter(summary.status == CallListStatus::loadingMore ? CallRowsView::Footer::loading
+                         : summary.loadMoreError                       ? CallRowsView::Footer::failed
+                                                                       : CallRowsView::Footer::none);
     }
     shownStatus_ = summary.status;
     shownEmpty_ = empty;
@@ -393,7 +404,9 @@ void CallListPage::showDateDialog() {
 }
 
 void CallListPage::onScroll() {
-    if (model_->summary().status == CallListStatus::loadingMore)
+    // A failed next page is asked for again by its Retry, not by every scroll step at the end.
+    const CallListModel::Summary summary = model_->summary();
+    if (summary.status == CallListStatus::loadingMore || summary.loadMoreError)
         return;
     QScrollBar *bar = rows_->verticalScrollBar();
     if (bar->maximum() > 0 && bar->value() >= bar->maximum() - loadMoreDistance)

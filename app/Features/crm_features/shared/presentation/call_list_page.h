@@ -47,8 +47,9 @@ struct CallListPageLook {
 
 // The frame of the three desktop call-list pages: header with mini statistics (none when embedded), toolbar
 // (search, date filter, table/cards switch, refresh), and the content by the list's status: its state views,
-// or the rows as a table or a grid of cards, with the next page loaded within 200 px of the end. A page gives
-// its look and builds its own rows and cards.
+// or the rows as a table or a grid of cards, with the next page loaded within 200 px of the end and while the
+// rows leave nothing to scroll. A failed next page shows its error with Retry in place of the loading footer.
+// A page gives its look and builds its own rows and cards.
 class CallListPage : public QWidget {
     Q_OBJECT
 public:

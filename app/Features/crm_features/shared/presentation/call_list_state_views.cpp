@@ -4,6 +4,7 @@
 #include "core/widgets/line_icon.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -147,6 +148,7 @@ ErrorView::ErrorView(const QString &message, std::function<void()> onRetry, Stat
       retry_(new QPushButton(QStringLiteral("Retry"), this)), form_(form) {
     title_->setText(form == StateForm::missed ? QStringLiteral("Something went wrong")
                                               : QStringLiteral("Error Loading Data"));
+    message_->setTextFormat(Qt::PlainText); // the server's words
     message_->setText(message);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message_->setProperty("boxed", form == StateForm::missed);
@@ -166,6 +168,46 @@ ErrorView::ErrorView(const QString &message, std::function<void()> onRetry, Stat
     addCentred(column, retry_);
     column->addStretch();
     restyle();
+}
+
+LoadMoreFailedView::LoadMoreFailedView(const QString &message, std::function<void()> onRetry, QWidget *parent)
+    : QWidget(parent), message_(new QLabel(this)), retry_(new QPushButton(QStringLiteral("Retry"), this)) {
+    setObjectName(QStringLiteral("loadMoreFailed"));
+    message_->setObjectName(QStringLiteral("loadMoreFailedMessage"));
+    message_->setTextFormat(Qt::PlainText); // the server's words
+    message_->setWordWrap(true);
+    message_->setText(message);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    retry_->setObjectName(QStringLiteral("loadMoreRetry"));
+    // After the click: asking again replaces this view with the loading footer.
+    connect(
+        retry_, &QPushButton::clicked, this,
+        [onRetry = std::move(onRetry)] {
+            if (onRetry)
+                onRetry();
+        },
+        Qt::QueuedConnection);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(12);
+    // The message in the error colour marks the failure; the row is too low for the views' large icon.
+    row->addWidget(message_, 1);
+    row->addWidget(retry_, 0, Qt::AlignVCenter);
+    restyle();
+}
+
+QString LoadMoreFailedView::message() const { return message_->text(); }
+
+void LoadMoreFailedView::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (themeChanged(event))
+        restyle();
+}
+
+void LoadMoreFailedView::restyle() {
+    const ThemeData &theme = ActiveTheme::of(this);
+    styleLabel(message_, theme, theme.textTheme.bodyMedium, theme.colorScheme.error);
+    styleButton(retry_, refreshOutline, theme);
 }
 
 QString ErrorView::title() const { return title_->text(); }
@@ -208,6 +250,7 @@ EmptyView::EmptyView(const EmptyTexts &texts, bool isSearchResult, std::function
                      const char *callIcon, QWidget *parent)
     : QWidget(parent), title_(centredLabel(this)), message_(centredLabel(this)) {
     title_->setText(texts.title);
+    message_->setTextFormat(Qt::PlainText); // may quote the search typed
     message_->setText(texts.message);
     QVBoxLayout *column = centredColumn(this);
     addCentred(column, new StateIcon(

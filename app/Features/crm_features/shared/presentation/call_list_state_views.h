@@ -78,6 +78,23 @@ private:
     StateForm form_;
 };
 
+// In place of the loading footer after a next page failed: the rows stay above it, and Retry asks for that
+// page again.
+class LoadMoreFailedView : public QWidget {
+public:
+    LoadMoreFailedView(const QString &message, std::function<void()> onRetry, QWidget *parent = nullptr);
+    QString message() const;
+    QPushButton *retryButton() const { return retry_; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restyle();
+    QLabel *message_;
+    QPushButton *retry_;
+};
+
 struct EmptyTexts {
     QString title;
     QString message;

@@ -9,7 +9,8 @@
 
 namespace {
 constexpr int loadingRowHeight = 56;
-}
+constexpr int failedRowHeight = 76;
+} // namespace
 
 CallRowsView::CallRowsView(Factories factories, QWidget *parent)
     : QAbstractScrollArea(parent), factories_(std::move(factories)) {
@@ -28,6 +29,8 @@ void CallRowsView::setModel(QAbstractItemModel *model) {
     connect(model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { rowsAppended(first, last); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { refresh(true); });
+    // A row changed in place (marked done while a next page loads) is shown as it is now.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { refresh(true); });
     refresh(true);
 }
 
@@ -42,16 +45,26 @@ void CallRowsView::setMode(Mode mode) {
     layoutItems();
 }
 
-void CallRowsView::setLoadingMore(bool loading) {
-    if (loadingMore_ == loading)
+void CallRowsView::setFooter(Footer footer) {
+    if (footerKind_ == footer)
         return;
-    loadingMore_ = loading;
-    if (!loading && footer_) {
-        delete footer_;
-        footer_ = nullptr;
-    }
+    footerKind_ = footer;
+    delete footer_;
+    footer_ = nullptr;
     updateRange();
     layoutItems();
+}
+
+int CallRowsView::footerHeight() const {
+    switch (footerKind_) {
+    case Footer::none:
+        return 0;
+    case Footer::loading:
+        return loadingRowHeight;
+    case Footer::failed:
+        return failedRowHeight;
+    }
+    return 0;
 }
 
 void CallRowsView::refresh(bool heights) {
@@ -97,8 +110,8 @@ void CallRowsView::rebuildOffsets() {
 int CallRowsView::contentHeight() const {
     const int count = model_ ? model_->rowCount() : 0;
     if (mode_ == Mode::table)
-        return tops_.back() + (loadingMore_ ? loadingRowHeight : 0);
-    const int items = count + (loadingMore_ ? 1 : 0);
+        return tops_.back() + footerHeight();
+    const int items = count + (footerKind_ != Footer::none ? 1 : 0);
     const int rows = (items + columns() - 1) / columns();
     return rows == 0 ? 0 : rows * (cardSize().height() + cardGap) - cardGap;
 }
@@ -113,7 +126,7 @@ QRect CallRowsView::itemRect(int index) const {
     const int width = viewport()->width();
     if (mode_ == Mode::table) {
         if (index >= int(tops_.size()) - 1)
-            return {0, tops_.back(), width, loadingRowHeight};
+            return {0, tops_.back(), width, footerHeight()};
         return {0, tops_[size_t(index)], width, tops_[size_t(index) + 1] - tops_[size_t(index)] - tableGap};
     }
     const int count = columns();
@@ -165,9 +178,9 @@ void CallRowsView::layoutItems() {
         }
         widget->setGeometry(itemRect(row).translated(0, -top));
     }
-    if (loadingMore_) {
+    if (footerKind_ != Footer::none) {
         if (!footer_) {
-            footer_ = factories_.loadingMore(mode_ == Mode::cards, viewport());
+            footer_ = factories_.footer(footerKind_, mode_ == Mode::cards, viewport());
             footer_->show();
         }
         footer_->setGeometry(itemRect(count).translated(0, -top));

@@ -11,18 +11,20 @@ class QAbstractItemModel;
 
 // The rows of a call list as a table or a grid of cards, lazily: widgets exist only for the items in view and
 // are made by the page's factories. A next page inserted into the model extends the layout by its own rows;
-// both forms share one scroll position.
+// rows whose data changed are made again. Both forms share one scroll position. After the rows comes an
+// optional footer: the next page loading, or its failure with a retry.
 class CallRowsView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     enum class Mode { table, cards };
+    enum class Footer { none, loading, failed };
     struct Factories {
         std::function<QWidget *(int row, QWidget *parent)> tableRow;
         std::function<int(int row)> tableRowHeight;
         std::function<QWidget *(int row, QWidget *parent)> card;
         std::function<int(int width)> gridColumns;
         std::function<double(int columns)> cardRatio;
-        std::function<QWidget *(bool card, QWidget *parent)> loadingMore; // the extra last item
+        std::function<QWidget *(Footer footer, bool card, QWidget *parent)> footer; // the extra last item
     };
     static constexpr int tableGap = 8;
     static constexpr int cardGap = 16;
@@ -32,7 +34,9 @@ public:
     void setModel(QAbstractItemModel *model);
     void setMode(Mode mode);
     Mode mode() const { return mode_; }
-    void setLoadingMore(bool loading);
+    // A footer of another kind is made again.
+    void setFooter(Footer footer);
+    Footer footer() const { return footerKind_; }
     // Rebuilds the items in view (their rows changed) and, with heights, the table's row heights.
     void refresh(bool heights = false);
 
@@ -40,7 +44,7 @@ public:
     QSize cardSize() const;
     // The widget shown for a row now; none when it is out of view.
     QWidget *itemWidget(int row) const;
-    QWidget *loadingMoreWidget() const { return footer_; }
+    QWidget *footerWidget() const { return footer_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -54,12 +58,13 @@ private:
     void updateRange();
     void layoutItems();
     void clearItems();
-    QRect itemRect(int index) const; // index == count: the loading-more item
+    QRect itemRect(int index) const; // index == count: the footer
+    int footerHeight() const;
 
     Factories factories_;
     QPointer<QAbstractItemModel> model_;
     Mode mode_ = Mode::table;
-    bool loadingMore_ = false;
+    Footer footerKind_ = Footer::none;
     std::vector<int> tops_; // the table's row tops and, last, the end of the rows
     std::map<int, QWidget *> items_;
     QWidget *footer_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Features/agent_status/presentation/phone_panel_outlines.h"
 #include "Features/crm_features/shared/logic/call_workbooks.h"
+#include "Features/crm_features/shared/presentation/call_list_fill.h"
 #include "Features/crm_features/shared/presentation/call_list_state_views.h"
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
@@ -24,6 +25,8 @@
 #include <QScroller>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace compact_list_detail {
 
@@ -156,6 +159,9 @@ CompactCallListScreen::CompactCallListScreen(CompactCallListLook look, CallListM
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { rebuildRows(); });
     connect(model_, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { appendRows(first, last); });
+    // A row changed in place (marked done while a next page loads) is shown as it is now.
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &first, const QModelIndex &last) { replaceRows(first.row(), last.row()); });
     connect(model_, &CallListModel::summaryChanged, this, [this] { render(); });
     if (pagesOnScroll)
         attachPaging();
@@ -233,7 +239,7 @@ bool CompactCallListScreen::showsFilterDot() const {
 
 bool CompactCallListScreen::searchShown() const { return !searchArea_->isHidden(); }
 
-int CompactCallListScreen::rowWidgetCount() const { return rows_->count() - 1 - (loadingMore_ ? 1 : 0); }
+int CompactCallListScreen::rowWidgetCount() const { return rows_->count() - 1 - (footer_ ? 1 : 0); }
 
 QWidget *CompactCallListScreen::rowWidget(int row) const {
     QLayoutItem *item = row >= 0 && row < rowWidgetCount() ? rows_->itemAt(row) : nullptr;
@@ -246,11 +252,25 @@ void CompactCallListScreen::attachPaging() {
     pagingAttached_ = true;
     QScrollBar *bar = rowsArea_->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        if (model_->summary().status == CallListStatus::loadingMore)
+        // A failed next page is asked for again by its Retry, not by every scroll step at the end.
+        const CallListModel::Summary summary = model_->summary();
+        if (summary.status == CallListStatus::loadingMore || summary.loadMoreError)
             return;
         if (bar->maximum() > 0 && value >= bar->maximum() - loadMoreDistance)
             model_->loadMore();
     });
+    new CallListFiller(model_, rowsArea_, this, [this] { return rowsFit(); });
+}
+
+// The rows' layout as it stands, before the scroll area has caught up with it: the height the rows need
+// within the view's height.
+bool CompactCallListScreen::rowsFit() const {
+    QWidget *holder = rowsArea_->widget();
+    const int width = rowsArea_->viewport()->width();
+    int needed = holder->minimumSizeHint().height();
+    if (holder->hasHeightForWidth())
+        needed = std::max(needed, holder->heightForWidth(width));
+    return needed <= rowsArea_->viewport()->height();
 }
 
 void CompactCallListScreen::render() {
@@ -260,7 +280,9 @@ void CompactCallListScreen::render() {
     refresh->setBusy(summary.status == CallListStatus::loading, QStringLiteral("Refresh"));
     refresh->setEnabled(summary.status != CallListStatus::loading);
     searchArea_->setVisible(summary.status != CallListStatus::loading && summary.status != CallListStatus::error);
-    setLoadingMore(summary.status == CallListStatus::loadingMore);
+    setFooter(summary.status == CallListStatus::loadingMore ? Footer::loading
+              : summary.loadMoreError                       ? Footer::failed
+                                                            : Footer::none);
 
     const bool hasRows = model_->rowCount() > 0;
     const bool showRows = summary.status != CallListStatus::loading && summary.status != CallListStatus::error &&
@@ -297,7 +319,7 @@ void CompactCallListScreen::render() {
 }
 
 void CompactCallListScreen::rebuildRows() {
-    setLoadingMore(false);
+    setFooter(Footer::none);
     while (rows_->count() > 1) {
         QLayoutItem *item = rows_->takeAt(0);
         delete item->widget();
@@ -308,29 +330,46 @@ void CompactCallListScreen::rebuildRows() {
 }
 
 void CompactCallListScreen::appendRows(int first, int last) {
-    const bool loading = loadingMore_ != nullptr;
-    setLoadingMore(false);
+    const Footer footer = footerKind_;
+    setFooter(Footer::none);
     QWidget *holder = rowsArea_->widget();
     for (int row = first; row <= last; ++row)
         rows_->insertWidget(rows_->count() - 1, look_.row(row, holder));
-    setLoadingMore(loading);
+    setFooter(footer);
 }
 
-void CompactCallListScreen::setLoadingMore(bool loading) {
-    if (loading == (loadingMore_ != nullptr))
-        return;
-    if (!loading) {
-        delete loadingMore_;
-        loadingMore_ = nullptr;
-        return;
+void CompactCallListScreen::replaceRows(int first, int last) {
+    QWidget *holder = rowsArea_->widget();
+    for (int row = first; row <= last && row < rowWidgetCount(); ++row) {
+        QLayoutItem *old = rows_->takeAt(row);
+        delete old->widget();
+        delete old;
+        rows_->insertWidget(row, look_.row(row, holder));
     }
-    loadingMore_ = new QWidget(rowsArea_->widget());
-    loadingMore_->setObjectName(QStringLiteral("loadingMoreRow"));
-    auto *line = new QHBoxLayout(loadingMore_);
-    line->addStretch(1);
-    line->addWidget(new call_list_views::ProgressRing(loadingMore_));
-    line->addStretch(1);
-    rows_->insertWidget(rows_->count() - 1, loadingMore_);
+}
+
+void CompactCallListScreen::setFooter(Footer footer) {
+    if (footer == footerKind_)
+        return;
+    delete footer_;
+    footer_ = nullptr;
+    footerKind_ = footer;
+    if (footer == Footer::none)
+        return;
+    QWidget *holder = rowsArea_->widget();
+    if (footer == Footer::failed) {
+        const QString message = model_->summary().loadMoreError.value_or(QStringLiteral("Unknown error occurred"));
+        footer_ = new call_list_views::LoadMoreFailedView(
+            message, [this] { model_->loadMore(); }, holder);
+    } else {
+        footer_ = new QWidget(holder);
+        footer_->setObjectName(QStringLiteral("loadingMoreRow"));
+        auto *line = new QHBoxLayout(footer_);
+        line->addStretch(1);
+        line->addWidget(new call_list_views::ProgressRing(footer_));
+        line->addStretch(1);
+    }
+    rows_->insertWidget(rows_->count() - 1, footer_);
 }
 
 QCoro::Task<void> CompactCallListScreen::openDateFilter() {

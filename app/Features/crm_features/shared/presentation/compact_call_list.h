@@ -57,7 +57,8 @@ struct CompactCallListLook {
 
 // The phone-layout frame of a call list: an app bar (export, title, date filter with its dot, refresh), the
 // search field (hidden while page 1 loads or failed) and the list area: a state view, or the rows with one
-// extra progress row while a further page loads. Dragging moves the list, with the mouse too.
+// extra progress row while a further page loads, or that page's failure with Retry in its place. Dragging
+// moves the list, with the mouse too.
 class CompactCallListScreen : public QWidget {
     Q_OBJECT
 public:
@@ -77,21 +78,28 @@ public:
     QScrollArea *rowsArea() const { return rowsArea_; }
     int rowWidgetCount() const;
     QWidget *rowWidget(int row) const;
-    bool showsLoadingMore() const { return loadingMore_ != nullptr; }
+    bool showsLoadingMore() const { return footerKind_ == Footer::loading; }
+    // The failure of a next page with its Retry, shown after the rows; none otherwise.
+    QWidget *loadMoreFailedView() const { return footerKind_ == Footer::failed ? footer_ : nullptr; }
     QLabel *titleLabel() const { return title_; }
 
-    // The next page once the scroll position is within loadMoreDistance of the end.
+    // The next page once the scroll position is within loadMoreDistance of the end, and while the rows leave
+    // nothing to scroll.
     void attachPaging();
     // Without a date filter the picker; with one the question whether to clear or modify it.
     QCoro::Task<void> openDateFilter();
 
 private:
+    enum class Footer { none, loading, failed };
+
     QWidget *buildAppBar();
     QWidget *buildSearch();
     void render();
     void rebuildRows();
     void appendRows(int first, int last);
-    void setLoadingMore(bool loading);
+    void replaceRows(int first, int last);
+    void setFooter(Footer footer);
+    bool rowsFit() const;
     QCoro::Task<void> openPicker(std::optional<QString> start, std::optional<QString> end);
 
     CompactCallListLook look_;
@@ -107,7 +115,8 @@ private:
     QWidget *stateView_ = nullptr;
     QScrollArea *rowsArea_ = nullptr;
     QVBoxLayout *rows_ = nullptr;
-    QWidget *loadingMore_ = nullptr;
+    QWidget *footer_ = nullptr;
+    Footer footerKind_ = Footer::none;
     CallListStatus shownStatus_ = CallListStatus::initial;
     bool shownEmpty_ = false;
     bool pagingAttached_ = false;

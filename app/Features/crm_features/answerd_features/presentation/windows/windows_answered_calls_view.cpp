@@ -73,8 +73,10 @@ WindowsAnsweredCallsView::WindowsAnsweredCallsView(Model *model, bool embedded, 
     start();
 }
 
+// Of the row's data, never its place in memory: a next page moves every row, and a save under way must still
+// show busy and refuse a second start.
 QString WindowsAnsweredCallsView::downloadIdFor(const AnsweredCall &call) {
-    return call.linkedid ? *call.linkedid : QStringLiteral("row-%1").arg(quintptr(&call), 0, 16);
+    return call.linkedid ? *call.linkedid : QStringLiteral("recording:") + call.listenUrl.value_or(QString());
 }
 
 QCoro::Task<void> WindowsAnsweredCallsView::play(AnsweredCall call) {

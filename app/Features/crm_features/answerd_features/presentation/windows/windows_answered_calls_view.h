@@ -18,7 +18,7 @@ public:
 
     Model *model() const { return model_; }
     RecordingSaves *saves() const { return saves_; }
-    // The call's linkedid, else a text of the row object's identity (new when the list is next loaded).
+    // The call's linkedid, else its recording address: what the row holds, the same after a next page.
     static QString downloadIdFor(const AnsweredCall &call);
     QCoro::Task<void> play(AnsweredCall call);
     // Saves the recording of the shown row.

@@ -66,12 +66,10 @@ WindowsOutboundView::WindowsOutboundView(Model *model, bool embedded, QWidget *p
     start();
 }
 
+// Of the row's data, never its place in memory: a next page moves every row, and a save under way must still
+// show busy and refuse a second start. Two calls can share a second, not a recording.
 QString WindowsOutboundView::downloadIdFor(const OutboundCall &call) {
-    if (call.linkedid)
-        return *call.linkedid;
-    if (call.callTimeIso)
-        return *call.callTimeIso;
-    return QStringLiteral("row-%1").arg(quintptr(&call), 0, 16);
+    return call.linkedid ? *call.linkedid : QStringLiteral("recording:") + call.listenUrl.value_or(QString());
 }
 
 bool WindowsOutboundView::hasPlayableRecording(const OutboundCall &call) {

@@ -17,7 +17,7 @@ public:
 
     Model *model() const { return model_; }
     RecordingSaves *saves() const { return saves_; }
-    // The linkedid, else the call time, else a text of the row object's identity.
+    // The linkedid, else the recording address: what the row holds, the same after a next page.
     static QString downloadIdFor(const OutboundCall &call);
     static bool hasPlayableRecording(const OutboundCall &call);
     QCoro::Task<void> play(OutboundCall call);
