@@ -260,10 +260,16 @@ CrmStore::Reply CrmStore::update(Json &crm, const Request &request, const char *
     Json *row = findRow(crm[rowsKey], id);
     if (!row)
         return Reply{404, notFound("Record")};
-    // A key sent as null is cleared; a key not sent keeps its value.
-    for (const auto &[key, value] : request.body.items())
-        if (key != "id")
-            (*row)[key] = value;
+    // A key sent as null is cleared; a key not sent keeps its value. A custom value kept in "custom_fields"
+    // changes there too, so a read after the update sees it.
+    for (const auto &[key, value] : request.body.items()) {
+        if (key == "id")
+            continue;
+        (*row)[key] = value;
+        if (Json *custom = row->contains("custom_fields") ? &(*row)["custom_fields"] : nullptr;
+            custom && custom->is_object() && custom->contains(key))
+            (*custom)[key] = value;
+    }
     if (std::string(rowsKey) != "call_logs")
         fillFullName(*row);
     (*row)["updated_at"] = "2026-01-05T10:00:00.000000Z";

@@ -1,6 +1,7 @@
 #include "core/di/injection_container.h"
 
 #include "Features/auth_feature/logic/login_cubit.h"
+#include "Features/crm_features/leads_features/logic/lead_form_cubits.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/profile_features/logic/account_cubits.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
@@ -42,6 +43,8 @@ void initCubits() {
     // The account pages' holders; no page asks for them yet.
     sl().registerFactory<ChangePasswordCubit>([] { return std::make_unique<ChangePasswordCubit>(); });
     sl().registerFactory<EditAccountDetailsCubit>([] { return std::make_unique<EditAccountDetailsCubit>(); });
+    // The add-lead page's holder; the page builds its own, so nothing asks for it yet.
+    sl().registerFactory<AddLeadCubit>([] { return std::make_unique<AddLeadCubit>(); });
     // Each traffic view owns a new event processor over the one repository.
     sl().registerFactory<DisplayTrafficBloc>([] {
         return std::make_unique<DisplayTrafficBloc>(

@@ -383,24 +383,70 @@ private Q_SLOTS:
     }
 
     // The stored lead and date come back as the page shows them; an emptied field is cleared.
-    void editPageShowsAndResendsTheStoredValues() {
+    // The edit page starts from a list row that differs from the stored call log; the update carries exactly
+    // what the agent entered, also in a select drawn as a text box because it has no entries.
+    void editPageSendsWhatTheAgentChanged_data() {
+        QTest::addColumn<QString>("edits"); // input name → text
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing edited: the date keeps its seconds and zone") << R"({})"
+                                                                             << R"({})";
+        QTest::newRow("the notes emptied are cleared") << R"({"notes":""})"
+                                                       << R"({"notes":null})";
+        QTest::newRow("the subject changed") << R"({"subject":"Renewal 2"})"
+                                             << R"({"subject":"Renewal 2"})";
+        QTest::newRow("a select without entries sends what was typed") << R"({"outcome":"Done"})"
+                                                                       << R"({"outcome":"Done"})";
+    }
+    void editPageSendsWhatTheAgentChanged() {
+        QFETCH(QString, edits);
+        QFETCH(QString, expected);
+        DevJson form = callLogForm();
+        form["fields"].push_back(DevJson::parse(R"({"key":"outcome","label":"Outcome","type":"select"})"));
+        store().setForm(QStringLiteral("acme"), form);
         store().addRow(QStringLiteral("acme"), DevJson::parse(R"({"id":801,"phone_number":"+971501230000",
             "direction":"out","call_date":"2025-03-04T10:15:30.000000Z","subject":"Renewal","lead_id":42,
-            "duration":125,"notes":"Old note","reference":"R-1"})"));
+            "duration":125,"notes":"Old note","reference":"R-1","outcome":"Busy"})"));
         CallLogsWindow workspace;
-        workspace.view->openEditPage(CallLog::fromJson(DevJson{{"id", 801}}));
+        // A stale row: the subject and notes changed on the server since the list loaded.
+        workspace.view->openEditPage(CallLog::fromJson(DevJson{{"id", 801}, {"subject", "Quote"}, {"notes", nullptr}}));
         QCOMPARE(workspace.input<LeadPickerField>("lead_id")->shownText(), QStringLiteral("Lead #42"));
         QCOMPARE(workspace.input<CrmDateInput>("call_date")->text(), QStringLiteral("2025-03-04 10:15:30"));
         QCOMPARE(workspace.input<CrmSelectInput>("direction")->currentText(), QStringLiteral("Outbound"));
-        typeInto(workspace, "notes", QString());
+        QCOMPARE(workspace.input<CrmTextInput>("subject")->text(), QStringLiteral("Renewal"));
+        const Json edited = Json::parse(edits.toStdString());
+        for (const auto &[key, value] : edited.items()) {
+            auto *input = workspace.input<CrmTextInput>(key.c_str());
+            QVERIFY2(input, key.c_str());
+            if (input->lineEdit()) {
+                input->lineEdit()->selectAll();
+                QTest::keyClick(input->lineEdit(), Qt::Key_Delete);
+            }
+            typeInto(workspace, key.c_str(), QString::fromStdString(value.get<std::string>()));
+        }
         const DevJson body = saveAndReadBody(workspace);
         QCOMPARE(posted().back().path, std::string("/api/calllogs/update/801"));
-        QCOMPARE(body.value("lead_id", DevJson()), DevJson("42"));
-        QCOMPARE(body.value("call_date", DevJson()), DevJson("2025-03-04 10:15:30"));
-        QCOMPARE(body.value("duration", DevJson()), DevJson("125"));
-        QVERIFY(body.contains("notes") && body["notes"].is_null());
-        QVERIFY(!body.contains("reference") && !body.contains("linkedid"));
+        QCOMPARE(QString::fromStdString(nlohmann::json::parse(body.dump()).dump()),
+                 QString::fromStdString(nlohmann::json::parse(expected.toStdString()).dump()));
         QTRY_COMPARE(workspace.barText(), QStringLiteral("Call log updated successfully!"));
+    }
+
+    // A failed lead search shows no leads, not the previous search's under the new text.
+    void aFailedLeadSearchClearsTheList() {
+        FakeClock clock;
+        CallLogsWindow workspace;
+        workspace.view->openAddPage();
+        CallLogFormPage *page = workspace.formPage();
+        click(workspace.input<LeadPickerField>("lead_id")->box());
+        QTRY_VERIFY(page->leadDialog());
+        LeadSearchDialog *dialog = page->leadDialog();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->list()->count() > 0, networkWaitMs);
+        crm_.fault(QStringLiteral("/api/leads"), 500, "<html>down</html>", true);
+        QTest::keyClicks(dialog->searchBox(), QStringLiteral("Kar"));
+        clock.advance(std::chrono::milliseconds(400));
+        QVERIFY(page->cubit()->state().isLeadsLoading); // the search for "Kar" is out
+        QTRY_VERIFY_WITH_TIMEOUT(!page->cubit()->state().isLeadsLoading, networkWaitMs);
+        QVERIFY(page->cubit()->state().leads && page->cubit()->state().leads->isEmpty());
+        QTRY_COMPARE(dialog->rowTitles(), QStringList());
     }
 
     // The picker lists the first leads, searches 400 ms after the last keystroke and stores the chosen id.

@@ -283,6 +283,10 @@ private Q_SLOTS:
         auto *page = qobject_cast<WindowsAddContactPage *>(workspace.view->inlinePage());
         QTRY_VERIFY_WITH_TIMEOUT(page->formView(), networkWaitMs);
         QTRY_COMPARE(page->formView()->columnCount(), 2);
+        // A described option without a name is named as the saved record will be: 7 is "Won".
+        auto *status = qobject_cast<CrmSelectInput *>(page->formView()->inputFor(QStringLiteral("contact_status_id")));
+        QVERIFY(status);
+        QCOMPARE(status->itemTexts(), (QStringList{"New", "Qualified", "Won"}));
         // Required fields stop the save before any request.
         const qsizetype createsBefore = crm_.targets(QStringLiteral("/api/contacts/create")).size();
         click(page->saveButton());
@@ -332,13 +336,13 @@ private Q_SLOTS:
         auto select = [&](const char *key) {
             return qobject_cast<CrmSelectInput *>(form->inputFor(QString::fromLatin1(key)));
         };
-        // Messages per field; nothing is sent. A required select carries the mark it is checked by.
+        // Messages per field; nothing is sent. A required select is checked, yet carries no mark.
         click(page.saveButton());
         QTRY_COMPARE(select("region")->message(), QStringLiteral("Region is required"));
         QCOMPARE(qobject_cast<CrmTextInput *>(form->inputFor(QStringLiteral("first_name")))->message(),
                  QStringLiteral("First Name is required"));
         QVERIFY(
-            select("region")->findChild<QLabel *>(QStringLiteral("crmCaption"))->text().contains(QLatin1String(" *")));
+            !select("region")->findChild<QLabel *>(QStringLiteral("crmCaption"))->text().contains(QLatin1String("*")));
 
         // A dependent select offers nothing until its parent is chosen; the fallback statuses fill "Status".
         QVERIFY(!select("zone")); // no choices yet: a numeric text input
@@ -408,53 +412,113 @@ private Q_SLOTS:
                  QStringLiteral("Request failed with status: 422"));
     }
 
-    void editPageSendsWhatWasEdited() {
-        crm_.fault(QStringLiteral("/api/all-owned-by"), 200,
-                   R"({"status":true,"data":{"user":{"Users":{"3":"Ann"},"Groups":{"g1":"Sales","7":"Support"}}}})");
+    // The edit page starts from a list row that differs from the stored contact (stale, partial); the form
+    // shows the stored contact, and the update carries exactly what the agent changed.
+    void editPageSendsWhatTheAgentChanged_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("edits");    // input name → text ("" empties it), or a choice's text
+        QTest::addColumn<QString>("expected"); // the body the server received
+        const QString stale = R"({"id":103,"first_name":"Layla","last_name":"Saeed","email":"old@example.test"})";
+        QTest::newRow("stale row, only the notes edited") << stale << R"({"notes":"Called back"})"
+                                                          << R"({"notes":"Called back"})";
+        QTest::newRow("partial row, nothing edited") << R"({"id":103})"
+                                                     << R"({})"
+                                                     << R"({})";
+        QTest::newRow("a shown value emptied is cleared") << stale << R"({"city":""})"
+                                                          << R"({"city":null})";
+        QTest::newRow("a renamed contact sends its names") << R"({"id":103,"last_name":"Old"})"
+                                                           << R"({"last_name":"Haddad"})"
+                                                           << R"({"last_name":"Haddad","full_name":"Layla Haddad"})";
+        QTest::newRow("a custom value kept in custom_fields emptied is cleared") << stale << R"({"custom:vip_note":""})"
+                                                                                 << R"({"vip_note":null})";
+        QTest::newRow("a custom choice changed") << stale << R"({"custom:region":"North"})"
+                                                 << R"({"region":"1"})";
+    }
+    void editPageSendsWhatTheAgentChanged() {
+        QFETCH(QString, row);
+        QFETCH(QString, edits);
+        QFETCH(QString, expected);
         crm_.fault(QStringLiteral("/api/contacts/get/103"), 200, R"({"status":true,"data":{
             "contact":{"id":103,"first_name":"Layla","last_name":"Saeed","email":"layla.saeed@example.test",
-                       "force_assigned":7,"custom_fields":{"region":2}},
-            "fields":[{"key":"first_name","label":"First Name","required":true},{"key":"last_name","label":"Last Name"},
-                      {"key":"full_name"},{"key":"email","label":"Email","validation":["email"]},{"key":"birth_date"},
-                      {"key":"force_assigned"},
+                       "notes":"Prefers mornings","city":"Dubai","birth_date":"1990-07-04T00:00:00+03:00",
+                       "contact_status_id":2,"region":"2","custom_fields":{"vip_note":"Gold"}},
+            "fields":[{"key":"first_name","label":"First Name"},{"key":"last_name","label":"Last Name"},
+                      {"key":"full_name"},{"key":"email","label":"Email","validation":["email"]},{"key":"notes"},
+                      {"key":"city"},{"key":"birth_date"},{"key":"contact_status_id"},
+                      {"key":"vip_note","label":"VIP note","type":"text","is_custom":true},
                       {"key":"region","label":"Region","type":"select","is_custom":true,
                        "options":[{"id":1,"name":"North"},{"id":2,"name":"South"}]}],
             "rules":[]}})");
-        const Contact row = Contact::fromJson(Json::parse(R"({"id":103,"first_name":"Layla","last_name":"Saeed",
-            "email":"layla.saeed@example.test","birth_date":"1990-05-03","force_assigned":7})"));
         int saved = 0;
         WindowsEditContactPage page(
-            row, [] {}, [&saved] { ++saved; });
+            Contact::fromJson(Json::parse(row.toStdString())), [] {}, [&saved] { ++saved; });
         page.resize(1100, 900);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTRY_VERIFY_WITH_TIMEOUT(page.inputFor(QStringLiteral("custom:region")), networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(page.updateButton(), networkWaitMs);
+        // The boxes show the stored contact, not the row.
+        QCOMPARE(qobject_cast<CrmTextInput *>(page.inputFor(QStringLiteral("email")))->text(),
+                 QStringLiteral("layla.saeed@example.test"));
+        QCOMPARE(qobject_cast<CrmTextInput *>(page.inputFor(QStringLiteral("notes")))->text(),
+                 QStringLiteral("Prefers mornings"));
+        QCOMPARE(qobject_cast<CrmTextInput *>(page.inputFor(QStringLiteral("custom:vip_note")))->text(),
+                 QStringLiteral("Gold"));
         QCOMPARE(qobject_cast<CrmDateInput *>(page.inputFor(QStringLiteral("birth_date")))->text(),
-                 QStringLiteral("3/5/1990"));
-        auto *owner = qobject_cast<CrmSelectInput *>(page.inputFor(QStringLiteral("force_assigned")));
-        QCOMPARE(owner->itemTexts(), (QStringList{"Ann", "Support"}));
-        QCOMPARE(owner->currentText(), QStringLiteral("Support"));
-        QCOMPARE(qobject_cast<CrmSelectInput *>(page.inputFor(QStringLiteral("custom:region")))->currentText(),
-                 QStringLiteral("South"));
-        QVERIFY(!page.inputFor(QStringLiteral("phone"))); // not described
+                 QStringLiteral("4/7/1990"));
 
-        auto *email = qobject_cast<CrmTextInput *>(page.inputFor(QStringLiteral("email")));
-        email->lineEdit()->selectAll();
-        QTest::keyClick(email->lineEdit(), Qt::Key_Delete);
+        const Json edited = Json::parse(edits.toStdString());
+        for (const auto &[key, value] : edited.items()) {
+            QWidget *input = page.inputFor(QString::fromStdString(key));
+            QVERIFY2(input, key.c_str());
+            const QString text = QString::fromStdString(value.get<std::string>());
+            if (auto *select = qobject_cast<CrmSelectInput *>(input)) {
+                QVERIFY(select->pick(text));
+            } else if (auto *box = qobject_cast<CrmTextInput *>(input); box && box->lineEdit()) {
+                box->lineEdit()->selectAll();
+                QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+                QTest::keyClicks(box->lineEdit(), text);
+            } else {
+                QVERIFY(box && box->textEdit());
+                box->textEdit()->selectAll();
+                QTest::keyClick(box->textEdit(), Qt::Key_Delete);
+                QTest::keyClicks(box->textEdit(), text);
+            }
+        }
+        const qsizetype before = crm_.targets(QStringLiteral("/api/contacts/update/103")).size();
         QTest::mouseDClick(page.updateButton(), Qt::LeftButton);
         click(page.updateButton());
         QTRY_COMPARE_WITH_TIMEOUT(saved, 1, networkWaitMs);
-        const QStringList updates = crm_.targets(QStringLiteral("/api/contacts/update/103"));
-        QCOMPARE(updates.size(), 1);
+        QCOMPARE(crm_.targets(QStringLiteral("/api/contacts/update/103")).size(), before + 1);
         const auto &requests = crm_.server.requests();
         const auto update = std::find_if(requests.rbegin(), requests.rend(), [](const auto &r) {
             return r.target.startsWith(QLatin1String("/api/contacts/update/103"));
         });
-        const Json body = Json::parse(update->body.toStdString());
-        QCOMPARE(body.value("birth_date", Json()), Json("1990-05-03"));
-        QCOMPARE(body.value("force_assigned", Json()), Json(7));
-        QCOMPARE(body.value("region", Json()), Json("2"));
-        QVERIFY(body.contains("email") && body["email"].is_null()); // emptied: cleared on the server
+        QCOMPARE(QString::fromStdString(nlohmann::json::parse(update->body.toStdString()).dump()),
+                 QString::fromStdString(nlohmann::json::parse(expected.toStdString()).dump()));
+    }
+
+    // Until the stored contact has loaded there is no form to save; a failed load says so and offers Retry,
+    // and a refused update still ends visibly.
+    void editPageWaitsForTheStoredContact() {
+        crm_.fault(QStringLiteral("/api/contacts/get/103"), 500, R"({"message":"Server busy"})");
+        WindowsEditContactPage page(
+            Contact::fromJson(Json::parse(R"({"id":103,"first_name":"Layla"})")), [] {}, [] {});
+        page.resize(1100, 900);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.findChild<QWidget *>(QStringLiteral("errorView")), networkWaitMs);
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("errorDetail"))->text(), QStringLiteral("Server busy"));
+        QVERIFY(!page.updateButton());
+
+        QSignalSpy states(page.cubit(), &CubitBase::stateChanged);
+        await(page.cubit()->updateContactWithData(103, Json::object()));
+        QCOMPARE(states.size(), 2); // busy, then settled with the reason
+        QCOMPARE(page.cubit()->state().updateContactError, AddContactCubit::contactNotLoadedText);
+
+        click(page.findChild<QWidget *>(QStringLiteral("retryButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(page.updateButton(), networkWaitMs);
+        // The stored contact, not the row's "Layla".
+        QCOMPARE(qobject_cast<CrmTextInput *>(page.inputFor(QStringLiteral("first_name")))->text(),
+                 QStringLiteral("Sara"));
     }
 
     // Pictures of every screen in both themes and directions, for a person to look at; only when

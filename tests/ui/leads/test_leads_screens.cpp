@@ -308,11 +308,59 @@ private Q_SLOTS:
         typeInto(page->formView(), QStringLiteral("lead_company"), QString());
         click(page->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().updateSuccess, networkWaitMs);
-        const Json sent = lastBody(crm_, QStringLiteral("/api/leads/update/%1").arg(id));
-        QCOMPARE(sent.value("owned_by", ""), std::string("user-7"));
-        QCOMPARE(sent.value("capture_date", ""), std::string("2026-02-03"));
-        QCOMPARE(sent["lead_source_id"], Json(1));
-        QVERIFY(sent.contains("lead_company") && sent["lead_company"].is_null()); // emptied: cleared
+        // Only the emptied field goes: the owner, the date and the source stay on the server as stored.
+        QCOMPARE(lastBody(crm_, QStringLiteral("/api/leads/update/%1").arg(id)),
+                 Json::parse(R"({"lead_company":null})"));
+    }
+
+    // The edit page starts from a list row that differs from the stored lead; the update carries exactly what
+    // the agent entered, also in a select drawn as a text box because it has no entries.
+    void editPageSendsWhatTheAgentChanged_data() {
+        QTest::addColumn<QString>("edits"); // input name → text
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing edited") << R"({})"
+                                        << R"({})";
+        QTest::newRow("only the notes: the date keeps its time") << R"({"notes":"Called back"})"
+                                                                 << R"({"notes":"Called back"})";
+        QTest::newRow("a select without entries sends what was typed") << R"({"priority_id":"5"})"
+                                                                       << R"({"priority_id":5})";
+        QTest::newRow("a custom select without entries sends its text") << R"({"segment":"Gold"})"
+                                                                        << R"({"segment":"Gold"})";
+        QTest::newRow("an emptied value is cleared") << R"({"lead_company":""})"
+                                                     << R"({"lead_company":null})";
+    }
+    void editPageSendsWhatTheAgentChanged() {
+        QFETCH(QString, edits);
+        QFETCH(QString, expected);
+        const int64_t id = createLead(Json{{"first_name", "Layla"}});
+        const QString stored =
+            QStringLiteral(
+                R"({"status":true,"data":{"lead":{"id":%1,"first_name":"Layla","lead_company":"Acme",)"
+                R"("capture_date":"2025-03-05T14:30:00Z","priority_id":3,"segment":"Silver","notes":"Old"},"fields":[)"
+                R"({"key":"first_name","label":"First Name","type":"text"},)"
+                R"({"key":"lead_company","label":"Company","type":"text"},)"
+                R"({"key":"capture_date","label":"Capture Date","type":"date"},)"
+                R"({"key":"priority_id","label":"Priority","type":"select","options":[]},)"
+                R"({"key":"segment","label":"Segment","type":"select","is_custom":true,"options":[]},)"
+                R"({"key":"notes","label":"Notes","type":"textarea"}],"rules":[]}})")
+                .arg(id);
+        crm_.fault(QStringLiteral("/api/leads/get/%1").arg(id), 200, stored.toUtf8());
+        Host host;
+        // A stale row: another agent renamed the lead and set its company since the list loaded.
+        Lead row = Lead::fromJson(Json{{"id", id}, {"first_name", "Lyla"}, {"lead_company", nullptr}});
+        QPointer<WindowsEditLeadPage> page = host.show(new WindowsEditLeadPage(row, {}, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(page->formView() && page->cubit()->state().lookups.loadingLookups == 0, networkWaitMs);
+        QCOMPARE(qobject_cast<CrmTextInput *>(page->formView()->inputFor(QStringLiteral("lead_company")))->text(),
+                 QStringLiteral("Acme"));
+        const Json edited = Json::parse(edits.toStdString());
+        for (const auto &[key, value] : edited.items())
+            typeInto(page->formView(), QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+        click(page->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().updateSuccess, networkWaitMs);
+        QCOMPARE(
+            QString::fromStdString(
+                nlohmann::json::parse(lastBody(crm_, QStringLiteral("/api/leads/update/%1").arg(id)).dump()).dump()),
+            QString::fromStdString(nlohmann::json::parse(expected.toStdString()).dump()));
     }
 
     void editOwnerListedAfterLead() {
@@ -331,7 +379,8 @@ private Q_SLOTS:
         QCOMPARE(page->form().selected(QStringLiteral("owned_by")), std::optional<Json>(Json("user-12")));
         click(page->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().updateSuccess, networkWaitMs);
-        QCOMPARE(lastBody(crm_, QStringLiteral("/api/leads/update/504")).value("owned_by", ""), std::string("user-12"));
+        // The owner matched late is what the form showed from the start: untouched, so not sent.
+        QVERIFY(!lastBody(crm_, QStringLiteral("/api/leads/update/504")).contains("owned_by"));
     }
 
     void leadStatusBadge_data() {

@@ -7,6 +7,7 @@
 #include "Features/crm_features/leads_features/data/leads_response.h"
 #include "Features/crm_features/shared/data/crm_lookup.h"
 #include "Features/crm_features/shared/data/crm_paging.h"
+#include "Features/crm_features/shared/logic/record_form.h"
 #include "core/networking/api_service.h"
 
 #include <QHash>
@@ -544,13 +545,13 @@ private Q_SLOTS:
         QCOMPARE(nulls, 24);
     }
 
-    void updatePayloadSendsClearedFieldsAsNull() {
-        const Json loaded = parsed(R"({"first_name":"Layla","mobile":"+971500000009","notes":"","city":"Dubai"})");
-        const Json edited =
-            parsed(R"({"first_name":"Layla","mobile":" ","notes":"","email":"","city":null,"job_title":"CTO"})");
-        const CrmUpdatePayload payload = crmUpdatePayload(loaded, edited);
-        QCOMPARE(payload.clearedKeys, QStringList{"mobile"});
-        QCOMPARE(payload.body, parsed(R"({"first_name":"Layla","mobile":null,"job_title":"CTO"})"));
+    void updateBodyCarriesOnlyWhatChanged() {
+        const Json shown =
+            parsed(R"({"first_name":"Layla","mobile":"+971500000009","notes":"","city":"Dubai","due":"2025-03-05"})");
+        const Json now = parsed(
+            R"({"first_name":"Layla","mobile":" ","notes":"","email":"","city":null,"job_title":"CTO","due":"2025-03-05"})");
+        // Untouched keys stay out; emptied ones that showed a value are cleared; a new value is sent.
+        QCOMPARE(record_form::changedValues(shown, now), parsed(R"({"mobile":null,"city":null,"job_title":"CTO"})"));
         // The REST client keeps the cleared key as null and still drops the other blanks.
         QCOMPARE(ApiService::_compactPayload(parsed(R"({"a":"x","mobile":null,"b":" "})"), {QStringLiteral("mobile")}),
                  parsed(R"({"a":"x","mobile":null})"));

@@ -273,27 +273,21 @@ private Q_SLOTS:
 
     void editBodyClearsAndLeavesAlone() {
         edit_contact::EditContactForm form;
-        form.initializeFrom(contactOf(R"({"id":9,"first_name":"Ann","last_name":"Lee","phone":"+1","email":"a@x.io",
-                                         "contact_status_id":99,"birth_date":"1990-05-03"})"));
         AddContactState state;
         state.contactFields = fieldsOf(R"([{"key":"first_name"},{"key":"last_name"},{"key":"full_name"},{"key":"email"},
             {"key":"phone"},{"key":"birth_date"},{"key":"contact_status_id","required":true},{"key":"region","type":"select",
             "is_custom":true,"options":[{"id":1,"name":"N"},{"id":2,"name":"S"}]},{"key":"Work Phone"}])");
-        state.contactData = Json::parse(R"({"id":9,"custom_fields":{"region":2},"Work Phone":"5"})");
+        state.contactData = Json::parse(R"({"id":9,"first_name":"Ann","last_name":"Lee","phone":"+1","email":"a@x.io",
+            "contact_status_id":99,"birth_date":"1990-05-03","custom_fields":{"region":2},"Work Phone":"5"})");
         form.setState(state, false);
+        form.initializeFrom(*state.contactData);
         form.prefillCustomFields();
         // The stored status is not among the choices: nothing shows and the required check stops the update.
         QCOMPARE(form.validate().value(QStringLiteral("contact_status_id")),
                  QStringLiteral("Contact Status is required"));
         form.setText(QStringLiteral("email"), QStringLiteral("  "));
-        const Json body = form.updateBody();
-        QCOMPARE(body["email"], Json("")); // emptied: sent as cleared
-        QVERIFY(body["phone"].is_null());  // hidden: left alone
-        QCOMPARE(body["full_name"], Json("Ann Lee"));
-        QCOMPARE(body["birth_date"], Json("1990-05-03"));
-        QCOMPARE(body["contact_status_id"], Json(99));
-        QCOMPARE(body["region"], Json("2"));
-        QVERIFY(!body.contains("Work Phone"));
+        // Only the emptied e-mail goes, as cleared; untouched, hidden and undescribed values stay out.
+        QCOMPARE(form.updateBody(), Json::parse(R"({"email":null})"));
         QVERIFY(!form.shouldShowField(QStringLiteral("phone"), QStringLiteral("Phone")));
     }
 };

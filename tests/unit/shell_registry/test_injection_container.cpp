@@ -1,6 +1,7 @@
 #include "../server/test_support.h"
 
 #include "Features/auth_feature/logic/login_cubit.h"
+#include "Features/crm_features/leads_features/logic/lead_form_cubits.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/profile_features/logic/account_cubits.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
@@ -47,9 +48,12 @@ private Q_SLOTS:
         auto firstReport = sl().make<DisplayPerformanceCubit>();
         auto secondReport = sl().make<DisplayPerformanceCubit>();
         QVERIFY(firstReport.get() != secondReport.get());
+        auto firstLead = sl().make<AddLeadCubit>();
+        auto secondLead = sl().make<AddLeadCubit>();
+        QVERIFY(firstLead.get() != secondLead.get());
     }
 
-    // The table's order. Entry 8 (AddLeadCubit) joins it in its place as the feature that builds it lands.
+    // The table's order, all ten entries.
     void entriesAreRegisteredInTheTablesOrder() {
         await(setupInjector());
         const std::vector<std::type_index> expected{typeid(ApiService),
@@ -59,6 +63,7 @@ private Q_SLOTS:
                                                     typeid(LoginCubit),
                                                     typeid(ChangePasswordCubit),
                                                     typeid(EditAccountDetailsCubit),
+                                                    typeid(AddLeadCubit),
                                                     typeid(DisplayTrafficBloc),
                                                     typeid(DisplayPerformanceCubit),
                                                     typeid(DialPanelController)};

@@ -99,8 +99,9 @@ QCoro::Task<void> AddCallLogCubit::fetchLeads(std::optional<QString> search) {
     if (!self || isClosed() || request != leadRequest_)
         co_return;
     emit(changed(state(), [&](AddCallLogState &s) {
-        if (const LeadsResponse *answer = outcome.value())
-            s.leads = answer->leads();
+        // A failed search shows no leads rather than the previous search's under the new text.
+        const LeadsResponse *answer = outcome.value();
+        s.leads = answer ? answer->leads() : QList<Lead>();
         s.isLeadsLoading = false;
     }));
 }

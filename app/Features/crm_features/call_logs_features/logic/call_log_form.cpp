@@ -128,6 +128,7 @@ void CallLogForm::fillFromStored(const Json &callLog) {
             form_.setText(key, text);
         }
     }
+    shown_ = editableValues(std::nullopt, false);
 }
 
 void CallLogForm::chooseLead(const QString &key, const Lead &lead) {
@@ -139,6 +140,15 @@ void CallLogForm::chooseLead(const QString &key, const Lead &lead) {
 QString CallLogForm::valueOf(const FieldItem &field) const {
     const QString key = field.key().value_or(QString());
     if (lowerType(field) == QLatin1String("select") && !isLeadKey(key)) {
+        // A select without entries is drawn as a text box: what was typed there is the value, not the
+        // selection the stored record left behind.
+        for (const ContactFieldMeta &meta : form_.fields()) {
+            if (meta.key != field.key())
+                continue;
+            if (form_.inputKindOf(form_.fieldOf(meta)) != record_form::InputKind::select)
+                return form_.text(key).trimmed();
+            break;
+        }
         const auto chosen = form_.selected(key);
         return chosen ? storedText(*chosen) : QString();
     }
@@ -171,7 +181,7 @@ Json CallLogForm::createPayload(const Prefill &prefill) const {
 }
 
 std::pair<Json, QStringList> CallLogForm::updatePayload() const {
-    const Json body = editableValues(std::nullopt, true);
+    const Json body = record_form::changedValues(shown_, editableValues(std::nullopt, true));
     QStringList cleared;
     for (const auto &[key, value] : body.items())
         if (value.is_null())

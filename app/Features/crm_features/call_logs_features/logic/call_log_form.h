@@ -61,7 +61,9 @@ public:
     // The create body, in field order: editable fields with a value, lead ids, the hand-off's phone even in
     // a read-only field, then "linkedid" when given.
     Json createPayload(const Prefill &prefill) const;
-    // The update body, with null for each field the agent emptied that had a stored value, and those keys.
+    // The update body: what the agent changed since the stored record filled the form, with null for each
+    // field the agent emptied that had a stored value, and those keys. An untouched value is not sent, so the
+    // server keeps it exactly as stored (a date keeps its seconds and zone).
     std::pair<Json, QStringList> updatePayload() const;
 
 private:
@@ -73,6 +75,7 @@ private:
     QSet<QString> masked_;
     QHash<QString, QString> leadNames_;
     QString lastLeadName_;
-    QSet<QString> storedKeys_; // keys that held a value when the record was loaded
+    QSet<QString> storedKeys_;    // keys that held a value when the record was loaded
+    Json shown_ = Json::object(); // the values the stored record filled the form with
     bool prefilled_ = false;
 };

@@ -5,15 +5,6 @@
 using crm::Call;
 using crm::invalidResponseText;
 
-namespace {
-
-bool isBlankFormValue(const Json *value) {
-    return !value || value->is_null() ||
-           (value->is_string() && QString::fromStdString(value->get<std::string>()).trimmed().isEmpty());
-}
-
-} // namespace
-
 QCoro::Task<ApiResult<LeadsSourceResponse>> AddContactRepoImp::getLeadSource() {
     QCoro::Task<LeadsSourceResponse> reading = crm::valueOrThrow<LeadsSourceResponse>(
         api_->getContactsSource(), Call::read, &LeadsSourceResponse::fromJson, "getLeadSource");
@@ -47,21 +38,4 @@ QCoro::Task<ApiResult<AddContactResponse>> AddContactRepoImp::updateContactWithD
                                                                                     QStringList clearedKeys) {
     return crm::result<AddContactResponse>(api_->updateContactData(id, body, clearedKeys), Call::write,
                                            &AddContactResponse::fromJson, invalidResponseText);
-}
-
-CrmUpdatePayload crmUpdatePayload(const Json &loaded, const Json &edited) {
-    CrmUpdatePayload payload;
-    if (!edited.is_object())
-        return payload;
-    for (const auto &[key, value] : edited.items()) {
-        if (value.is_null())
-            continue;
-        if (!isBlankFormValue(&value)) {
-            payload.body[key] = value;
-        } else if (!isBlankFormValue(json::field(loaded, key))) {
-            payload.body[key] = nullptr;
-            payload.clearedKeys << QString::fromStdString(key);
-        }
-    }
-    return payload;
 }

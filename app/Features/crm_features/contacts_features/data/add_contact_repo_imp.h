@@ -42,12 +42,3 @@ public:
 private:
     ApiService *api_;
 };
-
-// An update body from the values the form holds: every value that is not blank, and as null every key the
-// form emptied (a blank text) that had a value when the contact was loaded. A null value means the form left
-// the key alone (a field it does not show), so it stays out, as does a blank key that was never loaded.
-struct CrmUpdatePayload {
-    Json body = Json::object();
-    QStringList clearedKeys;
-};
-CrmUpdatePayload crmUpdatePayload(const Json &loaded, const Json &edited);

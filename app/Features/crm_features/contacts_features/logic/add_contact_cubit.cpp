@@ -87,9 +87,15 @@ QCoro::Task<void> AddContactCubit::run(const Operation &operation, Call call, Ap
 }
 
 QCoro::Task<void> AddContactCubit::refuse(const Operation &operation, QString error) {
-    if (!isClosed())
-        emit(settledContactForm(state(), operation, error, false));
-    co_return;
+    if (isClosed())
+        co_return;
+    // Busy, then settled: a page that waits for the end of its request sees the refusal as that end.
+    ContactFormState starting = state();
+    starting.*operation.busy = true;
+    if (operation.success)
+        starting.*operation.success = false;
+    emit(std::move(starting));
+    emit(settledContactForm(state(), operation, error, false));
 }
 
 void AddContactCubit::applyLookup(QList<LeadStatus> &list, const std::optional<crm::TextEntries> &entries) {
@@ -172,11 +178,15 @@ QCoro::Task<void> AddContactCubit::addContactEmbeddedWithData(Json fields) {
 QCoro::Task<void> AddContactCubit::updateContactWithData(int64_t id, Json fields) {
     if (loadedContactId_ != id)
         return refuse(updateOperation, contactNotLoadedText);
-    const CrmUpdatePayload payload = crmUpdatePayload(state().contactData.value_or(Json::object()), fields);
+    QStringList cleared;
+    if (fields.is_object())
+        for (const auto &[key, value] : fields.items())
+            if (value.is_null())
+                cleared << QString::fromStdString(key);
     return run<AddContactResponse>(
         updateOperation,
-        [id, payload](ApiService &api) {
-            return AddContactRepoImp(api).updateContactWithData(payload.body, id, payload.clearedKeys);
+        [id, fields, cleared](ApiService &api) {
+            return AddContactRepoImp(api).updateContactWithData(fields, id, cleared);
         },
         [](ContactFormState &, const AddContactResponse &) {});
 }

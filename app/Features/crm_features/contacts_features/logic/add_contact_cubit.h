@@ -67,10 +67,12 @@ public:
     QCoro::Task<void> fetchLeadOwners();
     QCoro::Task<void> fetchContact(int64_t id);
     QCoro::Task<void> addContactEmbeddedWithData(Json fields);
-    // fields: the form's values; a blank text empties a field the loaded contact had, a null leaves it alone.
-    // Refused with contactNotLoadedText until fetchContact has brought this contact: without it an emptied
-    // field could not be told from one that was never set, and would be left out silently.
+    // fields: what the agent changed, a null for each key the agent emptied, which the server then clears.
+    // Refused with contactNotLoadedText (busy, then settled with the text) until fetchContact has brought
+    // this contact: the form the agent edits shows the stored contact.
     QCoro::Task<void> updateContactWithData(int64_t id, Json fields);
+    // fetchContact has brought the contact with this id.
+    bool hasContact(int64_t id) const { return loadedContactId_ == id; }
 
     static inline const QString contactNotLoadedText =
         QStringLiteral("The contact has not been loaded. Reload it before saving.");

@@ -118,17 +118,23 @@ std::optional<QDate> parseStoredDate(const QString &text) {
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
-void EditContactForm::initializeFrom(const Contact &row) {
-    const Json &json = row.toJson();
+void EditContactForm::initializeFrom(const Json &stored) {
+    texts_.clear();
+    selected_.clear();
+    birthDate_.reset();
     for (const QString &key : textKeys())
-        if (const Json *value = json::field(json, key.toStdString()))
+        if (const Json *value = json::field(stored, key.toStdString()))
             texts_[key] = storedText(*value);
     for (const QString &key : selectKeys())
-        if (const Json *value = json::field(json, key.toStdString()))
+        if (const Json *value = json::field(stored, key.toStdString()))
             if (const auto id = storedInteger(*value))
                 selected_[key] = *id;
-    if (const auto birth = row.text("birth_date"); birth && !birth->trimmed().isEmpty())
-        birthDate_ = parseStoredDate(*birth);
+    if (const Json *birth = json::field(stored, "birth_date"); birth && birth->is_string())
+        birthDate_ = parseStoredDate(storedText(*birth));
+    initialized_ = true;
+    const Json fixed = fixedValues(false);
+    for (const auto &[key, value] : fixed.items())
+        shown_[key] = value;
 }
 
 void EditContactForm::setState(const AddContactState &state, bool showPhones) {
@@ -222,24 +228,35 @@ std::optional<QString> EditContactForm::validateSelectField(const QString &key, 
 QList<Item> EditContactForm::intDropdownItems(const QString &key) const {
     if (!hasField(key))
         return {};
+    QList<Item> fallback;
+    if (key == QLatin1String("force_assigned")) {
+        if (state_.leadOwners)
+            fallback = record_form::ownerItems(state_.leadOwners->users(), state_.leadOwners->groups());
+    } else {
+        const QHash<QString, const QList<LeadStatus> *> lookups{
+            {QStringLiteral("contact_status_id"), &state_.leadStatuses},
+            {QStringLiteral("contact_source_id"), &state_.leadSources},
+            {QStringLiteral("language_id"), &state_.leadLanguages},
+            {QStringLiteral("country_id"), &state_.leadCountries}};
+        if (const QList<LeadStatus> *list = lookups.value(key))
+            fallback = record_form::toDropdownItems(*list);
+    }
     if (const auto meta = fieldMeta(key); meta && !meta->options.isEmpty()) {
         QList<Item> items;
-        for (const ContactFieldOption &option : meta->options)
-            if (const auto id = storedInteger(option.id))
-                items << Item{Json(*id), option.name.value_or(QString())};
+        for (const ContactFieldOption &option : meta->options) {
+            const auto id = storedInteger(option.id);
+            if (!id)
+                continue;
+            QString name = option.name.value_or(QString());
+            if (!option.name) // an option without a name takes the look-up list's name for its id
+                for (const Item &known : fallback)
+                    if (known.value == Json(*id))
+                        name = known.text;
+            items << Item{Json(*id), name};
+        }
         return items;
     }
-    if (key == QLatin1String("force_assigned")) {
-        if (!state_.leadOwners)
-            return {};
-        return record_form::ownerItems(state_.leadOwners->users(), state_.leadOwners->groups());
-    }
-    const QHash<QString, const QList<LeadStatus> *> lookups{{QStringLiteral("contact_status_id"), &state_.leadStatuses},
-                                                            {QStringLiteral("contact_source_id"), &state_.leadSources},
-                                                            {QStringLiteral("language_id"), &state_.leadLanguages},
-                                                            {QStringLiteral("country_id"), &state_.leadCountries}};
-    const QList<LeadStatus> *list = lookups.value(key);
-    return list ? record_form::toDropdownItems(*list) : QList<Item>();
+    return fallback;
 }
 
 std::optional<int64_t> EditContactForm::shownSelection(const QString &key) const {
@@ -343,6 +360,9 @@ void EditContactForm::prefillCustomFields() {
             custom_.restoreSelection(field.key, Json(storedText(*raw).toStdString()));
         }
     }
+    const Json custom = customValues();
+    for (const auto &[key, value] : custom.items())
+        shown_[key] = value;
 }
 
 QHash<QString, QString> EditContactForm::validate() const {
@@ -367,9 +387,8 @@ QHash<QString, QString> EditContactForm::validate() const {
     return failures;
 }
 
-Json EditContactForm::updateBody() const {
-    Json body = Json::object();
-    auto put = [&body](const char *key, Json value) { body[key] = std::move(value); };
+Json EditContactForm::fixedValues(bool shownOnly) const {
+    Json values = Json::object();
     auto textOf = [this](const QString &key) { return Json(text(key).trimmed().toStdString()); };
     const QString first = text(QStringLiteral("first_name")).trimmed();
     const QString last = text(QStringLiteral("last_name")).trimmed();
@@ -394,46 +413,57 @@ Json EditContactForm::updateBody() const {
                             "country_id",
                             "zip_code",
                             "notes",
-                            "use_profile_image",
                             "birth_date",
                             "referral_id",
                             "force_assigned"}) {
         const QString name = QString::fromLatin1(key);
-        if (name == QLatin1String("use_profile_image")) {
-            continue;
-        } else if (name == QLatin1String("full_name")) {
-            put(key, hasField(name) ? Json((first + QLatin1Char(' ') + last).trimmed().toStdString()) : Json());
-        } else if (name == QLatin1String("birth_date")) {
-            put(key, hasField(name) && birthDate_
-                         ? Json(birthDate_->toString(QStringLiteral("yyyy-MM-dd")).toStdString())
-                         : Json());
-        } else if (selectKeys().contains(name)) {
-            const auto value = hasField(name) ? selected(name) : std::nullopt;
-            put(key, value ? Json(*value) : Json());
-        } else if (isPhoneKey(name)) {
-            const FixedField *field = nullptr;
+        bool shown = hasField(name);
+        if (isPhoneKey(name)) {
+            shown = false;
             for (const FixedSection &section : fixedSections())
                 for (const FixedRow &row : section.rows)
                     for (const FixedField *candidate : {&row.first, row.second ? &*row.second : nullptr})
                         if (candidate && candidate->key == name)
-                            field = candidate;
-            put(key, field && shouldShowField(name, field->builtInLabel) ? textOf(name) : Json());
+                            shown = shouldShowField(name, candidate->builtInLabel);
+        }
+        if (shownOnly && !shown)
+            continue;
+        if (name == QLatin1String("full_name")) {
+            values[key] = (first + QLatin1Char(' ') + last).trimmed().toStdString();
+        } else if (name == QLatin1String("birth_date")) {
+            values[key] = birthDate_ ? Json(birthDate_->toString(QStringLiteral("yyyy-MM-dd")).toStdString()) : Json();
+        } else if (selectKeys().contains(name)) {
+            const auto value = selected(name);
+            values[key] = value ? Json(*value) : Json();
         } else {
-            put(key, hasField(name) ? textOf(name) : Json());
+            values[key] = textOf(name);
         }
     }
+    return values;
+}
+
+Json EditContactForm::customValues() const {
+    Json values = Json::object();
     for (const record_form::Field &field : customFields()) {
         if (field.key.isEmpty())
             continue;
         const std::string key = field.key.toStdString();
         if (field.kind == QLatin1String("select")) {
             const auto value = custom_.selected(field.key);
-            body[key] = value ? *value : Json("");
+            values[key] = value ? *value : Json();
         } else {
-            body[key] = custom_.text(field.key).trimmed().toStdString();
+            values[key] = custom_.text(field.key).trimmed().toStdString();
         }
     }
-    return body;
+    return values;
+}
+
+Json EditContactForm::updateBody() const {
+    Json now = fixedValues(true);
+    const Json custom = customValues();
+    for (const auto &[key, value] : custom.items())
+        now[key] = value;
+    return record_form::changedValues(shown_, now);
 }
 
 } // namespace edit_contact

@@ -50,8 +50,10 @@ std::optional<QDate> parseStoredDate(const QString &text);
 
 class EditContactForm {
 public:
-    // Fills the fixed fields from the list row.
-    void initializeFrom(const Contact &row);
+    // Fills the fixed fields from the stored contact as fetched, never from a list row that may be stale or
+    // partial, and keeps what they show as the base the update is measured against.
+    void initializeFrom(const Json &stored);
+    bool initialized() const { return initialized_; }
     // The latest state of the form's state holder, and the phone rule in effect.
     void setState(const AddContactState &state, bool showPhones);
 
@@ -91,11 +93,16 @@ public:
 
     // Every shown field's message, by key ("custom:" before a custom key); empty when the form may be saved.
     QHash<QString, QString> validate() const;
-    // The update body: a shown field's value, a blank text for a box the agent emptied, and null for what the
-    // form leaves alone (fields it does not show, an unset date, an unset select).
+    // The update body: each shown field whose value the agent changed since the form was filled, and null for
+    // one the agent emptied that showed a value. What the agent left alone is not sent, so the server keeps it
+    // exactly as stored (the same text, the same date and time).
     Json updateBody() const;
 
 private:
+    // The form's values by key: only the fields it shows, or every key it holds.
+    Json fixedValues(bool shownOnly) const;
+    Json customValues() const;
+
     AddContactState state_;
     bool showPhones_ = false;
     QHash<QString, QString> texts_;
@@ -103,6 +110,8 @@ private:
     std::optional<QDate> birthDate_;
     record_form::Form custom_;
     bool customPrefilled_ = false;
+    bool initialized_ = false;
+    Json shown_ = Json::object(); // what the form showed when it was filled
 };
 
 } // namespace edit_contact

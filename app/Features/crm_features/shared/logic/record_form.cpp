@@ -296,7 +296,11 @@ QList<Item> Form::itemsFor(const Field &field) const {
         if (option.id.is_null())
             continue;
         const QString idText = valueText(option.id);
-        const QString name = option.name.value_or(formRules_.integerIdsOnly ? QString() : idText);
+        QString name = option.name.value_or(formRules_.integerIdsOnly ? QString() : idText);
+        if (!option.name) // a described option without a name takes the look-up list's name for its id
+            for (const Item &known : fallbacks_.value(field.key))
+                if (!known.heading && valueText(known.value) == idText)
+                    name = known.text;
         if (isOwner(field)) {
             items << Item{Json(idText.toStdString()), name};
             continue;
@@ -313,6 +317,23 @@ QList<Item> Form::itemsFor(const Field &field) const {
     if (items.isEmpty() && !field.meta.isCustom)
         items = fallbacks_.value(field.key);
     return items;
+}
+
+Json changedValues(const Json &shown, const Json &now) {
+    Json body = Json::object();
+    if (!now.is_object())
+        return body;
+    auto blank = [](const Json *value) { return !value || valueText(*value).trimmed().isEmpty(); };
+    for (const auto &[key, value] : now.items()) {
+        const Json *before = json::field(shown, key);
+        if (blank(&value)) {
+            if (!blank(before))
+                body[key] = nullptr; // the agent emptied a value the form showed
+        } else if (!before || *before != value) {
+            body[key] = value;
+        }
+    }
+    return body;
 }
 
 InputKind Form::inputKindOf(const Field &field) const {
@@ -435,10 +456,12 @@ Json Form::payload() const {
             continue;
         }
         if (field.kind == QLatin1String("select")) {
-            if (const auto value = selected(field.key))
+            const bool drawnAsSelect = inputKindOf(field) == InputKind::select;
+            if (const auto value = selected(field.key); value && drawnAsSelect)
                 body[key] = *value;
             else if (!entered.isEmpty())
-                body[key] = integerOf(entered) ? Json(*integerOf(entered)) : Json(entered.toStdString());
+                body[key] = integerOf(entered) && !field.meta.isCustom ? Json(*integerOf(entered))
+                                                                       : Json(entered.toStdString());
             continue;
         }
         if (entered.isEmpty())

@@ -119,6 +119,11 @@ QList<Item> ownerItems(const std::vector<std::pair<QString, QString>> &users,
 QList<Item> ownerItemsWithHeadings(const std::vector<std::pair<QString, QString>> &users,
                                    const std::vector<std::pair<QString, QString>> &groups);
 
+// An edit page's update body: each key of now whose value differs from what the form showed when it was
+// filled (shown), as it is now, and null for one that showed a value and is now blank. A key left as it was
+// is not sent, so the server keeps it exactly as stored; a key in shown but not in now is not the agent's.
+Json changedValues(const Json &shown, const Json &now);
+
 // The value when one of items carries it, else none.
 std::optional<Json> effectiveDropdownValue(const std::optional<Json> &value, const QList<Item> &items);
 
@@ -167,7 +172,8 @@ public:
     // The message of every input that fails, by field key; empty when the form may be saved.
     QHash<QString, QString> validate() const;
     std::optional<QString> validateField(const Field &field) const;
-    // The request body: each visible field with a value, in list order, and a composed "full_name".
+    // The request body: each visible field with a value, in list order, and a composed "full_name". A select
+    // drawn as a text box (it has no entries) sends what was typed there, never an older selection.
     Json payload() const;
 
 private:

@@ -197,8 +197,8 @@ QWidget *RecordFormView::buildInput(const record_form::Field &field, QWidget *pa
     }
     switch (form_->inputKindOf(field)) {
     case InputKind::select: {
-        // The mark follows the required test the select is validated by.
-        auto *select = new CrmSelectInput(field.displayLabel, field.required, icon, form_->itemsFor(field),
+        // A select shows its label inside the control and carries no required mark; it is still validated.
+        auto *select = new CrmSelectInput(field.displayLabel, false, icon, form_->itemsFor(field),
                                           form_->shownValue(field), parent);
         select->setMessage(message);
         connect(select, &CrmSelectInput::picked, this, [self, key](const Json &value) {

@@ -136,14 +136,21 @@ void CallLogFormPage::render() {
 void CallLogFormPage::reactToOutcome(const AddCallLogState &state) {
     if (state.isSubmitting)
         saveSeen_ = true;
-    if (saveSeen_ && !state.isSubmitting && state.isSuccess) {
+    const bool saveEnded = saveSeen_ && !state.isSubmitting;
+    if (saveEnded)
         saveSeen_ = false;
+    if (saveEnded && state.isSuccess) {
         crm_page::showBar(this,
                           isEdit() ? QStringLiteral("Call log updated successfully!")
                                    : QStringLiteral("Call log created successfully!"),
                           true);
         if (onSaved_)
             onSaved_();
+        return;
+    }
+    if (saveEnded && state.errorMessage.isEmpty()) {
+        // A failure that carries no text still ends visibly.
+        crm_page::showBar(this, crm::unknownErrorText, false);
         return;
     }
     // Each error shows once, however many snapshots carry it.

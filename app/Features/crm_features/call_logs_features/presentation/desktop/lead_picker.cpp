@@ -160,12 +160,13 @@ void LeadSearchDialog::render() {
         return;
     }
     const QList<Lead> leads = state.leads.value_or(QList<Lead>());
+    // The rows always follow the last answer, so no earlier search's lead can still be chosen.
+    shown_ = leads;
+    list_->clear();
     if (leads.isEmpty()) {
         results_->setCurrentWidget(empty_);
         return;
     }
-    shown_ = leads;
-    list_->clear();
     for (const Lead &lead : leads) {
         auto *item = new QListWidgetItem(list_);
         QWidget *row = leadRow(lead, list_);

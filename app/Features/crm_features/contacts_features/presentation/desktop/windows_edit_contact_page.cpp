@@ -103,7 +103,6 @@ WindowsEditContactPage::WindowsEditContactPage(Contact contact, std::function<vo
                  {QStringLiteral("work"), false},      {QStringLiteral("address"), false},
                  {QStringLiteral("assistant"), false}, {QStringLiteral("classification"), true},
                  {QStringLiteral("custom"), true}};
-    form_.initializeFrom(contact_);
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsEditContactPage::render);
     runDetached(cubit_->fetchContactFields());
     if (const auto id = contact_.id())
@@ -124,35 +123,58 @@ void WindowsEditContactPage::resizeEvent(QResizeEvent *event) {
         rebuildForm();
 }
 
+void WindowsEditContactPage::replaceShown(QWidget *view, Shown shown) {
+    while (stack_->count() > 0) {
+        QWidget *old = stack_->widget(0);
+        stack_->removeWidget(old);
+        old->deleteLater();
+    }
+    formPage_ = nullptr;
+    scroll_ = nullptr;
+    update_ = nullptr;
+    stack_->addWidget(view);
+    stack_->setCurrentWidget(view);
+    shown_ = shown;
+}
+
 void WindowsEditContactPage::render() {
     const AddContactState &state = cubit_->state();
     form_.setState(state, crmShouldShowPhones());
-    form_.prefillCustomFields();
-    if (editLoading(state)) {
-        if (!wasLoading_ || stack_->count() == 0) {
-            while (stack_->count() > 0) {
-                QWidget *old = stack_->widget(0);
-                stack_->removeWidget(old);
-                old->deleteLater();
-            }
-            formPage_ = nullptr;
-            update_ = nullptr;
-            QWidget *loading = crm_page::loadingView(QStringLiteral("Loading form data..."), this);
-            stack_->addWidget(loading);
-        }
-        wasLoading_ = true;
+    const std::optional<int64_t> id = contact_.id();
+    // The form shows the stored contact as fetched, not the list row, which may be stale or partial.
+    const bool contactReady = id && cubit_->hasContact(*id) && state.contactData;
+    if (contactReady && !form_.initialized())
+        form_.initializeFrom(*state.contactData);
+    if (form_.initialized())
+        form_.prefillCustomFields();
+    if (editLoading(state) || state.isLoadingContact) {
+        if (shown_ != Shown::loading)
+            replaceShown(crm_page::loadingView(QStringLiteral("Loading form data..."), this), Shown::loading);
         return;
     }
-    const bool contactChanged = wasLoadingContact_ != state.isLoadingContact;
-    wasLoadingContact_ = state.isLoadingContact;
-    if (wasLoading_) {
-        wasLoading_ = false;
-        while (stack_->count() > 0) {
-            QWidget *old = stack_->widget(0);
-            stack_->removeWidget(old);
-            old->deleteLater();
+    if (!contactReady) {
+        // Without the stored contact there is nothing to edit against: say so and offer Retry.
+        const QString detail = !id                             ? QStringLiteral("The contact has no id.")
+                               : !state.contactError.isEmpty() ? state.contactError
+                                                               : crm::unknownErrorText;
+        if (shown_ != Shown::failed || failedDetail_ != detail) {
+            QPointer<WindowsEditContactPage> self(this);
+            replaceShown(crm_page::errorView(
+                             QStringLiteral("Failed to load contact data"), detail,
+                             [self, id] {
+                                 if (self && id)
+                                     runDetached(self->cubit_->fetchContact(*id));
+                             },
+                             this),
+                         Shown::failed);
+            failedDetail_ = detail;
         }
-        formPage_ = new QWidget(this);
+        return;
+    }
+    if (shown_ != Shown::form) {
+        auto *page = new QWidget(this);
+        replaceShown(page, Shown::form);
+        formPage_ = page;
         auto *column = new QVBoxLayout(formPage_);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
@@ -163,10 +185,6 @@ void WindowsEditContactPage::render() {
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll_->viewport()->setAutoFillBackground(false);
         column->addWidget(scroll_, 1);
-        stack_->addWidget(formPage_);
-        stack_->setCurrentWidget(formPage_);
-        rebuildForm();
-    } else if (contactChanged) {
         rebuildForm();
     }
     if (update_)
@@ -343,7 +361,8 @@ QWidget *WindowsEditContactPage::buildFixedInput(const FixedField &field, QWidge
     QWidget *input = nullptr;
     if (field.kind == FixedKind::select) {
         const auto shown = form_.shownSelection(key);
-        auto *select = new CrmSelectInput(label, required, selectIcon(key), form_.intDropdownItems(key),
+        // Selects carry no required mark; they are still validated.
+        auto *select = new CrmSelectInput(label, false, selectIcon(key), form_.intDropdownItems(key),
                                           shown ? std::optional<Json>(Json(*shown)) : std::nullopt, parent);
         select->setMessage(messageFor(key));
         connect(select, &CrmSelectInput::picked, this, [self, key](const Json &value) {
@@ -403,7 +422,7 @@ QWidget *WindowsEditContactPage::buildCustomInput(const record_form::Field &fiel
     QPointer<WindowsEditContactPage> self(this);
     QWidget *input = nullptr;
     if (field.kind == QLatin1String("select")) {
-        auto *select = new CrmSelectInput(label, field.required, std::nullopt, form_.customItems(field),
+        auto *select = new CrmSelectInput(label, false, std::nullopt, form_.customItems(field),
                                           form_.customShownValue(field), parent);
         select->setMessage(message);
         connect(select, &CrmSelectInput::picked, this, [self, key](const Json &value) {

@@ -16,9 +16,10 @@ class CrmFilledButton;
 class QScrollArea;
 class QStackedLayout;
 
-// The page where an agent edits one contact: fixed sections for the standard keys, filled from the list
-// row, and the custom fields the server describes, filled from the stored contact. It owns its form state
-// holder; onClose and onSaved, given by the opener, decide where it goes.
+// The page where an agent edits one contact: fixed sections for the standard keys and the custom fields the
+// server describes, all filled from the stored contact as fetched (the list row only names the contact). The
+// form shows once that contact has loaded; a failed load offers Retry. It owns its form state holder;
+// onClose and onSaved, given by the opener, decide where it goes.
 class WindowsEditContactPage : public QWidget {
     Q_OBJECT
 public:
@@ -40,7 +41,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    enum class Shown { nothing, loading, failed, form };
+
     void render();
+    void replaceShown(QWidget *view, Shown shown);
     void rebuildForm();
     QWidget *buildHeader();
     QWidget *buildSection(const edit_contact::FixedSection &section);
@@ -65,8 +69,8 @@ private:
     QHash<QString, QString> messages_;
     QHash<QString, QPointer<QWidget>> inputs_;
     QList<QStringList> columns_;
-    bool wasLoading_ = true;
-    bool wasLoadingContact_ = false;
+    Shown shown_ = Shown::nothing;
+    QString failedDetail_;
     bool wasUpdating_ = false;
     int builtColumns_ = 0;
 };

@@ -63,6 +63,7 @@ void WindowsEditLeadPage::render() {
         prefilled_ = true;
         prefilledKeys_ = lead_form_prefill::prefill(form(), state.leadFields, state.leadData);
         ownerOpen_ = !prefilledKeys_.contains(ownerKey);
+        shown_ = form().payload();
     }
     // The owners may be listed after the lead arrived: the stored owner is matched again until found or
     // until the agent picks one.
@@ -72,6 +73,9 @@ void WindowsEditLeadPage::render() {
     if (ownerOpen_ && lead_form_prefill::prefillOwner(form(), state.leadFields, state.leadData)) {
         ownerOpen_ = false;
         prefilledKeys_.insert(ownerKey);
+        const Json now = form().payload();
+        if (const Json *owner = json::field(now, ownerKey.toStdString()))
+            shown_[ownerKey.toStdString()] = *owner;
         rebuild = true;
     }
     if (rebuild)
@@ -86,7 +90,8 @@ void WindowsEditLeadPage::render() {
 void WindowsEditLeadPage::save() {
     if (!formView() || !lead_.id() || cubit_->state().isUpdating || !formView()->validate())
         return;
-    // Only the fields shown are sent; one that held a value and was emptied is sent as cleared.
+    // Only the fields shown are sent, and of those only what the agent changed: an untouched value stays on
+    // the server exactly as stored (a date keeps its time). One that held a value and was emptied is cleared.
     const QList<LeadFieldMeta> visible = visibleEditableFields(cubit_->state().leadFields);
     form().setDescription(visible, cubit_->state().leadRules, leadFallbacks(cubit_->state().lookups));
     Json body = form().payload();
@@ -95,5 +100,5 @@ void WindowsEditLeadPage::save() {
         if (!key.empty() && prefilledKeys_.contains(QString::fromStdString(key)) && !body.contains(key))
             body[key] = nullptr;
     }
-    runDetached(cubit_->updateLeadWithData(*lead_.id(), body));
+    runDetached(cubit_->updateLeadWithData(*lead_.id(), record_form::changedValues(shown_, body)));
 }

@@ -6,7 +6,8 @@
 #include <QSet>
 
 // The page where an agent edits one lead: the lead's fields with their stored values, filled once, and the
-// update of that same lead. Phone-like fields are neither shown nor sent while numbers are hidden.
+// update of that same lead, which carries only what the agent changed or emptied. Phone-like fields are neither shown
+// nor sent while numbers are hidden.
 class WindowsEditLeadPage : public LeadFormPageFrame {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ private:
     Lead lead_;
     UpdateLeadCubit *cubit_;
     QSet<QString> prefilledKeys_; // keys the stored lead had a value for
+    Json shown_ = Json::object(); // the body the form stood for when it was filled, the base of an update
     bool prefilled_ = false;
     bool ownerOpen_ = false; // the stored owner is not matched to a listed owner yet
     bool wasUpdating_ = false;
