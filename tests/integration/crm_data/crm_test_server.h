@@ -7,6 +7,7 @@
 #include "dev_server.h"
 #include "unit/server/test_support.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -51,6 +52,30 @@ public:
         fault.delay = std::chrono::milliseconds(delayMs);
         fault.applyFirst = applyFirst;
         server.addFault(fault);
+    }
+
+    // A POST of the stored agent's session that is none of the application's, such as another agent changing
+    // a record the application shows (path such as "/api/tickets/update/102").
+    HttpResponse postAsAnotherClient(const QString &path, const Json &body) const {
+        HttpClient other;
+        const QString token = SharedPref::preferences().getString(QStringLiteral("accessToken")).value_or(QString());
+        other.setDefaultHeader("Authorization", "Bearer " + token.toUtf8());
+        return server_test::await(other.post(QUrl(QStringLiteral("http://acme.localhost:%1").arg(port) + path), body));
+    }
+
+    // Puts a ticket back as the fixture has it, with changes, through the server.
+    void storeFixtureTicket(int64_t id, const Json &changes) const {
+        QFile file(QStringLiteral(KIVORA_DEVSERVER_FIXTURES) + QStringLiteral("/tickets/acme.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const Json fixture = Json::parse(file.readAll().toStdString());
+        Json stored;
+        for (const Json &ticket : fixture["tickets"])
+            if (ticket.value("id", Json()) == Json(id))
+                stored = ticket;
+        QVERIFY(stored.is_object());
+        for (const auto &[key, value] : changes.items())
+            stored[key] = value;
+        QCOMPARE(postAsAnotherClient(QStringLiteral("/api/tickets/update/%1").arg(id), stored).statusCode, 200);
     }
 
     // The path and query of every recorded request whose path begins with prefix.

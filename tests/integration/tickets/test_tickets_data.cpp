@@ -285,7 +285,7 @@ private Q_SLOTS:
     }
 
     // A picked group owner: the whole key as "owned_by" when the metadata asks for it, its number as
-    // "ticket_owner_id" either way; an unresolved pre-filled number never goes out as "owned_by".
+    // "ticket_owner_id" either way; an owner left as it was goes nowhere, and a bare number never as "owned_by".
     void ownerInBodies() {
         ownersAre(ownersBody);
         AddTicketCubit cubit;
@@ -299,13 +299,17 @@ private Q_SLOTS:
         QCOMPARE(body.ticketOwnerId, std::optional<int64_t>(7));
 
         const Ticket ticket = Ticket::fromJson(Json::parse(R"({"id":101,"name":"x","ticket_owner_id":99})"));
-        const ticket_form::Update update = ticket_form::updateOf(cubit.state(), ticket, ticket_form::valuesOf(ticket));
+        const ticket_form::Values before = ticket_form::valuesOf(ticket);
+        QVERIFY(ticket_form::updateOf(cubit.state(), before, before).body == EditTicketRequestBody{});
+        ticket_form::Values picked = before;
+        picked.ownerKey = QStringLiteral("98");
+        const ticket_form::Update update = ticket_form::updateOf(cubit.state(), before, picked);
         QVERIFY(!update.body.ownedBy);
-        QCOMPARE(update.body.ticketOwnerId, std::optional<int64_t>(99));
+        QCOMPARE(update.body.ticketOwnerId, std::optional<int64_t>(98));
     }
 
-    // The day as written goes back unchanged, whatever offset the text carries.
-    void dueDateRoundTrip() {
+    // A due date the agent left alone is not sent, so the server keeps its time and its zone.
+    void untouchedDueDateStays() {
         const Ticket ticket = Ticket::fromJson(
             Json::parse(R"({"id":102,"name":"Refund not received","due_date":"2025-03-05T23:30:00-05:00",
                 "description":"Customer reports","resolution":"Refunded"})"));
@@ -314,14 +318,12 @@ private Q_SLOTS:
         ticket_form::Values emptied = values;
         emptied.resolution = QStringLiteral("  ");
         AddTicketCubit cubit;
-        ticket_form::Update update = ticket_form::updateOf(cubit.state(), ticket, emptied);
+        ticket_form::Update update = ticket_form::updateOf(cubit.state(), values, emptied);
         QCOMPARE(update.clearedKeys, QStringList{"resolution"});
         await(cubit.updateTicket(102, update.body, update.clearedKeys));
         QVERIFY(cubit.state().editTicketSuccess);
         const Json posted = lastBody(QStringLiteral("/api/tickets/update/102"));
-        QCOMPARE(posted["due_date"], Json("2025-03-05"));
-        QVERIFY(posted.contains("resolution") && posted["resolution"].is_null());
-        QVERIFY(!posted.contains("notes"));
+        QCOMPARE(QString::fromStdString(posted.dump()), QStringLiteral(R"({"resolution":null})"));
     }
 
     void writeOutcomes_data() {

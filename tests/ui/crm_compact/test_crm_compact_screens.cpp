@@ -19,6 +19,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/run_detached.h"
 #include "core/widgets/platform_utils.h"
 #include "core/widgets/side_panel_dialog.h"
 #include "dev_paging.h"
@@ -26,7 +27,9 @@
 
 #include "support/screen_test.h"
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -156,6 +159,21 @@ class CrmCompactScreensTest : public QObject {
             if (request.target == path || request.target.startsWith(path + QLatin1Char('?')))
                 ++count;
         return count;
+    }
+    // The compact edit page of ticket 102, opened from its row, every list in.
+    EditTicketForm *openCompactTicket102(CompactWindow &screen) {
+        auto *list = screen.top<MobileTicketsPage>();
+        if (!list || !QTest::qWaitFor([list] { return list->contentKind() == QLatin1String("rows"); },
+                                      screen_test::networkWaitMs))
+            return nullptr;
+        for (SwipeCard *candidate : list->list()->widget()->findChildren<SwipeCard *>())
+            if (candidate->property("cardKey").toString() == QLatin1String("102"))
+                press(candidate->findChild<QAbstractButton *>(QStringLiteral("ticketEdit")));
+        auto *page = screen.top<EditTicketPage>();
+        EditTicketForm *form = page ? page->form() : nullptr;
+        if (!form || !QTest::qWaitFor([form] { return compactTicketFormSettled(form); }, screen_test::networkWaitMs))
+            return nullptr;
+        return form;
     }
     Json lastBody(const QString &prefix) const {
         for (auto it = crm_.server.requests().crbegin(); it != crm_.server.requests().crend(); ++it)
@@ -553,7 +571,8 @@ private Q_SLOTS:
         QTest::newRow("failed contacts load, then Retry") << "loadError";
         QTest::newRow("failed update shows red") << "refused";
         QTest::newRow("update saves and closes") << "saved";
-        QTest::newRow("owner placeholder sends no owner") << "noOwner";
+        QTest::newRow("owner placeholder clears the owner") << "noOwner";
+        QTest::newRow("back during the update reports on the list") << "leftRunning";
     }
     void ticketEditPage() {
         QFETCH(QString, outcome);
@@ -621,14 +640,18 @@ private Q_SLOTS:
             return;
         }
         const int loads = listLoads(QStringLiteral("/api/tickets"));
+        int64_t pickedContact = 0;
         if (outcome == QLatin1String("saved")) {
             QCOMPARE(select(Field::owner)->itemTexts(), (QStringList{"Select Owner", "Users", "    Amira Haddad",
                                                                      "    Omar Nasser", "Groups", "    Support"}));
             QCOMPARE(select(Field::lead)->itemTexts().value(0), QStringLiteral("Select Lead"));
             QCOMPARE(select(Field::parent)->itemTexts().value(0), QStringLiteral("Select Parent Ticket"));
+            // A ticket cannot be its own parent.
+            QVERIFY(!select(Field::parent)->itemTexts().contains(QStringLiteral("Refund not received")));
             QCOMPARE(select(Field::owner)->currentText().trimmed(), QStringLiteral("Amira Haddad"));
             QVERIFY(select(Field::contact)->pick(select(Field::contact)->itemTexts().value(1)));
-            QVERIFY(select(Field::parent)->pick(QStringLiteral("Refund not received")));
+            pickedContact = form->holders().contact.toLongLong();
+            QVERIFY(select(Field::parent)->pick(QStringLiteral("Printer offline on floor 3")));
             QList<QDate> asked;
             form->setDatePicker([&asked](QWidget *, QDate initial, QDate first, QDate last) {
                 asked = {initial, first, last};
@@ -642,6 +665,11 @@ private Q_SLOTS:
         }
         if (outcome == QLatin1String("noOwner"))
             QVERIFY(select(Field::owner)->pick(QStringLiteral("Select Owner")));
+        if (outcome == QLatin1String("leftRunning")) {
+            auto *notes = dynamic_cast<CrmTextInput *>(form->input(Field::notes));
+            notes->textEdit()->setFocus();
+            QTest::keyClicks(notes->textEdit(), QStringLiteral("Left running"));
+        }
         if (outcome == QLatin1String("refused"))
             crm_.fault(QStringLiteral("/api/tickets/update/102"), 422, R"({"message":"Name taken"})", false, 400);
         else
@@ -649,6 +677,20 @@ private Q_SLOTS:
         press(form->saveButton());
         QTRY_VERIFY(form->saveButton()->isBusy());
         QVERIFY(!form->saveButton()->isEnabled()); // no second save while one runs
+        if (outcome == QLatin1String("leftRunning")) {
+            // Back before the answer: the list says how the update ended and reloads once it has.
+            screen.navigator->pop();
+            QTRY_VERIFY(screen.top<MobileTicketsPage>());
+            QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully")),
+                                     screen_test::networkWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!crm_.targetsAfter(QStringLiteral("/api/tickets/update/102"),
+                                                        QStringLiteral("/api/"), QStringLiteral("tickets"))
+                                          .isEmpty(),
+                                     screen_test::networkWaitMs);
+            QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
+                     QStringLiteral(R"({"notes":"Left running"})"));
+            return;
+        }
         if (outcome == QLatin1String("refused")) {
             QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Name taken")),
                                      screen_test::networkWaitMs);
@@ -663,17 +705,150 @@ private Q_SLOTS:
         QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), updates + 1);
         const Json body = lastBody(QStringLiteral("/api/tickets/update/102"));
         if (outcome == QLatin1String("noOwner")) {
-            QVERIFY(!body.contains("owned_by"));
-            QVERIFY(!body.contains("ticket_owner_id"));
+            QCOMPARE(QString::fromStdString(body.dump()),
+                     QStringLiteral(R"({"owned_by":null,"ticket_owner_id":null})"));
             return;
         }
-        QCOMPARE(body["name"], Json("Refund not received"));
-        QCOMPARE(body["due_date"], Json("2030-05-06"));
-        QCOMPARE(body["owned_by"], Json("user-11"));
-        QCOMPARE(body["ticket_owner_id"], Json(11));
-        QVERIFY(body["contact_id"].is_number_integer());
-        QCOMPARE(body["parent_id"], Json(102));
-        QVERIFY(!body.contains("lead_id"));
+        // Only what the agent changed: the name, the owner and the rest stay as the server has them.
+        const Json expected{{"due_date", "2030-05-06"}, {"contact_id", pickedContact}, {"parent_id", 101}};
+        QCOMPARE(QString::fromStdString(body.dump()), QString::fromStdString(expected.dump()));
+    }
+
+    // The compact page starts from the list row too, which may be stale: only what the agent changed goes out,
+    // and what they emptied or chose the placeholder for goes as null.
+    void ticketEditSendsOnlyChanges_data() {
+        QTest::addColumn<QByteArray>("stored");  // ticket 102 when the list loads
+        QTest::addColumn<QByteArray>("changed"); // what another agent changes after that
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("notes only, status and owner changed since")
+            << QByteArray("{}")
+            << QByteArray(R"({"ticket_status_id":4,"owned_by_type":"user","owned_by_id":12,"ticket_owner_id":12})")
+            << "notes" << QByteArray(R"({"notes":"Called back"})");
+        QTest::newRow("notes only, due date with a time")
+            << QByteArray(R"({"due_date":"2025-03-05 14:30:00"})") << QByteArray("{}") << "notes"
+            << QByteArray(R"({"notes":"Called back"})");
+        QTest::newRow("emptied due date")
+            << QByteArray(R"({"due_date":"2025-03-05 14:30:00"})") << QByteArray(R"({"ticket_priority_id":4})")
+            << "clearDue" << QByteArray(R"({"due_date":null})");
+        QTest::newRow("status placeholder, priority changed since")
+            << QByteArray("{}") << QByteArray(R"({"ticket_priority_id":4})") << "noStatus"
+            << QByteArray(R"({"ticket_status_id":null})");
+        QTest::newRow("emptied description, notes added since")
+            << QByteArray("{}") << QByteArray(R"({"notes":"Added by a colleague"})") << "clearDescription"
+            << QByteArray(R"({"description":null})");
+    }
+    void ticketEditSendsOnlyChanges() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, changed);
+        QFETCH(QString, action);
+        QFETCH(QByteArray, sent);
+        crm_.storeFixtureTicket(102, Json::parse(stored.toStdString()));
+        CompactWindow screen(QStringLiteral("/displayTickets"));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.top<MobileTicketsPage>()->contentKind(), QStringLiteral("rows"),
+                                  screen_test::networkWaitMs);
+        QCOMPARE(crm_.postAsAnotherClient(QStringLiteral("/api/tickets/update/102"), Json::parse(changed.toStdString()))
+                     .statusCode,
+                 200);
+        EditTicketForm *form = openCompactTicket102(screen);
+        QVERIFY(form);
+        using compact_ticket_form::Field;
+        auto text = [form](Field field) { return dynamic_cast<CrmTextInput *>(form->input(field)); };
+        if (action == QLatin1String("notes")) {
+            text(Field::notes)->textEdit()->setFocus();
+            QTest::keyClicks(text(Field::notes)->textEdit(), QStringLiteral("Called back"));
+        } else if (action == QLatin1String("clearDue")) {
+            QCOMPARE(text(Field::dueDate)->text(), QStringLiteral("2025-03-05"));
+            text(Field::dueDate)->lineEdit()->selectAll();
+            QTest::keyClick(text(Field::dueDate)->lineEdit(), Qt::Key_Delete);
+        } else if (action == QLatin1String("noStatus")) {
+            QVERIFY(dynamic_cast<CrmSelectInput *>(form->input(Field::status))->pick(QStringLiteral("Select Status")));
+        } else if (action == QLatin1String("clearDescription")) {
+            text(Field::description)->textEdit()->selectAll();
+            text(Field::description)->textEdit()->setFocus();
+            QTest::keyClick(text(Field::description)->textEdit(), Qt::Key_Delete);
+        }
+        const int updates = listLoads(QStringLiteral("/api/tickets/update/102"));
+        press(form->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully")),
+                                 screen_test::networkWaitMs);
+        QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), updates + 1);
+        QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
+                 QString::fromLatin1(sent));
+    }
+
+    // An answer that comes while the agent works on the compact form changes only the field it serves: the
+    // same widgets stay, with the text typed, the caret, the focus and an open list.
+    void ticketLateAnswerKeepsFields_data() {
+        QTest::addColumn<bool>("openList");
+        QTest::newRow("typing in the name") << false;
+        QTest::newRow("status list open") << true;
+    }
+    void ticketLateAnswerKeepsFields() {
+        QFETCH(bool, openList);
+        CompactWindow screen(QStringLiteral("/displayTickets"));
+        EditTicketForm *form = openCompactTicket102(screen);
+        QVERIFY(form);
+        using compact_ticket_form::Field;
+        screen.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        auto *name = dynamic_cast<CrmTextInput *>(form->input(Field::name));
+        auto *status = dynamic_cast<CrmSelectInput *>(form->input(Field::status));
+        auto *severity = dynamic_cast<CrmSelectInput *>(form->input(Field::severity));
+        QVERIFY(name && status && severity);
+        name->lineEdit()->setFocus();
+        name->lineEdit()->end(false);
+        QTest::keyClicks(name->lineEdit(), QStringLiteral(" ag"));
+        const int caret = name->lineEdit()->cursorPosition();
+        if (openList) {
+            status->comboBox()->showPopup();
+            QTRY_VERIFY(status->comboBox()->view()->isVisible());
+        }
+        crm_.fault(QStringLiteral("/api/tickets/all-severities"), 200,
+                   R"({"status":true,"data":{"user":{"1":"Minor","2":"Major","3":"Critical","4":"Blocker"}},
+                   "message":"ok","errors":[]})");
+        runDetached(form->cubit()->fetchSeverities());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->cubit()->state().isLoadingSource &&
+                                     form->cubit()->state().severities.size() == 4,
+                                 screen_test::networkWaitMs);
+        QVERIFY(form->input(Field::name) == name);
+        QVERIFY(form->input(Field::status) == status);
+        QVERIFY(form->input(Field::severity) == severity);
+        QVERIFY(severity->itemTexts().contains(QStringLiteral("Blocker")));
+        if (openList) {
+            QVERIFY(status->comboBox()->view()->isVisible());
+            status->comboBox()->hidePopup();
+            return;
+        }
+        QVERIFY(QApplication::focusWidget() == name->lineEdit());
+        QCOMPARE(name->lineEdit()->cursorPosition(), caret);
+        QTest::keyClicks(name->lineEdit(), QStringLiteral("ain"));
+        QCOMPARE(name->text(), QStringLiteral("Refund not received again"));
+    }
+
+    // Metadata choices that arrive after the agent picked a status keep the pick: the field shows what is sent.
+    void ticketPickSurvivesNewList() {
+        crm_.storeFixtureTicket(102, Json::object());
+        CompactWindow screen(QStringLiteral("/displayTickets"));
+        EditTicketForm *form = openCompactTicket102(screen);
+        QVERIFY(form);
+        using compact_ticket_form::Field;
+        auto status = [form] { return dynamic_cast<CrmSelectInput *>(form->input(Field::status)); };
+        QVERIFY(status()->pick(QStringLiteral("Resolved")));
+        crm_.fault(QStringLiteral("/api/tickets/fields"), 200,
+                   R"({"status":true,"data":{"create_update_fields":[{"key":"name","label":"Subject","required":true},
+                   {"key":"ticket_status_id","label":"Status","options":[{"id":7,"name":"Reopened"},
+                   {"id":8,"name":"Waiting"}]}]}})");
+        runDetached(form->cubit()->fetchTicketFields());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->cubit()->state().isLoadingTicketFields && status() &&
+                                     status()->itemTexts().contains(QStringLiteral("Reopened")),
+                                 screen_test::networkWaitMs);
+        QCOMPARE(status()->currentText(), QStringLiteral("Resolved"));
+        press(form->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully")),
+                                 screen_test::networkWaitMs);
+        QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
+                 QStringLiteral(R"({"ticket_status_id":4})"));
     }
 
     // Pictures of the screens in both themes and directions, for a person to look at; only when

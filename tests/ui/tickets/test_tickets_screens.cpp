@@ -9,9 +9,11 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/run_detached.h"
 #include "integration/crm_data/crm_test_server.h"
 
 #include "support/screen_test.h"
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -83,6 +85,13 @@ QString messageOf(TicketFormPage *page, Control control) {
     return QStringLiteral("<no input>");
 }
 
+bool ticketsShowName(DisplayTicketCubit *list, const QString &name) {
+    for (const Ticket &row : list->state().filteredRows)
+        if (row.name() == name)
+            return true;
+    return false;
+}
+
 QString captionOf(TicketFormPage *page, Control control) {
     QWidget *input = page->input(control);
     const QList<QLabel *> labels = input ? input->findChildren<QLabel *>() : QList<QLabel *>();
@@ -109,6 +118,22 @@ class TicketsScreensTest : public QObject {
             if (it->target.startsWith(prefix))
                 return Json::parse(it->body.toStdString());
         return Json();
+    }
+    // Another agent changes the stored ticket through the server, as any update does.
+    void otherAgentUpdates(int64_t id, const Json &fields) {
+        const HttpResponse answer = crm_.postAsAnotherClient(QStringLiteral("/api/tickets/update/%1").arg(id), fields);
+        QCOMPARE(answer.statusCode, 200);
+    }
+    // The edit page of ticket 102, opened from its row, every list in.
+    TicketFormPage *editTicket102(TicketsWindow &workspace) {
+        QWidget *row = workspace.find<TicketTableView>()->rowWidget(1);
+        if (!workspace.find<TicketTableView>()->rowTexts(1).contains(QStringLiteral("#102")))
+            return nullptr;
+        click(row->findChild<QWidget *>(QStringLiteral("editTicketButton")));
+        TicketFormPage *page = workspace.page();
+        if (page && !QTest::qWaitFor([page] { return formLoaded(page); }, networkWaitMs))
+            return nullptr;
+        return page;
     }
     void ownersWithDashes() {
         DevFault fault;
@@ -271,12 +296,219 @@ private Q_SLOTS:
         QTest::keyClick(description->textEdit(), Qt::Key_Delete);
         click(page->submitButton());
         QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Ticket updated successfully!"), networkWaitMs);
-        const Json body = lastBody(QStringLiteral("/api/tickets/update/102"));
-        QCOMPARE(body["due_date"], Json("2026-02-02"));
-        QCOMPARE(body["owned_by"], Json("user-11"));
-        QCOMPARE(body["ticket_owner_id"], Json(11));
-        QVERIFY(body.contains("description") && body["description"].is_null());
-        QCOMPARE(body["ticket_status_id"], Json(2));
+        // Only the emptied description: the due date, the owner and the status stay as the server has them.
+        QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
+                 QStringLiteral(R"({"description":null})"));
+    }
+
+    // The list row the page starts from may be stale: another agent changed the ticket since the list loaded,
+    // or the server keeps a due time the page shows only as a day. Only what the agent changed goes out, so
+    // the server keeps the rest; what they emptied goes as null.
+    void editPageSendsOnlyChanges_data() {
+        QTest::addColumn<QByteArray>("stored");  // ticket 102 when the list loads
+        QTest::addColumn<QByteArray>("changed"); // what another agent changes after that
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("notes only, status, priority and owner changed since")
+            << QByteArray("{}")
+            << QByteArray(R"({"ticket_status_id":4,"ticket_priority_id":3,"owned_by_type":"user","owned_by_id":12,
+                "ticket_owner_id":12})")
+            << "notes" << QByteArray(R"({"notes":"Called back"})");
+        QTest::newRow("notes only, due date with a time")
+            << QByteArray(R"({"due_date":"2025-03-05 14:30:00"})") << QByteArray("{}") << "notes"
+            << QByteArray(R"({"notes":"Called back"})");
+        QTest::newRow("same day picked keeps the time")
+            << QByteArray(R"({"due_date":"2025-03-05 14:30:00"})") << QByteArray("{}") << "sameDay" << QByteArray("{}");
+        QTest::newRow("another day picked")
+            << QByteArray(R"({"due_date":"2025-03-05 14:30:00"})") << QByteArray(R"({"ticket_status_id":4})")
+            << "otherDay" << QByteArray(R"({"due_date":"2026-03-09"})");
+        QTest::newRow("emptied description, notes added since")
+            << QByteArray("{}") << QByteArray(R"({"notes":"Added by a colleague"})") << "emptyDescription"
+            << QByteArray(R"({"description":null})");
+        QTest::newRow("picked status, priority changed since")
+            << QByteArray("{}") << QByteArray(R"({"ticket_priority_id":4})") << "status"
+            << QByteArray(R"({"ticket_status_id":4})");
+        QTest::newRow("picked owner, status changed since")
+            << QByteArray("{}") << QByteArray(R"({"ticket_status_id":4})") << "owner"
+            << QByteArray(R"({"owned_by":"group-7","ticket_owner_id":7})");
+    }
+    void editPageSendsOnlyChanges() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, changed);
+        QFETCH(QString, action);
+        QFETCH(QByteArray, sent);
+        ownersWithDashes();
+        crm_.storeFixtureTicket(102, Json::parse(stored.toStdString()));
+        TicketsWindow workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
+        otherAgentUpdates(102, Json::parse(changed.toStdString()));
+        TicketFormPage *page = editTicket102(workspace);
+        QVERIFY(page);
+        page->setDatePicker([action](QWidget *, QDate initial, QDate, QDate) -> std::optional<QDate> {
+            return action == QLatin1String("sameDay") ? initial : QDate(2026, 3, 9);
+        });
+        if (action == QLatin1String("notes")) {
+            auto *notes = dynamic_cast<CrmTextInput *>(page->input(Control::notes));
+            notes->textEdit()->setFocus();
+            QTest::keyClicks(notes->textEdit(), QStringLiteral("Called back"));
+        } else if (action == QLatin1String("sameDay") || action == QLatin1String("otherDay")) {
+            page->pickDueDate();
+        } else if (action == QLatin1String("emptyDescription")) {
+            auto *description = dynamic_cast<CrmTextInput *>(page->input(Control::description));
+            description->textEdit()->selectAll();
+            description->textEdit()->setFocus();
+            QTest::keyClick(description->textEdit(), Qt::Key_Delete);
+        } else if (action == QLatin1String("status")) {
+            QVERIFY(dynamic_cast<CrmSelectInput *>(page->input(Control::status))->pick(QStringLiteral("Resolved")));
+        } else if (action == QLatin1String("owner")) {
+            QTRY_COMPARE(dynamic_cast<CrmSelectInput *>(page->input(Control::owner))->currentText(),
+                         QStringLiteral("    Amira Haddad"));
+            QVERIFY(dynamic_cast<CrmSelectInput *>(page->input(Control::owner))->pick(QStringLiteral("    Sales")));
+        }
+        const int updates = int(crm_.targets(QStringLiteral("/api/tickets/update/102")).size());
+        click(page->submitButton());
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Ticket updated successfully!"), networkWaitMs);
+        QCOMPARE(int(crm_.targets(QStringLiteral("/api/tickets/update/102")).size()), updates + 1);
+        QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
+                 QString::fromLatin1(sent));
+    }
+
+    // An answer that comes while the agent works on the page changes only the control it serves: the same
+    // widgets stay, with the text typed, the caret, the focus and an open list.
+    void lateAnswerKeepsControls_data() {
+        QTest::addColumn<bool>("openList");
+        QTest::newRow("typing in the name") << false;
+        QTest::newRow("status list open") << true;
+    }
+    void lateAnswerKeepsControls() {
+        QFETCH(bool, openList);
+        TicketsWindow workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
+        click(workspace.view->findChild<QWidget *>(QStringLiteral("newTicketButton")));
+        TicketFormPage *page = workspace.page();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(formLoaded(page), networkWaitMs);
+        workspace.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&workspace.window));
+        auto *name = dynamic_cast<CrmTextInput *>(page->input(Control::name));
+        auto *status = dynamic_cast<CrmSelectInput *>(page->input(Control::status));
+        auto *severity = dynamic_cast<CrmSelectInput *>(page->input(Control::severity));
+        QVERIFY(name && status && severity);
+        name->lineEdit()->setFocus();
+        QTest::keyClicks(name->lineEdit(), QStringLiteral("Head"));
+        if (openList) {
+            status->comboBox()->showPopup();
+            QTRY_VERIFY(status->comboBox()->view()->isVisible());
+        }
+        crm_.fault(QStringLiteral("/api/tickets/all-severities"), 200,
+                   R"({"status":true,"data":{"user":{"1":"Minor","2":"Major","3":"Critical","4":"Blocker"}},
+                   "message":"ok","errors":[]})");
+        runDetached(page->cubit()->fetchSeverities());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !page->cubit()->state().isLoadingSource && page->cubit()->state().severities.size() == 4, networkWaitMs);
+        QVERIFY(page->input(Control::name) == name);
+        QVERIFY(page->input(Control::status) == status);
+        QTRY_VERIFY(page->input(Control::severity) == severity);
+        QVERIFY(severity->itemTexts().contains(QStringLiteral("Blocker")));
+        if (openList) {
+            QVERIFY(status->comboBox()->view()->isVisible());
+            status->comboBox()->hidePopup();
+            return;
+        }
+        QVERIFY(QApplication::focusWidget() == name->lineEdit());
+        QCOMPARE(name->lineEdit()->cursorPosition(), 4);
+        QTest::keyClicks(name->lineEdit(), QStringLiteral("set"));
+        QCOMPARE(name->text(), QStringLiteral("Headset"));
+    }
+
+    // A list that arrives after the agent picked from it keeps the pick: the drop-down shows what is sent.
+    void pickSurvivesNewList_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("metadata choices after the pick")
+            << "/api/tickets/fields"
+            << QByteArray(R"({"status":true,"data":{"create_update_fields":[{"key":"name","label":"Subject",
+                "required":true},{"key":"ticket_status_id","label":"Status","options":[{"id":7,"name":"Reopened"},
+                {"id":8,"name":"Waiting"}]}]}})");
+        QTest::newRow("status look-up after the pick")
+            << "/api/tickets/all-statuses"
+            << QByteArray(R"({"status":true,"data":{"user":{"1":"Open","2":"In_Progress"}},"message":"ok",
+                "errors":[]})");
+    }
+    void pickSurvivesNewList() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, answer);
+        TicketsWindow workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
+        click(workspace.view->findChild<QWidget *>(QStringLiteral("newTicketButton")));
+        TicketFormPage *page = workspace.page();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(formLoaded(page), networkWaitMs);
+        auto status = [page] { return dynamic_cast<CrmSelectInput *>(page->input(Control::status)); };
+        QVERIFY(status()->pick(QStringLiteral("Resolved")));
+        crm_.fault(path, 200, answer);
+        if (path.endsWith(QLatin1String("fields")))
+            runDetached(page->cubit()->fetchTicketFields());
+        else
+            runDetached(page->cubit()->fetchContactStatuses());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->cubit()->state().isLoadingTicketFields &&
+                                     !page->cubit()->state().isLoadingStatuses && status() &&
+                                     !status()->itemTexts().contains(QStringLiteral("Closed")),
+                                 networkWaitMs);
+        QCOMPARE(status()->currentText(), QStringLiteral("Resolved"));
+        auto *name = dynamic_cast<CrmTextInput *>(page->input(Control::name));
+        name->lineEdit()->setFocus();
+        QTest::keyClicks(name->lineEdit(), QStringLiteral("Kept pick"));
+        click(page->submitButton());
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Ticket created successfully!"), networkWaitMs);
+        QCOMPARE(lastBody(QStringLiteral("/api/tickets/create"))["ticket_status_id"], Json(4));
+    }
+
+    // Cancel while a create or update runs: the section reports how it ended and reloads its list then, so a
+    // stored ticket is seen and not created twice.
+    void writeLeftRunningIsReported_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("update") << true << 200 << "Ticket updated successfully!";
+        QTest::newRow("create") << false << 200 << "Ticket created successfully!";
+        QTest::newRow("refused update") << true << 422 << "Name taken";
+    }
+    void writeLeftRunningIsReported() {
+        QFETCH(bool, edit);
+        QFETCH(int, status);
+        QFETCH(QString, bar);
+        TicketsWindow workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
+        TicketFormPage *page = nullptr;
+        if (edit) {
+            page = editTicket102(workspace);
+        } else {
+            click(workspace.view->findChild<QWidget *>(QStringLiteral("newTicketButton")));
+            page = workspace.page();
+            QTRY_VERIFY_WITH_TIMEOUT(formLoaded(page), networkWaitMs);
+        }
+        QVERIFY(page);
+        auto *name = dynamic_cast<CrmTextInput *>(page->input(Control::name));
+        name->lineEdit()->selectAll();
+        name->lineEdit()->setFocus();
+        QTest::keyClicks(name->lineEdit(), QStringLiteral("Left running"));
+        const QString write = edit ? QStringLiteral("/api/tickets/update/102") : QStringLiteral("/api/tickets/create");
+        crm_.fault(write, status, status == 200 ? QByteArray() : QByteArray(R"({"message":"Name taken"})"), false, 400,
+                   status == 200);
+        click(page->submitButton());
+        QTRY_VERIFY(page->submitButton()->isBusy());
+        click(page->findChild<QWidget *>(QStringLiteral("cancelButton")));
+        QCOMPARE(workspace.view->mode(), WindowsTicketsView::PageMode::list);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), bar, networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !crm_.targetsAfter(write, QStringLiteral("/api/"), QStringLiteral("tickets")).isEmpty(), networkWaitMs);
+        const QStringList reloads = crm_.targetsAfter(write, QStringLiteral("/api/"), QStringLiteral("tickets"));
+        QCOMPARE(CrmTestServer::queryValue(reloads.constFirst(), "page"), QStringLiteral("1"));
+        // The updated row comes back with the reload; a created one may land on a later page.
+        if (edit && status == 200)
+            QTRY_VERIFY_WITH_TIMEOUT(ticketsShowName(workspace.view->cubit(), QStringLiteral("Left running")),
+                                     networkWaitMs);
     }
 
     // Pictures of every screen in both themes and directions, for a person to look at; only when

@@ -141,17 +141,8 @@ CrmSelectInput::CrmSelectInput(const QString &caption, bool required, std::optio
     combo_->setPlaceholderText(caption);
     if (icon)
         combo_->setIconSize(QSize(18, 18));
-    const QIcon glyph = icon ? crmIconSet(*icon, 18, inputLook().mutedText, devicePixelRatioF()) : QIcon();
-    for (const record_form::Item &item : items) {
-        combo_->addItem(item.heading ? QIcon() : glyph, item.text);
-        if (auto *model = qobject_cast<QStandardItemModel *>(combo_->model()); model && item.heading)
-            model->item(combo_->count() - 1)->setEnabled(false);
-    }
-    int current = -1;
-    for (qsizetype i = 0; shown && i < items.size(); ++i)
-        if (items.at(i).value == *shown)
-            current = int(i);
-    combo_->setCurrentIndex(current);
+    glyph_ = icon ? crmIconSet(*icon, 18, inputLook().mutedText, devicePixelRatioF()) : QIcon();
+    fill(shown);
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < items_.size())
             Q_EMIT picked(items_.at(index).value);
@@ -159,6 +150,34 @@ CrmSelectInput::CrmSelectInput(const QString &caption, bool required, std::optio
     column->addWidget(combo_);
     error_ = new CrmFieldError(this);
     column->addWidget(error_);
+}
+
+void CrmSelectInput::fill(const std::optional<Json> &shown) {
+    combo_->clear();
+    for (const record_form::Item &item : items_) {
+        combo_->addItem(item.heading ? QIcon() : glyph_, item.text);
+        if (auto *model = qobject_cast<QStandardItemModel *>(combo_->model()); model && item.heading)
+            model->item(combo_->count() - 1)->setEnabled(false);
+    }
+    int current = -1;
+    for (qsizetype i = 0; shown && i < items_.size(); ++i)
+        if (items_.at(i).value == *shown)
+            current = int(i);
+    combo_->setCurrentIndex(current);
+}
+
+void CrmSelectInput::setItems(const QList<record_form::Item> &items, const std::optional<Json> &shown) {
+    if (items == items_) {
+        int current = -1;
+        for (qsizetype i = 0; shown && i < items_.size(); ++i)
+            if (items_.at(i).value == *shown)
+                current = int(i);
+        if (combo_->currentIndex() != current)
+            combo_->setCurrentIndex(current);
+        return;
+    }
+    items_ = items;
+    fill(shown);
 }
 
 bool CrmSelectInput::pick(const QString &itemText) {

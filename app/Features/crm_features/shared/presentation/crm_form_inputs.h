@@ -4,6 +4,7 @@
 #include "Features/crm_features/shared/presentation/crm_icons.h"
 
 #include <QDate>
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -74,13 +75,19 @@ public:
     QString currentText() const;
     void setMessage(const std::optional<QString> &message) { error_->setMessage(message); }
     QString message() const { return error_->message(); }
+    // New choices arrived, or another one is to be shown: the same box takes them, so focus and an open list
+    // stay. Unchanged items are left alone.
+    void setItems(const QList<record_form::Item> &items, const std::optional<Json> &shown);
 
 Q_SIGNALS:
     void picked(const Json &value);
 
 private:
+    void fill(const std::optional<Json> &shown);
+
     QComboBox *combo_;
     QList<record_form::Item> items_;
+    QIcon glyph_;
     CrmFieldError *error_;
 };
 

@@ -51,6 +51,24 @@ const AddTicketCubit::LookupSlot &AddTicketCubit::slotFor(const char *fieldKey) 
     return slots[0];
 }
 
+void AddTicketCubit::keepPicked(const QString &fieldKey, const CrmLookupItem &item) {
+    AddTicketState next = state();
+    next.pickedLookups.insert(fieldKey, item);
+    emit(std::move(next));
+}
+
+QList<CrmLookupItem> AddTicketCubit::withPick(const AddTicketState &state, const char *fieldKey,
+                                              QList<CrmLookupItem> items) {
+    const auto picked = state.pickedLookups.constFind(QString::fromLatin1(fieldKey));
+    if (picked == state.pickedLookups.cend())
+        return items;
+    for (const CrmLookupItem &item : items)
+        if (item.id == picked->id)
+            return items;
+    items << *picked;
+    return items;
+}
+
 void AddTicketCubit::startFormLoads() {
     runDetached(fetchTicketFields());
     runDetached(fetchContactStatuses());
@@ -187,7 +205,7 @@ QCoro::Task<void> AddTicketCubit::fetchTicketFields() {
     for (const char *key : ticketLookupKeys) {
         const QList<CrmLookupItem> options = optionsAsLookupItems(next.ticketFields, QString::fromLatin1(key));
         if (!options.isEmpty())
-            next.*slotFor(key).list = options;
+            next.*slotFor(key).list = withPick(next, key, options);
     }
     next.isLoadingTicketFields = false;
     next.ticketFieldsError.clear();
@@ -227,7 +245,7 @@ QCoro::Task<void> AddTicketCubit::fetchLookup(const char *fieldKey, int which) {
     AddTicketState next = state();
     const bool metadataChooses = !optionsAsLookupItems(next.ticketFields, QString::fromLatin1(slot.fieldKey)).isEmpty();
     if (const std::optional<crm::TextEntries> entries = outcome.value()->user(); entries && !metadataChooses)
-        next.*slot.list = crmLookupItems(*entries);
+        next.*slot.list = withPick(next, slot.fieldKey, crmLookupItems(*entries));
     next.*slot.loading = false;
     (next.*slot.error).clear();
     emit(std::move(next));

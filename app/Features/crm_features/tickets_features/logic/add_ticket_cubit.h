@@ -8,6 +8,7 @@
 #include "core/utils/cubit.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -35,6 +36,8 @@ struct AddTicketState {
     std::optional<OwendByResponse> leadOwners;
     bool isLoadingOwners = false;
     QString ownerError;
+    // The entry the agent picked from each look-up list, by its metadata key ("ticket_status_id", …).
+    QHash<QString, CrmLookupItem> pickedLookups;
 
     bool isAddingTicket = false;
     bool addTicketSuccess = false; // until the next create starts
@@ -77,6 +80,10 @@ public:
     // clearedKeys: the keys the agent emptied, which the server is to clear.
     QCoro::Task<void> updateTicket(int64_t id, EditTicketRequestBody body, QStringList clearedKeys = {});
 
+    // The agent picked item from the look-up list of fieldKey ("ticket_status_id", …). A list that arrives later
+    // without it keeps it, so the control goes on showing what the body sends.
+    void keepPicked(const QString &fieldKey, const CrmLookupItem &item);
+
     // The options of the first field whose trimmed key is key, those with an id, as look-up items.
     static QList<CrmLookupItem> optionsAsLookupItems(const QList<TicketFieldMeta> &fields, const QString &key);
 
@@ -91,6 +98,8 @@ private:
         Text error;
     };
     static const LookupSlot &slotFor(const char *fieldKey);
+    // The list that replaces the one of fieldKey, with the agent's pick added when it lacks it.
+    static QList<CrmLookupItem> withPick(const AddTicketState &state, const char *fieldKey, QList<CrmLookupItem> items);
     QCoro::Task<void> fetchLookup(const char *fieldKey, int which);
     QCoro::Task<void> fetchRelated(int which);
 };

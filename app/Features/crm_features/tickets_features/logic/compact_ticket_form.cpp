@@ -134,7 +134,7 @@ bool isRequired(const QList<TicketFieldMeta> &fields, Field field) {
     return described->required || described->isRequiredFromValidation() || !described->nullable;
 }
 
-QList<Choice> choicesOf(const AddTicketState &state, Field field) {
+QList<Choice> choicesOf(const AddTicketState &state, Field field, std::optional<int64_t> edited) {
     QList<Choice> choices{Choice{{}, infoOf(field).placeholder}};
     const auto lookups = [&](const QList<CrmLookupItem> &items) {
         for (const CrmLookupItem &item : items)
@@ -160,7 +160,9 @@ QList<Choice> choicesOf(const AddTicketState &state, Field field) {
         compactTicketRecordChoices(choices, state.allLeads, [](const Lead &l) { return l.fullName(); });
         break;
     case Field::parent:
-        compactTicketRecordChoices(choices, state.allTickets, [](const Ticket &t) { return t.name(); });
+        for (const Ticket &ticket : state.allTickets)
+            if (const std::optional<int64_t> id = ticket.id(); id && id != edited)
+                choices << Choice{QString::number(*id), ticket.name().value_or(QString())};
         break;
     case Field::owner:
         if (state.leadOwners) {
@@ -181,11 +183,12 @@ QList<Choice> choicesOf(const AddTicketState &state, Field field) {
     return choices;
 }
 
-std::optional<QString> shownOf(const AddTicketState &state, Field field, const Holders &holders) {
+std::optional<QString> shownOf(const AddTicketState &state, Field field, const Holders &holders,
+                               std::optional<int64_t> edited) {
     const QString &value = holderOf(holders, field);
     if (value.isEmpty())
         return std::nullopt;
-    for (const Choice &choice : choicesOf(state, field))
+    for (const Choice &choice : choicesOf(state, field, edited))
         if (!choice.header && choice.value == value)
             return value;
     return std::nullopt;
@@ -209,7 +212,7 @@ QString loadError(const AddTicketState &state) {
     return !state.contactsError.isEmpty() ? state.contactsError : state.ticketFieldsError;
 }
 
-QHash<Field, QString> validate(const AddTicketState &state, const Holders &holders) {
+QHash<Field, QString> validate(const AddTicketState &state, const Holders &holders, std::optional<int64_t> edited) {
     QHash<Field, QString> messages;
     for (const Section &section : sections())
         for (const Field field : section.fields) {
@@ -219,34 +222,48 @@ QHash<Field, QString> validate(const AddTicketState &state, const Holders &holde
             // Blanks alone are no entry.
             if (kind == Kind::text && holderOf(holders, field).trimmed().isEmpty())
                 messages.insert(field, QStringLiteral("Please enter ") + labelOf(state.ticketFields, field));
-            else if ((kind == Kind::choice || kind == Kind::owner) && !shownOf(state, field, holders))
+            else if ((kind == Kind::choice || kind == Kind::owner) && !shownOf(state, field, holders, edited))
                 messages.insert(field, QStringLiteral("Please select a ") + labelOf(state.ticketFields, field));
         }
     return messages;
 }
 
-ticket_form::Update updateOf(const AddTicketState &state, const Ticket &ticket, const Holders &holders) {
-    ticket_form::Values values;
-    values.name = holders.name;
-    values.description = holders.description;
-    values.resolution = holders.resolution;
-    values.notes = holders.notes;
-    values.status = compactTicketSelection(holders.status);
-    values.priority = compactTicketSelection(holders.priority);
-    values.severity = compactTicketSelection(holders.severity);
-    values.category = compactTicketSelection(holders.category);
-    values.ownerKey = compactTicketSelection(holders.ownerKey);
-    values.dueDate = ticket_display::writtenDate(holders.dueDate);
-    ticket_form::Update update = ticket_form::updateOf(state, ticket, values);
+ticket_form::Update updateOf(const AddTicketState &state, const Holders &before, const Holders &now) {
+    const auto values = [](const Holders &holders) {
+        ticket_form::Values values;
+        values.name = holders.name;
+        values.description = holders.description;
+        values.resolution = holders.resolution;
+        values.notes = holders.notes;
+        values.status = compactTicketSelection(holders.status);
+        values.priority = compactTicketSelection(holders.priority);
+        values.severity = compactTicketSelection(holders.severity);
+        values.category = compactTicketSelection(holders.category);
+        values.ownerKey = compactTicketSelection(holders.ownerKey);
+        return values;
+    };
+    ticket_form::Update update = ticket_form::updateOf(state, values(before), values(now));
     EditTicketRequestBody &body = update.body;
-    // A typed text that is no date goes as typed, for the server to judge.
-    if (!values.dueDate && !holders.dueDate.trimmed().isEmpty())
-        body.dueDate = holders.dueDate.trimmed();
-    body.ticketOwnerId = compactTicketInteger(holders.ownerNumber);
-    body.contactId = compactTicketInteger(holders.contact);
-    body.accountId = compactTicketInteger(holders.account);
-    body.leadId = compactTicketInteger(holders.lead);
-    body.parentId = compactTicketInteger(holders.parent);
+    if (before.dueDate.trimmed() != now.dueDate.trimmed()) {
+        const std::optional<QDate> due = ticket_display::writtenDate(now.dueDate);
+        // A typed text that is no date goes as typed, for the server to judge.
+        body.dueDate = due ? due->toString(QStringLiteral("yyyy-MM-dd")) : now.dueDate.trimmed();
+        if (body.dueDate->isEmpty()) {
+            body.dueDate.reset();
+            update.clearedKeys << QStringLiteral("due_date");
+        }
+    }
+    const auto related = [&](const char *key, const QString &was, const QString &is, std::optional<int64_t> &slot) {
+        if (was.trimmed() == is.trimmed())
+            return;
+        slot = compactTicketInteger(is);
+        if (is.trimmed().isEmpty())
+            update.clearedKeys << QString::fromLatin1(key);
+    };
+    related("contact_id", before.contact, now.contact, body.contactId);
+    related("account_id", before.account, now.account, body.accountId);
+    related("lead_id", before.lead, now.lead, body.leadId);
+    related("parent_id", before.parent, now.parent, body.parentId);
     return update;
 }
 

@@ -71,9 +71,11 @@ struct Choice {
     bool header = false;
 };
 // The placeholder, then one entry per loaded item; the owner's users, then its groups, each under a header.
-QList<Choice> choicesOf(const AddTicketState &state, Field field);
+// edited: the ticket the form edits, which is never offered as its own parent.
+QList<Choice> choicesOf(const AddTicketState &state, Field field, std::optional<int64_t> edited = std::nullopt);
 // The value a choice shows: the holder's, when an entry carries it.
-std::optional<QString> shownOf(const AddTicketState &state, Field field, const Holders &holders);
+std::optional<QString> shownOf(const AddTicketState &state, Field field, const Holders &holders,
+                               std::optional<int64_t> edited = std::nullopt);
 // The placeholder or a header empties the holder (both owner holders for the owner).
 void choose(Holders &holders, Field field, const QString &value);
 
@@ -82,10 +84,12 @@ bool isLoading(const AddTicketState &state);
 QString loadError(const AddTicketState &state);
 
 // The message under each visible field whose check fails.
-QHash<Field, QString> validate(const AddTicketState &state, const Holders &holders);
+QHash<Field, QString> validate(const AddTicketState &state, const Holders &holders,
+                               std::optional<int64_t> edited = std::nullopt);
 
-// The update of the ticket from the holders, with the owner key resolved as the desktop page does and the due
-// date as yyyy-MM-dd.
-ticket_form::Update updateOf(const AddTicketState &state, const Ticket &ticket, const Holders &holders);
+// The update from the holders as the form showed them (before, the owner key resolved) to the holders now: only
+// what the agent changed, as the desktop page sends it, and what they emptied or chose the placeholder for as
+// cleared. A due date that reads as a date goes as yyyy-MM-dd, any other typed text as typed.
+ticket_form::Update updateOf(const AddTicketState &state, const Holders &before, const Holders &now);
 
 } // namespace compact_ticket_form

@@ -239,19 +239,48 @@ std::optional<QString> resolveOwnerKey(const Ticket &ticket, const std::optional
     return found;
 }
 
-Update updateOf(const AddTicketState &state, const Ticket &ticket, const Values &values) {
+Update updateOf(const AddTicketState &state, const Values &before, const Values &now) {
     Update update;
-    update.body = createBody(state, values);
-    const QString ownerKey = values.ownerKey.value_or(QString()).trimmed();
-    if (!isOwnerKey(state.leadOwners, ownerKey))
-        update.body.ownedBy.reset();
-    const std::initializer_list<std::tuple<const char *, std::optional<QString>, QString>> texts{
-        {"description", ticket.description(), values.description},
-        {"resolution", ticket.resolution(), values.resolution},
-        {"notes", ticket.notes(), values.notes}};
-    for (const auto &[key, before, now] : texts)
-        if (before && !before->trimmed().isEmpty() && now.trimmed().isEmpty())
+    EditTicketRequestBody &body = update.body;
+    const auto text = [&update](const char *key, const QString &was, const QString &is, std::optional<QString> &slot) {
+        if (was.trimmed() == is.trimmed())
+            return;
+        slot = ticketTrimmedOrNone(is);
+        if (!slot)
             update.clearedKeys << QString::fromLatin1(key);
+    };
+    text("name", before.name, now.name, body.name);
+    text("description", before.description, now.description, body.description);
+    text("resolution", before.resolution, now.resolution, body.resolution);
+    text("notes", before.notes, now.notes, body.notes);
+    const auto choice = [&update](const char *key, const std::optional<QString> &was, const std::optional<QString> &is,
+                                  std::optional<int64_t> &slot) {
+        if (was.value_or(QString()) == is.value_or(QString()))
+            return;
+        slot = ticketSelectionId(is);
+        if (is.value_or(QString()).isEmpty())
+            update.clearedKeys << QString::fromLatin1(key);
+    };
+    choice("ticket_priority_id", before.priority, now.priority, body.ticketPriorityId);
+    choice("ticket_status_id", before.status, now.status, body.ticketStatusId);
+    choice("ticket_severity_id", before.severity, now.severity, body.ticketSeverityId);
+    choice("ticket_category_id", before.category, now.category, body.ticketCategoryId);
+    // A day shown from a stored date-time goes back only when the agent picked another one.
+    if (now.dueDate && now.dueDate != before.dueDate)
+        body.dueDate = now.dueDate->toString(QStringLiteral("yyyy-MM-dd"));
+    const QString ownerBefore = before.ownerKey.value_or(QString()).trimmed();
+    const QString ownerNow = now.ownerKey.value_or(QString()).trimmed();
+    if (ownerBefore != ownerNow) {
+        if (ownerNow.isEmpty()) {
+            if (sendsOwnedBy(state.ticketFields, ownerBefore))
+                update.clearedKeys << QStringLiteral("owned_by");
+            update.clearedKeys << QStringLiteral("ticket_owner_id");
+        } else {
+            if (sendsOwnedBy(state.ticketFields, ownerNow) && isOwnerKey(state.leadOwners, ownerNow))
+                body.ownedBy = ownerNow;
+            body.ticketOwnerId = ownerIdOf(ownerNow);
+        }
+    }
     return update;
 }
 

@@ -90,12 +90,17 @@ Values valuesOf(const Ticket &ticket);
 // names its owner's kind, whose prefix names the same kind. None when no key or more than one matches.
 std::optional<QString> resolveOwnerKey(const Ticket &ticket, const std::optional<OwendByResponse> &owners);
 
-// An update: its body, and the keys the agent emptied, which the server is to clear.
+// An update: its body, and the keys the agent emptied, which the server is to clear. The server has no read of
+// one ticket, so the form starts from a list row that may be stale; it keeps every key a body leaves out. So
+// only what the agent changed goes: a status another agent set since, or a due date stored with its time,
+// survives an edit of the notes.
 struct Update {
     EditTicketRequestBody body;
     QStringList clearedKeys;
 };
-// "owned_by" goes only with an owner key of the look-up (resolved or picked), never a bare number.
-Update updateOf(const AddTicketState &state, const Ticket &ticket, const Values &values);
+// before: the values the form showed when it opened (with the owner key as resolved); now: the values at submit.
+// A text goes trimmed, a blank one as cleared when it showed text; a due date only when the agent picked another
+// day; "owned_by" goes only with an owner key of the look-up, never a bare number.
+Update updateOf(const AddTicketState &state, const Values &before, const Values &now);
 
 } // namespace ticket_form

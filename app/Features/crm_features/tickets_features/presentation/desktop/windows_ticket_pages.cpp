@@ -22,6 +22,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 using ticket_form::Control;
@@ -58,8 +60,30 @@ bool ticketLookupLoading(const AddTicketState &state, Control control) {
     }
 }
 
-QString ticketSelectionText(const std::optional<QString> &selection) {
-    return selection ? *selection : QStringLiteral("∅");
+// Gives a control's caption a new label or required mark in place; the input under it is left alone.
+void ticketRecaption(QWidget *input, const QString &label, bool required) {
+    const QString wanted = label + (required ? QStringLiteral(" *") : QString());
+    if (input->property("captionText").toString() == wanted)
+        return;
+    input->setProperty("captionText", wanted);
+    if (QLabel *caption = input->findChild<QLabel *>(QStringLiteral("crmCaption"), Qt::FindDirectChildrenOnly)) {
+        const std::unique_ptr<QLabel> model(crmCaption(label, required, nullptr));
+        caption->setText(model->text());
+    }
+}
+
+QList<record_form::Item> ticketLookupItems(const AddTicketState &state, Control control) {
+    QList<record_form::Item> items;
+    if (control == Control::owner) {
+        for (const ticket_form::OwnerItem &owner : ticket_form::ownerItems(state.leadOwners))
+            items << record_form::Item{Json(owner.value.toStdString()),
+                                       owner.header ? owner.text : QStringLiteral("    ") + owner.text};
+        return items;
+    }
+    for (const CrmLookupItem &item : ticket_form::lookupItems(state, control))
+        items << record_form::Item{Json(QString::number(item.id).toStdString()),
+                                   item.name.isEmpty() ? QStringLiteral("Unknown") : item.name};
+    return items;
 }
 
 QLabel *ticketPageText(const QString &text, const QColor &colour, int size, bool bold, QWidget *parent) {
@@ -75,18 +99,37 @@ QLabel *ticketPageText(const QString &text, const QColor &colour, int size, bool
 
 } // namespace
 
+void handOverTicketWrite(AddTicketCubit *cubit, QWidget *section, bool update, const QString &savedText,
+                         std::function<void()> reload) {
+    cubit->setParent(section);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(cubit, &CubitBase::stateChanged, section, [=] {
+        const AddTicketState &state = cubit->state();
+        if (update ? state.isUpdating : state.isAddingTicket)
+            return;
+        QObject::disconnect(*connection);
+        const bool saved = update ? state.editTicketSuccess : state.addTicketSuccess;
+        const QString error = update ? state.errorMessage : state.addTicketError;
+        crm_page::showBar(section, saved ? savedText : error, saved);
+        cubit->close();
+        cubit->deleteLater();
+        if (reload)
+            reload();
+    });
+}
+
 TicketFormPage::TicketFormPage(std::optional<Ticket> ticket, std::function<void()> onClose,
-                               std::function<void()> onSaved, QWidget *parent, bool compact)
-    : QWidget(parent), ticket_(std::move(ticket)), compact_(compact), onClose_(std::move(onClose)),
-      onSaved_(std::move(onSaved)), cubit_(new AddTicketCubit(this)) {
+                               std::function<void()> onSaved, QWidget *parent)
+    : QWidget(parent), ticket_(std::move(ticket)), onClose_(std::move(onClose)), onSaved_(std::move(onSaved)),
+      cubit_(new AddTicketCubit(this)) {
     setObjectName(ticket_ ? QStringLiteral("WindowsEditTicketPage") : QStringLiteral("WindowsAddTicketPage"));
     if (ticket_)
-        values_ = ticket_form::valuesOf(*ticket_);
+        before_ = ticket_form::valuesOf(*ticket_);
+    values_ = before_;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (!compact_)
-        column->addWidget(buildHeader());
+    column->addWidget(buildHeader());
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("ticketFormScroll"));
     scroll_->setWidgetResizable(true);
@@ -107,12 +150,33 @@ TicketFormPage::TicketFormPage(std::optional<Ticket> ticket, std::function<void(
     connect(fade, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 
+    buildForm();
     connect(cubit_, &CubitBase::stateChanged, this, &TicketFormPage::render);
-    rebuildForm();
     cubit_->startFormLoads();
+    render();
 }
 
-TicketFormPage::~TicketFormPage() { cubit_->close(); }
+TicketFormPage::~TicketFormPage() {
+    const AddTicketState &state = cubit_->state();
+    if ((ticket_ ? state.isUpdating : state.isAddingTicket) && lateSection_) {
+        handOverTicketWrite(cubit_, lateSection_, ticket_.has_value(),
+                            ticket_ ? QStringLiteral("Ticket updated successfully!")
+                                    : QStringLiteral("Ticket created successfully!"),
+                            lateReload_);
+        return;
+    }
+    cubit_->close();
+}
+
+void TicketFormPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {
+    lateSection_ = section;
+    lateReload_ = std::move(reload);
+}
+
+QWidget *TicketFormPage::input(Control control) const {
+    QWidget *loading = loadingRows_.value(control);
+    return loading && !loading->isHidden() ? loading : inputs_.value(control);
+}
 
 QWidget *TicketFormPage::buildHeader() {
     const WorkspaceLook look = ticketPageLook();
@@ -153,15 +217,6 @@ QWidget *TicketFormPage::buildFooter() {
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 12, 24, 20);
     row->setSpacing(12);
-    if (compact_) {
-        row->setContentsMargins(16, 8, 16, 16);
-        submit_ = new CrmFilledButton(CrmIcon::save, QStringLiteral("Save"), footer);
-        submit_->setAccent(ticket_look::amber);
-        submit_->setObjectName(QStringLiteral("submitButton"));
-        connect(submit_, &QAbstractButton::clicked, this, &TicketFormPage::submit);
-        row->addWidget(submit_, 1);
-        return footer;
-    }
     row->addStretch(1);
     QPushButton *cancel = crm_page::textButton(QStringLiteral("Cancel"), footer);
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -236,11 +291,9 @@ QWidget *TicketFormPage::section(const QString &title, CrmIcon icon, QWidget *pa
 
 QWidget *TicketFormPage::textControl(Control control, QWidget *parent) {
     const ticket_form::ControlInfo &info = ticket_form::controlInfo(control);
-    const AddTicketState &state = cubit_->state();
     const std::optional<CrmIcon> icon =
         info.lines == 1 ? std::optional<CrmIcon>(CrmIcon::notes) : std::optional<CrmIcon>();
-    auto *input = new CrmTextInput(ticket_form::fieldLabel(state.ticketFields, info),
-                                   ticket_form::fieldRequired(state.ticketFields, info), icon, info.lines,
+    auto *input = new CrmTextInput(info.fallbackLabel, info.fallbackRequired, icon, info.lines,
                                    CrmTextInput::Hint::plain, parent);
     input->setText(ticketTextSlot(values_, control));
     if (input->lineEdit())
@@ -249,93 +302,59 @@ QWidget *TicketFormPage::textControl(Control control, QWidget *parent) {
         input->textEdit()->setPlaceholderText(info.hint);
     connect(input, &CrmTextInput::edited, this,
             [this, control](const QString &text) { ticketTextSlot(values_, control) = text; });
+    inputs_.insert(control, input);
     return input;
 }
 
+// The drop-down and, in its place while its list loads, a loading row; both stay for the page's life.
 QWidget *TicketFormPage::lookupControl(Control control, QWidget *parent) {
     const ticket_form::ControlInfo &info = ticket_form::controlInfo(control);
-    const AddTicketState &state = cubit_->state();
-    const QString label = ticket_form::fieldLabel(state.ticketFields, info);
-    if (ticketLookupLoading(state, control)) {
-        auto *holder = new QWidget(parent);
-        holder->setObjectName(QStringLiteral("lookupLoading"));
-        auto *column = new QVBoxLayout(holder);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(crmCaption(label, false, holder));
-        auto *row = new QHBoxLayout;
-        row->addWidget(crm_page::spinner(16, ticket_look::amber, holder));
-        row->addWidget(ticketPageText(QStringLiteral("Loading..."), ticketPageLook().mutedText, 13, false, holder), 1);
-        column->addLayout(row);
-        return holder;
-    }
-    QList<record_form::Item> items;
-    for (const CrmLookupItem &item : ticket_form::lookupItems(state, control))
-        items << record_form::Item{Json(QString::number(item.id).toStdString()),
-                                   item.name.isEmpty() ? QStringLiteral("Unknown") : item.name};
-    const std::optional<QString> shown = ticket_form::shownSelection(state, control, values_);
-    auto *input = new CrmSelectInput(label, false, std::nullopt, items,
-                                     shown ? std::optional<Json>(Json(shown->toStdString())) : std::nullopt, parent);
+    auto *holder = new QWidget(parent);
+    auto *stack = new QVBoxLayout(holder);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto *loading = new QWidget(holder);
+    loading->setObjectName(QStringLiteral("lookupLoading"));
+    auto *column = new QVBoxLayout(loading);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(crmCaption(info.fallbackLabel, false, loading));
+    auto *row = new QHBoxLayout;
+    row->addWidget(crm_page::spinner(16, ticket_look::amber, loading));
+    row->addWidget(ticketPageText(QStringLiteral("Loading..."), ticketPageLook().mutedText, 13, false, loading), 1);
+    column->addLayout(row);
+    loading->hide();
+    stack->addWidget(loading);
+    auto *input = new CrmSelectInput(info.fallbackLabel, false, std::nullopt, {}, std::nullopt, holder);
     input->comboBox()->setPlaceholderText(info.hint);
-    input->comboBox()->setEnabled(!items.isEmpty());
-    connect(input, &CrmSelectInput::picked, this,
-            [this, control](const Json &value) { ticket_form::selectionOf(values_, control) = json::text(value); });
-    return input;
-}
-
-QWidget *TicketFormPage::ownerControl(QWidget *parent) {
-    const AddTicketState &state = cubit_->state();
-    if (state.isLoadingOwners)
-        return lookupControl(Control::owner, parent);
-    const ticket_form::ControlInfo &info = ticket_form::controlInfo(Control::owner);
-    const QList<ticket_form::OwnerItem> owners = ticket_form::ownerItems(state.leadOwners);
-    QList<record_form::Item> items;
-    for (const ticket_form::OwnerItem &owner : owners)
-        items << record_form::Item{Json(owner.value.toStdString()),
-                                   owner.header ? owner.text : QStringLiteral("    ") + owner.text};
-    const std::optional<QString> shown = ticket_form::shownSelection(state, Control::owner, values_);
-    auto *input = new CrmSelectInput(ticket_form::fieldLabel(state.ticketFields, info), false, std::nullopt, items,
-                                     shown ? std::optional<Json>(Json(shown->toStdString())) : std::nullopt, parent);
-    QComboBox *combo = input->comboBox();
-    combo->setPlaceholderText(info.hint);
-    combo->setEnabled(!items.isEmpty());
-    combo->setIconSize(QSize(16, 16));
-    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
-    QFont headerFont = combo->font();
-    if (headerFont.pixelSize() > 0)
-        headerFont.setPixelSize(qMax(1, int(headerFont.pixelSize() * 0.9)));
-    else
-        headerFont.setPointSizeF(headerFont.pointSizeF() * 0.9);
-    headerFont.setWeight(QFont::DemiBold);
-    for (int i = 0; i < owners.size(); ++i) {
-        const ticket_form::OwnerItem &owner = owners.at(i);
-        if (owner.header) {
-            if (QStandardItem *item = model ? model->item(i) : nullptr) {
-                item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
-                item->setForeground(ticket_look::amber);
-                item->setFont(headerFont);
-            }
-            continue;
-        }
-        combo->setItemIcon(i, crmIconSet(owner.group ? CrmIcon::owner : CrmIcon::person, 16, ticketPageLook().mutedText,
-                                         devicePixelRatioF()));
-    }
-    connect(input, &CrmSelectInput::picked, this, [this](const Json &value) {
+    input->comboBox()->setEnabled(false);
+    if (control == Control::owner)
+        input->comboBox()->setIconSize(QSize(16, 16));
+    stack->addWidget(input);
+    connect(input, &CrmSelectInput::picked, this, [this, control](const Json &value) {
         const QString key = json::text(value);
-        if (key.isEmpty())
-            return; // a header
-        values_.ownerKey = key;
-        ownerPicked_ = true;
+        if (control == Control::owner) {
+            if (key.isEmpty())
+                return; // a header
+            values_.ownerKey = key;
+            ownerPicked_ = true;
+            return;
+        }
+        ticket_form::selectionOf(values_, control) = key;
+        for (const CrmLookupItem &item : ticket_form::lookupItems(cubit_->state(), control))
+            if (QString::number(item.id) == key)
+                cubit_->keepPicked(ticket_form::controlInfo(control).keys.constFirst(), item);
     });
-    return input;
+    inputs_.insert(control, input);
+    loadingRows_.insert(control, loading);
+    return holder;
 }
 
 QWidget *TicketFormPage::dueDateControl(QWidget *parent) {
     const ticket_form::ControlInfo &info = ticket_form::controlInfo(Control::dueDate);
-    auto *input =
-        new CrmDateInput(ticket_form::fieldLabel(cubit_->state().ticketFields, info), false, info.hint, parent);
+    auto *input = new CrmDateInput(info.fallbackLabel, false, info.hint, parent);
     if (values_.dueDate)
         input->setText(ticket_display::longDate(*values_.dueDate));
     connect(input, &CrmDateInput::opened, this, &TicketFormPage::pickDueDate);
+    inputs_.insert(Control::dueDate, input);
     return input;
 }
 
@@ -354,46 +373,13 @@ void TicketFormPage::pickDueDate() {
         input->setText(ticket_display::longDate(*picked));
 }
 
-QString TicketFormPage::formSignature() const {
-    const AddTicketState &state = cubit_->state();
-    QStringList parts;
-    for (const ticket_form::ControlInfo &info : ticket_form::controls())
-        parts << ticket_form::fieldLabel(state.ticketFields, info) +
-                     (ticket_form::fieldRequired(state.ticketFields, info) ? QStringLiteral("*") : QString()) +
-                     (ticketLookupLoading(state, info.control) ? QStringLiteral("…") : QString()) +
-                     ticketSelectionText(ticket_form::shownSelection(state, info.control, values_)) +
-                     (ticket_form::findField(state.ticketFields, info.keys) ? QStringLiteral("+") : QString());
-    for (const Control control : {Control::status, Control::priority, Control::severity, Control::category})
-        for (const CrmLookupItem &item : ticket_form::lookupItems(state, control))
-            parts << QString::number(item.id) + item.name;
-    for (const ticket_form::OwnerItem &owner : ticket_form::ownerItems(state.leadOwners))
-        parts << owner.value + owner.text;
-    return parts.join(QChar(0x1F));
-}
-
-void TicketFormPage::rebuildForm() {
-    const QString signature = formSignature();
-    if (form_ && form_->property("signature").toString() == signature)
-        return;
-    const int scrolled = form_ ? scroll_->verticalScrollBar()->value() : 0;
-    inputs_.clear();
-    form_ = new QWidget;
-    form_->setProperty("signature", signature);
-    auto *column = new QVBoxLayout(form_);
+void TicketFormPage::buildForm() {
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
     column->setContentsMargins(24, 4, 24, 16);
     column->setSpacing(16);
-    if (ticket_ && !compact_)
-        column->addWidget(buildIdCard(form_));
-    auto place = [this](Control control, QWidget *widget) {
-        inputs_.insert(control, widget);
-        if (auto *text = dynamic_cast<CrmTextInput *>(widget))
-            text->setMessage(messages_.contains(control) ? std::optional<QString>(messages_.value(control))
-                                                         : std::nullopt);
-        else if (auto *select = dynamic_cast<CrmSelectInput *>(widget))
-            select->setMessage(messages_.contains(control) ? std::optional<QString>(messages_.value(control))
-                                                           : std::nullopt);
-        return widget;
-    };
+    if (ticket_)
+        column->addWidget(buildIdCard(form));
     auto pair = [](QVBoxLayout *body, QWidget *left, QWidget *right) {
         auto *row = new QHBoxLayout;
         row->setSpacing(16);
@@ -401,73 +387,81 @@ void TicketFormPage::rebuildForm() {
         row->addWidget(right, 1, Qt::AlignTop);
         body->addLayout(row);
     };
-    if (compact_) {
-        column->setContentsMargins(16, 12, 16, 8);
-        arrangeCompact(column, [this, place](Control control) {
-            if (control == Control::owner)
-                return place(control, ownerControl(form_));
-            if (control == Control::dueDate)
-                return place(control, dueDateControl(form_));
-            const bool text = control == Control::name || control == Control::description ||
-                              control == Control::resolution || control == Control::notes;
-            return place(control, text ? textControl(control, form_) : lookupControl(control, form_));
-        });
-        scroll_->setWidget(form_);
-        scroll_->verticalScrollBar()->setValue(scrolled);
-        return;
-    }
     QVBoxLayout *body = nullptr;
-    column->addWidget(section(QStringLiteral("Basic Information"), CrmIcon::notes, form_, &body));
-    body->addWidget(place(Control::name, textControl(Control::name, form_)));
-    body->addWidget(place(Control::description, textControl(Control::description, form_)));
-    column->addWidget(section(QStringLiteral("Classification"), CrmIcon::classification, form_, &body));
-    pair(body, place(Control::status, lookupControl(Control::status, form_)),
-         place(Control::priority, lookupControl(Control::priority, form_)));
-    pair(body, place(Control::severity, lookupControl(Control::severity, form_)),
-         place(Control::category, lookupControl(Control::category, form_)));
-    column->addWidget(section(QStringLiteral("Assignment"), CrmIcon::owner, form_, &body));
-    pair(body, place(Control::owner, ownerControl(form_)), place(Control::dueDate, dueDateControl(form_)));
-    column->addWidget(section(QStringLiteral("Additional Details"), CrmIcon::generic, form_, &body));
-    body->addWidget(place(Control::resolution, textControl(Control::resolution, form_)));
-    body->addWidget(place(Control::notes, textControl(Control::notes, form_)));
+    column->addWidget(section(QStringLiteral("Basic Information"), CrmIcon::notes, form, &body));
+    body->addWidget(textControl(Control::name, form));
+    body->addWidget(textControl(Control::description, form));
+    column->addWidget(section(QStringLiteral("Classification"), CrmIcon::classification, form, &body));
+    pair(body, lookupControl(Control::status, form), lookupControl(Control::priority, form));
+    pair(body, lookupControl(Control::severity, form), lookupControl(Control::category, form));
+    column->addWidget(section(QStringLiteral("Assignment"), CrmIcon::owner, form, &body));
+    pair(body, lookupControl(Control::owner, form), dueDateControl(form));
+    column->addWidget(section(QStringLiteral("Additional Details"), CrmIcon::generic, form, &body));
+    body->addWidget(textControl(Control::resolution, form));
+    body->addWidget(textControl(Control::notes, form));
     column->addStretch(1);
-    scroll_->setWidget(form_);
-    scroll_->verticalScrollBar()->setValue(scrolled);
+    scroll_->setWidget(form);
 }
 
-void TicketFormPage::arrangeCompact(QVBoxLayout *column, const std::function<QWidget *(Control)> &control) {
-    struct CompactSection {
-        QString title;
-        CrmIcon icon;
-        QList<Control> controls;
-    };
-    const QList<CompactSection> sections{
-        {QStringLiteral("Basic Information"), CrmIcon::notes, {Control::name, Control::dueDate, Control::description}},
-        {QStringLiteral("Resolution Details"), CrmIcon::notes, {Control::resolution, Control::notes}},
-        {QStringLiteral("Ticket Classification"),
-         CrmIcon::classification,
-         {Control::priority, Control::status, Control::severity, Control::category}},
-        {QStringLiteral("Ownership"), CrmIcon::owner, {Control::owner}}};
-    for (const auto &[title, icon, controls] : sections) {
-        QVBoxLayout *body = nullptr;
-        column->addWidget(section(title, icon, form_, &body));
-        // Only the fields the server describes, when it describes any.
-        const QList<TicketFieldMeta> &described = cubit_->state().ticketFields;
-        for (const Control each : controls)
-            if (described.isEmpty() ||
-                ticket_form::findField(described, ticket_form::controlInfo(each).keys).has_value())
-                body->addWidget(control(each));
+// Brings one control up to the state: its caption, its loading row, its choices and what it shows. Nothing
+// is made anew, and a text the agent is typing is never touched.
+void TicketFormPage::refreshControl(Control control) {
+    const AddTicketState &state = cubit_->state();
+    const ticket_form::ControlInfo &info = ticket_form::controlInfo(control);
+    const QString label = ticket_form::fieldLabel(state.ticketFields, info);
+    QWidget *input = inputs_.value(control);
+    ticketRecaption(input, label, ticket_form::fieldRequired(state.ticketFields, info));
+    auto *select = dynamic_cast<CrmSelectInput *>(input);
+    if (!select)
+        return;
+    QWidget *loading = loadingRows_.value(control);
+    ticketRecaption(loading, label, false);
+    const bool waiting = ticketLookupLoading(state, control);
+    loading->setVisible(waiting);
+    select->setVisible(!waiting);
+    const QList<record_form::Item> items = ticketLookupItems(state, control);
+    const std::optional<QString> shown = ticket_form::shownSelection(state, control, values_);
+    QStringList texts;
+    for (const record_form::Item &item : items)
+        texts << item.text;
+    const bool changed = select->itemTexts() != texts;
+    select->setItems(items, shown ? std::optional<Json>(Json(shown->toStdString())) : std::nullopt);
+    select->comboBox()->setEnabled(!items.isEmpty());
+    if (control != Control::owner || !changed)
+        return;
+    QComboBox *combo = select->comboBox();
+    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+    QFont headerFont = combo->font();
+    if (headerFont.pixelSize() > 0)
+        headerFont.setPixelSize(qMax(1, int(headerFont.pixelSize() * 0.9)));
+    else
+        headerFont.setPointSizeF(headerFont.pointSizeF() * 0.9);
+    headerFont.setWeight(QFont::DemiBold);
+    const QList<ticket_form::OwnerItem> owners = ticket_form::ownerItems(state.leadOwners);
+    for (int i = 0; i < owners.size() && i < combo->count(); ++i) {
+        const ticket_form::OwnerItem &owner = owners.at(i);
+        if (owner.header) {
+            if (QStandardItem *item = model ? model->item(i) : nullptr) {
+                item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+                item->setForeground(ticket_look::amber);
+                item->setFont(headerFont);
+            }
+            continue;
+        }
+        combo->setItemIcon(i, crmIconSet(owner.group ? CrmIcon::owner : CrmIcon::person, 16, ticketPageLook().mutedText,
+                                         devicePixelRatioF()));
     }
-    column->addStretch(1);
 }
 
 void TicketFormPage::render() {
     const AddTicketState &state = cubit_->state();
-    // The ticket's own owner, found in the look-up once it arrives, unless the agent picked one already.
+    // The ticket's own owner, found in the look-up once it arrives, unless the agent picked one already. The form
+    // showed it so from the start: it is no change of the agent's.
     if (ticket_ && !ownerPicked_ && state.leadOwners)
         if (const std::optional<QString> resolved = ticket_form::resolveOwnerKey(*ticket_, state.leadOwners))
-            values_.ownerKey = resolved;
-    rebuildForm();
+            values_.ownerKey = before_.ownerKey = resolved;
+    for (const ticket_form::ControlInfo &info : ticket_form::controls())
+        refreshControl(info.control);
     submit_->setBusy(ticket_ ? state.isUpdating : state.isAddingTicket);
     reactToOutcome();
 }
@@ -495,7 +489,7 @@ void TicketFormPage::submit() {
         crm_page::showBar(this, QStringLiteral("This ticket has no ID and cannot be updated"), false);
         return;
     }
-    ticket_form::Update update = ticket_form::updateOf(state, *ticket_, values_);
+    ticket_form::Update update = ticket_form::updateOf(state, before_, values_);
     runDetached(cubit_->updateTicket(*ticket_->id(), std::move(update.body), std::move(update.clearedKeys)));
 }
 

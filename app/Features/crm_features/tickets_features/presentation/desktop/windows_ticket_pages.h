@@ -5,6 +5,7 @@
 #include "Features/crm_features/tickets_features/logic/ticket_form.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -15,9 +16,16 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
+// A form state holder whose create or update still runs when its page goes: the section that opened the page
+// takes it, shows the outcome in its message bar once the write ends (savedText on success) and then calls
+// reload, so a ticket the server stored is never left unseen.
+void handOverTicketWrite(AddTicketCubit *cubit, QWidget *section, bool update, const QString &savedText,
+                         std::function<void()> reload);
+
 // The ticket form page: four sections of ten fixed controls whose labels and required marks come from the
 // server's field metadata. It makes and closes its own form state holder and reports the outcome in the
-// window's message bar. Without a ticket it creates one; with one it edits it.
+// window's message bar. Without a ticket it creates one; with one it edits it. The controls are made once;
+// an answer that arrives later changes only the control it serves.
 class TicketFormPage : public QWidget {
     Q_OBJECT
 public:
@@ -27,9 +35,11 @@ public:
     const ticket_form::Values &values() const { return values_; }
     // Tests pick dates without the calendar.
     void setDatePicker(CrmDatePicker picker) { datePicker_ = std::move(picker); }
+    // A write still running when the page goes is reported by section, which then calls reload.
+    void reportLateWritesTo(QWidget *section, std::function<void()> reload);
 
     // The control's input (CrmTextInput, CrmSelectInput or CrmDateInput), or its loading row.
-    QWidget *input(ticket_form::Control control) const { return inputs_.value(control); }
+    QWidget *input(ticket_form::Control control) const;
     QString messageOf(ticket_form::Control control) const { return messages_.value(control); }
     CrmFilledButton *submitButton() const { return submit_; }
     QScrollArea *formScroll() const { return scroll_; }
@@ -37,48 +47,38 @@ public:
     void pickDueDate();
 
 protected:
-    // compact: one column of sections under the opener's own title bar, with a full-width Save.
     TicketFormPage(std::optional<Ticket> ticket, std::function<void()> onClose, std::function<void()> onSaved,
-                   QWidget *parent, bool compact = false);
+                   QWidget *parent);
 
 private:
     void render();
-    void rebuildForm();
-    void arrangeCompact(QVBoxLayout *column, const std::function<QWidget *(ticket_form::Control)> &control);
+    void buildForm();
     QWidget *buildHeader();
     QWidget *buildFooter();
     QWidget *buildIdCard(QWidget *parent);
     QWidget *section(const QString &title, CrmIcon icon, QWidget *parent, QVBoxLayout **body);
     QWidget *textControl(ticket_form::Control control, QWidget *parent);
     QWidget *lookupControl(ticket_form::Control control, QWidget *parent);
-    QWidget *ownerControl(QWidget *parent);
     QWidget *dueDateControl(QWidget *parent);
-    QString formSignature() const;
+    void refreshControl(ticket_form::Control control);
     void reactToOutcome();
 
     std::optional<Ticket> ticket_;
-    bool compact_;
     std::function<void()> onClose_;
     std::function<void()> onSaved_;
     AddTicketCubit *cubit_;
+    ticket_form::Values before_; // as the form showed them when it opened
     ticket_form::Values values_;
     bool ownerPicked_ = false;
     bool wasBusy_ = false;
     QHash<ticket_form::Control, QString> messages_;
     QHash<ticket_form::Control, QWidget *> inputs_;
+    QHash<ticket_form::Control, QWidget *> loadingRows_; // of the drop-downs
     QScrollArea *scroll_ = nullptr;
-    QWidget *form_ = nullptr;
     CrmFilledButton *submit_ = nullptr;
     CrmDatePicker datePicker_ = pickDateWithCalendar;
-};
-
-// The ticket edit page of the compact screens: the edit form in one column of sections, with Save beneath.
-class CompactEditTicketForm : public TicketFormPage {
-    Q_OBJECT
-public:
-    CompactEditTicketForm(const Ticket &ticket, std::function<void()> onClose, std::function<void()> onSaved,
-                          QWidget *parent = nullptr)
-        : TicketFormPage(ticket, std::move(onClose), std::move(onSaved), parent, true) {}
+    QPointer<QWidget> lateSection_;
+    std::function<void()> lateReload_;
 };
 
 // The page that creates a ticket.

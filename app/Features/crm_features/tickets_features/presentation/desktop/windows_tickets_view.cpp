@@ -126,7 +126,12 @@ WindowsTicketsView::WindowsTicketsView(QWidget *parent)
     render();
 }
 
-WindowsTicketsView::~WindowsTicketsView() { cubit_->close(); }
+WindowsTicketsView::~WindowsTicketsView() {
+    // A write of a page that goes with the section has nobody left to report to.
+    for (TicketFormPage *page : findChildren<TicketFormPage *>())
+        page->reportLateWritesTo(nullptr, {});
+    cubit_->close();
+}
 
 void WindowsTicketsView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
@@ -488,13 +493,26 @@ QCoro::Task<bool> WindowsTicketsView::confirmDelete(QWidget *context, DisplayTic
 void WindowsTicketsView::openAddPage() {
     if (!hasPermission(QStringLiteral("tickets.create")))
         return;
-    showPage(new WindowsAddTicketPage(backToListAction(false), backToListAction(true), this), PageMode::add);
+    auto *page = new WindowsAddTicketPage(backToListAction(false), backToListAction(true), this);
+    page->reportLateWritesTo(this, reloadAction());
+    showPage(page, PageMode::add);
 }
 
 void WindowsTicketsView::openEditPage(const Ticket &ticket) {
     if (!hasPermission(QStringLiteral("tickets.update")))
         return;
-    showPage(new WindowsEditTicketPage(ticket, backToListAction(false), backToListAction(true), this), PageMode::edit);
+    auto *page = new WindowsEditTicketPage(ticket, backToListAction(false), backToListAction(true), this);
+    page->reportLateWritesTo(this, reloadAction());
+    showPage(page, PageMode::edit);
+}
+
+// Reloads the first page when a write that its page left running ends.
+std::function<void()> WindowsTicketsView::reloadAction() {
+    QPointer<DisplayTicketCubit> cubit(cubit_);
+    return [cubit] {
+        if (cubit)
+            runDetached(cubit->fetchTickets(1));
+    };
 }
 
 std::function<void()> WindowsTicketsView::backToListAction(bool reload) {

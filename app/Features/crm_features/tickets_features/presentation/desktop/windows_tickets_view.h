@@ -66,6 +66,7 @@ private:
     QWidget *emptyState();
     void onScroll();
     std::function<void()> backToListAction(bool reload);
+    std::function<void()> reloadAction();
     void showPage(QWidget *page, PageMode mode);
 
     DisplayTicketCubit *cubit_;

@@ -3,6 +3,7 @@
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/json_utils.h"
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -52,6 +54,22 @@ private:
     QToolButton *button_;
 };
 
+// The desktop form's control for a look-up field; the name for any other field, which has no look-up list.
+ticket_form::Control compactTicketControl(Field field) {
+    switch (field) {
+    case Field::status:
+        return ticket_form::Control::status;
+    case Field::priority:
+        return ticket_form::Control::priority;
+    case Field::severity:
+        return ticket_form::Control::severity;
+    case Field::category:
+        return ticket_form::Control::category;
+    default:
+        return ticket_form::Control::name;
+    }
+}
+
 void addEditTicketClear(CrmTextInput *input) {
     if (QLineEdit *line = input->lineEdit()) {
         line->setClearButtonEnabled(true);
@@ -72,7 +90,8 @@ void addEditTicketClear(CrmTextInput *input) {
 
 EditTicketForm::EditTicketForm(const Ticket &ticket, std::function<void()> onSaved, QWidget *parent)
     : QWidget(parent), ticket_(ticket), onSaved_(std::move(onSaved)), cubit_(new AddTicketCubit(this)),
-      holders_(compact_ticket_form::holdersOf(ticket)), stack_(new QStackedLayout(this)), scroll_(new QScrollArea) {
+      before_(compact_ticket_form::holdersOf(ticket)), holders_(before_), stack_(new QStackedLayout(this)),
+      scroll_(new QScrollArea) {
     setObjectName(QStringLiteral("EditTicketForm"));
     scroll_->setObjectName(QStringLiteral("ticketFormScroll"));
     scroll_->setWidgetResizable(true);
@@ -85,14 +104,30 @@ EditTicketForm::EditTicketForm(const Ticket &ticket, std::function<void()> onSav
     render();
 }
 
-EditTicketForm::~EditTicketForm() { cubit_->close(); }
+EditTicketForm::~EditTicketForm() {
+    if (cubit_->state().isUpdating && lateSection_) {
+        handOverTicketWrite(cubit_, lateSection_, true, QStringLiteral("Ticket updated successfully"), lateReload_);
+        return;
+    }
+    cubit_->close();
+}
+
+void EditTicketForm::reportLateWritesTo(QWidget *section, std::function<void()> reload) {
+    lateSection_ = section;
+    lateReload_ = std::move(reload);
+}
+
+QWidget *EditTicketForm::input(Field field) const {
+    QWidget *input = inputs_.value(field);
+    return input && !input->isHidden() ? input : nullptr;
+}
 
 void EditTicketForm::render() {
     const AddTicketState &state = cubit_->state();
     // The ticket's own owner, found in the look-up once it arrives, unless the agent chose already.
     if (!ownerPicked_ && state.leadOwners)
         if (const std::optional<QString> resolved = ticket_form::resolveOwnerKey(ticket_, state.leadOwners))
-            holders_.ownerKey = *resolved;
+            holders_.ownerKey = before_.ownerKey = *resolved;
     const QString kind = compact_ticket_form::isLoading(state)              ? QStringLiteral("loading")
                          : !compact_ticket_form::loadError(state).isEmpty() ? QStringLiteral("error")
                                                                             : QStringLiteral("form");
@@ -131,8 +166,13 @@ void EditTicketForm::render() {
     if (kind == QLatin1String("error") && status_)
         status_->findChild<QLabel *>(QStringLiteral("ticketFormErrorText"))
             ->setText(compact_ticket_form::loadError(state));
-    if (kind == QLatin1String("form"))
-        rebuildForm();
+    if (kind == QLatin1String("form")) {
+        if (!scroll_->widget())
+            buildForm();
+        for (const compact_ticket_form::Section &section : compact_ticket_form::sections())
+            for (const Field field : section.fields)
+                refreshField(field);
+    }
     if (save_) {
         save_->setBusy(state.isUpdating);
         save_->setEnabled(!state.isUpdating);
@@ -140,31 +180,8 @@ void EditTicketForm::render() {
     reactToOutcome();
 }
 
-QString EditTicketForm::formSignature() const {
-    const AddTicketState &state = cubit_->state();
-    QStringList parts;
-    for (const compact_ticket_form::Section &section : compact_ticket_form::sections())
-        for (const Field field : section.fields) {
-            parts << QString::number(compact_ticket_form::isVisible(state.ticketFields, field))
-                  << compact_ticket_form::labelOf(state.ticketFields, field)
-                  << QString::number(compact_ticket_form::isRequired(state.ticketFields, field));
-            if (compact_ticket_form::infoOf(field).kind == Kind::choice ||
-                compact_ticket_form::infoOf(field).kind == Kind::owner) {
-                parts << compact_ticket_form::shownOf(state, field, holders_).value_or(QString());
-                for (const compact_ticket_form::Choice &choice : compact_ticket_form::choicesOf(state, field))
-                    parts << choice.value + choice.text;
-            }
-        }
-    return parts.join(QChar(0x1F));
-}
-
-void EditTicketForm::rebuildForm() {
-    const QString signature = formSignature();
-    if (signature == shown_ && scroll_->widget())
-        return;
-    shown_ = signature;
-    const int scrolled = scroll_->verticalScrollBar()->value();
-    const QList<TicketFieldMeta> &described = cubit_->state().ticketFields;
+// Every field is made once, when the form is first shown; the metadata decides which are visible.
+void EditTicketForm::buildForm() {
     const WorkspaceLook look = editTicketLook();
     inputs_.clear();
     auto *form = new QWidget;
@@ -181,12 +198,10 @@ void EditTicketForm::rebuildForm() {
         column->addWidget(title);
         column->addSpacing(8);
         for (const Field field : section.fields) {
-            if (!compact_ticket_form::isVisible(described, field))
-                continue;
             QWidget *input = buildField(field, form);
+            input->setContentsMargins(0, 0, 0, 10);
             inputs_.insert(field, input);
             column->addWidget(input);
-            column->addSpacing(10);
         }
         column->addSpacing(16);
     }
@@ -199,8 +214,51 @@ void EditTicketForm::rebuildForm() {
     column->addWidget(save_);
     column->addStretch(1);
     scroll_->setWidget(form);
-    scroll_->verticalScrollBar()->setValue(scrolled);
     showMessages();
+}
+
+// Brings one field up to the state: shown or not, its caption, its choices and what it shows. Nothing is made
+// anew, and a text the agent is typing is never touched.
+void EditTicketForm::refreshField(Field field) {
+    const AddTicketState &state = cubit_->state();
+    QWidget *input = inputs_.value(field);
+    if (!input)
+        return;
+    input->setVisible(compact_ticket_form::isVisible(state.ticketFields, field));
+    const QString label = compact_ticket_form::labelOf(state.ticketFields, field);
+    const bool required = compact_ticket_form::isRequired(state.ticketFields, field);
+    const QString wanted = label + (required ? QStringLiteral(" *") : QString());
+    if (input->property("captionText").toString() != wanted) {
+        input->setProperty("captionText", wanted);
+        if (auto *caption = input->findChild<QLabel *>(QStringLiteral("crmCaption"), Qt::FindDirectChildrenOnly)) {
+            const std::unique_ptr<QLabel> model(crmCaption(label, required, nullptr));
+            caption->setText(model->text());
+        }
+    }
+    auto *select = dynamic_cast<CrmSelectInput *>(input);
+    if (!select)
+        return;
+    const QList<compact_ticket_form::Choice> choices = compact_ticket_form::choicesOf(state, field, ticket_.id());
+    const bool owner = compact_ticket_form::infoOf(field).kind == Kind::owner;
+    QList<record_form::Item> items;
+    for (const compact_ticket_form::Choice &choice : choices)
+        items << record_form::Item{
+            Json(choice.value.toStdString()),
+            owner && !choice.header && !choice.value.isEmpty() ? QStringLiteral("    ") + choice.text : choice.text,
+            choice.header};
+    const QStringList before = select->itemTexts();
+    const QString shown = compact_ticket_form::shownOf(state, field, holders_, ticket_.id()).value_or(QString());
+    select->setItems(items, Json(shown.toStdString()));
+    if (!owner || select->itemTexts() == before)
+        return;
+    if (auto *model = qobject_cast<QStandardItemModel *>(select->comboBox()->model()))
+        for (int i = 0; i < choices.size(); ++i)
+            if (choices.at(i).header) {
+                QFont bold = select->comboBox()->font();
+                bold.setBold(true);
+                model->item(i)->setFont(bold);
+                model->item(i)->setForeground(QColor(0x9E, 0x9E, 0x9E));
+            }
 }
 
 QWidget *EditTicketForm::buildField(Field field, QWidget *parent) {
@@ -232,32 +290,19 @@ QWidget *EditTicketForm::buildTextField(Field field, QWidget *parent) {
 
 QWidget *EditTicketForm::buildChoiceField(Field field, QWidget *parent) {
     const AddTicketState &state = cubit_->state();
-    QList<record_form::Item> items;
-    const QList<compact_ticket_form::Choice> choices = compact_ticket_form::choicesOf(state, field);
-    const bool owner = compact_ticket_form::infoOf(field).kind == Kind::owner;
-    for (const compact_ticket_form::Choice &choice : choices)
-        items << record_form::Item{
-            Json(choice.value.toStdString()),
-            owner && !choice.header && !choice.value.isEmpty() ? QStringLiteral("    ") + choice.text : choice.text,
-            choice.header};
-    const QString shown = compact_ticket_form::shownOf(state, field, holders_).value_or(QString());
     auto *input = new CrmSelectInput(compact_ticket_form::labelOf(state.ticketFields, field),
-                                     compact_ticket_form::isRequired(state.ticketFields, field), std::nullopt, items,
-                                     Json(shown.toStdString()), parent);
+                                     compact_ticket_form::isRequired(state.ticketFields, field), std::nullopt, {},
+                                     std::nullopt, parent);
     input->setObjectName(QStringLiteral("ticketChoice"));
-    if (owner)
-        if (auto *model = qobject_cast<QStandardItemModel *>(input->comboBox()->model()))
-            for (int i = 0; i < choices.size(); ++i)
-                if (choices.at(i).header) {
-                    QFont bold = input->comboBox()->font();
-                    bold.setBold(true);
-                    model->item(i)->setFont(bold);
-                    model->item(i)->setForeground(QColor(0x9E, 0x9E, 0x9E));
-                }
     connect(input, &CrmSelectInput::picked, this, [this, field](const Json &value) {
-        compact_ticket_form::choose(holders_, field, json::text(value));
+        const QString chosen = json::text(value);
+        compact_ticket_form::choose(holders_, field, chosen);
         if (field == Field::owner)
             ownerPicked_ = true;
+        const QStringList keys = compact_ticket_form::infoOf(field).keys;
+        for (const CrmLookupItem &item : ticket_form::lookupItems(cubit_->state(), compactTicketControl(field)))
+            if (!chosen.isEmpty() && QString::number(item.id) == chosen)
+                cubit_->keepPicked(keys.constFirst(), item);
     });
     return input;
 }
@@ -288,7 +333,7 @@ void EditTicketForm::save() {
     const AddTicketState &state = cubit_->state();
     if (state.isUpdating)
         return;
-    messages_ = compact_ticket_form::validate(state, holders_);
+    messages_ = compact_ticket_form::validate(state, holders_, ticket_.id());
     showMessages();
     if (!messages_.isEmpty())
         return;
@@ -296,7 +341,7 @@ void EditTicketForm::save() {
         crm_page::showBar(this, QStringLiteral("This ticket has no ID and cannot be updated"), false);
         return;
     }
-    ticket_form::Update update = compact_ticket_form::updateOf(state, ticket_, holders_);
+    ticket_form::Update update = compact_ticket_form::updateOf(state, before_, holders_);
     runDetached(cubit_->updateTicket(*ticket_.id(), std::move(update.body), std::move(update.clearedKeys)));
 }
 

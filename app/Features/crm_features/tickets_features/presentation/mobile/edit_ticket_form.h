@@ -4,6 +4,7 @@
 #include "Features/crm_features/tickets_features/logic/compact_ticket_form.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +15,8 @@ class QStackedLayout;
 
 // The compact edit form of one ticket: five sections in one scrolling column with Save beneath, the loading
 // view until contacts, owners, statuses and the metadata are in, and the load error with Retry. It makes and
-// closes its own form state holder and reports the update in the window's message bar.
+// closes its own form state holder and reports the update in the window's message bar. The fields are made once;
+// an answer that arrives later changes only the field it serves.
 class EditTicketForm : public QWidget {
     Q_OBJECT
 public:
@@ -24,7 +26,7 @@ public:
     AddTicketCubit *cubit() const { return cubit_; }
     const compact_ticket_form::Holders &holders() const { return holders_; }
     // A CrmTextInput or CrmSelectInput; none while the field is not shown.
-    QWidget *input(compact_ticket_form::Field field) const { return inputs_.value(field); }
+    QWidget *input(compact_ticket_form::Field field) const;
     QString messageOf(compact_ticket_form::Field field) const { return messages_.value(field); }
     CrmFilledButton *saveButton() const { return save_; }
     // "loading", "error" or "form".
@@ -33,11 +35,13 @@ public:
     void setDatePicker(CrmDatePicker picker) { datePicker_ = std::move(picker); }
     void pickDueDate();
     void save();
+    // An update still running when the form goes is reported by section, which then calls reload.
+    void reportLateWritesTo(QWidget *section, std::function<void()> reload);
 
 private:
     void render();
-    void rebuildForm();
-    QString formSignature() const;
+    void buildForm();
+    void refreshField(compact_ticket_form::Field field);
     QWidget *buildField(compact_ticket_form::Field field, QWidget *parent);
     QWidget *buildTextField(compact_ticket_form::Field field, QWidget *parent);
     QWidget *buildChoiceField(compact_ticket_form::Field field, QWidget *parent);
@@ -47,6 +51,7 @@ private:
     Ticket ticket_;
     std::function<void()> onSaved_;
     AddTicketCubit *cubit_;
+    compact_ticket_form::Holders before_; // as the form showed them when it opened
     compact_ticket_form::Holders holders_;
     bool ownerPicked_ = false;
     bool wasUpdating_ = false;
@@ -57,6 +62,7 @@ private:
     QScrollArea *scroll_;
     CrmFilledButton *save_ = nullptr;
     QString kind_;
-    QString shown_;
     CrmDatePicker datePicker_ = pickDateWithCalendar;
+    QPointer<QWidget> lateSection_;
+    std::function<void()> lateReload_;
 };

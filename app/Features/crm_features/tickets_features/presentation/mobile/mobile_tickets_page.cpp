@@ -139,13 +139,15 @@ QColor statusDot(const std::optional<QString> &systemName) {
 
 } // namespace ticket_details
 
-QCoro::Task<std::any> addTicket(QWidget *context) {
+QCoro::Task<std::any> addTicket(QWidget *context, std::function<void()> reload) {
     auto page = std::make_shared<QPointer<QWidget>>();
     auto closePanel = [page] {
         if (WindowsSidePanelDialog *panel = *page ? WindowsSidePanelDialog::of(*page) : nullptr)
             panel->pop();
     };
-    *page = new WindowsAddTicketPage(closePanel, closePanel);
+    auto *form = new WindowsAddTicketPage(closePanel, closePanel);
+    form->reportLateWritesTo(context, std::move(reload));
+    *page = form;
     QCoro::Task<std::any> shown = showWindowsSidePanelDialog(*page, context, 700, true);
     co_return co_await std::move(shown);
 }
@@ -160,7 +162,12 @@ MobileTicketsPage::MobileTicketsPage(QWidget *parent)
     add_ = add;
     connect(add, &QAbstractButton::clicked, this, [this] {
         runDetached([](QPointer<MobileTicketsPage> self) -> QCoro::Task<void> {
-            QCoro::Task<std::any> shown = addTicket(self);
+            QPointer<DisplayTicketCubit> cubit(self->cubit());
+            const auto reload = [cubit] {
+                if (cubit)
+                    runDetached(cubit->fetchTickets(1));
+            };
+            QCoro::Task<std::any> shown = addTicket(self, reload);
             co_await std::move(shown);
             if (self)
                 runDetached(self->cubit()->fetchTickets(1));
@@ -303,8 +310,16 @@ QWidget *MobileTicketsPage::buildRows() {
 }
 
 void MobileTicketsPage::editTicket(const Ticket &ticket) {
-    std::optional<QCoro::Task<std::any>> shown =
-        crm_compact::pushPage(this, [ticket] { return new EditTicketPage(ticket); });
+    QPointer<MobileTicketsPage> list(this);
+    QPointer<DisplayTicketCubit> cubit(cubit_);
+    std::optional<QCoro::Task<std::any>> shown = crm_compact::pushPage(this, [ticket, list, cubit] {
+        auto *page = new EditTicketPage(ticket);
+        page->reportLateWritesTo(list, [cubit] {
+            if (cubit)
+                runDetached(cubit->fetchTickets(1));
+        });
+        return page;
+    });
     if (!shown)
         return;
     runDetached([](QPointer<MobileTicketsPage> self, QCoro::Task<std::any> shown) -> QCoro::Task<void> {
@@ -417,6 +432,14 @@ EditTicketPage::EditTicketPage(const Ticket &ticket, QWidget *parent) : QWidget(
     };
     crm_compact::scaffoldPage(this, titleBar, [this, ticket, close](QWidget *parent) {
         form_ = new EditTicketForm(ticket, close, parent);
+        form_->reportLateWritesTo(lateSection_, lateReload_);
         return form_;
     });
+}
+
+void EditTicketPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {
+    lateSection_ = section;
+    lateReload_ = std::move(reload);
+    if (form_)
+        form_->reportLateWritesTo(section, lateReload_);
 }

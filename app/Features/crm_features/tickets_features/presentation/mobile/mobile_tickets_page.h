@@ -3,9 +3,11 @@
 #include "Features/crm_features/tickets_features/data/ticket_records.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <any>
+#include <functional>
 
 class EditTicketForm;
 class CrmFloatingBar;
@@ -60,13 +62,18 @@ class EditTicketPage : public QWidget {
 public:
     explicit EditTicketPage(const Ticket &ticket, QWidget *parent = nullptr);
     EditTicketForm *form() const { return form_; }
+    // An update still running when the page goes is reported by section, which then calls reload.
+    void reportLateWritesTo(QWidget *section, std::function<void()> reload);
 
 private:
     EditTicketForm *form_;
+    QPointer<QWidget> lateSection_;
+    std::function<void()> lateReload_;
 };
 
-// The desktop add-ticket page in the side panel; completes when the panel closes.
-QCoro::Task<std::any> addTicket(QWidget *context);
+// The desktop add-ticket page in the side panel; completes when the panel closes. A create still running then
+// is reported in context's message bar, and reload is called when it ends.
+QCoro::Task<std::any> addTicket(QWidget *context, std::function<void()> reload = {});
 
 namespace ticket_details {
 // yyyy-MM-dd of a date or date-time as written (never shifted to UTC); "N/A" without one; other text unchanged.
