@@ -6,6 +6,7 @@
 #include "Features/reporting_features/performance_features/presentation/out_performance_view.h"
 #include "Features/reporting_features/performance_features/presentation/performance_screen.h"
 #include "Features/reporting_features/shared/presentation/mobile_filter_sheet.h"
+#include "Features/reporting_features/shared/presentation/report_cards.h"
 #include "Features/reporting_features/traffic_display/presentation/mobile_traffic_dashboard.h"
 #include "core/app/app_environment.h"
 #include "core/di/injection_container.h"
