@@ -34,9 +34,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -456,18 +458,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("error"), screen_test::networkWaitMs);
     }
 
-    // With numbers hidden the list still calls by the record, and neither list nor details show a number.
+    // With numbers hidden the list still calls by the record, and neither list nor details show a number;
+    // the contact details then offer no Call at all, the lead details call by the record.
     void hiddenNumbersCallByRecord_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("hint");
+        QTest::addColumn<bool>("detailsCall");
         QTest::newRow("contacts") << "/displayContacts"
-                                  << "Search contacts by name or email";
+                                  << "Search contacts by name or email" << false;
         QTest::newRow("leads") << "/displayLeads"
-                               << "Search leads by name or email";
+                               << "Search leads by name or email" << true;
     }
     void hiddenNumbersCallByRecord() {
         QFETCH(QString, route);
         QFETCH(QString, hint);
+        QFETCH(bool, detailsCall);
         await(SharedPref::preferences().setBool(QStringLiteral("showCid"), false));
         CompactWindow screen(route);
         CompactCrmList *list = screen.list();
@@ -483,7 +488,72 @@ private Q_SLOTS:
                                   screen_test::networkWaitMs);
         for (QWidget *row : details->findChildren<QWidget *>(QStringLiteral("detailRow")))
             QVERIFY(!row->property("fieldKey").toString().contains(QLatin1String("phone")));
-        QCOMPARE(details->findChild<QAbstractButton *>(QStringLiteral("quickCall"))->text(), QStringLiteral("Call"));
+        auto *call = details->findChild<QAbstractButton *>(QStringLiteral("quickCall"));
+        QCOMPARE(call != nullptr, detailsCall);
+        if (call)
+            QCOMPARE(call->text(), QStringLiteral("Call"));
+    }
+
+    // A phone-like first column titles no card while numbers are hidden: the names do.
+    void hiddenNumbersTitleNoCard_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("listPath");
+        QTest::addColumn<bool>("showCid");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("contacts, hidden") << "/displayContacts"
+                                          << "/api/contacts" << false << "Nour Haddad";
+        QTest::newRow("leads, hidden") << "/displayLeads"
+                                       << "/api/leads" << false << "Nour Haddad";
+        QTest::newRow("contacts, shown") << "/displayContacts"
+                                         << "/api/contacts" << true << "+971500000321";
+    }
+    void hiddenNumbersTitleNoCard() {
+        QFETCH(QString, route);
+        QFETCH(QString, listPath);
+        QFETCH(bool, showCid);
+        QFETCH(QString, title);
+        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), showCid));
+        const Json row = Json::parse(R"({"id":901,"full_name":"Nour Haddad","phone":"+971500000321",
+            "index_fields":[{"key":"mobile_no","label":"Mobile","value":"+971500000321"},
+                            {"key":"email","label":"Email","value":"nour@example.test"}]})");
+        crm_.fault(listPath, 200, pageOf(Json::array({row})));
+        CompactWindow screen(route);
+        CompactCrmList *list = screen.list();
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), screen_test::networkWaitMs);
+        QCOMPARE(list->cards().first()->findChild<QLabel *>(QStringLiteral("cardTitle"))->text(), title);
+    }
+
+    // Opening an address where the device offers no way to is reported, not silently dropped.
+    void anAddressWithoutAnOpenerIsUnavailable() {
+        DesktopSeams::setUrlOpener({});
+        auto restore = qScopeGuard([this] {
+            DesktopSeams::setUrlOpener([this](const QUrl &url) {
+                opened_ << url;
+                return true;
+            });
+        });
+        CompactWindow screen(QStringLiteral("/displayContacts"));
+        CompactCrmList *list = screen.list();
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), screen_test::networkWaitMs);
+        press(list->card(QStringLiteral("contact_101"))->findChild<QLabel *>(QStringLiteral("cardTitle")));
+        auto *details = screen.top<ContactDetailsPage>();
+        QVERIFY(details);
+        QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("panels"),
+                                  screen_test::networkWaitMs);
+        press(details->findChild<QAbstractButton *>(QStringLiteral("quickEmail")));
+        QTRY_VERIFY(screen.barTexts().contains(QStringLiteral("Action unavailable on this device")));
+    }
+
+    // A server status named with "&" reads as named: the "&" marks no keyboard shortcut.
+    void statusNamesKeepTheirAmpersand() {
+        crm_.fault(QStringLiteral("/api/contacts/all-statuses"), 200,
+                   R"({"status":true,"data":{"user":{"1":"R&D","2":"Won"}}})");
+        CompactWindow screen(QStringLiteral("/displayContacts"));
+        CompactCrmList *list = screen.list();
+        QTRY_VERIFY_WITH_TIMEOUT(list->filters()->chipTexts().contains(QStringLiteral("R&D")),
+                                 screen_test::networkWaitMs);
+        for (const QPushButton *chip : list->filters()->findChildren<QPushButton *>(QStringLiteral("statusChip")))
+            QVERIFY2(QKeySequence::mnemonic(chip->text()).isEmpty(), qPrintable(chip->text()));
     }
 
     void swipeDeleteAndPanelSaveReload_data() {

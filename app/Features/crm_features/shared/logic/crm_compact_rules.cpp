@@ -81,8 +81,17 @@ std::optional<QString> callableNumber(const Json &row) {
     return std::nullopt;
 }
 
-QString recordTitle(const QList<IndexEntry> &entries, const QStringList &fallbacks, const QString &unnamed) {
-    if (!entries.isEmpty())
+namespace {
+
+bool phoneLikeEntry(const IndexEntry &entry) {
+    return crmIsPhoneDescriptor(entry.key, std::nullopt) || crmIsPhoneDescriptor(entry.label, std::nullopt);
+}
+
+} // namespace
+
+QString recordTitle(const QList<IndexEntry> &entries, const QStringList &fallbacks, const QString &unnamed,
+                    bool hidePhones) {
+    if (!entries.isEmpty() && !(hidePhones && phoneLikeEntry(entries.first())))
         if (const QString first = indexText(entries.first().value).trimmed(); !first.isEmpty())
             return first;
     for (const QString &fallback : fallbacks)
@@ -117,8 +126,7 @@ QList<CardField> buildCardFieldsFromIndex(const QList<IndexEntry> &entries, bool
     for (const IndexEntry &entry : entries) {
         if (lines.size() >= 3)
             break;
-        if (hidePhones &&
-            (crmIsPhoneDescriptor(entry.key, std::nullopt) || crmIsPhoneDescriptor(entry.label, std::nullopt)))
+        if (hidePhones && phoneLikeEntry(entry))
             continue;
         const QString text = indexText(entry.value);
         if (!text.trimmed().isEmpty())

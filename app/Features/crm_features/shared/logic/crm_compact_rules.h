@@ -69,8 +69,10 @@ std::optional<quint32> parseHexColor(const std::optional<QString> &text);
 QList<IndexEntry> indexEntriesOf(const Json &row);
 // The trimmed phone, else the trimmed mobile, else the first index value keyed phone or mobile; none without.
 std::optional<QString> callableNumber(const Json &row);
-// The first index entry's text, else the first non-blank fallback, else unnamed.
-QString recordTitle(const QList<IndexEntry> &entries, const QStringList &fallbacks, const QString &unnamed);
+// The first index entry's text, else the first non-blank fallback, else unnamed. With hidePhones a phone-like
+// first entry is no title: the title would show the number that is hidden everywhere else.
+QString recordTitle(const QList<IndexEntry> &entries, const QStringList &fallbacks, const QString &unnamed,
+                    bool hidePhones);
 // The name and colour text of the row's status object under key.
 std::optional<QString> statusName(const Json &row, const char *key);
 std::optional<QString> statusColorText(const Json &row, const char *key);

@@ -154,11 +154,20 @@ public:
         this->emit(std::move(next));
     }
 
-    QCoro::Task<void> loadMore() {
+    // Whether loadMore would ask for the next page now. Not while a search waits for quiet: the typed text is
+    // already the state's, so the next page would be of the new search, appended to the old one's rows.
+    bool canLoadMore() const {
         const State &now = this->state();
-        if (now.isLoadingMore || now.isLoading || !now.hasMoreData)
+        return !this->isClosed() && !now.isLoadingMore && !now.isLoading && now.hasMoreData && !searchPending();
+    }
+
+    // Whether typed text waits for its search to start.
+    bool searchPending() const { return searchTimer_ && searchTimer_->isActive(); }
+
+    QCoro::Task<void> loadMore() {
+        if (!canLoadMore())
             co_return;
-        co_await fetchPage(int(now.currentPage + 1));
+        co_await fetchPage(int(this->state().currentPage + 1));
     }
 
     void search(const QString &text) {

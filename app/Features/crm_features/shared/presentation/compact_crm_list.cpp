@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 CompactCrmList::CompactCrmList(const crm_compact::Palette &palette, Binding binding, QWidget *parent)
@@ -33,6 +34,8 @@ CompactCrmList::CompactCrmList(const crm_compact::Palette &palette, Binding bind
 
 void CompactCrmList::show(const Model &model) {
     model_ = model;
+    if (model.isLoading)
+        fill_.restart();
     header_->show(int(model.cards.size()), model.isLoading, model.canAdd);
     if (!model.isLoading)
         list_->reloadFinished();
@@ -78,7 +81,23 @@ void CompactCrmList::show(const Model &model) {
             column->addWidget(crm_compact::loadMoreFooter(palette_, view));
         column->addStretch(1);
     }
-    crm_section::placeContent(list_, view, grew, &placing_, this);
+    QPointer<CompactCrmList> self(this);
+    crm_section::placeContent(list_, view, grew, &placing_, this, [self] {
+        if (self)
+            self->fillView();
+    });
+}
+
+void CompactCrmList::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, &CompactCrmList::fillView); // a taller list may leave nothing to scroll
+}
+
+void CompactCrmList::fillView() {
+    fill_.fill(list_,
+               isVisible() && kind_ == QLatin1String("cards") && !model_.isLoading && !model_.isLoadingMore &&
+                   model_.hasMoreData,
+               binding_.loadMore);
 }
 
 QList<crm_compact::ListCard *> CompactCrmList::cards() const {

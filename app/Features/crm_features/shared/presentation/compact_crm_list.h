@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/crm_features/shared/presentation/crm_compact_parts.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "core/utils/run_detached.h"
 
 #include <QPointer>
@@ -59,8 +60,12 @@ public:
     QList<crm_compact::ListCard *> cards() const;
     crm_compact::ListCard *card(const QString &key) const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void onScroll();
+    void fillView();
 
     const crm_compact::Palette &palette_;
     Binding binding_;
@@ -72,6 +77,7 @@ private:
     QString kind_;
     QString shown_;
     bool placing_ = false;
+    crm_section::ListFill fill_;
 };
 
 // What tells the cards of one CRM entity apart.

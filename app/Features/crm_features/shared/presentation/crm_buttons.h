@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QString>
 
 #include <optional>
 
@@ -14,6 +15,13 @@ inline const QColor green(0x10, 0xB9, 0x81);
 inline const QColor amber(0xF5, 0x9E, 0x0B);
 inline const QColor red(0xEF, 0x44, 0x44);
 } // namespace crm_colors
+
+namespace crm_text {
+// Server text for a button's label: a lone "&" would mark the next letter as a keyboard shortcut and vanish.
+inline QString onButton(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+// What a button labelled through onButton reads as.
+inline QString ofButton(QString label) { return label.replace(QStringLiteral("&&"), QStringLiteral("&")); }
+} // namespace crm_text
 
 // The hover progress both CRM buttons animate over 200 ms.
 class HoverButton : public QAbstractButton {

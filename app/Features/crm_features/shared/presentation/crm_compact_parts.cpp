@@ -393,7 +393,8 @@ void StatusFilters::show(const QList<StatusOption> &options, const QList<int64_t
     chips->setContentsMargins(0, 2, 0, 2);
     chips->setSpacing(8);
     auto chip = [&](const QString &label, CrmIcon icon, bool on, const QColor &fill, std::function<void()> tap) {
-        auto *button = new QPushButton(crmIconSet(icon, 14, on ? QColor(Qt::white) : colours.text), label, strip);
+        auto *button = new QPushButton(crmIconSet(icon, 14, on ? QColor(Qt::white) : colours.text),
+                                       crm_text::onButton(label), strip);
         button->setObjectName(QStringLiteral("statusChip"));
         button->setCheckable(true);
         button->setChecked(on);
@@ -424,7 +425,7 @@ void StatusFilters::show(const QList<StatusOption> &options, const QList<int64_t
 QStringList StatusFilters::chipTexts() const {
     QStringList texts;
     for (const QPushButton *chip : findChildren<QPushButton *>(QStringLiteral("statusChip")))
-        texts << chip->text();
+        texts << crm_text::ofButton(chip->text());
     return texts;
 }
 

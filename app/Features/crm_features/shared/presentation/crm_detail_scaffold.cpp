@@ -482,6 +482,14 @@ void CrmDetailScaffold::placeCall(const QString &number, const QString &displayN
 }
 
 void CrmDetailScaffold::launch(QWidget *view, const QUrl &address) {
+    if (!DesktopSeams::canOpenExternalUrls()) { // the request itself cannot be made here
+        MessageBarRequest request;
+        request.text = QStringLiteral("Action unavailable on this device");
+        request.background = crm_colors::red;
+        request.duration = std::chrono::seconds(4);
+        crm_page::showRequest(view, request);
+        return;
+    }
     if (!DesktopSeams::openExternalUrl(address))
         crm_page::showBar(view, QStringLiteral("Could not open ") + address.scheme(), false);
 }

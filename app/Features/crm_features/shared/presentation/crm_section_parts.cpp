@@ -1,6 +1,7 @@
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
 
 #include "Features/crm_features/shared/data/crm_repo_support.h"
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
@@ -105,22 +106,34 @@ QWidget *emptyState(CrmIcon icon, const QString &title, const QString &hint, QWi
     return view;
 }
 
-void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *placing, QWidget *owner) {
+void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *placing, QWidget *owner,
+                  std::function<void()> placed) {
     const int scrolled = scroll->verticalScrollBar()->value();
     // Replacing the content moves the scroll bar; that is no scrolling by the agent and loads nothing.
     *placing = true;
     scroll->setWidget(view);
     *placing = false;
-    if (!keepPlace)
+    if (!keepPlace && !placed)
         return;
     QPointer<QScrollArea> area(scroll);
-    QTimer::singleShot(0, owner, [area, placing, scrolled] {
+    QTimer::singleShot(0, owner, [area, placing, scrolled, keepPlace, placed = std::move(placed)] {
         if (!area)
             return;
-        *placing = true;
-        area->verticalScrollBar()->setValue(scrolled);
-        *placing = false;
+        if (keepPlace) {
+            *placing = true;
+            area->verticalScrollBar()->setValue(scrolled);
+            *placing = false;
+        }
+        if (placed)
+            placed();
     });
+}
+
+void ListFill::fill(const QScrollArea *scroll, bool canLoad, const std::function<void()> &more) {
+    if (!canLoad || pages_ >= maxPages || !scroll->widget() || scroll->verticalScrollBar()->maximum() > 0)
+        return;
+    ++pages_;
+    more();
 }
 
 void placeHiddenNumberCall(const QString &number, const QString &name) { dialpadService().requestCall(number, name); }
@@ -218,6 +231,15 @@ void showInlinePage(QStackedLayout *modes, QWidget *shown, QWidget *page) {
 void showList(QStackedLayout *modes, QWidget *list, QWidget *shown) {
     modes->setCurrentWidget(list);
     retireInlinePage(modes, shown);
+}
+
+QCoro::Task<bool> askDiscard(QWidget *context, QString title, QString text) {
+    ConfirmDeleteDialog::Labels labels;
+    labels.confirm = QStringLiteral("Discard");
+    QCoro::Task<std::optional<bool>> asking =
+        ConfirmDeleteDialog::ask(context, std::move(title), std::move(text), std::move(labels));
+    const std::optional<bool> answer = co_await std::move(asking);
+    co_return answer == true;
 }
 
 } // namespace crm_section

@@ -34,8 +34,27 @@ QLineEdit *searchField(const QString &objectName, const QString &placeholder, co
 QWidget *emptyState(CrmIcon icon, const QString &title, const QString &hint, QWidget *button);
 
 // Puts view into scroll; with keepPlace the scroll position is restored on the next turn. While the
-// content moves, *placing is true, so that a scroll handler can tell it from the agent's scrolling.
-void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *placing, QWidget *owner);
+// content moves, *placing is true, so that a scroll handler can tell it from the agent's scrolling. placed,
+// when given, runs on that next turn too, once the content is laid out and back in its place.
+void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *placing, QWidget *owner,
+                  std::function<void()> placed = {});
+
+// Rows that fit without a scroll bar leave the agent nothing to scroll, and only scrolling asks for more: so
+// once rows are placed (and when the list grows taller) a section asks for the next page itself while more
+// data exists and nothing scrolls. A bounded number of pages per first page, against a server that keeps
+// promising more and sending nothing.
+class ListFill {
+public:
+    static constexpr int maxPages = 5;
+
+    // A new first page: it may ask again.
+    void restart() { pages_ = 0; }
+    // Runs more when canLoad holds, scroll has nothing to scroll and fewer than maxPages were asked for.
+    void fill(const QScrollArea *scroll, bool canLoad, const std::function<void()> &more);
+
+private:
+    int pages_ = 0;
+};
 
 // Asks the dial panel to call number at once, with name as the shown name of that call alone. The
 // panel's dial rule decides: it refuses while a call is live, and says why in its own bar.
@@ -75,6 +94,11 @@ bool nearListEnd(const QScrollArea *scroll);
 void showInlinePage(QStackedLayout *modes, QWidget *shown, QWidget *page);
 // Shows list in modes again and lets shown go as showInlinePage does.
 void showList(QStackedLayout *modes, QWidget *list, QWidget *shown);
+
+// Asks before a hand-off of the phone panel replaces a page whose changes are not saved: title (such as
+// "Discard Call Log") and text over "Cancel" and "Discard". True only when the agent chose to discard; a
+// page that cannot ask keeps what was written.
+QCoro::Task<bool> askDiscard(QWidget *context, QString title, QString text);
 
 // The page a hand-off of the phone panel opens on its own, for an agent whose rail does not offer the
 // section: the add or edit page without the list. right is the permission that keeps it open.

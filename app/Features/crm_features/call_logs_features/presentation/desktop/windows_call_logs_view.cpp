@@ -18,7 +18,6 @@
 #include "core/utils/print_line.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
-#include "core/widgets/overlay_layer.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -101,11 +100,13 @@ void WindowsCallLogsView::showEvent(QShowEvent *event) {
     // again (a page over the section went), it takes what arrived while it was hidden.
     QTimer::singleShot(0, this, &WindowsCallLogsView::takeHandoff);
     render();
+    QTimer::singleShot(0, this, &WindowsCallLogsView::fillView); // once laid out
 }
 
 void WindowsCallLogsView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     bar_->raise();
+    QTimer::singleShot(0, this, &WindowsCallLogsView::fillView); // a taller list may leave nothing to scroll
 }
 
 bool WindowsCallLogsView::hasPermission(const QString &name) const { return crm_page::hasPermission(this, name); }
@@ -149,6 +150,8 @@ void WindowsCallLogsView::setGrid(bool grid) {
 
 void WindowsCallLogsView::render() {
     const DisplayCallLogState &state = cubit_->state();
+    if (state.isLoading)
+        fill_.restart();
     count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" call logs found"));
     addButton_->setVisible(hasPermission(QStringLiteral("calllogs.create")));
     crm_section::paintToggle(tableToggle_, !grid_, callLogsAccent);
@@ -255,7 +258,17 @@ void WindowsCallLogsView::renderContent() {
         break;
     }
     }
-    crm_section::placeContent(scroll_, view, keepScroll, &settingContent_, this);
+    QPointer<WindowsCallLogsView> self(this);
+    crm_section::placeContent(scroll_, view, keepScroll, &settingContent_, this, [self] {
+        if (self)
+            self->fillView();
+    });
+}
+
+void WindowsCallLogsView::fillView() {
+    fill_.fill(scroll_,
+               mode_ == PageMode::list && isVisible() && shown_->kind == Shown::Kind::rows && cubit_->canLoadMore(),
+               [this] { runDetached(cubit_->loadMore()); });
 }
 
 QWidget *WindowsCallLogsView::emptyState() {
@@ -326,6 +339,8 @@ void WindowsCallLogsView::backToList(bool reload) {
     bar_->raise();
     if (reload)
         runDetached(cubit_->fetchPage(1));
+    else // rows that arrived behind the page
+        QTimer::singleShot(0, this, &WindowsCallLogsView::fillView);
     if (keepingForm_) {
         keepingForm_ = false;
         takeHandoff();
@@ -348,18 +363,13 @@ QCoro::Task<void> WindowsCallLogsView::openHandedOff(CallLogHandoff handoff) {
     if (!hasPermission(QStringLiteral("calllogs.create")))
         co_return;
     QPointer<WindowsCallLogsView> self(this);
-    if (mode_ == PageMode::add && inline_ && inline_->isChanged()) {
-        QWidget *host = OverlayLayer::hostOf(this);
-        if (!host)
-            co_return;
-        auto *dialog = new ConfirmDeleteDialog(host, QStringLiteral("Discard Call Log"),
-                                               QStringLiteral("Discard the call log you are writing and start one "
-                                                              "for the new call?"));
-        dialog->deleteButton()->setText(QStringLiteral("Discard"));
-        Completer<std::optional<bool>> answered = dialog->answered();
-        dialog->show();
-        const std::optional<bool> answer = co_await answered;
-        if (!self || answer != true) {
+    // The add page or the edit page alike: what the agent changed is not replaced without asking.
+    if (mode_ != PageMode::list && inline_ && inline_->isChanged()) {
+        QCoro::Task<bool> asking = crm_section::askDiscard(
+            this, QStringLiteral("Discard Call Log"),
+            QStringLiteral("Discard the call log you are writing and start one for the new call?"));
+        const bool discard = co_await std::move(asking);
+        if (!self || !discard) {
             // The agent keeps the form: the new call's hand-off waits until that form is closed.
             if (self)
                 self->keepingForm_ = true;

@@ -70,6 +70,7 @@ private:
     QWidget *buildSearchAndFilters();
     QWidget *emptyState();
     void onScroll();
+    void fillView();
     void takeHandoff();
     QCoro::Task<void> openHandedOff(CallLogHandoff handoff);
     void showInline(CallLogFormPage *page, PageMode mode);
@@ -82,6 +83,7 @@ private:
     bool keepingForm_ = false; // the agent kept a changed form over a new call's hand-off
     bool grid_ = false;
     bool settingContent_ = false;
+    crm_section::ListFill fill_;
     bool watchingHandoffs_ = false;
     QLabel *count_ = nullptr;
     QLineEdit *search_ = nullptr;

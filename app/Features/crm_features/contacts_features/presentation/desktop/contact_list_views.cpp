@@ -65,7 +65,7 @@ QWidget *rowActions(const Contact &contact, const ContactRowActions &actions, QW
         });
         row->addWidget(button);
     };
-    if (contact_display::resolveActionPhone(contact))
+    if (actions.callable ? actions.callable(contact) : contact_display::resolveActionPhone(contact).has_value())
         add(CrmIcon::phone, QStringLiteral("Call"), crm_colors::amber, actions.call);
     if (actions.canEdit)
         add(CrmIcon::edit, QStringLiteral("Edit"), std::nullopt, actions.edit);
@@ -137,7 +137,7 @@ QWidget *contactCard(const Contact &contact, const QList<CrmStatusFilter> &statu
         });
         buttons->addWidget(button, 1);
     };
-    if (contact_display::resolveActionPhone(contact))
+    if (actions.callable ? actions.callable(contact) : contact_display::resolveActionPhone(contact).has_value())
         add(CrmIcon::phone, QStringLiteral("Call"), false, crm_colors::amber, actions.call);
     if (actions.canEdit)
         add(CrmIcon::edit, QStringLiteral("Edit"), false, crm_colors::green, actions.edit);
@@ -293,7 +293,7 @@ ContactStatusChips::ContactStatusChips(const QList<CrmStatusFilter> &statuses, c
     setObjectName(QStringLiteral("statusChips"));
     const WorkspaceLook look = listLook();
     auto chip = [&](const QString &text, bool on, QWidget *owner) {
-        auto *button = new QPushButton(text, owner);
+        auto *button = new QPushButton(crm_text::onButton(text), owner);
         button->setObjectName(QStringLiteral("chip"));
         button->setCursor(Qt::PointingHandCursor);
         button->setCheckable(true);
@@ -359,6 +359,6 @@ ContactStatusChips::ContactStatusChips(const QList<CrmStatusFilter> &statuses, c
 QStringList ContactStatusChips::chipTexts() const {
     QStringList texts;
     for (QPushButton *button : findChildren<QPushButton *>(QStringLiteral("chip")))
-        texts << button->text();
+        texts << crm_text::ofButton(button->text());
     return texts;
 }

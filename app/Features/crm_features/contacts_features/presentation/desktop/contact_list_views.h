@@ -15,6 +15,8 @@ struct ContactRowActions {
     bool canEdit = false;
     bool canDelete = false;
     bool showPhones = false;
+    // Whether a row offers Call; the contacts' own rule when unset.
+    std::function<bool(const Contact &)> callable;
     std::function<void(const Contact &)> call;
     std::function<void(const Contact &)> edit;
     std::function<void(const Contact &)> remove;

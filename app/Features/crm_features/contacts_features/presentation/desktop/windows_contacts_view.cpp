@@ -69,7 +69,6 @@ WindowsContactsView::WindowsContactsView(QWidget *parent)
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
     modes_->addWidget(list_);
-    // Only the agent's scrolling asks for more; a short first page does not chain further pages.
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &WindowsContactsView::onScroll);
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsContactsView::render);
     render();
@@ -81,11 +80,13 @@ void WindowsContactsView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     watchPermissions();
     render();
+    QTimer::singleShot(0, this, &WindowsContactsView::fillView); // once laid out
 }
 
 void WindowsContactsView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     bar_->raise();
+    QTimer::singleShot(0, this, &WindowsContactsView::fillView); // a taller list may leave nothing to scroll
 }
 
 bool WindowsContactsView::hasPermission(const QString &name) const { return crm_page::hasPermission(this, name); }
@@ -130,6 +131,8 @@ void WindowsContactsView::setGrid(bool grid) {
 void WindowsContactsView::render() {
     const DisplayContactsState &state = cubit_->state();
     const bool showPhones = crmShouldShowPhones();
+    if (state.isLoading)
+        fill_.restart();
     count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" contacts found"));
     search_->setPlaceholderText(showPhones ? QStringLiteral("Search contacts by name, phone, or email...")
                                            : QStringLiteral("Search contacts by name or email..."));
@@ -238,7 +241,17 @@ void WindowsContactsView::renderContent(bool force) {
         break;
     }
     }
-    crm_section::placeContent(scroll_, view, keepScroll, &settingContent_, this);
+    QPointer<WindowsContactsView> self(this);
+    crm_section::placeContent(scroll_, view, keepScroll, &settingContent_, this, [self] {
+        if (self)
+            self->fillView();
+    });
+}
+
+void WindowsContactsView::fillView() {
+    fill_.fill(scroll_,
+               mode_ == PageMode::list && isVisible() && shown_->kind == Shown::Kind::rows && cubit_->canLoadMore(),
+               [this] { runDetached(cubit_->loadMoreLeads()); });
 }
 
 QWidget *WindowsContactsView::emptyState() {
@@ -306,6 +319,8 @@ void WindowsContactsView::backToList(bool reload) {
     bar_->raise();
     if (reload)
         runDetached(cubit_->fetchLeads(1));
+    else // rows that arrived behind the page
+        QTimer::singleShot(0, this, &WindowsContactsView::fillView);
 }
 
 void WindowsContactsView::callContact(const Contact &contact) {

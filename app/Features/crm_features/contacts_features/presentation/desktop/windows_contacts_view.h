@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/contacts_features/data/contacts_response.h"
 #include "Features/crm_features/contacts_features/logic/display_contacts_cubit.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -65,6 +66,7 @@ private:
     QWidget *buildSearchAndFilters();
     QWidget *emptyState();
     void onScroll();
+    void fillView();
 
     DisplayContactsCubit *cubit_;
     QStackedLayout *modes_;
@@ -73,6 +75,7 @@ private:
     PageMode mode_ = PageMode::list;
     bool grid_ = false;
     bool settingContent_ = false;
+    crm_section::ListFill fill_;
     QLabel *count_ = nullptr;
     QLineEdit *search_ = nullptr;
     QWidget *chipsHolder_ = nullptr;

@@ -16,14 +16,14 @@
 
 namespace {
 
-QString contactCardTitle(const Contact &contact) {
+QString contactCardTitle(const Contact &contact, bool showPhones) {
     const Json &row = contact.toJson();
     const QString names =
         QStringList{contact.firstName().value_or(QString()).trimmed(), contact.lastName().value_or(QString()).trimmed()}
             .filter(QRegularExpression(QStringLiteral("\\S")))
             .join(QLatin1Char(' '));
     return crm_compact::recordTitle(crm_compact::indexEntriesOf(row), {contact.fullName().value_or(QString()), names},
-                                    QStringLiteral("Unnamed contact"));
+                                    QStringLiteral("Unnamed contact"), !showPhones);
 }
 
 QList<crm_compact::CardField> contactCardLines(const Contact &contact, bool showPhones) {
@@ -77,7 +77,7 @@ void MobileContactsPage::render() {
         const Json &row = contact.toJson();
         model.cardsKey += QString::fromStdString(row.dump());
         const std::optional<int64_t> id = contact.id();
-        const QString title = contactCardTitle(contact);
+        const QString title = contactCardTitle(contact, showPhones);
         CompactCrmList::Card card = recordCard(
             this, row, id, title, contactCardLines(contact, showPhones),
             {QStringLiteral("contact_"), "contact_status", QStringLiteral("Call contact"), QColor(0x10, 0xB9, 0x81)},
@@ -184,10 +184,10 @@ void ContactDetailsPage::render() {
     }
     const QString phone = crm_compact::memberText(record, "phone")
                               .value_or(crm_compact::memberText(record, "mobile").value_or(QString()));
+    // With numbers hidden the details offer no way to call: the number only ever reaches the Call action
+    // through the one that shows it.
     if (showPhones)
         in.visiblePhone = phone;
-    // With numbers hidden the record is still called, as from its card; the number is never shown.
-    in.callPhone = phone;
     in.email = crm_compact::memberText(record, "email").value_or(QString());
     in.callName = name.value_or(QString());
     in.panels = crm_compact::buildPanels(state.contactFields, record, showPhones);

@@ -78,6 +78,7 @@ void LeadFormPageFrame::showForm(const Texts &texts, QList<LeadFieldMeta> fields
     column->addWidget(buildHeader(texts));
     formView_ = new RecordFormView(&form_, page);
     formView_->setDatePicker(datePicker_);
+    connect(formView_, &RecordFormView::edited, this, [this] { changed_ = true; });
     column->addWidget(formView_, 1);
 }
 

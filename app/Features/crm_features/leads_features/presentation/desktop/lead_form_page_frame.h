@@ -33,6 +33,8 @@ public:
     record_form::Form &form() { return form_; }
     void setDatePicker(CrmDatePicker picker);
     void setOnSaved(std::function<void()> onSaved) { onSaved_ = std::move(onSaved); }
+    // Whether the agent has changed anything in the form.
+    bool isChanged() const { return changed_; }
 
     // The choices selects without options of their own offer, from the look-ups loaded.
     static record_form::FallbackItems leadFallbacks(const LeadFormLookups &lookups);
@@ -63,4 +65,5 @@ private:
     QString savingText_;
     CrmDatePicker datePicker_ = pickDateWithCalendar;
     record_form::FallbackItems shownFallbacks_;
+    bool changed_ = false;
 };

@@ -28,7 +28,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,11 +99,13 @@ void WindowsLeadsView::showEvent(QShowEvent *event) {
     }
     takeHandOffs(); // values left for a section that did not exist yet
     render();
+    QTimer::singleShot(0, this, &WindowsLeadsView::fillView); // once laid out
 }
 
 void WindowsLeadsView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     bar_->raise();
+    QTimer::singleShot(0, this, &WindowsLeadsView::fillView); // a taller list may leave nothing to scroll
 }
 
 bool WindowsLeadsView::hasPermission(const QString &name) const { return crm_page::hasPermission(this, name); }
@@ -119,9 +124,41 @@ const QString leadsUpdateRefusal = QStringLiteral("You are not allowed to edit l
 
 void WindowsLeadsView::takeHandOffs() {
     // Until the section is shown in the workspace it cannot tell what the agent may do; it looks again when
-    // shown. Clearing a value notifies again: that nested call must not act before this one.
-    if (takingHandOffs_ || !isVisible() || !permissionsReachable())
+    // shown. Clearing a value notifies again: that nested call must not act before this one. While the agent
+    // is asked, or keeps a changed page, the values wait.
+    if (takingHandOffs_ || askingDiscard_ || keepingPage_ || !isVisible() || !permissionsReachable())
         return;
+    LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
+    const bool newLead = handoffs.pendingEditLead.value() && hasPermission(QStringLiteral("leads.update"));
+    const bool newNumber = handoffs.pendingPrefillPhone.value() && hasPermission(QStringLiteral("leads.create")) &&
+                           mode_ != PageMode::add; // an add page takes a number in place
+    auto *page = qobject_cast<LeadFormPageFrame *>(inline_.data());
+    if ((newLead || newNumber) && mode_ != PageMode::list && page && page->isChanged()) {
+        runDetached(askThenTakeHandOffs());
+        return;
+    }
+    applyHandOffs();
+}
+
+QCoro::Task<void> WindowsLeadsView::askThenTakeHandOffs() {
+    QPointer<WindowsLeadsView> self(this);
+    askingDiscard_ = true;
+    QCoro::Task<bool> asking =
+        crm_section::askDiscard(this, QStringLiteral("Discard Lead"),
+                                QStringLiteral("Discard the lead you are writing and open the one for the call?"));
+    const bool discard = co_await std::move(asking);
+    if (!self)
+        co_return;
+    askingDiscard_ = false;
+    if (!discard) {
+        keepingPage_ = true; // the values wait until the page is closed
+        co_return;
+    }
+    if (isVisible() && permissionsReachable())
+        applyHandOffs();
+}
+
+void WindowsLeadsView::applyHandOffs() {
     const QScopedValueRollback<bool> busy(takingHandOffs_, true);
     LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
     // A number first and a lead second, so that with both waiting the lead's edit page is the one left open.
@@ -150,10 +187,17 @@ crm_section::HandOffPage WindowsLeadsView::takeHandOffAlone(QWidget *shown, cons
     LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
     const std::optional<QString> phone = handoffs.pendingPrefillPhone.value();
     const std::optional<Lead> lead = handoffs.pendingEditLead.value();
-    handoffs.pendingPrefillPhone.setValue(std::nullopt);
-    handoffs.pendingEditLead.setValue(std::nullopt);
     const QString create = QStringLiteral("leads.create");
     const QString update = QStringLiteral("leads.update");
+    // The agent's changed page stays; what came waits for it to close, as for call logs.
+    if (auto *page = qobject_cast<LeadFormPageFrame *>(shown); page && page->isChanged()) {
+        const bool replaces = (lead && permissions.contains(update)) ||
+                              (phone && permissions.contains(create) && !qobject_cast<WindowsAddLeadPage *>(shown));
+        if (replaces)
+            return {page, qobject_cast<WindowsAddLeadPage *>(shown) ? create : update};
+    }
+    handoffs.pendingPrefillPhone.setValue(std::nullopt);
+    handoffs.pendingEditLead.setValue(std::nullopt);
     if (phone && !permissions.contains(create))
         refuseHandOff(context, leadsCreateRefusalKey, leadsCreateRefusal);
     if (lead && !permissions.contains(update))
@@ -216,6 +260,8 @@ void WindowsLeadsView::setGrid(bool grid) {
 void WindowsLeadsView::render() {
     const DisplayLeadState &state = cubit_->state();
     const bool showPhones = crmShouldShowPhones();
+    if (state.isLoading)
+        fill_.restart();
     count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" leads found"));
     search_->setPlaceholderText(showPhones ? QStringLiteral("Search leads by name, phone, or email...")
                                            : QStringLiteral("Search leads by name or email..."));
@@ -249,26 +295,52 @@ void WindowsLeadsView::renderContent() {
     const bool canEdit = hasPermission(QStringLiteral("leads.update"));
     const bool canDelete = hasPermission(QStringLiteral("leads.destroy"));
     const bool showPhones = crmShouldShowPhones();
-    QStringList parts{QString::number(int(grid_)),
-                      QString::number(int(canEdit)),
-                      QString::number(int(canDelete)),
-                      QString::number(int(showPhones)),
-                      QString::number(int(state.isLoading)),
-                      QString::number(int(state.isLoadingMore)),
-                      QString::number(int(hasPermission(QStringLiteral("leads.create"))))};
+    Shown next;
+    if (state.isLoading)
+        next.kind = Shown::Kind::loading;
+    else if (state.filteredRows.isEmpty() && !state.errorMessage.isEmpty())
+        next.kind = Shown::Kind::error; // a failed load is no empty list
+    else if (state.filteredRows.isEmpty())
+        next.kind = Shown::Kind::empty;
+    else
+        next.kind = Shown::Kind::rows;
+    next.grid = grid_;
     for (const Lead &lead : state.filteredRows)
-        parts << QString::fromStdString(lead.toJson().dump());
-    const QString signature = parts.join(QLatin1Char('\n'));
+        next.rows << QString::fromStdString(lead.toJson().dump());
+    const QStringList parts{QString::number(int(next.kind)),
+                            QString::number(int(grid_)),
+                            QString::number(int(canEdit)),
+                            QString::number(int(canDelete)),
+                            QString::number(int(showPhones)),
+                            QString::number(int(state.isLoadingMore)),
+                            QString::number(int(hasPermission(QStringLiteral("leads.create")))),
+                            next.kind == Shown::Kind::error ? state.errorMessage : QString()};
+    const QString signature = parts.join(QLatin1Char('\n')) + QLatin1Char('\n') + next.rows.join(QLatin1Char('\n'));
     if (signature == shownSignature_)
         return;
     shownSignature_ = signature;
+    // Only a list that grew at its end keeps its place; a reload starts at the top.
+    const bool keepScroll = next.kind == Shown::Kind::rows && shown_.kind == Shown::Kind::rows &&
+                            next.grid == shown_.grid && next.rows.size() >= shown_.rows.size() &&
+                            std::equal(shown_.rows.cbegin(), shown_.rows.cend(), next.rows.cbegin());
+    shown_ = std::move(next);
+    QPointer<WindowsLeadsView> self(this);
     QWidget *view = nullptr;
-    if (state.isLoading) {
+    switch (shown_.kind) {
+    case Shown::Kind::none:
+    case Shown::Kind::loading:
         view = crm_page::loadingView(QStringLiteral("Loading leads..."));
-    } else if (state.filteredRows.isEmpty()) {
-        view = emptyState(); // a failed load leaves the empty state
-    } else {
-        QPointer<WindowsLeadsView> self(this);
+        break;
+    case Shown::Kind::error:
+        view = crm_page::errorView(QStringLiteral("Failed to load leads"), state.errorMessage, [self] {
+            if (self)
+                runDetached(self->cubit_->fetchLeads(1));
+        });
+        break;
+    case Shown::Kind::empty:
+        view = emptyState();
+        break;
+    case Shown::Kind::rows: {
         QList<Contact> rows;
         for (const Lead &lead : state.filteredRows)
             rows << leadAsListRow(lead);
@@ -286,6 +358,11 @@ void WindowsLeadsView::renderContent() {
         actions.showPhones = showPhones;
         actions.statusText = [showPhones](const Contact &row) { return leadRowStatusText(row, showPhones); };
         actions.statusColor = [](const QString &status) { return statusColor(status, ActiveTheme::of().isDark()); };
+        // Call shows where it dials: a lead's mobile counts, which a contact's does not.
+        actions.callable = [leadOf](const Contact &row) {
+            const std::optional<Lead> lead = leadOf(row);
+            return lead && callablePhone(*lead).has_value();
+        };
         actions.call = [self, leadOf](const Contact &row) {
             if (const auto lead = leadOf(row); lead && self)
                 self->callLead(*lead);
@@ -311,10 +388,19 @@ void WindowsLeadsView::renderContent() {
         } else {
             view = new ContactTableView(rows, state.statuses, actions, state.isLoadingMore);
         }
+        break;
     }
-    settingContent_ = true;
-    scroll_->setWidget(view);
-    settingContent_ = false;
+    }
+    crm_section::placeContent(scroll_, view, keepScroll, &settingContent_, this, [self] {
+        if (self)
+            self->fillView();
+    });
+}
+
+void WindowsLeadsView::fillView() {
+    fill_.fill(scroll_,
+               mode_ == PageMode::list && isVisible() && shown_.kind == Shown::Kind::rows && cubit_->canLoadMore(),
+               [this] { runDetached(cubit_->loadMoreLeads()); });
 }
 
 QWidget *WindowsLeadsView::emptyState() {
@@ -413,6 +499,12 @@ void WindowsLeadsView::backToList(bool reload) {
     bar_->raise();
     if (reload)
         runDetached(cubit_->fetchLeads(1));
+    else // rows that arrived behind the page
+        QTimer::singleShot(0, this, &WindowsLeadsView::fillView);
+    if (keepingPage_) { // what the phone panel handed over while the agent kept the page
+        keepingPage_ = false;
+        takeHandOffs();
+    }
 }
 
 std::optional<QString> WindowsLeadsView::callablePhone(const Lead &lead) {

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -79,6 +80,8 @@ private:
     bool hasPermission(const QString &name) const;
     bool permissionsReachable() const;
     void takeHandOffs();
+    QCoro::Task<void> askThenTakeHandOffs();
+    void applyHandOffs();
     static void refuseHandOff(QWidget *context, const QString &key, const QString &english);
     void render();
     void renderContent();
@@ -86,6 +89,7 @@ private:
     QWidget *buildSearchAndFilters();
     QWidget *emptyState();
     void onScroll();
+    void fillView();
     void showPage(QWidget *page, PageMode mode);
 
     DisplayLeadCubit *cubit_;
@@ -96,7 +100,17 @@ private:
     bool grid_ = false;
     bool settingContent_ = false;
     bool takingHandOffs_ = false;
+    bool askingDiscard_ = false; // whether to discard a changed page for a hand-off
+    bool keepingPage_ = false;   // the agent kept a changed page over a hand-off
     QString shownSignature_;
+    // What the content shows now: a list that grew at its end keeps its place.
+    struct Shown {
+        enum class Kind { none, loading, error, empty, rows } kind = Kind::none;
+        bool grid = false;
+        QStringList rows; // each lead as its JSON text
+    };
+    Shown shown_;
+    crm_section::ListFill fill_;
     QLabel *count_ = nullptr;
     QLineEdit *search_ = nullptr;
     QWidget *chipsHolder_ = nullptr;

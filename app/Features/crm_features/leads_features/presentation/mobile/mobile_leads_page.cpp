@@ -15,9 +15,9 @@
 
 namespace {
 
-QString leadCardTitle(const Lead &lead) {
+QString leadCardTitle(const Lead &lead, bool showPhones) {
     return crm_compact::recordTitle(crm_compact::indexEntriesOf(lead.toJson()), {lead.fullName().value_or(QString())},
-                                    QStringLiteral("Unnamed lead"));
+                                    QStringLiteral("Unnamed lead"), !showPhones);
 }
 
 QList<crm_compact::CardField> leadCardLines(const Lead &lead, bool showPhones) {
@@ -99,7 +99,7 @@ void MobileLeadsPage::render() {
         const Json &row = lead.toJson();
         model.cardsKey += QString::fromStdString(row.dump());
         const std::optional<int64_t> id = lead.id();
-        const QString title = leadCardTitle(lead);
+        const QString title = leadCardTitle(lead, showPhones);
         CompactCrmList::Card card = recordCard(
             this, row, id, title, leadCardLines(lead, showPhones),
             {QStringLiteral("lead_"), "lead_status", QStringLiteral("Call lead"), QColor(0x63, 0x66, 0xF1)}, canEdit);

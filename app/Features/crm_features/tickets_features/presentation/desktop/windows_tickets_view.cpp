@@ -1,6 +1,7 @@
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
 
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_list_views.h"
@@ -57,7 +58,7 @@ void paintTicketsToggle(QPushButton *button, bool on) {
 
 QPushButton *ticketsChip(const QString &text, const QColor &colour, bool selected, bool dot, QWidget *parent) {
     const WorkspaceLook look = ticketsLook();
-    auto *chip = new QPushButton(text, parent);
+    auto *chip = new QPushButton(crm_text::onButton(text), parent);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setMinimumHeight(34);
     if (dot) {
@@ -343,7 +344,7 @@ void WindowsTicketsView::renderContent() {
     contentStack_->setProperty("signature", key);
 
     if (kind == Kind::loading && state.isLoading)
-        fillPages_ = 0;
+        fill_.restart();
     QPointer<WindowsTicketsView> self(this);
     TicketRowActions actions;
     actions.canEdit = canEdit;
@@ -411,14 +412,10 @@ void WindowsTicketsView::renderContent() {
 // Rows that do not fill the table leave nothing to scroll: load further pages, a bounded number of them.
 void WindowsTicketsView::fillView() {
     const DisplayTicketState &state = cubit_->state();
-    if (board_ || mode_ != PageMode::list || !isVisible() || state.isLoading || state.isLoadingMore ||
-        !state.hasMoreData || !state.errorMessage.isEmpty() || state.filteredRows.isEmpty() ||
-        fillPages_ >= maxFillPages)
-        return;
-    if (scroll_->verticalScrollBar()->maximum() > 0)
-        return;
-    ++fillPages_;
-    runDetached(cubit_->loadMoreTickets());
+    fill_.fill(scroll_,
+               !board_ && mode_ == PageMode::list && isVisible() && state.errorMessage.isEmpty() &&
+                   !state.filteredRows.isEmpty() && cubit_->canLoadMore(),
+               [this] { runDetached(cubit_->loadMoreTickets()); });
 }
 
 QWidget *WindowsTicketsView::emptyState() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "Features/crm_features/tickets_features/logic/display_ticket_cubit.h"
 
 #include <QCoroTask>
@@ -25,7 +26,7 @@ class WindowsTicketsView : public QWidget {
 public:
     enum class PageMode { list, add, edit };
     // Pages loaded on their own while the rows do not fill the table, per first page.
-    static constexpr int maxFillPages = 5;
+    static constexpr int maxFillPages = crm_section::ListFill::maxPages;
 
     explicit WindowsTicketsView(QWidget *parent = nullptr);
     ~WindowsTicketsView() override;
@@ -76,7 +77,7 @@ private:
     PageMode mode_ = PageMode::list;
     bool board_ = false;
     bool settingContent_ = false;
-    int fillPages_ = 0;
+    crm_section::ListFill fill_;
     QLabel *count_ = nullptr;
     QLineEdit *search_ = nullptr;
     QHBoxLayout *chipRow_ = nullptr;

@@ -1,0 +1,404 @@
+#include "Features/crm_features/call_logs_features/logic/call_logs_view_handoffs.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/call_log_form_page.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/windows_call_logs_view.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
+#include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
+#include "Features/crm_features/leads_features/presentation/desktop/lead_form_page_frame.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_edit_lead_page.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
+#include "Features/crm_features/shared/logic/crm_api_access.h"
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+#include "Features/crm_features/shared/presentation/crm_form_inputs.h"
+#include "Features/crm_features/shared/presentation/record_form_view.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "core/app/app_environment.h"
+#include "core/networking/api_service.h"
+#include "core/services/dialpad_service.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "integration/crm_data/crm_test_server.h"
+
+#include "support/screen_test.h"
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <QtTest>
+
+using server_test::await;
+
+namespace crm_list_sections {
+
+using screen_test::click;
+using screen_test::networkWaitMs;
+
+// A section's view under the permission holder, as the workspace has it.
+template <typename View>
+struct ListWindow {
+    QWidget window;
+    View *view = nullptr;
+
+    explicit ListWindow(QSize size = {1280, 820}) {
+        BottomNavigationCubit::Options quiet;
+        quiet.interval = std::chrono::hours(1);
+        quiet.startSipRegistration = [] {};
+        quiet.setAppMode = [](AppMode) {};
+        auto *permissions = new BottomNavigationCubit(quiet, &window);
+        await(permissions->fetchUserPermissions());
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        view = new View(&window);
+        window.layout()->addWidget(view);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    // Nothing left on its way for the next test.
+    ~ListWindow() {
+        (void)QTest::qWaitFor(
+            [this] {
+                const auto &list = view->cubit()->state();
+                return !list.isLoading && !list.isLoadingMore && !list.isLoadingStatuses;
+            },
+            networkWaitMs);
+    }
+    QScrollBar *bar() const { return view->listScroll()->verticalScrollBar(); }
+    QString count() const { return view->countLabel()->text(); }
+};
+
+// What tells the list sections apart in the shared cases.
+struct Section {
+    QString listPath; // "/api/contacts"
+    int listFaults;   // requests to listPath before page 1 answers (the call logs' chips come from the list)
+    QString noun;     // "contacts", as the count says it
+    int total;        // rows the server holds
+};
+
+// One case of a list section: "fits table", "fits grid", "failing first page" or "load more while search waits".
+template <typename View>
+void runListCase(CrmTestServer &crm, const Section &section, const QString &which) {
+    const QString everything = QStringLiteral("%1 %2 found").arg(section.total).arg(section.noun);
+    if (which.startsWith(QLatin1String("fits"))) {
+        // So tall that the first page leaves nothing to scroll: every row comes without scrolling.
+        ListWindow<View> workspace({1280, 5000});
+        workspace.view->setGrid(which == QLatin1String("fits grid"));
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.count(), everything, networkWaitMs);
+        QTRY_VERIFY(!workspace.view->cubit()->state().isLoadingMore);
+        QVERIFY(!workspace.view->cubit()->state().hasMoreData);
+        return;
+    }
+    if (which == QLatin1String("failing first page")) {
+        for (int i = 0; i < section.listFaults; ++i)
+            crm.fault(section.listPath, 500, R"({"message":"Server busy"})");
+        ListWindow<View> workspace;
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.view->content()->objectName(), QStringLiteral("errorView"), networkWaitMs);
+        QWidget *error = workspace.view->content();
+        QVERIFY(error->findChild<QLabel *>(QStringLiteral("errorDetail")));
+        click(error->findChild<QWidget *>(QStringLiteral("retryButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace.view->cubit()->state().filteredRows.isEmpty(), networkWaitMs);
+        QTRY_VERIFY(workspace.view->content()->objectName() != QLatin1String("errorView"));
+        return;
+    }
+    QCOMPARE(which, QStringLiteral("load more while search waits"));
+    ListWindow<View> workspace;
+    QTRY_VERIFY_WITH_TIMEOUT(!workspace.view->cubit()->state().isLoading &&
+                                 !workspace.view->cubit()->state().filteredRows.isEmpty(),
+                             networkWaitMs);
+    QTRY_VERIFY(workspace.bar()->maximum() > 0);
+    QVERIFY(workspace.view->cubit()->state().hasMoreData);
+    const qsizetype before = crm.targets(section.listPath + QLatin1Char('?')).size();
+    // The agent types, and scrolls to the end before the search has started.
+    workspace.view->searchBox()->setText(QStringLiteral("zq"));
+    workspace.bar()->setValue(workspace.bar()->maximum());
+    QVERIFY(!workspace.view->cubit()->state().isLoadingMore);
+    QTRY_VERIFY_WITH_TIMEOUT(crm.targets(section.listPath + QLatin1Char('?')).size() > before &&
+                                 !workspace.view->cubit()->state().isLoading,
+                             networkWaitMs);
+    // The search's first page comes first: no next page was asked for while the search waited, which would
+    // have joined the new search's rows to the last one's.
+    const QStringList asked = crm.targets(section.listPath + QLatin1Char('?')).mid(before);
+    QCOMPARE(CrmTestServer::queryValue(asked.constFirst(), "page"), QStringLiteral("1"));
+    QCOMPARE(CrmTestServer::queryValue(asked.constFirst(), "search"), QStringLiteral("zq"));
+}
+
+void addListCases() {
+    QTest::addColumn<QString>("which");
+    for (const char *which : {"fits table", "fits grid", "failing first page", "load more while search waits"})
+        QTest::newRow(which) << QString::fromLatin1(which);
+}
+
+void typeIntoLeadForm(QWidget *page, const QString &key, const QString &text) {
+    auto *frame = qobject_cast<LeadFormPageFrame *>(page);
+    QVERIFY(frame);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->formView(), networkWaitMs);
+    auto *input = qobject_cast<CrmTextInput *>(frame->formView()->inputFor(key));
+    QVERIFY2(input, qPrintable(key));
+    input->setText(text);
+    Q_EMIT input->edited(text);
+}
+
+// The open question over window, once it shows.
+ConfirmDeleteDialog *openQuestion(QWidget &window) {
+    ConfirmDeleteDialog *question = nullptr;
+    [&] {
+        QTRY_VERIFY_WITH_TIMEOUT((question = window.findChild<ConfirmDeleteDialog *>()) && question->isVisible(),
+                                 networkWaitMs);
+    }();
+    return question;
+}
+
+QStringList labelsOf(QWidget *widget) {
+    QStringList texts;
+    for (QLabel *label : widget->findChildren<QLabel *>())
+        texts << label->text();
+    return texts;
+}
+
+// The contacts, leads and call-logs sections against the local server: every row the server holds can be
+// reached, a failure is never an empty list, paging keeps the agent's place, and a hand-off of the phone
+// panel never replaces changes without asking.
+class CrmListSectionsTest : public QObject {
+    Q_OBJECT
+
+    CrmTestServer crm_;
+
+    void grant(const QStringList &names) {
+        DevJson list = DevJson::array();
+        for (const QString &name : names)
+            list.push_back(name.toStdString());
+        crm_.server.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), list);
+    }
+
+    static DevJson callLogRows() {
+        DevJson rows = DevJson::array();
+        for (int i = 0; i < 25; ++i)
+            rows.push_back(
+                DevJson{{"id", 9000 + i},
+                        {"phone_number", QStringLiteral("+9715011100%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
+                        {"direction", "inbound"},
+                        {"notes", "Row " + std::to_string(i)}});
+        return rows;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        crm_.start();
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        crm_.signIn();
+        // 25 leads: 5 from the fixtures and 20 more.
+        const std::shared_ptr<ApiService> api = openCrmApi();
+        for (int i = 0; i < 20; ++i) {
+            const HttpResponse created = await(api->addLead(
+                Json{{"first_name", QStringLiteral("Paged %1").arg(i).toStdString()}, {"last_name", "Lead"}}));
+            QCOMPARE(created.statusCode, 200);
+        }
+    }
+
+    void init() {
+        crm_.signIn();
+        crm_.server.clearFaults();
+        grant({"crm", "contacts.browse", "contacts.create", "contacts.update", "contacts.destroy", "leads.browse",
+               "leads.create", "leads.update", "leads.destroy", "calllogs.browse", "calllogs.create", "calllogs.update",
+               "calllogs.destroy"});
+        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
+        crm_.server.callLogStore().setRows(QStringLiteral("acme"), callLogRows());
+        LeadsViewHandoffs &leads = LeadsViewHandoffs::instance();
+        leads.pendingPrefillPhone.setValue(std::nullopt);
+        leads.pendingEditLead.setValue(std::nullopt);
+        leads.leadCreatedForPhone.setValue(std::nullopt);
+        CallLogsViewHandoffs::instance().pendingCallLog.setValue(std::nullopt);
+    }
+
+    void contactsList_data() { addListCases(); }
+    void contactsList() {
+        QFETCH(QString, which);
+        runListCase<WindowsContactsView>(crm_, {QStringLiteral("/api/contacts"), 1, QStringLiteral("contacts"), 23},
+                                         which);
+    }
+
+    void leadsList_data() { addListCases(); }
+    void leadsList() {
+        QFETCH(QString, which);
+        runListCase<WindowsLeadsView>(crm_, {QStringLiteral("/api/leads"), 1, QStringLiteral("leads"), 25}, which);
+    }
+
+    void callLogsList_data() { addListCases(); }
+    void callLogsList() {
+        QFETCH(QString, which);
+        runListCase<WindowsCallLogsView>(crm_, {QStringLiteral("/api/calllogs"), 2, QStringLiteral("call logs"), 25},
+                                         which);
+    }
+
+    // A server status named with "&" reads as named on its chip: the "&" marks no keyboard shortcut.
+    void statusChipsKeepTheirAmpersand() {
+        crm_.fault(QStringLiteral("/api/contacts/all-statuses"), 200,
+                   R"({"status":true,"data":{"user":{"1":"R&D","2":"Won"}}})");
+        ListWindow<WindowsContactsView> workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.view->chips() &&
+                                     workspace.view->chips()->chipTexts().contains(QStringLiteral("R&D")),
+                                 networkWaitMs);
+        for (const QPushButton *chip : workspace.view->chips()->findChildren<QPushButton *>(QStringLiteral("chip")))
+            QVERIFY2(QKeySequence::mnemonic(chip->text()).isEmpty(), qPrintable(chip->text()));
+    }
+
+    // The next page lands under the rows the agent scrolled to, in the table and in the grid.
+    void leadsKeepTheirPlaceWhenAPageArrives_data() {
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("table") << false;
+        QTest::newRow("grid") << true;
+    }
+    void leadsKeepTheirPlaceWhenAPageArrives() {
+        QFETCH(bool, grid);
+        ListWindow<WindowsLeadsView> workspace;
+        workspace.view->setGrid(grid);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.count(), QStringLiteral("20 leads found"), networkWaitMs);
+        QTRY_VERIFY(workspace.bar()->maximum() > 0);
+        // Reaching the end asks for the next page at once, which puts the content anew.
+        const int scrolledTo = workspace.bar()->maximum();
+        workspace.bar()->setValue(scrolledTo);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.count(), QStringLiteral("25 leads found"), networkWaitMs);
+        QTRY_VERIFY(!workspace.view->cubit()->state().isLoadingMore);
+        QTRY_COMPARE(workspace.bar()->value(), scrolledTo);
+    }
+
+    // A lead reachable only on its mobile offers Call, which puts that number into the dial pad.
+    void aLeadWithOnlyAMobileOffersCall() {
+        const std::shared_ptr<ApiService> api = openCrmApi();
+        const HttpResponse created = await(api->addLead(Json{{"first_name", "Mobile"},
+                                                             {"last_name", "Only"},
+                                                             {"email", "mobile.only@example.test"},
+                                                             {"mobile", "+971500000123"}}));
+        QCOMPARE(created.statusCode, 200);
+        const int64_t id = created.json()["data"]["id"].get<int64_t>();
+        auto removeIt = qScopeGuard([api, id] { (void)await(api->deleteLead(id)); }); // the others count 25
+        ListWindow<WindowsLeadsView> workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace.view->cubit()->state().isLoading, networkWaitMs);
+        workspace.view->searchBox()->setText(QStringLiteral("mobile.only"));
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.count(), QStringLiteral("1 leads found"), networkWaitMs);
+        QSignalSpy numbers(&dialpadService(), &DialpadService::numberRequested);
+        QWidget *call = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((call = workspace.view->content()->findChild<QWidget *>(QStringLiteral("callButton"))),
+                                 networkWaitMs);
+        click(call);
+        QCOMPARE(numbers.size(), 1);
+        QCOMPARE(numbers.constFirst().constFirst().toString(), QStringLiteral("+971500000123"));
+    }
+
+    // A hand-off over a page with changes asks "Discard …" first; kept, the page stays, discarded, the new one
+    // opens. An untouched page is replaced without a question.
+    void callLogHandOffAsksBeforeReplacingAnEditedPage_data() {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("edited, kept") << true << false;
+        QTest::newRow("edited, discarded") << true << true;
+        QTest::newRow("untouched") << false << false;
+    }
+    void callLogHandOffAsksBeforeReplacingAnEditedPage() {
+        QFETCH(bool, edited);
+        QFETCH(bool, discard);
+        ListWindow<WindowsCallLogsView> workspace;
+        workspace.view->openEditPage(CallLog::fromJson(DevJson{{"id", 9003}}));
+        QPointer<CallLogFormPage> page = workspace.view->inlinePage();
+        QTRY_VERIFY_WITH_TIMEOUT(page && page->formView(), networkWaitMs);
+        if (edited) {
+            auto *phone = qobject_cast<CrmTextInput *>(page->formView()->inputFor(QStringLiteral("phone_number")));
+            QVERIFY(phone && phone->lineEdit());
+            QTest::keyClicks(phone->lineEdit(), QStringLiteral("9"));
+            QVERIFY(page->isChanged());
+        }
+        CallLogsViewHandoffs::instance().handOff(
+            {QStringLiteral("0509998877"), QStringLiteral("outgoing"), QStringLiteral("2026-01-05 09:17"), {}});
+        if (!edited) {
+            QTRY_COMPARE(workspace.view->mode(), WindowsCallLogsView::PageMode::add);
+            QVERIFY(!workspace.window.findChild<ConfirmDeleteDialog *>());
+            return;
+        }
+        ConfirmDeleteDialog *question = openQuestion(workspace.window);
+        QVERIFY(question);
+        QVERIFY2(labelsOf(question).contains(QStringLiteral("Discard Call Log")),
+                 qPrintable(labelsOf(question).join('|')));
+        QCOMPARE(question->deleteButton()->text(), QStringLiteral("Discard"));
+        click(discard ? question->deleteButton() : question->cancelButton());
+        if (discard) {
+            QTRY_COMPARE(workspace.view->mode(), WindowsCallLogsView::PageMode::add);
+        } else {
+            QTRY_VERIFY(!question->isVisible() || !workspace.window.findChild<ConfirmDeleteDialog *>());
+            QCOMPARE(workspace.view->inlinePage(), page.data());
+            QCOMPARE(workspace.view->mode(), WindowsCallLogsView::PageMode::edit);
+        }
+    }
+
+    void leadHandOffAsksBeforeReplacingAnEditedPage_data() {
+        QTest::addColumn<bool>("addPage"); // else the edit page of lead 501
+        QTest::addColumn<bool>("number");  // a call's number handed over, else the call's lead 502
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("edit page, lead, kept") << false << false << true << false;
+        QTest::newRow("edit page, lead, discarded") << false << false << true << true;
+        QTest::newRow("edit page, number, kept") << false << true << true << false;
+        QTest::newRow("add page, lead, kept") << true << false << true << false;
+        QTest::newRow("add page, lead, discarded") << true << false << true << true;
+        QTest::newRow("untouched edit page, lead") << false << false << false << false;
+    }
+    void leadHandOffAsksBeforeReplacingAnEditedPage() {
+        QFETCH(bool, addPage);
+        QFETCH(bool, number);
+        QFETCH(bool, edited);
+        QFETCH(bool, discard);
+        ListWindow<WindowsLeadsView> workspace;
+        if (addPage)
+            workspace.view->openAddPage();
+        else
+            workspace.view->openEditPage(Lead::withId(501));
+        QPointer<QWidget> page = workspace.view->inlinePage();
+        QVERIFY(page);
+        if (edited)
+            typeIntoLeadForm(page, QStringLiteral("first_name"), QStringLiteral("Changed"));
+        const WindowsLeadsView::PageMode before = workspace.view->mode();
+        LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
+        if (number)
+            handoffs.pendingPrefillPhone.setValue(QStringLiteral("+971500000077"));
+        else
+            handoffs.pendingEditLead.setValue(Lead::withId(502));
+        const WindowsLeadsView::PageMode after =
+            number ? WindowsLeadsView::PageMode::add : WindowsLeadsView::PageMode::edit;
+        if (!edited) {
+            QTRY_VERIFY(workspace.view->inlinePage() != page.data());
+            QCOMPARE(workspace.view->mode(), after);
+            QVERIFY(!workspace.window.findChild<ConfirmDeleteDialog *>());
+            return;
+        }
+        ConfirmDeleteDialog *question = openQuestion(workspace.window);
+        QVERIFY(question);
+        QVERIFY2(labelsOf(question).contains(QStringLiteral("Discard Lead")), qPrintable(labelsOf(question).join('|')));
+        QCOMPARE(question->deleteButton()->text(), QStringLiteral("Discard"));
+        click(discard ? question->deleteButton() : question->cancelButton());
+        if (discard) {
+            QTRY_VERIFY(workspace.view->inlinePage() && workspace.view->inlinePage() != page.data());
+            QCOMPARE(workspace.view->mode(), after);
+            if (!number)
+                QVERIFY(qobject_cast<WindowsEditLeadPage *>(workspace.view->inlinePage()));
+        } else {
+            QTRY_VERIFY(!workspace.window.findChild<ConfirmDeleteDialog *>() ||
+                        !workspace.window.findChild<ConfirmDeleteDialog *>()->isVisible());
+            QCOMPARE(workspace.view->inlinePage(), page.data());
+            QCOMPARE(workspace.view->mode(), before);
+        }
+    }
+};
+
+} // namespace crm_list_sections
+
+QTEST_MAIN(crm_list_sections::CrmListSectionsTest)
+#include "test_crm_list_sections.moc"
