@@ -53,6 +53,8 @@ void LogFileStore::open(const QString &folder, const QDateTime &now) {
     kivora::private_files::tightenTree(folder);
     folder_ = folder;
     openDailyFile(now);
+    // A day's log rarely reaches the rotation size, so old days are also dropped at each start.
+    deleteOldFiles();
 }
 
 bool LogFileStore::isOpen() const {

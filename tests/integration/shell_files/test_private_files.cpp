@@ -97,6 +97,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("logsKept");
         QTest::newRow("new user") << false << 0 << 1;
         QTest::newRow("files of an older version") << true << 1 << 2;
+        // Ten files at most, the newest kept, though none of them reached the rotation size.
+        QTest::newRow("twelve days of small logs") << true << 12 << 10;
     }
 
     // The real program starts with a 022 umask: every folder and file it keeps is the user's alone.
