@@ -9,6 +9,8 @@
 #include "core/utils/run_detached.h"
 #include "services/error_log_service.h"
 
+#include "libs/base/private_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,7 +95,7 @@ void WindowsAudioService::extractRingtoneToFile(bool forceReextract) {
     try {
         logInfoInBackground(QStringLiteral("[WindowsAudioService] Extracting ringtone from assets"));
         const QString folder = ringtoneFolder();
-        if (!QDir().mkpath(folder))
+        if (!kivora::private_files::makeFolder(folder))
             throw std::runtime_error("cannot create the folder " + folder.toStdString());
         const QString path = QDir(folder).filePath(QString::fromLatin1(ringtoneFileName));
 
@@ -110,7 +112,8 @@ void WindowsAudioService::extractRingtoneToFile(bool forceReextract) {
 
         // Written aside and renamed over the old file, so the host never plays half a file.
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!kivora::private_files::open(file, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+            !file.commit())
             throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
         ringtoneFilePath_ = path;
         logInfoInBackground(QStringLiteral("[WindowsAudioService] Ringtone extracted successfully"),

@@ -9,6 +9,8 @@
 #include "services/diagnostics/serial_worker.h"
 #include "services/error_log_service.h"
 
+#include "libs/base/private_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +29,7 @@ namespace {
 // Replaces the file's content with text and syncs it to disk.
 void writeSynced(const QString &path, const QByteArray &bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!kivora::private_files::open(file, QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
@@ -61,7 +63,7 @@ std::optional<QString> WindowsNativeCrashService::getNativeCrashDirectory() {
         printLine(QStringLiteral("[NATIVE CRASH] Error resolving crash dir: no application-support folder"));
         return std::nullopt;
     }
-    if (!QDir().mkpath(folder)) {
+    if (!kivora::private_files::makeFolder(folder)) {
         printLine(QStringLiteral("[NATIVE CRASH] Error resolving crash dir: cannot create ") + folder);
         return std::nullopt;
     }

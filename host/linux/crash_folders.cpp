@@ -1,6 +1,7 @@
 #include "host/linux/crash_folders.h"
 
 #include "host/common/crash_folder.h"
+#include "libs/base/private_files.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -11,7 +12,8 @@ namespace kivora::host {
 
 namespace {
 
-bool makeFolder(const std::string &path) { return QDir().mkpath(QString::fromStdString(path)); }
+// Dumps hold the process's memory: the folders are the user's alone.
+bool makeFolder(const std::string &path) { return kivora::private_files::makeFolder(QString::fromStdString(path)); }
 
 std::optional<std::string> supportCrashFolder() {
     // The same base QStandardPaths gives the application for its support folder.

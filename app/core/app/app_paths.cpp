@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "libs/base/private_files.h"
+
 namespace AppPaths {
 
 void applyApplicationIdentity() {
@@ -25,6 +27,18 @@ QString crashDirectory() {
     if (support.isEmpty())
         return {};
     return QDir(support).filePath(QStringLiteral("ZambrelKivora/crashes"));
+}
+
+void securePrivateFolders() {
+    const QString support = applicationSupportDirectory();
+    if (support.isEmpty())
+        return;
+    kivora::private_files::makeFolder(support);
+    // The organisation's folder above it is the program's own too.
+    const QFileInfo organisation(QFileInfo(support).path());
+    if (organisation.fileName() == QLatin1String(organizationName))
+        kivora::private_files::tighten(organisation.filePath());
+    kivora::private_files::tightenTree(support);
 }
 
 } // namespace AppPaths

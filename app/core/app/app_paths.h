@@ -22,4 +22,8 @@ QString applicationSupportDirectory();
 // crash handler. Empty when there is no application-support folder. Not created here.
 QString crashDirectory();
 
+// Creates the application-support folder owner-only and tightens everything in it that an older
+// version left readable to other users. Start-up calls it before the first file is written there.
+void securePrivateFolders();
+
 } // namespace AppPaths

@@ -3,6 +3,8 @@
 #include "core/services/credential_store.h"
 #include "core/utils/print_line.h"
 
+#include "libs/base/private_files.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -65,7 +67,12 @@ QCoro::Task<void> SharedPref::init(SharedPrefOptions options) {
 
 QCoro::Task<void> SharedPref::open(SharedPrefOptions options) {
     const QString file = options.settingsFile.isEmpty() ? defaultSettingsFile() : options.settingsFile;
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    // The file holds the tenant, the e-mail, the extension and the server addresses: owner-only,
+    // also when an older version left it readable.
+    const QString folder = QFileInfo(file).absolutePath();
+    kivora::private_files::makeFolder(folder);
+    kivora::private_files::tighten(folder);
+    kivora::private_files::tighten(file);
     auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
     auto credentials = std::make_shared<CredentialStore>(
         options.credentialService.isEmpty() ? QStringLiteral("com.mordavin.kivora") : options.credentialService);
@@ -97,6 +104,12 @@ QCoro::Task<void> SharedPref::open(SharedPrefOptions options) {
     credentials_ = std::move(credentials);
     values_ = std::move(values);
     Q_EMIT changed(QString());
+}
+
+void SharedPref::syncFile() {
+    settings_->sync();
+    // A new file is written aside and renamed into place with the umask's mode.
+    kivora::private_files::tighten(settings_->fileName());
 }
 
 QString SharedPref::settingsFile() const { return settings_ ? settings_->fileName() : QString(); }
@@ -174,7 +187,7 @@ QCoro::Task<void> SharedPref::store(QString key, QVariant value) {
                         group == boolGroup ? QVariant(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
                                            : value);
     values_[key] = std::move(value);
-    settings_->sync();
+    syncFile();
     Q_EMIT changed(key);
 }
 
@@ -189,14 +202,14 @@ QCoro::Task<void> SharedPref::removePreference(const QString &key) {
     }
     for (const QString &group : {textGroup, boolGroup, intGroup})
         settings_->remove(group + QLatin1Char('/') + key);
-    settings_->sync();
+    syncFile();
 }
 
 QCoro::Task<void> SharedPref::clearPreferences() {
     requireOpen();
     values_.clear();
     settings_->clear();
-    settings_->sync();
+    syncFile();
     Q_EMIT changed(QString());
     for (const QString &key : secretKeys) {
         QCoro::Task<void> persisting = persistSecret(key, std::nullopt);

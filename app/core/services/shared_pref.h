@@ -81,6 +81,7 @@ private:
 
     QCoro::Task<void> open(SharedPrefOptions options);
     void requireOpen() const;
+    void syncFile();
     const QVariant *find(const QString &key) const;
     QCoro::Task<void> store(QString key, QVariant value);
     QCoro::Task<void> persistSecret(QString key, std::optional<QString> value);

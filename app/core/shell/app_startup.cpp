@@ -4,6 +4,7 @@
 
 #include "core/app/app_environment.h"
 #include "core/app/app_mode.h"
+#include "core/app/app_paths.h"
 #include "core/app/environment_file.h"
 #include "core/app/platform_name.h"
 #include "core/app/start_marker.h"
@@ -142,6 +143,7 @@ QCoro::Task<void> AppStartup::initializeApp() {
     ServerConfig::applyEnvironment(environment.values());
     done(QStringLiteral("environment"));
 
+    AppPaths::securePrivateFolders();
     co_await ErrorLogService::initialize();
     done(QStringLiteral("log"));
 

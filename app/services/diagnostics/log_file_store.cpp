@@ -2,6 +2,8 @@
 
 #include "core/utils/print_line.h"
 
+#include "libs/base/private_files.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -45,10 +47,14 @@ QString LogFileStore::rotatedFileName(const QDateTime &now) {
 
 void LogFileStore::open(const QString &folder, const QDateTime &now) {
     QMutexLocker lock(&mutex_);
-    if (!QDir().mkpath(folder))
+    if (!kivora::private_files::makeFolder(folder))
         fail(QStringLiteral("Cannot create log folder ") + folder);
+    // Logs an older version left readable to others become the agent's alone.
+    kivora::private_files::tightenTree(folder);
     folder_ = folder;
     openDailyFile(now);
+    // A day's log rarely reaches the rotation size, so old days are also dropped at each start.
+    deleteOldFiles();
 }
 
 bool LogFileStore::isOpen() const {
@@ -93,7 +99,7 @@ void LogFileStore::openDailyFile(const QDateTime &now) {
     const bool isNew = !file_.exists();
     // Unbuffered: each block reaches the file at once, so readers and a crash see whole entries.
     const QIODevice::OpenMode mode = isNew ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append;
-    if (!file_.open(mode | QIODevice::Unbuffered))
+    if (!kivora::private_files::open(file_, mode | QIODevice::Unbuffered))
         fail(QStringLiteral("Cannot open ") + file_.fileName() + QStringLiteral(": ") + file_.errorString());
     if (isNew)
         write(header_(now));
@@ -108,7 +114,7 @@ void LogFileStore::checkRotation(const QDateTime &now) {
     const QString rotated = QDir(folder_).filePath(rotatedFileName(now));
     if (!QFile::rename(current, rotated)) {
         // Keep writing to the big file rather than lose entries.
-        file_.open(QIODevice::Append | QIODevice::Unbuffered);
+        kivora::private_files::open(file_, QIODevice::Append | QIODevice::Unbuffered);
         fail(QStringLiteral("Cannot rotate ") + current);
     }
     openDailyFile(now);

@@ -303,7 +303,9 @@ void ErrorLogServiceTest::fiftiethQueuedWriteRotatesAndKeepsTenNewestFiles() {
     for (int i = 2; i < 50; ++i)
         log.log(QStringLiteral("entry %1").arg(i), LogSeverity::info);
     await(log.waitForPendingWrites());
-    QCOMPARE(logFileNames(appData.logFolder()).size(), 13);
+    // Opening already dropped the three oldest days: ten files are left before the rotation.
+    QCOMPARE(logFileNames(appData.logFolder()).size(), 10);
+    QVERIFY(!QFile::exists(appData.logFolder() + u'/' + LogFileStore::dailyFileName(QDate(2025, 12, 3))));
 
     clock.advance(std::chrono::minutes(5));
     await(log.log(QStringLiteral("entry 50"), LogSeverity::info));

@@ -11,6 +11,8 @@
 #include "services/error_log_service.h"
 #include "services/windows_native_crash_service.h"
 
+#include "libs/base/private_files.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QGridLayout>
@@ -45,7 +47,7 @@ void openDumpsFolder(CompactSettingsView &view) {
     const std::optional<QString> folder = WindowsNativeCrashService::getNativeCrashDirectory();
     if (!folder)
         return;
-    if (!QDir().mkpath(*folder)) {
+    if (!kivora::private_files::makeFolder(*folder)) {
         view.showMessage(plain(openDumpsFailed) + QStringLiteral("cannot create ") + *folder, failureRed);
         return;
     }
