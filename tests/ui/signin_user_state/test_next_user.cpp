@@ -1,3 +1,4 @@
+#include "Features/auth_feature/logic/login_cubit.h"
 #include "Features/auth_feature/presentation/windows/desktop_form_panel.h"
 #include "Features/auth_feature/presentation/windows/login_page.h"
 #include "Features/auth_feature/presentation/windows/windows_login.h"
