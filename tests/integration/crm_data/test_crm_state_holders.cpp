@@ -294,9 +294,8 @@ private Q_SLOTS:
         AddContactCubit form;
         await(form.fetchContact(103));
         QVERIFY(form.state().contactData->value("phone", Json()).is_string());
-        // The phone was emptied, the job title changed, the fax (never set) left blank, the notes not shown.
-        await(form.updateContactWithData(
-            103, Json{{"phone", ""}, {"job_title", "Head buyer"}, {"fax", " "}, {"notes", nullptr}}));
+        // The page hands over only what changed: the emptied phone as null, the new job title.
+        await(form.updateContactWithData(103, Json{{"phone", nullptr}, {"job_title", "Head buyer"}}));
         QVERIFY(form.state().updateContactSuccess);
         QCOMPARE(QByteArray(crm_.server.requests().back().body),
                  QByteArray(R"({"phone":null,"job_title":"Head buyer"})"));
@@ -325,13 +324,13 @@ private Q_SLOTS:
         } else if (loading == u"other") {
             await(form.fetchContact(102));
         }
-        await(form.updateContactWithData(id, Json{{"phone", ""}, {"job_title", "Lead buyer"}}));
+        await(form.updateContactWithData(id, Json{{"phone", nullptr}, {"job_title", "Lead buyer"}}));
         QVERIFY(!form.state().updateContactSuccess && !form.state().isUpdatingContact);
         QCOMPARE(form.state().updateContactError, AddContactCubit::contactNotLoadedText);
         QVERIFY(crm_.targets(QStringLiteral("/api/contacts/update/%1").arg(id)).isEmpty()); // nothing was sent
 
         await(form.fetchContact(id));
-        await(form.updateContactWithData(id, Json{{"phone", ""}, {"job_title", "Lead buyer"}}));
+        await(form.updateContactWithData(id, Json{{"phone", nullptr}, {"job_title", "Lead buyer"}}));
         QVERIFY(form.state().updateContactSuccess);
         QVERIFY(form.state().updateContactError.isEmpty());
         QCOMPARE(QByteArray(crm_.server.requests().back().body),

@@ -135,9 +135,19 @@ class CallListPagingTest : public QObject {
         auto *screen = settled<CompactCallListScreen>(*window);
         if (!screen)
             return 0;
-        QScrollBar *bar = screen->rowsArea()->verticalScrollBar();
-        [&] { QTRY_VERIFY(bar->maximum() > 0); }();
-        return 800 + bar->maximum() + 200;
+        // Measured once every row of page 1 is placed: the missed list's rows are taller than its first
+        // scroll range says.
+        [&] {
+            QTRY_VERIFY(screen->listModel()->rowCount() > 0 &&
+                        screen->rowWidgetCount() == screen->listModel()->rowCount());
+        }();
+        QWidget *holder = screen->rowsArea()->widget();
+        holder->layout()->activate();
+        const QWidget *viewport = screen->rowsArea()->viewport();
+        int needed = holder->minimumSizeHint().height();
+        if (holder->hasHeightForWidth())
+            needed = std::max(needed, holder->heightForWidth(viewport->width()));
+        return 800 + std::max(0, needed - viewport->height()) + 200;
     }
 
 private Q_SLOTS:
