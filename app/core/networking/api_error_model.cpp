@@ -1,4 +1,5 @@
 #include "core/networking/api_error_model.h"
+#include "core/utils/whole_number.h"
 
 ApiErrorModel ApiErrorModel::fromJson(const Json &json) {
     if (!json.is_object())
@@ -12,7 +13,10 @@ ApiErrorModel ApiErrorModel::fromJson(const Json &json) {
     if (const Json *code = json::field(json, "code"); code && !code->is_null()) {
         if (!code->is_number())
             throw json::JsonError("\"code\" is not a number");
-        model.code = code->is_number_float() ? static_cast<int64_t>(code->get<double>()) : code->get<int64_t>();
+        const std::optional<int64_t> whole = json::wholeNumber(*code);
+        if (!whole)
+            throw json::JsonError("\"code\" is out of range");
+        model.code = *whole;
     }
     return model;
 }

@@ -262,7 +262,7 @@ private Q_SLOTS:
         QScrollBar *bar = page->rowsView()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         // Page 2 is answered as usual, long after the mark-done.
-        crm_.fault(QStringLiteral("/api/reporting/missed"), 200, {}, false, 20000, true);
+        crm_.fault(QStringLiteral("/api/reporting/missed"), 200, {}, false, 120000, true);
         bar->setValue(bar->maximum());
         QTRY_COMPARE(page->listModel()->summary().status, CallListStatus::loadingMore);
         int target = -1;
@@ -422,7 +422,7 @@ private Q_SLOTS:
         auto *screen = settled<MobileMissedCallsView>(*window);
         QScrollBar *bar = screen->rowsArea()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
-        crm_.fault(QStringLiteral("/api/reporting/missed"), 200, {}, false, 20000, true);
+        crm_.fault(QStringLiteral("/api/reporting/missed"), 200, {}, false, 120000, true);
         bar->setValue(bar->maximum());
         QTRY_COMPARE(screen->listModel()->summary().status, CallListStatus::loadingMore);
         int target = -1;

@@ -618,7 +618,11 @@ private Q_SLOTS:
         QVERIFY(attendanceLabelTexts(line, QString())
                     .contains(QStringLiteral("Failed to load summary: Report database offline")));
         QVERIFY(view->findChildren<QWidget *>(QStringLiteral("attendanceAgentRow")).isEmpty());
-        QCOMPARE(attendanceLabelTexts(view, QStringLiteral("attendanceKpiValue")).value(0), QStringLiteral("0"));
+        // No figures stand beside the failure: not the old filter's, and no zeros.
+        const QList<QLabel *> figures = view->findChildren<QLabel *>(QStringLiteral("attendanceKpiValue"));
+        QVERIFY(!figures.isEmpty());
+        for (const QLabel *figure : figures)
+            QVERIFY(!figure->isVisibleTo(view));
         // Retry loads the new filter's figures.
         line->findChild<QAbstractButton *>(QStringLiteral("attendanceRetry"))->click();
         QTRY_VERIFY(targets("attendance/summary").size() == 3 && attendanceSettled(*view->cubit()) &&
@@ -627,6 +631,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->findChild<QWidget *>(QStringLiteral("attendanceError")));
         QTRY_COMPARE(view->findChildren<QWidget *>(QStringLiteral("attendanceAgentRow")).size(),
                      int(view->cubit()->state().summary.size()));
+        QVERIFY(figures.first()->isVisibleTo(view));
     }
 
     // The failure texts on the pages read whole: the part that failed and why.

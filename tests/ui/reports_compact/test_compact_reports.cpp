@@ -526,10 +526,14 @@ private Q_SLOTS:
         QVERIFY(chipLabelled(group));
         QTRY_VERIFY(!dashboard->cubit()->state().isSummaryLoading);
         drawn();
+        // No figures stand beside the failure: not the last answer's, and no zeros.
+        QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("attendanceDistribution")));
         const qsizetype before = targets("attendance/summary").size();
         screen_test::click(page->findChild<QAbstractButton *>(QStringLiteral("heroRefresh")));
         QTRY_COMPARE_WITH_TIMEOUT(targets("attendance/summary").size(), before + 1, screen_test::networkWaitMs);
         QCOMPARE(CrmTestServer::queryValue(targets("attendance/summary").last(), "group_ext"), id);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QWidget *>(QStringLiteral("attendanceDistribution")),
+                                 screen_test::networkWaitMs);
     }
 
     void trafficDashboard_data() {

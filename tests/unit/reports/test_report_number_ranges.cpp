@@ -1,6 +1,9 @@
+#include "Features/crm_features/shared/data/crm_paging.h"
+#include "Features/layout/data/permission_response.h"
 #include "Features/reporting_features/attendance_features/data/attendance_models.h"
 #include "Features/reporting_features/performance_features/data/performance_models.h"
 #include "Features/reporting_features/shared/data/report_options.h"
+#include "core/networking/api_error_model.h"
 
 #include <QtTest>
 
@@ -19,6 +22,10 @@ QString readNumber(const QString &reader, const Json &member) {
             return outcomeOf(Group::fromJson(Json{{"id", member}, {"name", "Sales"}}).id);
         if (reader == QLatin1String("attendance row id"))
             return outcomeOf(attendance::AttendanceData::fromJson(Json{{"id", member}}).id);
+        if (reader == QLatin1String("error answer code"))
+            return outcomeOf(ApiErrorModel::fromJson(Json{{"code", member}}).code);
+        if (reader == QLatin1String("signed-in user id"))
+            return outcomeOf(User::fromJson(Json{{"id", member}}).id);
     } catch (const json::JsonError &) {
         return QStringLiteral("refused");
     }
@@ -41,10 +48,9 @@ private Q_SLOTS:
             const char *reader;
             const char *beyond; // what 1e30 and its kin give
             bool readsText;     // also reads a number sent as text
-        } readers[] = {{"inbound agent calls", "refused", true},
-                       {"outbound agent total", "none", true},
-                       {"report option id", "refused", false},
-                       {"attendance row id", "none", false}};
+        } readers[] = {{"inbound agent calls", "refused", true}, {"outbound agent total", "none", true},
+                       {"report option id", "refused", false},   {"attendance row id", "none", false},
+                       {"error answer code", "refused", false},  {"signed-in user id", "refused", false}};
         for (const auto &reader : readers) {
             auto row = [&](const char *name, const char *member, const char *outcome) {
                 QTest::addRow("%s: %s", reader.reader, name) << reader.reader << QByteArray(member) << outcome;
@@ -65,6 +71,24 @@ private Q_SLOTS:
         QFETCH(QByteArray, member);
         QFETCH(QString, outcome);
         QCOMPARE(report_number_ranges::readNumber(reader, json::parse(member.toStdString())), outcome);
+    }
+
+    // A list page's number past 64 bits is read as absent, not wrapped to a negative page.
+    void listPageNumbersStayInRange_data() {
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("page 3") << QByteArray("3") << "3";
+        QTest::newRow("the largest 64-bit page") << QByteArray("9223372036854775807") << "9223372036854775807";
+        QTest::newRow("2^64 - 1") << QByteArray("18446744073709551615") << "none";
+    }
+    void listPageNumbersStayInRange() {
+        QFETCH(QByteArray, member);
+        QFETCH(QString, outcome);
+        const Json page = json::parse(member.toStdString());
+        const CrmPageInfo info =
+            CrmPageInfo::fromEnvelope(Json{{"data", Json::array({Json{{"current_page", page}, {"last_page", page}}})}});
+        QCOMPARE(report_number_ranges::outcomeOf(info.currentPage), outcome);
+        QCOMPARE(report_number_ranges::outcomeOf(info.lastPage), outcome);
     }
 };
 

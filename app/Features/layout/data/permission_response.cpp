@@ -1,4 +1,5 @@
 #include "Features/layout/data/permission_response.h"
+#include "core/utils/whole_number.h"
 
 namespace {
 
@@ -44,7 +45,10 @@ User User::fromJson(const Json &json) {
     if (const Json *id = json::field(json, "id"); id && !id->is_null()) {
         if (!id->is_number())
             throw json::JsonError("id is not a number");
-        user.id = id->is_number_float() ? static_cast<int64_t>(id->get<double>()) : id->get<int64_t>();
+        const std::optional<int64_t> whole = json::wholeNumber(*id);
+        if (!whole)
+            throw json::JsonError("id is out of range");
+        user.id = *whole;
     }
     user.name = permissionOptionalText(json, "name");
     user.email = permissionOptionalText(json, "email");

@@ -1,4 +1,5 @@
 #include "Features/auth_feature/data/models/login_response.h"
+#include "core/utils/whole_number.h"
 
 #include <QRegularExpression>
 
@@ -47,7 +48,10 @@ std::optional<int64_t> readInteger(const Json &object, const char *key) {
         return std::nullopt;
     if (!value->is_number())
         wrongType(key, "a number");
-    return value->is_number_float() ? static_cast<int64_t>(value->get<double>()) : value->get<int64_t>();
+    const std::optional<int64_t> whole = json::wholeNumber(*value);
+    if (!whole)
+        wrongType(key, "a number in range");
+    return whole;
 }
 
 std::optional<Json> readList(const Json &object, const char *key) {

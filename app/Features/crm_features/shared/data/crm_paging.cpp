@@ -1,4 +1,5 @@
 #include "Features/crm_features/shared/data/crm_paging.h"
+#include "core/utils/whole_number.h"
 
 CrmPageInfo CrmPageInfo::fromEnvelope(const Json &envelope) {
     CrmPageInfo info;
@@ -7,10 +8,11 @@ CrmPageInfo CrmPageInfo::fromEnvelope(const Json &envelope) {
         return info;
     const Json &first = pages->front();
     info.present = true;
+    // A page number past 64 bits counts as absent rather than wrapping to a negative page.
     if (const Json *current = json::field(first, "current_page"); current && current->is_number_integer())
-        info.currentPage = current->get<int64_t>();
+        info.currentPage = json::wholeNumber(*current);
     if (const Json *last = json::field(first, "last_page"); last && last->is_number_integer())
-        info.lastPage = last->get<int64_t>();
+        info.lastPage = json::wholeNumber(*last);
     const Json *next = json::field(first, "next_page_url");
     info.hasNextPageUrl = next && !next->is_null();
     return info;

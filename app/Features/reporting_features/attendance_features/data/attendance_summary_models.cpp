@@ -1,4 +1,5 @@
 #include "Features/reporting_features/attendance_features/data/attendance_summary_models.h"
+#include "core/utils/whole_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +27,10 @@ std::optional<int64_t> pageNumber(const Json &object, const char *key) {
         return std::nullopt;
     if (!value->is_number())
         throw json::JsonError(std::string("attendance page field is not a number: ") + key);
-    if (!value->is_number_float())
-        return value->get<int64_t>();
-    const double number = value->get<double>();
-    if (!(std::abs(number) < 9.0e18)) // beyond a page number, and undefined to convert
+    const std::optional<int64_t> page = json::wholeNumber(*value);
+    if (!page)
         throw json::JsonError(std::string("attendance page field is out of range: ") + key);
-    return int64_t(number);
+    return page;
 }
 
 const Json *objectAt(const Json &object, const char *key) {

@@ -286,10 +286,16 @@ void MobileAttendanceDashboard::render() {
         hero.ringColour = mobile_attendance::attendanceGrade(productivity).colour;
         hero.ringCaption = QStringLiteral("productivity");
         hero.loading = state.isSummaryLoading;
-        hero.headline = mobile_attendance::attendanceGrade(productivity).headline;
-        hero.summary = QString::number(state.summary.size()) + QStringLiteral(" agents tracked");
-        hero.stats = {{report_icon::activity, QStringLiteral("Reachable"), attendance_figures::fmtHm(totals.reachable)},
-                      {attendancePauseIcon, QStringLiteral("Pause"), attendance_figures::fmtHm(totals.pause)}};
+        // A failed summary has no figures: the banner says why and the hero's refresh retries, rather than
+        // zeros standing in for the team.
+        const bool hasFigures = !state.summaryFailure;
+        if (hasFigures) {
+            hero.headline = mobile_attendance::attendanceGrade(productivity).headline;
+            hero.summary = QString::number(state.summary.size()) + QStringLiteral(" agents tracked");
+            hero.stats = {
+                {report_icon::activity, QStringLiteral("Reachable"), attendance_figures::fmtHm(totals.reachable)},
+                {attendancePauseIcon, QStringLiteral("Pause"), attendance_figures::fmtHm(totals.pause)}};
+        }
         hero.from = QColor(0x7C, 0x3A, 0xED);
         hero.to = QColor(0xA8, 0x55, 0xF7);
         column->addWidget(new compact_report::CompactReportHero(
@@ -303,6 +309,8 @@ void MobileAttendanceDashboard::render() {
         // time the deferred rebuild runs.
         if (const std::optional<QString> failure = state.summaryFailure ? state.summaryFailure : state.logsFailure)
             body->addWidget(attendanceErrorBanner(*failure, content));
+        if (!hasFigures)
+            return;
         const auto share = [&](int64_t part) {
             return attendance_figures::percent(totals.share(part), 1) + QStringLiteral(" of tracked");
         };

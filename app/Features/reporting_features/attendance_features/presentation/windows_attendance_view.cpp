@@ -820,8 +820,14 @@ void WindowsAttendanceView::build() {
 void WindowsAttendanceView::render() {
     const WindowsAttendanceState &state = cubit_->state();
     filters_->show(state);
-    kpis_->show(state.summary);
-    charts_->show(state.summary);
+    // A failed summary has no figures: the breakdown says why, with Retry, rather than showing zeros.
+    const bool hasFigures = !state.summaryFailure;
+    kpis_->setVisible(hasFigures);
+    charts_->setVisible(hasFigures);
+    if (hasFigures) {
+        kpis_->show(state.summary);
+        charts_->show(state.summary);
+    }
     breakdown_->show(state);
     log_->show(state);
 }

@@ -1,4 +1,5 @@
 #include "Features/reporting_features/traffic_display/data/traffic_models.h"
+#include "core/utils/whole_number.h"
 
 #include <cmath>
 
@@ -85,14 +86,10 @@ private:
         throw json::JsonError(std::string("traffic field of the wrong kind: ") + key);
     }
     static int64_t countOf(const Json &value, const char *key) {
-        if (!value.is_number())
+        const std::optional<int64_t> count = json::wholeNumber(value); // nothing past 64 bits
+        if (!count)
             fail(key);
-        if (!value.is_number_float())
-            return value.get<int64_t>();
-        const double number = value.get<double>();
-        if (!(std::abs(number) < 9.0e18)) // beyond a count, and undefined to convert
-            fail(key);
-        return int64_t(number);
+        return *count;
     }
     static QString textOf(const Json &value, const char *key) {
         if (!value.is_string())
