@@ -229,6 +229,20 @@ private Q_SLOTS:
         QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("2 call logs found"));
     }
 
+    // A save the server refuses without saying why still ends with a message that says what came back.
+    void aSaveRefusedWithoutTextSaysSo() {
+        store().addRow(QStringLiteral("acme"), DevJson::parse(R"({"id":802,"phone_number":"+971501230000",
+            "direction":"out","call_date":"2025-03-04 10:15","subject":"Renewal","reference":"R-1"})"));
+        CallLogsWindow workspace;
+        workspace.view->openEditPage(CallLog::fromJson(DevJson{{"id", 802}}));
+        typeInto(workspace, "subject", QStringLiteral("Renewal 2"));
+        crm_.fault(QStringLiteral("/api/calllogs/update/802"), 422, "{}");
+        click(workspace.formPage()->saveButton());
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Request failed with status: 422"),
+                                  networkWaitMs);
+        QCOMPARE(workspace.view->mode(), WindowsCallLogsView::PageMode::edit); // what was typed stays
+    }
+
     void formTakesTwoColumnsAboveNineHundredPixels_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");

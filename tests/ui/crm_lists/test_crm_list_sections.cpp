@@ -300,13 +300,16 @@ private Q_SLOTS:
     void callLogHandOffAsksBeforeReplacingAnEditedPage_data() {
         QTest::addColumn<bool>("edited");
         QTest::addColumn<bool>("discard");
-        QTest::newRow("edited, kept") << true << false;
-        QTest::newRow("edited, discarded") << true << true;
-        QTest::newRow("untouched") << false << false;
+        QTest::addColumn<bool>("closedMeanwhile"); // the page is saved and closed while the question is up
+        QTest::newRow("edited, kept") << true << false << false;
+        QTest::newRow("edited, discarded") << true << true << false;
+        QTest::newRow("untouched") << false << false << false;
+        QTest::newRow("edited, closed during the question, kept") << true << false << true;
     }
     void callLogHandOffAsksBeforeReplacingAnEditedPage() {
         QFETCH(bool, edited);
         QFETCH(bool, discard);
+        QFETCH(bool, closedMeanwhile);
         ListWindow<WindowsCallLogsView> workspace;
         workspace.view->openEditPage(CallLog::fromJson(DevJson{{"id", 9003}}));
         QPointer<CallLogFormPage> page = workspace.view->inlinePage();
@@ -329,8 +332,11 @@ private Q_SLOTS:
         QVERIFY2(labelsOf(question).contains(QStringLiteral("Discard Call Log")),
                  qPrintable(labelsOf(question).join('|')));
         QCOMPARE(question->deleteButton()->text(), QStringLiteral("Discard"));
+        if (closedMeanwhile)
+            workspace.view->backToList(false);
         click(discard ? question->deleteButton() : question->cancelButton());
-        if (discard) {
+        if (discard || closedMeanwhile) {
+            // Nothing is left to keep once the page has gone: the call's log opens.
             QTRY_COMPARE(workspace.view->mode(), WindowsCallLogsView::PageMode::add);
         } else {
             QTRY_VERIFY(!question->isVisible() || !workspace.window.findChild<ConfirmDeleteDialog *>());

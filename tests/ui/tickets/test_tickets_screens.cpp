@@ -212,6 +212,29 @@ private Q_SLOTS:
                                   networkWaitMs);
     }
 
+    // A required drop-down is drawn without the mark; a required text box keeps it.
+    void dropDownsCarryNoRequiredMark() {
+        crm_.fault(QStringLiteral("/api/tickets/fields"), 200,
+                   R"({"status":true,"data":{"required_fields":[],"optional_fields":[],"create_update_fields":[
+                       {"key":"name","label":"Subject","type":"text","required":true,"nullable":false,"options":[]},
+                       {"key":"ticket_status_id","label":"Status","type":"select","required":true,"nullable":false,
+                        "options":[]},
+                       {"key":"ticket_priority_id","label":"Priority","type":"select","required":true,
+                        "nullable":false,"options":[]}]}})");
+        TicketsWindow workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
+        click(workspace.view->findChild<QWidget *>(QStringLiteral("newTicketButton")));
+        TicketFormPage *page = workspace.page();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(formLoaded(page), networkWaitMs);
+        QTRY_VERIFY(captionOf(page, Control::name).startsWith(QStringLiteral("Subject")));
+        QVERIFY2(captionOf(page, Control::name).contains(u'*'), qPrintable(captionOf(page, Control::name)));
+        for (const Control choice : {Control::status, Control::priority}) {
+            QVERIFY(dynamic_cast<CrmSelectInput *>(page->input(choice)));
+            QVERIFY2(!captionOf(page, choice).contains(u'*'), qPrintable(captionOf(page, choice)));
+        }
+    }
+
     void addPageChecksAndSends_data() {
         QTest::addColumn<bool>("metadata");
         QTest::addColumn<QString>("nameMessage");

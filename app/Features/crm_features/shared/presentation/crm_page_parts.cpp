@@ -55,7 +55,9 @@ private:
 };
 
 QLabel *centredLabel(const QString &text, const QColor &colour, int pixelSize, bool bold, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // error details come from the server
+    label->setText(text);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; %3 }")

@@ -350,7 +350,7 @@ void WindowsCallLogsView::backToList(bool reload) {
 void WindowsCallLogsView::takeHandoff() {
     ValueNotifier<std::optional<CallLogHandoff>> &pending = CallLogsViewHandoffs::instance().pendingCallLog;
     const std::optional<CallLogHandoff> handoff = pending.value();
-    if (!handoff || !isVisible() || keepingForm_)
+    if (!handoff || !isVisible() || keepingForm_ || askingDiscard_)
         return;
     pending.setValue(std::nullopt);
     printLine(QStringLiteral("[CallLogsView] hand-off dir=") + handoff->direction.value_or(QStringLiteral("null")) +
@@ -365,17 +365,30 @@ QCoro::Task<void> WindowsCallLogsView::openHandedOff(CallLogHandoff handoff) {
     QPointer<WindowsCallLogsView> self(this);
     // The add page or the edit page alike: what the agent changed is not replaced without asking.
     if (mode_ != PageMode::list && inline_ && inline_->isChanged()) {
+        const QPointer<CallLogFormPage> askedOver = inline_;
+        askingDiscard_ = true;
         QCoro::Task<bool> asking = crm_section::askDiscard(
             this, QStringLiteral("Discard Call Log"),
             QStringLiteral("Discard the call log you are writing and start one for the new call?"));
         const bool discard = co_await std::move(asking);
-        if (!self || !discard) {
-            // The agent keeps the form: the new call's hand-off waits until that form is closed.
-            if (self)
-                self->keepingForm_ = true;
-            ValueNotifier<std::optional<CallLogHandoff>> &pending = CallLogsViewHandoffs::instance().pendingCallLog;
+        ValueNotifier<std::optional<CallLogHandoff>> &pending = CallLogsViewHandoffs::instance().pendingCallLog;
+        if (!self) {
             if (!pending.value())
                 pending.setValue(handoff);
+            co_return;
+        }
+        askingDiscard_ = false;
+        // A call that ended during the question is the one to log.
+        if (const std::optional<CallLogHandoff> newer = pending.value()) {
+            handoff = *newer;
+            pending.setValue(std::nullopt);
+        }
+        // A page saved or closed during the question has nothing left to keep.
+        const bool stillOpen = askedOver && inline_ == askedOver && mode_ != PageMode::list;
+        if (stillOpen && !discard) {
+            // The agent keeps the form: the new call's hand-off waits until that form is closed.
+            keepingForm_ = true;
+            pending.setValue(handoff);
             co_return;
         }
     }

@@ -80,7 +80,8 @@ private:
     QWidget *list_;
     QPointer<CallLogFormPage> inline_;
     PageMode mode_ = PageMode::list;
-    bool keepingForm_ = false; // the agent kept a changed form over a new call's hand-off
+    bool keepingForm_ = false;   // the agent kept a changed form over a new call's hand-off
+    bool askingDiscard_ = false; // a newer hand-off waits for the answer
     bool grid_ = false;
     bool settingContent_ = false;
     crm_section::ListFill fill_;

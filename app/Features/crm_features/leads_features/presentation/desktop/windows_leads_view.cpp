@@ -142,6 +142,7 @@ void WindowsLeadsView::takeHandOffs() {
 
 QCoro::Task<void> WindowsLeadsView::askThenTakeHandOffs() {
     QPointer<WindowsLeadsView> self(this);
+    const QPointer<QWidget> askedOver = inline_.data();
     askingDiscard_ = true;
     QCoro::Task<bool> asking =
         crm_section::askDiscard(this, QStringLiteral("Discard Lead"),
@@ -150,7 +151,9 @@ QCoro::Task<void> WindowsLeadsView::askThenTakeHandOffs() {
     if (!self)
         co_return;
     askingDiscard_ = false;
-    if (!discard) {
+    // A page saved or closed during the question has nothing left to keep.
+    const bool stillOpen = askedOver && inline_.data() == askedOver && mode_ != PageMode::list;
+    if (stillOpen && !discard) {
         keepingPage_ = true; // the values wait until the page is closed
         co_return;
     }

@@ -410,8 +410,9 @@ void TicketFormPage::refreshControl(Control control) {
     const ticket_form::ControlInfo &info = ticket_form::controlInfo(control);
     const QString label = ticket_form::fieldLabel(state.ticketFields, info);
     QWidget *input = inputs_.value(control);
-    ticketRecaption(input, label, ticket_form::fieldRequired(state.ticketFields, info));
     auto *select = dynamic_cast<CrmSelectInput *>(input);
+    // Drop-downs never carry the required mark; text boxes do.
+    ticketRecaption(input, label, !select && ticket_form::fieldRequired(state.ticketFields, info));
     if (!select)
         return;
     QWidget *loading = loadingRows_.value(control);
