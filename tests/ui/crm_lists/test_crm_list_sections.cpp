@@ -83,7 +83,8 @@ struct Section {
     int total;        // rows the server holds
 };
 
-// One case of a list section: "fits table", "fits grid", "failing first page" or "load more while search waits".
+// One case of a list section: "fits table", "fits grid", "failing first page", "failing search" or "load more
+// while search waits".
 template <typename View>
 void runListCase(CrmTestServer &crm, const Section &section, const QString &which) {
     const QString everything = QStringLiteral("%1 %2 found").arg(section.total).arg(section.noun);
@@ -106,6 +107,26 @@ void runListCase(CrmTestServer &crm, const Section &section, const QString &whic
         click(error->findChild<QWidget *>(QStringLiteral("retryButton")));
         QTRY_VERIFY_WITH_TIMEOUT(!workspace.view->cubit()->state().filteredRows.isEmpty(), networkWaitMs);
         QTRY_VERIFY(workspace.view->content()->objectName() != QLatin1String("errorView"));
+        return;
+    }
+    if (which == QLatin1String("failing search")) {
+        ListWindow<View> workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace.view->cubit()->state().isLoading &&
+                                     !workspace.view->cubit()->state().filteredRows.isEmpty(),
+                                 networkWaitMs);
+        for (int i = 0; i < section.listFaults; ++i)
+            crm.fault(section.listPath, 500, R"({"message":"Server busy"})");
+        workspace.view->searchBox()->setText(QStringLiteral("zq"));
+        // The failure is shown with Retry, not the last search's rows under the new text.
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.view->content()->objectName(), QStringLiteral("errorView"), networkWaitMs);
+        QVERIFY(workspace.view->cubit()->state().filteredRows.isEmpty());
+        crm.server.clearFaults();
+        click(workspace.view->content()->template findChild<QWidget *>(QStringLiteral("retryButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace.view->cubit()->state().isLoading &&
+                                     workspace.view->content()->objectName() != QLatin1String("errorView"),
+                                 networkWaitMs);
+        QCOMPARE(CrmTestServer::queryValue(crm.targets(section.listPath + QLatin1Char('?')).constLast(), "search"),
+                 QStringLiteral("zq"));
         return;
     }
     QCOMPARE(which, QStringLiteral("load more while search waits"));
@@ -132,7 +153,8 @@ void runListCase(CrmTestServer &crm, const Section &section, const QString &whic
 
 void addListCases() {
     QTest::addColumn<QString>("which");
-    for (const char *which : {"fits table", "fits grid", "failing first page", "load more while search waits"})
+    for (const char *which :
+         {"fits table", "fits grid", "failing first page", "failing search", "load more while search waits"})
         QTest::newRow(which) << QString::fromLatin1(which);
 }
 

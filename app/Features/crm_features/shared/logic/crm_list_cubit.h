@@ -103,7 +103,7 @@ public:
 
         const std::shared_ptr<ApiService> api = openCrmApi();
         if (!api) {
-            failPage(crmMissingSessionText);
+            failPage(crmMissingSessionText, page);
             co_return;
         }
         PageRequest query;
@@ -128,7 +128,7 @@ public:
             if (!self || this->isClosed() || request != requestCounter_)
                 co_return;
             if (const auto failure = outcome.failureText()) {
-                failPage(*failure);
+                failPage(*failure, page);
                 co_return;
             }
             answer = *outcome.value();
@@ -316,8 +316,14 @@ private:
         searchTimer_ = nullptr;
     }
 
-    void failPage(const QString &message) {
+    void failPage(const QString &message, int page) {
         State next = this->state();
+        // A first page that failed (a reload, a search, a chip) leaves no rows of the last query standing
+        // under the new one: the section shows the failure with Retry instead.
+        if (page == 1) {
+            next.allRows.clear();
+            next.filteredRows.clear();
+        }
         next.errorMessage = message;
         next.isLoading = false;
         next.isLoadingMore = false;
