@@ -461,6 +461,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!page->cubit()->state().isLeadsLoading, networkWaitMs);
         QVERIFY(page->cubit()->state().leads && page->cubit()->state().leads->isEmpty());
         QTRY_COMPARE(dialog->rowTitles(), QStringList());
+        // The failure says why, not "No leads found", and Retry searches the same text again.
+        QTRY_VERIFY(dialog->failure()->isVisible());
+        QVERIFY(!dialog->emptyLabel()->isVisible());
+        QVERIFY(!dialog->failure()->findChild<QLabel *>(QStringLiteral("leadSearchError"))->text().isEmpty());
+        crm_.server.clearFaults();
+        click(dialog->failure()->findChild<QAbstractButton *>(QStringLiteral("leadSearchRetry")));
+        clock.advance(std::chrono::milliseconds(400));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->cubit()->state().isLeadsLoading && !dialog->failure()->isVisible(),
+                                 networkWaitMs);
+        QCOMPARE(CrmTestServer::queryValue(crm_.targets(QStringLiteral("/api/leads?")).constLast(), "search"),
+                 QStringLiteral("Kar"));
     }
 
     // The picker lists the first leads, searches 400 ms after the last keystroke and stores the chosen id.

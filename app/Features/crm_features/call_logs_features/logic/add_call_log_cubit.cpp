@@ -87,7 +87,11 @@ QCoro::Task<void> AddCallLogCubit::fetchLeads(std::optional<QString> search) {
     emit(changed(state(), [](AddCallLogState &s) { s.isLeadsLoading = true; }));
     const std::shared_ptr<ApiService> api = openCrmApi();
     if (!api) {
-        emit(changed(state(), [](AddCallLogState &s) { s.isLeadsLoading = false; }));
+        emit(changed(state(), [](AddCallLogState &s) {
+            s.leads = QList<Lead>();
+            s.leadsError = crmMissingSessionText;
+            s.isLeadsLoading = false;
+        }));
         co_return;
     }
     QPointer<CubitBase> self(this);
@@ -102,6 +106,9 @@ QCoro::Task<void> AddCallLogCubit::fetchLeads(std::optional<QString> search) {
         // A failed search shows no leads rather than the previous search's under the new text.
         const LeadsResponse *answer = outcome.value();
         s.leads = answer ? answer->leads() : QList<Lead>();
+        s.leadsError = answer ? QString() : outcome.failureText().value_or(QString());
+        if (!answer && s.leadsError.isEmpty())
+            s.leadsError = crm::unknownErrorText;
         s.isLeadsLoading = false;
     }));
 }

@@ -23,6 +23,7 @@ struct AddCallLogState {
     std::optional<Json> callLogData; // the stored call log, key by key
     std::optional<QList<Lead>> leads;
     bool isLeadsLoading = false;
+    QString leadsError; // why the last lead search failed; empty: it did not
 };
 
 // The state holder of one call-log page: loads the empty form or a stored call log, searches leads for the

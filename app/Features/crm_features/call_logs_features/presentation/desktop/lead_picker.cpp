@@ -142,9 +142,27 @@ LeadSearchDialog::LeadSearchDialog(AddCallLogCubit *cubit, QWidget *parent) : QD
     empty->setAlignment(Qt::AlignCenter);
     empty->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(look.mutedText.name()));
     empty_ = empty;
+    // A failed search says why and searches again on Retry, rather than looking like no leads.
+    failure_ = new QWidget(resultsHolder);
+    failure_->setObjectName(QStringLiteral("leadSearchFailure"));
+    auto *failureColumn = new QVBoxLayout(failure_);
+    failureColumn->addStretch(1);
+    failureText_ = new QLabel(failure_);
+    failureText_->setObjectName(QStringLiteral("leadSearchError"));
+    failureText_->setTextFormat(Qt::PlainText);
+    failureText_->setWordWrap(true);
+    failureText_->setAlignment(Qt::AlignCenter);
+    failureText_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(crm_colors::red.name()));
+    failureColumn->addWidget(failureText_);
+    auto *retry = new QPushButton(QStringLiteral("Retry"), failure_);
+    retry->setObjectName(QStringLiteral("leadSearchRetry"));
+    connect(retry, &QPushButton::clicked, this, [this] { Q_EMIT searchEdited(search_->text()); });
+    failureColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failureColumn->addStretch(1);
     results_->addWidget(spinner_);
     results_->addWidget(list_);
     results_->addWidget(empty_);
+    results_->addWidget(failure_);
     column->addWidget(resultsHolder, 1);
     if (cubit_)
         connect(cubit_, &CubitBase::stateChanged, this, &LeadSearchDialog::render);
@@ -163,6 +181,11 @@ void LeadSearchDialog::render() {
     // The rows always follow the last answer, so no earlier search's lead can still be chosen.
     shown_ = leads;
     list_->clear();
+    if (!state.leadsError.isEmpty()) {
+        failureText_->setText(state.leadsError);
+        results_->setCurrentWidget(failure_);
+        return;
+    }
     if (leads.isEmpty()) {
         results_->setCurrentWidget(empty_);
         return;

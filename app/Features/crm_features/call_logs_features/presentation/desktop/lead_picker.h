@@ -48,6 +48,7 @@ public:
     QLineEdit *searchBox() const { return search_; }
     QListWidget *list() const { return list_; }
     QWidget *emptyLabel() const { return empty_; }
+    QWidget *failure() const { return failure_; }
     QWidget *spinner() const { return spinner_; }
     // The texts of the rows shown.
     QStringList rowTitles() const;
@@ -66,6 +67,8 @@ private:
     QStackedLayout *results_;
     QListWidget *list_;
     QWidget *empty_;
+    QWidget *failure_;
+    QLabel *failureText_;
     QWidget *spinner_;
     QList<Lead> shown_;
 };
