@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
+#include <QThread>
 
 #include <QCoroTask>
 
@@ -42,6 +44,29 @@ inline void await(QCoro::Task<void> task, int timeoutMs = 30000) {
             co_return true;
         }(std::move(task)),
         timeoutMs);
+}
+
+// Awaits a read on the worker, taking only the worker's hand-over from the loop: timers and animation frames
+// of the page are not part of a refresh, and would otherwise run inside its time (benchmarks).
+template <typename T>
+T awaitWorker(QCoro::Task<T> task) {
+    std::optional<T> out;
+    bool failed = false;
+    auto wait = [&out, &failed](QCoro::Task<T> work) -> QCoro::Task<void> {
+        try {
+            out.emplace(co_await std::move(work));
+        } catch (...) {
+            failed = true;
+        }
+    };
+    QCoro::Task<void> waiting = wait(std::move(task));
+    while (!out && !failed) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
+        QThread::yieldCurrentThread();
+    }
+    if (failed)
+        throw std::runtime_error("the worker's read failed");
+    return std::move(*out);
 }
 
 } // namespace task_test

@@ -15,6 +15,7 @@
 #include "core/utils/large_json.h"
 #include "core/utils/off_thread.h"
 #include "integration/crm_data/crm_test_server.h"
+#include "support/await_task.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,28 +64,7 @@ QByteArray answerBytes(CrmTestServer &server, const char *path) {
     return reply ? reply->body : QByteArray();
 }
 
-// Awaits a read on the worker, taking only the worker's hand-over from the loop: timers and animation frames
-// of the page are not part of a refresh, and would otherwise run inside its time.
-template <typename T>
-T awaitWorker(QCoro::Task<T> task) {
-    std::optional<T> out;
-    bool failed = false;
-    auto wait = [&out, &failed](QCoro::Task<T> work) -> QCoro::Task<void> {
-        try {
-            out.emplace(co_await std::move(work));
-        } catch (...) {
-            failed = true;
-        }
-    };
-    QCoro::Task<void> waiting = wait(std::move(task));
-    while (!out && !failed) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
-        QThread::yieldCurrentThread();
-    }
-    if (failed)
-        throw std::runtime_error("the worker's read failed");
-    return std::move(*out);
-}
+using task_test::awaitWorker;
 
 // The page's answer read from bytes on a worker, then handed to the holder; none when bytes is null.
 using BenchShow = void (*)(BenchPerformanceCubit &cubit, const QByteArray *bytes, double *workerMs);

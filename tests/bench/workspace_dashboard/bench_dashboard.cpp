@@ -21,6 +21,7 @@
 #include "core/utils/off_thread.h"
 #include "dashboard_feed.h"
 #include "dev_server.h"
+#include "support/await_task.h"
 #include "unit/server/test_support.h"
 
 #include <QApplication>
@@ -50,28 +51,7 @@ double medianOf(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Awaits a read on the worker, taking only the worker's hand-over from the loop: timers and animation frames
-// of the page are not part of a refresh, and would otherwise run inside its time.
-template <typename T>
-T awaitWorker(QCoro::Task<T> task) {
-    std::optional<T> out;
-    bool failed = false;
-    auto wait = [&out, &failed](QCoro::Task<T> work) -> QCoro::Task<void> {
-        try {
-            out.emplace(co_await std::move(work));
-        } catch (...) {
-            failed = true;
-        }
-    };
-    QCoro::Task<void> waiting = wait(std::move(task));
-    while (!out && !failed) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
-        QThread::yieldCurrentThread();
-    }
-    if (failed)
-        throw std::runtime_error("the worker's read failed");
-    return std::move(*out);
-}
+using task_test::awaitWorker;
 
 } // namespace
 
