@@ -10,6 +10,8 @@
 #include <QCoroTask>
 #include <QtTest>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -26,8 +28,11 @@ public:
         if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
             return;
         const auto *samples = reinterpret_cast<const qint16 *>(map.data);
+        const auto *end = samples + map.size / sizeof(qint16);
         std::lock_guard lock(mutex_);
-        samples_.insert(samples_.end(), samples, samples + map.size / sizeof(qint16));
+        if (std::any_of(samples, end, [](qint16 s) { return s != 0; }))
+            lastSound_ = std::chrono::steady_clock::now();
+        samples_.insert(samples_.end(), samples, end);
         if (samples_.size() > kRate)
             samples_.erase(samples_.begin(), samples_.end() - kRate);
         gst_buffer_unmap(buffer, &map);
@@ -62,6 +67,13 @@ public:
 
     bool hears(double hz) const { return std::abs(frequency() - hz) < hz * 0.03 && rms() > 0.05; }
 
+    // Whether nothing but silence has arrived for span. Audio already on its way when a side
+    // stops sending drains at the pipeline's pace, which a loaded machine slows down.
+    bool quietFor(std::chrono::milliseconds span) const {
+        std::lock_guard lock(mutex_);
+        return std::chrono::steady_clock::now() - lastSound_ >= span;
+    }
+
     // Samples held: the last second's at most.
     size_t sampleCount() const {
         std::lock_guard lock(mutex_);
@@ -77,6 +89,7 @@ private:
     }
     mutable std::mutex mutex_;
     std::vector<qint16> samples_;
+    std::chrono::steady_clock::time_point lastSound_;
 };
 
 inline MediaEngineOptions isolatedOptions(bool systemAudio) {

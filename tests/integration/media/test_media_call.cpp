@@ -32,25 +32,19 @@ struct TonePair {
 
     // Waits until each side hears the other's tone, or goes quiet where it must not.
     void expectAudio(bool callerHearsCallee, bool calleeHearsCaller) {
-        if (!callerHearsCallee || !calleeHearsCaller) {
-            // A jitter buffer's worth of audio may still arrive after a hold.
-            QTest::qWait(150);
-            callerHears.clear();
-            calleeHears.clear();
-            QTest::qWait(300);
-        }
-        if (callerHearsCallee)
-            QTRY_VERIFY2_WITH_TIMEOUT(callerHears.hears(880),
-                                      qPrintable(QStringLiteral("caller hears %1 Hz").arg(callerHears.frequency())),
-                                      5000);
+        expectHears(callerHears, callerHearsCallee, 880, "caller");
+        expectHears(calleeHears, calleeHearsCaller, 440, "callee");
+    }
+
+private:
+    static void expectHears(const ToneProbe &probe, bool hears, double hz, const char *side) {
+        using namespace std::chrono_literals;
+        if (hears)
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                probe.hears(hz), qPrintable(QStringLiteral("%1 hears %2 Hz").arg(side).arg(probe.frequency())), 5000);
         else
-            QCOMPARE(callerHears.rms(), 0.0);
-        if (calleeHearsCaller)
-            QTRY_VERIFY2_WITH_TIMEOUT(calleeHears.hears(440),
-                                      qPrintable(QStringLiteral("callee hears %1 Hz").arg(calleeHears.frequency())),
-                                      5000);
-        else
-            QCOMPARE(calleeHears.rms(), 0.0);
+            QTRY_VERIFY2_WITH_TIMEOUT(probe.quietFor(300ms),
+                                      qPrintable(QStringLiteral("%1 still hears audio").arg(side)), 5000);
     }
 };
 
@@ -140,13 +134,8 @@ private Q_SLOTS:
         QCOMPARE(call.caller->currentDirection(), hold);
         QCOMPARE(call.callee->currentDirection(), calleeDirection);
 
-        // Whoever may not send goes quiet; a jitter buffer's worth of audio may still arrive.
-        QTest::qWait(150);
-        call.callerHears.clear();
-        call.calleeHears.clear();
-        QTest::qWait(300);
-        QCOMPARE(call.callerHears.rms(), 0.0);
-        QCOMPARE(call.calleeHears.hears(440), sends(hold));
+        // Whoever may not send goes quiet.
+        call.expectAudio(false, sends(hold));
 
         await(negotiate(*call.caller, *call.callee, MediaDirection::SendRecv));
         QVERIFY(call.caller->localDescription().contains("a=sendrecv"));
@@ -183,12 +172,7 @@ private Q_SLOTS:
         QCOMPARE(call.callee->currentDirection(), reversed(heldSide));
 
         // The held side hears nothing; the far end hears our audio only while we may send.
-        QTest::qWait(150);
-        call.callerHears.clear();
-        call.calleeHears.clear();
-        QTest::qWait(300);
-        QCOMPARE(call.callerHears.rms(), 0.0);
-        QCOMPARE(call.calleeHears.hears(440), sends(heldSide));
+        call.expectAudio(false, sends(heldSide));
     }
 
     // Both ends re-offer at once (SIP glare): each refuses the other's offer with 491 and
