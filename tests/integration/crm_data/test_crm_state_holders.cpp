@@ -119,13 +119,20 @@ private Q_SLOTS:
         QCOMPARE(cubit->state().currentPage, 1);
     }
 
-    void aFailedPageKeepsTheRowsAndStopsPaging() {
+    // A failed later page keeps the rows and waits for its Retry: no further load-more asks behind it.
+    void aFailedPageKeepsTheRowsAndWaitsForRetry() {
         auto cubit = loadedList();
         crm_.fault(QStringLiteral("/api/contacts"), 500, "<html>down</html>", true);
         await(cubit->loadMoreLeads());
-        QCOMPARE(cubit->state().errorMessage, QStringLiteral("Unexpected error: Exception: Unexpected error occurred"));
+        QCOMPARE(cubit->state().loadMoreError,
+                 std::optional<QString>(QStringLiteral("Unexpected error: Exception: Unexpected error occurred")));
+        QVERIFY(cubit->state().errorMessage.isEmpty());
         QCOMPARE(cubit->state().allRows.size(), 20);
-        QVERIFY(!cubit->state().hasMoreData);
+        QVERIFY(cubit->state().hasMoreData);
+        QVERIFY(!cubit->canLoadMore());
+        await(cubit->retryLoadMore());
+        QVERIFY(!cubit->state().loadMoreError);
+        QCOMPARE(cubit->state().allRows.size(), 23);
     }
 
     void statusChipsSelectOneAtATime() {

@@ -348,13 +348,16 @@ private Q_SLOTS:
 
     void compactFirstPageThatFitsBringsTheNext_data() {
         QTest::addColumn<QString>("route");
-        QTest::newRow("missed") << "/missedCalls";
-        QTest::newRow("answered") << "/answeredCalls";
-        QTest::newRow("outbound") << "/outboundCalls";
-        QTest::newRow("outbound pop-up") << "popup";
+        QTest::addColumn<bool>("grown"); // opened at phone size, then made tall
+        QTest::newRow("missed") << "/missedCalls" << false;
+        QTest::newRow("answered") << "/answeredCalls" << false;
+        QTest::newRow("outbound") << "/outboundCalls" << false;
+        QTest::newRow("outbound pop-up") << "popup" << false;
+        QTest::newRow("answered, made tall") << "/answeredCalls" << true;
     }
     void compactFirstPageThatFitsBringsTheNext() {
         QFETCH(QString, route);
+        QFETCH(bool, grown);
         PlatformUtils::forceCompactScreens(true);
         const bool popup = route == u"popup";
         const QString endpoint = pagingCompactEndpointOf(route);
@@ -372,10 +375,15 @@ private Q_SLOTS:
             QTRY_VERIFY(CallListPopup::openOver(window.get()));
             screen = settled<OutboundCallsViewBody>(*window);
         } else {
-            window = compact(route, {400, tall});
+            window = compact(route, {400, grown ? 800 : tall});
             screen = settled<CompactCallListScreen>(*window);
         }
         QVERIFY(screen);
+        if (grown) {
+            QTRY_VERIFY(screen->rowsArea()->verticalScrollBar()->maximum() > 0);
+            QCOMPARE(requests(endpoint, 2), pageTwoBefore); // it scrolls: nothing more yet
+            window->resize(400, tall);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(requests(endpoint, 2), pageTwoBefore + 1, pagingWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen->rowWidgetCount() >= 50, pagingWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen->rowsArea()->verticalScrollBar()->maximum() > 0 &&

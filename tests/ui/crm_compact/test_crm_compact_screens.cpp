@@ -1,4 +1,5 @@
 #include "Features/crm_features/contacts_features/logic/add_contact_cubit.h"
+#include "Features/crm_features/contacts_features/logic/display_contacts_cubit.h"
 #include "Features/crm_features/contacts_features/presentation/mobile/mobile_contacts_page.h"
 #include "Features/crm_features/leads_features/presentation/mobile/mobile_leads_page.h"
 #include "Features/crm_features/shared/logic/crm_compact_rules.h"
@@ -9,6 +10,7 @@
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/tickets_features/logic/add_ticket_cubit.h"
+#include "Features/crm_features/tickets_features/logic/display_ticket_cubit.h"
 #include "Features/crm_features/tickets_features/presentation/mobile/edit_ticket_form.h"
 #include "Features/crm_features/tickets_features/presentation/mobile/mobile_tickets_page.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
@@ -392,6 +394,82 @@ private Q_SLOTS:
                      QStringLiteral("U"));
             QCOMPARE(list->header()->countText(), QStringLiteral("1 ") + text.section(QLatin1Char(' '), 1).toLower());
         }
+    }
+
+    // Paging of the compact contacts and tickets lists: a page 1 that fits the screen brings the rest, so does a
+    // screen made taller than page 1, and a next page that fails shows its failure with Retry under the cards.
+    void compactListPaging_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("which");
+        for (const char *route : {"/displayContacts", "/displayTickets"})
+            for (const char *which : {"fits", "grown tall", "failing next page"})
+                QTest::addRow("%s, %s", route + 8, which) << QString::fromLatin1(route) << QString::fromLatin1(which);
+    }
+    void compactListPaging() {
+        QFETCH(QString, route);
+        QFETCH(QString, which);
+        const bool tickets = route == QLatin1String("/displayTickets");
+        const QString path = tickets ? QStringLiteral("/api/tickets") : QStringLiteral("/api/contacts");
+        const int total = tickets ? 25 : 23;
+        auto pageTwoRequests = [&] {
+            int count = 0;
+            for (const auto &request : crm_.server.requests())
+                if (request.target.startsWith(path + QLatin1Char('?')) &&
+                    CrmTestServer::queryValue(request.target, "page") == QLatin1String("2"))
+                    ++count;
+            return count;
+        };
+        const int asked = pageTwoRequests();
+        CompactWindow screen(route, which == QLatin1String("fits") ? QSize(400, 8000) : QSize(400, 800));
+        QScrollArea *scroll = nullptr;
+        std::function<int()> rows;
+        std::function<bool()> settled;
+        if (tickets) {
+            auto *page = screen.top<MobileTicketsPage>();
+            QVERIFY(page);
+            scroll = page->list();
+            rows = [page] { return int(page->cubit()->state().filteredRows.size()); };
+            settled = [page] { return !page->cubit()->state().isLoading && !page->cubit()->state().isLoadingMore; };
+        } else {
+            auto *page = screen.top<MobileContactsPage>();
+            QVERIFY(page);
+            scroll = page->list()->list();
+            rows = [page] { return int(page->cubit()->state().filteredRows.size()); };
+            settled = [page] { return !page->cubit()->state().isLoading && !page->cubit()->state().isLoadingMore; };
+        }
+        auto endSettled = qScopeGuard([&] { (void)QTest::qWaitFor(settled, screen_test::networkWaitMs); });
+        if (which == QLatin1String("fits")) {
+            QTRY_COMPARE_WITH_TIMEOUT(rows(), total, screen_test::networkWaitMs);
+            QCOMPARE(pageTwoRequests(), asked + 1);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rows() > 0 && settled() && scroll->verticalScrollBar()->maximum() > 0,
+                                 screen_test::networkWaitMs);
+        QCOMPARE(rows(), 20);
+        if (which == QLatin1String("grown tall")) {
+            screen.window.resize(400, 8000);
+            QTRY_COMPARE_WITH_TIMEOUT(rows(), total, screen_test::networkWaitMs);
+            QCOMPARE(pageTwoRequests(), asked + 1);
+            return;
+        }
+        crm_.fault(path, 500, "<html>down</html>", true);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QWidget *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failed = scroll->widget()->findChild<QWidget *>(QStringLiteral("loadMoreFailed"))),
+                                 screen_test::networkWaitMs);
+        QCOMPARE(failed->findChild<QLabel *>(QStringLiteral("loadMoreFailedMessage"))->text(),
+                 QStringLiteral("Unexpected error: Exception: Unexpected error occurred"));
+        QCOMPARE(rows(), 20); // the cards stay
+        QVERIFY(!scroll->widget()->findChild<QWidget *>(QStringLiteral("crmLoadMoreFooter")));
+        QCOMPARE(pageTwoRequests(), asked + 1);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() - 1);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        QCOMPARE(pageTwoRequests(), asked + 1);
+        press(failed->findChild<QAbstractButton *>(QStringLiteral("loadMoreRetry")));
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), total, screen_test::networkWaitMs);
+        QCOMPARE(pageTwoRequests(), asked + 2);
+        QTRY_VERIFY(!scroll->widget()->findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
     }
 
     void contactDetailsActions() {

@@ -19,6 +19,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/run_detached.h"
 #include "integration/crm_data/crm_test_server.h"
 
 #include "support/screen_test.h"
@@ -83,11 +84,70 @@ struct Section {
     int total;        // rows the server holds
 };
 
-// One case of a list section: "fits table", "fits grid", "failing first page", "failing search" or "load more
-// while search waits".
+// How many times page of the list at path was asked for.
+int pageRequests(const CrmTestServer &crm, const QString &path, int page) {
+    int count = 0;
+    for (const QString &target : crm.targets(path + QLatin1Char('?')))
+        count += CrmTestServer::queryValue(target, "page") == QString::number(page) ? 1 : 0;
+    return count;
+}
+
+// One case of a list section: "fits table", "fits grid", "grown tall", "failing first page", "failing next
+// page", "failing search" or "load more while search waits".
 template <typename View>
 void runListCase(CrmTestServer &crm, const Section &section, const QString &which) {
     const QString everything = QStringLiteral("%1 %2 found").arg(section.total).arg(section.noun);
+    if (which == QLatin1String("grown tall")) {
+        // Page 1 scrolls in the usual window; made so tall that it no longer does, the rest comes by itself.
+        ListWindow<View> workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace.view->cubit()->state().isLoading &&
+                                     !workspace.view->cubit()->state().filteredRows.isEmpty(),
+                                 networkWaitMs);
+        QTRY_VERIFY(workspace.bar()->maximum() > 0);
+        const int asked = pageRequests(crm, section.listPath, 2);
+        QVERIFY(workspace.count() != everything);
+        workspace.window.resize(1280, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.count(), everything, networkWaitMs);
+        QCOMPARE(pageRequests(crm, section.listPath, 2), asked + 1);
+        return;
+    }
+    if (which == QLatin1String("failing next page")) {
+        ListWindow<View> workspace;
+        const auto &state = workspace.view->cubit()->state();
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isLoading && !state.filteredRows.isEmpty(), networkWaitMs);
+        QTRY_VERIFY(workspace.bar()->maximum() > 0);
+        const QString firstPage = workspace.count();
+        const int asked = pageRequests(crm, section.listPath, 2);
+        crm.fault(section.listPath, 500, "<html>down</html>", true);
+        workspace.bar()->setValue(workspace.bar()->maximum());
+        // The failure stands where the loading footer stood, under the rows, with Retry.
+        QWidget *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (failed = workspace.view->content()->template findChild<QWidget *>(QStringLiteral("loadMoreFailed"))),
+            networkWaitMs);
+        QCOMPARE(failed->template findChild<QLabel *>(QStringLiteral("loadMoreFailedMessage"))->text(),
+                 QStringLiteral("Unexpected error: Exception: Unexpected error occurred"));
+        QCOMPARE(failed->template findChild<QLabel *>(QStringLiteral("loadMoreFailedMessage"))->textFormat(),
+                 Qt::PlainText);
+        QVERIFY(!workspace.view->content()->template findChild<QWidget *>(QStringLiteral("loadingMore")));
+        QCOMPARE(workspace.count(), firstPage); // the rows stay
+        QCOMPARE(pageRequests(crm, section.listPath, 2), asked + 1);
+        // Another change of the list (its chips again) leaves the failure shown; scrolling at the end does not
+        // ask again behind it.
+        runDetached(workspace.view->cubit()->fetchStatuses());
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isLoadingStatuses, networkWaitMs);
+        workspace.bar()->setValue(workspace.bar()->maximum() - 1);
+        workspace.bar()->setValue(workspace.bar()->maximum());
+        QCoreApplication::processEvents();
+        QCOMPARE(pageRequests(crm, section.listPath, 2), asked + 1);
+        failed = workspace.view->content()->template findChild<QWidget *>(QStringLiteral("loadMoreFailed"));
+        QVERIFY(failed);
+        click(failed->template findChild<QWidget *>(QStringLiteral("loadMoreRetry")));
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.count(), everything, networkWaitMs);
+        QCOMPARE(pageRequests(crm, section.listPath, 2), asked + 2);
+        QTRY_VERIFY(!workspace.view->content()->template findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
+        return;
+    }
     if (which.startsWith(QLatin1String("fits"))) {
         // So tall that the first page leaves nothing to scroll: every row comes without scrolling.
         ListWindow<View> workspace({1280, 5000});
@@ -153,8 +213,8 @@ void runListCase(CrmTestServer &crm, const Section &section, const QString &whic
 
 void addListCases() {
     QTest::addColumn<QString>("which");
-    for (const char *which :
-         {"fits table", "fits grid", "failing first page", "failing search", "load more while search waits"})
+    for (const char *which : {"fits table", "fits grid", "grown tall", "failing first page", "failing next page",
+                              "failing search", "load more while search waits"})
         QTest::newRow(which) << QString::fromLatin1(which);
 }
 
@@ -260,6 +320,38 @@ private Q_SLOTS:
         QFETCH(QString, which);
         runListCase<WindowsCallLogsView>(crm_, {QStringLiteral("/api/calllogs"), 2, QStringLiteral("call logs"), 25},
                                          which);
+    }
+
+    // A view so tall that six pages leave nothing to scroll keeps asking: the only end of filling is rows that
+    // scroll (or a page that brings none), never a count of pages. Every page answers 20 rows and promises more.
+    void aTallViewFillsPastAnyCountOfPages() {
+        DevJson rows = DevJson::array();
+        for (int i = 0; i < 20; ++i)
+            rows.push_back(DevJson{
+                {"id", 7000 + i},
+                {"full_name", "Filler " + std::to_string(i)},
+                {"first_name", "Filler"},
+                {"last_name", std::to_string(i)},
+                {"index_fields",
+                 DevJson::array(
+                     {DevJson{{"key", "full_name"}, {"label", "Name"}, {"value", "Filler " + std::to_string(i)}}})}});
+        DevJson page{{"current_page", 1}, {"last_page", 1}, {"next_page_url", "/api/contacts?page=2"}, {"data", rows}};
+        DevFault endless;
+        endless.tenant = QStringLiteral("acme");
+        endless.path = QStringLiteral("/api/contacts");
+        endless.status = 200;
+        endless.body = QByteArray::fromStdString(DevJson{{"status", true}, {"data", DevJson::array({page})}}.dump());
+        endless.count = -1;
+        crm_.server.addFault(endless);
+        ListWindow<WindowsContactsView> workspace({1280, 12000});
+        const auto &state = workspace.view->cubit()->state();
+        QTRY_VERIFY_WITH_TIMEOUT(state.filteredRows.size() > 120, networkWaitMs); // more than page 1 and 5 more
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.bar()->maximum() > 0 && !state.isLoadingMore, networkWaitMs);
+        // Once the rows scroll, filling has ended.
+        const qsizetype filled = state.filteredRows.size();
+        QCoreApplication::processEvents();
+        QCOMPARE(state.filteredRows.size(), filled);
+        QVERIFY(!state.isLoadingMore);
     }
 
     // A server status named with "&" reads as named on its chip: the "&" marks no keyboard shortcut.

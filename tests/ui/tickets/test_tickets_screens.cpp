@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <QtTest>
@@ -186,6 +188,57 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(workspace.view->countLabel()->text(), QStringLiteral("25 tickets found"),
                                   networkWaitMs);
         QVERIFY(!workspace.view->cubit()->state().hasMoreData);
+    }
+
+    // A page 1 that scrolls, then a window made so tall that it no longer does, brings page 2 by itself. A next
+    // page that fails shows its failure with Retry under the rows, and only Retry asks for it again.
+    void tablePaging_data() {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("grown tall") << false;
+        QTest::newRow("failing next page") << true;
+    }
+    void tablePaging() {
+        QFETCH(bool, failing);
+        auto pageTwoRequests = [this] {
+            int count = 0;
+            for (const QString &target : crm_.targets(QStringLiteral("/api/tickets?")))
+                count += CrmTestServer::queryValue(target, "page") == QLatin1String("2") ? 1 : 0;
+            return count;
+        };
+        TicketsWindow workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
+        QScrollBar *bar = workspace.view->tableScroll()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("20 tickets found"));
+        const int asked = pageTwoRequests();
+        if (!failing) {
+            workspace.window.resize(1280, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(workspace.view->countLabel()->text(), QStringLiteral("25 tickets found"),
+                                      networkWaitMs);
+            QCOMPARE(pageTwoRequests(), asked + 1);
+            return;
+        }
+        crm_.fault(QStringLiteral("/api/tickets"), 500, "<html>down</html>", true);
+        bar->setValue(bar->maximum());
+        QWidget *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (failed = workspace.find<TicketTableView>()
+                          ? workspace.find<TicketTableView>()->findChild<QWidget *>(QStringLiteral("loadMoreFailed"))
+                          : nullptr),
+            networkWaitMs);
+        QCOMPARE(failed->findChild<QLabel *>(QStringLiteral("loadMoreFailedMessage"))->text(),
+                 QStringLiteral("Unexpected error: Exception: Unexpected error occurred"));
+        QCOMPARE(workspace.find<TicketTableView>()->rowCount(), 20); // the rows stay
+        QCOMPARE(pageTwoRequests(), asked + 1);
+        bar->setValue(bar->maximum() - 1);
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        QCOMPARE(pageTwoRequests(), asked + 1);
+        click(failed->findChild<QWidget *>(QStringLiteral("loadMoreRetry")));
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.view->countLabel()->text(), QStringLiteral("25 tickets found"),
+                                  networkWaitMs);
+        QCOMPARE(pageTwoRequests(), asked + 2);
+        QVERIFY(!workspace.find<TicketTableView>()->findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
     }
 
     void rowWithoutIdOffersNoDelete() {

@@ -46,6 +46,8 @@ struct CrmListState {
     QList<int64_t> selectedStatusIds; // never more than one
     QString searchQuery;              // as typed
     QString errorMessage;
+    // A later page failed: the rows stay, and the list offers that page again (Retry) instead of ending there.
+    std::optional<QString> loadMoreError;
 };
 
 // What a list needs from its repository, each over the ApiService of one operation.
@@ -92,6 +94,7 @@ public:
         const quint64 request = ++requestCounter_;
         State starting = this->state();
         starting.errorMessage.clear();
+        starting.loadMoreError.reset();
         if (page == 1) {
             starting.isLoading = true;
             starting.isLoadingMore = false;
@@ -151,14 +154,17 @@ public:
         next.currentPage = paging.currentPage;
         next.hasMoreData = paging.hasMoreData;
         next.errorMessage.clear();
+        next.loadMoreError.reset();
         this->emit(std::move(next));
     }
 
     // Whether loadMore would ask for the next page now. Not while a search waits for quiet: the typed text is
-    // already the state's, so the next page would be of the new search, appended to the old one's rows.
+    // already the state's, so the next page would be of the new search, appended to the old one's rows. Not
+    // while a failed next page is shown: its Retry asks again (retryLoadMore), not every scroll at the end.
     bool canLoadMore() const {
         const State &now = this->state();
-        return !this->isClosed() && !now.isLoadingMore && !now.isLoading && now.hasMoreData && !searchPending();
+        return !this->isClosed() && !now.isLoadingMore && !now.isLoading && now.hasMoreData && !now.loadMoreError &&
+               !searchPending();
     }
 
     // Whether typed text waits for its search to start.
@@ -168,6 +174,14 @@ public:
         if (!canLoadMore())
             co_return;
         co_await fetchPage(int(this->state().currentPage + 1));
+    }
+
+    // Asks again for the next page that failed.
+    QCoro::Task<void> retryLoadMore() {
+        const State &now = this->state();
+        if (this->isClosed() || !now.loadMoreError || now.isLoading || now.isLoadingMore || searchPending())
+            co_return;
+        co_await fetchPage(int(now.currentPage + 1));
     }
 
     void search(const QString &text) {
@@ -318,15 +332,20 @@ private:
 
     void failPage(const QString &message, int page) {
         State next = this->state();
-        // A first page that failed (a reload, a search, a chip) leaves no rows of the last query standing
-        // under the new one: the section shows the failure with Retry instead.
-        if (page == 1) {
-            next.allRows.clear();
-            next.filteredRows.clear();
-        }
-        next.errorMessage = message;
         next.isLoading = false;
         next.isLoadingMore = false;
+        // A later page that failed under rows keeps them and waits for its Retry: ending the list there would
+        // leave the rest of the server's rows out of reach without a word.
+        if (page > 1 && !next.allRows.isEmpty()) {
+            next.loadMoreError = message;
+            this->emit(std::move(next));
+            return;
+        }
+        // A first page that failed (a reload, a search, a chip) leaves no rows of the last query standing
+        // under the new one: the section shows the failure with Retry instead.
+        next.allRows.clear();
+        next.filteredRows.clear();
+        next.errorMessage = message;
         next.hasMoreData = false;
         this->emit(std::move(next));
     }

@@ -2,10 +2,10 @@
 
 #include "Features/agent_status/presentation/busy_spinner.h"
 #include "Features/agent_status/presentation/phone_panel_outlines.h"
-#include "Features/crm_features/shared/presentation/call_list_fill.h"
 #include "Features/crm_features/shared/presentation/call_list_state_views.h"
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/date_range_filter.h"
+#include "Features/crm_features/shared/presentation/list_filler.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/line_icon.h"
@@ -121,7 +121,7 @@ void CallListPage::start() {
     connect(rows_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
     connect(model_, &CallListModel::summaryChanged, this, [this] { render(); });
     render();
-    new CallListFiller(model_, rows_, this);
+    ListFiller::forCallList(model_, rows_, this);
 }
 
 QHBoxLayout *CallListPage::columnsLayout(QWidget *row) const {

@@ -79,7 +79,7 @@ private:
 };
 
 // In place of the loading footer after a next page failed: the rows stay above it, and Retry asks for that
-// page again.
+// page again. Every paged list shows this one, the CRM lists too (crm_section::loadMoreFailure).
 class LoadMoreFailedView : public QWidget {
 public:
     LoadMoreFailedView(const QString &message, std::function<void()> onRetry, QWidget *parent = nullptr);

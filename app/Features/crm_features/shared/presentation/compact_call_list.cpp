@@ -2,12 +2,12 @@
 
 #include "Features/agent_status/presentation/phone_panel_outlines.h"
 #include "Features/crm_features/shared/logic/call_workbooks.h"
-#include "Features/crm_features/shared/presentation/call_list_fill.h"
 #include "Features/crm_features/shared/presentation/call_list_state_views.h"
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/creative_date_range_picker.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/list_filler.h"
 #include "core/services/excel_export_service.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/clock.h"
@@ -259,7 +259,7 @@ void CompactCallListScreen::attachPaging() {
         if (bar->maximum() > 0 && value >= bar->maximum() - loadMoreDistance)
             model_->loadMore();
     });
-    new CallListFiller(model_, rowsArea_, this, [this] { return rowsFit(); });
+    ListFiller::forCallList(model_, rowsArea_, this, [this] { return rowsFit(); });
 }
 
 // The rows' layout as it stands, before the scroll area has caught up with it: the height the rows need

@@ -4,10 +4,10 @@
 #include "Features/crm_features/shared/presentation/crm_detail_scaffold.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/crm_features/shared/presentation/list_filler.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 CompactCrmList::CompactCrmList(const crm_compact::Palette &palette, Binding binding, QWidget *parent)
@@ -30,12 +30,23 @@ CompactCrmList::CompactCrmList(const crm_compact::Palette &palette, Binding bind
     column->addWidget(list_, 1);
     list_->setIndicatorColor(palette.primary);
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &CompactCrmList::onScroll);
+    ListFiller::Hooks fill;
+    fill.canLoad = [this] {
+        return kind_ == QLatin1String("cards") && !model_.isLoading && !model_.isLoadingMore && model_.hasMoreData &&
+               !model_.loadMoreError && (!binding_.canLoadMore || binding_.canLoadMore());
+    };
+    fill.rowCount = [this] { return int(model_.cards.size()); };
+    fill.loadMore = [this] {
+        if (binding_.loadMore)
+            binding_.loadMore();
+    };
+    filler_ = new ListFiller(list_, this, std::move(fill));
 }
 
 void CompactCrmList::show(const Model &model) {
     model_ = model;
     if (model.isLoading)
-        fill_.restart();
+        filler_->restart();
     header_->show(int(model.cards.size()), model.isLoading, model.canAdd);
     if (!model.isLoading)
         list_->reloadFinished();
@@ -52,7 +63,8 @@ void CompactCrmList::show(const Model &model) {
     else
         kind = QStringLiteral("empty");
     const QString key = kind + QChar(0x1F) + model.cardsKey + QChar(0x1F) + model.errorMessage + QChar(0x1F) +
-                        QString::number(model.filtered) + QString::number(model.isLoadingMore);
+                        QString::number(model.filtered) + QString::number(model.isLoadingMore) + QChar(0x1F) +
+                        model.loadMoreError.value_or(QStringLiteral("\x01"));
     if (key == shown_)
         return;
     const bool grew = kind_ == QLatin1String("cards") && kind == kind_ && model.cards.size() >= cards().size();
@@ -77,7 +89,9 @@ void CompactCrmList::show(const Model &model) {
             widget->setProperty("cardKey", card.key);
             column->addWidget(widget);
         }
-        if (model.isLoadingMore)
+        if (model.loadMoreError)
+            column->addWidget(crm_section::loadMoreFailure(model.loadMoreError, binding_.retryLoadMore));
+        else if (model.isLoadingMore)
             column->addWidget(crm_compact::loadMoreFooter(palette_, view));
         column->addStretch(1);
     }
@@ -88,17 +102,7 @@ void CompactCrmList::show(const Model &model) {
     });
 }
 
-void CompactCrmList::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    QTimer::singleShot(0, this, &CompactCrmList::fillView); // a taller list may leave nothing to scroll
-}
-
-void CompactCrmList::fillView() {
-    fill_.fill(list_,
-               isVisible() && kind_ == QLatin1String("cards") && !model_.isLoading && !model_.isLoadingMore &&
-                   model_.hasMoreData,
-               binding_.loadMore);
-}
+void CompactCrmList::fillView() { filler_->schedule(); }
 
 QList<crm_compact::ListCard *> CompactCrmList::cards() const {
     QWidget *content = list_->widget();
@@ -113,7 +117,8 @@ crm_compact::ListCard *CompactCrmList::card(const QString &key) const {
 }
 
 void CompactCrmList::onScroll() {
-    if (placing_ || model_.isLoading || model_.isLoadingMore || !model_.hasMoreData)
+    // A failed next page is asked for again by its Retry, not by every scroll step at the end.
+    if (placing_ || model_.isLoading || model_.isLoadingMore || !model_.hasMoreData || model_.loadMoreError)
         return;
     if (crm_section::nearListEnd(list_))
         binding_.loadMore();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ListFiller;
 class QLineEdit;
 
 // The body of a compact CRM list page: hero header, search, status chips and the cards, with pull to
@@ -23,6 +24,8 @@ public:
         QString filteredMessage;
         std::function<void()> refresh;
         std::function<void()> loadMore;
+        std::function<void()> retryLoadMore; // the failed next page again
+        std::function<bool()> canLoadMore;   // whether loadMore would ask now (none: the model alone decides)
         std::function<void(const QString &)> search;
         std::function<void()> resetSearch;
         crm_compact::StatusFilters::Actions filters;
@@ -37,6 +40,7 @@ public:
         bool isLoading = false;
         bool isLoadingMore = false;
         bool hasMoreData = false;
+        std::optional<QString> loadMoreError; // a next page failed: the cards stay, with its Retry
         QString errorMessage;
         bool filtered = false; // a search text or a status is in effect
         bool canAdd = false;
@@ -60,9 +64,6 @@ public:
     QList<crm_compact::ListCard *> cards() const;
     crm_compact::ListCard *card(const QString &key) const;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void onScroll();
     void fillView();
@@ -77,7 +78,7 @@ private:
     QString kind_;
     QString shown_;
     bool placing_ = false;
-    crm_section::ListFill fill_;
+    ListFiller *filler_ = nullptr;
 };
 
 // What tells the cards of one CRM entity apart.
@@ -106,6 +107,11 @@ void bindListActions(CompactCrmList::Binding &binding, ListCubit *list) {
     binding.loadMore = [cubit] {
         if (cubit)
             runDetached(cubit->loadMore());
+    };
+    binding.canLoadMore = [cubit] { return cubit && cubit->canLoadMore(); };
+    binding.retryLoadMore = [cubit] {
+        if (cubit)
+            runDetached(cubit->retryLoadMore());
     };
     binding.search = [cubit](const QString &text) {
         if (cubit)
@@ -137,6 +143,7 @@ CompactCrmList::Model listModelOf(const ListState &state, bool canAdd) {
     model.isLoading = state.isLoading || (!state.response && state.errorMessage.isEmpty());
     model.isLoadingMore = state.isLoadingMore;
     model.hasMoreData = state.hasMoreData;
+    model.loadMoreError = state.loadMoreError;
     model.errorMessage = state.errorMessage;
     model.filtered = !state.searchQuery.isEmpty() || !state.selectedStatusIds.isEmpty();
     model.canAdd = canAdd;

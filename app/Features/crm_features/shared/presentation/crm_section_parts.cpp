@@ -1,6 +1,7 @@
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
 
 #include "Features/crm_features/shared/data/crm_repo_support.h"
+#include "Features/crm_features/shared/presentation/call_list_state_views.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
@@ -129,11 +130,11 @@ void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *plac
     });
 }
 
-void ListFill::fill(const QScrollArea *scroll, bool canLoad, const std::function<void()> &more) {
-    if (!canLoad || pages_ >= maxPages || !scroll->widget() || scroll->verticalScrollBar()->maximum() > 0)
-        return;
-    ++pages_;
-    more();
+QWidget *loadMoreFailure(const std::optional<QString> &failure, std::function<void()> retry) {
+    if (!failure)
+        return nullptr;
+    return new call_list_views::LoadMoreFailedView(
+        failure->isEmpty() ? QStringLiteral("Unknown error occurred") : *failure, std::move(retry));
 }
 
 void placeHiddenNumberCall(const QString &number, const QString &name) { dialpadService().requestCall(number, name); }

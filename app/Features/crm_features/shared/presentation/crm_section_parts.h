@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Features/crm_features/shared/presentation/crm_icons.h"
+#include "core/utils/run_detached.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -39,22 +41,18 @@ QWidget *emptyState(CrmIcon icon, const QString &title, const QString &hint, QWi
 void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *placing, QWidget *owner,
                   std::function<void()> placed = {});
 
-// Rows that fit without a scroll bar leave the agent nothing to scroll, and only scrolling asks for more: so
-// once rows are placed (and when the list grows taller) a section asks for the next page itself while more
-// data exists and nothing scrolls. A bounded number of pages per first page, against a server that keeps
-// promising more and sending nothing.
-class ListFill {
-public:
-    static constexpr int maxPages = 5;
-
-    // A new first page: it may ask again.
-    void restart() { pages_ = 0; }
-    // Runs more when canLoad holds, scroll has nothing to scroll and fewer than maxPages were asked for.
-    void fill(const QScrollArea *scroll, bool canLoad, const std::function<void()> &more);
-
-private:
-    int pages_ = 0;
-};
+// In place of a list's loading footer after its next page failed: the failure's text and Retry, the view every
+// paged list shows (call_list_views::LoadMoreFailedView). None while no next page failed.
+QWidget *loadMoreFailure(const std::optional<QString> &failure, std::function<void()> retry);
+// The same for a list state holder (a CrmListCubit): Retry asks for the failed page again.
+template <typename ListCubit>
+QWidget *loadMoreFailure(ListCubit *list) {
+    QPointer<ListCubit> cubit(list);
+    return loadMoreFailure(list->state().loadMoreError, [cubit] {
+        if (cubit)
+            runDetached(cubit->retryLoadMore());
+    });
+}
 
 // Asks the dial panel to call number at once, with name as the shown name of that call alone. The
 // panel's dial rule decides: it refuses while a call is live, and says why in its own bar.

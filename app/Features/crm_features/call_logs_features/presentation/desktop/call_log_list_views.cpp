@@ -109,7 +109,7 @@ QWidget *callLogCard(const CallLog &row, const CallLogRowActions &actions, QWidg
 } // namespace
 
 CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowActions &actions, bool loadingMore,
-                                   QWidget *parent)
+                                   QWidget *failed, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("callLogTable"));
     const WorkspaceLook look = callLogLook();
@@ -188,7 +188,9 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         column->addWidget(line);
         rows_ << line;
     }
-    if (loadingMore)
+    if (failed)
+        column->addWidget(failed);
+    else if (loadingMore)
         column->addWidget(crm_list::smallSpinner(this));
     column->addStretch(1);
 }
@@ -202,7 +204,7 @@ QStringList CallLogTableView::rowTexts(int row) const {
 }
 
 CallLogGridView::CallLogGridView(const QList<CallLog> &rows, const CallLogRowActions &actions, bool loadingMore,
-                                 QWidget *parent)
+                                 QWidget *failed, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("callLogGrid"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -210,8 +212,12 @@ CallLogGridView::CallLogGridView(const QList<CallLog> &rows, const CallLogRowAct
     setSizePolicy(policy);
     for (const CallLog &row : rows)
         cards_ << callLogCard(row, actions, this);
-    if (loadingMore)
-        spinner_ = crm_list::smallSpinner(this);
+    if (failed) {
+        footer_ = failed;
+        failed->setParent(this);
+    } else if (loadingMore) {
+        footer_ = crm_list::smallSpinner(this);
+    }
 }
 
 int CallLogGridView::columnsFor(int width) const {
@@ -221,7 +227,7 @@ int CallLogGridView::columnsFor(int width) const {
 int CallLogGridView::heightForWidth(int width) const {
     const int columns = columnsFor(width);
     const int cardHeight = int(((width - gap * (columns - 1)) / columns) / callLogCardRatio);
-    const int cells = int(cards_.size()) + (spinner_ ? 1 : 0);
+    const int cells = int(cards_.size()) + (footer_ ? 1 : 0);
     const int lines = (cells + columns - 1) / columns;
     return lines == 0 ? 0 : lines * cardHeight + (lines - 1) * gap;
 }
@@ -234,8 +240,8 @@ void CallLogGridView::resizeEvent(QResizeEvent *event) {
     const int cardHeight = int(cardWidth / callLogCardRatio);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QList<QWidget *> cells = cards_;
-    if (spinner_)
-        cells << spinner_;
+    if (footer_)
+        cells << footer_;
     for (qsizetype i = 0; i < cells.size(); ++i) {
         const int x = int(i % columns) * (cardWidth + gap);
         cells.at(i)->setGeometry(rtl ? width - x - cardWidth : x, int(i / columns) * (cardHeight + gap), cardWidth,

@@ -21,7 +21,7 @@ struct CallLogRowActions {
 // without a label), each row with its own fields under them, the actions in a 140 px column.
 class CallLogTableView : public QWidget {
 public:
-    CallLogTableView(const QList<CallLog> &rows, const CallLogRowActions &actions, bool loadingMore,
+    CallLogTableView(const QList<CallLog> &rows, const CallLogRowActions &actions, bool loadingMore, QWidget *failed,
                      QWidget *parent = nullptr);
 
     QStringList columnTitles() const { return titles_; }
@@ -39,7 +39,7 @@ public:
     static constexpr int maxCardWidth = 320;
     static constexpr int gap = 16;
 
-    CallLogGridView(const QList<CallLog> &rows, const CallLogRowActions &actions, bool loadingMore,
+    CallLogGridView(const QList<CallLog> &rows, const CallLogRowActions &actions, bool loadingMore, QWidget *failed,
                     QWidget *parent = nullptr);
 
     bool hasHeightForWidth() const override { return true; }
@@ -55,5 +55,5 @@ private:
     int columnsFor(int width) const;
 
     QList<QWidget *> cards_;
-    QWidget *spinner_ = nullptr;
+    QWidget *footer_ = nullptr; // the spinner or the failed next page, in the cell after the cards
 };

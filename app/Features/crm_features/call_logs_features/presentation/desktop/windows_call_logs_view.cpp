@@ -9,6 +9,7 @@
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/crm_features/shared/presentation/list_filler.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/platform/sip_service_factory.h"
@@ -34,6 +35,7 @@ struct WindowsCallLogsView::Shown {
     enum class Kind { none, loading, empty, error, rows } kind = Kind::none;
     QList<CallLog> rows;
     bool loadingMore = false;
+    std::optional<QString> loadMoreError;
     bool grid = false;
     bool canEdit = false;
     bool canDelete = false;
@@ -82,6 +84,13 @@ WindowsCallLogsView::WindowsCallLogsView(QWidget *parent)
     column->addWidget(scroll_, 1);
     modes_->addWidget(list_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &WindowsCallLogsView::onScroll);
+    ListFiller::Hooks fill;
+    fill.canLoad = [this] {
+        return mode_ == PageMode::list && shown_->kind == Shown::Kind::rows && cubit_->canLoadMore();
+    };
+    fill.rowCount = [this] { return int(cubit_->state().filteredRows.size()); };
+    fill.loadMore = [this] { runDetached(cubit_->loadMore()); };
+    filler_ = new ListFiller(scroll_, this, std::move(fill));
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsCallLogsView::render);
     render();
 }
@@ -100,13 +109,11 @@ void WindowsCallLogsView::showEvent(QShowEvent *event) {
     // again (a page over the section went), it takes what arrived while it was hidden.
     QTimer::singleShot(0, this, &WindowsCallLogsView::takeHandoff);
     render();
-    QTimer::singleShot(0, this, &WindowsCallLogsView::fillView); // once laid out
 }
 
 void WindowsCallLogsView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     bar_->raise();
-    QTimer::singleShot(0, this, &WindowsCallLogsView::fillView); // a taller list may leave nothing to scroll
 }
 
 bool WindowsCallLogsView::hasPermission(const QString &name) const { return crm_page::hasPermission(this, name); }
@@ -151,7 +158,7 @@ void WindowsCallLogsView::setGrid(bool grid) {
 void WindowsCallLogsView::render() {
     const DisplayCallLogState &state = cubit_->state();
     if (state.isLoading)
-        fill_.restart();
+        filler_->restart();
     count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" call logs found"));
     addButton_->setVisible(hasPermission(QStringLiteral("calllogs.create")));
     crm_section::paintToggle(tableToggle_, !grid_, callLogsAccent);
@@ -199,6 +206,7 @@ void WindowsCallLogsView::renderContent() {
         next.kind = Kind::rows;
         next.rows = state.filteredRows;
         next.loadingMore = state.isLoadingMore;
+        next.loadMoreError = state.loadMoreError;
     }
     if (next == *shown_)
         return;
@@ -249,11 +257,12 @@ void WindowsCallLogsView::renderContent() {
             auto *holder = new QWidget;
             auto *column = new QVBoxLayout(holder);
             column->setContentsMargins(0, 0, 0, 24);
-            column->addWidget(new CallLogGridView(next.rows, actions, next.loadingMore, holder));
+            column->addWidget(new CallLogGridView(next.rows, actions, next.loadingMore,
+                                                  crm_section::loadMoreFailure(cubit_), holder));
             column->addStretch(1);
             view = holder;
         } else {
-            view = new CallLogTableView(next.rows, actions, next.loadingMore);
+            view = new CallLogTableView(next.rows, actions, next.loadingMore, crm_section::loadMoreFailure(cubit_));
         }
         break;
     }
@@ -265,11 +274,7 @@ void WindowsCallLogsView::renderContent() {
     });
 }
 
-void WindowsCallLogsView::fillView() {
-    fill_.fill(scroll_,
-               mode_ == PageMode::list && isVisible() && shown_->kind == Shown::Kind::rows && cubit_->canLoadMore(),
-               [this] { runDetached(cubit_->loadMore()); });
-}
+void WindowsCallLogsView::fillView() { filler_->schedule(); }
 
 QWidget *WindowsCallLogsView::emptyState() {
     CrmFilledButton *add = nullptr;
@@ -340,7 +345,7 @@ void WindowsCallLogsView::backToList(bool reload) {
     if (reload)
         runDetached(cubit_->fetchPage(1));
     else // rows that arrived behind the page
-        QTimer::singleShot(0, this, &WindowsCallLogsView::fillView);
+        fillView();
     if (keepingForm_) {
         keepingForm_ = false;
         takeHandoff();

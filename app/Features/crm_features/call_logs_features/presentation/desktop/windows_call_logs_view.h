@@ -14,6 +14,7 @@
 
 class ContactStatusChips;
 class CrmFloatingBar;
+class ListFiller;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -84,7 +85,7 @@ private:
     bool askingDiscard_ = false; // a newer hand-off waits for the answer
     bool grid_ = false;
     bool settingContent_ = false;
-    crm_section::ListFill fill_;
+    ListFiller *filler_ = nullptr;
     bool watchingHandoffs_ = false;
     QLabel *count_ = nullptr;
     QLineEdit *search_ = nullptr;

@@ -153,7 +153,7 @@ QWidget *contactCard(const Contact &contact, const QList<CrmStatusFilter> &statu
 } // namespace
 
 ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmStatusFilter> &statuses,
-                                   const ContactRowActions &actions, bool loadingMore, QWidget *parent)
+                                   const ContactRowActions &actions, bool loadingMore, QWidget *failed, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("contactTable"));
     const WorkspaceLook look = listLook();
@@ -225,7 +225,9 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
         column->addWidget(line);
         rows_ << line;
     }
-    if (loadingMore)
+    if (failed)
+        column->addWidget(failed);
+    else if (loadingMore)
         column->addWidget(smallSpinner(this));
     column->addStretch(1);
 }
@@ -241,7 +243,7 @@ QStringList ContactTableView::rowTexts(int row) const {
 QWidget *ContactTableView::rowWidget(int row) const { return rows_.value(row); }
 
 ContactGridView::ContactGridView(const QList<Contact> &rows, const QList<CrmStatusFilter> &statuses,
-                                 const ContactRowActions &actions, bool loadingMore, QWidget *parent)
+                                 const ContactRowActions &actions, bool loadingMore, QWidget *failed, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("contactGrid"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -249,8 +251,12 @@ ContactGridView::ContactGridView(const QList<Contact> &rows, const QList<CrmStat
     setSizePolicy(policy);
     for (const Contact &contact : rows)
         cards_ << contactCard(contact, statuses, actions, this);
-    if (loadingMore)
-        spinner_ = smallSpinner(this);
+    if (failed) {
+        footer_ = failed;
+        failed->setParent(this);
+    } else if (loadingMore) {
+        footer_ = smallSpinner(this);
+    }
 }
 
 int ContactGridView::columnsFor(int width) const {
@@ -261,7 +267,7 @@ int ContactGridView::heightForWidth(int width) const {
     const int columns = columnsFor(width);
     const int cardWidth = (width - gap * (columns - 1)) / columns;
     const int cardHeight = int(cardWidth / 0.9);
-    const int cells = int(cards_.size()) + (spinner_ ? 1 : 0);
+    const int cells = int(cards_.size()) + (footer_ ? 1 : 0);
     const int lines = (cells + columns - 1) / columns;
     return lines == 0 ? 0 : lines * cardHeight + (lines - 1) * gap;
 }
@@ -277,8 +283,8 @@ void ContactGridView::place(int width) {
     const int cardHeight = int(cardWidth / 0.9);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QList<QWidget *> cells = cards_;
-    if (spinner_)
-        cells << spinner_;
+    if (footer_)
+        cells << footer_;
     for (qsizetype i = 0; i < cells.size(); ++i) {
         const int col = int(i % columns);
         const int line = int(i / columns);

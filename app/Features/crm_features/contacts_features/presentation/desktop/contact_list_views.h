@@ -27,11 +27,12 @@ struct ContactRowActions {
 };
 
 // The contacts table: a header from the first row's columns, then one row per contact whose cells are looked
-// up by the header's keys, a small spinner while a further page loads.
+// up by the header's keys, a small spinner while a further page loads, or failed in its place (a failed next
+// page with its Retry), when given.
 class ContactTableView : public QWidget {
 public:
     ContactTableView(const QList<Contact> &rows, const QList<CrmStatusFilter> &statuses,
-                     const ContactRowActions &actions, bool loadingMore, QWidget *parent = nullptr);
+                     const ContactRowActions &actions, bool loadingMore, QWidget *failed, QWidget *parent = nullptr);
 
     QStringList columnTitles() const { return titles_; }
     // The texts of one row's cells before its actions.
@@ -50,7 +51,7 @@ public:
     static constexpr int gap = 16;
 
     ContactGridView(const QList<Contact> &rows, const QList<CrmStatusFilter> &statuses,
-                    const ContactRowActions &actions, bool loadingMore, QWidget *parent = nullptr);
+                    const ContactRowActions &actions, bool loadingMore, QWidget *failed, QWidget *parent = nullptr);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -66,7 +67,7 @@ private:
     void place(int width);
 
     QList<QWidget *> cards_;
-    QWidget *spinner_ = nullptr;
+    QWidget *footer_ = nullptr; // the spinner or the failed next page, in the cell after the cards
 };
 
 // One status chip per entry after "All"; they wrap under 3 statuses and scroll sideways from 3.

@@ -9,6 +9,7 @@
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/crm_features/shared/presentation/list_filler.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/platform/sip_service_factory.h"
@@ -26,7 +27,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,6 +36,7 @@ struct WindowsContactsView::Shown {
     QList<Contact> rows;
     QList<CrmStatusFilter> statuses;
     bool loadingMore = false;
+    std::optional<QString> loadMoreError;
     bool grid = false;
     bool canEdit = false;
     bool canDelete = false;
@@ -70,6 +71,13 @@ WindowsContactsView::WindowsContactsView(QWidget *parent)
     column->addWidget(scroll_, 1);
     modes_->addWidget(list_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &WindowsContactsView::onScroll);
+    ListFiller::Hooks fill;
+    fill.canLoad = [this] {
+        return mode_ == PageMode::list && shown_->kind == Shown::Kind::rows && cubit_->canLoadMore();
+    };
+    fill.rowCount = [this] { return int(cubit_->state().filteredRows.size()); };
+    fill.loadMore = [this] { runDetached(cubit_->loadMoreLeads()); };
+    filler_ = new ListFiller(scroll_, this, std::move(fill));
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsContactsView::render);
     render();
 }
@@ -80,13 +88,11 @@ void WindowsContactsView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     watchPermissions();
     render();
-    QTimer::singleShot(0, this, &WindowsContactsView::fillView); // once laid out
 }
 
 void WindowsContactsView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     bar_->raise();
-    QTimer::singleShot(0, this, &WindowsContactsView::fillView); // a taller list may leave nothing to scroll
 }
 
 bool WindowsContactsView::hasPermission(const QString &name) const { return crm_page::hasPermission(this, name); }
@@ -132,7 +138,7 @@ void WindowsContactsView::render() {
     const DisplayContactsState &state = cubit_->state();
     const bool showPhones = crmShouldShowPhones();
     if (state.isLoading)
-        fill_.restart();
+        filler_->restart();
     count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" contacts found"));
     search_->setPlaceholderText(showPhones ? QStringLiteral("Search contacts by name, phone, or email...")
                                            : QStringLiteral("Search contacts by name or email..."));
@@ -182,6 +188,7 @@ void WindowsContactsView::renderContent(bool force) {
         next.rows = state.filteredRows;
         next.statuses = state.statuses;
         next.loadingMore = state.isLoadingMore;
+        next.loadMoreError = state.loadMoreError;
     }
     if (!force && next == *shown_)
         return;
@@ -232,11 +239,13 @@ void WindowsContactsView::renderContent(bool force) {
             auto *holder = new QWidget;
             auto *column = new QVBoxLayout(holder);
             column->setContentsMargins(0, 0, 0, 24);
-            column->addWidget(new ContactGridView(next.rows, next.statuses, actions, next.loadingMore, holder));
+            column->addWidget(new ContactGridView(next.rows, next.statuses, actions, next.loadingMore,
+                                                  crm_section::loadMoreFailure(cubit_), holder));
             column->addStretch(1);
             view = holder;
         } else {
-            view = new ContactTableView(next.rows, next.statuses, actions, next.loadingMore);
+            view = new ContactTableView(next.rows, next.statuses, actions, next.loadingMore,
+                                        crm_section::loadMoreFailure(cubit_));
         }
         break;
     }
@@ -248,11 +257,7 @@ void WindowsContactsView::renderContent(bool force) {
     });
 }
 
-void WindowsContactsView::fillView() {
-    fill_.fill(scroll_,
-               mode_ == PageMode::list && isVisible() && shown_->kind == Shown::Kind::rows && cubit_->canLoadMore(),
-               [this] { runDetached(cubit_->loadMoreLeads()); });
-}
+void WindowsContactsView::fillView() { filler_->schedule(); }
 
 QWidget *WindowsContactsView::emptyState() {
     CrmFilledButton *add = nullptr;
@@ -320,7 +325,7 @@ void WindowsContactsView::backToList(bool reload) {
     if (reload)
         runDetached(cubit_->fetchLeads(1));
     else // rows that arrived behind the page
-        QTimer::singleShot(0, this, &WindowsContactsView::fillView);
+        fillView();
 }
 
 void WindowsContactsView::callContact(const Contact &contact) {

@@ -20,6 +20,7 @@ class QStackedLayout;
 class WindowsAddContactPage;
 class WindowsEditContactPage;
 class ContactStatusChips;
+class ListFiller;
 
 // The contacts section of the desktop workspace: the tenant's contacts page by page in a table or a grid,
 // search, a status filter, Call, and the add and edit pages in place of the list. It makes and closes its
@@ -75,7 +76,7 @@ private:
     PageMode mode_ = PageMode::list;
     bool grid_ = false;
     bool settingContent_ = false;
-    crm_section::ListFill fill_;
+    ListFiller *filler_ = nullptr;
     QLabel *count_ = nullptr;
     QLineEdit *search_ = nullptr;
     QWidget *chipsHolder_ = nullptr;

@@ -11,6 +11,7 @@
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/crm_features/shared/presentation/list_filler.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/localization/app_localizations.h"
@@ -28,7 +29,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +82,13 @@ WindowsLeadsView::WindowsLeadsView(QWidget *parent)
     column->addWidget(scroll_, 1);
     modes_->addWidget(list_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &WindowsLeadsView::onScroll);
+    ListFiller::Hooks fill;
+    fill.canLoad = [this] {
+        return mode_ == PageMode::list && shown_.kind == Shown::Kind::rows && cubit_->canLoadMore();
+    };
+    fill.rowCount = [this] { return int(cubit_->state().filteredRows.size()); };
+    fill.loadMore = [this] { runDetached(cubit_->loadMoreLeads()); };
+    filler_ = new ListFiller(scroll_, this, std::move(fill));
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsLeadsView::render);
     LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
     connect(&handoffs.pendingPrefillPhone, &ValueNotifierBase::changed, this, &WindowsLeadsView::takeHandOffs);
@@ -99,13 +106,11 @@ void WindowsLeadsView::showEvent(QShowEvent *event) {
     }
     takeHandOffs(); // values left for a section that did not exist yet
     render();
-    QTimer::singleShot(0, this, &WindowsLeadsView::fillView); // once laid out
 }
 
 void WindowsLeadsView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     bar_->raise();
-    QTimer::singleShot(0, this, &WindowsLeadsView::fillView); // a taller list may leave nothing to scroll
 }
 
 bool WindowsLeadsView::hasPermission(const QString &name) const { return crm_page::hasPermission(this, name); }
@@ -264,7 +269,7 @@ void WindowsLeadsView::render() {
     const DisplayLeadState &state = cubit_->state();
     const bool showPhones = crmShouldShowPhones();
     if (state.isLoading)
-        fill_.restart();
+        filler_->restart();
     count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" leads found"));
     search_->setPlaceholderText(showPhones ? QStringLiteral("Search leads by name, phone, or email...")
                                            : QStringLiteral("Search leads by name or email..."));
@@ -316,6 +321,7 @@ void WindowsLeadsView::renderContent() {
                             QString::number(int(canDelete)),
                             QString::number(int(showPhones)),
                             QString::number(int(state.isLoadingMore)),
+                            state.loadMoreError.value_or(QStringLiteral("\x01")),
                             QString::number(int(hasPermission(QStringLiteral("leads.create")))),
                             next.kind == Shown::Kind::error ? state.errorMessage : QString()};
     const QString signature = parts.join(QLatin1Char('\n')) + QLatin1Char('\n') + next.rows.join(QLatin1Char('\n'));
@@ -385,11 +391,13 @@ void WindowsLeadsView::renderContent() {
             auto *holder = new QWidget;
             auto *column = new QVBoxLayout(holder);
             column->setContentsMargins(0, 0, 0, 24);
-            column->addWidget(new ContactGridView(rows, state.statuses, actions, state.isLoadingMore, holder));
+            column->addWidget(new ContactGridView(rows, state.statuses, actions, state.isLoadingMore,
+                                                  crm_section::loadMoreFailure(cubit_), holder));
             column->addStretch(1);
             view = holder;
         } else {
-            view = new ContactTableView(rows, state.statuses, actions, state.isLoadingMore);
+            view = new ContactTableView(rows, state.statuses, actions, state.isLoadingMore,
+                                        crm_section::loadMoreFailure(cubit_));
         }
         break;
     }
@@ -400,11 +408,7 @@ void WindowsLeadsView::renderContent() {
     });
 }
 
-void WindowsLeadsView::fillView() {
-    fill_.fill(scroll_,
-               mode_ == PageMode::list && isVisible() && shown_.kind == Shown::Kind::rows && cubit_->canLoadMore(),
-               [this] { runDetached(cubit_->loadMoreLeads()); });
-}
+void WindowsLeadsView::fillView() { filler_->schedule(); }
 
 QWidget *WindowsLeadsView::emptyState() {
     const WorkspaceLook look = leadsLook();
@@ -503,7 +507,7 @@ void WindowsLeadsView::backToList(bool reload) {
     if (reload)
         runDetached(cubit_->fetchLeads(1));
     else // rows that arrived behind the page
-        QTimer::singleShot(0, this, &WindowsLeadsView::fillView);
+        fillView();
     if (keepingPage_) { // what the phone panel handed over while the agent kept the page
         keepingPage_ = false;
         takeHandOffs();

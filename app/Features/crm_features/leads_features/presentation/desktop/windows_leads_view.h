@@ -14,6 +14,7 @@
 
 class ContactStatusChips;
 class CrmFloatingBar;
+class ListFiller;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -110,7 +111,7 @@ private:
         QStringList rows; // each lead as its JSON text
     };
     Shown shown_;
-    crm_section::ListFill fill_;
+    ListFiller *filler_ = nullptr;
     QLabel *count_ = nullptr;
     QLineEdit *search_ = nullptr;
     QWidget *chipsHolder_ = nullptr;

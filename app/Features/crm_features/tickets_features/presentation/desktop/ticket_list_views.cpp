@@ -95,7 +95,7 @@ QWidget *ticketSpinnerRow(QWidget *parent) {
 } // namespace
 
 TicketTableView::TicketTableView(const QList<Ticket> &rows, const TicketRowActions &actions, bool loadingMore,
-                                 QWidget *parent)
+                                 QWidget *failed, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("ticketTable"));
     const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
@@ -157,7 +157,9 @@ TicketTableView::TicketTableView(const QList<Ticket> &rows, const TicketRowActio
         column->addWidget(line);
         rows_ << line;
     }
-    if (loadingMore)
+    if (failed)
+        column->addWidget(failed);
+    else if (loadingMore)
         column->addWidget(ticketSpinnerRow(this));
     column->addStretch(1);
 }

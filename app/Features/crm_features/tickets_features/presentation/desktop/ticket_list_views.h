@@ -17,10 +17,11 @@ struct TicketRowActions {
 };
 
 // The tickets table: a status icon, ID, subject, description, priority, status, created and the actions, one
-// row per ticket, a small spinner while a further page loads.
+// row per ticket, a small spinner while a further page loads, or failed in its place (a failed next page with
+// its Retry), when given.
 class TicketTableView : public QWidget {
 public:
-    TicketTableView(const QList<Ticket> &rows, const TicketRowActions &actions, bool loadingMore,
+    TicketTableView(const QList<Ticket> &rows, const TicketRowActions &actions, bool loadingMore, QWidget *failed,
                     QWidget *parent = nullptr);
 
     QStringList rowTexts(int row) const;

@@ -4,6 +4,7 @@
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/crm_features/shared/presentation/list_filler.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_list_views.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
@@ -122,6 +123,15 @@ WindowsTicketsView::WindowsTicketsView(QWidget *parent)
     column->addWidget(contentStack_, 1);
     modes_->addWidget(list_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &WindowsTicketsView::onScroll);
+    ListFiller::Hooks fill;
+    fill.canLoad = [this] {
+        const DisplayTicketState &state = cubit_->state();
+        return !board_ && mode_ == PageMode::list && state.errorMessage.isEmpty() && !state.filteredRows.isEmpty() &&
+               cubit_->canLoadMore();
+    };
+    fill.rowCount = [this] { return int(cubit_->state().filteredRows.size()); };
+    fill.loadMore = [this] { runDetached(cubit_->loadMoreTickets()); };
+    filler_ = new ListFiller(scroll_, this, std::move(fill));
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsTicketsView::render);
     fadeIn(list_, 600);
     render();
@@ -143,7 +153,6 @@ void WindowsTicketsView::showEvent(QShowEvent *event) {
 void WindowsTicketsView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     bar_->raise();
-    fillView();
 }
 
 bool WindowsTicketsView::hasPermission(const QString &name) const { return crm_page::hasPermission(this, name); }
@@ -332,10 +341,14 @@ void WindowsTicketsView::renderContent() {
         kind = board_ ? Kind::board : Kind::table;
 
     // Rebuild only when what is shown changes.
-    QStringList signature{
-        QString::number(int(kind)),          state.errorMessage,         QString::number(canEdit),
-        QString::number(canDelete),          QString::number(canCreate), QString::number(state.isLoadingMore),
-        ticket_look::darkTheme() ? "d" : "l"};
+    QStringList signature{QString::number(int(kind)),
+                          state.errorMessage,
+                          QString::number(canEdit),
+                          QString::number(canDelete),
+                          QString::number(canCreate),
+                          QString::number(state.isLoadingMore),
+                          state.loadMoreError.value_or(QStringLiteral("\x01")),
+                          ticket_look::darkTheme() ? "d" : "l"};
     for (const Ticket &ticket : state.filteredRows)
         signature << QString::fromStdString(ticket.toJson().dump());
     const QString key = signature.join(QChar(0x1F));
@@ -344,7 +357,7 @@ void WindowsTicketsView::renderContent() {
     contentStack_->setProperty("signature", key);
 
     if (kind == Kind::loading && state.isLoading)
-        fill_.restart();
+        filler_->restart();
     QPointer<WindowsTicketsView> self(this);
     TicketRowActions actions;
     actions.canEdit = canEdit;
@@ -389,7 +402,8 @@ void WindowsTicketsView::renderContent() {
         view = emptyState();
         break;
     default:
-        view = new TicketTableView(state.filteredRows, actions, state.isLoadingMore);
+        view =
+            new TicketTableView(state.filteredRows, actions, state.isLoadingMore, crm_section::loadMoreFailure(cubit_));
         break;
     }
     const int scrolled = scroll_->verticalScrollBar()->value();
@@ -409,14 +423,7 @@ void WindowsTicketsView::renderContent() {
     }
 }
 
-// Rows that do not fill the table leave nothing to scroll: load further pages, a bounded number of them.
-void WindowsTicketsView::fillView() {
-    const DisplayTicketState &state = cubit_->state();
-    fill_.fill(scroll_,
-               !board_ && mode_ == PageMode::list && isVisible() && state.errorMessage.isEmpty() &&
-                   !state.filteredRows.isEmpty() && cubit_->canLoadMore(),
-               [this] { runDetached(cubit_->loadMoreTickets()); });
-}
+void WindowsTicketsView::fillView() { filler_->schedule(); }
 
 QWidget *WindowsTicketsView::emptyState() {
     const WorkspaceLook look = ticketsLook();

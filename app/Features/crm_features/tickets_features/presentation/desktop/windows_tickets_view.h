@@ -10,6 +10,7 @@
 #include <functional>
 
 class CrmFloatingBar;
+class ListFiller;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,8 +26,6 @@ class WindowsTicketsView : public QWidget {
     Q_OBJECT
 public:
     enum class PageMode { list, add, edit };
-    // Pages loaded on their own while the rows do not fill the table, per first page.
-    static constexpr int maxFillPages = crm_section::ListFill::maxPages;
 
     explicit WindowsTicketsView(QWidget *parent = nullptr);
     ~WindowsTicketsView() override;
@@ -77,7 +76,7 @@ private:
     PageMode mode_ = PageMode::list;
     bool board_ = false;
     bool settingContent_ = false;
-    crm_section::ListFill fill_;
+    ListFiller *filler_ = nullptr;
     QLabel *count_ = nullptr;
     QLineEdit *search_ = nullptr;
     QHBoxLayout *chipRow_ = nullptr;

@@ -5,6 +5,7 @@
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/crm_features/shared/presentation/list_filler.h"
 #include "Features/crm_features/tickets_features/logic/display_ticket_cubit.h"
 #include "Features/crm_features/tickets_features/logic/ticket_display.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
@@ -203,6 +204,11 @@ MobileTicketsPage::MobileTicketsPage(QWidget *parent)
         return body;
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &MobileTicketsPage::onScroll);
+    ListFiller::Hooks fill;
+    fill.canLoad = [this] { return kind_ == QLatin1String("rows") && cubit_->canLoadMore(); };
+    fill.rowCount = [this] { return int(cubit_->state().filteredRows.size()); };
+    fill.loadMore = [this] { runDetached(cubit_->loadMoreTickets()); };
+    filler_ = new ListFiller(list_, this, std::move(fill));
     connect(cubit_, &CubitBase::stateChanged, this, &MobileTicketsPage::render);
     render();
 }
@@ -225,6 +231,8 @@ void MobileTicketsPage::render() {
     add_->setVisible(crm_page::hasPermission(this, QStringLiteral("tickets.create")));
     if (!state.isLoading)
         list_->reloadFinished();
+    else
+        filler_->restart();
     QString kind;
     if (state.isLoading && state.filteredRows.isEmpty())
         kind = QStringLiteral("loading");
@@ -235,6 +243,7 @@ void MobileTicketsPage::render() {
     else
         kind = QStringLiteral("rows");
     QString key = kind + state.errorMessage + QString::number(state.isLoadingMore) +
+                  state.loadMoreError.value_or(QStringLiteral("\x01")) +
                   QString::number(crm_page::hasPermission(this, QStringLiteral("tickets.update"))) +
                   QString::number(crm_page::hasPermission(this, QStringLiteral("tickets.destroy")));
     for (const Ticket &ticket : state.filteredRows)
@@ -260,7 +269,11 @@ void MobileTicketsPage::render() {
     } else {
         view = buildRows();
     }
-    crm_section::placeContent(list_, view, grew, &placing_, this);
+    QPointer<ListFiller> filler(filler_);
+    crm_section::placeContent(list_, view, grew, &placing_, this, [filler] {
+        if (filler)
+            filler->schedule();
+    });
 }
 
 QWidget *MobileTicketsPage::buildRows() {
@@ -303,7 +316,9 @@ QWidget *MobileTicketsPage::buildRows() {
         row->setProperty("cardKey", idText);
         column->addWidget(row);
     }
-    if (state.isLoadingMore)
+    if (QWidget *failed = crm_section::loadMoreFailure(cubit_))
+        column->addWidget(failed);
+    else if (state.isLoadingMore)
         column->addWidget(crm_list::smallSpinner(view), 0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;

@@ -12,6 +12,7 @@
 class EditTicketForm;
 class CrmFloatingBar;
 class DisplayTicketCubit;
+class ListFiller;
 class QLineEdit;
 namespace crm_compact {
 class PullList;
@@ -46,6 +47,7 @@ private:
     QLineEdit *search_ = nullptr;
     QWidget *add_ = nullptr;
     CrmFloatingBar *bar_;
+    ListFiller *filler_ = nullptr;
     QString kind_;
     QString shown_;
     bool placing_ = false;
