@@ -48,3 +48,10 @@ QCoro::Task<std::invoke_result_t<F>> runOffThread(F work) {
         std::rethrow_exception(outcome->error);
     co_return std::move(*outcome->value);
 }
+
+// Lets a large value go on the global thread pool. Records share their lists and texts (atomically counted), so
+// when the caller held the last reference the freeing, which grows with the tenant, leaves the UI loop.
+template <typename T>
+void releaseOffThread(T value) {
+    QThreadPool::globalInstance()->start([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
+}
