@@ -27,8 +27,14 @@ bool isCallRecordNumberKey(QStringView name);
 Json redactPhoneNumbers(const Json &value);
 // The most of a JSON body the console gets, in bytes of its masked UTF-8 text.
 inline constexpr qsizetype loggedBodyLimit = 64 * 1024;
+// The most of a body read for the console: the log runs on the UI thread, so its work stays bounded however
+// large the answer (a little more than it prints, as masking shortens the text).
+inline constexpr qsizetype loggedBodyReadLimit = loggedBodyLimit + loggedBodyLimit / 4;
 // A body for the console: JSON with secrets and phone numbers masked, cut after loggedBodyLimit bytes with the
-// rest summarised as "… (N bytes)", N the bytes left out; other text shortened to its first 200 characters.
+// rest summarised as "… (N bytes)", N the bytes left out. A body longer than loggedBodyReadLimit, or JSON that
+// breaks off, shows what its first loggedBodyReadLimit bytes hold, masked alike (an open field's "value" and
+// "display_value" always), and ends "… (N bytes in all)", N the body's size. Other text is shortened to its
+// first 200 characters.
 QString bodyForLog(const QByteArray &body);
 // What the console may see of a request body: its top-level keys, never its values.
 QString requestBodyForLog(const Json &body);

@@ -12,7 +12,7 @@
 #include <type_traits>
 
 // The one way work leaves the UI loop: a pure function (its own copies in, a value out, nothing shared, no
-// QObject) runs on the global thread pool, and the awaiting coroutine resumes on its own thread with the
+// QObject) runs on the worker (offThreadPool), and the awaiting coroutine resumes on its own thread with the
 // value. What the function throws is rethrown at the co_await. The caller checks its guard after the
 // co_await, as after any other.
 namespace off_thread_detail {
@@ -25,6 +25,12 @@ struct Outcome {
 
 } // namespace off_thread_detail
 
+// The one worker this work runs on: a single thread that stays. glibc gives each thread a heap of its own, and
+// a new or idle pool thread starts from a cold one: reading the 2.4 MB outbound report took 50-90 ms there
+// against 20-30 ms on a thread that stays (bench_reports, this machine). One at a time is enough: reads come
+// one or two at once, and each is a few milliseconds.
+QThreadPool &offThreadPool();
+
 template <typename F>
 QCoro::Task<std::invoke_result_t<F>> runOffThread(F work) {
     using R = std::invoke_result_t<F>;
@@ -33,7 +39,7 @@ QCoro::Task<std::invoke_result_t<F>> runOffThread(F work) {
     auto promise = std::make_shared<QPromise<std::shared_ptr<Outcome>>>();
     QFuture<std::shared_ptr<Outcome>> done = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    offThreadPool().start([promise, work = std::move(work)]() mutable {
         auto outcome = std::make_shared<Outcome>();
         try {
             outcome->value.emplace(work());
@@ -47,4 +53,12 @@ QCoro::Task<std::invoke_result_t<F>> runOffThread(F work) {
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     co_return std::move(*outcome->value);
+}
+
+// Lets a large value go on the worker. Records share their lists and texts (atomically counted), so when the
+// caller held the last reference the freeing, which grows with the tenant, leaves the UI loop, and happens on
+// the thread whose heap the records came from.
+template <typename T>
+void releaseOffThread(T value) {
+    offThreadPool().start([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
 }

@@ -2,13 +2,15 @@
 // bytes, as the reporting server sends them, through the production reading (parsed and read into records on a
 // worker, as the report's repository does), the holder's emission on the UI thread and the page laid out and
 // painted into a window-sized image. Wall time, median of the runs; the UI thread's part (emission, layout,
-// paint) is its block, and the longest of them is printed. Parse and read are also timed apart. The last line
+// paint) is its block, and the longest of them is printed. Parse and read are also timed apart, and so is the
+// request logger's look at the answer, the UI thread's other block when a report arrives. The last line
 // reads
 //   report_render_ms inbound=… outbound=…
 #include "Features/reporting_features/performance_features/data/performance_reading.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
 #include "Features/reporting_features/performance_features/presentation/windows_performance_view.h"
 #include "core/app/app_environment.h"
+#include "core/networking/log_redaction.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
@@ -191,6 +193,16 @@ int main(int argc, char **argv) {
     };
     readTimes("inbound", inboundBytes, performance::PerformanceResponse::fromJson);
     readTimes("outbound", outboundBytes, performance::OutPerformanceResponse::fromJson);
+    // The shared client's logger prints every answer's body on the UI thread, in a turn of its own before the
+    // read starts: a block of its own.
+    std::vector<double> logs;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        const QString logged = redaction::bodyForLog(outboundBytes);
+        logs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("outbound_log_ms body_for_log=%.1f (on the UI thread as the answer arrives)\n", median(logs));
     const PageTimes inbound = timePage<WindowsPerformanceView>(window, inboundBytes, showInboundBytes);
     const PageTimes outbound = timePage<WindowsOutPerformanceView>(window, outboundBytes, showOutboundBytes);
     printPage("inbound", inbound);

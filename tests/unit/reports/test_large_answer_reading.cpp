@@ -1,3 +1,4 @@
+#include "Features/reporting_features/performance_features/data/performance_reading.h"
 #include "core/utils/large_json.h"
 #include "core/utils/off_thread.h"
 #include "support/await_task.h"
@@ -55,6 +56,38 @@ private Q_SLOTS:
             QCOMPARE(fast->dump(), ordinary->dump());
             QVERIFY(*fast == *ordinary);
         }
+    }
+
+    // The outbound answer's date rows are summed per day as the answer is read, on the worker, so the page
+    // gets its daily bars without walking every row on the UI thread.
+    void outboundDaysAreSummedAsTheAnswerIsRead_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("days"); // date total answered failed, day by day
+        QTest::newRow("two agents on one day merge, in date order")
+            << QByteArray(R"({"by_date":[{"call_date":"2025-03-02","total_calls":3,"answered_calls":"2",)"
+                          R"("failed_calls":"1"},{"call_date":"2025-03-01","total_calls":5,"answered_calls":"5"},)"
+                          R"({"call_date":"2025-03-02","total_calls":4,"answered_calls":"1"}]})")
+            << "2025-03-01 5 5 0|2025-03-02 7 3 1";
+        QTest::newRow("a row without a date") << QByteArray(R"({"by_date":[{"total_calls":2}]})") << "— 2 0 0";
+        QTest::newRow("counts that are not whole numbers count 0")
+            << QByteArray(R"({"by_date":[{"call_date":"d","total_calls":2,"answered_calls":"5.0",)"
+                          R"("failed_calls":"x"}]})")
+            << "d 2 0 0";
+        QTest::newRow("the older shape has none")
+            << QByteArray(R"({"performance_data":[{"agent_name":"A","total_calls":1}]})") << "";
+    }
+    void outboundDaysAreSummedAsTheAnswerIsRead() {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, days);
+        const QByteArray body = R"({"status":true,"data":)" + data + "}";
+        auto read = [body] { return performance::readAnswer<performance::OutPerformanceResponse>(body); };
+        const performance::Reading<performance::OutPerformanceResponse> reading =
+            task_test::await(runOffThread(std::move(read)));
+        QVERIFY(reading.value && reading.value->data);
+        QStringList shown;
+        for (const performance::OutPerformanceDay &day : reading.value->data->days)
+            shown << QStringLiteral("%1 %2 %3 %4").arg(day.date).arg(day.total).arg(day.answered).arg(day.failed);
+        QCOMPARE(shown.join(QLatin1Char('|')), days);
     }
 
     void workRunsOnAWorkerAndResumesOnTheCallersThread() {

@@ -493,7 +493,9 @@ private Q_SLOTS:
         QTest::newRow("small") << 1000 << QString() << -1;
         QTest::newRow("exactly 64 KiB") << limit - frame << QString() << -1;
         QTest::newRow("one byte over") << limit - frame + 1 << QString() << limit;
-        QTest::newRow("a megabyte") << (1 << 20) << QString() << limit;
+        const int phoneDigits = int(std::string("0501234567").size() - std::string("***").size());
+        QTest::newRow("the most read whole")
+            << int(redaction::loggedBodyReadLimit) - frame - phoneDigits << QString() << limit;
         // "ع" is two bytes; its first byte is the last one the limit allows.
         QTest::newRow("a character across the cut") << limit - frame + 1 << QStringLiteral("عع") << limit - 1;
     }
@@ -526,6 +528,57 @@ private Q_SLOTS:
             if (line.startsWith(QStringLiteral("║ ")))
                 boxed += line.mid(2);
         QCOMPARE(boxed, QStringLiteral("200 GET http://a.test/api/ccDashboardBody: ") + printed);
+    }
+
+    // An answer too long to read whole on the UI thread, or JSON that breaks off, shows what its first
+    // loggedBodyReadLimit bytes hold, masked by the same rules, and the body's size; the rest is never read.
+    void longOrBrokenBodiesShowTheirStartMasked_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        // Plain literals where a bracket stays open: moc misreads such raw strings and skips the class.
+        auto agents = [](int count, const QByteArray &end) {
+            QByteArray body = "{\"status\":true,\"access_token\":\"tok-secret-1\",\"data\":[";
+            for (int i = 0; i < count; ++i)
+                body += QStringLiteral(R"(%1{"agent_name":"Agent %2","phone":"05%3","ext":"%4"})")
+                            .arg(i ? "," : "")
+                            .arg(i)
+                            .arg(i, 8, 10, QLatin1Char('0'))
+                            .arg(100 + i)
+                            .toUtf8();
+            return body + end;
+        };
+        const QStringList secrets{QStringLiteral("tok-secret-1"), QStringLiteral("0500000000"),
+                                  QStringLiteral("0500000001")};
+        QTest::newRow("a 1 MB answer") << agents(16000, "]}") << QStringList{"Agent 0", "Agent 1", "\"ext\":\"101\""}
+                                       << secrets;
+        QTest::newRow("a 1 MB answer broken at its end")
+            << agents(16000, "]} and more") << QStringList{"Agent 0", "\"ext\":\"100\""} << secrets;
+        QTest::newRow("a short answer that breaks off")
+            << QByteArray("{\"access_token\":\"tok-secret-1\",\"data\":{\"name\":\"Nadia\",\"mobile\":\"0500000000\","
+                          "\"note\":\"cu")
+            << QStringList{R"({"access_token":"***","data":{"name":"Nadia","mobile":"***"}})"} << secrets;
+        // The read ends after a field's value and before the label that names it a phone; the masked secret
+        // before it keeps the printed text short.
+        const QByteArray start = "{\"password\":\"";
+        const QByteArray field = "\",\"field\":{\"value\":\"0500000001\",";
+        const QByteArray secret(redaction::loggedBodyReadLimit - start.size() - field.size(), 'a');
+        QTest::newRow("a field cut before its label")
+            << QByteArray(start + secret + field + "\"label\":\"Mobile\"}}")
+            << QStringList{R"({"password":"***","field":{"value":"***"}})"} << secrets;
+    }
+    void longOrBrokenBodiesShowTheirStartMasked() {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        const QString printed = redaction::bodyForLog(body);
+        const QString ending = QStringLiteral("… (%1 bytes in all)").arg(body.size());
+        QVERIFY2(printed.endsWith(ending), qPrintable(printed.right(80)));
+        QVERIFY(printed.chopped(ending.size()).toUtf8().size() <= redaction::loggedBodyLimit);
+        for (const QString &text : shown)
+            QVERIFY2(printed.contains(text), qPrintable(text));
+        for (const QString &text : hidden)
+            QVERIFY2(!printed.contains(text), qPrintable(text));
     }
 
     void logRedactionMasksSecretsAtAnyDepth() {

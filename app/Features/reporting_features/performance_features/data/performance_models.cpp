@@ -2,6 +2,9 @@
 
 #include "core/utils/whole_number.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 
 namespace performance {
@@ -459,6 +462,7 @@ OutPerformanceData OutPerformanceData::fromJson(const Json &json) {
             data.totals = OutPerformanceTotal::fromSummary(*summary);
         data.agentRows = objectRows<OutPerformanceDatum>(json, "by_agent", &OutPerformanceDatum::fromAgentRow);
         data.dateRows = objectRows<OutPerformanceDateRow>(json, "by_date", &OutPerformanceDateRow::fromJson);
+        data.days = daysOf(data.dateRows);
     } else {
         if (present(json, "performance_data"))
             data.agentRows = objectRows<OutPerformanceDatum>(json, "performance_data", &OutPerformanceDatum::fromJson);
@@ -466,6 +470,35 @@ OutPerformanceData OutPerformanceData::fromJson(const Json &json) {
             data.totals = OutPerformanceTotal::fromJson(*total);
     }
     return data;
+}
+
+int64_t wholeCount(const OptText &text) {
+    if (!text)
+        return 0;
+    bool read = false;
+    const qlonglong value = text->trimmed().toLongLong(&read);
+    return read ? value : 0;
+}
+
+QList<OutPerformanceDay> daysOf(const QList<OutPerformanceDateRow> &rows) {
+    // A report's rows come agent by agent over the same few dates: a hash finds a day without comparing texts.
+    QHash<QString, qsizetype> places;
+    QList<OutPerformanceDay> days;
+    for (const OutPerformanceDateRow &row : rows) {
+        const QString date = row.callDate.value_or(QStringLiteral("—"));
+        auto place = places.constFind(date);
+        if (place == places.constEnd()) {
+            place = places.insert(date, days.size());
+            days.append(OutPerformanceDay{date});
+        }
+        OutPerformanceDay &day = days[*place];
+        day.total += row.totalCalls.value_or(0);
+        day.answered += wholeCount(row.answeredCalls);
+        day.failed += wholeCount(row.failedCalls);
+    }
+    std::sort(days.begin(), days.end(),
+              [](const OutPerformanceDay &a, const OutPerformanceDay &b) { return a.date < b.date; });
+    return days;
 }
 
 OutPerformanceResponse OutPerformanceResponse::fromJson(const Json &json) {

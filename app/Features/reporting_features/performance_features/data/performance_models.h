@@ -207,10 +207,26 @@ struct OutPerformanceDateRow {
     friend bool operator==(const OutPerformanceDateRow &, const OutPerformanceDateRow &) = default;
 };
 
+// The date rows of one call date summed: calls, and the answered and failed counts read as whole numbers.
+struct OutPerformanceDay {
+    QString date; // "—" for rows without one
+    int64_t total = 0;
+    int64_t answered = 0;
+    int64_t failed = 0;
+    friend bool operator==(const OutPerformanceDay &, const OutPerformanceDay &) = default;
+};
+
+// A count the server sends as text, read as a whole number ("12", " 7 "); 0 when absent or not one ("5.0").
+int64_t wholeCount(const OptText &text);
+// The date rows summed per call date, in ascending order of the date text.
+QList<OutPerformanceDay> daysOf(const QList<OutPerformanceDateRow> &rows);
+
 struct OutPerformanceData {
     std::optional<QList<OutPerformanceDatum>> agentRows;
     std::optional<OutPerformanceTotal> totals;
     QList<OutPerformanceDateRow> dateRows; // empty in the older shape
+    // dateRows per day, summed as they are read (on a worker), so a page never walks every row.
+    QList<OutPerformanceDay> days;
 
     static OutPerformanceData fromJson(const Json &json);
     friend bool operator==(const OutPerformanceData &, const OutPerformanceData &) = default;

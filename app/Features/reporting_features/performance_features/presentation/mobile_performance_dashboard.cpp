@@ -122,18 +122,10 @@ QList<DateAgg> dailyActivity(const DisplayPerformanceState &state) {
     QList<DateAgg> groups;
     if (!state.outPerformanceData || !state.outPerformanceData->data)
         return groups;
-    for (const performance::OutPerformanceDateRow &row : state.outPerformanceData->data->dateRows) {
-        const QString date = textOr(row.callDate);
-        auto found = std::find_if(groups.begin(), groups.end(), [&](const DateAgg &g) { return g.date == date; });
-        if (found == groups.end()) {
-            groups << DateAgg{date};
-            found = groups.end() - 1;
-        }
-        found->total += row.totalCalls.value_or(0);
-        found->answered += performance_look::wholeNumber(row.answeredCalls);
-        found->failed += performance_look::wholeNumber(row.failedCalls);
-    }
-    std::stable_sort(groups.begin(), groups.end(), [](const DateAgg &a, const DateAgg &b) { return a.date > b.date; });
+    // The days come summed with the answer, in ascending order; newest first here.
+    const QList<performance::OutPerformanceDay> &days = state.outPerformanceData->data->days;
+    for (auto day = days.crbegin(); day != days.crend(); ++day)
+        groups << DateAgg{day->date, day->total, day->answered, day->failed};
     return groups;
 }
 

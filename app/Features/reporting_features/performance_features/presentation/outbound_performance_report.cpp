@@ -7,7 +7,6 @@
 #include "Features/reporting_features/shared/presentation/report_layout.h"
 
 #include <QHBoxLayout>
-#include <QMap>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,19 +29,6 @@ QColor outGradeColour(double rate) {
 QString outTime(const OptText &text) { return text.value_or(QStringLiteral("00:00:00")); }
 
 } // namespace
-
-QList<OutboundPerformanceReport::Day>
-OutboundPerformanceReport::dailyBuckets(const QList<OutPerformanceDateRow> &rows) {
-    QMap<QString, Day> days;
-    for (const OutPerformanceDateRow &row : rows) {
-        const QString date = row.callDate.value_or(QStringLiteral("—"));
-        Day &day = days[date];
-        day.date = date;
-        day.total += row.totalCalls.value_or(0);
-        day.answered += look::wholeNumber(row.answeredCalls);
-    }
-    return days.values();
-}
 
 OutboundPerformanceReport::OutboundPerformanceReport(const OutPerformanceData &data, QWidget *parent)
     : QWidget(parent) {
@@ -161,17 +147,17 @@ QWidget *OutboundPerformanceReport::outcomeCard(const OutPerformanceTotal &total
 QWidget *OutboundPerformanceReport::dailyCard(const OutPerformanceData &data) {
     auto *card = new ReportSectionCard(report_icon::barChart, QStringLiteral("Daily Activity"),
                                        QStringLiteral("Calls per day (answered vs. attempted)"), look::accent);
-    const QList<Day> days = dailyBuckets(data.dateRows);
+    const QList<OutPerformanceDay> &days = data.days;
     if (days.isEmpty()) {
         card->content()->addWidget(reportPlaceholder(QStringLiteral("No daily data"), nullptr, card));
         return card;
     }
     int64_t busiest = 0;
-    for (const Day &day : days)
+    for (const OutPerformanceDay &day : days)
         busiest = std::max(busiest, day.total);
     QList<BarStripItem> items;
     for (qsizetype i = std::max<qsizetype>(0, days.size() - 14); i < days.size(); ++i) {
-        const Day &day = days[i];
+        const OutPerformanceDay &day = days[i];
         items << BarStripItem{look::shortDate(day.date),
                               day.date + QStringLiteral("\nTotal: ") + QString::number(day.total) +
                                   QStringLiteral("\nAnswered: ") + QString::number(day.answered),

@@ -12,13 +12,6 @@ class OutboundPerformanceReport : public QWidget {
 public:
     OutboundPerformanceReport(const performance::OutPerformanceData &data, QWidget *parent = nullptr);
 
-    // Day buckets by call date, in date order: (date, total, answered).
-    struct Day {
-        QString date;
-        int64_t total = 0;
-        int64_t answered = 0;
-    };
-    static QList<Day> dailyBuckets(const QList<performance::OutPerformanceDateRow> &rows);
     static bool mainSideBySide(int width) { return width >= 900; }
 
 private:

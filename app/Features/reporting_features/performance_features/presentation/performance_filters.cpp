@@ -251,10 +251,7 @@ void PerformanceFilterBar::render(const DisplayPerformanceState &state) {
 void PerformanceFilterBar::paintEvent(QPaintEvent *) {
     const ReportPalette palette = ReportPalette::current();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.border, 1));
-    painter.setBrush(palette.cardBg);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    paintReportFrame(painter, this, 14, palette.cardBg, palette.border);
 }
 
 void PerformanceFilterBar::chooseDates() {

@@ -1,6 +1,7 @@
 #include "Features/reporting_features/performance_features/presentation/performance_look.h"
 
 #include "Features/crm_features/shared/logic/date_range_draft.h"
+#include "Features/reporting_features/performance_features/data/performance_models.h"
 
 #include <QStringList>
 
@@ -112,12 +113,6 @@ QString countWithShare(int64_t count, int64_t total, int decimals) {
     return QStringLiteral("%1 (%2)").arg(count).arg(percentText(share, decimals));
 }
 
-int64_t wholeNumber(const std::optional<QString> &text) {
-    if (!text)
-        return 0;
-    bool read = false;
-    const qlonglong value = text->trimmed().toLongLong(&read);
-    return read ? value : 0;
-}
+int64_t wholeNumber(const std::optional<QString> &text) { return performance::wholeCount(text); }
 
 } // namespace performance_look

@@ -90,8 +90,9 @@ QWidget *reportColumn(const QList<QWidget *> &sections, QWidget *parent) {
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // Transparent by not filling, not by a style sheet: a sheet here would restyle every widget of the report
+    // each time one is built (a third of building the outbound page).
+    scroller->viewport()->setAutoFillBackground(false);
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("reportColumn"));
     auto *layout = new QVBoxLayout(column);
@@ -101,6 +102,7 @@ QWidget *reportColumn(const QList<QWidget *> &sections, QWidget *parent) {
         layout->addWidget(section);
     layout->addStretch(1);
     scroller->setWidget(column);
+    column->setAutoFillBackground(false); // setWidget turns it on
     return scroller;
 }
 

@@ -11,6 +11,7 @@
 #include "Features/reporting_features/performance_features/presentation/performance_report_parts.h"
 #include "Features/reporting_features/shared/presentation/report_cards.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/off_thread.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/line_icon.h"
 
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace look = performance_look;
 using performance_parts::reportLabel;
@@ -43,7 +46,12 @@ bool outboundHasFigures(const performance::OutPerformanceData &data) {
 } // namespace
 
 PerformanceReportView::PerformanceReportView(DisplayPerformanceCubit *cubit, Report report, QWidget *parent)
-    : QWidget(parent), cubit_(cubit), report_(report) {
+    : QWidget(parent), cubit_(cubit), report_(report), wash_([this](QPainter &painter, QSize size) {
+          QLinearGradient wash(0, 0, 0, size.height());
+          wash.setColorAt(0, washTop_);
+          wash.setColorAt(1, washBottom_);
+          painter.fillRect(QRect(QPoint(), size), wash);
+      }) {
     const bool inbound = report == Report::inbound;
     setObjectName(inbound ? QStringLiteral("WindowsPerformanceView") : QStringLiteral("WindowsOutPerformanceView"));
     auto *layout = new QVBoxLayout(this);
@@ -121,17 +129,23 @@ void PerformanceReportView::changeEvent(QEvent *event) {
         renderBody(true);
 }
 
-void PerformanceReportView::paintEvent(QPaintEvent *) {
+void PerformanceReportView::paintEvent(QPaintEvent *event) {
     const WorkspaceLook workspace = WorkspaceLook::of(ActiveTheme::of());
-    QPainter painter(this);
-    QLinearGradient wash(0, 0, 0, height());
-    wash.setColorAt(0, workspace.page);
     QColor tinted = workspace.page;
     tinted = QColor::fromRgbF(tinted.redF() * 0.97f + look::accent.redF() * 0.03f,
                               tinted.greenF() * 0.97f + look::accent.greenF() * 0.03f,
                               tinted.blueF() * 0.97f + look::accent.blueF() * 0.03f);
-    wash.setColorAt(1, tinted);
-    painter.fillRect(rect(), wash);
+    if (washTop_ != workspace.page || washBottom_ != tinted) {
+        washTop_ = workspace.page;
+        washBottom_ = tinted;
+        wash_.invalidate();
+    }
+    // The wash spans the page: a gradient fill of that size costs more than a report's own pieces, so it is
+    // painted once per size and theme and copied after.
+    QPainter painter(this);
+    painter.drawPixmap(
+        event->rect(), wash_.at(size(), devicePixelRatioF()),
+        QRectF(event->rect().topLeft() * devicePixelRatioF(), event->rect().size() * devicePixelRatioF()));
 }
 
 void PerformanceReportView::restyle() {
@@ -192,8 +206,9 @@ void PerformanceReportView::renderBody(bool rebuild) {
         return;
     body_ = next;
     shownFailure_ = failure;
-    shownInbound_ = inbound ? state.performanceData : std::nullopt;
-    shownOutbound_ = inbound ? std::nullopt : state.outPerformanceData;
+    // The report shown before may hold the last copy of its rows: they are freed on a worker.
+    releaseOffThread(std::exchange(shownInbound_, inbound ? state.performanceData : std::nullopt));
+    releaseOffThread(std::exchange(shownOutbound_, inbound ? std::nullopt : state.outPerformanceData));
     if (bodyView_)
         bodyView_->deleteLater();
     if (next == Body::figures)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Features/reporting_features/performance_features/logic/display_performance_state.h"
+#include "core/widgets/cached_picture.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -56,6 +58,9 @@ private:
     QProgressBar *progress_;
     QVBoxLayout *bodyHost_;
     QWidget *bodyView_ = nullptr;
+    QColor washTop_;
+    QColor washBottom_;
+    CachedPicture wash_;
 };
 
 // The inbound report page.

@@ -196,10 +196,7 @@ void ReportSectionCard::changeEvent(QEvent *event) {
 void ReportSectionCard::paintEvent(QPaintEvent *) {
     const ReportPalette palette = ReportPalette::current();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.border, 1));
-    painter.setBrush(palette.cardBg);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    paintReportFrame(painter, this, 16, palette.cardBg, palette.border);
 }
 
 QWidget *reportPlaceholder(const QString &text, const char *icon, QWidget *parent) {

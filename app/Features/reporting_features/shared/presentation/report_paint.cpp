@@ -5,6 +5,8 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QtMath>
+#include <qdrawutil.h>
 
 ReportPalette ReportPalette::current() {
     ReportPalette palette;
@@ -107,4 +109,26 @@ void PaintedReportPiece::changeEvent(QEvent *event) {
     default:
         break;
     }
+}
+
+void paintReportFrame(QPainter &painter, const QWidget *widget, qreal radius, const QColor &fill,
+                      const QColor &border) {
+    auto frame = [radius, fill, border](QPainter &on, QSize size) {
+        on.setRenderHint(QPainter::Antialiasing);
+        on.setPen(QPen(border, 1));
+        on.setBrush(fill);
+        on.drawRoundedRect(QRectF(0, 0, size.width(), size.height()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    };
+    // Corners as drawn, one pixel of edge and middle between them: a straight run is the same at every point.
+    const int corner = qCeil(radius) + 1;
+    const QSize piece(2 * corner + 1, 2 * corner + 1);
+    if (widget->width() < piece.width() || widget->height() < piece.height()) {
+        frame(painter, widget->size());
+        return;
+    }
+    const QString key = QStringLiteral("reportFrame/%1/%2/%3")
+                            .arg(radius)
+                            .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb));
+    qDrawBorderPixmap(&painter, widget->rect(), QMargins(corner, corner, corner, corner),
+                      sharedPicture(key, piece, widget->devicePixelRatioF(), frame));
 }
