@@ -255,6 +255,7 @@ void AppStartup::showStartupFailure(const QString &message) {
     auto *layout = new QVBoxLayout(panel);
     layout->addStretch();
     auto *text = new QLabel(QStringLiteral("Kivora could not start.\n%1").arg(message), panel);
+    text->setTextFormat(Qt::PlainText); // the failure's own words
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     layout->addWidget(text);

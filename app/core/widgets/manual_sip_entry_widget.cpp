@@ -109,6 +109,7 @@ ManualSipEntryWidget::ManualSipEntryWidget(QWidget *parent) : QWidget(parent) {
     });
     column->addWidget(password_);
     fieldError_ = new QLabel(this);
+    fieldError_->setTextFormat(Qt::PlainText);
     fieldError_->setStyleSheet(QStringLiteral("color:#E53935;"));
     fieldError_->hide();
     column->addWidget(fieldError_);

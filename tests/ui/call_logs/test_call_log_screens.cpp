@@ -19,6 +19,7 @@
 #include "support/scripted_call.h"
 
 #include "support/screen_test.h"
+#include "support/shown_text.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -472,6 +473,29 @@ private Q_SLOTS:
                                  networkWaitMs);
         QCOMPARE(CrmTestServer::queryValue(crm_.targets(QStringLiteral("/api/leads?")).constLast(), "search"),
                  QStringLiteral("Kar"));
+    }
+
+    // A lead named with markup, and its e-mail, show as they came: in the picker's rows and in the field once
+    // chosen.
+    void leadPickerShowsLeadTextAsItCame() {
+        const QString name = QStringLiteral("<b>x</b><img src=x>");
+        const QString email = QStringLiteral("<i>lead@x.test</i>");
+        const DevJson lead = {{"id", 501}, {"full_name", name.toStdString()}, {"email", email.toStdString()}};
+        const DevJson leadsPage = {{"current_page", 1}, {"last_page", 1}, {"data", DevJson::array({lead})}};
+        const DevJson answer = {{"status", true}, {"data", DevJson::array({leadsPage})}};
+        crm_.fault(QStringLiteral("/api/leads"), 200, QByteArray::fromStdString(answer.dump()));
+        CallLogsWindow workspace;
+        workspace.view->openAddPage();
+        CallLogFormPage *page = workspace.formPage();
+        click(workspace.input<LeadPickerField>("lead_id")->box());
+        QTRY_VERIFY(page->leadDialog());
+        LeadSearchDialog *dialog = page->leadDialog();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->rowTitles(), QStringList{name}, networkWaitMs);
+        QCOMPARE(shown_text::labelsShowing(dialog, name), 1);
+        QCOMPARE(shown_text::labelsShowing(dialog, email), 1);
+        dialog->choose(0);
+        QTRY_VERIFY(!page->leadDialog());
+        QCOMPARE(shown_text::labelsShowing(workspace.input<LeadPickerField>("lead_id"), name), 1);
     }
 
     // The picker lists the first leads, searches 400 ms after the last keystroke and stores the chosen id.

@@ -30,6 +30,7 @@
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "services/error_log_service.h"
+#include "support/shown_text.h"
 #include "unit/server/test_support.h"
 
 #include <QApplication>
@@ -709,6 +710,58 @@ private Q_SLOTS:
         setState(call);
         QVERIFY(w.call());
         QCOMPARE(w.call()->header()->label(), QStringLiteral("01:06"));
+    }
+
+    // A caller's name and number that look like markup show as they came, wherever the panel shows them.
+    void callerTextShowsAsItCame_data() {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("isNumber");
+        QTest::newRow("in-call headline") << "call"
+                                          << "callHeadline" << false;
+        QTest::newRow("number under the name") << "call"
+                                               << "callNumberLine" << true;
+        QTest::newRow("name card") << "dial"
+                                   << "nameCardName" << false;
+        QTest::newRow("incoming fallback title") << "fallback"
+                                                 << "fallbackTitle" << false;
+        QTest::newRow("incoming fallback number") << "fallback"
+                                                  << "fallbackNumber" << true;
+        QTest::newRow("held caller in the transfer overlay") << "transfer"
+                                                             << "transferHeldCaller" << false;
+    }
+    void callerTextShowsAsItCame() {
+        QFETCH(QString, view);
+        QFETCH(QString, label);
+        QFETCH(bool, isNumber);
+        const QString name = QStringLiteral("<b>x</b><img src=x>");
+        const QString number = QStringLiteral("<i>1002</i>");
+        DialPanelState state = registered();
+        if (view == u"call" || view == u"transfer") {
+            state = confirmedOutgoingCall();
+            state.callNum = number;
+        } else if (view == u"fallback") {
+            state = ringingIncomingCall();
+            state.showCid = true;
+            state.callNum = number;
+        }
+        if (view == u"transfer") {
+            state.isOnHold = true;
+            state.isAttendedTransferActive = true;
+            state.attendedTransferTarget = QStringLiteral("1003");
+        }
+        state.callerDisplayName = name;
+        setState(registered());
+        PanelWindow w(*controller_);
+        w.panel->setBuildProbe([](DialPanelViewKind kind) {
+            if (kind == DialPanelViewKind::incomingCall)
+                throw std::runtime_error("card failed");
+        });
+        setState(state);
+        auto *shown = w.panel->currentView()->findChild<QLabel *>(label);
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown_text::ofLabel(shown), isNumber ? number : name);
     }
 
     void aFailingBuildWhileRingingStillOffersAnswerAndDecline() {

@@ -17,6 +17,7 @@
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "integration/crm_data/crm_test_server.h"
+#include "support/shown_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -492,6 +494,25 @@ private Q_SLOTS:
             legend << entry.label + QLatin1Char(' ') + entry.figure;
         QCOMPARE(legend, (QStringList{"Answered 10 (50%)", "No Answer 0 (0%)", "Busy 5 (25%)", "Failed 5 (25%)"}));
         QCOMPARE(perfFind<ReportTable>(view, "agentLeaderboard"), nullptr);
+    }
+
+    // The day the server names under a bar is shown in its tooltip as it came, line breaks kept.
+    void dailyBarTooltipShowsTheServerDayAsText() {
+        server_.fault(QStringLiteral("/api/reporting/outPerformance"), 200,
+                      outboundAnswer(R"({"total_calls":3,"answered_calls":"1","no_answer_calls":"2",)"
+                                     R"("busy_calls":"0","failed_calls":"0"})",
+                                     "[]",
+                                     R"([{"call_date":"<b>x</b><img src=x>","total_calls":3,"answered_calls":"1"}])"));
+        PerformanceReportView *view = open(PerfPageKind::outbound);
+        auto *bars = perfFind<BarStrip>(view, "dailyBars");
+        QVERIFY(bars);
+        QCOMPARE(bars->items().size(), 1);
+        const QPoint middle = bars->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, middle, bars->mapToGlobal(middle));
+        QCoreApplication::sendEvent(bars, &hover);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(shown_text::ofToolTip(QToolTip::text()), QStringLiteral("<b>x</b><img src=x>\nTotal: 3\nAnswered: 1"));
+        QToolTip::hideText();
     }
 
     void chartsRepaintOnlyWhenWhatTheyShowChanges() {

@@ -13,6 +13,7 @@
 #include "integration/crm_data/crm_test_server.h"
 
 #include "support/screen_test.h"
+#include "support/shown_text.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -210,6 +211,58 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Ticket is locked"), networkWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(workspace.view->countLabel()->text(), QStringLiteral("20 tickets found"),
                                   networkWaitMs);
+    }
+
+    // A ticket whose subject and status name look like markup shows both as they came: in the table (with the
+    // full-value tooltip), on the board and in the edit page's header.
+    void ticketTextShowsAsItCame_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("atLeast");
+        QTest::newRow("table") << "table" << 4; // two subjects, two status badges
+        QTest::newRow("board") << "board" << 4;
+        QTest::newRow("edit page header") << "edit" << 2; // the subject under the title, the status badge
+    }
+    void ticketTextShowsAsItCame() {
+        QFETCH(QString, where);
+        QFETCH(int, atLeast);
+        const QString marker = QStringLiteral("<b>x</b><img src=x>");
+        const Json status = {{"id", 1}, {"name", marker.toStdString()}};
+        Json rows = Json::array();
+        for (const int id : {101, 102})
+            rows.push_back({{"id", id},
+                            {"name", marker.toStdString()},
+                            {"ticket_priority_id", 1},
+                            {"ticket_status_id", 1},
+                            {"ticket_status", status},
+                            {"created_at", "2026-01-02T08:30:00.000000Z"}});
+        DevFault page;
+        page.tenant = QStringLiteral("acme");
+        page.path = QStringLiteral("/api/tickets");
+        page.status = 200;
+        page.body = QByteArray::fromStdString(
+            Json{{"status", true}, {"data", Json::array({{{"current_page", 1}, {"last_page", 1}, {"data", rows}}})}}
+                .dump());
+        page.count = -1;
+        crm_.server.addFault(page);
+        TicketsWindow workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
+        QWidget *shown = workspace.find<TicketTableView>();
+        if (where == u"board") {
+            click(workspace.view->findChild<QWidget *>(QStringLiteral("boardToggle")));
+            shown = workspace.find<TicketBoardView>();
+        } else if (where == u"edit") {
+            shown = editTicket102(workspace);
+        }
+        QVERIFY(shown);
+        // Elided cells take their text once laid out.
+        QTRY_VERIFY_WITH_TIMEOUT(shown_text::labelsShowing(shown, marker) >= atLeast, networkWaitMs);
+        QCOMPARE(shown_text::labelsRenderingAsMarkup(shown, QStringLiteral("<img")), 0);
+        if (where == u"table") {
+            int tips = 0;
+            for (const QLabel *label : shown->findChildren<QLabel *>())
+                tips += label->isVisible() && shown_text::ofToolTip(label->toolTip()) == marker;
+            QCOMPARE(tips, 2);
+        }
     }
 
     // A required drop-down is drawn without the mark; a required text box keeps it.

@@ -5,6 +5,7 @@
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
 #include "core/widgets/message_bar_area.h"
+#include "core/widgets/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,7 +150,7 @@ QWidget *infoRow(const QString &label, const QString &value, const SettingsLook 
     text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
     text->setMinimumWidth(40);
     text->setText(value);
-    text->setToolTip(value);
+    setPlainToolTip(text, value);
     return infoRow(label, text, look);
 }
 
@@ -184,6 +185,7 @@ QWidget *groupHeader(const QString &emoji, const QString &title, const QString &
 
 QLabel *badge(const QString &text, QColor colour) {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText); // may carry the extension or a version from the server
     label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 6px; "
                                         "font-size: 10px; font-weight: 700;")
                              .arg(rgba(CColors::withOpacity(colour, 0.18)), colour.name()));

@@ -44,7 +44,9 @@ QWidget *gap(int height, QWidget *parent) {
 // A label on a rounded plate of the palette's window colour.
 class ChipLabel : public QLabel {
 public:
-    ChipLabel(const QString &text, QColor foreground, QColor plate, QWidget *parent) : QLabel(text, parent) {
+    ChipLabel(const QString &text, QColor foreground, QColor plate, QWidget *parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText); // the service domain as the agent typed it
+        setText(text);
         QPalette colours = palette();
         colours.setColor(QPalette::WindowText, foreground);
         colours.setColor(QPalette::Window, plate);

@@ -128,6 +128,7 @@ WindowsTextField::WindowsTextField(bool dark, Options options, QWidget *trailing
     errorLayout->addWidget(new IconView(SignInIcon::errorOutline, 14, rgb(errorRedRgb), errorRow_));
     errorLabel_ = new QLabel(errorRow_);
     errorLabel_->setObjectName(QStringLiteral("errorText"));
+    errorLabel_->setTextFormat(Qt::PlainText); // may be the server's answer to the sign-in
     errorLabel_->setFont(typeface(12, QFont::Medium));
     QPalette errorPalette = errorLabel_->palette();
     errorPalette.setColor(QPalette::WindowText, rgb(errorRedRgb));

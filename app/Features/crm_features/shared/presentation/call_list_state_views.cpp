@@ -35,6 +35,7 @@ QColor mixed(const QColor &top, const QColor &base, qreal alpha) {
 
 QLabel *centredLabel(QWidget *parent) {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;

@@ -60,7 +60,9 @@ public:
         row->setSpacing(6);
         const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of(this));
         row->addWidget(listenIconLabel(outline, 14, look.mutedText, this));
-        text_ = new QLabel(label + QStringLiteral(": ") + value, this);
+        text_ = new QLabel(this);
+        text_->setTextFormat(Qt::PlainText); // the call's agent, queue and number from the server
+        text_->setText(label + QStringLiteral(": ") + value);
         row->addWidget(text_);
     }
     QString text() const { return text_->text(); }
@@ -210,6 +212,7 @@ QWidget *CallListenDialog::buildHeader() {
     texts->setSpacing(2);
     auto *title = new QLabel(call_.title, header);
     title->setObjectName(QStringLiteral("listenTitle"));
+    title->setTextFormat(Qt::PlainText); // names the call by its number or agent
     QFont titleFont = title->font();
     titleFont.setPixelSize(15);
     titleFont.setWeight(QFont::Bold);
@@ -217,6 +220,7 @@ QWidget *CallListenDialog::buildHeader() {
     texts->addWidget(title);
     auto *subtitle = new QLabel(this->subtitle(), header);
     subtitle->setObjectName(QStringLiteral("listenSubtitle"));
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setVisible(!subtitle->text().isEmpty());
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
@@ -303,6 +307,7 @@ QWidget *CallListenDialog::buildBody() {
     errorColumn->addWidget(listenIconLabel(phone_outline::error, 36, QColor(0xEF, 0x44, 0x44), errorOverlay_), 0,
                            Qt::AlignCenter);
     errorText_ = new QLabel(errorOverlay_);
+    errorText_->setTextFormat(Qt::PlainText); // the player's or the server's words
     errorText_->setStyleSheet(QStringLiteral("color:white;"));
     errorText_->setWordWrap(true);
     errorText_->setAlignment(Qt::AlignCenter);

@@ -60,7 +60,9 @@ namespace {
 // A label on a rounded tint of its colour.
 class PillLabel : public QLabel {
 public:
-    PillLabel(const QString &text, const QColor &color, QWidget *parent) : QLabel(text, parent), color_(color) {
+    PillLabel(const QString &text, const QColor &color, QWidget *parent) : QLabel(parent), color_(color) {
+        setTextFormat(Qt::PlainText); // hang-up reasons and names from the server
+        setText(text);
         setContentsMargins(8, 3, 8, 3);
         QFont font = this->font();
         font.setPixelSize(12);
@@ -99,7 +101,9 @@ QLabel *pill(const QString &text, const QColor &color, QWidget *parent, const ch
 }
 
 QLabel *text(const QString &text, const QColor &color, int pixelSize, QWidget *parent, bool bold) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // numbers, names and queues from the server
+    label->setText(text);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(bold ? QFont::DemiBold : QFont::Normal);

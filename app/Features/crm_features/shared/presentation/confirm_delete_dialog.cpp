@@ -30,6 +30,7 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(QWidget *host, const QString &title, co
     heading->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 700; }").arg(look.text.name()));
     auto *body = new QLabel(text, card_);
+    body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     body->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(look.mutedText.name()));
     column->addWidget(heading);

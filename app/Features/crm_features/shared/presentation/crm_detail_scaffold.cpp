@@ -264,6 +264,7 @@ QWidget *CrmDetailScaffold::buildHero(const Inputs &in) {
             QStringLiteral("<span style='color:%1'>\u25CF</span>&nbsp;%2").arg(dot.name(), status.toHtmlEscaped()),
             hero);
         pill->setObjectName(QStringLiteral("detailStatus"));
+        pill->setTextFormat(Qt::RichText); // the dot is markup, the status escaped
         pill->setStyleSheet(
             QStringLiteral("QLabel { color: white; font-size: 12px; font-weight: 600; padding: 3px 12px; "
                            "border-radius: 12px; background: rgba(255,255,255,0.2); }"));

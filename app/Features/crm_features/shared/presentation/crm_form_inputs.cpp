@@ -74,6 +74,7 @@ CrmFieldError::CrmFieldError(QWidget *parent) : QWidget(parent), label_(new QLab
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(2, 0, 2, 0);
     row->addWidget(label_);
+    label_->setTextFormat(Qt::PlainText); // may be the server's validation message
     label_->setWordWrap(true);
     label_->setStyleSheet(QStringLiteral("QLabel { color: #EF4444; font-size: 12px; }"));
     crm_page::alignToStart(label_);

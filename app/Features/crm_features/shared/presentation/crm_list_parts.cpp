@@ -4,6 +4,7 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
+#include "core/widgets/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -16,7 +17,7 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent),
     setObjectName(QStringLiteral("cell"));
     setProperty("fullText", text);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setToolTip(text);
+    setPlainToolTip(this, text);
     setTextFormat(Qt::PlainText);
     QLabel::setText(text);
     crm_page::alignToStart(this);

@@ -74,6 +74,7 @@ public:
         badge->setPixmap(crmIcon(iconOf(panel.icon), 18, crm_colors::green, devicePixelRatioF()));
         auto *title = new QLabel(panel.title, this);
         title->setObjectName(QStringLiteral("panelTitle"));
+        title->setTextFormat(Qt::PlainText); // the server's form names its panels
         crm_page::alignToStart(title);
         title->setStyleSheet(
             QStringLiteral("QLabel { color: %1; font-size: 15px; font-weight: 600; }").arg(look.text.name()));

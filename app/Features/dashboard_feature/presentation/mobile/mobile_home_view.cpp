@@ -54,7 +54,9 @@ QString overviewRgba(const QColor &color, int alpha) {
 }
 
 QLabel *overviewLabel(const QString &text, const QString &style, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // agent and queue names from the server
+    label->setText(text);
     label->setStyleSheet(style);
     return label;
 }

@@ -141,10 +141,12 @@ AttendedTransferOverlay::AttendedTransferOverlay(bool isDark, QString targetNumb
                             .arg(look.surface.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
     badge_ = new TransferStateBadge(card);
     number_ = new QLabel(targetNumber_, card);
+    number_->setTextFormat(Qt::PlainText); // the number typed, the far end's reasons and the caller's name
     number_->setAlignment(Qt::AlignCenter);
     number_->setStyleSheet(
         QStringLiteral("color: %1; font-size: 26px; font-weight: 800; letter-spacing: 3px;").arg(text));
     status_ = new QLabel(card);
+    status_->setTextFormat(Qt::PlainText);
     status_->setAlignment(Qt::AlignCenter);
     status_->setWordWrap(true);
     timerChip_ = new QLabel(card);
@@ -164,6 +166,8 @@ AttendedTransferOverlay::AttendedTransferOverlay(bool isDark, QString targetNumb
     holdLabel_->setObjectName(QStringLiteral("transferOnHoldLabel"));
     holdLabel_->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(muted));
     holdName_ = new QLabel(originalCaller_.value_or(QString::fromUtf16(dial_texts::originalCaller)), holdBox);
+    holdName_->setObjectName(QStringLiteral("transferHeldCaller"));
+    holdName_->setTextFormat(Qt::PlainText);
     holdName_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(text));
     auto *holdTexts = new QVBoxLayout;
     holdTexts->setSpacing(0);

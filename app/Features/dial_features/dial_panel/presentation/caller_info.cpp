@@ -105,6 +105,7 @@ CallerInfo::CallerInfo(DialPanelController &controller, PermissionTest hasPermis
     column->addWidget(headline_);
     number_ = new QLabel(this);
     number_->setObjectName(QStringLiteral("callNumberLine"));
+    number_->setTextFormat(Qt::PlainText); // the caller's number as the far end sent it
     number_->setAlignment(Qt::AlignCenter);
     QFont numberFont = number_->font();
     numberFont.setPixelSize(13);

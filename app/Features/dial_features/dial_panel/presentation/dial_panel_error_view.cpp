@@ -40,6 +40,7 @@ DialPanelErrorView::DialPanelErrorView(const QString &errorText, std::function<v
     title->setFont(titleFont);
     auto *detail = new QLabel(errorText, this);
     detail->setObjectName(QStringLiteral("errorDetail"));
+    detail->setTextFormat(Qt::PlainText); // the failure's own words
     detail->setAlignment(Qt::AlignCenter);
     detail->setWordWrap(true);
     QFont detailFont = detail->font();

@@ -1,5 +1,7 @@
 #include "Features/dial_features/dial_panel/presentation/elided_label.h"
 
+ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
 void ElidedLabel::setFullText(const QString &text) {
     full_ = text;
     elide();

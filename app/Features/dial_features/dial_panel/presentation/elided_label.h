@@ -2,11 +2,12 @@
 
 #include <QLabel>
 
-// A one-line label that cuts its text with an ellipsis at its width.
+// A one-line label that cuts its text with an ellipsis at its width. Its text is a caller's or a contact's
+// name or number: shown as text, never as markup.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    explicit ElidedLabel(QWidget *parent = nullptr);
 
     void setFullText(const QString &text);
     QString fullText() const { return full_; }

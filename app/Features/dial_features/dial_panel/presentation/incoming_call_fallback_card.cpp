@@ -63,6 +63,7 @@ private:
 
 QLabel *fallbackLabel(QWidget *parent, int pixelSize, QFont::Weight weight) {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // the caller's name and number
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     QFont font = label->font();

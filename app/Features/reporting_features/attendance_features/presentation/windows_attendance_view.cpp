@@ -11,6 +11,7 @@
 #include "Features/reporting_features/attendance_features/presentation/attendance_figures.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/plain_text.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -58,7 +59,7 @@ QLabel *attendanceLabel(const QString &text, const QColor &colour, int pixels, b
 class AttendanceElidedLabel : public QLabel {
 public:
     AttendanceElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), full_(text) {
-        setToolTip(text);
+        setPlainToolTip(this, text);
         setMinimumWidth(20);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }

@@ -1,5 +1,7 @@
 #include "Features/reporting_features/shared/presentation/report_charts.h"
 
+#include "core/widgets/plain_text.h"
+
 #include <QEasingCurve>
 #include <QHelpEvent>
 #include <QPaintEvent>
@@ -233,7 +235,7 @@ bool BarStrip::event(QEvent *event) {
         if (layoutDirection() == Qt::RightToLeft)
             index = int(items_.size()) - 1 - index;
         if (index >= 0 && index < items_.size())
-            QToolTip::showText(help->globalPos(), items_[index].tooltip, this);
+            QToolTip::showText(help->globalPos(), plainToolTip(items_[index].tooltip), this);
         return true;
     }
     return PaintedReportPiece::event(event);

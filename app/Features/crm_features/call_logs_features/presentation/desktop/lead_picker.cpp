@@ -34,12 +34,14 @@ QWidget *leadRow(const Lead &lead, QWidget *parent) {
     texts->setSpacing(0);
     auto *title = new QLabel(name, row);
     title->setObjectName(QStringLiteral("leadTitle"));
+    title->setTextFormat(Qt::PlainText); // leads are named by whoever filled a web form
     title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
     crm_page::alignToStart(title);
     texts->addWidget(title);
     if (const auto email = lead.text("email")) {
         auto *subtitle = new QLabel(*email, row);
         subtitle->setObjectName(QStringLiteral("leadEmail"));
+        subtitle->setTextFormat(Qt::PlainText);
         subtitle->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 12px; }").arg(look.mutedText.name()));
         crm_page::alignToStart(subtitle);
         texts->addWidget(subtitle);
@@ -75,6 +77,7 @@ LeadPickerField::LeadPickerField(const QString &caption, bool required, bool rea
     const bool showsName = !name.isEmpty();
     text_ = new QLabel(showsName ? name : (hint.isEmpty() ? QStringLiteral("Search & select a lead") : hint), box_);
     text_->setObjectName(QStringLiteral("leadText"));
+    text_->setTextFormat(Qt::PlainText);
     text_->setStyleSheet(QStringLiteral("QLabel { color: %1; }")
                              .arg(showsName || !hint.isEmpty() ? look.text.name() : look.mutedText.name()));
     crm_page::alignToStart(text_);

@@ -72,6 +72,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         auto *label = new QLabel(title, this);
+        label->setTextFormat(Qt::PlainText); // panel titles come from the server's form
         label->setStyleSheet(
             QStringLiteral("QLabel { color: %1; font-size: 15px; font-weight: 600; }").arg(look.text.name()));
         auto *chevron = new QLabel(this);
@@ -241,6 +242,7 @@ QWidget *WindowsEditContactPage::buildHeader() {
     auto *subtitle = new QLabel(name, header);
     crm_page::alignToStart(subtitle);
     subtitle->setObjectName(QStringLiteral("contactName"));
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
     titles->addLayout(titleRow);
     titles->addWidget(subtitle);

@@ -121,6 +121,7 @@ QWidget *LeadFormPageFrame::buildHeader(const Texts &texts) {
         QStringLiteral("QLabel { color: %1; font-size: 20px; font-weight: 700; }").arg(look.text.name()));
     auto *subtitle = new QLabel(texts.subtitle, header);
     subtitle->setObjectName(QStringLiteral("pageSubtitle"));
+    subtitle->setTextFormat(Qt::PlainText); // names the lead being edited
     subtitle->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
     crm_page::alignToStart(title);
     crm_page::alignToStart(subtitle);

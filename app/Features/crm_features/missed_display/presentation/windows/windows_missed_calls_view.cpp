@@ -9,6 +9,7 @@
 #include "core/services/dialpad_service.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 
 #include <QGridLayout>
@@ -115,7 +116,7 @@ QWidget *WindowsMissedCallsView::eventBadge(const MissedCall &call, QWidget *par
     QLabel *pill = call_page::pill(
         badge.label, badge.color ? QColor(*badge.color) : call_page::Palette::of(this).textSecondary, parent);
     pill->setObjectName(QStringLiteral("eventBadge"));
-    pill->setToolTip(badge.tooltip);
+    setPlainToolTip(pill, badge.tooltip);
     return pill;
 }
 
@@ -124,7 +125,7 @@ QWidget *WindowsMissedCallsView::doneBadge(const MissedCall &call, bool compact,
     QLabel *badge =
         call_page::pill(QStringLiteral("✓ ") + (compact ? call.doneBy->trimmed() : full), call_page::darkGreen, parent);
     badge->setObjectName(QStringLiteral("doneBadge"));
-    badge->setToolTip(full);
+    setPlainToolTip(badge, full);
     return badge;
 }
 

@@ -9,6 +9,7 @@
 #include "core/services/dialpad_service.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
+#include "core/widgets/plain_text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -104,7 +105,7 @@ QWidget *WindowsOutboundView::outcomeBadge(const OutboundCall &call, QWidget *pa
     QLabel *pill = call_page::pill(
         badge.label, badge.color ? QColor(*badge.color) : call_page::Palette::of(this).textSecondary, parent);
     pill->setObjectName(QStringLiteral("outcomeBadge"));
-    pill->setToolTip(badge.tooltip);
+    setPlainToolTip(pill, badge.tooltip);
     return pill;
 }
 

@@ -6,6 +6,7 @@
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
+#include "core/widgets/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +38,7 @@ public:
         setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(colour.name()));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setTextFormat(Qt::PlainText);
-        setToolTip(text);
+        setPlainToolTip(this, text);
         crm_page::alignToStart(this);
     }
     QString fullText() const { return full_; }

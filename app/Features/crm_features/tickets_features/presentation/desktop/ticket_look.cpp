@@ -30,7 +30,9 @@ QColor statusColor(const std::optional<QString> &statusName) {
 }
 
 QLabel *badge(const QString &text, const QColor &colour, QWidget *parent, int tintPercent) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // statuses are the tenant's own names
+    label->setText(text);
     QColor tint = colour;
     tint.setAlphaF(tintPercent / 100.0);
     QColor frame = colour;

@@ -145,6 +145,7 @@ void EditTicketForm::render() {
             column->addStretch(1);
             auto *text = new QLabel(compact_ticket_form::loadError(state), status_);
             text->setObjectName(QStringLiteral("ticketFormErrorText"));
+            text->setTextFormat(Qt::PlainText); // the server's words
             text->setWordWrap(true);
             text->setAlignment(Qt::AlignCenter);
             text->setStyleSheet(QStringLiteral("QLabel { color: #F44336; font-size: 14px; }"));

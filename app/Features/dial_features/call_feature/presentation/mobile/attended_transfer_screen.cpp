@@ -78,6 +78,7 @@ AttendedTransferScreen::AttendedTransferScreen(bool isDark, QString targetNumber
         auto *caption = new QLabel(label, box);
         caption->setStyleSheet(QStringLiteral("color:#939393; font-size:12px; background:transparent;"));
         auto *value = new QLabel(main, box);
+        value->setTextFormat(Qt::PlainText); // the held caller's name, the number typed
         value->setStyleSheet(
             QStringLiteral("color:%1; font-size:18px; font-weight:bold; background:transparent;").arg(mainText));
         rows->addWidget(caption);
@@ -95,6 +96,7 @@ AttendedTransferScreen::AttendedTransferScreen(bool isDark, QString targetNumber
     card(QStringLiteral("Original Call"), originalCaller.value_or(QStringLiteral("Unknown")), held_);
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("transferStatus"));
+    status_->setTextFormat(Qt::PlainText); // may carry the far end's reason
     card(QStringLiteral("Consultation Call"), targetNumber, status_);
     column->addStretch(1);
 

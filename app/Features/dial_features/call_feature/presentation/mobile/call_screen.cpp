@@ -54,6 +54,7 @@ public:
         title_->setObjectName(QStringLiteral("hangingUpTitle"));
         title_->setStyleSheet(QStringLiteral("color:white; font-size:20px; font-weight:600;"));
         identity_ = new QLabel(this);
+        identity_->setTextFormat(Qt::PlainText); // the far end's identity as it sent it
         identity_->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.5);"));
         time_ = new QLabel(this);
         time_->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.4);"));

@@ -151,6 +151,7 @@ CallerInfoWidget::CallerInfoWidget(QWidget *parent) : QWidget(parent) {
     layout->addWidget(avatar, 0, Qt::AlignHCenter);
     identity_ = new QLabel(this);
     identity_->setObjectName(QStringLiteral("callerIdentity"));
+    identity_->setTextFormat(Qt::PlainText); // the far end's identity as it sent it
     identity_->setAlignment(Qt::AlignCenter);
     identity_->setStyleSheet(QStringLiteral("color: white; font-size: 32px; font-weight: 300;"));
     layout->addWidget(identity_);

@@ -78,6 +78,7 @@ StatusDropdown::StatusDropdown(bool isDark, QWidget *parent)
     auto *texts = new QVBoxLayout;
     connectionText_ = new QLabel(connectionCard_);
     connectionError_ = new QLabel(connectionCard_);
+    connectionError_->setTextFormat(Qt::PlainText); // the registrar's or the network's words
     connectionError_->setStyleSheet(QStringLiteral("color:#E53935; background:transparent;"));
     texts->addWidget(connectionText_);
     texts->addWidget(connectionError_);
@@ -114,6 +115,7 @@ StatusDropdown::StatusDropdown(bool isDark, QWidget *parent)
     auto *bannerRow = new QHBoxLayout(banner_);
     auto *bannerTexts = new QVBoxLayout;
     bannerTitle_ = new QLabel(banner_);
+    bannerTitle_->setTextFormat(Qt::PlainText); // the caller's name or number
     bannerSubtitle_ = new QLabel(banner_);
     bannerSubtitle_->setStyleSheet(QStringLiteral("background:transparent; color:#939393;"));
     bannerTexts->addWidget(bannerTitle_);

@@ -1,0 +1,77 @@
+// The shared labels, badges and tooltips that screens build server and caller text with: each shows a text
+// that looks like markup as it is, so every screen made of them does too.
+
+#include "Features/crm_features/shared/presentation/call_page_parts.h"
+#include "Features/crm_features/shared/presentation/crm_form_inputs.h"
+#include "Features/crm_features/shared/presentation/crm_list_parts.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
+#include "Features/dial_features/dial_panel/presentation/elided_label.h"
+#include "core/widgets/plain_text.h"
+#include "support/shown_text.h"
+
+#include <QLabel>
+#include <QWidget>
+#include <QtTest>
+
+class PlainTextPartsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sharedPartsShowServerTextAsItIs_data() {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<bool>("hasTip");
+        QTest::addColumn<QString>("text");
+        const QList<std::pair<const char *, bool>> parts = {{"dial panel name", false}, {"crm list cell", true},
+                                                            {"call page text", false},  {"call page pill", false},
+                                                            {"ticket status", false},   {"required caption", false},
+                                                            {"plain tooltip", true}};
+        const QStringList texts = {QStringLiteral("<b>x</b><img src=x>"), QStringLiteral("Tom &amp; Jerry"),
+                                   QStringLiteral("R&D > 2"), QStringLiteral("<h1>Sales</h1>\nline two")};
+        for (const auto &[part, hasTip] : parts) {
+            for (int i = 0; i < texts.size(); ++i)
+                QTest::addRow("%s %d", part, i) << QString::fromLatin1(part) << hasTip << texts[i];
+        }
+    }
+    void sharedPartsShowServerTextAsItIs() {
+        QFETCH(QString, part);
+        QFETCH(bool, hasTip);
+        QFETCH(QString, text);
+        QWidget parent;
+        parent.resize(2000, 200);
+        QLabel *label = nullptr;
+        if (part == u"dial panel name") {
+            auto *name = new ElidedLabel(&parent);
+            name->resize(2000, 40);
+            name->setFullText(text);
+            label = name;
+        } else if (part == u"crm list cell") {
+            label = new crm_list::ElidedLabel(text, &parent);
+        } else if (part == u"call page text") {
+            label = call_page::text(text, Qt::black, 12, &parent);
+        } else if (part == u"call page pill") {
+            label = call_page::pill(text, Qt::red, &parent);
+        } else if (part == u"ticket status") {
+            label = ticket_look::statusBadge(text, &parent);
+        } else if (part == u"required caption") {
+            // Rich text for the red mark, built around the escaped caption.
+            label = crmCaption(text, true, &parent);
+        } else {
+            label = new QLabel(QStringLiteral("i"), &parent);
+            label->setTextFormat(Qt::PlainText);
+            setPlainToolTip(label, text);
+        }
+        const QString suffix = part == u"required caption" ? QStringLiteral(" *") : QString();
+        if (suffix.isEmpty())
+            QVERIFY(!shown_text::rendersAsMarkup(label));
+        if (part != u"plain tooltip" && !text.contains(u'\n')) // a one-line label may cut a second line
+            QCOMPARE(shown_text::ofLabel(label), text + suffix);
+        QCOMPARE(!label->toolTip().isEmpty(), hasTip);
+        if (hasTip)
+            QCOMPARE(shown_text::ofToolTip(label->toolTip()), text);
+    }
+
+    void anEmptyTooltipStaysEmpty() { QCOMPARE(plainToolTip(QString()), QString()); }
+};
+
+QTEST_MAIN(PlainTextPartsTest)
+#include "test_plain_text_parts.moc"
