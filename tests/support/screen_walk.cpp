@@ -152,7 +152,8 @@ QList<ShownText> shownTexts(const QWidget *screen) {
 }
 
 bool opensSomething(const QString &objectName) {
-    // Verbs that open a page or a dialog; calling, saving and signing out change what the agent does.
+    // Verbs that open a page or a dialog. A delete asks first, and the walk closes the question unanswered;
+    // calling, saving and signing out act at once, so they stay out.
     static const QRegularExpression opener(
         QStringLiteral("^(edit|view|details|toggleDetails|ringDetails|play|listen|add|new|open|delete)"),
         QRegularExpression::CaseInsensitiveOption);
