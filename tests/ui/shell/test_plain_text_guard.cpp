@@ -109,6 +109,7 @@ const std::map<QString, QStringList> &expectedMarkers() {
         {QStringLiteral("trafficOut"), {}},
         {QStringLiteral("settings"), plainMarkers("MkAgentFirst MkAgentLast")},
         {QStringLiteral("/login"), {}},
+        {QStringLiteral("/login/welcome"), plainMarkers("MkAgentFirst")},
         {QStringLiteral("/forgetPassword"), {}},
         {QStringLiteral("/verification"), {}},
         {QStringLiteral("/home"), plainMarkers("MkHistoryNumber")},
@@ -221,6 +222,7 @@ class PlainTextGuardTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT((welcome = window_->findChild<AppDialogView *>()), screen_test::networkWaitMs);
         QVERIFY2(welcome->accessibleDescription().startsWith(QLatin1String("Welcome Back")),
                  qPrintable(welcome->accessibleDescription()));
+        visit(QStringLiteral("/login/welcome"), welcome); // greets the agent by the name the server gave
         QTest::mouseClick(welcome, Qt::LeftButton, {}, welcome->buttonRect().center().toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(root_->findChild<DashboardLayoutScreen *>(), screen_test::networkWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(currentUserPermissions().value().contains(QStringLiteral("calllogs.browse")),
