@@ -524,9 +524,27 @@ private Q_SLOTS:
         QCOMPARE(list->cards().first()->findChild<QLabel *>(QStringLiteral("cardTitle"))->text(), title);
     }
 
-    // Opening an address where the device offers no way to is reported, not silently dropped.
-    void anAddressWithoutAnOpenerIsUnavailable() {
-        DesktopSeams::setUrlOpener({});
+    // An address the device cannot open is reported, not silently dropped: with no opener, and when the
+    // desktop's opener takes none (no mail program, browser or map for it). The desktop's URL opener is the one
+    // stand-in: this machine cannot be made to lack a handler for the real one.
+    void anAddressTheDeviceCannotOpenIsUnavailable_data() {
+        QTest::addColumn<bool>("opener");    // else none is installed
+        QTest::addColumn<QString>("action"); // "quickEmail", or the row action of the field keyed so
+        QTest::newRow("no opener, quick action") << false << "quickEmail";
+        QTest::newRow("the opener takes no e-mail, quick action") << true << "quickEmail";
+        QTest::newRow("the opener takes no e-mail, row action") << true << "email";
+    }
+    void anAddressTheDeviceCannotOpenIsUnavailable() {
+        QFETCH(bool, opener);
+        QFETCH(QString, action);
+        QList<QUrl> refused;
+        if (opener)
+            DesktopSeams::setUrlOpener([&refused](const QUrl &url) {
+                refused << url;
+                return false;
+            });
+        else
+            DesktopSeams::setUrlOpener({});
         auto restore = qScopeGuard([this] {
             DesktopSeams::setUrlOpener([this](const QUrl &url) {
                 opened_ << url;
@@ -541,8 +559,22 @@ private Q_SLOTS:
         QVERIFY(details);
         QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("panels"),
                                   screen_test::networkWaitMs);
-        press(details->findChild<QAbstractButton *>(QStringLiteral("quickEmail")));
+        QWidget *target = nullptr;
+        if (action == QLatin1String("quickEmail")) {
+            target = details->findChild<QAbstractButton *>(QStringLiteral("quickEmail"));
+        } else {
+            for (QWidget *row : details->findChildren<QWidget *>(QStringLiteral("detailRow")))
+                if (row->property("fieldKey").toString() == action)
+                    target = row->findChild<QAbstractButton *>(QStringLiteral("rowAction"));
+        }
+        QVERIFY(target);
+        press(target);
         QTRY_VERIFY(screen.barTexts().contains(QStringLiteral("Action unavailable on this device")));
+        QVERIFY2(!screen.barTexts().join(u'|').contains(QStringLiteral("Could not open")),
+                 qPrintable(screen.barTexts().join(u'|')));
+        if (opener)
+            QCOMPARE(refused, QList<QUrl>{QUrl(QStringLiteral("mailto:layla.saeed@example.test"))});
+        QVERIFY(opened_.isEmpty());
     }
 
     // A server status named with "&" reads as named: the "&" marks no keyboard shortcut.
