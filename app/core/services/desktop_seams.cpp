@@ -30,8 +30,6 @@ void setUrlOpener(std::function<bool(const QUrl &)> opener) { urlOpener() = std:
 
 bool openExternalUrl(const QUrl &url) { return urlOpener() && urlOpener()(url); }
 
-bool canOpenExternalUrls() { return bool(urlOpener()); }
-
 void setFolderOpener(std::function<bool(const QString &)> opener) { folderOpener() = std::move(opener); }
 
 bool openFolder(const QString &path) { return folderOpener() && folderOpener()(path); }

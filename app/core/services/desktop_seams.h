@@ -12,8 +12,6 @@ namespace DesktopSeams {
 // Opens an address in the system's external application; false when it cannot be opened.
 void setUrlOpener(std::function<bool(const QUrl &)> opener);
 bool openExternalUrl(const QUrl &url);
-// Whether this device can be asked to open an address at all.
-bool canOpenExternalUrls();
 
 // Shows a folder in the desktop's file manager, the path its only argument (no shell); false when the
 // file manager cannot be started.

@@ -8,7 +8,12 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/record_form_view.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/presentation/dashboard_layout_screen.h"
+#include "Features/layout/presentation/desktop_layout.h"
+#include "Features/layout/presentation/layout_screen.h"
+#include "Features/layout/presentation/workspace_sections.h"
 #include "core/app/app_environment.h"
+#include "core/app/app_mode.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
 #include "core/theme/app_fonts.h"
@@ -380,6 +385,75 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(workspace.page() && workspace.page() != kept && workspace.page()->formView(),
                                  networkWaitMs);
         QCOMPARE(workspace.input<CrmTextInput>("phone_number")->text(), QStringLiteral("0509998877"));
+    }
+
+    // Where the rail offers no call logs the call's page opens alone over the section in use. A second call
+    // while the agent has changed that page asks "Discard Call Log" first, as the section does: kept, the new
+    // call waits until the page is closed; discarded, the new call's page takes its place.
+    void aChangedPageAloneAsksBeforeTheNextCall_data() {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("kept") << false;
+        QTest::newRow("discarded") << true;
+    }
+    void aChangedPageAloneAsksBeforeTheNextCall() {
+        QFETCH(bool, discard);
+        grant({"crm", "contacts.browse", "calllogs.create"});
+        appModeNotifier().setValue(AppMode::phoneAndDashboard);
+        QWidget window;
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new LayoutScreen(&window);
+        window.layout()->addWidget(screen);
+        window.resize(1440, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DesktopLayout *layout = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            qobject_cast<DashboardLayoutScreen *>(screen->content()) &&
+                (layout = qobject_cast<DashboardLayoutScreen *>(screen->content())->desktopLayout()),
+            networkWaitMs);
+        SectionContent *content = layout->content();
+        const auto alonePage = [content] { return qobject_cast<CallLogFormPage *>(content->handOffPage()); };
+        // Inputs are made anew as the form redraws: each is looked up when read.
+        const auto textOf = [](CallLogFormPage *page, const char *key) {
+            auto *input = qobject_cast<CrmTextInput *>(page->formView()->inputFor(QLatin1String(key)));
+            return input ? input->text() : QStringLiteral("<no %1>").arg(QLatin1String(key));
+        };
+
+        finishedOutgoingCall(QStringLiteral("0501112233"));
+        controller_->addCallLogFromCall();
+        QPointer<CallLogFormPage> first;
+        QTRY_VERIFY_WITH_TIMEOUT((first = alonePage()) && first->formView(), networkWaitMs);
+        QVERIFY(!window.findChild<WindowsCallLogsView *>());
+        auto *subject = qobject_cast<CrmTextInput *>(first->formView()->inputFor(QStringLiteral("subject")));
+        QVERIFY(subject && subject->lineEdit());
+        QTest::keyClicks(subject->lineEdit(), QStringLiteral("Quote"));
+        QVERIFY(first->isChanged());
+
+        finishedOutgoingCall(QStringLiteral("0509998877"));
+        controller_->addCallLogFromCall();
+        ConfirmDeleteDialog *question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((question = ConfirmDeleteDialog::openOver(&window)) && question->isVisible(),
+                                 networkWaitMs);
+        QStringList texts;
+        for (const QLabel *label : question->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(QStringLiteral("Discard Call Log")), qPrintable(texts.join(u'|')));
+        QCOMPARE(question->deleteButton()->text(), QStringLiteral("Discard"));
+        QCOMPARE(alonePage(), first.data());
+        click(discard ? question->deleteButton() : question->cancelButton());
+        if (!discard) {
+            QTRY_VERIFY(!ConfirmDeleteDialog::openOver(&window));
+            QCOMPARE(alonePage(), first.data());
+            QCOMPARE(textOf(first, "phone_number"), QStringLiteral("0501112233"));
+            QCOMPARE(textOf(first, "subject"), QStringLiteral("Quote"));
+            QVERIFY(CallLogsViewHandoffs::instance().pendingCallLog.value());
+            click(first->findChild<QWidget *>(QStringLiteral("cancelButton")));
+        }
+        CallLogFormPage *next = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((next = alonePage()) && next != first.data() && next->formView(), networkWaitMs);
+        QCOMPARE(textOf(next, "phone_number"), QStringLiteral("0509998877"));
+        QCOMPARE(textOf(next, "subject"), QString());
+        QVERIFY(!CallLogsViewHandoffs::instance().pendingCallLog.value());
     }
 
     // While numbers are hidden the number of the call is masked, cannot be copied, and is still saved.

@@ -44,6 +44,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include <QtTest>
@@ -602,9 +603,27 @@ private Q_SLOTS:
         QCOMPARE(list->cards().first()->findChild<QLabel *>(QStringLiteral("cardTitle"))->text(), title);
     }
 
-    // Opening an address where the device offers no way to is reported, not silently dropped.
-    void anAddressWithoutAnOpenerIsUnavailable() {
-        DesktopSeams::setUrlOpener({});
+    // An address the device cannot open is reported, not silently dropped: with no opener, and when the
+    // desktop's opener takes none (no mail program, browser or map for it). The desktop's URL opener is the one
+    // stand-in: this machine cannot be made to lack a handler for the real one.
+    void anAddressTheDeviceCannotOpenIsUnavailable_data() {
+        QTest::addColumn<bool>("opener");    // else none is installed
+        QTest::addColumn<QString>("action"); // "quickEmail", or the row action of the field keyed so
+        QTest::newRow("no opener, quick action") << false << "quickEmail";
+        QTest::newRow("the opener takes no e-mail, quick action") << true << "quickEmail";
+        QTest::newRow("the opener takes no e-mail, row action") << true << "email";
+    }
+    void anAddressTheDeviceCannotOpenIsUnavailable() {
+        QFETCH(bool, opener);
+        QFETCH(QString, action);
+        QList<QUrl> refused;
+        if (opener)
+            DesktopSeams::setUrlOpener([&refused](const QUrl &url) {
+                refused << url;
+                return false;
+            });
+        else
+            DesktopSeams::setUrlOpener({});
         auto restore = qScopeGuard([this] {
             DesktopSeams::setUrlOpener([this](const QUrl &url) {
                 opened_ << url;
@@ -619,8 +638,22 @@ private Q_SLOTS:
         QVERIFY(details);
         QTRY_COMPARE_WITH_TIMEOUT(details->scaffold()->bodyKind(), QStringLiteral("panels"),
                                   screen_test::networkWaitMs);
-        press(details->findChild<QAbstractButton *>(QStringLiteral("quickEmail")));
+        QWidget *target = nullptr;
+        if (action == QLatin1String("quickEmail")) {
+            target = details->findChild<QAbstractButton *>(QStringLiteral("quickEmail"));
+        } else {
+            for (QWidget *row : details->findChildren<QWidget *>(QStringLiteral("detailRow")))
+                if (row->property("fieldKey").toString() == action)
+                    target = row->findChild<QAbstractButton *>(QStringLiteral("rowAction"));
+        }
+        QVERIFY(target);
+        press(target);
         QTRY_VERIFY(screen.barTexts().contains(QStringLiteral("Action unavailable on this device")));
+        QVERIFY2(!screen.barTexts().join(u'|').contains(QStringLiteral("Could not open")),
+                 qPrintable(screen.barTexts().join(u'|')));
+        if (opener)
+            QCOMPARE(refused, QList<QUrl>{QUrl(QStringLiteral("mailto:layla.saeed@example.test"))});
+        QVERIFY(opened_.isEmpty());
     }
 
     // A server status named with "&" reads as named: the "&" marks no keyboard shortcut.
@@ -998,6 +1031,79 @@ private Q_SLOTS:
                                  screen_test::networkWaitMs);
         QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
                  QStringLiteral(R"({"ticket_status_id":4})"));
+    }
+
+    // A value ticket 102 holds that a list lacks, at the start or in a list that comes later, stays on offer
+    // and chosen: the field shows what the record holds, a required one does not block Save, and the
+    // untouched field sends nothing. A name it was listed under stays with it.
+    void ticketStoredValueStaysSelected_data() {
+        QTest::addColumn<QByteArray>("stored"); // what ticket 102 holds besides the fixture's values
+        QTest::addColumn<QByteArray>("fields"); // the metadata when the form opens; empty: the server's own
+        QTest::addColumn<bool>("laterOwners");  // an owner list without user-11 comes once the form is open
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("shown");
+        const Json statusRequired{
+            {"status", true},
+            {"data",
+             {{"create_update_fields",
+               Json::array({Json{{"key", "name"}, {"label", "Subject"}, {"required", true}},
+                            Json{{"key", "notes"}, {"label", "Notes"}, {"required", false}},
+                            Json{{"key", "ticket_status_id"},
+                                 {"label", "Status"},
+                                 {"required", true},
+                                 {"options", Json::array({Json{{"id", 7}, {"name", "Reopened"}},
+                                                          Json{{"id", 8}, {"name", "Waiting"}}})}}})}}}};
+        QTest::newRow("status missing from the metadata's choices, required")
+            << QByteArray("{}") << QByteArray::fromStdString(statusRequired.dump()) << false
+            << int(compact_ticket_form::Field::status) << "In_Progress";
+        QTest::newRow("owner missing from an owner list that comes later")
+            << QByteArray("{}") << QByteArray() << true << int(compact_ticket_form::Field::owner) << "    Amira Haddad";
+        QTest::newRow("contact the first page of contacts lacks, required")
+            << QByteArray(R"({"contact_id":999})") << compactTicketFields(true) << false
+            << int(compact_ticket_form::Field::contact) << "Unknown";
+    }
+    void ticketStoredValueStaysSelected() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, fields);
+        QFETCH(bool, laterOwners);
+        QFETCH(int, field);
+        QFETCH(QString, shown);
+        using compact_ticket_form::Field;
+        crm_.storeFixtureTicket(102, Json::parse(stored.toStdString()));
+        if (!fields.isEmpty())
+            crm_.fault(QStringLiteral("/api/tickets/fields"), 200, fields);
+        crm_.fault(QStringLiteral("/api/all-owned-by"), 200,
+                   R"({"status":true,"data":{"user":{"Users":{"user-11":"Amira Haddad","user-12":"Omar Nasser"}}},
+                   "message":"ok","errors":[]})");
+        CompactWindow screen(QStringLiteral("/displayTickets"));
+        EditTicketForm *form = openCompactTicket102(screen);
+        QVERIFY(form);
+        auto select = [form, field] { return dynamic_cast<CrmSelectInput *>(form->input(Field(field))); };
+        QVERIFY(select());
+        if (laterOwners) {
+            QTRY_COMPARE(select()->currentText(), shown); // listed so when the form opened
+            crm_.fault(QStringLiteral("/api/all-owned-by"), 200,
+                       R"({"status":true,"data":{"user":{"Users":{"user-12":"Omar Nasser"}}},"message":"ok",
+                       "errors":[]})");
+            QSignalSpy lists(form->cubit(), &CubitBase::stateChanged);
+            runDetached(form->cubit()->fetchLeadOwners());
+            QTRY_VERIFY_WITH_TIMEOUT(lists.size() >= 2 && !form->cubit()->state().isLoadingOwners,
+                                     screen_test::networkWaitMs);
+            QTRY_COMPARE(select()->itemTexts(),
+                         (QStringList{"Select Owner", "Users", "    Omar Nasser", "    Amira Haddad"}));
+        }
+        QTRY_COMPARE(select()->currentText(), shown);
+        auto *notes = dynamic_cast<CrmTextInput *>(form->input(Field::notes));
+        QVERIFY(notes);
+        notes->textEdit()->setFocus();
+        QTest::keyClicks(notes->textEdit(), QStringLiteral("Called back"));
+        const int updates = listLoads(QStringLiteral("/api/tickets/update/102"));
+        press(form->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully")),
+                                 screen_test::networkWaitMs);
+        QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), updates + 1);
+        QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
+                 QStringLiteral(R"({"notes":"Called back"})"));
     }
 
     // Pictures of the screens in both themes and directions, for a person to look at; only when

@@ -5,6 +5,7 @@
 #include "Features/crm_features/leads_features/presentation/desktop/windows_edit_lead_page.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
 #include "Features/crm_features/shared/logic/crm_api_access.h"
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
@@ -26,6 +27,7 @@
 #include "integration/crm_data/crm_test_server.h"
 
 #include "support/screen_test.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
@@ -72,6 +74,18 @@ void typeInto(RecordFormView *form, const QString &key, const QString &text) {
     QVERIFY2(input, qPrintable(key));
     input->setText(text);
     Q_EMIT input->edited(text);
+}
+
+// The number the add page's "phone" and "mobile" show; both alike, or a text that says they differ.
+QString leadsPhoneShown(WindowsAddLeadPage *page) {
+    const auto shown = [page](const char *key) {
+        auto *input =
+            page->formView() ? qobject_cast<CrmTextInput *>(page->formView()->inputFor(QLatin1String(key))) : nullptr;
+        return input ? input->text() : QStringLiteral("<no %1>").arg(QLatin1String(key));
+    };
+    const QString phone = shown("phone");
+    const QString mobile = shown("mobile");
+    return phone == mobile ? phone : phone + QStringLiteral(" / ") + mobile;
 }
 
 Json lastBody(const CrmTestServer &crm, const QString &path) {
@@ -505,6 +519,102 @@ private Q_SLOTS:
         QTRY_COMPARE(workspace.leads()->mode(), WindowsLeadsView::PageMode::edit);
         QVERIFY(!handoffs.pendingPrefillPhone.value());
         QVERIFY(!handoffs.pendingEditLead.value());
+    }
+
+    // A second caller's number while the add page of the first is open: an untouched page takes it in place;
+    // a changed one asks "Discard Lead" first, is kept as written on Cancel (the number waits for the page to
+    // close) and gives way to a fresh page for the number on Discard. Alike in the section and where the rail
+    // offers no leads and the page stands alone. The form always shows the number the page saves for.
+    void secondCallersNumberOnTheAddPage_data() {
+        QTest::addColumn<bool>("alone");
+        QTest::addColumn<bool>("changed");   // the agent wrote in the page of the first number
+        QTest::addColumn<QString>("second"); // the number handed over next
+        QTest::addColumn<QString>("answer"); // to the question: none asked, "Cancel" or "Discard"
+        const QString first = QStringLiteral("+971500000061");
+        const QString second = QStringLiteral("+971500000062");
+        QTest::newRow("section, untouched page takes the number") << false << false << second << QString();
+        QTest::newRow("section, changed page kept") << false << true << second << "Cancel";
+        QTest::newRow("section, changed page discarded") << false << true << second << "Discard";
+        QTest::newRow("section, changed page, the same number again") << false << true << first << QString();
+        QTest::newRow("alone, untouched page takes the number") << true << false << second << QString();
+        QTest::newRow("alone, changed page kept") << true << true << second << "Cancel";
+        QTest::newRow("alone, changed page discarded") << true << true << second << "Discard";
+    }
+    void secondCallersNumberOnTheAddPage() {
+        QFETCH(bool, alone);
+        QFETCH(bool, changed);
+        QFETCH(QString, second);
+        QFETCH(QString, answer);
+        const QString first = QStringLiteral("+971500000061");
+        if (alone)
+            grant({"phone", "crm", "contacts.browse", "leads.create"});
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
+        if (!alone) {
+            workspace.dashboard()->sections()->emit(DashboardSection::leads);
+            QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsLeadsView"));
+        }
+        // As the phone panel hands a number over: the value, then the section asked for.
+        LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
+        const auto handOver = [&](const QString &number) {
+            handoffs.pendingPrefillPhone.setValue(number);
+            workspace.layout()->openHandOff(DashboardSection::leads);
+        };
+        const auto shownPage = [&]() -> WindowsAddLeadPage * {
+            QWidget *page = alone ? workspace.layout()->content()->handOffPage()
+                                  : (workspace.leads() ? workspace.leads()->inlinePage() : nullptr);
+            return qobject_cast<WindowsAddLeadPage *>(page);
+        };
+        handOver(first);
+        QPointer<WindowsAddLeadPage> page;
+        QTRY_VERIFY((page = shownPage()));
+        QTRY_VERIFY_WITH_TIMEOUT(page->formView(), networkWaitMs);
+        QCOMPARE(leadsPhoneShown(page), first);
+        if (changed)
+            typeInto(page->formView(), QStringLiteral("first_name"), QStringLiteral("Written"));
+        QCOMPARE(page->isChanged(), changed);
+
+        handOver(second);
+        if (answer.isEmpty()) {
+            QVERIFY(!handoffs.pendingPrefillPhone.value());
+            QCOMPARE(shownPage(), page.data());
+            QVERIFY(!ConfirmDeleteDialog::openOver(&workspace.window));
+            QCOMPARE(leadsPhoneShown(page), second);
+            QCOMPARE(page->prefillPhone(), std::optional<QString>(second));
+            QCOMPARE(page->property("handedOverPhone").toString(), second);
+            if (changed)
+                QCOMPARE(qobject_cast<CrmTextInput *>(page->formView()->inputFor(QStringLiteral("first_name")))->text(),
+                         QStringLiteral("Written"));
+            return;
+        }
+        ConfirmDeleteDialog *question = nullptr;
+        QTRY_VERIFY((question = ConfirmDeleteDialog::openOver(&workspace.window)) && question->isVisible());
+        QStringList texts;
+        for (const QLabel *label : question->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(QStringLiteral("Discard Lead")), qPrintable(texts.join(u'|')));
+        QCOMPARE(question->deleteButton()->text(), QStringLiteral("Discard"));
+        click(answer == QLatin1String("Discard") ? question->deleteButton() : question->cancelButton());
+        if (answer == QLatin1String("Cancel")) {
+            // Kept as written, for the first number; the second waits until the page is closed.
+            QTRY_VERIFY(!ConfirmDeleteDialog::openOver(&workspace.window));
+            QCOMPARE(shownPage(), page.data());
+            QCOMPARE(leadsPhoneShown(page), first);
+            QCOMPARE(page->property("handedOverPhone").toString(), first);
+            QCOMPARE(handoffs.pendingPrefillPhone.value(), std::optional<QString>(second));
+            // The page's own Cancel (pressed through the button: its header has no size here).
+            auto *cancel = page->findChild<QAbstractButton *>(QStringLiteral("cancelButton"));
+            QVERIFY(cancel);
+            cancel->click();
+        }
+        WindowsAddLeadPage *next = nullptr;
+        QTRY_VERIFY((next = shownPage()) && next != page.data());
+        QVERIFY(!handoffs.pendingPrefillPhone.value());
+        QCOMPARE(next->prefillPhone(), std::optional<QString>(second));
+        QTRY_VERIFY_WITH_TIMEOUT(next->formView(), networkWaitMs);
+        QCOMPARE(leadsPhoneShown(next), second);
+        QCOMPARE(next->property("handedOverPhone").toString(), second);
+        QVERIFY(!next->isChanged());
     }
 
     void handOffWithoutCreateRightIsReported() {

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include <QtTest>
@@ -591,6 +592,81 @@ private Q_SLOTS:
         click(page->submitButton());
         QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Ticket created successfully!"), networkWaitMs);
         QCOMPARE(lastBody(QStringLiteral("/api/tickets/create"))["ticket_status_id"], Json(4));
+    }
+
+    // A value ticket 102 holds that its list lacks, at the start or in a list that comes later, stays on offer
+    // and selected: the form shows what the record holds, a required choice does not block Update, and the
+    // untouched choice sends nothing. A name it was listed under stays with it.
+    void storedValueStaysSelected_data() {
+        QTest::addColumn<QByteArray>("fields"); // the metadata when the page opens; empty: the server's own
+        QTest::addColumn<QByteArray>("owners"); // the owner look-up when the page opens
+        QTest::addColumn<QString>("path");      // the list answered anew once the page is open; empty: none
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("control");
+        QTest::addColumn<QString>("shown");
+        const QByteArray owners(R"({"status":true,"data":{"user":{"Users":{"user-11":"Amira Haddad",
+            "user-12":"Omar Nasser"},"Groups":{"group-7":"Sales"}}},"message":"ok","errors":[]})");
+        // The metadata of the name and of one required choice, with its own options.
+        const auto fieldsRequiring = [](const char *key, const Json &options) {
+            const Json fields =
+                Json::array({Json{{"key", "name"}, {"label", "Subject"}, {"required", true}},
+                             Json{{"key", key}, {"label", "Chosen"}, {"required", true}, {"options", options}}});
+            return QByteArray::fromStdString(
+                Json{{"status", true}, {"data", {{"create_update_fields", fields}}}}.dump());
+        };
+        QTest::newRow("status missing from the metadata's choices, required")
+            << fieldsRequiring("ticket_status_id", Json::array({Json{{"id", 7}, {"name", "Reopened"}},
+                                                                Json{{"id", 8}, {"name", "Waiting"}}}))
+            << owners << QString() << QByteArray() << int(Control::status) << "In_Progress";
+        QTest::newRow("priority missing from a priority list that comes later, required")
+            << fieldsRequiring("ticket_priority_id", Json::array()) << owners << "/api/tickets/all-priorities"
+            << QByteArray(R"({"status":true,"data":{"user":{"1":"Low","3":"High"}},"message":"ok","errors":[]})")
+            << int(Control::priority) << "Normal";
+        QTest::newRow("owner missing from an owner list that comes later")
+            << QByteArray() << owners << "/api/all-owned-by"
+            << QByteArray(R"({"status":true,"data":{"user":{"Users":{"user-12":"Omar Nasser"}}},"message":"ok",
+                "errors":[]})")
+            << int(Control::owner) << "    Amira Haddad";
+        QTest::newRow("owner the look-up never listed, required")
+            << fieldsRequiring("owned_by", Json::array())
+            << QByteArray(R"({"status":true,"data":{"user":{"Users":{"user-12":"Omar Nasser"},
+                "Groups":{"group-7":"Sales"}}},"message":"ok","errors":[]})")
+            << QString() << QByteArray() << int(Control::owner) << "    Unknown";
+    }
+    void storedValueStaysSelected() {
+        QFETCH(QByteArray, fields);
+        QFETCH(QByteArray, owners);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, control);
+        QFETCH(QString, shown);
+        crm_.storeFixtureTicket(102, Json::object());
+        if (!fields.isEmpty())
+            crm_.fault(QStringLiteral("/api/tickets/fields"), 200, fields);
+        crm_.fault(QStringLiteral("/api/all-owned-by"), 200, owners);
+        TicketsWindow workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
+        TicketFormPage *page = editTicket102(workspace);
+        QVERIFY(page);
+        auto select = [page, control] { return dynamic_cast<CrmSelectInput *>(page->input(Control(control))); };
+        if (!path.isEmpty()) {
+            QTRY_VERIFY(select()->itemTexts().contains(shown)); // listed so when the page opened
+            crm_.fault(path, 200, answer);
+            QSignalSpy lists(page->cubit(), &CubitBase::stateChanged);
+            if (path.endsWith(QLatin1String("all-owned-by")))
+                runDetached(page->cubit()->fetchLeadOwners());
+            else
+                runDetached(page->cubit()->fetchTicketPriority());
+            QTRY_VERIFY_WITH_TIMEOUT(lists.size() >= 2 && formLoaded(page), networkWaitMs);
+        }
+        QTRY_COMPARE(select()->currentText(), shown);
+        auto *notes = dynamic_cast<CrmTextInput *>(page->input(Control::notes));
+        notes->textEdit()->setFocus();
+        QTest::keyClicks(notes->textEdit(), QStringLiteral("Called back"));
+        click(page->submitButton());
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Ticket updated successfully!"), networkWaitMs);
+        QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
+                 QStringLiteral(R"({"notes":"Called back"})"));
     }
 
     // Cancel while a create or update runs: the section reports how it ended and reloads its list then, so a

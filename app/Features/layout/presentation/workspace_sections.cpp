@@ -6,6 +6,7 @@
 #include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
 #include "Features/crm_features/missed_display/presentation/windows/windows_missed_calls_view.h"
 #include "Features/crm_features/outbound_features/presentation/mobile/outbound_screen.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
 #include "Features/dashboard_feature/presentation/home_screen.h"
 #include "Features/layout/logic/workspace_permissions.h"
@@ -15,6 +16,7 @@
 #include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
 #include "Features/settings_feature/presentation/compact_settings_view.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/run_detached.h"
 #include "core/widgets/placeholder_page.h"
 
 #include <QGraphicsOpacityEffect>
@@ -146,6 +148,8 @@ void SectionContent::setPermissions(const QStringList &permissions) {
 }
 
 bool SectionContent::openHandOffAlone(DashboardSection section) {
+    if (askingDiscard_)
+        return true; // the agent's answer decides; what came meanwhile waits for it
     QPointer<SectionContent> self(this);
     // Done: the section comes back, or the next hand-off that waited for this page.
     auto done = [self, section] {
@@ -161,6 +165,10 @@ bool SectionContent::openHandOffAlone(DashboardSection section) {
         taken = WindowsCallLogsView::takeHandOffAlone(alone_, permissions_, done);
     if (!taken.page)
         return false;
+    if (taken.ask) {
+        runDetached(askThenOpenHandOff(section, taken.ask->title, taken.ask->text));
+        return true;
+    }
     if (taken.page == alone_)
         return true;
     closeHandOffAlone();
@@ -173,6 +181,24 @@ bool SectionContent::openHandOffAlone(DashboardSection section) {
     alone_->show();
     alone_->raise();
     return true;
+}
+
+QCoro::Task<void> SectionContent::askThenOpenHandOff(DashboardSection section, QString title, QString text) {
+    QPointer<SectionContent> self(this);
+    const QPointer<QWidget> askedOver = alone_;
+    askingDiscard_ = true;
+    QCoro::Task<bool> asking = crm_section::askDiscard(this, std::move(title), std::move(text));
+    const bool discard = co_await std::move(asking);
+    if (!self)
+        co_return;
+    askingDiscard_ = false;
+    // A page saved or closed during the question has nothing left to keep.
+    const bool stillOpen = askedOver && alone_ == askedOver;
+    if (stillOpen && !discard)
+        co_return; // the page stays; the hand-off waits until it is done
+    if (stillOpen)
+        closeHandOffAlone();
+    openHandOffAlone(section);
 }
 
 void SectionContent::closeHandOffAlone() {

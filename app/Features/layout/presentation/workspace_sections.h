@@ -2,6 +2,7 @@
 
 #include "Features/layout/logic/dashboard_section.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -28,8 +29,9 @@ public:
     DashboardSection shownSection() const { return shown_; }
 
     // For a hand-off of the phone panel to a section the rail does not offer: the page it hands to (the
-    // add or edit page) alone, over the current section, which comes back when the page is done. False
-    // when nothing waits or the rights refuse it. A change of section closes the page.
+    // add or edit page) alone, over the current section, which comes back when the page is done. A page
+    // the agent changed is replaced only when they choose to discard it. False when nothing waits or the
+    // rights refuse it. A change of section closes the page.
     bool openHandOffAlone(DashboardSection section);
     void closeHandOffAlone();
     QWidget *handOffPage() const { return alone_; }
@@ -39,6 +41,7 @@ protected:
 
 private:
     void showSection(bool animate);
+    QCoro::Task<void> askThenOpenHandOff(DashboardSection section, QString title, QString text);
 
     DashboardSectionCubit *sections_;
     QStringList permissions_;
@@ -46,4 +49,5 @@ private:
     QWidget *page_ = nullptr;
     QPointer<QWidget> alone_;
     QString aloneRight_;
+    bool askingDiscard_ = false; // whether to discard the changed page alone for a hand-off
 };

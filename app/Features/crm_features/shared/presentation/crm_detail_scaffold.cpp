@@ -483,16 +483,20 @@ void CrmDetailScaffold::placeCall(const QString &number, const QString &displayN
 }
 
 void CrmDetailScaffold::launch(QWidget *view, const QUrl &address) {
-    if (!DesktopSeams::canOpenExternalUrls()) { // the request itself cannot be made here
-        MessageBarRequest request;
-        request.text = QStringLiteral("Action unavailable on this device");
-        request.background = crm_colors::red;
-        request.duration = std::chrono::seconds(4);
-        crm_page::showRequest(view, request);
+    // An address that cannot be formed from the record's value is no fault of the device: nothing is asked.
+    if (!address.isValid()) {
+        crm_page::showBar(view, QStringLiteral("Could not open ") + address.scheme(), false);
         return;
     }
-    if (!DesktopSeams::openExternalUrl(address))
-        crm_page::showBar(view, QStringLiteral("Could not open ") + address.scheme(), false);
+    // The desktop answers only whether something took the address. No opener, or none for this kind of address
+    // (no mail program, browser or map), means the device cannot do it.
+    if (DesktopSeams::openExternalUrl(address))
+        return;
+    MessageBarRequest request;
+    request.text = QStringLiteral("Action unavailable on this device");
+    request.background = crm_colors::red;
+    request.duration = std::chrono::seconds(4);
+    crm_page::showRequest(view, request);
 }
 
 void CrmDetailScaffold::copyToClipboard(QWidget *view, const QString &text) {

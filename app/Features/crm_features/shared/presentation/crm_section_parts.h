@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAbstractButton;
 class QLabel;
@@ -98,11 +99,23 @@ void showList(QStackedLayout *modes, QWidget *list, QWidget *shown);
 // page that cannot ask keeps what was written.
 QCoro::Task<bool> askDiscard(QWidget *context, QString title, QString text);
 
+// The question askDiscard puts.
+struct DiscardQuestion {
+    QString title;
+    QString text;
+};
+
 // The page a hand-off of the phone panel opens on its own, for an agent whose rail does not offer the
-// section: the add or edit page without the list. right is the permission that keeps it open.
+// section: the add or edit page without the list. right is the permission that keeps it open. With ask, page
+// is the changed page the hand-off would replace: the agent is asked first, and the hand-off waits.
 struct HandOffPage {
+    HandOffPage() = default;
+    HandOffPage(QWidget *page, QString right, std::optional<DiscardQuestion> ask = std::nullopt)
+        : page(page), right(std::move(right)), ask(std::move(ask)) {}
+
     QWidget *page = nullptr;
     QString right;
+    std::optional<DiscardQuestion> ask;
 };
 
 } // namespace crm_section

@@ -57,6 +57,54 @@ void AddTicketCubit::keepPicked(const QString &fieldKey, const CrmLookupItem &it
     emit(std::move(next));
 }
 
+void AddTicketCubit::keepStored(const QString &fieldKey, const QString &value, const QString &name) {
+    AddTicketState next = state();
+    next.storedChoices.insert(fieldKey, {value, name});
+    nameStoredChoices(next);
+    emit(std::move(next));
+}
+
+void AddTicketCubit::nameStoredChoices(AddTicketState &next) {
+    const auto named = [](const auto &records, const QString &value, auto idOf, auto nameOf) -> std::optional<QString> {
+        for (const auto &record : records)
+            if (idOf(record) == value)
+                return nameOf(record);
+        return std::nullopt;
+    };
+    const auto recordId = [](const auto &record) {
+        const std::optional<int64_t> id = record.id();
+        return id ? QString::number(*id) : QString();
+    };
+    const auto recordName = [](const auto &record) { return record.fullName().value_or(QString()); };
+    for (auto it = next.storedChoices.begin(); it != next.storedChoices.end(); ++it) {
+        const QString &key = it.key();
+        const QString &value = it->value;
+        std::optional<QString> name;
+        for (const char *lookup : ticketLookupKeys)
+            if (key == QLatin1String(lookup))
+                name = named(
+                    next.*slotFor(lookup).list, value,
+                    [](const CrmLookupItem &item) { return QString::number(item.id); },
+                    [](const CrmLookupItem &item) { return item.name; });
+        if (key == QLatin1String("owner") && next.leadOwners) {
+            const auto entryKey = [](const std::pair<QString, QString> &entry) { return entry.first; };
+            const auto entryName = [](const std::pair<QString, QString> &entry) { return entry.second; };
+            name = named(next.leadOwners->users(), value, entryKey, entryName);
+            if (!name)
+                name = named(next.leadOwners->groups(), value, entryKey, entryName);
+        } else if (key == QLatin1String("contact_id")) {
+            name = named(next.allContacts, value, recordId, recordName);
+        } else if (key == QLatin1String("lead_id")) {
+            name = named(next.allLeads, value, recordId, recordName);
+        } else if (key == QLatin1String("parent_id")) {
+            name = named(next.allTickets, value, recordId,
+                         [](const Ticket &ticket) { return ticket.name().value_or(QString()); });
+        }
+        if (name && !name->isEmpty())
+            it->name = *name;
+    }
+}
+
 QList<CrmLookupItem> AddTicketCubit::withPick(const AddTicketState &state, const char *fieldKey,
                                               QList<CrmLookupItem> items) {
     const auto picked = state.pickedLookups.constFind(QString::fromLatin1(fieldKey));
@@ -129,6 +177,7 @@ QCoro::Task<void> AddTicketCubit::fetchRelated(int which) {
             co_return;
         AddTicketState next = state();
         next.allTickets = outcome.value()->tickets();
+        nameStoredChoices(next);
         emit(std::move(next));
     } else if (which == relatedLeads) {
         DialRepoImp repository(*api);
@@ -138,6 +187,7 @@ QCoro::Task<void> AddTicketCubit::fetchRelated(int which) {
             co_return;
         AddTicketState next = state();
         next.allLeads = outcome.value()->leads();
+        nameStoredChoices(next);
         emit(std::move(next));
     } else {
         DisplayContactsRepoImp repository(*api);
@@ -153,6 +203,7 @@ QCoro::Task<void> AddTicketCubit::fetchRelated(int which) {
         next.allContacts = outcome.value()->contacts();
         next.isLoadingContacts = false;
         next.contactsError.clear();
+        nameStoredChoices(next);
         emit(std::move(next));
     }
 }
@@ -209,6 +260,7 @@ QCoro::Task<void> AddTicketCubit::fetchTicketFields() {
     }
     next.isLoadingTicketFields = false;
     next.ticketFieldsError.clear();
+    nameStoredChoices(next);
     emit(std::move(next));
 }
 
@@ -248,6 +300,7 @@ QCoro::Task<void> AddTicketCubit::fetchLookup(const char *fieldKey, int which) {
         next.*slot.list = withPick(next, slot.fieldKey, crmLookupItems(*entries));
     next.*slot.loading = false;
     (next.*slot.error).clear();
+    nameStoredChoices(next);
     emit(std::move(next));
 }
 
@@ -289,6 +342,7 @@ QCoro::Task<void> AddTicketCubit::fetchLeadOwners() {
     next.leadOwners = *outcome.value();
     next.isLoadingOwners = false;
     next.ownerError.clear();
+    nameStoredChoices(next);
     emit(std::move(next));
 }
 

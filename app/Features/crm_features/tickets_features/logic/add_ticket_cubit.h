@@ -38,6 +38,16 @@ struct AddTicketState {
     QString ownerError;
     // The entry the agent picked from each look-up list, by its metadata key ("ticket_status_id", …).
     QHash<QString, CrmLookupItem> pickedLookups;
+    // What the edited ticket holds in a choice, with the name it was last listed under (empty when none
+    // named it yet).
+    struct StoredChoice {
+        QString value;
+        QString name;
+    };
+    // By field key: the four look-up keys ("ticket_status_id", …), "owner", "contact_id", "lead_id" and
+    // "parent_id". A list that arrives without the stored value still offers it, so the form goes on showing
+    // what the record holds and an untouched choice sends nothing.
+    QHash<QString, StoredChoice> storedChoices;
 
     bool isAddingTicket = false;
     bool addTicketSuccess = false; // until the next create starts
@@ -83,6 +93,9 @@ public:
     // The agent picked item from the look-up list of fieldKey ("ticket_status_id", …). A list that arrives later
     // without it keeps it, so the control goes on showing what the body sends.
     void keepPicked(const QString &fieldKey, const CrmLookupItem &item);
+    // The edited ticket holds value in the choice of fieldKey (see storedChoices); name, when known, is how the
+    // record names it. A list that holds the value names it from then on.
+    void keepStored(const QString &fieldKey, const QString &value, const QString &name = {});
 
     // The options of the first field whose trimmed key is key, those with an id, as look-up items.
     static QList<CrmLookupItem> optionsAsLookupItems(const QList<TicketFieldMeta> &fields, const QString &key);
@@ -100,6 +113,8 @@ private:
     static const LookupSlot &slotFor(const char *fieldKey);
     // The list that replaces the one of fieldKey, with the agent's pick added when it lacks it.
     static QList<CrmLookupItem> withPick(const AddTicketState &state, const char *fieldKey, QList<CrmLookupItem> items);
+    // Names each stored choice that a list of next holds by that list's name for it.
+    static void nameStoredChoices(AddTicketState &next);
     QCoro::Task<void> fetchLookup(const char *fieldKey, int which);
     QCoro::Task<void> fetchRelated(int which);
 };

@@ -136,22 +136,22 @@ bool isRequired(const QList<TicketFieldMeta> &fields, Field field) {
 
 QList<Choice> choicesOf(const AddTicketState &state, Field field, std::optional<int64_t> edited) {
     QList<Choice> choices{Choice{{}, infoOf(field).placeholder}};
-    const auto lookups = [&](const QList<CrmLookupItem> &items) {
-        for (const CrmLookupItem &item : items)
+    const auto lookups = [&](ticket_form::Control control) {
+        for (const CrmLookupItem &item : ticket_form::lookupItems(state, control))
             choices << Choice{QString::number(item.id), item.name};
     };
     switch (field) {
     case Field::priority:
-        lookups(state.ticketPriority);
+        lookups(ticket_form::Control::priority);
         break;
     case Field::status:
-        lookups(state.leadStatuses);
+        lookups(ticket_form::Control::status);
         break;
     case Field::severity:
-        lookups(state.severities);
+        lookups(ticket_form::Control::severity);
         break;
     case Field::category:
-        lookups(state.leadLanguages);
+        lookups(ticket_form::Control::category);
         break;
     case Field::contact:
         compactTicketRecordChoices(choices, state.allContacts, [](const Contact &c) { return c.fullName(); });
@@ -180,6 +180,19 @@ QList<Choice> choicesOf(const AddTicketState &state, Field field, std::optional<
     default:
         break;
     }
+    // The edited ticket's own related record or owner, when no loaded list holds it: the field shows it still.
+    const bool related = field == Field::contact || field == Field::lead || field == Field::parent;
+    if (!related && field != Field::owner)
+        return choices; // a look-up list carries it already
+    const auto stored =
+        state.storedChoices.constFind(related ? infoOf(field).keys.constFirst() : QStringLiteral("owner"));
+    if (stored == state.storedChoices.cend() || stored->value.isEmpty() ||
+        (field == Field::parent && edited && stored->value == QString::number(*edited)))
+        return choices;
+    for (const Choice &choice : choices)
+        if (!choice.header && choice.value == stored->value)
+            return choices;
+    choices << Choice{stored->value, ticket_form::storedChoiceText(*stored)};
     return choices;
 }
 

@@ -118,20 +118,54 @@ bool isOwnerKey(const std::optional<OwendByResponse> &owners, const QString &key
     return false;
 }
 
-const QList<CrmLookupItem> &lookupItems(const AddTicketState &state, Control control) {
-    static const QList<CrmLookupItem> none;
+QList<OwnerItem> ownerItems(const AddTicketState &state) {
+    QList<OwnerItem> items = ownerItems(state.leadOwners);
+    const auto stored = state.storedChoices.constFind(QStringLiteral("owner"));
+    if (stored == state.storedChoices.cend() || stored->value.isEmpty() || isOwnerKey(state.leadOwners, stored->value))
+        return items;
+    items << OwnerItem{stored->value, storedChoiceText(*stored), false, false};
+    return items;
+}
+
+bool isOwnerKey(const AddTicketState &state, const QString &key) {
+    for (const OwnerItem &item : ownerItems(state))
+        if (!item.header && item.value == key)
+            return true;
+    return false;
+}
+
+QString storedChoiceText(const AddTicketState::StoredChoice &stored) {
+    return stored.name.isEmpty() ? QStringLiteral("Unknown") : stored.name;
+}
+
+QList<CrmLookupItem> lookupItems(const AddTicketState &state, Control control) {
+    QList<CrmLookupItem> items;
     switch (control) {
     case Control::status:
-        return state.leadStatuses;
+        items = state.leadStatuses;
+        break;
     case Control::priority:
-        return state.ticketPriority;
+        items = state.ticketPriority;
+        break;
     case Control::severity:
-        return state.severities;
+        items = state.severities;
+        break;
     case Control::category:
-        return state.leadLanguages;
+        items = state.leadLanguages;
+        break;
     default:
-        return none;
+        return items;
     }
+    const auto stored = state.storedChoices.constFind(controlInfo(control).keys.constFirst());
+    const std::optional<int64_t> id =
+        stored == state.storedChoices.cend() ? std::nullopt : ticketSelectionId(stored->value);
+    if (!id)
+        return items;
+    for (const CrmLookupItem &item : items)
+        if (item.id == *id)
+            return items;
+    items << CrmLookupItem{*id, storedChoiceText(*stored)};
+    return items;
 }
 
 std::optional<QString> shownSelection(const AddTicketState &state, Control control, const Values &values) {
@@ -139,7 +173,7 @@ std::optional<QString> shownSelection(const AddTicketState &state, Control contr
     if (!selection || selection->isEmpty())
         return std::nullopt;
     if (control == Control::owner)
-        return isOwnerKey(state.leadOwners, *selection) ? selection : std::nullopt;
+        return isOwnerKey(state, *selection) ? selection : std::nullopt;
     for (const CrmLookupItem &item : lookupItems(state, control))
         if (QString::number(item.id) == *selection)
             return selection;

@@ -66,9 +66,15 @@ const std::optional<QString> &selectionOf(const Values &values, Control control)
 
 QList<OwnerItem> ownerItems(const std::optional<OwendByResponse> &owners);
 bool isOwnerKey(const std::optional<OwendByResponse> &owners, const QString &key);
+// The owner drop-down's entries: the look-up's, then the edited ticket's own owner when the look-up lacks it.
+QList<OwnerItem> ownerItems(const AddTicketState &state);
+bool isOwnerKey(const AddTicketState &state, const QString &key);
 
-// The look-up list a drop-down offers.
-const QList<CrmLookupItem> &lookupItems(const AddTicketState &state, Control control);
+// The text of a stored choice no list names: its last listed name, else "Unknown".
+QString storedChoiceText(const AddTicketState::StoredChoice &stored);
+
+// The look-up list a drop-down offers, with the edited ticket's own value when the list lacks it.
+QList<CrmLookupItem> lookupItems(const AddTicketState &state, Control control);
 // The selection a drop-down shows: only one its items hold.
 std::optional<QString> shownSelection(const AddTicketState &state, Control control, const Values &values);
 

@@ -64,6 +64,11 @@ CallLogForm::Prefill callLogPrefillOf(const CallLogHandoff &handoff) {
     return prefill;
 }
 
+crm_section::DiscardQuestion discardCallLogQuestion() {
+    return {QStringLiteral("Discard Call Log"),
+            QStringLiteral("Discard the call log you are writing and start one for the new call?")};
+}
+
 } // namespace
 
 WindowsCallLogsView::WindowsCallLogsView(QWidget *parent)
@@ -372,9 +377,8 @@ QCoro::Task<void> WindowsCallLogsView::openHandedOff(CallLogHandoff handoff) {
     if (mode_ != PageMode::list && inline_ && inline_->isChanged()) {
         const QPointer<CallLogFormPage> askedOver = inline_;
         askingDiscard_ = true;
-        QCoro::Task<bool> asking = crm_section::askDiscard(
-            this, QStringLiteral("Discard Call Log"),
-            QStringLiteral("Discard the call log you are writing and start one for the new call?"));
+        const crm_section::DiscardQuestion question = discardCallLogQuestion();
+        QCoro::Task<bool> asking = crm_section::askDiscard(this, question.title, question.text);
         const bool discard = co_await std::move(asking);
         ValueNotifier<std::optional<CallLogHandoff>> &pending = CallLogsViewHandoffs::instance().pendingCallLog;
         if (!self) {
@@ -408,7 +412,7 @@ crm_section::HandOffPage WindowsCallLogsView::takeHandOffAlone(QWidget *shown, c
     if (!handoff)
         return {};
     if (auto *form = qobject_cast<CallLogFormPage *>(shown); form && form->isChanged())
-        return {form, create}; // the agent's writing stays; the new call waits for it to close
+        return {form, create, discardCallLogQuestion()}; // asked first; the new call waits for the answer
     pending.setValue(std::nullopt);
     if (!permissions.contains(create))
         return {};

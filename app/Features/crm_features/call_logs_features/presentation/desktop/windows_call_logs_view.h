@@ -54,7 +54,7 @@ public:
 
     // Takes the call the phone panel handed over for an agent whose rail offers no call logs: the add
     // page alone, with no list behind it; done closes it. shown is the hand-off page already open: while
-    // the agent has changed it, the new call waits until it is closed.
+    // the agent has changed it, it comes back with the question to ask first, and the new call waits.
     static crm_section::HandOffPage takeHandOffAlone(QWidget *shown, const QStringList &permissions,
                                                      std::function<void()> done);
 

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 WindowsAddLeadPage::WindowsAddLeadPage(std::function<void()> onClose, std::function<void()> onSaved,
                                        std::optional<QString> prefillPhone, bool hidePhoneFields, QWidget *parent)
     : LeadFormPageFrame(std::move(onClose), std::move(onSaved), parent), cubit_(new AddLeadCubit(this)),
@@ -24,11 +26,18 @@ WindowsAddLeadPage::WindowsAddLeadPage(std::function<void()> onClose, std::funct
 WindowsAddLeadPage::~WindowsAddLeadPage() { cubit_->close(); }
 
 void WindowsAddLeadPage::setPrefill(const QString &phone, bool hidePhoneFields) {
-    prefillPhone_ = phone;
+    const QString before = std::exchange(prefillPhone_, phone).value_or(QString()).trimmed();
     hidePhoneFields_ = hidePhoneFields;
-    applyPrefill();
-    if (formView())
-        formView()->rebuild();
+    setProperty("handedOverPhone", phone);
+    if (!formView())
+        return; // the form takes it when it is first shown
+    // Only what the page itself put there gives way: a number the agent typed is never overwritten.
+    for (const char *key : {"phone", "mobile"}) {
+        const QString shown = form().text(QLatin1String(key)).trimmed();
+        if (shown.isEmpty() || shown == before)
+            form().setText(QLatin1String(key), phone);
+    }
+    formView()->rebuild();
 }
 
 void WindowsAddLeadPage::applyPrefill() {

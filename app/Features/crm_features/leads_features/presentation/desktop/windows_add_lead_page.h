@@ -17,7 +17,11 @@ public:
 
     AddLeadCubit *cubit() const { return cubit_; }
     std::optional<QString> prefillPhone() const { return prefillPhone_; }
-    // A new number while shown: what was typed stays; an empty phone or mobile takes the number.
+    // Whether a call's number can come into the page without losing what the agent wrote: the page is
+    // untouched, or already holds that number.
+    bool takesNumber(const QString &phone) const { return !isChanged() || prefillPhone_ == phone; }
+    // A call's number for a page that takes it: "phone" and "mobile" show it in place of the number before
+    // (or of nothing), and the page saves for it.
     void setPrefill(const QString &phone, bool hidePhoneFields);
 
 protected:

@@ -125,6 +125,20 @@ const QString leadsCreateRefusal =
 const QString leadsUpdateRefusalKey = QStringLiteral("leadsUpdateNotAllowed");
 const QString leadsUpdateRefusal = QStringLiteral("You are not allowed to edit leads; the call's lead was not opened.");
 
+crm_section::DiscardQuestion discardLeadQuestion() {
+    return {QStringLiteral("Discard Lead"),
+            QStringLiteral("Discard the lead you are writing and open the one for the call?")};
+}
+
+// Whether a hand-off would take the place of page, the add or edit page shown: a lead always does, a call's
+// number unless the add page can take it in place.
+bool leadHandOffReplaces(QWidget *page, const std::optional<QString> &phone, bool newLead) {
+    if (newLead)
+        return true;
+    auto *add = qobject_cast<WindowsAddLeadPage *>(page);
+    return phone && !(add && add->takesNumber(*phone));
+}
+
 } // namespace
 
 void WindowsLeadsView::takeHandOffs() {
@@ -135,10 +149,10 @@ void WindowsLeadsView::takeHandOffs() {
         return;
     LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
     const bool newLead = handoffs.pendingEditLead.value() && hasPermission(QStringLiteral("leads.update"));
-    const bool newNumber = handoffs.pendingPrefillPhone.value() && hasPermission(QStringLiteral("leads.create")) &&
-                           mode_ != PageMode::add; // an add page takes a number in place
+    const std::optional<QString> phone =
+        hasPermission(QStringLiteral("leads.create")) ? handoffs.pendingPrefillPhone.value() : std::nullopt;
     auto *page = qobject_cast<LeadFormPageFrame *>(inline_.data());
-    if ((newLead || newNumber) && mode_ != PageMode::list && page && page->isChanged()) {
+    if (mode_ != PageMode::list && page && page->isChanged() && leadHandOffReplaces(page, phone, newLead)) {
         runDetached(askThenTakeHandOffs());
         return;
     }
@@ -149,9 +163,8 @@ QCoro::Task<void> WindowsLeadsView::askThenTakeHandOffs() {
     QPointer<WindowsLeadsView> self(this);
     const QPointer<QWidget> askedOver = inline_.data();
     askingDiscard_ = true;
-    QCoro::Task<bool> asking =
-        crm_section::askDiscard(this, QStringLiteral("Discard Lead"),
-                                QStringLiteral("Discard the lead you are writing and open the one for the call?"));
+    const crm_section::DiscardQuestion question = discardLeadQuestion();
+    QCoro::Task<bool> asking = crm_section::askDiscard(this, question.title, question.text);
     const bool discard = co_await std::move(asking);
     if (!self)
         co_return;
@@ -174,12 +187,11 @@ void WindowsLeadsView::applyHandOffs() {
         handoffs.pendingPrefillPhone.setValue(std::nullopt);
         if (!hasPermission(QStringLiteral("leads.create")))
             refuseHandOff(this, leadsCreateRefusalKey, leadsCreateRefusal);
-        else if (auto *page = qobject_cast<WindowsAddLeadPage *>(inline_.data()); page && mode_ == PageMode::add) {
-            page->setPrefill(*phone, true); // what was typed stays
-            page->setProperty("handedOverPhone", *phone);
-        } else {
+        else if (auto *page = qobject_cast<WindowsAddLeadPage *>(inline_.data());
+                 page && mode_ == PageMode::add && page->takesNumber(*phone))
+            page->setPrefill(*phone, true);
+        else // a changed add page for another number was let go: a fresh one, so form and number agree
             openAddPage(*phone);
-        }
     }
     if (const std::optional<Lead> lead = handoffs.pendingEditLead.value()) {
         handoffs.pendingEditLead.setValue(std::nullopt);
@@ -197,13 +209,12 @@ crm_section::HandOffPage WindowsLeadsView::takeHandOffAlone(QWidget *shown, cons
     const std::optional<Lead> lead = handoffs.pendingEditLead.value();
     const QString create = QStringLiteral("leads.create");
     const QString update = QStringLiteral("leads.update");
-    // The agent's changed page stays; what came waits for it to close, as for call logs.
-    if (auto *page = qobject_cast<LeadFormPageFrame *>(shown); page && page->isChanged()) {
-        const bool replaces = (lead && permissions.contains(update)) ||
-                              (phone && permissions.contains(create) && !qobject_cast<WindowsAddLeadPage *>(shown));
-        if (replaces)
-            return {page, qobject_cast<WindowsAddLeadPage *>(shown) ? create : update};
-    }
+    // The agent's changed page is not replaced without asking; until the answer, what came waits.
+    if (auto *page = qobject_cast<LeadFormPageFrame *>(shown);
+        page && page->isChanged() &&
+        leadHandOffReplaces(page, permissions.contains(create) ? phone : std::nullopt,
+                            lead && permissions.contains(update)))
+        return {page, qobject_cast<WindowsAddLeadPage *>(shown) ? create : update, discardLeadQuestion()};
     handoffs.pendingPrefillPhone.setValue(std::nullopt);
     handoffs.pendingEditLead.setValue(std::nullopt);
     if (phone && !permissions.contains(create))
@@ -215,9 +226,8 @@ crm_section::HandOffPage WindowsLeadsView::takeHandOffAlone(QWidget *shown, cons
         return {new WindowsEditLeadPage(*lead, done, done), update};
     if (!phone || !permissions.contains(create))
         return {};
-    if (auto *page = qobject_cast<WindowsAddLeadPage *>(shown)) {
-        page->setPrefill(*phone, true); // what was typed stays
-        page->setProperty("handedOverPhone", *phone);
+    if (auto *page = qobject_cast<WindowsAddLeadPage *>(shown); page && page->takesNumber(*phone)) {
+        page->setPrefill(*phone, true);
         return {page, create};
     }
     return {newAddPage(*phone, done, done), create};

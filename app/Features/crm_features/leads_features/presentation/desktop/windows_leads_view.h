@@ -60,8 +60,9 @@ public:
     static WindowsAddLeadPage *newAddPage(std::optional<QString> handedOverPhone, std::function<void()> back,
                                           std::function<void()> afterSave, QWidget *parent = nullptr);
     // Takes what the phone panel handed over for an agent whose rail offers no leads: the edit or add page
-    // alone, with no list behind it; done closes it. shown is the hand-off page already open, which a new
-    // number refills. A value the rights refuse is dropped with a message near context.
+    // alone, with no list behind it; done closes it. shown is the hand-off page already open: an add page
+    // takes a new number in place when it can; a changed page that would be replaced comes back with the
+    // question to ask first. A value the rights refuse is dropped with a message near context.
     static crm_section::HandOffPage takeHandOffAlone(QWidget *shown, const QStringList &permissions, QWidget *context,
                                                      std::function<void()> done);
 

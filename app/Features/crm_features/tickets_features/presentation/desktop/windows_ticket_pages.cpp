@@ -75,7 +75,7 @@ void ticketRecaption(QWidget *input, const QString &label, bool required) {
 QList<record_form::Item> ticketLookupItems(const AddTicketState &state, Control control) {
     QList<record_form::Item> items;
     if (control == Control::owner) {
-        for (const ticket_form::OwnerItem &owner : ticket_form::ownerItems(state.leadOwners))
+        for (const ticket_form::OwnerItem &owner : ticket_form::ownerItems(state))
             items << record_form::Item{Json(owner.value.toStdString()),
                                        owner.header ? owner.text : QStringLiteral("    ") + owner.text};
         return items;
@@ -151,6 +151,15 @@ TicketFormPage::TicketFormPage(std::optional<Ticket> ticket, std::function<void(
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 
     buildForm();
+    if (ticket_) {
+        // What the ticket holds stays on offer whatever the lists say, so the form shows the record as it is.
+        for (const Control control : {Control::status, Control::priority, Control::severity, Control::category})
+            if (const std::optional<QString> &value = ticket_form::selectionOf(before_, control))
+                cubit_->keepStored(ticket_form::controlInfo(control).keys.constFirst(), *value,
+                                   control == Control::status ? ticket_->statusName().value_or(QString()) : QString());
+        if (before_.ownerKey)
+            cubit_->keepStored(QStringLiteral("owner"), *before_.ownerKey);
+    }
     connect(cubit_, &CubitBase::stateChanged, this, &TicketFormPage::render);
     cubit_->startFormLoads();
     render();
@@ -438,7 +447,7 @@ void TicketFormPage::refreshControl(Control control) {
     else
         headerFont.setPointSizeF(headerFont.pointSizeF() * 0.9);
     headerFont.setWeight(QFont::DemiBold);
-    const QList<ticket_form::OwnerItem> owners = ticket_form::ownerItems(state.leadOwners);
+    const QList<ticket_form::OwnerItem> owners = ticket_form::ownerItems(state);
     for (int i = 0; i < owners.size() && i < combo->count(); ++i) {
         const ticket_form::OwnerItem &owner = owners.at(i);
         if (owner.header) {
@@ -459,8 +468,13 @@ void TicketFormPage::render() {
     // The ticket's own owner, found in the look-up once it arrives, unless the agent picked one already. The form
     // showed it so from the start: it is no change of the agent's.
     if (ticket_ && !ownerPicked_ && state.leadOwners)
-        if (const std::optional<QString> resolved = ticket_form::resolveOwnerKey(*ticket_, state.leadOwners))
+        if (const std::optional<QString> resolved = ticket_form::resolveOwnerKey(*ticket_, state.leadOwners)) {
             values_.ownerKey = before_.ownerKey = resolved;
+            if (state.storedChoices.value(QStringLiteral("owner")).value != *resolved) {
+                cubit_->keepStored(QStringLiteral("owner"), *resolved); // renders again with it
+                return;
+            }
+        }
     for (const ticket_form::ControlInfo &info : ticket_form::controls())
         refreshControl(info.control);
     submit_->setBusy(ticket_ ? state.isUpdating : state.isAddingTicket);

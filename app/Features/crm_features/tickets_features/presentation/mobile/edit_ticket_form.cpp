@@ -99,6 +99,18 @@ EditTicketForm::EditTicketForm(const Ticket &ticket, std::function<void()> onSav
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     stack_->addWidget(scroll_);
+    // What the ticket holds stays on offer whatever the lists say, so the form shows the record as it is.
+    for (const compact_ticket_form::Section &section : compact_ticket_form::sections())
+        for (const Field field : section.fields) {
+            const Kind kind = compact_ticket_form::infoOf(field).kind;
+            const QString &value = compact_ticket_form::holderOf(before_, field);
+            if (value.isEmpty() || (kind != Kind::choice && kind != Kind::owner))
+                continue;
+            const QString key =
+                kind == Kind::owner ? QStringLiteral("owner") : compact_ticket_form::infoOf(field).keys.constFirst();
+            cubit_->keepStored(key, value,
+                               field == Field::status ? ticket_.statusName().value_or(QString()) : QString());
+        }
     connect(cubit_, &CubitBase::stateChanged, this, &EditTicketForm::render);
     cubit_->startCompactLoads();
     render();
@@ -126,8 +138,13 @@ void EditTicketForm::render() {
     const AddTicketState &state = cubit_->state();
     // The ticket's own owner, found in the look-up once it arrives, unless the agent chose already.
     if (!ownerPicked_ && state.leadOwners)
-        if (const std::optional<QString> resolved = ticket_form::resolveOwnerKey(ticket_, state.leadOwners))
+        if (const std::optional<QString> resolved = ticket_form::resolveOwnerKey(ticket_, state.leadOwners)) {
             holders_.ownerKey = before_.ownerKey = *resolved;
+            if (state.storedChoices.value(QStringLiteral("owner")).value != *resolved) {
+                cubit_->keepStored(QStringLiteral("owner"), *resolved); // renders again with it
+                return;
+            }
+        }
     const QString kind = compact_ticket_form::isLoading(state)              ? QStringLiteral("loading")
                          : !compact_ticket_form::loadError(state).isEmpty() ? QStringLiteral("error")
                                                                             : QStringLiteral("form");
