@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredInputKey).value_or(QString()),
                  QStringLiteral("gone_usb_mic"));
         QTRY_COMPARE(view->findChild<QLabel *>(QStringLiteral("micPermissionBadge"))->text(),
-                     QStringLiteral("✓ Granted"));
+                     QStringLiteral("Granted"));
     }
 
     // The larger panel's audio section chooses from the same lists and stores through the same service.

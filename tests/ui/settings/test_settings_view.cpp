@@ -31,6 +31,7 @@
 #include "unit/server/test_support.h"
 #include "zambrel_app.h"
 
+#include "support/glyph_check.h"
 #include "support/screen_test.h"
 #include <QAbstractButton>
 #include <QComboBox>
@@ -205,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(settingsLabelText(view, "settingsSubtitle"), texts[1]);
         for (int tab = 0; tab < CompactSettingsView::tabCount; ++tab) {
             const auto *button = view->findChild<QAbstractButton *>(QStringLiteral("settingsTab:%1").arg(tab));
-            QCOMPARE(button->text().section(QLatin1Char('\n'), 1), texts[2 + tab]);
+            QCOMPARE(button->text(), texts[2 + tab]);
         }
         QCOMPARE(settingsLabelText(view, "profileName"), texts[7]);
         QCOMPARE(settingsLabelText(view, "profileInitials"), texts[8]);
@@ -269,8 +270,8 @@ private Q_SLOTS:
         QVERIFY(locked->isChecked());
         QVERIFY(!locked->isEnabled());
         QWidget *card = view->findChild<QWidget *>(QStringLiteral("facilityAutoAnswer"));
-        QCOMPARE(settingsLabelText(card, "warning"), QStringLiteral("⚠ Calls will be answered automatically!"));
-        QCOMPARE(settingsLabelText(card, "lockNote"), QStringLiteral("🔒 Managed by your company"));
+        QCOMPARE(settingsLabelText(card, "warning"), QStringLiteral("Calls will be answered automatically!"));
+        QCOMPARE(settingsLabelText(card, "lockNote"), QStringLiteral("Managed by your company"));
         QTest::mouseClick(locked, Qt::LeftButton);
         QVERIFY(!prefs().containPreference(QStringLiteral("facility_auto_answer")));
     }
@@ -404,6 +405,31 @@ private Q_SLOTS:
         QDir(crashes).removeRecursively();
     }
 
+    // No icon of the settings comes from a font: every tab, in both languages, with the notes that only
+    // some states show (the company's lock and the auto-answer warning).
+    void everyIconIsDrawnFromSvg_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("language");
+        const char *names[] = {"profile", "facilities", "shortcuts", "appearance", "about"};
+        for (int tab = 0; tab < CompactSettingsView::tabCount; ++tab)
+            for (const char *language : {"en", "ar"})
+                QTest::addRow("%s %s", names[tab], language) << tab << QString::fromLatin1(language);
+    }
+    void everyIconIsDrawnFromSvg() {
+        QFETCH(int, tab);
+        QFETCH(QString, language);
+        await(prefs().setString(QStringLiteral("LOCALE"), language));
+        await(SettingsService::instance().setAutoAnswerForced(true));
+        CompactSettingsView *view = openSettings();
+        if (tab != 0)
+            clickTab(view, tab);
+        // The header's tile, the close button and the five tabs at least, once the rebuilt header shows.
+        QTRY_VERIFY2(glyph_check::svgIcons(view) >= 7, qPrintable(QString::number(glyph_check::svgIcons(view))));
+        QCOMPARE(glyph_check::textIcons(view), QStringList());
+        save(QStringLiteral("settings_icons_tab%1_%2").arg(tab).arg(language));
+        await(SettingsService::instance().setAutoAnswerForced(false));
+    }
+
     void signOutPostsOnceAndKeepsOnlyTheSurvivingKeys_data() {
         QTest::addColumn<int>("refusal");
         QTest::newRow("server accepts") << 0;
@@ -432,12 +458,12 @@ private Q_SLOTS:
         // Staying signed in sends nothing.
         QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("signOutButton")), Qt::LeftButton);
         QWidget *dialog = nullptr;
-        QTRY_VERIFY((dialog = root_->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
+        QTRY_VERIFY((dialog = root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("staySignedIn")), Qt::LeftButton);
-        QTRY_VERIFY(!root_->findChild<QWidget *>(QStringLiteral("signOutDialog")));
+        QTRY_VERIFY(!root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog")));
 
         QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("signOutButton")), Qt::LeftButton);
-        QTRY_VERIFY((dialog = root_->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
+        QTRY_VERIFY((dialog = root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("confirmSignOut")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(root_->findChild<LoginPage *>(), networkWaitMs);
         QCOMPARE(root_->navigator()->depth(), 1);

@@ -112,30 +112,39 @@ QWidget *deviceSelector(CompactSettingsView &view, bool microphone, const Settin
                                           });
 }
 
-QLabel *permissionBadge(DesktopPermissionStatus status) {
+QWidget *permissionBadge(DesktopPermissionStatus status) {
     QString text = plain(unknown);
     QColor colour = unknownGrey;
+    SymbolIcon icon = SymbolIcon::help;
     switch (status) {
     case DesktopPermissionStatus::granted:
-        text = QStringLiteral("✓ ") + plain(granted);
+        text = plain(granted);
         colour = grantedGreen;
+        icon = SymbolIcon::check;
         break;
     case DesktopPermissionStatus::denied:
     case DesktopPermissionStatus::permanentlyDenied:
-        text = QStringLiteral("⚠ ") + plain(denied);
+        text = plain(denied);
         colour = deniedAmber;
+        icon = SymbolIcon::warning;
         break;
     case DesktopPermissionStatus::systemBlocked:
-        text = QStringLiteral("✕ ") + plain(systemBlocked);
+        text = plain(systemBlocked);
         colour = blockedRed;
+        icon = SymbolIcon::cancel;
         break;
     case DesktopPermissionStatus::unknown:
-        text = QStringLiteral("? ") + plain(unknown);
         break;
     }
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(symbol_icon::label(icon, 14, colour));
     QLabel *badge = settings_parts::badge(text, colour);
     badge->setObjectName(QStringLiteral("micPermissionBadge"));
-    return badge;
+    row->addWidget(badge);
+    return box;
 }
 
 } // namespace
@@ -169,13 +178,18 @@ QWidget *audioCard(CompactSettingsView &view) {
     card->setObjectName(QStringLiteral("audioDevicesCard"));
 
     auto *head = new QHBoxLayout;
-    auto *heading = new QLabel(QStringLiteral("🎧  ") + pick(&view, audioDevices));
+    QLabel *heading = nullptr;
+    head->addWidget(settings_parts::iconText(SymbolIcon::headset, 20, pick(&view, audioDevices), look.text, &heading));
     heading->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(look.text.name()));
-    head->addWidget(heading);
+
     head->addWidget(settings_parts::badge(pick(&view, badgeWindows), testBlue));
     head->addStretch(1);
-    auto *refresh = new QPushButton(audio.loadingDevices ? QStringLiteral("…") : QStringLiteral("⟳"));
+    auto *refresh = new QPushButton(audio.loadingDevices ? QStringLiteral("…") : QString());
     refresh->setObjectName(QStringLiteral("refreshDevices"));
+    if (!audio.loadingDevices) {
+        refresh->setIcon(symbol_icon::icon(SymbolIcon::refresh, look.muted, refresh, 16));
+        refresh->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(SymbolIcon::refresh)));
+    }
     refresh->setToolTip(pick(&view, refreshDevices));
     refresh->setFixedSize(32, 32);
     refresh->setStyleSheet(settings_parts::buttonStyle(look.muted, false));
@@ -199,9 +213,9 @@ QWidget *audioCard(CompactSettingsView &view) {
     column->addWidget(settings_parts::infoRow(plain(microphonePermission), permissionBadge(audio.micPermission), look));
 
     auto *permissionButtons = new QHBoxLayout;
-    QPushButton *grant = settings_parts::button(
-        audio.checkingPermission ? QStringLiteral("…") : QStringLiteral("🛡  ") + plain(grantVerify), grantedGreen,
-        false);
+    QPushButton *grant = audio.checkingPermission
+                             ? settings_parts::button(QStringLiteral("…"), grantedGreen, false)
+                             : settings_parts::button(SymbolIcon::shield, plain(grantVerify), grantedGreen, false);
     grant->setObjectName(QStringLiteral("grantVerify"));
     grant->setEnabled(!audio.checkingPermission);
     QObject::connect(grant, &QPushButton::clicked, &view, [guard] {
@@ -256,9 +270,10 @@ QWidget *deviceSelector(bool microphone, const AudioDeviceChoices &choices, cons
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto *label = new QLabel((microphone ? QStringLiteral("🎤  ") : QStringLiteral("🔊  ")) + texts.label);
+    QLabel *label = nullptr;
+    column->addWidget(settings_parts::iconText(microphone ? SymbolIcon::mic : SymbolIcon::speaker, 16, texts.label,
+                                               look.text, &label));
     label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
-    column->addWidget(label);
     auto *combo = new QComboBox;
     combo->setObjectName(microphone ? QStringLiteral("microphoneSelector") : QStringLiteral("speakerSelector"));
     combo->setMinimumHeight(34);

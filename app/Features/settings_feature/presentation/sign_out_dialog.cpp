@@ -30,36 +30,36 @@ public:
         column->setContentsMargins(24, 20, 24, 20);
         column->setSpacing(12);
         auto *head = new QHBoxLayout;
-        auto *icon = new QLabel(QStringLiteral("⎋"));
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setFixedSize(44, 44);
-        icon->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 12px; font-size: 20px;")
-                                .arg(confirmationRed.name()));
-        head->addWidget(icon);
+        head->addWidget(settings_parts::solidTile(SymbolIcon::signOut, confirmationRed, 44));
         auto *titles = new QVBoxLayout;
         auto *heading = new QLabel(pick(parent, signOut));
         heading->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(look.text.name()));
         titles->addWidget(heading);
         titles->addWidget(settings_parts::note(pick(parent, confirmAction), look));
         head->addLayout(titles, 1);
-        auto *close = new QPushButton(QStringLiteral("✕"));
+        auto *close = new QPushButton;
         close->setObjectName(QStringLiteral("signOutClose"));
+        close->setIcon(symbol_icon::icon(SymbolIcon::close, look.muted, close, 16));
+        close->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(SymbolIcon::close)));
         close->setFlat(true);
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
         head->addWidget(close, 0, Qt::AlignTop);
         column->addLayout(head);
-        QLabel *warning =
-            settings_parts::note(QStringLiteral("⚠ ") + pick(parent, signOutQuestion), look, QColor(0xF5, 0x9E, 0x0B));
-        warning->setStyleSheet(warning->styleSheet() + QStringLiteral(" font-size: 14px; padding: 10px;"));
+        const QColor amber(0xF5, 0x9E, 0x0B);
+        QWidget *warning = settings_parts::iconNote(SymbolIcon::warning, pick(parent, signOutQuestion), look, amber,
+                                                    QStringLiteral("signOutWarning"));
+        warning->setContentsMargins(10, 10, 10, 10);
+        auto *warningText = warning->findChild<QLabel *>(QStringLiteral("signOutWarning"));
+        warningText->setStyleSheet(warningText->styleSheet() + QStringLiteral(" font-size: 14px;"));
         column->addWidget(warning);
-        column->addWidget(settings_parts::note(QStringLiteral("⏻  ") + pick(parent, sessionEnds), look));
-        column->addWidget(settings_parts::note(QStringLiteral("🔑  ") + pick(parent, credentialsNeeded), look));
+        column->addWidget(settings_parts::iconNote(SymbolIcon::power, pick(parent, sessionEnds), look));
+        column->addWidget(settings_parts::iconNote(SymbolIcon::key, pick(parent, credentialsNeeded), look));
         auto *buttons = new QHBoxLayout;
         QPushButton *stay =
-            settings_parts::button(QStringLiteral("← ") + pick(parent, staySignedIn), look.muted, false);
+            settings_parts::button(SymbolIcon::arrowBack, pick(parent, staySignedIn), look.muted, false);
         stay->setObjectName(QStringLiteral("staySignedIn"));
         connect(stay, &QPushButton::clicked, this, &QDialog::reject);
-        QPushButton *leave = settings_parts::button(pick(parent, signOut), confirmationRed, true);
+        QPushButton *leave = settings_parts::button(SymbolIcon::signOut, pick(parent, signOut), confirmationRed, true);
         leave->setObjectName(QStringLiteral("confirmSignOut"));
         connect(leave, &QPushButton::clicked, this, &QDialog::accept);
         buttons->addWidget(stay, 1);

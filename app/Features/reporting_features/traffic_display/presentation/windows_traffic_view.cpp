@@ -11,6 +11,7 @@
 #include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -213,8 +214,10 @@ void WindowsTrafficView::build() {
     dateField_->setFixedHeight(48);
     connect(dateField_, &QPushButton::clicked, this, [this] { chooseDates(); });
     pickerLayout->addWidget(dateField_, 1);
-    dateClear_ = new QPushButton(QStringLiteral("✕"), picker);
+    dateClear_ = new QPushButton(picker);
     dateClear_->setObjectName(QStringLiteral("trafficDateClear"));
+    dateClear_->setIcon(symbol_icon::icon(SymbolIcon::close, trafficRed, dateClear_, 14));
+    dateClear_->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(SymbolIcon::close)));
     dateClear_->setFixedSize(28, 28);
     dateClear_->setCursor(Qt::PointingHandCursor);
     dateClear_->setStyleSheet(QStringLiteral("QPushButton { background: rgba(239, 68, 68, 38); color: #EF4444; border: "
