@@ -31,6 +31,7 @@
 #include "unit/server/test_support.h"
 #include "zambrel_app.h"
 
+#include "core/widgets/modal_barrier.h"
 #include "support/glyph_check.h"
 #include "support/screen_test.h"
 #include <QAbstractButton>
@@ -428,6 +429,72 @@ private Q_SLOTS:
         QCOMPARE(glyph_check::textIcons(view), QStringList());
         save(QStringLiteral("settings_icons_tab%1_%2").arg(tab).arg(language));
         await(SettingsService::instance().setAutoAnswerForced(false));
+    }
+
+    // The sign-out question dims the whole window with black at 50 % over an opaque card, in both themes;
+    // the page beneath takes no click, and a click on the barrier answers nothing.
+    void signOutDialogHasABarrierAndAnOpaqueCard_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QColor>("card");
+        QTest::newRow("light en 1280") << "light"
+                                       << "en" << 1280 << QColor(0xFF, 0xFF, 0xFF);
+        QTest::newRow("dark en 1920") << "dark"
+                                      << "en" << 1920 << QColor(0x1E, 0x1E, 0x1E);
+        QTest::newRow("dark ar 1280") << "dark"
+                                      << "ar" << 1280 << QColor(0x1E, 0x1E, 0x1E);
+        QTest::newRow("light ar 1920") << "light"
+                                       << "ar" << 1920 << QColor(0xFF, 0xFF, 0xFF);
+    }
+    void signOutDialogHasABarrierAndAnOpaqueCard() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(QColor, card);
+        await(prefs().setString(QStringLiteral("mode"), mode));
+        await(prefs().setString(QStringLiteral("LOCALE"), language));
+        root_ = settings_test::showRootView(window_, windowManager_, {width, 900}, QStringLiteral("/home"));
+        CompactSettingsView *view = openSettings();
+        QTRY_VERIFY(view->findChild<QAbstractButton *>(QStringLiteral("signOutButton")));
+        QTRY_VERIFY(glyph_check::svgIcons(view) >= 7); // the header and the tabs shown
+        const QImage before = window_->grab().toImage();
+
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("signOutButton")), Qt::LeftButton);
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog"))) &&
+                    dialog->isVisible());
+        QVERIFY(!dialog->isWindow());
+        QCOMPARE(glyph_check::textIcons(dialog), QStringList());
+        const QImage after = window_->grab().toImage();
+        save(QStringLiteral("settings_sign_out_%1_%2_%3").arg(mode, language).arg(width));
+
+        // Beside the card every pixel of the page is halved; inside it, the card's own colour.
+        const QRect cardArea(dialog->mapTo(window_.get(), QPoint(0, 0)), dialog->size());
+        const QPoint header = view->mapTo(window_.get(), QPoint(view->width() - 12, 10));
+        for (const QPoint at : {QPoint(6, 6), header, QPoint(cardArea.left() / 2, cardArea.center().y())}) {
+            const QColor was = before.pixelColor(at), now = after.pixelColor(at);
+            for (const auto &[shown, under] : {std::pair{now.red(), was.red()}, std::pair{now.green(), was.green()},
+                                               std::pair{now.blue(), was.blue()}})
+                QVERIFY2(std::abs(shown - under / 2) <= 2,
+                         qPrintable(
+                             QStringLiteral("%1,%2: %3 over %4").arg(at.x()).arg(at.y()).arg(now.name(), was.name())));
+        }
+        for (const QPoint at :
+             {QPoint(cardArea.center().x(), cardArea.top() + 6), QPoint(cardArea.left() + 8, cardArea.center().y())})
+            QCOMPARE(after.pixelColor(at).name(), card.name());
+
+        // The page takes no click while the question is open; the barrier closes it unanswered.
+        const QPoint close =
+            view->findChild<QWidget *>(QStringLiteral("settingsClose"))->mapTo(window_.get(), QPoint(18, 18));
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, close);
+        QVERIFY(root_->findChild<CompactSettingsView *>());
+        ModalBarrier *barrier = ModalBarrier::of(dialog);
+        QVERIFY(barrier);
+        QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(6, 6));
+        QTRY_VERIFY(!root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog")));
+        QVERIFY(root_->findChild<CompactSettingsView *>());
+        QVERIFY(!prefs().getString(QStringLiteral("accessToken")).value_or(QString()).isEmpty());
     }
 
     void signOutPostsOnceAndKeepsOnlyTheSurvivingKeys_data() {

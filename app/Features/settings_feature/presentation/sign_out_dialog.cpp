@@ -4,6 +4,7 @@
 #include "Features/settings_feature/presentation/settings_texts.h"
 #include "core/services/session_manager.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/modal_barrier.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -25,7 +26,12 @@ public:
         setModal(true);
         setWindowTitle(pick(parent, signOut));
         const SettingsLook look = SettingsLook::of(isDark);
-        setStyleSheet(QStringLiteral("QDialog#signOutDialog { background: %1; }").arg(look.card.name()));
+        // A card of its own colour in both themes: nothing of the page shows through it.
+        setAttribute(Qt::WA_StyledBackground);
+        setAutoFillBackground(false);
+        setStyleSheet(
+            QStringLiteral("QDialog#signOutDialog { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                .arg(look.card.name(), look.border.name(QColor::HexArgb)));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 20, 24, 20);
         column->setSpacing(12);
@@ -65,7 +71,7 @@ public:
         buttons->addWidget(stay, 1);
         buttons->addWidget(leave, 1);
         column->addLayout(buttons);
-        setMinimumWidth(420);
+        setFixedWidth(440);
     }
 };
 
@@ -77,5 +83,7 @@ void confirmSignOut(QWidget *view, bool isDark) {
     auto *dialog = new SignOutDialog(isDark, view);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::accepted, view, [] { runDetached(signOutNow()); });
-    dialog->open();
+    // The question belongs to the view that asked it: it goes when the view goes.
+    QObject::connect(view, &QObject::destroyed, dialog, &QDialog::reject);
+    ModalBarrier::open(dialog, view, {0.5, true, pick(view, signOut)});
 }
