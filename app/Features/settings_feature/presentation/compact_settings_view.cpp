@@ -100,6 +100,7 @@ void CompactSettingsView::rebuild() {
     column->insertWidget(0, header_);
     column->insertWidget(1, tabBar_);
     levelRow_ = nullptr;
+    micTestButton_ = nullptr;
     shownPermissions_ = permissions();
     QWidget *fresh = buildTab();
     fresh->setObjectName(QStringLiteral("settingsContent"));
@@ -107,6 +108,11 @@ void CompactSettingsView::rebuild() {
         old->deleteLater();
     content_ = fresh;
     scroll_->setWidget(fresh);
+    // The new content takes its style sheets' fonts and sizes only when polished; measured before, it is
+    // shorter than it will be, the scroll range with it, and the old position would be cut back to that
+    // range: the page would jump up under the pointer. Polished first, the range is the real one.
+    fresh->ensurePolished();
+    scroll_->setWidgetResizable(true); // measures the content again for the scroll range
     scroll_->verticalScrollBar()->setValue(scrolled);
     placeMessageBar();
 }
@@ -208,7 +214,14 @@ void CompactSettingsView::showMessage(const QString &text, const QColor &backgro
 
 void CompactSettingsView::placeMessageBar() { settings_parts::placeMessageBar(messageBar_, rect()); }
 
-void CompactSettingsView::setLevelRow(SettingsLevelRow *row) { levelRow_ = row; }
+void CompactSettingsView::setMicTestControls(QPushButton *button, SettingsLevelRow *row) {
+    micTestButton_ = button;
+    levelRow_ = row;
+}
+
+QPushButton *CompactSettingsView::micTestButton() const { return micTestButton_; }
+
+SettingsLevelRow *CompactSettingsView::levelRow() const { return levelRow_; }
 
 void CompactSettingsView::showMicLevel(double level) {
     state_.audio.micLevel = level;
