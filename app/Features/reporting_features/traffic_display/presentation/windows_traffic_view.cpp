@@ -43,6 +43,9 @@ QLabel *trafficLabel(const QString &text, const QColor &colour, int pixels, bool
                              .arg(trafficArgb(colour))
                              .arg(pixels)
                              .arg(bold ? 700 : 400));
+    // The page's texts are English in both languages; QLabel would keep them on the left, so they are
+    // set to the start side, as every page's texts are, and the page reads right to left in Arabic.
+    crm_page::alignToStart(label);
     return label;
 }
 
@@ -248,7 +251,7 @@ void WindowsTrafficView::build() {
         auto *layout = static_cast<QVBoxLayout *>(summary->layout());
         layout->setSpacing(2);
         layout->setContentsMargins(14, 10, 14, 10);
-        layout->addWidget(crm_page::iconBadge(icon, colour, 26, summary));
+        layout->addWidget(crm_page::iconBadge(icon, colour, 26, summary), 0, Qt::AlignLeading);
         QLabel *value = trafficLabel(QStringLiteral("0"), look.text, 22, true, summary);
         value->setObjectName(QStringLiteral("trafficCardValue"));
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -307,10 +310,11 @@ void WindowsTrafficView::renderCards() {
                : QStringLiteral("Select date range"));
     dateField_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 10px; "
-                       "color: %4; padding: 0 12px; text-align: left; font-size: 13px; }")
+                       "color: %4; padding: 0 12px; text-align: %5; font-size: 13px; }")
             .arg(trafficArgb(active ? QColor(59, 130, 246, 24) : look.panel))
             .arg(active ? 2 : 1)
-            .arg(trafficArgb(active ? trafficBlue : look.border), trafficArgb(look.text)));
+            .arg(trafficArgb(active ? trafficBlue : look.border), trafficArgb(look.text),
+                 isRightToLeft() ? QStringLiteral("right") : QStringLiteral("left")));
     dateClear_->setVisible(active);
     QStringList values;
     if (outbound_) {
