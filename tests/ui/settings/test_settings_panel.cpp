@@ -295,7 +295,7 @@ private Q_SLOTS:
         show(panel, SettingsTab::permissions);
         QWidget *contacts = nullptr;
         QTRY_VERIFY((contacts = panel->content()->findChild<QWidget *>(QStringLiteral("permissionCard:Contacts"))));
-        QCOMPARE(textOf(contacts, QStringLiteral("permissionBadge")), QStringLiteral("? Unknown"));
+        QCOMPARE(textOf(contacts, QStringLiteral("permissionBadge")), QStringLiteral("Unknown"));
         QTest::mouseClick(buttonOf(panel->content(), QStringLiteral("permissionCard:Camera")), Qt::LeftButton);
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = panel->findChild<QDialog *>(QStringLiteral("permissionInfoDialog"))));
