@@ -484,15 +484,13 @@ private Q_SLOTS:
              {QPoint(cardArea.center().x(), cardArea.top() + 6), QPoint(cardArea.left() + 8, cardArea.center().y())})
             QCOMPARE(after.pixelColor(at).name(), card.name());
 
-        // The page takes no click while the question is open; the barrier closes it unanswered.
+        // A click where the page's close button lies lands on the barrier: the question closes unanswered
+        // and the settings stay open.
+        QVERIFY(ModalBarrier::of(dialog));
         const QPoint close =
             view->findChild<QWidget *>(QStringLiteral("settingsClose"))->mapTo(window_.get(), QPoint(18, 18));
         QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, close);
-        QVERIFY(root_->findChild<CompactSettingsView *>());
-        ModalBarrier *barrier = ModalBarrier::of(dialog);
-        QVERIFY(barrier);
-        QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(6, 6));
-        QTRY_VERIFY(!root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog")));
+        QTRY_VERIFY(!window_->findChild<QWidget *>(QStringLiteral("signOutDialog")));
         QVERIFY(root_->findChild<CompactSettingsView *>());
         QVERIFY(!prefs().getString(QStringLiteral("accessToken")).value_or(QString()).isEmpty());
     }

@@ -53,7 +53,8 @@ TransferDialog::TransferDialog(bool isDark, NumberCallback onBlindTransfer, Numb
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(dial_texts::pick(this, dial_texts::transferTitle));
-    setFixedWidth(380);
+    // 380 wide, narrower only in a window without room for it.
+    setMaximumWidth(380);
     setStyleSheet(transferDialogStyle(isDark_));
 
     auto *title = new QLabel(dial_texts::pick(this, dial_texts::transferTitle), this);
