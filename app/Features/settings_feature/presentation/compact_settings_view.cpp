@@ -51,6 +51,17 @@ CompactSettingsView::CompactSettingsView(bool isDark, std::function<void()> onBa
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(scroll_, 1);
+    // A rebuilt page reaches its full height only once laid out: the position it had is restored as
+    // the range grows back to it, and forgotten when the agent scrolls.
+    QScrollBar *bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (keptScroll_ < 0)
+            return;
+        bar->setValue(std::min(keptScroll_, maximum));
+        if (maximum >= keptScroll_)
+            keptScroll_ = -1;
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { keptScroll_ = -1; });
     messageBar_ = new MessageBarArea(this);
     messageBar_->setObjectName(QStringLiteral("settingsMessageBar"));
 
@@ -79,6 +90,7 @@ void CompactSettingsView::selectTab(int index) {
         return;
     state_.selectedTab = index;
     rebuild();
+    keptScroll_ = -1;
     scroll_->verticalScrollBar()->setValue(0);
 }
 
@@ -114,6 +126,7 @@ void CompactSettingsView::rebuild() {
     fresh->ensurePolished();
     scroll_->setWidgetResizable(true); // measures the content again for the scroll range
     scroll_->verticalScrollBar()->setValue(scrolled);
+    keptScroll_ = scroll_->verticalScrollBar()->value() < scrolled ? scrolled : -1;
     placeMessageBar();
 }
 

@@ -94,6 +94,7 @@ private:
     MessageBarArea *messageBar_ = nullptr;
     QPointer<SettingsLevelRow> levelRow_;
     QPointer<QPushButton> micTestButton_;
+    int keptScroll_ = -1; // a rebuild's position, restored once the new page is tall enough
     bool followsPermissions_ = false;
     std::optional<QStringList> shownPermissions_;
 };
