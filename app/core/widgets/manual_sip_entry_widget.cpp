@@ -6,6 +6,7 @@
 #include "core/services/shared_pref.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/message_bar_area.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -102,8 +103,9 @@ ManualSipEntryWidget::ManualSipEntryWidget(QWidget *parent) : QWidget(parent) {
     column->addLayout(row);
     password_ = field(QStringLiteral("Password"), QString());
     password_->setEchoMode(QLineEdit::Password);
-    QAction *eye = password_->addAction(QIcon(), QLineEdit::TrailingPosition);
-    eye->setText(QStringLiteral("👁"));
+    QAction *eye = password_->addAction(symbol_icon::icon(SymbolIcon::eye, palette().color(QPalette::Text), this, 16),
+                                        QLineEdit::TrailingPosition);
+    eye->setToolTip(QStringLiteral("Show password"));
     connect(eye, &QAction::triggered, this, [this] {
         password_->setEchoMode(password_->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
     });

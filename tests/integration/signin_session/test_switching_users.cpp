@@ -235,7 +235,7 @@ private Q_SLOTS:
         QTRY_VERIFY(button(settings, "signOutButton"));
         QTest::mouseClick(button(settings, "signOutButton"), Qt::LeftButton);
         QWidget *dialog = nullptr;
-        QTRY_VERIFY((dialog = root_->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
+        QTRY_VERIFY((dialog = root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("confirmSignOut")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(loginPage(), switchingWaitMs);
         QTRY_VERIFY(!SessionManager::instance().isRunning());

@@ -12,6 +12,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace media_test;
 
@@ -97,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredInputKey).value_or(QString()),
                  QStringLiteral("gone_usb_mic"));
         QTRY_COMPARE(view->findChild<QLabel *>(QStringLiteral("micPermissionBadge"))->text(),
-                     QStringLiteral("✓ Granted"));
+                     QStringLiteral("Granted"));
     }
 
     // The larger panel's audio section chooses from the same lists and stores through the same service.
@@ -125,24 +127,71 @@ private Q_SLOTS:
                      QStringLiteral("mic440"));
         click(view.get(), "testMic");
         SettingsLevelRow *row = nullptr;
-        QTRY_VERIFY((row = view->findChild<SettingsLevelRow *>()));
+        QTRY_VERIFY((row = view->findChild<SettingsLevelRow *>()) && row->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(view->findChild<SettingsLevelRow *>()->level() > 0.5, 5000);
         QCOMPARE(view->findChild<QAbstractButton *>(QStringLiteral("testMic"))->text(), QStringLiteral("Stop Test"));
         click(view.get(), "testMic");
-        QTRY_VERIFY(!view->findChild<SettingsLevelRow *>());
+        QTRY_VERIFY(!view->findChild<SettingsLevelRow *>()->isVisible());
 
         choose(selector(view.get(), "microphoneSelector"), QStringLiteral("Microphone"));
         QTRY_COMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredInputKey).value_or(QString()),
                      QStringLiteral("microphone"));
         click(view.get(), "testMic");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            view->findChild<SettingsLevelRow *>() && view->findChild<SettingsLevelRow *>()->level() < 0.05, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<SettingsLevelRow *>()->isVisible() &&
+                                     view->findChild<SettingsLevelRow *>()->level() < 0.05,
+                                 5000);
 
         // Closing the view ends the test and releases the microphone.
         QVERIFY(DesktopPermissionService::instance().isMicTestRunning());
         view.reset();
         QTRY_VERIFY(!DesktopPermissionService::instance().isMicTestRunning());
         QTRY_COMPARE(pulse_->clientStreams("source-outputs"), QStringList());
+    }
+
+    // Starting and stopping the microphone test moves nothing on the page, scrolled to the card's end in a short
+    // window: the button stays under the pointer.
+    void testsKeepThePageStill_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("running");
+        QTest::newRow("microphone") << "testMic"
+                                    << "Stop Test";
+    }
+    void testsKeepThePageStill() {
+        QFETCH(QString, button);
+        QFETCH(QString, running);
+        auto view = facilitiesView();
+        // Settled: the permission answered (its answer rebuilds the page), the scroll bar shown, the page
+        // laid out and scrolled to its end.
+        const AudioCardState &audio = view->state().audio;
+        QTRY_VERIFY(!audio.loadingDevices && !audio.checkingPermission &&
+                    audio.micPermission != DesktopPermissionStatus::unknown);
+        view->resize(700, 640);
+        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        const auto control = [&view, &button] { return view->findChild<QAbstractButton *>(button); };
+        const auto where = [&view, &control] {
+            return QRect(control()->mapTo(view.get(), QPoint(0, 0)), control()->size());
+        };
+        const QRect still = where();
+        QVERIFY(view->rect().contains(still));
+
+        click(view.get(), qPrintable(button));
+        QTRY_COMPARE(control()->text(), running);
+        QTRY_COMPARE(where(), still);
+        if (button == u"testMic") {
+            QTRY_VERIFY(view->levelRow() && view->levelRow()->isVisible());
+            QTRY_COMPARE(where(), still);
+            click(view.get(), "testMic");
+            QTRY_COMPARE(control()->text(), QStringLiteral("Test Mic"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(control()->text(), QStringLiteral("Test Sound"), 5000);
+        }
+        QTRY_COMPARE(where(), still);
     }
 
     void speakerTestPlaysAndComesBack() {

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -810,6 +811,46 @@ private Q_SLOTS:
             QCOMPARE(state.filteredList, state.attendanceList);
         }
         QVERIFY(!state.error);
+    }
+
+    // In Arabic both traffic pages read right to left, as every page does: each text starts at the
+    // right edge (they are English, which a label would otherwise keep on the left) and the title
+    // stands right of the period toggle.
+    void trafficPagesFollowTheLanguagesDirection_data() {
+        QTest::addColumn<bool>("outbound");
+        QTest::addColumn<QString>("language");
+        for (const bool outbound : {false, true})
+            for (const char *language : {"en", "ar"})
+                QTest::addRow("%s %s", outbound ? "outbound" : "inbound", language)
+                    << outbound << QString::fromLatin1(language);
+    }
+    void trafficPagesFollowTheLanguagesDirection() {
+        QFETCH(bool, outbound);
+        QFETCH(QString, language);
+        const bool rtl = language == u"ar";
+        QApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        QWidget host;
+        (new LocalizationsScope(&host))->setLocale(AppLocale::fromName(language));
+        WindowsTrafficView *view = openTraffic(host, outbound);
+        QVERIFY(view->findChild<QWidget *>(QStringLiteral("trafficFigures"))); // the chart and the table too
+        QCOMPARE(view->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        QStringList wrongSide;
+        for (const QLabel *label : view->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(view) || label->text().isEmpty() || (label->alignment() & Qt::AlignHCenter))
+                continue;
+            // A plain-text label aligns by its text's own direction unless the alignment is absolute.
+            const Qt::LayoutDirection reading = label->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+            const Qt::Alignment shown = QStyle::visualAlignment(reading, label->alignment());
+            if (!(shown & (rtl ? Qt::AlignRight : Qt::AlignLeft)))
+                wrongSide << label->text();
+        }
+        QCOMPARE(wrongSide, QStringList());
+        const auto left = [view](const char *name) {
+            const QWidget *part = view->findChild<QWidget *>(QLatin1String(name));
+            return part->mapTo(view, QPoint(0, 0)).x();
+        };
+        QCOMPARE(left("trafficTitle") > left("trafficPeriodToggle"), rtl);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
     void pictures() {

@@ -231,8 +231,8 @@ private Q_SLOTS:
         QVERIFY(locked->isChecked());
         QVERIFY(!locked->isEnabled());
         QWidget *card = panel->content()->findChild<QWidget *>(QStringLiteral("panelAutoAnswer"));
-        QCOMPARE(textOf(card, QStringLiteral("lockNote")), QStringLiteral("🔒 Managed by your company"));
-        QCOMPARE(textOf(card, QStringLiteral("warning")), QStringLiteral("⚠ Calls will be answered automatically!"));
+        QCOMPARE(textOf(card, QStringLiteral("lockNote")), QStringLiteral("Managed by your company"));
+        QCOMPARE(textOf(card, QStringLiteral("warning")), QStringLiteral("Calls will be answered automatically!"));
         QTest::mouseClick(locked, Qt::LeftButton);
         QVERIFY(!store().containPreference(QStringLiteral("facility_auto_answer")));
         QVERIFY(!panel->content()->findChild<QWidget *>(QStringLiteral("panelCompactMode"))); // no workspace above
@@ -247,11 +247,11 @@ private Q_SLOTS:
         QTest::mouseClick(chip, Qt::LeftButton);
         QWidget *card = panel->content()->findChild<QWidget *>(QStringLiteral("keyPickerCard"));
         QTRY_VERIFY(card->hasFocus());
-        QCOMPARE(chip->text(), QStringLiteral("⏳  Press a key..."));
+        QCOMPARE(chip->text(), QStringLiteral("Press a key..."));
         QTest::keyClick(card, Qt::Key_Shift);
         QTest::keyClick(card, Qt::Key_Tab);
         QVERIFY(card->hasFocus());
-        QCOMPARE(chip->text(), QStringLiteral("⏳  Press a key..."));
+        QCOMPARE(chip->text(), QStringLiteral("Press a key..."));
         QTest::keyClick(card, Qt::Key_F5);
         QTRY_COMPARE(store().getString(QStringLiteral("facility_clear_all_shortcut_key")).value_or(QString()),
                      QStringLiteral("F5"));
@@ -265,11 +265,16 @@ private Q_SLOTS:
         const auto active = [panel](const char *value) {
             return buttonOf(panel->content(), QStringLiteral("themeCard:") + QLatin1String(value))
                 ->text()
-                .endsWith(QStringLiteral("✓ Active"));
+                .endsWith(QStringLiteral("\nActive"));
         };
         QVERIFY(active("system"));
-        QCOMPARE(buttonOf(panel->content(), QStringLiteral("accentSwatch:5"))->text(), QStringLiteral("✓"));
-        QCOMPARE(buttonOf(panel->content(), QStringLiteral("accentSwatch:0"))->text(), QString());
+        const auto marked = [panel](const char *swatch) {
+            return !buttonOf(panel->content(), QStringLiteral("accentSwatch:") + QLatin1String(swatch))
+                        ->icon()
+                        .isNull();
+        };
+        QVERIFY(marked("5"));
+        QVERIFY(!marked("0"));
 
         QTest::mouseClick(buttonOf(panel->content(), QStringLiteral("themeCard:dark")), Qt::LeftButton);
         QTRY_COMPARE(store().getString(QStringLiteral("mode")).value_or(QString()), QStringLiteral("dark"));
@@ -282,7 +287,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(buttonOf(panel->content(), QStringLiteral("accentSwatch:2")), Qt::LeftButton);
         QTRY_COMPARE(store().getInt(QStringLiteral("appearance_accent_color")).value_or(-1), 2);
-        QTRY_COMPARE(buttonOf(panel->content(), QStringLiteral("accentSwatch:2"))->text(), QStringLiteral("✓"));
+        QTRY_VERIFY(marked("2"));
     }
 
     void permissionCardsOpenTheirGuide() {
@@ -290,7 +295,7 @@ private Q_SLOTS:
         show(panel, SettingsTab::permissions);
         QWidget *contacts = nullptr;
         QTRY_VERIFY((contacts = panel->content()->findChild<QWidget *>(QStringLiteral("permissionCard:Contacts"))));
-        QCOMPARE(textOf(contacts, QStringLiteral("permissionBadge")), QStringLiteral("? Unknown"));
+        QCOMPARE(textOf(contacts, QStringLiteral("permissionBadge")), QStringLiteral("Unknown"));
         QTest::mouseClick(buttonOf(panel->content(), QStringLiteral("permissionCard:Camera")), Qt::LeftButton);
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = panel->findChild<QDialog *>(QStringLiteral("permissionInfoDialog"))));
@@ -339,18 +344,18 @@ private Q_SLOTS:
         QCOMPARE(textOf(panel->content(), QStringLiteral("panelInitials")), QStringLiteral("L"));
         QCOMPARE(textOf(panel->content(), QStringLiteral("panelName")), QStringLiteral("lin"));
         QCOMPARE(textOf(panel->content(), QStringLiteral("panelExtension")), QStringLiteral("Ext. 1001"));
-        QTRY_COMPARE(textOf(panel->content(), QStringLiteral("panelConnectionChip")), QStringLiteral("● Offline"));
+        QTRY_COMPARE(textOf(panel->content(), QStringLiteral("panelConnectionChip")), QStringLiteral("Offline"));
 
         ScriptedRegistrar registrar;
         registerAgent(registrar);
-        QTRY_COMPARE(textOf(panel->content(), QStringLiteral("panelConnectionChip")), QStringLiteral("● ") + text);
+        QTRY_COMPARE(textOf(panel->content(), QStringLiteral("panelConnectionChip")), text);
         QVERIFY(panel->content()
                     ->findChild<QLabel *>(QStringLiteral("panelConnectionChip"))
                     ->styleSheet()
                     .contains(QStringLiteral("color: ") + colour));
         registrar.dropConnections();
         QTRY_COMPARE(textOf(panel->content(), QStringLiteral("panelConnectionChip")),
-                     QStringLiteral("● Connection Lost"));
+                     QStringLiteral("Connection Lost"));
     }
 
     void unregisterReportsTheRegistrarsAnswer_data() {

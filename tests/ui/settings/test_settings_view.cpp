@@ -31,6 +31,8 @@
 #include "unit/server/test_support.h"
 #include "zambrel_app.h"
 
+#include "core/widgets/modal_barrier.h"
+#include "support/glyph_check.h"
 #include "support/screen_test.h"
 #include <QAbstractButton>
 #include <QComboBox>
@@ -205,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(settingsLabelText(view, "settingsSubtitle"), texts[1]);
         for (int tab = 0; tab < CompactSettingsView::tabCount; ++tab) {
             const auto *button = view->findChild<QAbstractButton *>(QStringLiteral("settingsTab:%1").arg(tab));
-            QCOMPARE(button->text().section(QLatin1Char('\n'), 1), texts[2 + tab]);
+            QCOMPARE(button->text(), texts[2 + tab]);
         }
         QCOMPARE(settingsLabelText(view, "profileName"), texts[7]);
         QCOMPARE(settingsLabelText(view, "profileInitials"), texts[8]);
@@ -269,8 +271,8 @@ private Q_SLOTS:
         QVERIFY(locked->isChecked());
         QVERIFY(!locked->isEnabled());
         QWidget *card = view->findChild<QWidget *>(QStringLiteral("facilityAutoAnswer"));
-        QCOMPARE(settingsLabelText(card, "warning"), QStringLiteral("⚠ Calls will be answered automatically!"));
-        QCOMPARE(settingsLabelText(card, "lockNote"), QStringLiteral("🔒 Managed by your company"));
+        QCOMPARE(settingsLabelText(card, "warning"), QStringLiteral("Calls will be answered automatically!"));
+        QCOMPARE(settingsLabelText(card, "lockNote"), QStringLiteral("Managed by your company"));
         QTest::mouseClick(locked, Qt::LeftButton);
         QVERIFY(!prefs().containPreference(QStringLiteral("facility_auto_answer")));
     }
@@ -404,6 +406,95 @@ private Q_SLOTS:
         QDir(crashes).removeRecursively();
     }
 
+    // No icon of the settings comes from a font: every tab, in both languages, with the notes that only
+    // some states show (the company's lock and the auto-answer warning).
+    void everyIconIsDrawnFromSvg_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("language");
+        const char *names[] = {"profile", "facilities", "shortcuts", "appearance", "about"};
+        for (int tab = 0; tab < CompactSettingsView::tabCount; ++tab)
+            for (const char *language : {"en", "ar"})
+                QTest::addRow("%s %s", names[tab], language) << tab << QString::fromLatin1(language);
+    }
+    void everyIconIsDrawnFromSvg() {
+        QFETCH(int, tab);
+        QFETCH(QString, language);
+        await(prefs().setString(QStringLiteral("LOCALE"), language));
+        await(SettingsService::instance().setAutoAnswerForced(true));
+        CompactSettingsView *view = openSettings();
+        if (tab != 0)
+            clickTab(view, tab);
+        // The header's tile, the close button and the five tabs at least, once the rebuilt header shows.
+        QTRY_VERIFY2(glyph_check::svgIcons(view) >= 7, qPrintable(QString::number(glyph_check::svgIcons(view))));
+        QCOMPARE(glyph_check::textIcons(view), QStringList());
+        save(QStringLiteral("settings_icons_tab%1_%2").arg(tab).arg(language));
+        await(SettingsService::instance().setAutoAnswerForced(false));
+    }
+
+    // The sign-out question dims the whole window with black at 50 % over an opaque card, in both themes;
+    // the page beneath takes no click, and a click on the barrier answers nothing.
+    void signOutDialogHasABarrierAndAnOpaqueCard_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QColor>("card");
+        QTest::newRow("light en 1280") << "light"
+                                       << "en" << 1280 << QColor(0xFF, 0xFF, 0xFF);
+        QTest::newRow("dark en 1920") << "dark"
+                                      << "en" << 1920 << QColor(0x1E, 0x1E, 0x1E);
+        QTest::newRow("dark ar 1280") << "dark"
+                                      << "ar" << 1280 << QColor(0x1E, 0x1E, 0x1E);
+        QTest::newRow("light ar 1920") << "light"
+                                       << "ar" << 1920 << QColor(0xFF, 0xFF, 0xFF);
+    }
+    void signOutDialogHasABarrierAndAnOpaqueCard() {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(QColor, card);
+        await(prefs().setString(QStringLiteral("mode"), mode));
+        await(prefs().setString(QStringLiteral("LOCALE"), language));
+        root_ = settings_test::showRootView(window_, windowManager_, {width, 900}, QStringLiteral("/home"));
+        CompactSettingsView *view = openSettings();
+        QTRY_VERIFY(view->findChild<QAbstractButton *>(QStringLiteral("signOutButton")));
+        QTRY_VERIFY(glyph_check::svgIcons(view) >= 7); // the header and the tabs shown
+        const QImage before = window_->grab().toImage();
+
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("signOutButton")), Qt::LeftButton);
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog"))) &&
+                    dialog->isVisible());
+        QVERIFY(!dialog->isWindow());
+        QCOMPARE(glyph_check::textIcons(dialog), QStringList());
+        const QImage after = window_->grab().toImage();
+        save(QStringLiteral("settings_sign_out_%1_%2_%3").arg(mode, language).arg(width));
+
+        // Beside the card every pixel of the page is halved; inside it, the card's own colour.
+        const QRect cardArea(dialog->mapTo(window_.get(), QPoint(0, 0)), dialog->size());
+        const QPoint header = view->mapTo(window_.get(), QPoint(view->width() - 12, 10));
+        for (const QPoint at : {QPoint(6, 6), header, QPoint(cardArea.left() / 2, cardArea.center().y())}) {
+            const QColor was = before.pixelColor(at), now = after.pixelColor(at);
+            for (const auto &[shown, under] : {std::pair{now.red(), was.red()}, std::pair{now.green(), was.green()},
+                                               std::pair{now.blue(), was.blue()}})
+                QVERIFY2(std::abs(shown - under / 2) <= 2,
+                         qPrintable(
+                             QStringLiteral("%1,%2: %3 over %4").arg(at.x()).arg(at.y()).arg(now.name(), was.name())));
+        }
+        for (const QPoint at :
+             {QPoint(cardArea.center().x(), cardArea.top() + 6), QPoint(cardArea.left() + 8, cardArea.center().y())})
+            QCOMPARE(after.pixelColor(at).name(), card.name());
+
+        // A click where the page's close button lies lands on the barrier: the question closes unanswered
+        // and the settings stay open.
+        QVERIFY(ModalBarrier::of(dialog));
+        const QPoint close =
+            view->findChild<QWidget *>(QStringLiteral("settingsClose"))->mapTo(window_.get(), QPoint(18, 18));
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, close);
+        QTRY_VERIFY(!window_->findChild<QWidget *>(QStringLiteral("signOutDialog")));
+        QVERIFY(root_->findChild<CompactSettingsView *>());
+        QVERIFY(!prefs().getString(QStringLiteral("accessToken")).value_or(QString()).isEmpty());
+    }
+
     void signOutPostsOnceAndKeepsOnlyTheSurvivingKeys_data() {
         QTest::addColumn<int>("refusal");
         QTest::newRow("server accepts") << 0;
@@ -432,12 +523,12 @@ private Q_SLOTS:
         // Staying signed in sends nothing.
         QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("signOutButton")), Qt::LeftButton);
         QWidget *dialog = nullptr;
-        QTRY_VERIFY((dialog = root_->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
+        QTRY_VERIFY((dialog = root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("staySignedIn")), Qt::LeftButton);
-        QTRY_VERIFY(!root_->findChild<QWidget *>(QStringLiteral("signOutDialog")));
+        QTRY_VERIFY(!root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog")));
 
         QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("signOutButton")), Qt::LeftButton);
-        QTRY_VERIFY((dialog = root_->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
+        QTRY_VERIFY((dialog = root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("confirmSignOut")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(root_->findChild<LoginPage *>(), networkWaitMs);
         QCOMPARE(root_->navigator()->depth(), 1);

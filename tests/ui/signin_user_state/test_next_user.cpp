@@ -114,7 +114,7 @@ class SwitchingUsersTest : public QObject {
     // The confirmation dialog's "Sign Out", from whichever button opened it.
     void confirmSignOut() {
         QWidget *dialog = nullptr;
-        QTRY_VERIFY((dialog = root_->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
+        QTRY_VERIFY((dialog = root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
         QVERIFY(dialog->isVisible());
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("confirmSignOut")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(loginPage(), networkWaitMs);
@@ -258,9 +258,9 @@ private Q_SLOTS:
         // The settings' own confirmation: staying keeps the account on the screen.
         QTest::mouseClick(signOut, Qt::LeftButton);
         QWidget *dialog = nullptr;
-        QTRY_VERIFY((dialog = root_->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
+        QTRY_VERIFY((dialog = root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("staySignedIn")), Qt::LeftButton);
-        QTRY_VERIFY(!root_->findChild<QWidget *>(QStringLiteral("signOutDialog")));
+        QTRY_VERIFY(!root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog")));
         QVERIFY(root_->findChild<NoPermissionScreen *>());
         QVERIFY(switchingPrefs().containPreference(QStringLiteral("accessToken")));
 

@@ -13,6 +13,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/widgets/modal_barrier.h"
 #include "support/fake_clock.h"
 #include "support/scripted_call.h"
 #include "unit/server/test_support.h"
@@ -217,6 +218,70 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(tab == 1 ? attended : blind, number);
         QVERIFY((tab == 1 ? blind : attended).isEmpty());
+    }
+
+    // The dialog dims and blocks the panel's window with an opaque card over it, in both themes and both
+    // languages; its "Please enter a number" message floats clear of Cancel and the action button.
+    void dialogHasABarrierAndItsMessageLeavesTheButtonsFree_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QColor>("card");
+        QTest::newRow("light en") << false << "en" << QColor(Qt::white);
+        QTest::newRow("dark en") << true << "en" << QColor(0x1E, 0x1E, 0x24);
+        QTest::newRow("light ar") << false << "ar" << QColor(Qt::white);
+        QTest::newRow("dark ar") << true << "ar" << QColor(0x1E, 0x1E, 0x24);
+    }
+    void dialogHasABarrierAndItsMessageLeavesTheButtonsFree() {
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        QFETCH(QColor, card);
+        ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+        QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        TransferPanelWindow w(*controller_, language);
+        const QImage before = w.window.grab().toImage();
+        TransferDialog *dialog = openDialog(w);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isWindow());
+        QVERIFY(ModalBarrier::of(dialog));
+        const QImage after = w.window.grab().toImage();
+
+        const QRect cardArea(dialog->mapTo(&w.window, QPoint(0, 0)), dialog->size());
+        // Corners of the panel: nothing there moves between the two pictures (the call's timer does).
+        for (const QPoint at : {QPoint(4, 4), QPoint(w.window.width() - 5, 4), QPoint(4, w.window.height() - 5)}) {
+            const QColor was = before.pixelColor(at), now = after.pixelColor(at);
+            QVERIFY2(std::abs(now.red() - was.red() / 2) <= 2 && std::abs(now.green() - was.green() / 2) <= 2 &&
+                         std::abs(now.blue() - was.blue() / 2) <= 2,
+                     qPrintable(now.name() + QStringLiteral(" over ") + was.name()));
+        }
+        QCOMPARE(after.pixelColor(cardArea.center().x(), cardArea.top() + 4).name(), card.name());
+
+        QTest::mouseClick(dialog->actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(dialog->messageBar()->isShowingBar());
+        QCOMPARE(dialog->messageBar()->text(),
+                 language == u"ar" ? QStringLiteral("يرجى إدخال رقم") : QStringLiteral("Please enter a number"));
+        const auto inWindow = [&w](const QWidget *view) {
+            return QRect(view->mapTo(&w.window, QPoint(0, 0)), view->size());
+        };
+        const QRect bar = inWindow(dialog->messageBar());
+        QVERIFY2(w.window.rect().contains(bar), qPrintable(QStringLiteral("%1,%2 %3x%4 card %5,%6 %7x%8")
+                                                               .arg(bar.x())
+                                                               .arg(bar.y())
+                                                               .arg(bar.width())
+                                                               .arg(bar.height())
+                                                               .arg(cardArea.x())
+                                                               .arg(cardArea.y())
+                                                               .arg(cardArea.width())
+                                                               .arg(cardArea.height())));
+        for (const QWidget *button :
+             {static_cast<QWidget *>(dialog->cancelButton()), static_cast<QWidget *>(dialog->actionButton())})
+            QVERIFY2(!bar.intersects(inWindow(button)), qPrintable(button->objectName()));
+        if (!qEnvironmentVariableIsEmpty("KIVORA_SCREENSHOT_DIR"))
+            QVERIFY(w.window.grab().save(
+                QStringLiteral("%1/transfer_dialog_%2_%3.png")
+                    .arg(qEnvironmentVariable("KIVORA_SCREENSHOT_DIR"), dark ? "dark" : "light", language)));
+        dialog->reject();
+        ThemeApplier::apply(TAppTheme::lightTheme());
     }
 
     // The dialog belongs to the call it was opened for: it closes when that call is cleaned up, and a

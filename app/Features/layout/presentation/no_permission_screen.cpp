@@ -9,6 +9,7 @@
 #include "core/theme/c_colors.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/on_screen_watch.h"
+#include "core/widgets/symbol_icon.h"
 #include "core/widgets/wrap_layout.h"
 
 #include <QClipboard>
@@ -237,8 +238,19 @@ protected:
         font.setPixelSize(14);
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
-        painter.setPen(isDown() ? leaveRed.darker(120) : leaveRed);
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("⎋  ") + text());
+        const QColor ink = isDown() ? leaveRed.darker(120) : leaveRed;
+        painter.setPen(ink);
+        // The sign-out mark is drawn from its outline, then the text, the pair centred.
+        const int icon = 16;
+        const int gap = 8;
+        const int textWidth = QFontMetrics(font).horizontalAdvance(text());
+        const int start = (width() - icon - gap - textWidth) / 2;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRect mark(rtl ? width() - start - icon : start, (height() - icon) / 2, icon, icon);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawPixmap(mark, symbol_icon::pixmap(SymbolIcon::signOut, icon, ink, devicePixelRatioF()));
+        const QRect words(rtl ? start : start + icon + gap, 0, textWidth + 2, height());
+        painter.drawText(words, Qt::AlignVCenter | Qt::AlignAbsolute | Qt::AlignLeft, text());
     }
 };
 

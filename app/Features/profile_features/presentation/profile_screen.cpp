@@ -8,6 +8,7 @@
 #include "core/utils/run_detached.h"
 #include "core/widgets/custom_scaffold.h"
 
+#include "core/widgets/symbol_icon.h"
 #include "libs/sip/ua/user_agent.h"
 
 #include <QHBoxLayout>
@@ -46,7 +47,8 @@ public:
         texts->addWidget(line);
         row->addLayout(texts, 1);
         row->addWidget(
-            new QLabel(layoutDirection() == Qt::RightToLeft ? QStringLiteral("‹") : QStringLiteral("›"), this));
+            symbol_icon::label(layoutDirection() == Qt::RightToLeft ? SymbolIcon::chevronStart : SymbolIcon::chevronEnd,
+                               16, line->palette().color(QPalette::WindowText), this));
     }
 
 protected:

@@ -10,23 +10,23 @@ const std::vector<FacilitySetting> &FacilitySetting::all() {
         {QStringLiteral("facility_auto_copy_number"), QStringLiteral("Auto-Copy Number"),
          QStringLiteral("Automatically copy the caller's phone number to clipboard when you accept an incoming call. "
                         "Perfect for quick CRM lookups."),
-         QStringLiteral("📋"), false},
+         false},
         {QStringLiteral("facility_auto_answer"), QStringLiteral("Auto-Answer Calls"),
          QStringLiteral("Automatically answer incoming calls after a short delay. Ideal for hands-free operation or "
                         "high-volume call centers."),
-         QStringLiteral("🤖"), false},
+         false},
         {QStringLiteral("facility_delete_key_clear"), QStringLiteral("Clear All Shortcut"),
          QStringLiteral("Use a keyboard shortcut to instantly clear all numbers in the dial pad. Choose your preferred "
                         "key below."),
-         QStringLiteral("⌫"), true},
+         true},
         {QStringLiteral("facility_always_on_top"), QStringLiteral("Always On Top"),
          QStringLiteral("Keep the app window always on top of other windows. Perfect for quick access while working "
                         "with other applications."),
-         QStringLiteral("📌"), true},
+         true},
         {QStringLiteral("facility_show_status_timer"), QStringLiteral("Status Timer"),
          QStringLiteral("Show a live elapsed timer next to your agent status in the dial panel. Helps you track how "
                         "long you've been in your current status at a glance."),
-         QStringLiteral("⏱️"), false},
+         false},
     };
     return settings;
 }

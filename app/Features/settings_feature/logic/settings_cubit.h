@@ -12,8 +12,7 @@
 struct FacilitySetting {
     QString key;
     QString title;
-    QString description;
-    QString emoji;
+    QString description;       // the views choose the icon by key
     bool defaultValue = false; // described, not consulted: a key never written reads as off
 
     // The stored flag; off when absent or unreadable.

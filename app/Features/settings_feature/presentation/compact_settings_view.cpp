@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace settings_texts;
@@ -24,15 +25,15 @@ namespace {
 
 struct SettingsTabData {
     QString label;
-    QString icon;
+    SymbolIcon icon;
 };
 
 QList<SettingsTabData> settingsTabs(const QWidget *context) {
-    return {{pick(context, tabProfile), QStringLiteral("👤")},
-            {pick(context, tabFacilities), QStringLiteral("⚡")},
-            {plain(tabShortcuts), QStringLiteral("⌨️")},
-            {pick(context, tabAppearance), QStringLiteral("🎨")},
-            {pick(context, tabAbout), QStringLiteral("ℹ️")}};
+    return {{pick(context, tabProfile), SymbolIcon::person},
+            {pick(context, tabFacilities), SymbolIcon::bolt},
+            {plain(tabShortcuts), SymbolIcon::keyboard},
+            {pick(context, tabAppearance), SymbolIcon::palette},
+            {pick(context, tabAbout), SymbolIcon::info}};
 }
 
 } // namespace
@@ -50,6 +51,17 @@ CompactSettingsView::CompactSettingsView(bool isDark, std::function<void()> onBa
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(scroll_, 1);
+    // A rebuilt page reaches its full height only once laid out: the position it had is restored as
+    // the range grows back to it, and forgotten when the agent scrolls.
+    QScrollBar *bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (keptScroll_ < 0)
+            return;
+        bar->setValue(std::min(keptScroll_, maximum));
+        if (maximum >= keptScroll_)
+            keptScroll_ = -1;
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { keptScroll_ = -1; });
     messageBar_ = new MessageBarArea(this);
     messageBar_->setObjectName(QStringLiteral("settingsMessageBar"));
 
@@ -78,6 +90,7 @@ void CompactSettingsView::selectTab(int index) {
         return;
     state_.selectedTab = index;
     rebuild();
+    keptScroll_ = -1;
     scroll_->verticalScrollBar()->setValue(0);
 }
 
@@ -99,6 +112,7 @@ void CompactSettingsView::rebuild() {
     column->insertWidget(0, header_);
     column->insertWidget(1, tabBar_);
     levelRow_ = nullptr;
+    micTestButton_ = nullptr;
     shownPermissions_ = permissions();
     QWidget *fresh = buildTab();
     fresh->setObjectName(QStringLiteral("settingsContent"));
@@ -106,7 +120,13 @@ void CompactSettingsView::rebuild() {
         old->deleteLater();
     content_ = fresh;
     scroll_->setWidget(fresh);
+    // The new content takes its style sheets' fonts and sizes only when polished; measured before, it is
+    // shorter than it will be, the scroll range with it, and the old position would be cut back to that
+    // range: the page would jump up under the pointer. Polished first, the range is the real one.
+    fresh->ensurePolished();
+    scroll_->setWidgetResizable(true); // measures the content again for the scroll range
     scroll_->verticalScrollBar()->setValue(scrolled);
+    keptScroll_ = scroll_->verticalScrollBar()->value() < scrolled ? scrolled : -1;
     placeMessageBar();
 }
 
@@ -117,7 +137,7 @@ QWidget *CompactSettingsView::buildHeader() {
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(20, 16, 20, 8);
     row->setSpacing(12);
-    row->addWidget(settings_parts::solidTile(QStringLiteral("⚙"), look.accent, 44));
+    row->addWidget(settings_parts::solidTile(SymbolIcon::gear, look.accent, 44));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *heading = new QLabel(pick(this, title));
@@ -128,8 +148,10 @@ QWidget *CompactSettingsView::buildHeader() {
     sub->setObjectName(QStringLiteral("settingsSubtitle"));
     titles->addWidget(sub);
     row->addLayout(titles, 1);
-    auto *close = new QPushButton(QStringLiteral("✕"));
+    auto *close = new QPushButton;
     close->setObjectName(QStringLiteral("settingsClose"));
+    close->setIcon(symbol_icon::icon(SymbolIcon::close, look.text, close, 16));
+    close->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(SymbolIcon::close)));
     close->setCursor(Qt::PointingHandCursor);
     close->setFixedSize(36, 36);
     close->setStyleSheet(
@@ -155,19 +177,24 @@ QWidget *CompactSettingsView::buildTabBar() {
     const QList<SettingsTabData> tabs = settingsTabs(this);
     for (int index = 0; index < tabs.size(); ++index) {
         const bool selected = index == state_.selectedTab;
-        auto *tab = new QPushButton(tabs[index].icon + QLatin1Char('\n') + tabs[index].label);
+        auto *tab = new QToolButton;
+        tab->setText(tabs[index].label);
+        tab->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tab->setIcon(symbol_icon::icon(tabs[index].icon, selected ? look.accent : look.muted, tab, 20));
+        tab->setIconSize(QSize(20, 20));
+        tab->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(tabs[index].icon)));
         tab->setObjectName(QStringLiteral("settingsTab:%1").arg(index));
         tab->setCursor(Qt::PointingHandCursor);
         tab->setMinimumHeight(58);
         tab->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        tab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+        tab->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; "
                                           "border-radius: 12px; font-weight: %4; padding: 4px; }"
-                                          "QPushButton:hover { border-color: %5; }")
+                                          "QToolButton:hover { border-color: %5; }")
                                .arg(selected ? look.accentTint.name(QColor::HexArgb) : look.card.name(),
                                     selected ? look.accent.name() : look.muted.name(),
                                     selected ? look.accent.name() : look.border.name(QColor::HexArgb),
                                     selected ? QStringLiteral("700") : QStringLiteral("500"), look.accent.name()));
-        connect(tab, &QPushButton::clicked, this, [this, index] { selectTab(index); });
+        connect(tab, &QToolButton::clicked, this, [this, index] { selectTab(index); });
         row->addWidget(tab, 1);
     }
     return bar;
@@ -200,7 +227,14 @@ void CompactSettingsView::showMessage(const QString &text, const QColor &backgro
 
 void CompactSettingsView::placeMessageBar() { settings_parts::placeMessageBar(messageBar_, rect()); }
 
-void CompactSettingsView::setLevelRow(SettingsLevelRow *row) { levelRow_ = row; }
+void CompactSettingsView::setMicTestControls(QPushButton *button, SettingsLevelRow *row) {
+    micTestButton_ = button;
+    levelRow_ = row;
+}
+
+QPushButton *CompactSettingsView::micTestButton() const { return micTestButton_; }
+
+SettingsLevelRow *CompactSettingsView::levelRow() const { return levelRow_; }
 
 void CompactSettingsView::showMicLevel(double level) {
     state_.audio.micLevel = level;

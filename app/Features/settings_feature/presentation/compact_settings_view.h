@@ -12,6 +12,7 @@
 #include <functional>
 
 class MessageBarArea;
+class QPushButton;
 class QScrollArea;
 class SettingsLevelRow;
 
@@ -62,8 +63,11 @@ public:
     void showMessage(const QString &text, const QColor &background);
     MessageBarArea *messageBar() const { return messageBar_; }
 
-    // The microphone test's level row, while the Facilities tab shows one.
-    void setLevelRow(SettingsLevelRow *row);
+    // The microphone test's button and level row, while the Facilities tab shows them; the test's
+    // start and stop change them in place, so that nothing on the page moves under the pointer.
+    void setMicTestControls(QPushButton *button, SettingsLevelRow *row);
+    QPushButton *micTestButton() const;
+    SettingsLevelRow *levelRow() const;
     void showMicLevel(double level);
 
     // Loads the device lists and the chosen ids (and checks the microphone permission on the side).
@@ -89,6 +93,8 @@ private:
     QPointer<QWidget> content_;
     MessageBarArea *messageBar_ = nullptr;
     QPointer<SettingsLevelRow> levelRow_;
+    QPointer<QPushButton> micTestButton_;
+    int keptScroll_ = -1; // a rebuild's position, restored once the new page is tall enough
     bool followsPermissions_ = false;
     std::optional<QStringList> shownPermissions_;
 };

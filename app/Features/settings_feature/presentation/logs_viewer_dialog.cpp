@@ -44,14 +44,16 @@ LogsViewerDialog::LogsViewerDialog(bool isDark, QWidget *parent) : QDialog(paren
 
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
-    auto *heading = new QLabel(QStringLiteral("🐞  ") + plain(errorLogs));
+    QLabel *heading = nullptr;
+    titles->addWidget(settings_parts::iconText(SymbolIcon::bug, 20, plain(errorLogs), look.text, &heading));
     heading->setStyleSheet(QStringLiteral("color: %1; font-size: 17px; font-weight: 700;").arg(look.text.name()));
-    titles->addWidget(heading);
     fileName_ = settings_parts::note(QString(), look);
     fileName_->setObjectName(QStringLiteral("logFileName"));
     titles->addWidget(fileName_);
     head->addLayout(titles, 1);
-    auto *close = new QPushButton(QStringLiteral("✕"));
+    auto *close = new QPushButton;
+    close->setIcon(symbol_icon::icon(SymbolIcon::close, look.text, close, 16));
+    close->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(SymbolIcon::close)));
     close->setFlat(true);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     head->addWidget(close, 0, Qt::AlignTop);
@@ -69,11 +71,17 @@ LogsViewerDialog::LogsViewerDialog(bool isDark, QWidget *parent) : QDialog(paren
     column->addWidget(chipStrip);
 
     body_ = new QStackedWidget;
-    auto *empty = new QLabel(QStringLiteral("📭\n") + plain(noLogs) + QLatin1Char('\n') + plain(noLogsDetail));
+    auto *emptyBox = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(emptyBox);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(symbol_icon::label(SymbolIcon::inbox, 40, look.muted), 0, Qt::AlignHCenter);
+    auto *empty = new QLabel(plain(noLogs) + QLatin1Char('\n') + plain(noLogsDetail));
     empty->setObjectName(QStringLiteral("noLogs"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setStyleSheet(QStringLiteral("color: %1;").arg(look.muted.name()));
-    body_->insertWidget(emptyPage, empty);
+    emptyColumn->addWidget(empty);
+    emptyColumn->addStretch(1);
+    body_->insertWidget(emptyPage, emptyBox);
     text_ = new QPlainTextEdit;
     text_->setObjectName(QStringLiteral("logText"));
     text_->setReadOnly(true);

@@ -76,8 +76,8 @@ QCoro::Task<void> importCrashDumps(ViewGuard view) {
         view->showMessage(plain(noNewDumps), infoBlue);
 }
 
-QPushButton *logAction(const QString &name, const QString &icon, const QString &label, const SettingsLook &look) {
-    QPushButton *action = settings_parts::button(icon + QStringLiteral("  ") + label, look.accent, false);
+QPushButton *logAction(const QString &name, SymbolIcon icon, const QString &label, const SettingsLook &look) {
+    QPushButton *action = settings_parts::button(icon, label, look.accent, false);
     action->setObjectName(name);
     return action;
 }
@@ -88,22 +88,23 @@ QWidget *logsCard(CompactSettingsView &view, const SettingsLook &look) {
     QVBoxLayout *column = nullptr;
     QWidget *card = settings_parts::card(look, &column);
     card->setObjectName(QStringLiteral("crashLogsCard"));
-    auto *heading = new QLabel(QStringLiteral("🐞  ") + plain(crashLogs));
+    QLabel *heading = nullptr;
+    column->addWidget(settings_parts::iconText(SymbolIcon::bug, 20, plain(crashLogs), look.text, &heading));
     heading->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(look.text.name()));
-    column->addWidget(heading);
     column->addWidget(settings_parts::note(plain(crashLogsSubtitle), look));
-    QWidget *logRow =
-        settings_parts::infoRow(QStringLiteral("📄  ") + plain(errorLogs), plain(sizePrefix) + summary.logSize, look);
+    QWidget *logRow = settings_parts::infoRow(SymbolIcon::file, look.muted, plain(errorLogs),
+                                              plain(sizePrefix) + summary.logSize, look);
     logRow->setObjectName(QStringLiteral("logSizeRow"));
     column->addWidget(logRow);
-    const QString dumpIcon = summary.dumpCount > 0 ? QStringLiteral("🔴  ") : QStringLiteral("⚪  ");
-    QWidget *dumpRow = settings_parts::infoRow(
-        dumpIcon + plain(crashDumps), QString::number(summary.dumpCount) + plain(dumpsJoin) + summary.dumpSize, look);
+    // A red dot while dumps wait, a grey one without.
+    QWidget *dumpRow =
+        settings_parts::infoRow(SymbolIcon::dot, summary.dumpCount > 0 ? failureRed : look.muted, plain(crashDumps),
+                                QString::number(summary.dumpCount) + plain(dumpsJoin) + summary.dumpSize, look);
     dumpRow->setObjectName(QStringLiteral("dumpRow"));
     column->addWidget(dumpRow);
 
     auto *grid = new QGridLayout;
-    QPushButton *view_ = logAction(QStringLiteral("viewLogs"), QStringLiteral("👁"), plain(viewLogs), look);
+    QPushButton *view_ = logAction(QStringLiteral("viewLogs"), SymbolIcon::eye, plain(viewLogs), look);
     QObject::connect(view_, &QPushButton::clicked, &view, [guard] {
         if (!guard)
             return;
@@ -111,17 +112,17 @@ QWidget *logsCard(CompactSettingsView &view, const SettingsLook &look) {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });
-    QPushButton *folder = logAction(QStringLiteral("openLogsFolder"), QStringLiteral("📂"), plain(openFolder), look);
+    QPushButton *folder = logAction(QStringLiteral("openLogsFolder"), SymbolIcon::folder, plain(openFolder), look);
     QObject::connect(folder, &QPushButton::clicked, &view, [guard] {
         if (guard)
             openLogsFolder(*guard);
     });
-    QPushButton *import = logAction(QStringLiteral("importDumps"), QStringLiteral("⬇"), plain(importDumps), look);
+    QPushButton *import = logAction(QStringLiteral("importDumps"), SymbolIcon::download, plain(importDumps), look);
     QObject::connect(import, &QPushButton::clicked, &view, [guard] {
         if (guard)
             runDetached(importCrashDumps(guard));
     });
-    QPushButton *dumps = logAction(QStringLiteral("openDumps"), QStringLiteral("🗂"), plain(openDumps), look);
+    QPushButton *dumps = logAction(QStringLiteral("openDumps"), SymbolIcon::archive, plain(openDumps), look);
     QObject::connect(dumps, &QPushButton::clicked, &view, [guard] {
         if (guard)
             openDumpsFolder(*guard);
@@ -163,7 +164,7 @@ QWidget *about(CompactSettingsView &view) {
     QWidget *dateRow = settings_parts::infoRow(pick(&view, lastUpdated), about_facts::buildDateText(), look);
     dateRow->setObjectName(QStringLiteral("lastUpdatedRow"));
     column->addWidget(settings_parts::infoCard(pick(&view, applicationInfo), pick(&view, applicationInfoSubtitle),
-                                               QStringLiteral("ℹ️"), look, {dateRow}));
+                                               SymbolIcon::info, look, {dateRow}));
     column->addWidget(logsCard(view, look));
     column->addStretch(1);
     return page;

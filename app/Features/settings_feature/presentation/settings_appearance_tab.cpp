@@ -26,12 +26,18 @@ QString activeLanguage(const CompactSettingsView &view) {
 QPushButton *languageCard(CompactSettingsView &view, const QString &code, const SettingsLook &look) {
     const bool english = code == QLatin1String("en");
     const bool selected = activeLanguage(view) == code;
-    QString text = QString::fromUtf8(english ? "🇺🇸" : "🇸🇦") + QLatin1Char('\n') +
+    // The language's code in letters stands where a flag would: flags are emoji, which a plain desktop
+    // has no font for.
+    QString text = (english ? QStringLiteral("EN") : QStringLiteral("AR")) + QLatin1Char('\n') +
                    pick(&view, english ? settings_texts::english : arabic) + QLatin1Char('\n') +
                    (english ? QStringLiteral("English") : QStringLiteral("العربية"));
     if (selected)
-        text += QStringLiteral("\n✓ ") + pick(&view, settings_texts::selected);
+        text += QLatin1Char('\n') + pick(&view, settings_texts::selected);
     auto *card = new QPushButton(text);
+    if (selected) {
+        card->setIcon(symbol_icon::icon(SymbolIcon::check, look.accent, card, 18));
+        card->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(SymbolIcon::check)));
+    }
     card->setObjectName(QStringLiteral("languageCard:") + code);
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(110);
@@ -62,7 +68,7 @@ QWidget *appearance(CompactSettingsView &view) {
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 8, 20, 24);
     column->setSpacing(12);
-    column->addWidget(settings_parts::sectionTitle(pick(&view, tabAppearance), QStringLiteral("🎨"), look));
+    column->addWidget(settings_parts::sectionTitle(pick(&view, tabAppearance), SymbolIcon::palette, look));
     column->addWidget(settings_parts::note(pick(&view, appearanceIntro), look));
 
     auto *themeRow = new QWidget;
@@ -80,8 +86,7 @@ QWidget *appearance(CompactSettingsView &view) {
     });
     themeLine->addWidget(themeSwitch);
     column->addWidget(settings_parts::infoCard(pick(&view, themeMode), pick(&view, themeModeSubtitle),
-                                               view.isDark() ? QStringLiteral("🌙") : QStringLiteral("☀️"), look,
-                                               {themeRow}));
+                                               view.isDark() ? SymbolIcon::moon : SymbolIcon::sun, look, {themeRow}));
 
     auto *languages = new QWidget;
     auto *languageColumn = new QVBoxLayout(languages);
@@ -90,11 +95,13 @@ QWidget *appearance(CompactSettingsView &view) {
     cards->addWidget(languageCard(view, QStringLiteral("en"), look), 1);
     cards->addWidget(languageCard(view, QStringLiteral("ar"), look), 1);
     languageColumn->addLayout(cards);
-    QLabel *now =
-        settings_parts::note(QStringLiteral("ⓘ  ") + pick(&view, languageNow), look, QColor(0xB4, 0x53, 0x09));
-    now->setStyleSheet(now->styleSheet() + QStringLiteral(" background: #33F59E0B; border-radius: 8px; padding: 8px;"));
+    QWidget *now = settings_parts::iconNote(SymbolIcon::info, pick(&view, languageNow), look, QColor(0xB4, 0x53, 0x09),
+                                            QStringLiteral("languageNow"));
+    now->setAttribute(Qt::WA_StyledBackground);
+    now->setContentsMargins(8, 8, 8, 8);
+    now->setStyleSheet(QStringLiteral("QWidget#languageNowRow { background: #33F59E0B; border-radius: 8px; }"));
     languageColumn->addWidget(now);
-    column->addWidget(settings_parts::infoCard(pick(&view, language), pick(&view, selectLanguage), QStringLiteral("🌐"),
+    column->addWidget(settings_parts::infoCard(pick(&view, language), pick(&view, selectLanguage), SymbolIcon::globe,
                                                look, {languages}));
     column->addStretch(1);
     return page;

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -54,6 +56,19 @@ QCoro::Task<void> selectDevice(ViewGuard view, bool microphone, QString id) {
     co_await view->state().audio.devices.choose(microphone, id);
 }
 
+// The test's button and level row show the test's state in place: the card keeps its layout.
+void showMicTest(CompactSettingsView &view) {
+    const AudioCardState &audio = view.state().audio;
+    if (QPushButton *mic = view.micTestButton()) {
+        mic->setText(plain(audio.testingMic ? stopTest : testMic));
+        mic->setStyleSheet(settings_parts::buttonStyle(testBlue, audio.testingMic));
+    }
+    if (SettingsLevelRow *row = view.levelRow()) {
+        row->setLevel(audio.micLevel);
+        row->setVisible(audio.testingMic);
+    }
+}
+
 QCoro::Task<void> toggleMicTest(ViewGuard view) {
     AudioCardState &audio = view->state().audio;
     if (audio.testingMic) {
@@ -61,11 +76,11 @@ QCoro::Task<void> toggleMicTest(ViewGuard view) {
         if (!view)
             co_return;
         view->state().audio.testingMic = false;
-        view->rebuild();
+        showMicTest(*view);
         co_return;
     }
     audio.testingMic = true;
-    view->rebuild();
+    showMicTest(*view);
     // Named before the co_await: g++ 12 destroys a closure made inside it twice (CONVENTIONS.md), and
     // a second destruction of this one's guard releases the view's guard record early, so that the
     // view's own deletion later writes to freed memory.
@@ -78,8 +93,34 @@ QCoro::Task<void> toggleMicTest(ViewGuard view) {
     if (!view || started)
         co_return;
     view->state().audio.testingMic = false;
-    view->rebuild();
+    showMicTest(*view);
 }
+
+// A test's button, as wide as the wider of its two texts in the font it is shown with, so that the
+// change of text when the test starts or stops leaves it where it is, under the pointer.
+class SteadyButton : public QPushButton {
+public:
+    SteadyButton(const QString &shown, const QString &other, QColor colour, bool filled)
+        : QPushButton(shown), texts_{shown, other} {
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(36);
+        setStyleSheet(settings_parts::buttonStyle(colour, filled));
+    }
+    QSize sizeHint() const override {
+        ensurePolished();
+        QSize text;
+        for (const QString &one : texts_)
+            text = text.expandedTo(fontMetrics().size(Qt::TextShowMnemonic, one));
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.rect.setSize(text);
+        return style()->sizeFromContents(QStyle::CT_PushButton, &option, text, this);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    QStringList texts_;
+};
 
 QCoro::Task<void> toggleSpeakerTest(ViewGuard view) {
     AudioCardState &audio = view->state().audio;
@@ -112,30 +153,39 @@ QWidget *deviceSelector(CompactSettingsView &view, bool microphone, const Settin
                                           });
 }
 
-QLabel *permissionBadge(DesktopPermissionStatus status) {
+QWidget *permissionBadge(DesktopPermissionStatus status) {
     QString text = plain(unknown);
     QColor colour = unknownGrey;
+    SymbolIcon icon = SymbolIcon::help;
     switch (status) {
     case DesktopPermissionStatus::granted:
-        text = QStringLiteral("✓ ") + plain(granted);
+        text = plain(granted);
         colour = grantedGreen;
+        icon = SymbolIcon::check;
         break;
     case DesktopPermissionStatus::denied:
     case DesktopPermissionStatus::permanentlyDenied:
-        text = QStringLiteral("⚠ ") + plain(denied);
+        text = plain(denied);
         colour = deniedAmber;
+        icon = SymbolIcon::warning;
         break;
     case DesktopPermissionStatus::systemBlocked:
-        text = QStringLiteral("✕ ") + plain(systemBlocked);
+        text = plain(systemBlocked);
         colour = blockedRed;
+        icon = SymbolIcon::cancel;
         break;
     case DesktopPermissionStatus::unknown:
-        text = QStringLiteral("? ") + plain(unknown);
         break;
     }
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(symbol_icon::label(icon, 14, colour));
     QLabel *badge = settings_parts::badge(text, colour);
     badge->setObjectName(QStringLiteral("micPermissionBadge"));
-    return badge;
+    row->addWidget(badge);
+    return box;
 }
 
 } // namespace
@@ -169,13 +219,17 @@ QWidget *audioCard(CompactSettingsView &view) {
     card->setObjectName(QStringLiteral("audioDevicesCard"));
 
     auto *head = new QHBoxLayout;
-    auto *heading = new QLabel(QStringLiteral("🎧  ") + pick(&view, audioDevices));
+    QLabel *heading = nullptr;
+    head->addWidget(settings_parts::iconText(SymbolIcon::headset, 20, pick(&view, audioDevices), look.text, &heading));
     heading->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(look.text.name()));
-    head->addWidget(heading);
     head->addWidget(settings_parts::badge(pick(&view, badgeWindows), testBlue));
     head->addStretch(1);
-    auto *refresh = new QPushButton(audio.loadingDevices ? QStringLiteral("…") : QStringLiteral("⟳"));
+    auto *refresh = new QPushButton(audio.loadingDevices ? QStringLiteral("…") : QString());
     refresh->setObjectName(QStringLiteral("refreshDevices"));
+    if (!audio.loadingDevices) {
+        refresh->setIcon(symbol_icon::icon(SymbolIcon::refresh, look.muted, refresh, 16));
+        refresh->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(SymbolIcon::refresh)));
+    }
     refresh->setToolTip(pick(&view, refreshDevices));
     refresh->setFixedSize(32, 32);
     refresh->setStyleSheet(settings_parts::buttonStyle(look.muted, false));
@@ -199,9 +253,9 @@ QWidget *audioCard(CompactSettingsView &view) {
     column->addWidget(settings_parts::infoRow(plain(microphonePermission), permissionBadge(audio.micPermission), look));
 
     auto *permissionButtons = new QHBoxLayout;
-    QPushButton *grant = settings_parts::button(
-        audio.checkingPermission ? QStringLiteral("…") : QStringLiteral("🛡  ") + plain(grantVerify), grantedGreen,
-        false);
+    QPushButton *grant = audio.checkingPermission
+                             ? settings_parts::button(QStringLiteral("…"), grantedGreen, false)
+                             : settings_parts::button(SymbolIcon::shield, plain(grantVerify), grantedGreen, false);
     grant->setObjectName(QStringLiteral("grantVerify"));
     grant->setEnabled(!audio.checkingPermission);
     QObject::connect(grant, &QPushButton::clicked, &view, [guard] {
@@ -220,15 +274,17 @@ QWidget *audioCard(CompactSettingsView &view) {
     caption->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
     testRow->addWidget(caption);
     testRow->addStretch(1);
-    QPushButton *sound =
-        settings_parts::button(plain(audio.testingSpeaker ? playing : testSound), grantedGreen, audio.testingSpeaker);
+    auto *sound =
+        new SteadyButton(plain(audio.testingSpeaker ? playing : testSound),
+                         plain(audio.testingSpeaker ? testSound : playing), grantedGreen, audio.testingSpeaker);
     sound->setObjectName(QStringLiteral("testSound"));
     QObject::connect(sound, &QPushButton::clicked, &view, [guard] {
         if (guard)
             runDetached(toggleSpeakerTest(guard));
     });
     testRow->addWidget(sound);
-    QPushButton *mic = settings_parts::button(plain(audio.testingMic ? stopTest : testMic), testBlue, audio.testingMic);
+    auto *mic = new SteadyButton(plain(audio.testingMic ? stopTest : testMic),
+                                 plain(audio.testingMic ? testMic : stopTest), testBlue, audio.testingMic);
     mic->setObjectName(QStringLiteral("testMic"));
     QObject::connect(mic, &QPushButton::clicked, &view, [guard] {
         if (guard)
@@ -236,11 +292,14 @@ QWidget *audioCard(CompactSettingsView &view) {
     });
     testRow->addWidget(mic);
     column->addLayout(testRow);
-    if (audio.testingMic) {
-        auto *level = new SettingsLevelRow(audio.micLevel);
-        view.setLevelRow(level);
-        column->addWidget(level);
-    }
+    // The level row's place is kept while no test runs, so that starting one moves nothing.
+    auto *level = new SettingsLevelRow(audio.micLevel);
+    QSizePolicy keepPlace = level->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    level->setSizePolicy(keepPlace);
+    level->setVisible(audio.testingMic);
+    column->addWidget(level);
+    view.setMicTestControls(mic, level);
     return card;
 }
 
@@ -256,9 +315,10 @@ QWidget *deviceSelector(bool microphone, const AudioDeviceChoices &choices, cons
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto *label = new QLabel((microphone ? QStringLiteral("🎤  ") : QStringLiteral("🔊  ")) + texts.label);
+    QLabel *label = nullptr;
+    column->addWidget(settings_parts::iconText(microphone ? SymbolIcon::mic : SymbolIcon::speaker, 16, texts.label,
+                                               look.text, &label));
     label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
-    column->addWidget(label);
     auto *combo = new QComboBox;
     combo->setObjectName(microphone ? QStringLiteral("microphoneSelector") : QStringLiteral("speakerSelector"));
     combo->setMinimumHeight(34);

@@ -71,14 +71,14 @@ QWidget *facilities(CompactSettingsView &view) {
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 8, 20, 24);
     column->setSpacing(12);
-    column->addWidget(settings_parts::sectionTitle(pick(&view, tabFacilities), QStringLiteral("⚡"), look));
+    column->addWidget(settings_parts::sectionTitle(pick(&view, tabFacilities), SymbolIcon::bolt, look));
     column->addWidget(settings_parts::note(pick(&view, facilitiesSubtitle), look));
 
-    column->addWidget(settings_parts::groupHeader(QStringLiteral("📞"), plain(callBehavior), plain(callBehaviorSubtitle),
+    column->addWidget(settings_parts::groupHeader(SymbolIcon::phone, plain(callBehavior), plain(callBehaviorSubtitle),
                                                   copyBlue, look));
     FacilityCardOptions copy;
     copy.objectName = QStringLiteral("facilityAutoCopy");
-    copy.icon = QStringLiteral("📋");
+    copy.icon = SymbolIcon::clipboard;
     copy.colour = copyBlue;
     copy.title = pick(&view, autoCopy);
     copy.description = pick(&view, autoCopyDescription);
@@ -88,7 +88,7 @@ QWidget *facilities(CompactSettingsView &view) {
 
     FacilityCardOptions answer;
     answer.objectName = QStringLiteral("facilityAutoAnswer");
-    answer.icon = QStringLiteral("🤖");
+    answer.icon = SymbolIcon::robot;
     answer.colour = answerGreen;
     answer.title = pick(&view, autoAnswer);
     answer.description = pick(&view, autoAnswerDescription);
@@ -100,7 +100,7 @@ QWidget *facilities(CompactSettingsView &view) {
 
     FacilityCardOptions timer;
     timer.objectName = QStringLiteral("facilityStatusTimer");
-    timer.icon = QStringLiteral("⏱️");
+    timer.icon = SymbolIcon::timer;
     timer.colour = timerPurple;
     timer.title = plain(statusTimer);
     timer.badge = plain(badgeNew);
@@ -110,11 +110,11 @@ QWidget *facilities(CompactSettingsView &view) {
     timer.onChange = toggle(view, &FacilityFlags::statusTimer, flagWrite(FacilityFlags::statusTimerKey));
     column->addWidget(settings_parts::facilityCard(timer, look));
 
-    column->addWidget(settings_parts::groupHeader(QStringLiteral("🖥️"), plain(windowLayout),
-                                                  plain(windowLayoutSubtitle), pinOrange, look));
+    column->addWidget(settings_parts::groupHeader(SymbolIcon::monitor, plain(windowLayout), plain(windowLayoutSubtitle),
+                                                  pinOrange, look));
     FacilityCardOptions pin;
     pin.objectName = QStringLiteral("facilityAlwaysOnTop");
-    pin.icon = QStringLiteral("📌");
+    pin.icon = SymbolIcon::pin;
     pin.colour = pinOrange;
     pin.title = pick(&view, alwaysOnTop);
     pin.badge = pick(&view, badgeWindows);
@@ -128,7 +128,7 @@ QWidget *facilities(CompactSettingsView &view) {
     if (permissions && settings_permissions::compactModeOffered(*permissions)) {
         FacilityCardOptions compact;
         compact.objectName = QStringLiteral("facilityCompactMode");
-        compact.icon = QStringLiteral("📱");
+        compact.icon = SymbolIcon::smartphone;
         compact.colour = compactCyan;
         compact.title = plain(compactMode);
         compact.description = plain(compactModeDescription);
@@ -137,7 +137,7 @@ QWidget *facilities(CompactSettingsView &view) {
         column->addWidget(settings_parts::facilityCard(compact, look));
     }
 
-    column->addWidget(settings_parts::groupHeader(QStringLiteral("🎧"), plain(audioGroup), plain(audioGroupSubtitle),
+    column->addWidget(settings_parts::groupHeader(SymbolIcon::headset, plain(audioGroup), plain(audioGroupSubtitle),
                                                   audioPink, look));
     column->addWidget(audioCard(view));
     column->addStretch(1);

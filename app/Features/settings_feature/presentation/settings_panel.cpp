@@ -18,20 +18,25 @@
 
 namespace {
 
-QString panelTabIcon(SettingsTab tab) {
+SymbolIcon panelTabIcon(SettingsTab tab) {
     switch (tab) {
     case SettingsTab::profile:
-        return QStringLiteral("☺");
+        return SymbolIcon::person;
     case SettingsTab::facilities:
-        return QStringLiteral("⚡");
+        return SymbolIcon::bolt;
     case SettingsTab::permissions:
-        return QStringLiteral("🔒");
+        return SymbolIcon::lock;
     case SettingsTab::appearance:
-        return QStringLiteral("◐");
+        return SymbolIcon::contrast;
     case SettingsTab::about:
-        return QStringLiteral("ⓘ");
+        return SymbolIcon::info;
     }
-    return {};
+    return SymbolIcon::info;
+}
+
+// A chevron pointing to the end side of the layout.
+QLabel *endChevron(bool rightToLeft, const QColor &colour) {
+    return symbol_icon::label(rightToLeft ? SymbolIcon::chevronStart : SymbolIcon::chevronEnd, 18, colour);
 }
 
 // A row of the sidebar: the tab's icon and label; the current one tinted in the accent colour with a
@@ -50,7 +55,7 @@ QPushButton *sidebarItem(SettingsTab tab, bool current, const SettingsLook &look
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(12);
     const QColor colour = current ? look.accent : look.muted;
-    auto *icon = new QLabel(panelTabIcon(tab));
+    QLabel *icon = symbol_icon::label(panelTabIcon(tab), 18, colour);
     auto *label = new QLabel(SettingsPanel::labelOf(tab));
     label->setObjectName(QStringLiteral("panelTabLabel"));
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: %2;")
@@ -58,9 +63,7 @@ QPushButton *sidebarItem(SettingsTab tab, bool current, const SettingsLook &look
     row->addWidget(icon);
     row->addWidget(label, 1);
     if (current) {
-        auto *chevron = new QLabel(rightToLeft ? QStringLiteral("‹") : QStringLiteral("›"));
-        chevron->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(colour.name()));
-        row->addWidget(chevron);
+        row->addWidget(endChevron(rightToLeft, colour));
     }
     for (QLabel *part : item->findChildren<QLabel *>())
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -224,7 +227,7 @@ QWidget *SettingsPanel::buildSidebar() {
 
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(settings_parts::solidTile(QStringLiteral("⚙"), look.accent, 44));
+    header->addWidget(settings_parts::solidTile(SymbolIcon::gear, look.accent, 44));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *title = new QLabel(QStringLiteral("Settings"));
@@ -249,8 +252,10 @@ QWidget *SettingsPanel::buildSidebar() {
     }
     column->addStretch(1);
 
-    auto *back = new QPushButton((rightToLeft ? QStringLiteral("→  ") : QStringLiteral("←  ")) +
-                                 QStringLiteral("Back to Dashboard"));
+    auto *back = new QPushButton(QStringLiteral("Back to Dashboard"));
+    back->setIcon(
+        symbol_icon::icon(rightToLeft ? SymbolIcon::arrowForward : SymbolIcon::arrowBack, look.text, back, 16));
+    back->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(SymbolIcon::arrowBack)));
     back->setObjectName(QStringLiteral("backToDashboard"));
     back->setCursor(Qt::PointingHandCursor);
     back->setMinimumHeight(44);
@@ -296,12 +301,13 @@ QWidget *actionCard(const ActionCardOptions &options, bool isDark, std::function
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
-    auto *tile = new QLabel(options.icon);
+    auto *tile = new QLabel;
     tile->setAlignment(Qt::AlignCenter);
     tile->setFixedSize(40, 40);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; font-size: 18px;")
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
                             .arg(QColor(options.colour.red(), options.colour.green(), options.colour.blue(), 0x26)
                                      .name(QColor::HexArgb)));
+    symbol_icon::show(tile, options.icon, 20, options.colour);
     row->addWidget(tile);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -315,9 +321,7 @@ QWidget *actionCard(const ActionCardOptions &options, bool isDark, std::function
         texts->addWidget(subtitle);
     }
     row->addLayout(texts, 1);
-    auto *chevron = new QLabel(card->layoutDirection() == Qt::RightToLeft ? QStringLiteral("‹") : QStringLiteral("›"));
-    chevron->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(look.muted.name()));
-    row->addWidget(chevron);
+    row->addWidget(endChevron(card->layoutDirection() == Qt::RightToLeft, look.muted));
     for (QLabel *part : card->findChildren<QLabel *>())
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (onTap)
@@ -381,16 +385,16 @@ QWidget *about(SettingsPanel &panel) {
     version->setTextFormat(Qt::PlainText);
     column->addWidget(version, 0, Qt::AlignHCenter);
     column->addSpacing(10);
-    QWidget *updated =
-        settings_parts::infoRow(QStringLiteral("🗓  Last Updated"), about_facts::buildDateText(), look);
+    QWidget *updated = settings_parts::infoRow(SymbolIcon::calendar, look.muted, QStringLiteral("Last Updated"),
+                                               about_facts::buildDateText(), look);
     updated->setObjectName(QStringLiteral("panelLastUpdated"));
     QVBoxLayout *infoColumn = nullptr;
     QWidget *info = settings_parts::card(look, &infoColumn);
     infoColumn->addWidget(updated);
     column->addWidget(info);
-    const QList<std::pair<QString, QString>> links{{QStringLiteral("☰"), QStringLiteral("Terms of Service")},
-                                                   {QStringLiteral("🛡️"), QStringLiteral("Privacy Policy")},
-                                                   {QStringLiteral("❓"), QStringLiteral("Help & Support")}};
+    const QList<std::pair<SymbolIcon, QString>> links{{SymbolIcon::menu, QStringLiteral("Terms of Service")},
+                                                      {SymbolIcon::shield, QStringLiteral("Privacy Policy")},
+                                                      {SymbolIcon::help, QStringLiteral("Help & Support")}};
     for (const auto &[icon, title] : links)
         column->addWidget(
             actionCard({QStringLiteral("aboutLink"), icon, title, QString(), look.accent}, panel.isDark(), {}));

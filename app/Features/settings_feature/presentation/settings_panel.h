@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/symbol_icon.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -86,7 +88,7 @@ QWidget *about(SettingsPanel &panel);
 // Pieces the sections share: a clickable card with an icon tile, a title, a subtitle and a chevron.
 struct ActionCardOptions {
     QString objectName;
-    QString icon;
+    SymbolIcon icon;
     QString title;
     QString subtitle;
     QColor colour;

@@ -56,6 +56,19 @@ QString recordedKeyLabel(const QKeyEvent &event) {
     }
 }
 
+// The icon of a described facility, by its key.
+SymbolIcon facilityIcon(const QString &key) {
+    if (key == QLatin1String("facility_auto_copy_number"))
+        return SymbolIcon::clipboard;
+    if (key == QLatin1String("facility_auto_answer"))
+        return SymbolIcon::robot;
+    if (key == QLatin1String("facility_delete_key_clear"))
+        return SymbolIcon::keyboard;
+    if (key == QLatin1String("facility_always_on_top"))
+        return SymbolIcon::pin;
+    return SymbolIcon::timer;
+}
+
 // Records the clear-all key: a tap on the chip starts recording, the next key that is not a modifier
 // (or Tab) is the new key.
 class KeyPickerCard : public QFrame {
@@ -67,9 +80,11 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(16, 12, 16, 12);
         auto *row = new QHBoxLayout;
-        auto *caption = new QLabel(QStringLiteral("⌨  Shortcut Key"));
+        QLabel *caption = nullptr;
+        row->addWidget(
+            settings_parts::iconText(SymbolIcon::keyboard, 18, QStringLiteral("Shortcut Key"), look_.text, &caption),
+            1);
         caption->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look_.text.name()));
-        row->addWidget(caption, 1);
         chip_ = new QPushButton;
         chip_->setObjectName(QStringLiteral("keyPickerChip"));
         chip_->setCursor(Qt::PointingHandCursor);
@@ -108,8 +123,12 @@ private:
     }
 
     void refresh() {
-        chip_->setText(recording_ ? QStringLiteral("⏳  Press a key...") : key_ + QStringLiteral("  ✎"));
         const QColor chipColour = recording_ ? recordingOrange : look_.accent;
+        chip_->setText(recording_ ? QStringLiteral("Press a key...") : key_);
+        chip_->setIcon(
+            symbol_icon::icon(recording_ ? SymbolIcon::hourglass : SymbolIcon::pencil, chipColour, chip_, 14));
+        chip_->setLayoutDirection(recording_ ? layoutDirection()
+                                             : (isRightToLeft() ? Qt::LeftToRight : Qt::RightToLeft));
         chip_->setStyleSheet(settings_parts::buttonStyle(chipColour, false));
         hint_->setVisible(recording_);
         setStyleSheet(QStringLiteral("QFrame#keyPickerCard { background: %1; border: %2px solid %3; "
@@ -165,13 +184,16 @@ private:
         QVBoxLayout *column = nullptr;
         QWidget *card = settings_parts::card(look, &column);
         auto *head = new QHBoxLayout;
-        auto *heading = new QLabel(QStringLiteral("🎧  Audio Devices"));
+        QLabel *heading = nullptr;
+        head->addWidget(
+            settings_parts::iconText(SymbolIcon::headset, 20, QStringLiteral("Audio Devices"), look.text, &heading));
         heading->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(look.text.name()));
-        head->addWidget(heading);
         head->addWidget(settings_parts::badge(QStringLiteral("WINDOWS"), QColor(0x3B, 0x82, 0xF6)));
         head->addStretch(1);
-        auto *refresh = new QPushButton(loading_ ? QStringLiteral("…") : QStringLiteral("⟳"));
+        auto *refresh = new QPushButton(loading_ ? QStringLiteral("…") : QString());
         refresh->setObjectName(QStringLiteral("refreshDevices"));
+        if (!loading_)
+            refresh->setIcon(symbol_icon::icon(SymbolIcon::refresh, look.muted, refresh, 16));
         refresh->setToolTip(QStringLiteral("Refresh devices"));
         refresh->setFixedSize(32, 32);
         refresh->setStyleSheet(settings_parts::buttonStyle(look.muted, false));
@@ -246,11 +268,11 @@ private:
         return [key](bool value) { return storeFlag(key, value); };
     }
 
-    QWidget *card(const QString &name, const QString &emoji, const QString &title, const QString &description,
-                  bool value, std::function<void(bool)> onChange, const SettingsLook &look) {
+    QWidget *card(const QString &name, SymbolIcon icon, const QString &title, const QString &description, bool value,
+                  std::function<void(bool)> onChange, const SettingsLook &look) {
         settings_parts::FacilityCardOptions options;
         options.objectName = name;
-        options.icon = emoji;
+        options.icon = icon;
         options.colour = look.accent;
         options.title = title;
         options.badge = value ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
@@ -270,17 +292,17 @@ private:
         settings_parts::clearLayout(column);
         const bool dark = panel_ ? panel_->isDark() : false;
         const SettingsLook look = SettingsLook::of(dark);
-        column->addWidget(settings_parts::sectionTitle(QStringLiteral("Smart Facilities"), QStringLiteral("⚡"), look));
+        column->addWidget(settings_parts::sectionTitle(QStringLiteral("Smart Facilities"), SymbolIcon::bolt, look));
         column->addWidget(settings_parts::note(
             QStringLiteral("Enable smart features to enhance your call handling experience"), look));
         column->addWidget(settings_parts::infoCard(
             QStringLiteral("Boost Your Productivity"),
             QStringLiteral(
                 "These features are designed to streamline your workflow and save time on repetitive tasks."),
-            QStringLiteral("ⓘ"), look, {}));
+            SymbolIcon::info, look, {}));
         if (compactModeOffered())
             column->addWidget(card(
-                QStringLiteral("panelCompactMode"), QStringLiteral("📱"), QStringLiteral("Compact Mode (Calls Only)"),
+                QStringLiteral("panelCompactMode"), SymbolIcon::smartphone, QStringLiteral("Compact Mode (Calls Only)"),
                 QStringLiteral("Stick to the compact mini-screen layout for calls only. Uncheck to "
                                "unlock the wide layout with Call and Dashboard."),
                 flags_.forcePhoneOnly, toggle(&FacilityFlags::forcePhoneOnly, storePhoneOnly), look));
@@ -288,13 +310,14 @@ private:
         const auto describedCard = [&](std::size_t index, const QString &name, bool value,
                                        std::function<void(bool)> on) {
             const FacilitySetting &setting = described[index];
-            return card(name, setting.emoji, setting.title, setting.description, value, std::move(on), look);
+            return card(name, facilityIcon(setting.key), setting.title, setting.description, value, std::move(on),
+                        look);
         };
         column->addWidget(describedCard(0, QStringLiteral("panelAutoCopy"), flags_.autoCopy,
                                         toggle(&FacilityFlags::autoCopy, flagWrite(FacilityFlags::autoCopyKey))));
         settings_parts::FacilityCardOptions answer;
         answer.objectName = QStringLiteral("panelAutoAnswer");
-        answer.icon = described[1].emoji;
+        answer.icon = facilityIcon(described[1].key);
         answer.colour = look.accent;
         answer.title = described[1].title;
         answer.badge = flags_.autoAnswer ? QStringLiteral("Enabled") : QStringLiteral("Disabled");

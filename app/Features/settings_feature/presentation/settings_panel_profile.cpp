@@ -11,8 +11,10 @@
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -40,11 +42,34 @@ private:
         const QColor colour = QColor::fromRgba(chip.argb);
         QColor tint = colour;
         tint.setAlphaF(0.15);
-        setText(QStringLiteral("● ") + chip.text);
+        dotColour_ = colour;
+        setText(chip.text);
+        // The dot is painted in the padding at the start, not drawn from a font.
         setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px; "
-                                     "font-size: 12px; font-weight: 600;")
-                          .arg(colour.name(QColor::HexArgb), tint.name(QColor::HexArgb)));
+                                     "padding-%3: 22px; font-size: 12px; font-weight: 600;")
+                          .arg(colour.name(QColor::HexArgb), tint.name(QColor::HexArgb),
+                               isRightToLeft() ? QStringLiteral("right") : QStringLiteral("left")));
     }
+
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        QLabel::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dotColour_);
+        const qreal x = isRightToLeft() ? width() - 16 : 10;
+        painter.drawEllipse(QPointF(x + 3, height() / 2.0), 3.5, 3.5);
+    }
+
+    void changeEvent(QEvent *event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange)
+            refresh();
+    }
+
+private:
+    QColor dotColour_;
 };
 
 QCoro::Task<void> unregisterFromPanel(QPointer<SettingsPanel> panel) {
@@ -96,9 +121,8 @@ QWidget *profileCard(const SettingsLook &look) {
     details->addWidget(extension, 0, Qt::AlignLeading);
     details->addWidget(new PanelConnectionChip, 0, Qt::AlignLeading);
     if (!facts.email.isEmpty()) {
-        QLabel *email = settings_parts::note(QStringLiteral("✉  ") + facts.email, look);
-        email->setObjectName(QStringLiteral("panelEmail"));
-        email->setTextFormat(Qt::PlainText);
+        QWidget *email =
+            settings_parts::iconNote(SymbolIcon::mail, facts.email, look, {}, QStringLiteral("panelEmail"));
         details->addWidget(email, 0, Qt::AlignLeading);
     }
     row->addLayout(details, 1);
@@ -117,35 +141,35 @@ QWidget *profile(SettingsPanel &panel) {
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(32, 28, 32, 32);
     column->setSpacing(14);
-    column->addWidget(settings_parts::sectionTitle(QStringLiteral("Profile Settings"), QStringLiteral("👤"), look));
+    column->addWidget(settings_parts::sectionTitle(QStringLiteral("Profile Settings"), SymbolIcon::person, look));
     column->addWidget(
         settings_parts::note(QStringLiteral("Manage your account information and security settings"), look));
     column->addWidget(profileCard(look));
 
-    column->addWidget(settings_parts::sectionTitle(QStringLiteral("Account"), QStringLiteral("🔐"), look));
+    column->addWidget(settings_parts::sectionTitle(QStringLiteral("Account"), SymbolIcon::lock, look));
     column->addWidget(settings_panel_sections::actionCard(
-        {QStringLiteral("editProfile"), QStringLiteral("✎"), QStringLiteral("Edit Profile"),
+        {QStringLiteral("editProfile"), SymbolIcon::pencil, QStringLiteral("Edit Profile"),
          QStringLiteral("Update your name and personal information"), profileGreen},
         dark, [page] { runDetached(openNamedRoute(page, QStringLiteral("/editAccountDetails"))); }));
     column->addWidget(settings_panel_sections::actionCard(
-        {QStringLiteral("changePassword"), QStringLiteral("🔒"), QStringLiteral("Change Password"),
+        {QStringLiteral("changePassword"), SymbolIcon::key, QStringLiteral("Change Password"),
          QStringLiteral("Update your account password"), profileOrange},
         dark, [page] { runDetached(openNamedRoute(page, QStringLiteral("/changePassword"))); }));
 
-    column->addWidget(settings_parts::sectionTitle(QStringLiteral("Session"), QStringLiteral("🚪"), look));
+    column->addWidget(settings_parts::sectionTitle(QStringLiteral("Session"), SymbolIcon::door, look));
     const QPointer<SettingsPanel> guard(&panel);
     column->addWidget(settings_panel_sections::actionCard(
-        {QStringLiteral("panelUnregister"), QStringLiteral("⊘"), QStringLiteral("Unregister"),
+        {QStringLiteral("panelUnregister"), SymbolIcon::ban, QStringLiteral("Unregister"),
          QStringLiteral("Disconnect from the SIP server"), profileAmber},
         dark, [guard] { runDetached(unregisterFromPanel(guard)); }));
     column->addWidget(settings_panel_sections::actionCard(
-        {QStringLiteral("panelSignOut"), QStringLiteral("⎋"), QStringLiteral("Sign Out"),
+        {QStringLiteral("panelSignOut"), SymbolIcon::signOut, QStringLiteral("Sign Out"),
          QStringLiteral("Log out of your account"), profileRed, true},
         dark, [guard, muted = look.muted] {
             if (!guard)
                 return;
             settings_panel_sections::showPanelDialog(
-                guard, QStringLiteral("panelSignOutDialog"), QStringLiteral("⎋  Sign Out"),
+                guard, QStringLiteral("panelSignOutDialog"), QStringLiteral("Sign Out"),
                 QStringLiteral("Are you sure you want to sign out? You will need "
                                "to log in again."),
                 {{QStringLiteral("cancelSignOut"), QStringLiteral("Cancel"), muted, {}},

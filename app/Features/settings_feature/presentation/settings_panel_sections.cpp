@@ -18,19 +18,24 @@
 
 namespace {
 
-// A subheading inside a section: an emoji and a title.
-QLabel *panelSubheading(const QString &emoji, const QString &title, const SettingsLook &look) {
-    auto *label = new QLabel(emoji + QStringLiteral("  ") + title);
+// A subheading inside a section: an icon and a title.
+QWidget *panelSubheading(SymbolIcon icon, const QString &title, const SettingsLook &look) {
+    QLabel *label = nullptr;
+    QWidget *line = settings_parts::iconText(icon, 20, title, look.text, &label);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 700;").arg(look.text.name()));
-    return label;
+    return line;
 }
 
-QPushButton *themeCard(const QString &value, const QString &icon, const QString &title, const QString &subtitle,
+QPushButton *themeCard(const QString &value, SymbolIcon icon, const QString &title, const QString &subtitle,
                        bool selected, const SettingsLook &look) {
-    QString text = icon + QLatin1Char('\n') + title + QLatin1Char('\n') + subtitle;
+    QString text = title + QLatin1Char('\n') + subtitle;
     if (selected)
-        text += QStringLiteral("\n✓ Active");
+        text += QStringLiteral("\nActive");
     auto *card = new QPushButton(text);
+    card->setIcon(
+        symbol_icon::icon(selected ? SymbolIcon::check : icon, selected ? CColors::primary : look.text, card, 22));
+    card->setIconSize(QSize(22, 22));
+    card->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(icon)));
     card->setObjectName(QStringLiteral("themeCard:") + value);
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(120);
@@ -54,8 +59,13 @@ QWidget *accentPalette(QWidget *context, const SettingsLook &look) {
     const int current = accent ? accent->currentIndex() : 0;
     for (int index = 0; index < AccentColors::count; ++index) {
         const QColor colour = AccentColors::all()[std::size_t(index)];
-        auto *swatch = new QPushButton(index == current ? QStringLiteral("✓") : QString());
+        auto *swatch = new QPushButton;
         swatch->setObjectName(QStringLiteral("accentSwatch:%1").arg(index));
+        if (index == current) {
+            swatch->setIcon(symbol_icon::icon(SymbolIcon::check, Qt::white, swatch, 22));
+            swatch->setIconSize(QSize(22, 22));
+            swatch->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(SymbolIcon::check)));
+        }
         swatch->setCursor(Qt::PointingHandCursor);
         swatch->setFixedSize(48, 48);
         swatch->setStyleSheet(
@@ -76,7 +86,7 @@ QWidget *accentPreview(const SettingsLook &look) {
     QVBoxLayout *column = nullptr;
     QWidget *card = settings_parts::card(look, &column, look.accent);
     auto *row = new QHBoxLayout;
-    row->addWidget(settings_parts::solidTile(QStringLiteral("◐"), look.accent, 44));
+    row->addWidget(settings_parts::solidTile(SymbolIcon::contrast, look.accent, 44));
     auto *texts = new QVBoxLayout;
     auto *title = new QLabel(QStringLiteral("Selected Accent Color"));
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
@@ -95,37 +105,37 @@ QWidget *accentPreview(const SettingsLook &look) {
 struct PermissionBadge {
     QString text;
     QColor colour;
-    QString icon;
+    SymbolIcon icon;
 };
 
 PermissionBadge permissionBadgeOf(std::optional<DesktopPermissionStatus> status) {
     if (!status)
-        return {QStringLiteral("Unknown"), QColor(0x9E, 0x9E, 0x9E), QStringLiteral("?")};
+        return {QStringLiteral("Unknown"), QColor(0x9E, 0x9E, 0x9E), SymbolIcon::help};
     switch (*status) {
     case DesktopPermissionStatus::granted:
-        return {QStringLiteral("Granted"), QColor(0x4C, 0xAF, 0x50), QStringLiteral("✓")};
+        return {QStringLiteral("Granted"), QColor(0x4C, 0xAF, 0x50), SymbolIcon::check};
     case DesktopPermissionStatus::permanentlyDenied:
     case DesktopPermissionStatus::systemBlocked:
-        return {QStringLiteral("Denied"), QColor(0xF4, 0x43, 0x36), QStringLiteral("⛔")};
+        return {QStringLiteral("Denied"), QColor(0xF4, 0x43, 0x36), SymbolIcon::ban};
     case DesktopPermissionStatus::denied:
-        return {QStringLiteral("Not Set"), QColor(0xFF, 0x98, 0x00), QStringLiteral("?")};
+        return {QStringLiteral("Not Set"), QColor(0xFF, 0x98, 0x00), SymbolIcon::help};
     case DesktopPermissionStatus::unknown:
         break;
     }
-    return {QStringLiteral("Unknown"), QColor(0x9E, 0x9E, 0x9E), QStringLiteral("?")};
+    return {QStringLiteral("Unknown"), QColor(0x9E, 0x9E, 0x9E), SymbolIcon::help};
 }
 
 struct PanelPermission {
     QString label;
     QString description;
-    QString icon;
+    SymbolIcon icon;
 };
 
 const QList<PanelPermission> &requiredPermissions() {
     static const QList<PanelPermission> list{
-        {QStringLiteral("Microphone"), QStringLiteral("Required for voice calls"), QStringLiteral("🎙")},
-        {QStringLiteral("Camera"), QStringLiteral("Required for video calls"), QStringLiteral("📹")},
-        {QStringLiteral("Notifications"), QStringLiteral("Required for incoming call alerts"), QStringLiteral("🕭")}};
+        {QStringLiteral("Microphone"), QStringLiteral("Required for voice calls"), SymbolIcon::mic},
+        {QStringLiteral("Camera"), QStringLiteral("Required for video calls"), SymbolIcon::video},
+        {QStringLiteral("Notifications"), QStringLiteral("Required for incoming call alerts"), SymbolIcon::bell}};
     return list;
 }
 
@@ -185,21 +195,21 @@ private:
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(14, 8, 14, 8);
         row->setSpacing(12);
-        row->addWidget(new QLabel(permission.icon));
+        row->addWidget(symbol_icon::label(permission.icon, 20, look.text));
         auto *texts = new QVBoxLayout;
         auto *title = new QLabel(permission.label);
         title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
         texts->addWidget(title);
         texts->addWidget(settings_parts::note(permission.description, look));
         row->addLayout(texts, 1);
-        QLabel *chip = settings_parts::badge(badge.icon + QLatin1Char(' ') + badge.text, badge.colour);
+        row->addWidget(symbol_icon::label(badge.icon, 14, badge.colour));
+        QLabel *chip = settings_parts::badge(badge.text, badge.colour);
         chip->setObjectName(QStringLiteral("permissionBadge"));
         row->addWidget(chip);
         const bool granted = status == DesktopPermissionStatus::granted;
-        auto *trailing = new QLabel(granted ? QStringLiteral("✓") : QStringLiteral("›"));
-        trailing->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 16px;").arg((granted ? badge.colour : look.muted).name()));
-        row->addWidget(trailing);
+        const SymbolIcon chevron = isRightToLeft() ? SymbolIcon::chevronStart : SymbolIcon::chevronEnd;
+        row->addWidget(
+            symbol_icon::label(granted ? SymbolIcon::check : chevron, 16, granted ? badge.colour : look.muted));
         for (QLabel *part : card->findChildren<QLabel *>())
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
         const QString label = permission.label;
@@ -211,36 +221,35 @@ private:
         auto *column = static_cast<QVBoxLayout *>(layout());
         settings_parts::clearLayout(column);
         const SettingsLook look = SettingsLook::of(isDark_);
-        column->addWidget(settings_parts::sectionTitle(QStringLiteral("App Permissions"), QStringLiteral("🔐"), look));
+        column->addWidget(settings_parts::sectionTitle(QStringLiteral("App Permissions"), SymbolIcon::lock, look));
         column->addWidget(
             settings_parts::note(QStringLiteral("Manage Windows privacy permissions for Kivora. Some "
                                                 "permissions may need to be enabled in Windows Settings."),
                                  look));
         column->addWidget(settings_parts::infoCard(QStringLiteral("Running on Windows"),
-                                                   QStringLiteral("Settings → Privacy & Security"),
-                                                   QStringLiteral("🖥️"), look, {}));
+                                                   QStringLiteral("Settings → Privacy & Security"), SymbolIcon::monitor,
+                                                   look, {}));
         if (loading_) {
-            auto *progress = new QLabel(QStringLiteral("⏳"));
+            QLabel *progress = symbol_icon::label(SymbolIcon::hourglass, 28, look.muted);
             progress->setObjectName(QStringLiteral("permissionsProgress"));
-            progress->setAlignment(Qt::AlignCenter);
-            progress->setStyleSheet(QStringLiteral("font-size: 24px;"));
-            column->addWidget(progress);
+            column->addWidget(progress, 0, Qt::AlignHCenter);
         } else {
-            column->addWidget(panelSubheading(QStringLiteral("⚡"), QStringLiteral("Required Permissions"), look));
+            column->addWidget(panelSubheading(SymbolIcon::bolt, QStringLiteral("Required Permissions"), look));
             for (const PanelPermission &permission : requiredPermissions())
                 column->addWidget(permissionCard(permission, look));
-            column->addWidget(panelSubheading(QStringLiteral("📋"), QStringLiteral("Optional Permissions"), look));
+            column->addWidget(panelSubheading(SymbolIcon::clipboard, QStringLiteral("Optional Permissions"), look));
             column->addWidget(permissionCard(
-                {QStringLiteral("Contacts"), QStringLiteral("Access contacts for caller ID"), QStringLiteral("☎")},
+                {QStringLiteral("Contacts"), QStringLiteral("Access contacts for caller ID"), SymbolIcon::phone},
                 look));
         }
-        QPushButton *refresh = settings_parts::button(QStringLiteral("⟳  Refresh Permissions"), look.accent, false);
+        QPushButton *refresh =
+            settings_parts::button(SymbolIcon::refresh, QStringLiteral("Refresh Permissions"), look.accent, false);
         refresh->setObjectName(QStringLiteral("refreshPermissions"));
         refresh->setEnabled(!loading_);
         connect(refresh, &QPushButton::clicked, this, [this] { runDetached(check(this)); });
         column->addWidget(refresh);
         column->addWidget(settings_parts::infoCard(
-            QStringLiteral("Troubleshooting Tips"), QString(), QStringLiteral("ⓘ"), look,
+            QStringLiteral("Troubleshooting Tips"), QString(), SymbolIcon::info, look,
             {settings_parts::note(QStringLiteral("• If a permission shows \"Denied\", tap on it to request access or "
                                                  "open system settings."),
                                   look),
@@ -270,16 +279,21 @@ QWidget *appearance(SettingsPanel &panel) {
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(32, 28, 32, 32);
     column->setSpacing(14);
-    column->addWidget(settings_parts::sectionTitle(QStringLiteral("Appearance"), QStringLiteral("🎨"), look));
+    column->addWidget(settings_parts::sectionTitle(QStringLiteral("Appearance"), SymbolIcon::palette, look));
     column->addWidget(settings_parts::note(QStringLiteral("Customize the look and feel of your application"), look));
-    column->addWidget(panelSubheading(QStringLiteral("🌓"), QStringLiteral("Theme"), look));
+    column->addWidget(panelSubheading(SymbolIcon::contrast, QStringLiteral("Theme"), look));
     auto *cards = new QHBoxLayout;
     cards->setSpacing(12);
-    const QList<std::array<QString, 4>> themes{
-        {QStringLiteral("light"), QStringLiteral("☀️"), QStringLiteral("Light"),
-         QStringLiteral("Bright and clean")},
-        {QStringLiteral("dark"), QStringLiteral("☾"), QStringLiteral("Dark"), QStringLiteral("Easy on the eyes")},
-        {QStringLiteral("system"), QStringLiteral("◐"), QStringLiteral("System"), QStringLiteral("Match device")}};
+    struct ThemeChoice {
+        QString value;
+        SymbolIcon icon;
+        QString title;
+        QString subtitle;
+    };
+    const QList<ThemeChoice> themes{
+        {QStringLiteral("light"), SymbolIcon::sun, QStringLiteral("Light"), QStringLiteral("Bright and clean")},
+        {QStringLiteral("dark"), SymbolIcon::moon, QStringLiteral("Dark"), QStringLiteral("Easy on the eyes")},
+        {QStringLiteral("system"), SymbolIcon::contrast, QStringLiteral("System"), QStringLiteral("Match device")}};
     for (const auto &[value, icon, title, subtitle] : themes) {
         QPushButton *card = themeCard(value, icon, title, subtitle, selected == value, look);
         QObject::connect(card, &QPushButton::clicked, page,
@@ -292,7 +306,7 @@ QWidget *appearance(SettingsPanel &panel) {
         cards->addWidget(card, 1);
     }
     column->addLayout(cards);
-    column->addWidget(panelSubheading(QStringLiteral("🎯"), QStringLiteral("Accent Color"), look));
+    column->addWidget(panelSubheading(SymbolIcon::target, QStringLiteral("Accent Color"), look));
     column->addWidget(accentPalette(&panel, look));
     column->addWidget(accentPreview(look));
     column->addStretch(1);

@@ -62,11 +62,42 @@ void SettingsSwitch::paintEvent(QPaintEvent *) {
 
 namespace settings_parts {
 
-QLabel *sectionTitle(const QString &title, const QString &emoji, const SettingsLook &look) {
-    auto *label = new QLabel(emoji + QStringLiteral("  ") + title);
+QWidget *sectionTitle(const QString &title, SymbolIcon icon, const SettingsLook &look) {
+    QLabel *label = nullptr;
+    QWidget *line = iconText(icon, 24, title, look.text, &label);
     label->setObjectName(QStringLiteral("settingsSectionTitle"));
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;").arg(look.text.name()));
-    return label;
+    return line;
+}
+
+QWidget *iconText(SymbolIcon icon, int iconSize, const QString &text, const QColor &iconColour, QLabel **label) {
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(symbol_icon::label(icon, iconSize, iconColour), 0, Qt::AlignVCenter);
+    auto *words = new QLabel(text);
+    words->setTextFormat(Qt::PlainText);
+    row->addWidget(words, 1);
+    *label = words;
+    return line;
+}
+
+QWidget *iconNote(SymbolIcon icon, const QString &text, const SettingsLook &look, QColor colour,
+                  const QString &textName) {
+    const QColor ink = colour.isValid() ? colour : look.muted;
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(symbol_icon::label(icon, 14, ink), 0, Qt::AlignTop);
+    QLabel *words = note(text, look, ink);
+    if (!textName.isEmpty()) {
+        words->setObjectName(textName);
+        line->setObjectName(textName + QStringLiteral("Row"));
+    }
+    row->addWidget(words, 1);
+    return line;
 }
 
 QLabel *note(const QString &text, const SettingsLook &look, QColor colour) {
@@ -93,14 +124,13 @@ QWidget *card(const SettingsLook &look, QVBoxLayout **layout, QColor border) {
 
 namespace {
 
-QLabel *iconTile(const QString &icon, QColor colour, int side) {
-    auto *tile = new QLabel(icon);
+QLabel *iconTile(SymbolIcon icon, QColor colour, int side) {
+    auto *tile = new QLabel;
     tile->setAlignment(Qt::AlignCenter);
     tile->setFixedSize(side, side);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; font-size: %2px; color: %3;")
-                            .arg(rgba(CColors::withOpacity(colour, 0.16)))
-                            .arg(side / 2)
-                            .arg(colour.name()));
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(rgba(CColors::withOpacity(colour, 0.16))));
+    symbol_icon::show(tile, icon, side / 2, colour);
     return tile;
 }
 
@@ -126,7 +156,7 @@ QWidget *titleBlock(const QString &title, const QString &subtitle, const Setting
 
 } // namespace
 
-QWidget *infoCard(const QString &title, const QString &subtitle, const QString &icon, const SettingsLook &look,
+QWidget *infoCard(const QString &title, const QString &subtitle, SymbolIcon icon, const SettingsLook &look,
                   std::initializer_list<QWidget *> rows) {
     QVBoxLayout *column = nullptr;
     QWidget *frame = card(look, &column);
@@ -168,7 +198,16 @@ QWidget *infoRow(const QString &label, QWidget *value, const SettingsLook &look)
     return row;
 }
 
-QWidget *groupHeader(const QString &emoji, const QString &title, const QString &subtitle, QColor colour,
+QWidget *infoRow(SymbolIcon icon, QColor iconColour, const QString &label, const QString &value,
+                 const SettingsLook &look) {
+    QWidget *row = infoRow(label, value, look);
+    auto *line = static_cast<QHBoxLayout *>(row->layout());
+    line->insertWidget(0, symbol_icon::label(icon, 16, iconColour));
+    line->insertSpacing(1, 6);
+    return row;
+}
+
+QWidget *groupHeader(SymbolIcon icon, const QString &title, const QString &subtitle, QColor colour,
                      const SettingsLook &look) {
     auto *header = new QWidget;
     auto *line = new QHBoxLayout(header);
@@ -178,7 +217,7 @@ QWidget *groupHeader(const QString &emoji, const QString &title, const QString &
     mark->setFixedSize(4, 34);
     mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colour.name()));
     line->addWidget(mark);
-    line->addWidget(new QLabel(emoji));
+    line->addWidget(symbol_icon::label(icon, 20, colour));
     line->addWidget(titleBlock(title, subtitle, look), 1);
     return header;
 }
@@ -210,13 +249,23 @@ QPushButton *button(const QString &text, QColor colour, bool filled) {
     return push;
 }
 
-QLabel *solidTile(const QString &icon, QColor colour, int side) {
-    auto *tile = new QLabel(icon);
+QPushButton *button(SymbolIcon icon, const QString &text, QColor colour, bool filled) {
+    QPushButton *push = button(text, colour, filled);
+    push->setIcon(symbol_icon::icon(icon, filled ? QColor(Qt::white) : colour, push, 16));
+    push->setIconSize(QSize(16, 16));
+    push->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(icon)));
+    // Laid out left to right in either language: a style-sheet button in a right-to-left layout puts its
+    // text at the far edge, away from its icon.
+    push->setLayoutDirection(Qt::LeftToRight);
+    return push;
+}
+
+QLabel *solidTile(SymbolIcon icon, QColor colour, int side) {
+    auto *tile = new QLabel;
     tile->setAlignment(Qt::AlignCenter);
     tile->setFixedSize(side, side);
-    tile->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 12px; font-size: %2px;")
-                            .arg(colour.name())
-                            .arg(side / 2));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(colour.name()));
+    symbol_icon::show(tile, icon, side / 2, Qt::white);
     return tile;
 }
 
@@ -227,7 +276,7 @@ QLabel *logoTile(int side, const SettingsLook &look) {
     const QPixmap picture(AppEnvironment::assetPath(QStringLiteral("assets/logos/logo.png")));
     const int inner = side * 3 / 4;
     if (picture.isNull())
-        logo->setText(QStringLiteral("📞"));
+        symbol_icon::show(logo, SymbolIcon::phone, side / 2, look.accent);
     else
         logo->setPixmap(picture.scaled(inner, inner, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; font-size: %3px;")
@@ -287,18 +336,16 @@ QWidget *facilityCard(const FacilityCardOptions &options, const SettingsLook &lo
     }
     row->addWidget(toggle, 0, Qt::AlignTop);
     column->addLayout(row);
-    auto addNote = [&](const QString &name, const QString &text, QColor colour) {
-        QLabel *line = note(text, look, colour);
-        line->setObjectName(name);
-        column->addWidget(line);
+    auto addNote = [&](const QString &name, SymbolIcon icon, const QString &text, QColor colour) {
+        column->addWidget(iconNote(icon, text, look, colour, name));
     };
     if (options.value && !options.warning.isEmpty())
-        addNote(QStringLiteral("warning"), QStringLiteral("⚠ ") + options.warning, amber);
+        addNote(QStringLiteral("warning"), SymbolIcon::warning, options.warning, amber);
     if (options.locked)
-        addNote(QStringLiteral("lockNote"),
-                QStringLiteral("🔒 ") + settings_texts::plain(settings_texts::managedByCompany), look.muted);
+        addNote(QStringLiteral("lockNote"), SymbolIcon::lock, settings_texts::plain(settings_texts::managedByCompany),
+                look.muted);
     if (options.value && !options.onNote.isEmpty())
-        addNote(QStringLiteral("onNote"), QStringLiteral("✓ ") + options.onNote, confirmGreen);
+        addNote(QStringLiteral("onNote"), SymbolIcon::check, options.onNote, confirmGreen);
     return frame;
 }
 
@@ -322,20 +369,23 @@ void SettingsLevelRow::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor text = palette().color(QPalette::WindowText);
-    const QRect icon(0, 0, 22, height());
-    painter.setPen(text);
-    painter.drawText(icon, Qt::AlignCenter, QStringLiteral("〰"));
+    // Laid out left to right, then mirrored as a whole in a right-to-left layout.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    auto visual = [&](const QRectF &box) {
+        return rtl ? QRectF(width() - box.right(), box.top(), box.width(), box.height()) : box;
+    };
+    const int iconSize = 18;
+    painter.drawPixmap(visual(QRectF(2, (height() - iconSize) / 2, iconSize, iconSize)).topLeft(),
+                       symbol_icon::pixmap(SymbolIcon::wave, iconSize, text, devicePixelRatioF()));
     const int percentWidth = 44;
     const QRectF track(30, height() / 2.0 - 4, width() - 30 - percentWidth - 8, 8);
     painter.setPen(Qt::NoPen);
     painter.setBrush(CColors::withOpacity(text, 0.15));
-    painter.drawRoundedRect(track, 4, 4);
+    painter.drawRoundedRect(visual(track), 4, 4);
     painter.setBrush(barColour());
     QRectF filled = track;
     filled.setWidth(track.width() * level_);
-    if (layoutDirection() == Qt::RightToLeft)
-        filled.moveRight(track.right());
-    painter.drawRoundedRect(filled, 4, 4);
+    painter.drawRoundedRect(visual(filled), 4, 4);
     painter.setPen(text);
-    painter.drawText(QRect(width() - percentWidth, 0, percentWidth, height()), Qt::AlignCenter, percentText());
+    painter.drawText(visual(QRectF(width() - percentWidth, 0, percentWidth, height())), Qt::AlignCenter, percentText());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/symbol_icon.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
@@ -45,23 +47,31 @@ private:
 // The pieces the settings tabs share.
 namespace settings_parts {
 
-// "<emoji>  <title>" in large bold type: the first line of a tab.
-QLabel *sectionTitle(const QString &title, const QString &emoji, const SettingsLook &look);
+// The icon and the title in large bold type: the first line of a tab.
+QWidget *sectionTitle(const QString &title, SymbolIcon icon, const SettingsLook &look);
 // A muted line of text that wraps.
 QLabel *note(const QString &text, const SettingsLook &look, QColor colour = {});
+// A note with an icon before it, both in the colour (muted when none); the text label is named textName.
+QWidget *iconNote(SymbolIcon icon, const QString &text, const SettingsLook &look, QColor colour = {},
+                  const QString &textName = {});
+// An icon and a text side by side, for headings inside cards; the text label is returned through text.
+QWidget *iconText(SymbolIcon icon, int iconSize, const QString &text, const QColor &iconColour, QLabel **label);
 // A rounded card; its layout is returned for the caller's rows.
 QWidget *card(const SettingsLook &look, QVBoxLayout **layout, QColor border = {});
 // A card with an icon tile, a title with a subtitle under it, and then the rows.
-QWidget *infoCard(const QString &title, const QString &subtitle, const QString &icon, const SettingsLook &look,
+QWidget *infoCard(const QString &title, const QString &subtitle, SymbolIcon icon, const SettingsLook &look,
                   std::initializer_list<QWidget *> rows);
 // The label at the start, the value at the end, cut with an ellipsis when it does not fit.
 QWidget *infoRow(const QString &label, const QString &value, const SettingsLook &look);
 QWidget *infoRow(const QString &label, QWidget *value, const SettingsLook &look);
-// An emoji, a title and a subtitle marked with the group's colour.
-QWidget *groupHeader(const QString &emoji, const QString &title, const QString &subtitle, QColor colour,
+// The same with an icon before the label.
+QWidget *infoRow(SymbolIcon icon, QColor iconColour, const QString &label, const QString &value,
+                 const SettingsLook &look);
+// An icon, a title and a subtitle marked with the group's colour.
+QWidget *groupHeader(SymbolIcon icon, const QString &title, const QString &subtitle, QColor colour,
                      const SettingsLook &look);
 // A square tile filled with colour, the icon centred in white: the settings' header mark.
-QLabel *solidTile(const QString &icon, QColor colour, int side);
+QLabel *solidTile(SymbolIcon icon, QColor colour, int side);
 // The application's logo on a tinted square of side px (a phone mark without the picture).
 QLabel *logoTile(int side, const SettingsLook &look);
 // Removes and deletes (later) everything a layout holds, for building it again.
@@ -73,13 +83,15 @@ void placeMessageBar(MessageBarArea *bar, const QRect &area);
 QLabel *badge(const QString &text, QColor colour);
 // A button in the look of the settings; filled buttons are solid in colour, others outlined.
 QPushButton *button(const QString &text, QColor colour, bool filled);
+// The same with an icon before the text, in the text's colour.
+QPushButton *button(SymbolIcon icon, const QString &text, QColor colour, bool filled);
 QString buttonStyle(QColor colour, bool filled);
 
 // A facility: a title (with an optional badge), a description and a switch; under the row, an amber
 // warning while on, a lock note while locked, a confirmation note while on.
 struct FacilityCardOptions {
     QString objectName;
-    QString icon;
+    SymbolIcon icon = SymbolIcon::bolt;
     QColor colour;
     QString title;
     QString badge;

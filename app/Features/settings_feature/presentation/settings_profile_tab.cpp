@@ -64,6 +64,9 @@ public:
         label->setStyleSheet(QStringLiteral("color: %1;").arg(look.muted.name()));
         row->addWidget(label);
         row->addStretch(1);
+        dot_ = new QLabel;
+        dot_->setFixedSize(10, 10);
+        row->addWidget(dot_);
         status_ = new QLabel;
         status_->setObjectName(QStringLiteral("connectionStatus"));
         row->addWidget(status_);
@@ -75,7 +78,8 @@ private:
     void refresh() {
         const bool registered = SipServiceFactory::instance().isRegistered();
         const QColor colour = registered ? connectedGreen : signOutRed;
-        status_->setText(QStringLiteral("● ") + pick(context_, registered ? connected : disconnected));
+        symbol_icon::show(dot_, SymbolIcon::dot, 10, colour);
+        status_->setText(pick(context_, registered ? connected : disconnected));
         status_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colour.name()));
         if (registered && retry_) {
             retry_->deleteLater();
@@ -89,6 +93,7 @@ private:
 
     QPointer<const QWidget> context_;
     SettingsLook look_;
+    QLabel *dot_;
     QLabel *status_;
     QPushButton *retry_ = nullptr;
 };
@@ -104,7 +109,7 @@ QWidget *profile(CompactSettingsView &view) {
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 8, 20, 24);
     column->setSpacing(14);
-    column->addWidget(settings_parts::sectionTitle(pick(&view, tabProfile), QStringLiteral("👤"), look));
+    column->addWidget(settings_parts::sectionTitle(pick(&view, tabProfile), SymbolIcon::person, look));
 
     QVBoxLayout *avatarColumn = nullptr;
     QWidget *avatarCard = settings_parts::card(look, &avatarColumn);
@@ -131,13 +136,12 @@ QWidget *profile(CompactSettingsView &view) {
     QWidget *emailRow =
         facts.email.isEmpty() ? nullptr : settings_parts::infoRow(pick(&view, email), facts.email, look);
     column->addWidget(settings_parts::infoCard(
-        pick(&view, accountDetails), pick(&view, accountDetailsSubtitle), QStringLiteral("🪪"), look,
+        pick(&view, accountDetails), pick(&view, accountDetailsSubtitle), SymbolIcon::idCard, look,
         {settings_parts::infoRow(pick(&view, settings_texts::name), facts.name, look),
          settings_parts::infoRow(pick(&view, extension), facts.extension, look), emailRow,
          new ConnectionStatusRow(&view, look)}));
 
-    QPushButton *signOutButton =
-        settings_parts::button(QStringLiteral("⎋  ") + pick(&view, signOut), signOutRed, false);
+    QPushButton *signOutButton = settings_parts::button(SymbolIcon::signOut, pick(&view, signOut), signOutRed, false);
     signOutButton->setObjectName(QStringLiteral("signOutButton"));
     signOutButton->setMinimumHeight(44);
     QObject::connect(signOutButton, &QPushButton::clicked, &view, [&view] { confirmSignOut(&view, view.isDark()); });

@@ -20,19 +20,19 @@ namespace {
 struct ShortcutPageLook {
     const char *id;
     const char16_t *label;
-    const char *icon;
+    SymbolIcon icon;
     QColor accent;
 };
 
 const ShortcutPageLook &pageLook(const QString &id) {
     static const ShortcutPageLook looks[] = {
-        {"leads", u"Leads", "🎯", QColor(0x3B, 0x82, 0xF6)},
-        {"contacts", u"Contacts", "👥", QColor(0x10, 0xB9, 0x81)},
-        {"tickets", u"Tickets", "🎫", QColor(0xF5, 0x9E, 0x0B)},
-        {"answered", u"Answered", "📞", QColor(0x22, 0xC5, 0x5E)},
-        {"outbound", u"Outbound", "📤", QColor(0x63, 0x66, 0xF1)},
-        {"performance", u"Performance", "📈", QColor(0xEC, 0x48, 0x99)},
-        {"traffic", u"Traffic", "📊", QColor(0x8B, 0x5C, 0xF6)},
+        {"leads", u"Leads", SymbolIcon::target, QColor(0x3B, 0x82, 0xF6)},
+        {"contacts", u"Contacts", SymbolIcon::users, QColor(0x10, 0xB9, 0x81)},
+        {"tickets", u"Tickets", SymbolIcon::ticket, QColor(0xF5, 0x9E, 0x0B)},
+        {"answered", u"Answered", SymbolIcon::phone, QColor(0x22, 0xC5, 0x5E)},
+        {"outbound", u"Outbound", SymbolIcon::upload, QColor(0x63, 0x66, 0xF1)},
+        {"performance", u"Performance", SymbolIcon::trendingUp, QColor(0xEC, 0x48, 0x99)},
+        {"traffic", u"Traffic", SymbolIcon::barChart, QColor(0x8B, 0x5C, 0xF6)},
     };
     for (const ShortcutPageLook &look : looks) {
         if (id == QLatin1String(look.id))
@@ -75,10 +75,10 @@ QWidget *shortcutRow(CompactSettingsView &view, const QString &page, const Setti
     QWidget *card = settings_parts::card(look, &column, assigned ? pageStyle.accent : QColor());
     card->setObjectName(QStringLiteral("shortcutRow:") + page);
     auto *row = new QHBoxLayout;
-    auto *label = new QLabel(QString::fromUtf8(pageStyle.icon) + QStringLiteral("  ") + plain(pageStyle.label));
+    QLabel *label = nullptr;
+    row->addWidget(settings_parts::iconText(pageStyle.icon, 18, plain(pageStyle.label), colour, &label), 1);
     label->setStyleSheet(
         QStringLiteral("color: %1; font-weight: %2;").arg(colour.name(), assigned ? QStringLiteral("700") : "500"));
-    row->addWidget(label, 1);
     auto *selector = new QComboBox;
     selector->setObjectName(QStringLiteral("shortcutSelector"));
     selector->setMinimumWidth(130);
@@ -113,11 +113,14 @@ QWidget *shortcuts(CompactSettingsView &view) {
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 8, 20, 24);
     column->setSpacing(12);
-    column->addWidget(settings_parts::sectionTitle(plain(tabShortcuts), QStringLiteral("⌨️"), look));
+    column->addWidget(settings_parts::sectionTitle(plain(tabShortcuts), SymbolIcon::keyboard, look));
     column->addWidget(settings_parts::note(plain(shortcutsIntro), look));
-    QLabel *banner = settings_parts::note(QStringLiteral("⌨  ") + plain(shortcutsBanner), look, look.accent);
-    banner->setStyleSheet(banner->styleSheet() + QStringLiteral(" background: %1; border-radius: 10px; padding: 10px;")
-                                                     .arg(look.accentTint.name(QColor::HexArgb)));
+    QWidget *banner = settings_parts::iconNote(SymbolIcon::keyboard, plain(shortcutsBanner), look, look.accent,
+                                               QStringLiteral("shortcutsBanner"));
+    banner->setAttribute(Qt::WA_StyledBackground);
+    banner->setContentsMargins(10, 10, 10, 10);
+    banner->setStyleSheet(QStringLiteral("QWidget#shortcutsBannerRow { background: %1; border-radius: 10px; }")
+                              .arg(look.accentTint.name(QColor::HexArgb)));
     column->addWidget(banner);
 
     // Without a workspace above to ask, every page is offered.
@@ -125,7 +128,8 @@ QWidget *shortcuts(CompactSettingsView &view) {
     const QStringList pages = permissions ? settings_permissions::permittedShortcutPages(*permissions)
                                           : settings_permissions::shortcutPageIds();
     if (pages.isEmpty()) {
-        auto *empty = new QLabel(QStringLiteral("🚫\n") + plain(noShortcutPages));
+        column->addWidget(symbol_icon::label(SymbolIcon::ban, 36, look.muted), 0, Qt::AlignHCenter);
+        auto *empty = new QLabel(plain(noShortcutPages));
         empty->setObjectName(QStringLiteral("noShortcutPages"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(look.text.name()));

@@ -2,6 +2,7 @@
 
 #include "core/theme/active_theme.h"
 #include "core/widgets/line_icon.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -60,10 +61,14 @@ namespace {
 // A label on a rounded tint of its colour.
 class PillLabel : public QLabel {
 public:
-    PillLabel(const QString &text, const QColor &color, QWidget *parent) : QLabel(parent), color_(color) {
+    PillLabel(const QString &text, const QColor &color, QWidget *parent, bool checked = false)
+        : QLabel(parent), color_(color), checked_(checked) {
         setTextFormat(Qt::PlainText); // hang-up reasons and names from the server
         setText(text);
-        setContentsMargins(8, 3, 8, 3);
+        // A check mark, drawn at the start, takes its room from the margin on that side.
+        setContentsMargins(checked && !isRightToLeft() ? 24 : 8, 3, checked && isRightToLeft() ? 24 : 8, 3);
+        if (checked)
+            setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(SymbolIcon::check)));
         QFont font = this->font();
         font.setPixelSize(12);
         font.setWeight(QFont::DemiBold);
@@ -85,10 +90,17 @@ protected:
         painter.setFont(font());
         const QRect box = contentsRect();
         painter.drawText(box, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+        if (checked_) {
+            const int side = 12;
+            const int x = isRightToLeft() ? width() - 8 - side : 8;
+            painter.drawPixmap(x, (height() - side) / 2,
+                               symbol_icon::pixmap(SymbolIcon::check, side, color_, devicePixelRatioF(), 2.2));
+        }
     }
 
 private:
     QColor color_;
+    bool checked_ = false;
 };
 
 } // namespace
@@ -97,6 +109,13 @@ QLabel *pill(const QString &text, const QColor &color, QWidget *parent, const ch
     auto *label = new PillLabel(text, color, parent);
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     label->setMinimumWidth(24);
+    return label;
+}
+
+QLabel *checkedPill(const QString &text, const QColor &color, QWidget *parent) {
+    auto *label = new PillLabel(text, color, parent, true);
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    label->setMinimumWidth(40);
     return label;
 }
 

@@ -33,6 +33,8 @@ QColor tint(const QColor &color, qreal opacity);
 QLabel *tile(const char *outline, const QColor &color, int side, QWidget *parent);
 // A one-line text in colour on a tint of it, rounded; cut with an ellipsis when short of room.
 QLabel *pill(const QString &text, const QColor &color, QWidget *parent, const char *outline = nullptr);
+// A pill with a check mark before its text.
+QLabel *checkedPill(const QString &text, const QColor &color, QWidget *parent);
 // A one-line label in the given colour and pixel size.
 QLabel *text(const QString &text, const QColor &color, int pixelSize, QWidget *parent, bool bold = false);
 

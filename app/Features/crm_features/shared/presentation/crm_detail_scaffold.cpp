@@ -11,6 +11,7 @@
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
@@ -260,14 +261,20 @@ QWidget *CrmDetailScaffold::buildHero(const Inputs &in) {
                 QStringLiteral("detailSubtitle"));
     if (const QString status = in.statusLabel.trimmed(); !status.isEmpty()) {
         const QColor dot = in.statusColor.value_or(QColor(Qt::white));
-        auto *pill = new QLabel(
-            QStringLiteral("<span style='color:%1'>\u25CF</span>&nbsp;%2").arg(dot.name(), status.toHtmlEscaped()),
-            hero);
+        // The dot is an icon, not a font's circle glyph.
+        auto *pill = new QFrame(hero);
         pill->setObjectName(QStringLiteral("detailStatus"));
         pill->setTextFormat(Qt::RichText); // the dot is markup, the status escaped
         pill->setStyleSheet(
-            QStringLiteral("QLabel { color: white; font-size: 12px; font-weight: 600; padding: 3px 12px; "
-                           "border-radius: 12px; background: rgba(255,255,255,0.2); }"));
+            QStringLiteral("QFrame#detailStatus { border-radius: 12px; background: rgba(255,255,255,0.2); }"));
+        auto *line = new QHBoxLayout(pill);
+        line->setContentsMargins(12, 3, 12, 3);
+        line->setSpacing(6);
+        line->addWidget(symbol_icon::label(SymbolIcon::dot, 10, dot, pill));
+        auto *words = new QLabel(status, pill);
+        words->setTextFormat(Qt::PlainText);
+        words->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 12px; font-weight: 600; }"));
+        line->addWidget(words);
         column->addWidget(pill, 0, Qt::AlignHCenter);
     }
     if (!callNumber.isEmpty() || !email.isEmpty()) {

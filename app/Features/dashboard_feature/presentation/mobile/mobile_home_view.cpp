@@ -10,6 +10,7 @@
 #include "core/routing/navigation_service.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -61,18 +62,18 @@ QLabel *overviewLabel(const QString &text, const QString &style, QWidget *parent
     return label;
 }
 
-QWidget *overviewSectionHeader(const QString &symbol, const QString &title, const QColor &text, QWidget *parent) {
+QWidget *overviewSectionHeader(SymbolIcon symbol, const QString &title, const QColor &text, QWidget *parent) {
     auto *header = new QWidget(parent);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(4, 12, 4, 4);
-    row->addWidget(overviewLabel(symbol, QStringLiteral("font-size:18px; color:%1;").arg(text.name()), header));
+    row->addWidget(symbol_icon::label(symbol, 20, text, header));
     row->addWidget(
         overviewLabel(title, QStringLiteral("font-size:16px; font-weight:700; color:%1;").arg(text.name()), header), 1);
     return header;
 }
 
 // Tinted in its colour: the symbol, the label and, larger and bold, the value.
-QWidget *overviewStatCard(const QString &symbol, const QString &label, const QString &value, const QColor &color,
+QWidget *overviewStatCard(SymbolIcon symbol, const QString &label, const QString &value, const QColor &color,
                           OverviewOpener open, QWidget *parent) {
     auto *card = new OverviewCard(open, parent);
     card->setObjectName(QStringLiteral("statCard"));
@@ -80,7 +81,7 @@ QWidget *overviewStatCard(const QString &symbol, const QString &label, const QSt
                             .arg(overviewRgba(color, 30), overviewRgba(color, 90)));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
-    column->addWidget(overviewLabel(symbol, QStringLiteral("font-size:20px; color:%1;").arg(color.name()), card));
+    column->addWidget(symbol_icon::label(symbol, 22, color, card));
     column->addWidget(overviewLabel(label, QStringLiteral("font-size:12px; color:%1;").arg(color.name()), card));
     auto *shown =
         overviewLabel(value, QStringLiteral("font-size:22px; font-weight:700; color:%1;").arg(color.name()), card);
@@ -90,8 +91,8 @@ QWidget *overviewStatCard(const QString &symbol, const QString &label, const QSt
 }
 
 // A small raised card of one row: the symbol, the label, a gap and the value.
-QWidget *overviewChannelCard(const QString &symbol, const QString &label, qint64 value, const QColor &color,
-                             bool isDark, OverviewOpener open, QWidget *parent) {
+QWidget *overviewChannelCard(SymbolIcon symbol, const QString &label, qint64 value, const QColor &color, bool isDark,
+                             OverviewOpener open, QWidget *parent) {
     auto *card = new OverviewCard(open, parent);
     card->setObjectName(QStringLiteral("channelCard"));
     card->setStyleSheet(
@@ -99,7 +100,7 @@ QWidget *overviewChannelCard(const QString &symbol, const QString &label, qint64
             .arg(isDark ? QStringLiteral("#2A2D34") : QStringLiteral("white"), overviewRgba(color, 70)));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(10, 6, 10, 6);
-    row->addWidget(overviewLabel(symbol, QStringLiteral("font-size:16px; color:%1;").arg(color.name()), card));
+    row->addWidget(symbol_icon::label(symbol, 18, color, card));
     row->addWidget(overviewLabel(label, QStringLiteral("font-size:13px; color:%1;").arg(color.name()), card));
     row->addStretch(1);
     auto *shown = overviewLabel(QString::number(value),
@@ -232,7 +233,7 @@ void MobileHomeView::render() {
         addAgents(*ocm->agents);
 }
 
-QGridLayout *MobileHomeView::addCardSection(const QString &symbol, const QString &title, int spacing) {
+QGridLayout *MobileHomeView::addCardSection(SymbolIcon symbol, const QString &title, int spacing) {
     auto *section = new QWidget(content_);
     section->setProperty("sectionTitle", title);
     auto *column = new QVBoxLayout(section);
@@ -247,42 +248,42 @@ QGridLayout *MobileHomeView::addCardSection(const QString &symbol, const QString
 }
 
 void MobileHomeView::addReport(const dashboard::Report &report) {
-    QGridLayout *grid = addCardSection(QStringLiteral("📊"), QStringLiteral("Report Overview"), 8);
+    QGridLayout *grid = addCardSection(SymbolIcon::barChart, QStringLiteral("Report Overview"), 8);
     QWidget *section = grid->parentWidget();
-    grid->addWidget(overviewStatCard(QStringLiteral("✆"), QStringLiteral("Answered Calls"),
+    grid->addWidget(overviewStatCard(SymbolIcon::phone, QStringLiteral("Answered Calls"),
                                      QString::number(report.overallAnsweredCalls.value_or(0)), overviewGreen,
                                      &displayAnswerdCalls, section),
                     0, 0);
-    grid->addWidget(overviewStatCard(QStringLiteral("✕"), QStringLiteral("Missed Calls"),
+    grid->addWidget(overviewStatCard(SymbolIcon::close, QStringLiteral("Missed Calls"),
                                      QString::number(report.overallMissedCalls.value_or(0)), overviewRed,
                                      &displayMissedCalls, section),
                     0, 1);
-    grid->addWidget(overviewStatCard(QStringLiteral("⏱"), QStringLiteral("Avg Ring Time"),
+    grid->addWidget(overviewStatCard(SymbolIcon::timer, QStringLiteral("Avg Ring Time"),
                                      report.averageRingTime.value_or(QStringLiteral("N/A")), overviewOrange, nullptr,
                                      section),
                     1, 0);
-    grid->addWidget(overviewStatCard(QStringLiteral("⌛"), QStringLiteral("Avg Talk Time"),
+    grid->addWidget(overviewStatCard(SymbolIcon::hourglass, QStringLiteral("Avg Talk Time"),
                                      report.averageTalkTime.value_or(QStringLiteral("N/A")), overviewBlue, nullptr,
                                      section),
                     1, 1);
 }
 
 void MobileHomeView::addChannels(const dashboard::Channels &channels) {
-    QGridLayout *grid = addCardSection(QStringLiteral("⇄"), QStringLiteral("Channels Overview"), 6);
+    QGridLayout *grid = addCardSection(SymbolIcon::swap, QStringLiteral("Channels Overview"), 6);
     QWidget *section = grid->parentWidget();
-    grid->addWidget(overviewChannelCard(QStringLiteral("↙"), QStringLiteral("In"),
+    grid->addWidget(overviewChannelCard(SymbolIcon::callIn, QStringLiteral("In"),
                                         channels.countActiveInbound.value_or(0), overviewGreen, isDark_,
                                         &displayAnswerdCalls, section),
                     0, 0);
-    grid->addWidget(overviewChannelCard(QStringLiteral("↗"), QStringLiteral("Out"),
+    grid->addWidget(overviewChannelCard(SymbolIcon::callOut, QStringLiteral("Out"),
                                         channels.countActiveOutbound.value_or(0), overviewBlue, isDark_,
                                         &displayOutboundCalls, section),
                     0, 1);
-    grid->addWidget(overviewChannelCard(QStringLiteral("☎"), QStringLiteral("On Call"),
+    grid->addWidget(overviewChannelCard(SymbolIcon::phone, QStringLiteral("On Call"),
                                         channels.countAgentsOnCall.value_or(0), overviewOrange, isDark_, nullptr,
                                         section),
                     1, 0);
-    grid->addWidget(overviewChannelCard(QStringLiteral("⌛"), QStringLiteral("Waiting"),
+    grid->addWidget(overviewChannelCard(SymbolIcon::hourglass, QStringLiteral("Waiting"),
                                         channels.countWaiting.value_or(0), overviewPurple, isDark_, nullptr, section),
                     1, 1);
 }
@@ -297,10 +298,13 @@ void MobileHomeView::addAgents(const dashboard::Agents &agents) {
     auto *column = new QVBoxLayout(section);
     auto *toggle = new QToolButton(section);
     toggle->setObjectName(QStringLiteral("agentsToggle"));
-    toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setAutoRaise(true);
-    toggle->setText(QStringLiteral("Agents Overview   ") +
-                    (agentsExpanded_ ? QStringLiteral("▴") : QStringLiteral("▾")));
+    toggle->setText(QStringLiteral("Agents Overview"));
+    // The open or closed mark after the title, drawn from its outline.
+    toggle->setLayoutDirection(isRightToLeft() ? Qt::LeftToRight : Qt::RightToLeft);
+    toggle->setIcon(
+        symbol_icon::icon(agentsExpanded_ ? SymbolIcon::chevronUp : SymbolIcon::chevronDown, text, toggle, 16));
     toggle->setStyleSheet(QStringLiteral("font-size:16px; font-weight:700; color:%1;").arg(text.name()));
     connect(toggle, &QToolButton::clicked, this, [this] { setAgentsExpanded(!agentsExpanded_); });
     column->addWidget(toggle, 0, Qt::AlignLeading);

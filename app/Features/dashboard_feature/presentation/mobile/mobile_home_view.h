@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/dashboard_feature/logic/home_state.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QScrollArea>
 
@@ -34,7 +35,7 @@ private:
     void render();
     void clearSections();
     // A titled section of cards in two columns, placed after the others; gives its grid.
-    QGridLayout *addCardSection(const QString &symbol, const QString &title, int spacing);
+    QGridLayout *addCardSection(SymbolIcon symbol, const QString &title, int spacing);
     void addReport(const dashboard::Report &report);
     void addChannels(const dashboard::Channels &channels);
     void addAgents(const dashboard::Agents &agents);

@@ -284,7 +284,7 @@ void DesktopDialPanel::openTransferDialog() {
         window());
     transferDialog_ = dialog;
     dialog->setLayoutDirection(layoutDirection());
-    dialog->open();
+    dialog->openOver(this);
 }
 
 void DesktopDialPanel::showMessageBar(const MessageBarRequest &request) { bar_->showRequest(request); }

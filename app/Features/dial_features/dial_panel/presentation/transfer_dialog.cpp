@@ -4,6 +4,7 @@
 #include "Features/dial_features/dial_panel/presentation/dial_panel_icons.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_look.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
+#include "core/widgets/modal_barrier.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +53,8 @@ TransferDialog::TransferDialog(bool isDark, NumberCallback onBlindTransfer, Numb
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(dial_texts::pick(this, dial_texts::transferTitle));
-    setFixedWidth(380);
+    // 380 wide, narrower only in a window without room for it.
+    setMaximumWidth(380);
     setStyleSheet(transferDialogStyle(isDark_));
 
     auto *title = new QLabel(dial_texts::pick(this, dial_texts::transferTitle), this);
@@ -164,6 +166,7 @@ void TransferDialog::submit() {
         request.background = transferWarning;
         request.duration = std::chrono::milliseconds(2000);
         bar_->showRequest(request);
+        placeBar();
         return;
     }
     const NumberCallback callback = selectedType_ == TransferTypeSelection::blind ? onBlind_ : onAttended_;
@@ -172,9 +175,47 @@ void TransferDialog::submit() {
         callback(number);
 }
 
+void TransferDialog::openOver(const QWidget *context) {
+    ModalBarrier::open(this, context, {0.5, true, dial_texts::pick(this, dial_texts::transferTitle)});
+}
+
+void TransferDialog::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    // On a barrier the bar becomes the barrier's, so that it can float outside the card.
+    if (ModalBarrier *barrier = ModalBarrier::of(this); barrier && bar_->parentWidget() != barrier) {
+        const bool shown = bar_->isVisible();
+        bar_->setParent(barrier);
+        bar_->setVisible(shown);
+    }
+    placeBar();
+}
+
 void TransferDialog::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
-    bar_->place();
+    placeBar();
+}
+
+void TransferDialog::moveEvent(QMoveEvent *event) {
+    QDialog::moveEvent(event);
+    placeBar();
+}
+
+void TransferDialog::placeBar() {
+    const QWidget *layer = bar_->parentWidget();
+    if (layer == this || !layer) {
+        bar_->place();
+        return;
+    }
+    // Under the card, or above it when the window has no room below; as wide as the card.
+    constexpr int gap = DialPanelBar::margin;
+    const QRect card = geometry();
+    const int height = std::max(44, bar_->heightForWidth(card.width()) > 0 ? bar_->heightForWidth(card.width())
+                                                                           : bar_->sizeHint().height());
+    int top = card.bottom() + 1 + gap;
+    if (top + height > layer->height() - gap)
+        top = std::max(gap, card.top() - gap - height);
+    bar_->setGeometry(card.left(), top, card.width(), height);
+    bar_->raise();
 }
 
 void TransferDialog::paintEvent(QPaintEvent *) {

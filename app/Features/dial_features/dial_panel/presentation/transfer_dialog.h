@@ -33,11 +33,18 @@ public:
     // The action button and Enter.
     void submit();
 
+    // Opens the dialog as a modal card over context's window, the page beneath dimmed and blocked.
+    void openOver(const QWidget *context);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The message bar floats on the barrier beside the card, never over its buttons.
+    void placeBar();
     void selectType(int tab);
     void keepDigitsOnly(const QString &text);
 

@@ -8,6 +8,7 @@
 #include "Features/reporting_features/shared/presentation/mobile_filter_sheet.h"
 #include "Features/reporting_features/shared/presentation/report_cards.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -189,10 +190,16 @@ QWidget *attendanceErrorBanner(const QString &message, QWidget *parent) {
     auto *banner = new QLabel(parent);
     banner->setObjectName(QStringLiteral("attendanceErrorBanner"));
     banner->setTextFormat(Qt::PlainText);
-    banner->setText(QStringLiteral("⚠  ") + message);
+    banner->setText(message);
     banner->setWordWrap(true);
+    // The warning mark sits in the padding at the start, drawn from its outline.
     banner->setStyleSheet(QStringLiteral("QLabel { color: #B91C1C; background: rgba(239,68,68,0.12); border: 1px solid "
-                                         "rgba(239,68,68,0.4); border-radius: 12px; padding: 10px 12px; }"));
+                                         "rgba(239,68,68,0.4); border-radius: 12px; padding: 10px 12px; "
+                                         "padding-%1: 34px; }")
+                              .arg(banner->isRightToLeft() ? QStringLiteral("right") : QStringLiteral("left")));
+    QLabel *mark = symbol_icon::label(SymbolIcon::warning, 16, QColor(0xB9, 0x1C, 0x1C), banner);
+    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mark->move(banner->isRightToLeft() ? 0 : 12, 12);
     return banner;
 }
 
@@ -558,7 +565,8 @@ QWidget *MobileAttendanceDashboard::leaderboard(const QList<attendance::AgentAtt
         auto *nameLine = new QHBoxLayout;
         nameLine->addWidget(compact_report::text(mobile_attendance::shownName(row), 14, true, false, entry), 1);
         if (champion) {
-            QLabel *top = compact_report::text(QStringLiteral("★ TOP"), 10, true, false, entry);
+            nameLine->addWidget(symbol_icon::label(SymbolIcon::star, 14, QColor(0xF5, 0x9E, 0x0B), entry));
+            QLabel *top = compact_report::text(QStringLiteral("TOP"), 10, true, false, entry);
             top->setObjectName(QStringLiteral("championChip"));
             top->setStyleSheet(
                 QStringLiteral("QLabel { color: white; border-radius: 8px; padding: 1px 6px; background: "
@@ -570,7 +578,8 @@ QWidget *MobileAttendanceDashboard::leaderboard(const QList<attendance::AgentAtt
             names->addWidget(compact_report::text(row.email, 11, false, true, entry));
         head->addLayout(names, 1);
         const bool open = expanded_.contains(rank);
-        head->addWidget(compact_report::text(open ? QStringLiteral("▴") : QStringLiteral("▾"), 14, true, true, entry));
+        head->addWidget(symbol_icon::label(open ? SymbolIcon::chevronUp : SymbolIcon::chevronDown, 16,
+                                           QColor(0x9C, 0xA3, 0xAF), entry));
         column->addLayout(head);
         auto *meter = new QHBoxLayout;
         meter->addWidget(

@@ -12,10 +12,12 @@
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -618,10 +620,16 @@ public:
         const WorkspaceLook look = attendanceLook();
         auto *pager = new QHBoxLayout;
         pager->setSpacing(8);
-        previous_ = crm_page::textButton(QStringLiteral("‹"), this);
+        // Previous points to the start side, next to the end side, in either direction.
+        const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+        previous_ = crm_page::textButton(QString(), this);
+        previous_->setIcon(
+            symbol_icon::icon(rtl ? SymbolIcon::chevronEnd : SymbolIcon::chevronStart, look.text, previous_, 16));
         previous_->setObjectName(QStringLiteral("attendancePrevious"));
         previous_->setToolTip(QStringLiteral("Previous page"));
-        next_ = crm_page::textButton(QStringLiteral("›"), this);
+        next_ = crm_page::textButton(QString(), this);
+        next_->setIcon(
+            symbol_icon::icon(rtl ? SymbolIcon::chevronStart : SymbolIcon::chevronEnd, look.text, next_, 16));
         next_->setObjectName(QStringLiteral("attendanceNext"));
         next_->setToolTip(QStringLiteral("Next page"));
         pageText_ = attendanceLabel(QString(), look.text, 13, true, this);

@@ -7,14 +7,17 @@
 #include "Features/reporting_features/shared/presentation/mobile_filter_sheet.h"
 #include "Features/reporting_features/shared/presentation/report_cards.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include <algorithm>
 
@@ -159,7 +162,7 @@ QString perfShare(int64_t count, int64_t sum) {
 }
 
 QWidget *perfRow(QWidget *parent, const QString &title, QList<QWidget *> trailing, double fill,
-                 const QString &footnote = {}) {
+                 const QString &footnote = {}, std::optional<SymbolIcon> footnoteIcon = std::nullopt) {
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("perfListRow"));
     auto *column = new QVBoxLayout(row);
@@ -177,6 +180,8 @@ QWidget *perfRow(QWidget *parent, const QString &title, QList<QWidget *> trailin
     column->addLayout(top);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(compact_report::CompactBar::fill(fill, QColor(0x22, 0xC5, 0x5E), 6, row), 1);
+    if (footnoteIcon)
+        bottom->addWidget(symbol_icon::label(*footnoteIcon, 12, QColor(0x9C, 0xA3, 0xAF), row));
     if (!footnote.isEmpty())
         bottom->addWidget(compact_report::text(footnote, 11, false, true, row));
     column->addLayout(bottom);
@@ -424,7 +429,7 @@ QWidget *MobilePerformanceDashboard::leaderboard(QWidget *parent) {
         line->addWidget(perfRow(card, row.name,
                                 {compact_report::text(QString::number(row.total) + QStringLiteral(" calls"), 12, true,
                                                       true, nullptr)},
-                                perfRatio(row.answered, row.total), QStringLiteral("⏱ ") + row.talk),
+                                perfRatio(row.answered, row.total), row.talk, SymbolIcon::timer),
                         1);
         card->content()->addLayout(line);
     }

@@ -11,6 +11,7 @@
 #include "Features/reporting_features/traffic_display/presentation/traffic_screen.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -42,6 +43,9 @@ QLabel *trafficLabel(const QString &text, const QColor &colour, int pixels, bool
                              .arg(trafficArgb(colour))
                              .arg(pixels)
                              .arg(bold ? 700 : 400));
+    // The page's texts are English in both languages; QLabel would keep them on the left, so they are
+    // set to the start side, as every page's texts are, and the page reads right to left in Arabic.
+    crm_page::alignToStart(label);
     return label;
 }
 
@@ -213,8 +217,10 @@ void WindowsTrafficView::build() {
     dateField_->setFixedHeight(48);
     connect(dateField_, &QPushButton::clicked, this, [this] { chooseDates(); });
     pickerLayout->addWidget(dateField_, 1);
-    dateClear_ = new QPushButton(QStringLiteral("✕"), picker);
+    dateClear_ = new QPushButton(picker);
     dateClear_->setObjectName(QStringLiteral("trafficDateClear"));
+    dateClear_->setIcon(symbol_icon::icon(SymbolIcon::close, trafficRed, dateClear_, 14));
+    dateClear_->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(SymbolIcon::close)));
     dateClear_->setFixedSize(28, 28);
     dateClear_->setCursor(Qt::PointingHandCursor);
     dateClear_->setStyleSheet(QStringLiteral("QPushButton { background: rgba(239, 68, 68, 38); color: #EF4444; border: "
@@ -245,7 +251,7 @@ void WindowsTrafficView::build() {
         auto *layout = static_cast<QVBoxLayout *>(summary->layout());
         layout->setSpacing(2);
         layout->setContentsMargins(14, 10, 14, 10);
-        layout->addWidget(crm_page::iconBadge(icon, colour, 26, summary));
+        layout->addWidget(crm_page::iconBadge(icon, colour, 26, summary), 0, Qt::AlignLeading);
         QLabel *value = trafficLabel(QStringLiteral("0"), look.text, 22, true, summary);
         value->setObjectName(QStringLiteral("trafficCardValue"));
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -304,10 +310,11 @@ void WindowsTrafficView::renderCards() {
                : QStringLiteral("Select date range"));
     dateField_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 10px; "
-                       "color: %4; padding: 0 12px; text-align: left; font-size: 13px; }")
+                       "color: %4; padding: 0 12px; text-align: %5; font-size: 13px; }")
             .arg(trafficArgb(active ? QColor(59, 130, 246, 24) : look.panel))
             .arg(active ? 2 : 1)
-            .arg(trafficArgb(active ? trafficBlue : look.border), trafficArgb(look.text)));
+            .arg(trafficArgb(active ? trafficBlue : look.border), trafficArgb(look.text),
+                 isRightToLeft() ? QStringLiteral("right") : QStringLiteral("left")));
     dateClear_->setVisible(active);
     QStringList values;
     if (outbound_) {

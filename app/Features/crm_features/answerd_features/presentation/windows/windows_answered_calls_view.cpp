@@ -9,6 +9,7 @@
 #include "core/services/dialpad_service.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -258,7 +259,8 @@ void WindowsAnsweredCallsView::showCallDetails(const AnsweredCall &call) {
     head->addLayout(titles, 1);
     auto *close = new QToolButton(dialog);
     close->setObjectName(QStringLiteral("closeDetails"));
-    close->setText(QStringLiteral("×"));
+    close->setIcon(symbol_icon::icon(SymbolIcon::close, palette.textPrimary, close, 16));
+    close->setToolTip(QStringLiteral("Close"));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
     head->addWidget(close, 0, Qt::AlignTop);

@@ -7,6 +7,7 @@
 #include "Features/crm_features/shared/presentation/compact_call_card.h"
 #include "core/theme/active_theme.h"
 #include "core/widgets/line_icon.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -246,7 +247,7 @@ QWidget *MissedCallListItem::buildCard() {
         line->setContentsMargins(10, 6, 10, 6);
         QLabel *who = call_page::text(call_.doneBy.value_or(QString()).trimmed(), doneDark, 12, banner, true);
         who->setObjectName(QStringLiteral("doneBy"));
-        line->addWidget(call_page::text(QStringLiteral("●"), doneGreen, 9, banner));
+        line->addWidget(symbol_icon::label(SymbolIcon::dot, 9, doneGreen, banner));
         line->addWidget(who, 1);
         static_cast<QVBoxLayout *>(card_->layout())->insertWidget(1, banner);
     }

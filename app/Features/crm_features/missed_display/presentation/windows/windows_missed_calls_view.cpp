@@ -122,8 +122,7 @@ QWidget *WindowsMissedCallsView::eventBadge(const MissedCall &call, QWidget *par
 
 QWidget *WindowsMissedCallsView::doneBadge(const MissedCall &call, bool compact, QWidget *parent) const {
     const QString full = call_list_format::doneText(call.doneBy);
-    QLabel *badge =
-        call_page::pill(QStringLiteral("✓ ") + (compact ? call.doneBy->trimmed() : full), call_page::darkGreen, parent);
+    QLabel *badge = call_page::checkedPill(compact ? call.doneBy->trimmed() : full, call_page::darkGreen, parent);
     badge->setObjectName(QStringLiteral("doneBadge"));
     setPlainToolTip(badge, full);
     return badge;

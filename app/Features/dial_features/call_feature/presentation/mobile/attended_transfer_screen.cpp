@@ -4,6 +4,7 @@
 #include "core/theme/c_colors.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,8 +60,9 @@ AttendedTransferScreen::AttendedTransferScreen(bool isDark, QString targetNumber
     bar->setStyleSheet(
         QStringLiteral("background:%1;").arg(isDark ? QStringLiteral("#272727") : CColors::primary.name()));
     auto *barRow = new QHBoxLayout(bar);
-    auto *close = new QPushButton(QStringLiteral("✕"), bar);
+    auto *close = new QPushButton(bar);
     close->setObjectName(QStringLiteral("transferClose"));
+    close->setIcon(symbol_icon::icon(SymbolIcon::close, Qt::white, close, 18));
     close->setFlat(true);
     close->setStyleSheet(QStringLiteral("color:white; font-size:18px; border:none;"));
     connect(close, &QPushButton::clicked, this, &AttendedTransferScreen::handleCancel);

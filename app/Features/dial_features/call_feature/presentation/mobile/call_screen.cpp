@@ -391,7 +391,7 @@ void CallScreenWidget::showTransferDialog() {
         this);
     dialog->setObjectName(QStringLiteral("callScreenTransferDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    dialog->openOver(this);
 }
 
 QCoro::Task<void> CallScreenWidget::handleBlindTransfer(QString target) {

@@ -11,6 +11,7 @@
 #include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/symbol_icon.h"
 #include "services/sip_registration_starter.h"
 
 #include <QComboBox>
@@ -83,7 +84,9 @@ StatusDropdown::StatusDropdown(bool isDark, QWidget *parent)
     texts->addWidget(connectionText_);
     texts->addWidget(connectionError_);
     connectionRow->addLayout(texts, 1);
-    reconnect_ = new QPushButton(QStringLiteral("⟳"), connectionCard_);
+    reconnect_ = new QPushButton(connectionCard_);
+    reconnect_->setIcon(symbol_icon::icon(SymbolIcon::refresh, palette().color(QPalette::ButtonText), reconnect_, 16));
+    reconnect_->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(SymbolIcon::refresh)));
     reconnect_->setToolTip(QStringLiteral("Reconnect"));
     reconnect_->setAccessibleName(QStringLiteral("Reconnect"));
     connect(reconnect_, &QPushButton::clicked, this, [] {
@@ -122,7 +125,8 @@ StatusDropdown::StatusDropdown(bool isDark, QWidget *parent)
     bannerTexts->addWidget(bannerSubtitle_);
     bannerRow->addLayout(bannerTexts, 1);
     bannerRow->addWidget(
-        new QLabel(layoutDirection() == Qt::RightToLeft ? QStringLiteral("←") : QStringLiteral("→"), banner_));
+        symbol_icon::label(layoutDirection() == Qt::RightToLeft ? SymbolIcon::arrowBack : SymbolIcon::arrowForward, 16,
+                           QColor(0x93, 0x93, 0x93), banner_));
     pages_->addWidget(banner_);
 
     connect(&sipStateManager(), &SipStateManager::stateChanged, this, &StatusDropdown::onSipStateChanged);
@@ -195,10 +199,12 @@ void StatusDropdown::renderStatuses() {
     choice_->clear();
     for (const Status &status : state.statuses) {
         const QString color = status.color.value_or(QString());
-        const QString tint = color == u"orange"  ? QStringLiteral("🟠")
-                             : color == u"green" ? QStringLiteral("🟢")
-                                                 : QStringLiteral("🔵");
-        choice_->addItem(tint + QStringLiteral(" ") + status.name.value_or(QStringLiteral("Unnamed")));
+        // The status's colour as a dot drawn beside its name (coloured emoji need a font a desktop may lack).
+        const QColor tint = color == u"orange"  ? QColor(0xFF, 0x98, 0x00)
+                            : color == u"green" ? QColor(0x4C, 0xAF, 0x50)
+                                                : QColor(0x21, 0x96, 0xF3);
+        choice_->addItem(symbol_icon::icon(SymbolIcon::dot, tint, choice_, 12),
+                         status.name.value_or(QStringLiteral("Unnamed")));
     }
     choice_->setCurrentIndex(state.selected ? int(state.statuses.indexOf(*state.selected)) : -1);
 }

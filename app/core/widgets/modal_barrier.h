@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/widgets/overlay_layer.h"
+
+#include <QColor>
+#include <QPointer>
+
+class QDialog;
+
+// A modal dialog's barrier over the whole window: it dims everything beneath (black at 50 % unless
+// told otherwise), takes every click and key meant for the pages, and holds the dialog's card in its
+// middle. The card stays a widget of the window, so it is drawn opaque in every theme and never
+// becomes a window of its own that the desktop could show beside the page. A click on the barrier or
+// Escape dismisses the card when the barrier allows it; the barrier goes when its card closes.
+class ModalBarrier : public OverlayLayer {
+    Q_OBJECT
+public:
+    struct Options {
+        qreal opacity = 0.5;
+        bool dismissible = true;
+        QString accessibleName; // read by screen readers for the barrier
+    };
+
+    // Shows dialog over context's window as its card and opens it; a dismissal rejects it.
+    static ModalBarrier *open(QDialog *dialog, const QWidget *context, Options options);
+    static ModalBarrier *open(QDialog *dialog, const QWidget *context) { return open(dialog, context, Options{}); }
+    // The barrier that holds card, if any.
+    static ModalBarrier *of(const QWidget *card);
+
+    ModalBarrier(QWidget *host, QWidget *card, Options options);
+
+    QWidget *card() const { return card_; }
+    QColor barrierColour() const;
+
+Q_SIGNALS:
+    // A click on the barrier or Escape, while dismissible.
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void hostResized() override { placeCard(); }
+
+private:
+    void placeCard();
+    void closeBarrier();
+
+    QPointer<QWidget> card_;
+    Options options_;
+    bool closing_ = false;
+};
