@@ -47,6 +47,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -65,7 +66,8 @@ struct HomeWindow {
     QWidget window;
     LayoutScreen *screen = nullptr;
 
-    explicit HomeWindow(const QString &language = QStringLiteral("en"), QSize size = {1440, 900}) {
+    // Wide enough for both columns of the phone panel beside a section.
+    explicit HomeWindow(const QString &language = QStringLiteral("en"), QSize size = {1920, 1080}) {
         (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(language));
         (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
         screen = new LayoutScreen(&window);
@@ -958,6 +960,102 @@ private Q_SLOTS:
         }
     }
 
+    // Every list section stays readable in the common window sizes with the phone panel open: a narrow
+    // window takes the panel's history first (the agent's toggle stays), and in the section no label is
+    // cut without an ellipsis (the tickets' IDs, badges and dates among them), chips show whole names and
+    // the search field keeps its minimum.
+    void sectionsReadAtCommonWindowSizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("section"); // a DashboardSection
+        QTest::addColumn<QString>("row"); // the object name of a table row, once the list is in
+        const struct {
+            const char *name;
+            DashboardSection section;
+            const char *row;
+        } sections[] = {{"leads", DashboardSection::leads, "tableRow"},
+                        {"contacts", DashboardSection::contacts, "tableRow"},
+                        {"tickets", DashboardSection::tickets, "ticketRow"},
+                        {"call logs", DashboardSection::callLogs, "tableRow"}};
+        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+            for (const char *language : {"en", "ar"}) {
+                for (const auto &each : sections)
+                    QTest::addRow("%dx%d %s %s", size.width(), size.height(), language, each.name)
+                        << size << QString::fromLatin1(language) << int(each.section) << QString::fromLatin1(each.row);
+            }
+        }
+    }
+    void sectionsReadAtCommonWindowSizes() {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        QFETCH(int, section);
+        QFETCH(QString, row);
+        grant(QStringLiteral("agent@acme.test"),
+              {"phone", "crm", "leads.browse", "contacts.browse", "tickets.browse", "calllogs.browse"});
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto direction = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+        HomeWindow workspace(language, size);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout() && workspace.layout()->phonePanel(), networkWaitMs);
+        DesktopLayout *layout = workspace.layout();
+        PhonePanelContainer *panel = layout->phonePanel();
+        QTRY_COMPARE(panel->openFactor(), 1.0);
+        // Both columns as the agent left them; only a wide window shows the history beside the dialer.
+        const bool wide = size.width() >= 1920;
+        // Every fault is listed, not only the first.
+        QStringList faults;
+        if (panel->width() != (wide ? 620 : 360))
+            faults << QStringLiteral("phone panel %1 px").arg(panel->width());
+        if (panel->content()->findChild<QWidget *>(QStringLiteral("CallHistoryPanel"))->isVisible() != wide)
+            faults << QStringLiteral("history column shown: %1").arg(!wide);
+
+        workspace.dashboard()->sections()->emit(DashboardSection(section));
+        QWidget *page = layout->content()->page();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QWidget *>(row), networkWaitMs);
+        QTRY_VERIFY(!layout->content()->findChild<QWidget *>(QStringLiteral("sectionCrossFade")));
+        QTRY_VERIFY(page->findChild<QWidget *>(row)->isVisible());
+        QVERIFY(page->width() > 0);
+        // Lay out what is pending (lists inside scroll areas lay out one level per pass).
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(page) || label->wordWrap() || label->text().isEmpty() ||
+                label->textFormat() == Qt::RichText ||
+                (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+                continue;
+            const QString text = label->text();
+            if (text.contains(QChar(0x2026)) || text.contains(QLatin1Char('\n')))
+                continue; // elided, or more than one line
+            if (label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width())
+                faults << QStringLiteral("cut: %1 \"%2\" (%3 of %4 px)")
+                              .arg(label->objectName(), text)
+                              .arg(label->contentsRect().width())
+                              .arg(label->fontMetrics().horizontalAdvance(text));
+        }
+        for (QPushButton *chip : page->findChildren<QPushButton *>()) {
+            if (chip->isVisibleTo(page) && chip->width() < chip->sizeHint().width() &&
+                (chip->objectName() == u"chip" || chip->objectName() == u"statusChip" ||
+                 chip->objectName() == u"chipAll"))
+                faults << QStringLiteral("crushed chip \"%1\" (%2 of %3 px)")
+                              .arg(chip->text())
+                              .arg(chip->width())
+                              .arg(chip->sizeHint().width());
+        }
+        for (QLineEdit *search : page->findChildren<QLineEdit *>()) {
+            if (search->isVisibleTo(page) && search->objectName().contains(QLatin1String("earch")) &&
+                search->width() < 240)
+                faults << QStringLiteral("search field %1 px").arg(search->width());
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+
+        // The agent's own toggle stayed: a wider window brings the history back.
+        workspace.window.resize(1920, 1080);
+        QTRY_COMPARE(panel->width(), 620);
+        QVERIFY(panel->content()->findChild<QWidget *>(QStringLiteral("CallHistoryPanel"))->isVisible());
+    }
+
     // Screenshots for a person to look at: KIVORA_WORKSPACE_SHOTS=folder, under Xvfb.
     void screenshots() {
         const QString folder = qEnvironmentVariable("KIVORA_WORKSPACE_SHOTS");
@@ -993,6 +1091,25 @@ private Q_SLOTS:
                         workspace.layout()->toggleRailCollapsed();
                         QTest::qWait(300);
                         QVERIFY(workspace.window.grab().save(name.chopped(4) + QStringLiteral("_collapsed.png")));
+                    }
+                }
+                // The list sections with the phone panel open, in the common window sizes.
+                grant(QStringLiteral("agent@acme.test"),
+                      {"phone", "crm", "leads.browse", "contacts.browse", "tickets.browse", "calllogs.browse"});
+                signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+                for (const QSize size : {QSize(1280, 800), QSize(1440, 900), QSize(1920, 1080)}) {
+                    HomeWindow workspace(language, size);
+                    QTRY_VERIFY(workspace.layout());
+                    for (const DashboardSection section : {DashboardSection::leads, DashboardSection::contacts,
+                                                           DashboardSection::tickets, DashboardSection::callLogs}) {
+                        workspace.dashboard()->sections()->emit(section);
+                        QTest::qWait(1200);
+                        QVERIFY(workspace.window.grab().save(QStringLiteral("%1/section_%2_%3x%4_%5_%6.png")
+                                                                 .arg(folder)
+                                                                 .arg(int(section))
+                                                                 .arg(size.width())
+                                                                 .arg(size.height())
+                                                                 .arg(dark ? "dark" : "light", language)));
                     }
                 }
                 // "Create Lead" for an agent who may create leads but not browse them: the add page alone.

@@ -181,6 +181,41 @@ private Q_SLOTS:
         QCOMPARE(both.width(), 240); // the fourth breakpoint, reached only while the panel closes
     }
 
+    // A narrow window takes the history first, so the section keeps its room; the agent's own toggles
+    // stay, and a wider window brings the history back. Room: the window beside the 220-px rail.
+    void historyGivesWayInANarrowWindow_data() {
+        QTest::addColumn<bool>("showCid");
+        QTest::addColumn<QString>("toggles"); // h: history, d: dialer
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("historyShown");
+        QTest::newRow("1920: both columns") << true << "" << 1920 << 620 << true;
+        QTest::newRow("1440: the dialer alone") << true << "" << 1440 << 360 << false;
+        QTest::newRow("1280: the dialer alone") << true << "" << 1280 << 360 << false;
+        QTest::newRow("1280: the history alone stays") << true << "d" << 1280 << 280 << true;
+        QTest::newRow("1280: dialer alone as set") << true << "h" << 1280 << 360 << false;
+        QTest::newRow("1280: numbers hidden") << false << "" << 1280 << 360 << false;
+        QTest::newRow("just wide enough")
+            << true << "" << 221 + 620 + PhonePanelColumns::sectionMinWidth << 620 << true;
+        QTest::newRow("a pixel short") << true << "" << 220 + 620 + PhonePanelColumns::sectionMinWidth << 360 << false;
+    }
+    void historyGivesWayInANarrowWindow() {
+        QFETCH(bool, showCid);
+        QFETCH(QString, toggles);
+        QFETCH(int, window);
+        QFETCH(int, width);
+        QFETCH(bool, historyShown);
+        PhonePanelColumns columns = PhonePanelColumns::forShowCid(showCid);
+        for (const QChar toggle : toggles)
+            toggle == QLatin1Char('h') ? columns.toggleHistory() : columns.togglePhoneTab();
+        const PhonePanelColumns before = columns;
+        const PhonePanelColumns fitted = columns.fittedTo(window - 221);
+        QCOMPARE(fitted.width(), width);
+        QCOMPARE(fitted.historyShown(), historyShown);
+        QVERIFY(columns == before);                                      // the agent's toggles as they were
+        QCOMPARE(columns.fittedTo(1920 - 221).width(), columns.width()); // and wide again: all of it
+    }
+
     // The section holder is the gate of every way into a section: once it has the rights, a section the
     // rail does not offer gives way to the landing section and cannot be opened.
     void sectionsOpenOnlyWhereTheRailOffers_data() {

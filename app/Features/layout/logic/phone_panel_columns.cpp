@@ -34,3 +34,10 @@ PhonePanelColumns PhonePanelColumns::shownDuring(bool callLive, bool hiddenButFo
     }
     return shown;
 }
+
+PhonePanelColumns PhonePanelColumns::fittedTo(int room) const {
+    PhonePanelColumns fitted = *this;
+    if (historyShown() && phoneTabVisible && room - width() < sectionMinWidth)
+        fitted.historyVisible = false;
+    return fitted;
+}

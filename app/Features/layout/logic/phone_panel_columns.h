@@ -11,6 +11,8 @@ struct PhonePanelColumns {
 
     bool historyShown() const { return showCid && historyVisible; }
 
+    bool operator==(const PhonePanelColumns &) const = default;
+
     enum class Outcome { unchanged, changed, collapsePanel };
     Outcome toggleHistory();
     Outcome togglePhoneTab();
@@ -22,6 +24,14 @@ struct PhonePanelColumns {
     // The columns on screen: during a call the dialer (the call's controls) always, and nothing
     // else when the agent hid the panel meanwhile.
     PhonePanelColumns shownDuring(bool callLive, bool hiddenButForCall) const;
+
+    // The width a section needs to stay readable beside the panel.
+    static constexpr int sectionMinWidth = 800;
+
+    // The columns that fit in `room` (the window's width beside the rail): when the section would get
+    // less than sectionMinWidth, the history gives way first. Only what shows changes, not the
+    // agent's toggles, so a wider window brings it back; the history alone always stays.
+    PhonePanelColumns fittedTo(int room) const;
 };
 
 // The panel keeps its content while it is open a little; at or below this factor it is gone.

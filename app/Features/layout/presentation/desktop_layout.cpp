@@ -88,7 +88,7 @@ void DesktopLayout::updatePhonePanel() {
         phonePanel_ = nullptr;
         return;
     }
-    phonePanel_ = new PhonePanelContainer(panel_, columns_, this);
+    phonePanel_ = new PhonePanelContainer(panel_, fittedColumns(), this);
     connect(phonePanel_, &PhonePanelContainer::historyToggled, this, &DesktopLayout::toggleHistoryPanel);
     connect(phonePanel_, &PhonePanelContainer::phoneTabToggled, this, &DesktopLayout::togglePhoneTab);
     static_cast<QHBoxLayout *>(layout())->addWidget(phonePanel_);
@@ -100,16 +100,40 @@ void DesktopLayout::toggleRailCollapsed() {
     rail_->setCollapsed(railCollapsed_);
     edgeHandle_->setRailCollapsed(railCollapsed_);
     placeEdgeHandle();
+    fitPhonePanel();
+}
+
+int DesktopLayout::railWidth() const {
+    return railCollapsed_ ? NavigationRail::collapsedWidth : NavigationRail::expandedWidth;
+}
+
+PhonePanelColumns DesktopLayout::fittedColumns() const {
+    // Until the layout has its first size its width says nothing about the window.
+    if (!sized_)
+        return columns_;
+    return columns_.fittedTo(width() - railWidth() - 1); // the divider beside the rail
+}
+
+void DesktopLayout::fitPhonePanel() {
+    if (phonePanel_ && phonePanel_->columns() != fittedColumns())
+        phonePanel_->setColumns(fittedColumns());
 }
 
 void DesktopLayout::applyColumnToggle(PhonePanelColumns::Outcome outcome) {
     if (outcome == PhonePanelColumns::Outcome::collapsePanel)
         panel_->collapse();
     else if (outcome == PhonePanelColumns::Outcome::changed && phonePanel_)
-        phonePanel_->setColumns(columns_);
+        phonePanel_->setColumns(fittedColumns());
 }
 
-void DesktopLayout::toggleHistoryPanel() { applyColumnToggle(columns_.toggleHistory()); }
+void DesktopLayout::toggleHistoryPanel() {
+    // A history that the window's width hid is asked for: it takes the dialer's place.
+    if (columns_.historyShown() && !fittedColumns().historyShown()) {
+        applyColumnToggle(columns_.togglePhoneTab());
+        return;
+    }
+    applyColumnToggle(columns_.toggleHistory());
+}
 void DesktopLayout::togglePhoneTab() { applyColumnToggle(columns_.togglePhoneTab()); }
 
 // Window shortcuts, not key presses: a focused control sees a key before the page does, and a
@@ -139,17 +163,18 @@ void DesktopLayout::showEvent(QShowEvent *event) {
 }
 
 void DesktopLayout::placeEdgeHandle() {
-    const int railWidth = railCollapsed_ ? NavigationRail::collapsedWidth : NavigationRail::expandedWidth;
     const int reach = 14; // beyond the rail
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int x = rtl ? width() - railWidth - reach : railWidth + reach - edgeHandle_->width();
+    const int x = rtl ? width() - railWidth() - reach : railWidth() + reach - edgeHandle_->width();
     edgeHandle_->move(x, 105);
     edgeHandle_->raise();
 }
 
 void DesktopLayout::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    sized_ = true;
     placeEdgeHandle();
+    fitPhonePanel();
 }
 
 bool DesktopLayout::event(QEvent *event) {

@@ -36,6 +36,10 @@ public:
     PhonePanelContainer *phonePanel() const { return phonePanel_; }
     EdgeHandleButton *edgeHandle() const { return edgeHandle_; }
 
+    // The columns as the agent set them; the panel shows fittedColumns().
+    const PhonePanelColumns &columns() const { return columns_; }
+    PhonePanelColumns fittedColumns() const;
+
     void toggleRailCollapsed();
     void toggleHistoryPanel();
     void togglePhoneTab();
@@ -49,6 +53,8 @@ protected:
 private:
     void updatePhonePanel();
     void placeEdgeHandle();
+    int railWidth() const;
+    void fitPhonePanel();
     void applyColumnToggle(PhonePanelColumns::Outcome outcome);
     void bindFunctionKeys();
 
@@ -57,6 +63,7 @@ private:
     QStringList permissions_;
     PhonePanelColumns columns_;
     bool railCollapsed_ = false;
+    bool sized_ = false;
     NavigationRail *rail_;
     SectionContent *content_;
     PhonePanelContainer *phonePanel_ = nullptr;

@@ -264,7 +264,6 @@ QWidget *CrmDetailScaffold::buildHero(const Inputs &in) {
         // The dot is an icon, not a font's circle glyph.
         auto *pill = new QFrame(hero);
         pill->setObjectName(QStringLiteral("detailStatus"));
-        pill->setTextFormat(Qt::RichText); // the dot is markup, the status escaped
         pill->setStyleSheet(
             QStringLiteral("QFrame#detailStatus { border-radius: 12px; background: rgba(255,255,255,0.2); }"));
         auto *line = new QHBoxLayout(pill);

@@ -25,8 +25,17 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent),
 
 void ElidedLabel::resizeEvent(QResizeEvent *event) {
     QLabel::resizeEvent(event);
-    QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+    elide();
 }
+
+void ElidedLabel::changeEvent(QEvent *event) {
+    QLabel::changeEvent(event);
+    // A style sheet may set the font after the first resize.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        elide();
+}
+
+void ElidedLabel::elide() { QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width())); }
 
 QLabel *initialSquare(const QString &initial, int side, QWidget *parent, bool round) {
     auto *square = new QLabel(initial, parent);

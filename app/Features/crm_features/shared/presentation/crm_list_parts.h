@@ -14,8 +14,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void elide();
+
     QString full_;
 };
 

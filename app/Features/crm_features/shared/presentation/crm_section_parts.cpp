@@ -4,6 +4,7 @@
 #include "Features/crm_features/shared/presentation/call_list_state_views.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/services/dialpad_service.h"
@@ -152,7 +153,9 @@ Header buildHeader(QWidget *parent, CrmIcon icon, const QColor &accent, const QS
     row->addWidget(crm_page::iconBadge(icon, accent, 48, header));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *heading = new QLabel(title, header);
+    // The title gives way first, with an ellipsis and its full text as tooltip, so the buttons stay whole.
+    auto *heading = new crm_list::ElidedLabel(title, header);
+    heading->setObjectName(prefix + QStringLiteral("Title"));
     heading->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
     parts.count = new QLabel(header);
@@ -198,6 +201,7 @@ Search buildSearch(QWidget *parent, const QString &objectName, const QString &pl
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
     parts.field = searchField(objectName, placeholder, focus, std::move(typed), std::move(cleared), bar);
+    parts.field->setMinimumWidth(searchMinWidth);
     row->addWidget(parts.field, 3);
     parts.chipsHolder = new QWidget(bar);
     auto *chipsColumn = new QVBoxLayout(parts.chipsHolder);

@@ -79,6 +79,9 @@ struct Search {
     QWidget *chipsHolder = nullptr; // an empty column for the chips
 };
 
+// The narrowest a search field gets: room for a few typed words beside its icons.
+inline constexpr int searchMinWidth = 240;
+
 // The search field (see searchField) beside an empty column for the chips.
 Search buildSearch(QWidget *parent, const QString &objectName, const QString &placeholder, const QColor &focus,
                    std::function<void(const QString &)> typed, std::function<void()> cleared);

@@ -30,7 +30,20 @@ constexpr int actionsWidth = 140;
 
 WorkspaceLook listLook() { return WorkspaceLook::of(ActiveTheme::of()); }
 
-int stretchOf(const TableColumn &column) { return column.kind == TableColumn::Kind::status ? 1 : 2; }
+// The name is what a row is looked up by: it keeps a readable width (the initial and some 14 letters)
+// and a larger share, while the other columns elide first.
+constexpr int nameMinWidth = 180;
+
+int stretchOf(const TableColumn &column) {
+    switch (column.kind) {
+    case TableColumn::Kind::status:
+        return 1;
+    case TableColumn::Kind::name:
+        return 3;
+    default:
+        return 2;
+    }
+}
 
 QLabel *statusBadge(const QString &status, const ContactRowActions &actions, QWidget *parent) {
     const QColor colour =
@@ -171,6 +184,8 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
         auto *title = new ElidedLabel(each.title, header);
         title->setStyleSheet(
             QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }").arg(look.mutedText.name()));
+        if (each.kind == TableColumn::Kind::name)
+            title->setMinimumWidth(nameMinWidth);
         headerRow->addWidget(title, stretchOf(each));
         titles_ << each.title;
     }
@@ -198,6 +213,7 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
             if (each.kind == TableColumn::Kind::name) {
                 auto *nameCell = new QWidget(line);
                 nameCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                nameCell->setMinimumWidth(nameMinWidth);
                 auto *nameRow = new QHBoxLayout(nameCell);
                 nameRow->setContentsMargins(0, 0, 0, 0);
                 nameRow->setSpacing(10);

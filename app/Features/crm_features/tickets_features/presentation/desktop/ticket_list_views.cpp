@@ -77,10 +77,30 @@ QWidget *ticketActions(const Ticket &ticket, const TicketRowActions &actions, QW
 constexpr int ticketIconColumn = 32;
 constexpr int ticketActionsColumn = 84;
 
-void ticketColumns(QHBoxLayout *row, const QList<QWidget *> &cells) {
+constexpr int ticketColumnCount = 6;
+
+void ticketColumns(QHBoxLayout *row, const QList<QWidget *> &cells, QList<QWidget *> (&byColumn)[ticketColumnCount]) {
     static const int stretches[] = {2, 6, 4, 2, 3, 2};
-    for (int i = 0; i < cells.size(); ++i)
+    for (int i = 0; i < cells.size(); ++i) {
         row->addWidget(cells.at(i), stretches[i]);
+        byColumn[i] << cells.at(i);
+    }
+}
+
+// The ID, priority, status and date show whole, or tickets cannot be told apart: each of those columns
+// takes the width of its widest cell, and the subject and description share the rest, eliding.
+void fitWholeColumns(QList<QWidget *> (&byColumn)[ticketColumnCount]) {
+    for (const int column : {0, 3, 4, 5}) {
+        int widest = 0;
+        for (QWidget *cell : byColumn[column]) {
+            cell->ensurePolished();
+            for (QWidget *inner : cell->findChildren<QWidget *>())
+                inner->ensurePolished();
+            widest = qMax(widest, cell->sizeHint().width());
+        }
+        for (QWidget *cell : byColumn[column])
+            cell->setFixedWidth(widest);
+    }
 }
 
 QWidget *ticketSpinnerRow(QWidget *parent) {
@@ -110,10 +130,18 @@ TicketTableView::TicketTableView(const QList<Ticket> &rows, const TicketRowActio
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 10, 12, 10);
     headerRow->addSpacing(ticketIconColumn);
+    QList<QWidget *> byColumn[ticketColumnCount];
     QList<QWidget *> titles;
-    for (const char *title : {"ID", "Subject", "Description", "Priority", "Status", "Created"})
-        titles << ticketCell(QString::fromLatin1(title), look.mutedText, header, true);
-    ticketColumns(headerRow, titles);
+    for (const char *title : {"ID", "Subject", "Description", "Priority", "Status", "Created"}) {
+        const QString text = QString::fromLatin1(title);
+        const bool elastic = titles.size() == 1 || titles.size() == 2; // these give way, as their cells do
+        QLabel *cell =
+            elastic ? new ElidedLabel(text, look.mutedText, header) : ticketCell(text, look.mutedText, header);
+        cell->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; font-size: 13px; font-weight: 600; }").arg(look.mutedText.name()));
+        titles << cell;
+    }
+    ticketColumns(headerRow, titles, byColumn);
     headerRow->addSpacing(ticketActionsColumn);
     column->addWidget(header);
 
@@ -150,13 +178,15 @@ TicketTableView::TicketTableView(const QList<Ticket> &rows, const TicketRowActio
                           new ElidedLabel(ticket.description().value_or(QStringLiteral("N/A")), look.mutedText, line),
                           badges(ticket_look::priorityBadge(ticket.priorityId(), nullptr)),
                           badges(ticket_look::statusBadge(ticket.statusName(), nullptr)),
-                          ticketCell(ticket_display::shortDate(ticket.createdAt()), look.mutedText, line)});
+                          ticketCell(ticket_display::shortDate(ticket.createdAt()), look.mutedText, line)},
+                      byColumn);
         QWidget *buttons = ticketActions(ticket, actions, line);
         buttons->setFixedWidth(ticketActionsColumn);
         row->addWidget(buttons);
         column->addWidget(line);
         rows_ << line;
     }
+    fitWholeColumns(byColumn);
     if (failed)
         column->addWidget(failed);
     else if (loadingMore)

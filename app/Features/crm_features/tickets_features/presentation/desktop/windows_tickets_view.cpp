@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "Features/crm_features/shared/presentation/list_filler.h"
@@ -175,7 +176,9 @@ QWidget *WindowsTicketsView::buildHeader() {
     row->addWidget(crm_page::iconBadge(CrmIcon::notes, ticket_look::amber, 48, header));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = new QLabel(QStringLiteral("Tickets Management"), header);
+    // The title gives way first, with an ellipsis, so the buttons stay whole.
+    auto *title = new crm_list::ElidedLabel(QStringLiteral("Tickets Management"), header);
+    title->setObjectName(QStringLiteral("ticketsTitle"));
     title->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
     count_ = new QLabel(header);
@@ -250,11 +253,28 @@ QWidget *WindowsTicketsView::buildSearchAndFilters() {
         clear->setVisible(false);
         cubit_->resetSearch();
     });
+    search_->setMinimumWidth(crm_section::searchMinWidth);
     row->addWidget(search_, 1);
-    auto *chipsHolder = new QWidget(bar);
+    // The chips keep their whole names: in a narrow window the strip scrolls rather than crushing them.
+    auto *strip = new QScrollArea(bar);
+    strip->setObjectName(QStringLiteral("ticketChipStrip"));
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip->setWidgetResizable(true);
+    strip->setFixedHeight(34 + 4 + 6); // a chip, its margins and the thin scroll bar
+    strip->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:horizontal { height: 6px; background: transparent; }"
+                       "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }")
+            .arg(look.mutedText.name()));
+    auto *chipsHolder = new QWidget;
     chipRow_ = new QHBoxLayout(chipsHolder);
-    chipRow_->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(chipsHolder);
+    chipRow_->setContentsMargins(0, 2, 0, 2);
+    strip->setWidget(chipsHolder);
+    strip->viewport()->setAutoFillBackground(false);
+    chipsHolder->setAutoFillBackground(false);
+    row->addWidget(strip, 1);
     return bar;
 }
 
