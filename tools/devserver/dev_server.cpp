@@ -142,8 +142,8 @@ bool DevServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     QString target = url.path(QUrl::FullyEncoded);
     if (url.hasQuery())
         target += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
-    requests_.push_back(
-        {tenant, methodName(request.method()).toLatin1(), target, request.value("Authorization"), request.body()});
+    requests_.push_back({tenant, methodName(request.method()).toLatin1(), target, request.value("Authorization"),
+                         request.body(), ++requestsSeen_});
     if (requests_.size() > recordedLimit)
         requests_.pop_front();
 

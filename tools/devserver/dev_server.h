@@ -96,8 +96,11 @@ public:
         QString target; // path and query as sent
         QByteArray authorization;
         QByteArray body;
+        quint64 number = 0; // counts every request since the start, whatever the log has dropped
     };
+    // The latest requests; older ones are dropped, so count against requestsSeen(), not the log's size.
     const std::deque<RecordedRequest> &requests() const { return requests_; }
+    quint64 requestsSeen() const { return requestsSeen_; }
     // The call logs, their form and the active call's linked id, which tests may set.
     CallLogStore &callLogStore() { return callLogs_; }
     PerformanceStore &performance() { return performance_; }
@@ -144,5 +147,6 @@ private:
     CallReportListener *callReportListener_ = nullptr;
     std::deque<DevFault> faults_;
     std::deque<RecordedRequest> requests_;
+    quint64 requestsSeen_ = 0;
     QList<QPointer<QTcpServer>> listeners_;
 };

@@ -155,6 +155,12 @@ class SwitchingUsersTest : public QObject {
         return in->findChild<QAbstractButton *>(QString::fromLatin1(name));
     }
 
+    // The level row keeps its room between tests and shows only while one runs.
+    static bool levelShown(const QWidget *settings) {
+        const auto *row = settings->findChild<SettingsLevelRow *>();
+        return row && row->isVisible();
+    }
+
     DesktopDialPanel *dialPanel() const {
         DesktopDialPanel *panel = nullptr;
         (void)QTest::qWaitFor([&] { return (panel = root_->findChild<DesktopDialPanel *>()) != nullptr; },
@@ -224,11 +230,11 @@ private Q_SLOTS:
         clickTab(settings, 1);
         QTRY_VERIFY(button(settings, "testMic"));
         QTest::mouseClick(button(settings, "testMic"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(settings->findChild<SettingsLevelRow *>(), switchingWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(levelShown(settings), switchingWaitMs);
         QTRY_COMPARE(button(settings, "testMic")->text(), QStringLiteral("Stop Test"));
         QTest::mouseClick(button(settings, "testMic"), Qt::LeftButton);
         // Stopping closes the capture device, which takes a while on a busy sound server.
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->findChild<SettingsLevelRow *>(), switchingWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!levelShown(settings), switchingWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!DesktopPermissionService::instance().isMicTestRunning(), switchingWaitMs);
 
         clickTab(settings, 0);

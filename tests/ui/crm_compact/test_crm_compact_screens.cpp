@@ -159,10 +159,15 @@ class CrmCompactScreensTest : public QObject {
             list.push_back(name.toStdString());
         crm_.server.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), list);
     }
-    int listLoads(const QString &path) const {
+    quint64 requestMark() const { return crm_.server.requestsSeen(); }
+    // Requests to path since the mark; with a page, only those asking for that page (a list
+    // that fits its view asks for the next one by itself).
+    int loadsSince(quint64 mark, const QString &path, const QString &page = {}) const {
         int count = 0;
         for (const auto &request : crm_.server.requests())
-            if (request.target == path || request.target.startsWith(path + QLatin1Char('?')))
+            if (request.number > mark &&
+                (request.target == path || request.target.startsWith(path + QLatin1Char('?'))) &&
+                (page.isEmpty() || CrmTestServer::queryValue(request.target, "page") == page))
                 ++count;
         return count;
     }
@@ -701,12 +706,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen.window.findChild<ConfirmDeleteDialog *>());
         QTRY_COMPARE(list->cards().first()->swipeOffset(), 0.0);
         QCOMPARE(list->cards().first()->accessibleName(), firstTitle);
-        const int loads = listLoads(path);
+        const quint64 loads = requestMark();
         swipeCard(list->cards().first());
         QTRY_VERIFY((dialog = screen.window.findChild<ConfirmDeleteDialog *>()));
         press(dialog->deleteButton());
         QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(deleted), screen_test::networkWaitMs);
-        QCOMPARE(listLoads(path), loads + 1);
+        QCOMPARE(loadsSince(loads, path, QStringLiteral("1")), 1);
         QTRY_VERIFY(list->cards().first()->accessibleName() != firstTitle);
         QVERIFY(list->cards().size() >= before - 1);
 
@@ -714,7 +719,7 @@ private Q_SLOTS:
         press(list->cards().first()->editButton());
         WindowsSidePanelDialog *panel = nullptr;
         QTRY_VERIFY((panel = screen.window.findChild<WindowsSidePanelDialog *>()));
-        const int beforeSave = listLoads(path);
+        const quint64 beforeSave = requestMark();
         QAbstractButton *save = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((save = panel->findChild<QAbstractButton *>(saveButton)), screen_test::networkWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled() && lastBody(path + QStringLiteral("/update")).is_null(),
@@ -725,7 +730,7 @@ private Q_SLOTS:
             QTest::qWait(200);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!screen.window.findChild<WindowsSidePanelDialog *>(), screen_test::networkWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(listLoads(path), beforeSave + 1, screen_test::networkWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loadsSince(beforeSave, path, QStringLiteral("1")), 1, screen_test::networkWaitMs);
     }
 
     void ticketListAndDetails() {
@@ -803,7 +808,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(compactTicketFormSettled(form), screen_test::networkWaitMs);
         auto select = [form](Field field) { return dynamic_cast<CrmSelectInput *>(form->input(field)); };
-        const int updates = listLoads(QStringLiteral("/api/tickets/update/102"));
+        const quint64 updates = requestMark();
         if (outcome == QLatin1String("blank") || outcome == QLatin1String("contact")) {
             if (outcome == QLatin1String("blank")) {
                 auto *name = dynamic_cast<CrmTextInput *>(form->input(Field::name));
@@ -818,10 +823,10 @@ private Q_SLOTS:
             if (outcome == QLatin1String("contact"))
                 QCOMPARE(select(Field::contact)->currentText(), QStringLiteral("Select Contact"));
             await(screen.permissions->fetchUserPermissions()); // a marker request after any update
-            QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), updates);
+            QCOMPARE(loadsSince(updates, QStringLiteral("/api/tickets/update/102")), 0);
             return;
         }
-        const int loads = listLoads(QStringLiteral("/api/tickets"));
+        const quint64 loads = requestMark();
         int64_t pickedContact = 0;
         if (outcome == QLatin1String("saved")) {
             QCOMPARE(select(Field::owner)->itemTexts(), (QStringList{"Select Owner", "Users", "    Amira Haddad",
@@ -883,8 +888,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully")),
                                  screen_test::networkWaitMs);
         QTRY_VERIFY(screen.top<MobileTicketsPage>());
-        QTRY_COMPARE_WITH_TIMEOUT(listLoads(QStringLiteral("/api/tickets")), loads + 1, screen_test::networkWaitMs);
-        QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), updates + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(loadsSince(loads, QStringLiteral("/api/tickets"), QStringLiteral("1")), 1,
+                                  screen_test::networkWaitMs);
+        QCOMPARE(loadsSince(updates, QStringLiteral("/api/tickets/update/102")), 1);
         const Json body = lastBody(QStringLiteral("/api/tickets/update/102"));
         if (outcome == QLatin1String("noOwner")) {
             QCOMPARE(QString::fromStdString(body.dump()),
@@ -950,11 +956,11 @@ private Q_SLOTS:
             text(Field::description)->textEdit()->setFocus();
             QTest::keyClick(text(Field::description)->textEdit(), Qt::Key_Delete);
         }
-        const int updates = listLoads(QStringLiteral("/api/tickets/update/102"));
+        const quint64 updates = requestMark();
         press(form->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully")),
                                  screen_test::networkWaitMs);
-        QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), updates + 1);
+        QCOMPARE(loadsSince(updates, QStringLiteral("/api/tickets/update/102")), 1);
         QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
                  QString::fromLatin1(sent));
     }
@@ -1097,11 +1103,11 @@ private Q_SLOTS:
         QVERIFY(notes);
         notes->textEdit()->setFocus();
         QTest::keyClicks(notes->textEdit(), QStringLiteral("Called back"));
-        const int updates = listLoads(QStringLiteral("/api/tickets/update/102"));
+        const quint64 updates = requestMark();
         press(form->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully")),
                                  screen_test::networkWaitMs);
-        QCOMPARE(listLoads(QStringLiteral("/api/tickets/update/102")), updates + 1);
+        QCOMPARE(loadsSince(updates, QStringLiteral("/api/tickets/update/102")), 1);
         QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
                  QStringLiteral(R"({"notes":"Called back"})"));
     }

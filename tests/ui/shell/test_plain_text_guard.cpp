@@ -246,7 +246,8 @@ private Q_SLOTS:
         SessionHooks::instance().registerSip = [](QString, QString) -> QCoro::Task<void> { co_return; };
         await(SharedPref::preferences().setString(QStringLiteral("serverMode"), QStringLiteral("local")));
         appModeNotifier().setValue(AppMode::phoneAndDashboard);
-        root_ = settings_test::showRootView(window_, windowManager_, {1440, 1000}, QStringLiteral("/login"));
+        // Wide enough for the phone panel to keep its history column, whose rows are server text too.
+        root_ = settings_test::showRootView(window_, windowManager_, {1920, 1080}, QStringLiteral("/login"));
         signIn(QStringLiteral("walker@acme.test"), QStringLiteral("Walker#1009"));
 
         screen_walk::Walk walk(root_);
