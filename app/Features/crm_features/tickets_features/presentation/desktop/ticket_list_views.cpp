@@ -2,11 +2,11 @@
 
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_icons.h"
+#include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
-#include "core/widgets/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,26 +32,12 @@ QLabel *ticketCell(const QString &text, const QColor &colour, QWidget *parent, b
 }
 
 // Cuts a one-line label's text with an ellipsis at its width.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &text, const QColor &colour, QWidget *parent) : QLabel(parent), full_(text) {
-        setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(colour.name()));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setTextFormat(Qt::PlainText);
-        setPlainToolTip(this, text);
-        crm_page::alignToStart(this);
-    }
-    QString fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString full_;
-};
+// A cell that elides its text, with the full text as its tooltip.
+QLabel *elidedCell(const QString &text, const QColor &colour, QWidget *parent) {
+    auto *label = new crm_list::ElidedLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(colour.name()));
+    return label;
+}
 
 QWidget *ticketActions(const Ticket &ticket, const TicketRowActions &actions, QWidget *parent) {
     auto *box = new QWidget(parent);
@@ -135,8 +121,7 @@ TicketTableView::TicketTableView(const QList<Ticket> &rows, const TicketRowActio
     for (const char *title : {"ID", "Subject", "Description", "Priority", "Status", "Created"}) {
         const QString text = QString::fromLatin1(title);
         const bool elastic = titles.size() == 1 || titles.size() == 2; // these give way, as their cells do
-        QLabel *cell =
-            elastic ? new ElidedLabel(text, look.mutedText, header) : ticketCell(text, look.mutedText, header);
+        QLabel *cell = elastic ? elidedCell(text, look.mutedText, header) : ticketCell(text, look.mutedText, header);
         cell->setStyleSheet(
             QStringLiteral("QLabel { color: %1; font-size: 13px; font-weight: 600; }").arg(look.mutedText.name()));
         titles << cell;
@@ -171,15 +156,15 @@ TicketTableView::TicketTableView(const QList<Ticket> &rows, const TicketRowActio
             box->addStretch(1);
             return cell;
         };
-        ticketColumns(row,
-                      QList<QWidget *>{
-                          ticketCell(ticketIdText(ticket), ticket_look::amber, line, true),
-                          new ElidedLabel(ticket.name().value_or(QStringLiteral("No subject")), look.text, line),
-                          new ElidedLabel(ticket.description().value_or(QStringLiteral("N/A")), look.mutedText, line),
-                          badges(ticket_look::priorityBadge(ticket.priorityId(), nullptr)),
-                          badges(ticket_look::statusBadge(ticket.statusName(), nullptr)),
-                          ticketCell(ticket_display::shortDate(ticket.createdAt()), look.mutedText, line)},
-                      byColumn);
+        ticketColumns(
+            row,
+            QList<QWidget *>{ticketCell(ticketIdText(ticket), ticket_look::amber, line, true),
+                             elidedCell(ticket.name().value_or(QStringLiteral("No subject")), look.text, line),
+                             elidedCell(ticket.description().value_or(QStringLiteral("N/A")), look.mutedText, line),
+                             badges(ticket_look::priorityBadge(ticket.priorityId(), nullptr)),
+                             badges(ticket_look::statusBadge(ticket.statusName(), nullptr)),
+                             ticketCell(ticket_display::shortDate(ticket.createdAt()), look.mutedText, line)},
+            byColumn);
         QWidget *buttons = ticketActions(ticket, actions, line);
         buttons->setFixedWidth(ticketActionsColumn);
         row->addWidget(buttons);
@@ -198,8 +183,8 @@ QStringList TicketTableView::rowTexts(int row) const {
     QStringList texts;
     if (QWidget *line = rows_.value(row)) {
         for (QLabel *label : line->findChildren<QLabel *>()) {
-            if (auto *elided = dynamic_cast<ElidedLabel *>(label))
-                texts << elided->fullText();
+            if (auto *elided = dynamic_cast<crm_list::ElidedLabel *>(label))
+                texts << elided->property("fullText").toString();
             else if (!label->text().isEmpty())
                 texts << label->text();
         }
@@ -298,7 +283,7 @@ TicketBoardView::TicketBoardView(const QList<Ticket> &rows, const TicketRowActio
                 auto *icon = new QLabel(card);
                 icon->setPixmap(crmIcon(glyph, 14, look.mutedText, devicePixelRatioF()));
                 line->addWidget(icon);
-                line->addWidget(new ElidedLabel(text, look.mutedText, card), 1);
+                line->addWidget(elidedCell(text, look.mutedText, card), 1);
                 body->addLayout(line);
             };
             iconLine(CrmIcon::notes, ticket.description().value_or(QStringLiteral("N/A")));
