@@ -1,3 +1,4 @@
+#include "Features/crm_features/shared/logic/recording_files.h"
 #include "core/app/app_environment.h"
 #include "core/services/shared_pref.h"
 #include "services/windows_audio_service.h"
@@ -184,6 +185,8 @@ private Q_SLOTS:
         QTest::newRow("crash breadcrumb with the last number")
             << "breadcrumb" << crashFolder + QStringLiteral("/last_breadcrumb.txt");
         QTest::newRow("preferences written after start-up") << "preferences" << configFolder + "/preferences.ini";
+        QTest::newRow("recordings folder of a listened call")
+            << "recordings" << QStringLiteral("cache/com.mordavin/kivora/recordings");
     }
 
     // What the program writes later, on the agent's first call or setting, with the same 022 umask.
@@ -196,6 +199,7 @@ private Q_SLOTS:
         const QDir home(temporary.path());
         qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
         const UmaskScope umask(022);
 
         if (writer == QLatin1String("ringtone")) {
@@ -204,6 +208,8 @@ private Q_SLOTS:
         } else if (writer == QLatin1String("breadcrumb")) {
             task_test::await(WindowsNativeCrashService::writeBreadcrumb(QStringLiteral("callStarted"),
                                                                         Json{{"capturedNumber", "+15550100"}}));
+        } else if (writer == QLatin1String("recordings")) {
+            QVERIFY(recording_files::privateFolder());
         } else {
             task_test::await(SharedPref::init());
             task_test::await(SharedPref::preferences().setString(QStringLiteral("tenant"), QStringLiteral("acme")));

@@ -4,6 +4,8 @@
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
 #include "Features/dial_features/dial_panel/presentation/elided_label.h"
 #include "core/widgets/plain_text.h"
@@ -13,6 +15,18 @@
 #include <QWidget>
 #include <QtTest>
 
+namespace {
+
+// The label inside a composite part that shows the text.
+QLabel *labelShowing(const QWidget *part, const QString &text) {
+    for (QLabel *label : part->findChildren<QLabel *>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+} // namespace
+
 class PlainTextPartsTest : public QObject {
     Q_OBJECT
 
@@ -21,10 +35,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("part");
         QTest::addColumn<bool>("hasTip");
         QTest::addColumn<QString>("text");
-        const QList<std::pair<const char *, bool>> parts = {{"dial panel name", false}, {"crm list cell", true},
-                                                            {"call page text", false},  {"call page pill", false},
-                                                            {"ticket status", false},   {"required caption", false},
-                                                            {"plain tooltip", true}};
+        const QList<std::pair<const char *, bool>> parts = {
+            {"dial panel name", false}, {"crm list cell", true},         {"call page text", false},
+            {"call page pill", false},  {"ticket status", false},        {"required caption", false},
+            {"crm date value", false},  {"crm date placeholder", false}, {"empty state", false},
+            {"error detail", false},    {"plain tooltip", true}};
         const QStringList texts = {QStringLiteral("<b>x</b><img src=x>"), QStringLiteral("Tom &amp; Jerry"),
                                    QStringLiteral("R&D > 2"), QStringLiteral("<h1>Sales</h1>\nline two")};
         for (const auto &[part, hasTip] : parts) {
@@ -55,11 +70,27 @@ private Q_SLOTS:
         } else if (part == u"required caption") {
             // Rich text for the red mark, built around the escaped caption.
             label = crmCaption(text, true, &parent);
+        } else if (part == u"crm date value" || part == u"crm date placeholder") {
+            // The value is the stored one as the server sent it; the placeholder names the server's field.
+            const bool value = part == u"crm date value";
+            auto *date =
+                new CrmDateInput(QStringLiteral("Due"), false, value ? QStringLiteral("Select") : text, &parent);
+            date->setText(value ? text : QString());
+            label = labelShowing(date, text);
+        } else if (part == u"empty state") {
+            QWidget *state = crm_section::emptyState(CrmIcon::search, text, text, nullptr);
+            state->setParent(&parent);
+            label = labelShowing(state, text);
+        } else if (part == u"error detail") {
+            label = labelShowing(crm_page::errorView(
+                                     QStringLiteral("Failed to load"), text, [] {}, &parent),
+                                 text);
         } else {
             label = new QLabel(QStringLiteral("i"), &parent);
             label->setTextFormat(Qt::PlainText);
             setPlainToolTip(label, text);
         }
+        QVERIFY(label);
         const QString suffix = part == u"required caption" ? QStringLiteral(" *") : QString();
         if (suffix.isEmpty())
             QVERIFY(!shown_text::rendersAsMarkup(label));

@@ -115,6 +115,7 @@ QWidget *profile(CompactSettingsView &view) {
     QWidget *avatarCard = settings_parts::card(look, &avatarColumn);
     auto *avatar = new QLabel(facts.initials);
     avatar->setObjectName(QStringLiteral("profileInitials"));
+    avatar->setTextFormat(Qt::PlainText);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(72, 72);
     avatar->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 36px; font-size: 26px; "

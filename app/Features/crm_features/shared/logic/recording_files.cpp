@@ -1,4 +1,5 @@
 #include "Features/crm_features/shared/logic/recording_files.h"
+#include "libs/base/private_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +61,8 @@ QString saveName(const QString &suggested, const QString &extension) {
 kivora::Result<QString> privateFolder(const QString &name) {
     const QString path = folderPath(name);
     const QByteArray native = QFile::encodeName(path);
-    QDir().mkpath(QFileInfo(path).path());
+    // The cache folder holding it may be new too: owner-only like every folder the program makes.
+    kivora::private_files::makeFolder(QFileInfo(path).path());
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return kivora::Failure(QStringLiteral("Cannot create %1: %2").arg(path, systemError()));
     struct stat info {};

@@ -220,6 +220,7 @@ CrmDateInput::CrmDateInput(const QString &caption, bool required, const QString 
     row->addWidget(calendar);
     row->addWidget(value_, 1);
     row->addWidget(chevron);
+    value_->setTextFormat(Qt::PlainText); // the stored value, or a placeholder naming the server's field
     for (QLabel *part : {calendar, value_, chevron})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(box_, &QPushButton::clicked, this, &CrmDateInput::opened);

@@ -92,11 +92,14 @@ QWidget *emptyState(CrmIcon icon, const QString &title, const QString &hint, QWi
     auto *picture = new QLabel(view);
     picture->setPixmap(crmIcon(icon, 64, look.mutedText, view->devicePixelRatioF()));
     column->addWidget(picture, 0, Qt::AlignHCenter);
+    // Plain, so no caller can make a server text markup here.
     auto *heading = new QLabel(title, view);
+    heading->setTextFormat(Qt::PlainText);
     heading->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 600; }").arg(look.text.name()));
     column->addWidget(heading, 0, Qt::AlignHCenter);
     auto *line = new QLabel(hint, view);
+    line->setTextFormat(Qt::PlainText);
     line->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
     column->addWidget(line, 0, Qt::AlignHCenter);
     if (button) {
