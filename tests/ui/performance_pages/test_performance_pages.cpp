@@ -734,7 +734,7 @@ private Q_SLOTS:
         server_.fault(path, 200, first);
         PerformanceReportView *view = open(kind);
         QCOMPARE(view->body(), PerformanceReportView::Body::figures);
-        QWidget *const report = view->bodyView();
+        const QPointer<QWidget> report = view->bodyView();
         const QStringList before = perfShown(report);
 
         server_.fault(path, 200, next);
@@ -742,7 +742,7 @@ private Q_SLOTS:
         QTest::mouseClick(perfFind<QPushButton>(view, "performanceRefresh"), Qt::LeftButton);
         QTRY_VERIFY(perfSettled(*page_->cubit()) &&
                     targets(outbound ? "outPerformance" : "performance").size() > asked);
-        QCOMPARE(view->bodyView(), report);
+        QVERIFY2(report && view->bodyView() == report, "the report on screen was built anew");
         QVERIFY(!view->progressShown());
 
         const DisplayPerformanceState &state = page_->cubit()->state();
