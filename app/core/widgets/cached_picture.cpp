@@ -6,10 +6,11 @@
 
 namespace {
 
-QPixmap paintPicture(QSize size, qreal devicePixelRatio, const CachedPicture::PaintFunction &paint) {
+QPixmap paintPicture(QSize size, qreal devicePixelRatio, const CachedPicture::PaintFunction &paint,
+                     bool opaque = false) {
     QPixmap picture(qCeil(size.width() * devicePixelRatio), qCeil(size.height() * devicePixelRatio));
     picture.setDevicePixelRatio(devicePixelRatio);
-    picture.fill(Qt::transparent);
+    picture.fill(opaque ? Qt::black : Qt::transparent);
     QPainter painter(&picture);
     paint(painter, size);
     return picture;
@@ -19,7 +20,7 @@ QPixmap paintPicture(QSize size, qreal devicePixelRatio, const CachedPicture::Pa
 
 const QPixmap &CachedPicture::at(QSize size, qreal devicePixelRatio) {
     if (picture_.isNull() || size != size_ || devicePixelRatio != devicePixelRatio_) {
-        picture_ = paintPicture(size, devicePixelRatio, paint_);
+        picture_ = paintPicture(size, devicePixelRatio, paint_, opaque_);
         size_ = size;
         devicePixelRatio_ = devicePixelRatio;
     }

@@ -1,11 +1,14 @@
 // Each performance page with the largest report (200 agents, 50 queues, 90 days), offscreen: from the answer's
 // bytes, as the reporting server sends them, through the production reading (parsed and read into records on a
 // worker, as the report's repository does), the holder's emission on the UI thread and the page laid out and
-// painted into a window-sized image. Wall time, median of the runs; the UI thread's part (emission, layout,
-// paint) is its block, and the longest of them is printed. Parse and read are also timed apart, and so is the
-// request logger's look at the answer, the UI thread's other block when a report arrives. The last line
-// reads
+// painted into a window-sized image. Two cases: a report arriving over the page's loading view (the page opens,
+// or comes back from a failure), and a new report over the one on screen (a filter change or Refresh: the
+// holder keeps the report, with its thin bar, while the next one loads; the answers alternate between the whole
+// range and one day less). Wall time, median of the runs; the UI thread's part (emission, layout, paint) is its
+// block, and the longest of them is printed. Parse and read are also timed apart, and so is the request
+// logger's look at the answer, the UI thread's other block when a report arrives. The last line reads
 //   report_render_ms inbound=… outbound=…
+// with the slower of the two cases of each page.
 #include "Features/reporting_features/performance_features/data/performance_reading.h"
 #include "Features/reporting_features/performance_features/logic/display_performance_cubit.h"
 #include "Features/reporting_features/performance_features/presentation/windows_performance_view.h"
@@ -27,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -49,6 +53,12 @@ public:
         next.outPerformanceData = std::move(answer);
         emit(std::move(next));
     }
+    // A filter change has started: the report on screen stays.
+    void startLoading() {
+        State next = state();
+        next.isLoading = true;
+        emit(std::move(next));
+    }
 };
 
 bool benchSettled(const DisplayPerformanceCubit &cubit) {
@@ -60,9 +70,12 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-QByteArray answerBytes(CrmTestServer &server, const char *path) {
-    const auto reply = server.server.performance().route(
-        QStringLiteral("acme"), QUrl(QStringLiteral("http://acme.localhost/api/reporting/%1?page=1").arg(path)));
+// The report over the whole range (from 2026-09-02), or over all days but the first.
+QByteArray answerBytes(CrmTestServer &server, const char *path, bool dayLess = false) {
+    QString url = QStringLiteral("http://acme.localhost/api/reporting/%1?page=1").arg(path);
+    if (dayLess)
+        url += QStringLiteral("&daterange=2026-9-3%2000:00:00%20-%202026-11-30%2023:59:59");
+    const auto reply = server.server.performance().route(QStringLiteral("acme"), QUrl(url));
     return reply ? reply->body : QByteArray();
 }
 
@@ -108,9 +121,40 @@ struct PageTimes {
     double longestBlock = 0; // the UI thread's longest run of emission, layout and paint
 };
 
-// One page: builds it, waits for its start-up and fade-in, then times the runs.
+struct PageRuns {
+    std::vector<double> runs, workers, emits, layouts, paints;
+    double longestBlock = 0;
+    PageTimes times() const {
+        return {median(runs), median(workers), median(emits), median(layouts), median(paints), longestBlock};
+    }
+};
+
+// One answer from its bytes to the page laid out and painted.
+void timeAnswer(QWidget &window, BenchPerformanceCubit &cubit, const QByteArray &bytes, BenchShow show, QImage &frame,
+                PageRuns &into) {
+    QElapsedTimer clock;
+    clock.start();
+    double worker = 0;
+    show(cubit, &bytes, &worker);
+    const double shown = double(clock.nsecsElapsed()) / 1e6;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window.layout()->activate();
+    const double laidOut = double(clock.nsecsElapsed()) / 1e6;
+    QPainter painter(&frame);
+    window.render(&painter);
+    painter.end();
+    const double painted = double(clock.nsecsElapsed()) / 1e6;
+    into.runs.push_back(painted);
+    into.workers.push_back(worker);
+    into.emits.push_back(shown - worker);
+    into.layouts.push_back(laidOut - shown);
+    into.paints.push_back(painted - laidOut);
+    into.longestBlock = std::max(into.longestBlock, painted - worker);
+}
+
+// One page: builds it, waits for its start-up and fade-in, then times the runs of both cases.
 template <typename View>
-PageTimes timePage(QWidget &window, const QByteArray &bytes, BenchShow show) {
+std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByteArray, 2> &answers, BenchShow show) {
     auto *cubit = new BenchPerformanceCubit(PerformanceService{}, &window);
     auto *view = new View(cubit, &window);
     window.layout()->addWidget(view);
@@ -120,40 +164,28 @@ PageTimes timePage(QWidget &window, const QByteArray &bytes, BenchShow show) {
     while ((!benchSettled(*cubit) || wait.elapsed() < 700) && wait.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> runs, workers, emits, layouts, paints;
-    double longestBlock = 0;
+    PageRuns overLoading, overReport;
     for (int run = 0; run < 15; ++run) {
         double unused = 0;
         show(*cubit, nullptr, &unused);
         QCoreApplication::processEvents();
-        QElapsedTimer clock;
-        clock.start();
-        double worker = 0;
-        show(*cubit, &bytes, &worker);
-        const double shown = double(clock.nsecsElapsed()) / 1e6;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        window.layout()->activate();
-        const double laidOut = double(clock.nsecsElapsed()) / 1e6;
-        QPainter painter(&frame);
-        window.render(&painter);
-        painter.end();
-        const double painted = double(clock.nsecsElapsed()) / 1e6;
-        runs.push_back(painted);
-        workers.push_back(worker);
-        emits.push_back(shown - worker);
-        layouts.push_back(laidOut - shown);
-        paints.push_back(painted - laidOut);
-        longestBlock = std::max(longestBlock, painted - worker);
+        timeAnswer(window, *cubit, answers[size_t(run % 2)], show, frame, overLoading);
+        QCoreApplication::processEvents();
+    }
+    for (int run = 0; run < 15; ++run) {
+        cubit->startLoading();
+        QCoreApplication::processEvents();
+        timeAnswer(window, *cubit, answers[size_t((run + 1) % 2)], show, frame, overReport);
         QCoreApplication::processEvents();
     }
     delete view;
     delete cubit;
-    return {median(runs), median(workers), median(emits), median(layouts), median(paints), longestBlock};
+    return {overLoading.times(), overReport.times()};
 }
 
-void printPage(const char *name, const PageTimes &times) {
-    std::printf("%s_steps_ms worker_read=%.1f emit=%.1f layout=%.1f paint=%.1f longest_ui_block=%.1f\n", name,
-                times.worker, times.emitted, times.layout, times.paint, times.longestBlock);
+void printPage(const char *name, const char *which, const PageTimes &times) {
+    std::printf("%s_%s_ms total=%.1f worker_read=%.1f emit=%.1f layout=%.1f paint=%.1f longest_ui_block=%.1f\n", name,
+                which, times.total, times.worker, times.emitted, times.layout, times.paint, times.longestBlock);
 }
 
 } // namespace
@@ -176,6 +208,8 @@ int main(int argc, char **argv) {
 
     const QByteArray inboundBytes = answerBytes(server, "performance");
     const QByteArray outboundBytes = answerBytes(server, "outPerformance");
+    const std::array<QByteArray, 2> inboundAnswers{inboundBytes, answerBytes(server, "performance", true)};
+    const std::array<QByteArray, 2> outboundAnswers{outboundBytes, answerBytes(server, "outPerformance", true)};
     std::printf("answer_bytes inbound=%lld outbound=%lld\n", qlonglong(inboundBytes.size()),
                 qlonglong(outboundBytes.size()));
     auto readTimes = [](const char *name, const QByteArray &bytes, auto fromJson) {
@@ -203,12 +237,22 @@ int main(int argc, char **argv) {
         logs.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::printf("outbound_log_ms body_for_log=%.1f (on the UI thread as the answer arrives)\n", median(logs));
-    const PageTimes inbound = timePage<WindowsPerformanceView>(window, inboundBytes, showInboundBytes);
-    const PageTimes outbound = timePage<WindowsOutPerformanceView>(window, outboundBytes, showOutboundBytes);
-    printPage("inbound", inbound);
-    printPage("outbound", outbound);
+    const auto [inboundFirst, inbound] = timePage<WindowsPerformanceView>(window, inboundAnswers, showInboundBytes);
+    const auto [outboundFirst, outbound] =
+        timePage<WindowsOutPerformanceView>(window, outboundAnswers, showOutboundBytes);
+    printPage("inbound", "over_loading", inboundFirst);
+    printPage("inbound", "over_report", inbound);
+    printPage("outbound", "over_loading", outboundFirst);
+    printPage("outbound", "over_report", outbound);
+    std::printf("longest_ui_block_ms inbound=%.1f outbound=%.1f\n",
+                std::max(inboundFirst.longestBlock, inbound.longestBlock),
+                std::max(outboundFirst.longestBlock, outbound.longestBlock));
     std::printf("goal: each <= 50 ms, no page change blocks the UI thread > 16 ms\n");
-    std::printf("report_render_ms inbound=%.1f outbound=%.1f\n", inbound.total, outbound.total);
+    std::printf("report_render_ms inbound=%.1f outbound=%.1f\n", std::max(inboundFirst.total, inbound.total),
+                std::max(outboundFirst.total, outbound.total));
     std::fflush(stdout);
-    return inboundBytes.isEmpty() || outboundBytes.isEmpty() ? 1 : 0;
+    return inboundBytes.isEmpty() || outboundBytes.isEmpty() || inboundAnswers[1].isEmpty() ||
+                   outboundAnswers[1].isEmpty()
+               ? 1
+               : 0;
 }

@@ -21,7 +21,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,6 +31,8 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
 
 using server_test::await;
 namespace look = performance_look;
@@ -68,6 +72,69 @@ CreativeIndicatorTile *perfTile(const QWidget *root, const QString &label) {
         if (tile->content().label == label)
             return tile;
     return nullptr;
+}
+
+// What a report shows, piece by piece, in a stable order: the same lines for two reports that look the same.
+QStringList perfShown(const QWidget *report) {
+    QStringList lines;
+    auto colour = [](const QColor &c) { return c.isValid() ? c.name(QColor::HexArgb) : QStringLiteral("-"); };
+    for (const QLabel *label : report->findChildren<QLabel *>())
+        if (label->objectName() == u"gaugeLine" || label->objectName() == u"reportPlaceholderText")
+            lines << label->objectName() + QLatin1Char(' ') + label->text();
+    for (const ReportSectionCard *card : report->findChildren<ReportSectionCard *>())
+        lines << QStringLiteral("card ") + card->objectName() + QLatin1Char(' ') + card->subtitle();
+    for (const RingChart *ring : report->findChildren<RingChart *>()) {
+        QStringList arcs;
+        for (const RingArc &arc : ring->arcs())
+            arcs << QString::number(arc.span) + colour(arc.colour);
+        lines << QStringLiteral("ring %1 %2 %3 %4 %5 %6")
+                     .arg(ring->objectName(), ring->centre().value, ring->centre().caption, ring->centre().pill,
+                          colour(ring->centre().pillColour))
+                     .arg(ring->progressTarget());
+        if (!ring->objectName().endsWith(QLatin1String("Gauge"))) // a gauge's arc is on its way to the target
+            lines << QStringLiteral("ring arcs %1 ").arg(ring->objectName()) + arcs.join(QLatin1Char(','));
+    }
+    for (const CreativeIndicatorTile *tile : report->findChildren<CreativeIndicatorTile *>())
+        lines << QStringLiteral("tile ") + QStringList{tile->content().label, tile->content().value,
+                                                       tile->content().caption, colour(tile->content().accent)}
+                                               .join(QLatin1Char('|'));
+    for (const KpiCard *card : report->findChildren<KpiCard *>())
+        lines << QStringLiteral("kpi ") + QStringList{card->content().title, card->content().value,
+                                                      card->content().caption, card->content().trend,
+                                                      colour(card->content().from)}
+                                              .join(QLatin1Char('|'));
+    for (const ReportLegend *legend : report->findChildren<ReportLegend *>())
+        for (const LegendEntry &entry : legend->entries())
+            lines << QStringLiteral("legend ") + legend->objectName() + QLatin1Char(' ') + entry.label +
+                         QLatin1Char('|') + entry.figure + QLatin1Char('|') + colour(entry.colour);
+    for (const BarStrip *bars : report->findChildren<BarStrip *>()) {
+        lines << QStringLiteral("bars scale %1").arg(bars->scale());
+        for (const BarStripItem &item : bars->items())
+            lines << QStringLiteral("bar %1 %2 %3 %4").arg(item.label, item.tooltip).arg(item.total).arg(item.part);
+    }
+    for (const ReportTable *table : report->findChildren<ReportTable *>())
+        for (qsizetype row = 0; row < table->rows().size(); ++row)
+            for (const ReportCell &cell : table->rows()[row])
+                lines << QStringLiteral("cell %1 %2 %3 %4 %5 %6 %7")
+                             .arg(table->objectName())
+                             .arg(row)
+                             .arg(cell.text, cell.detail, cell.mark, colour(cell.colour))
+                             .arg(cell.fraction);
+    for (const InboundCallFlow *flow : report->findChildren<InboundCallFlow *>()) {
+        for (const InboundCallFlow::Tile &tile : flow->tiles())
+            lines << QStringLiteral("flow ") + tile.label + QLatin1Char('|') + tile.value;
+        for (const InboundCallFlow::Bar &bar : flow->bars())
+            lines << QStringLiteral("flow bar %1 %2 %3").arg(bar.label).arg(bar.count).arg(bar.total);
+    }
+    for (const InboundTopAgents *top : report->findChildren<InboundTopAgents *>())
+        for (const InboundTopAgents::Item &item : top->items())
+            lines << QStringLiteral("top %1 %2 %3 %4 %5")
+                         .arg(item.rank)
+                         .arg(item.name, item.talk)
+                         .arg(item.calls)
+                         .arg(colour(item.medal));
+    lines.sort();
+    return lines;
 }
 
 } // namespace
@@ -610,6 +677,130 @@ private Q_SLOTS:
             QTRY_COMPARE(view->filterBar()->agentChip()->label(), QString::fromLatin1(label));
             QVERIFY(view->filterBar()->agentChip()->isActive());
         }
+    }
+
+    // A report over the one on screen (Refresh, a filter change) changes the same pieces in place, builds only
+    // a section whose content comes or goes, and shows what a page opened on that report shows.
+    void aNewReportChangesTheFiguresOnScreenInPlace_data() {
+        QTest::addColumn<PerfPageKind>("kind");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("next");
+        const QByteArray summary = R"({"total_calls":22,"answered_calls":"12","no_answer_calls":"6",)"
+                                   R"("busy_calls":"2","failed_calls":"2","avg_talk_time":"00:01:10"})";
+        const QByteArray agents = R"([{"agent_name":"Dana","agent_ext":"101","total_calls":12,"answered_calls":"5"},
+                                      {"agent_name":"Zed","total_calls":10,"answered_calls":"7","busy_calls":"2"}])";
+        const QByteArray days = R"([{"call_date":"2025-03-01","total_calls":12,"answered_calls":"5"},
+                                    {"call_date":"2025-03-02","total_calls":10,"answered_calls":"7"}])";
+        const QByteArray otherSummary = R"({"total_calls":40,"answered_calls":"35","no_answer_calls":"5",)"
+                                        R"("busy_calls":"0","failed_calls":"0"})";
+        const QByteArray otherAgents = R"([{"agent_name":"Zed","total_calls":25,"answered_calls":"24"},
+                                           {"agent_name":"Dana","agent_ext":"101","total_calls":12,"answered_calls":"8"},
+                                           {"agent_name":"Lina","agent_ext":"103","total_calls":3,"answered_calls":"3"}])";
+        const QByteArray otherDays = R"([{"call_date":"2025-03-02","total_calls":40,"answered_calls":"35"}])";
+        const QByteArray noCalls = R"({"total_calls":0})";
+        QTest::newRow("outbound, other figures") << PerfPageKind::outbound << outboundAnswer(summary, agents, days)
+                                                 << outboundAnswer(otherSummary, otherAgents, otherDays);
+        QTest::newRow("outbound, outcomes, agents and days go")
+            << PerfPageKind::outbound << outboundAnswer(summary, agents, days) << outboundAnswer(noCalls);
+        QTest::newRow("outbound, outcomes, agents and days come")
+            << PerfPageKind::outbound << outboundAnswer(noCalls) << outboundAnswer(summary, agents, days);
+
+        const QByteArray details =
+            R"(,"service_level":{"0_to_5":5,"6_to_10":3,"11_to_15":2},"average_ring_time":"00:00:07",)"
+            R"("agents":{"a1":{"agent_calls":10,"agent_talk_time":600},"a2":{"agent_calls":4,"agent_talk_time":60}},)"
+            R"("resultsForQueues":[{"queueName":"Sales","overall_total_callsForQueue":10,)"
+            R"("overall_answered_callsForQueue":8}])";
+        const QByteArray otherDetails =
+            R"(,"service_level":{"0_to_5":1,"6_to_10":0,"11_to_15":9},"average_ring_time":"00:00:12",)"
+            R"("agents":{"a2":{"agent_calls":14,"agent_talk_time":900},"a1":{"agent_calls":2,"agent_talk_time":30},)"
+            R"("a3":{"agent_calls":1,"agent_talk_time":5}},)"
+            R"("resultsForQueues":[{"queueName":"Sales","overall_total_callsForQueue":10,)"
+            R"("overall_answered_callsForQueue":3},{"queueName":"Support","overall_total_callsForQueue":6,)"
+            R"("overall_answered_callsForQueue":6}])";
+        QTest::newRow("inbound, other figures")
+            << PerfPageKind::inbound << inboundAnswer(100, 80, 10, details) << inboundAnswer(60, 30, 25, otherDetails);
+        QTest::newRow("inbound, levels, agents and queues go")
+            << PerfPageKind::inbound << inboundAnswer(100, 80, 10, details) << inboundAnswer(100, 80, 10);
+        QTest::newRow("inbound, levels, agents and queues come")
+            << PerfPageKind::inbound << inboundAnswer(5, 0, 5) << inboundAnswer(60, 30, 25, otherDetails);
+    }
+    void aNewReportChangesTheFiguresOnScreenInPlace() {
+        QFETCH(PerfPageKind, kind);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, next);
+        const bool outbound = kind == PerfPageKind::outbound;
+        const QString path =
+            outbound ? QStringLiteral("/api/reporting/outPerformance") : QStringLiteral("/api/reporting/performance");
+        server_.fault(path, 200, first);
+        PerformanceReportView *view = open(kind);
+        QCOMPARE(view->body(), PerformanceReportView::Body::figures);
+        const QPointer<QWidget> report = view->bodyView();
+        const QStringList before = perfShown(report);
+
+        server_.fault(path, 200, next);
+        const qsizetype asked = targets(outbound ? "outPerformance" : "performance").size();
+        QTest::mouseClick(perfFind<QPushButton>(view, "performanceRefresh"), Qt::LeftButton);
+        QTRY_VERIFY(perfSettled(*page_->cubit()) &&
+                    targets(outbound ? "outPerformance" : "performance").size() > asked);
+        QVERIFY2(report && view->bodyView() == report, "the report on screen was built anew");
+        QVERIFY(!view->progressShown());
+
+        const DisplayPerformanceState &state = page_->cubit()->state();
+        std::unique_ptr<QWidget> opened;
+        if (outbound)
+            opened = std::make_unique<OutboundPerformanceReport>(*state.outPerformanceData->data);
+        else
+            opened = std::make_unique<InboundPerformanceReport>(*state.performanceData->data);
+        const QStringList after = perfShown(report);
+        QCOMPARE(after, perfShown(opened.get()));
+        QVERIFY(after != before);
+    }
+
+    // A piece whose figures the new report leaves as they were is not painted again; a table paints again only
+    // the band of rows that changed.
+    void aNewReportRepaintsOnlyWhatChanged() {
+        QByteArray agents;
+        QByteArray otherAgents;
+        for (int i = 1; i <= 40; ++i) {
+            const QString row = QStringLiteral(R"(%1{"agent_name":"Agent %2","total_calls":%3,"answered_calls":"%4"})")
+                                    .arg(i == 1 ? "" : ",")
+                                    .arg(i)
+                                    .arg(100 - i);
+            agents += row.arg(10).toUtf8();
+            otherAgents += row.arg(i == 40 ? 20 : 10).toUtf8(); // the last agent, in the third band of 16 rows
+        }
+        const QByteArray summary = R"({"total_calls":200,"answered_calls":"150","no_answer_calls":"30",)"
+                                   R"("busy_calls":"10","failed_calls":"10"})";
+        const QByteArray days = R"([{"call_date":"2025-03-01","total_calls":200,"answered_calls":"150"}])";
+        server_.fault(QStringLiteral("/api/reporting/outPerformance"), 200,
+                      outboundAnswer(summary, "[" + agents + "]", days));
+        PerformanceReportView *view = open(PerfPageKind::outbound);
+        auto *table = perfFind<ReportTable>(view, "agentLeaderboard");
+        QVERIFY(table);
+        auto *scroller = perfFind<QScrollArea>(view, "reportScroller");
+        scroller->ensureWidgetVisible(table, 0, 0);
+        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+        window_->grab();
+        QList<QPointer<PaintedReportPiece>> pieces;
+        QList<int> counts;
+        for (PaintedReportPiece *piece : view->bodyView()->findChildren<PaintedReportPiece *>()) {
+            if (qobject_cast<BarStrip *>(piece) || piece->objectName() == u"connectRateGauge")
+                continue; // they move for a while after a report arrives
+            pieces << piece;
+            counts << piece->paintCount();
+        }
+        const int tablePaints = table->paintCount();
+
+        server_.fault(QStringLiteral("/api/reporting/outPerformance"), 200,
+                      outboundAnswer(summary, "[" + otherAgents + "]", days));
+        QTest::mouseClick(perfFind<QPushButton>(view, "performanceRefresh"), Qt::LeftButton);
+        QTRY_VERIFY(perfSettled(*page_->cubit()) && table->rows().last()[3].text == u"20");
+        window_->grab();
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            QVERIFY(pieces[i]);
+            QCOMPARE(pieces[i]->paintCount(), counts[i]);
+        }
+        QCOMPARE(table->paintCount(), tablePaints + 1);
     }
 
     void layoutsFollowTheWidth_data() {

@@ -29,6 +29,7 @@
 
 #include "support/screen_test.h"
 #include <QDir>
+#include <QHash>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -93,6 +94,28 @@ struct Overview {
     WindowsHome *page() const { return screen->page(); }
     HomeCubit *cubit() const { return screen->cubit(); }
     void refresh() const { await(cubit()->getDashboardData()); }
+};
+
+// Counts the paint events each watched widget gets.
+class OverviewPaintCounter : public QObject {
+public:
+    explicit OverviewPaintCounter(const QList<QWidget *> &watched) {
+        for (QWidget *widget : watched) {
+            counts_[widget] = 0;
+            widget->installEventFilter(this);
+        }
+    }
+    int paints(QWidget *widget) const { return counts_.value(widget); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++counts_[static_cast<QWidget *>(watched)];
+        return false;
+    }
+
+private:
+    QHash<QWidget *, int> counts_;
 };
 
 } // namespace
@@ -423,6 +446,38 @@ private Q_SLOTS:
         overview.refresh(); // the call has ended
         QTRY_COMPARE(events.count(), 1);
         QCOMPARE(events.at(0).at(0).value<SpyCallEvent>().type, SpyEventType::stopRequested);
+    }
+
+    // A refresh whose figures are as they were repaints none of the statistic cards, live calls or agent rows;
+    // a changed agent repaints the agent rows.
+    void aRefreshWithTheSameFiguresRepaintsNothing() {
+        // A ringing call: no Spy button, whose glow repaints its row on its own.
+        Json answer = Json::parse(
+            answerWithChannels(
+                Json::array({Json{{"CallerIDNum", "555123"}, {"extension", "1002"}, {"status", "Ringing"}}}))
+                .toStdString());
+        server_.setDashboardScenario(QStringLiteral("acme"), "custom", answer);
+        Overview overview;
+        overview.window.resize(1440, 3200); // every section in view
+        QTRY_VERIFY(overview.page()->agentTable()->table()->rowCount() > 0);
+        QList<QWidget *> figures{overview.page()->activeCalls()->list(), overview.page()->agentTable()->table()};
+        for (WindowsStatCard *card : overview.page()->findChildren<WindowsStatCard *>())
+            figures << card;
+        QCOMPARE(figures.size(), 2 + 12);
+        // The entrance over, and what the new size left to paint painted now.
+        QTRY_VERIFY(!overview.page()->scrollArea()->graphicsEffect());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        overview.window.repaint();
+        for (QWidget *widget : figures)
+            QVERIFY(!widget->visibleRegion().isEmpty());
+        OverviewPaintCounter counter(figures);
+        overview.refresh();
+        answer["data"]["offered_completed_missed"]["agents"].begin().value()["status"]["status"] = "busy";
+        server_.setDashboardScenario(QStringLiteral("acme"), "custom", answer);
+        overview.refresh();
+        QTRY_VERIFY(counter.paints(overview.page()->agentTable()->table()) > 0);
+        for (QWidget *widget : figures.mid(0, 1) + figures.mid(2))
+            QCOMPARE(counter.paints(widget), 0);
     }
 
     void aFailedRefreshKeepsThePageWithANote() {

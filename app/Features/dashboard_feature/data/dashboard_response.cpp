@@ -251,6 +251,32 @@ Json PausedAgent::toJson() const {
         .take();
 }
 
+namespace {
+
+// Kept as received, so the same only in the same JSON type (12 and 12.0 show differently); a list or an object
+// by its text, where numbers inside keep their type too.
+bool sameAsReceived(const AnyValue &a, const AnyValue &b) {
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    if (a->type() != b->type())
+        return false;
+    if (a->is_structured())
+        return a->dump() == b->dump();
+    return *a == *b;
+}
+
+} // namespace
+
+bool operator==(const AgentStatus &a, const AgentStatus &b) {
+    return a.status == b.status && sameAsReceived(a.time, b.time);
+}
+
+bool operator==(const Agent &a, const Agent &b) {
+    return a.agentName == b.agentName && a.extension == b.extension && sameAsReceived(a.acdCalls, b.acdCalls) &&
+           sameAsReceived(a.abanCalls, b.abanCalls) && a.status == b.status && sameAsReceived(a.time, b.time) &&
+           a.queueId == b.queueId;
+}
+
 AgentStatus AgentStatus::fromJson(const Json &json) {
     const Fields f(json);
     return {f.text("status"), f.any("time")};

@@ -29,6 +29,7 @@ struct ChannelInfo {
     Text lineNumber;
     Text direction; // "inbound" in any letter case, or anything else
 
+    friend bool operator==(const ChannelInfo &, const ChannelInfo &) = default;
     static ChannelInfo fromJson(const Json &json);
     Json toJson() const;
 };
@@ -91,6 +92,8 @@ struct AgentStatus {
     Text status; // the agent's state word: "avail", "offline", "busy", "paused" …
     AnyValue time;
 
+    // Values kept as received are the same only in the same JSON type: 12 and 12.0 show differently.
+    friend bool operator==(const AgentStatus &, const AgentStatus &);
     static AgentStatus fromJson(const Json &json);
     Json toJson() const;
 };
@@ -104,6 +107,7 @@ struct Agent {
     AnyValue time;
     Text queueId;
 
+    friend bool operator==(const Agent &, const Agent &);
     static Agent fromJson(const Json &json);
     Json toJson() const;
 };

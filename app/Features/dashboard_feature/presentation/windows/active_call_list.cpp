@@ -76,7 +76,13 @@ ActiveCallList::ActiveCallList(QWidget *parent)
 }
 
 void ActiveCallList::setChannels(std::shared_ptr<const ChannelList> channels, bool showNumbers) {
-    channels_ = channels ? std::move(channels) : std::make_shared<const ChannelList>();
+    if (!channels)
+        channels = std::make_shared<const ChannelList>();
+    // A refresh whose calls are the same repaints nothing.
+    const bool same = showNumbers == showNumbers_ && *channels == *channels_;
+    channels_ = std::move(channels);
+    if (same)
+        return;
     showNumbers_ = showNumbers;
     if (hoveredRow_ >= int(channels_->size()))
         hoveredRow_ = -1;

@@ -23,7 +23,13 @@ QString AgentTableView::acdCallsText(const dashboard::AnyValue &value) {
 }
 
 void AgentTableView::setAgents(std::shared_ptr<const dashboard::Agents> agents, bool extensionColumn) {
-    agents_ = agents ? std::move(agents) : std::make_shared<const dashboard::Agents>();
+    if (!agents)
+        agents = std::make_shared<const dashboard::Agents>();
+    // A refresh whose agents are the same repaints nothing.
+    const bool same = extensionColumn == extensionColumn_ && agents->entries == agents_->entries;
+    agents_ = std::move(agents);
+    if (same)
+        return;
     extensionColumn_ = extensionColumn;
     if (hoveredRow_ >= rowCount())
         hoveredRow_ = -1;

@@ -12,7 +12,23 @@
 #include <algorithm>
 #include <cmath>
 
-WindowsGlassCard::WindowsGlassCard(int padding, QWidget *parent) : QWidget(parent), body_(new QVBoxLayout(this)) {
+namespace glass_card_detail {
+
+// The straight middle of a card's frame is the same on every row (the shadow's and the corners' reach end
+// above it): it is copied from a band of this height.
+constexpr int middleBand = 64;
+constexpr qreal frameReach = WindowsGlassCard::cornerRadius + 40; // the corners, and the shadow's 34 px margin
+
+} // namespace glass_card_detail
+
+WindowsGlassCard::WindowsGlassCard(int padding, QWidget *parent)
+    : QWidget(parent), body_(new QVBoxLayout(this)), shortFrame_([this](QPainter &painter, QSize size) {
+          const overview::Look look = overview::Look::of(this);
+          paintFrame(
+              painter,
+              QRectF(QPointF(0, 0), QSizeF(size)).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin),
+              look);
+      }) {
     body_->setContentsMargins(padding + shadowMargin, padding + shadowMargin, padding + shadowMargin,
                               padding + shadowMargin);
     body_->setSpacing(0);
@@ -79,16 +95,41 @@ void WindowsGlassCard::paintFrame(QPainter &painter, const QRectF &rect, const o
 }
 
 void WindowsGlassCard::paintEvent(QPaintEvent *event) {
+    using glass_card_detail::frameReach;
+    using glass_card_detail::middleBand;
     QPainter painter(this);
-    // A card around 200 calls or 1,000 agents is many screens tall, and a rounded rectangle costs by its size,
-    // not by what is exposed. Drawn instead: the frame cut to the exposed rows, its cut ends pushed beyond the
-    // corners' and the shadow's reach, so inside the exposed area every pixel is the same.
+    const QRect exposed = event->rect();
+    const overview::Look look = overview::Look::of(this);
+    const int edge = shadowMargin + int(std::ceil(frameReach)); // the rows that differ at the top and the bottom
+    if (height() >= 2 * edge + middleBand) {
+        // Copies of a short frame painted once per width and look: a refresh repaints the card at the cost of a
+        // copy, not of a shadow stretched and a rounded surface filled over the whole exposed area.
+        if (framedFor_[0] != look.card || framedFor_[1] != look.cardBorder || framedFor_[2] != look.shadow) {
+            framedFor_[0] = look.card;
+            framedFor_[1] = look.cardBorder;
+            framedFor_[2] = look.shadow;
+            shortFrame_.invalidate();
+        }
+        const qreal ratio = devicePixelRatioF();
+        const QPixmap &frame = shortFrame_.at(QSize(width(), 2 * edge + middleBand), ratio);
+        auto copy = [&](int top, int from, int rows) {
+            const QRect target = QRect(0, top, width(), rows).intersected(exposed);
+            if (target.isEmpty())
+                return;
+            painter.drawPixmap(target, frame,
+                               QRectF(target.left() * ratio, (from + target.top() - top) * ratio,
+                                      target.width() * ratio, target.height() * ratio));
+        };
+        copy(0, 0, edge);
+        const int middleEnd = height() - edge;
+        const int firstBand = std::max(edge, edge + (exposed.top() - edge) / middleBand * middleBand);
+        for (int top = firstBand; top < std::min(middleEnd, exposed.bottom() + 1); top += middleBand)
+            copy(top, edge, std::min(middleBand, middleEnd - top));
+        copy(middleEnd, edge + middleBand, edge);
+        return;
+    }
+    // A card too short to have a straight middle, such as the connection card.
     const QRectF frame = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
-    constexpr qreal reach = cornerRadius + 40; // the corners, and the shadow's margin (34 px) with room to spare
-    const QRectF exposed = event->rect();
-    QRectF drawn = frame;
-    drawn.setTop(std::max(frame.top(), exposed.top() - reach));
-    drawn.setBottom(std::min(frame.bottom(), exposed.bottom() + reach));
-    if (drawn.height() > 0)
-        paintFrame(painter, drawn, overview::Look::of(this));
+    if (frame.height() > 0)
+        paintFrame(painter, frame, look);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/widgets/cached_picture.h"
+
+#include <QColor>
 #include <QWidget>
 
 class QPainter;
@@ -32,4 +35,8 @@ protected:
 
 private:
     QVBoxLayout *body_;
+    // The frame of a card of this width, cut short: the top and bottom edges, and between them a band of the
+    // straight middle, which a tall card repeats.
+    CachedPicture shortFrame_;
+    QColor framedFor_[3]; // the card, border and shadow colours shortFrame_ was painted with
 };

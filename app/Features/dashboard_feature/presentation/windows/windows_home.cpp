@@ -14,18 +14,22 @@
 #include "core/platform/sip_state_manager.h"
 #include "core/services/shared_pref.h"
 #include "core/services/spy_call_service.h"
+#include "core/utils/off_thread.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace home_page_detail {
 
@@ -42,7 +46,13 @@ using namespace home_page_detail;
 
 WindowsHome::WindowsHome(HomeCubit *cubit, QWidget *parent)
     : QWidget(parent), cubit_(cubit), loading_(new DashboardLoadingView(this)), scroll_(new QScrollArea(this)),
-      content_(new QWidget), panelAnimation_(new QVariantAnimation(this)), entrance_(new QVariantAnimation(this)) {
+      content_(new QWidget), panelAnimation_(new QVariantAnimation(this)), entrance_(new QVariantAnimation(this)),
+      background_([this](QPainter &painter, QSize size) {
+          QLinearGradient background(QPointF(0, 0), QPointF(size.width() - 1, size.height() - 1));
+          background.setColorAt(0, backgroundTop_);
+          background.setColorAt(1, backgroundBottom_);
+          painter.fillRect(QRect(QPoint(), size), background);
+      }) {
     setObjectName(QStringLiteral("WindowsHome"));
     age_.start();
     scroll_->setObjectName(QStringLiteral("overviewScroll"));
@@ -378,6 +388,9 @@ void WindowsHome::renderContent(const HomeLoaded &loaded) {
             agents = std::shared_ptr<const dashboard::Agents>(answer, &*data.offeredCompletedMissed->agents);
         agents_->setAgents(agents, pageWidth > 1200);
     }
+    // The answer shown before may hold the last copy of a thousand agents: they are freed on the worker.
+    if (shownAnswer_ != answer)
+        releaseOffThread(std::exchange(shownAnswer_, answer));
 }
 
 void WindowsHome::renderStatusBar(const QStringList &permissions) {
@@ -547,11 +560,19 @@ void WindowsHome::resizeEvent(QResizeEvent *) {
         renderContent(*cubit_->state().loaded);
 }
 
-void WindowsHome::paintEvent(QPaintEvent *) {
+void WindowsHome::paintEvent(QPaintEvent *event) {
     const overview::Look look = overview::Look::of(this);
+    if (look.pageTop != backgroundTop_ || look.pageBottom != backgroundBottom_) {
+        backgroundTop_ = look.pageTop;
+        backgroundBottom_ = look.pageBottom;
+        background_.invalidate();
+        background_.setOpaque(backgroundTop_.alpha() == 255 && backgroundBottom_.alpha() == 255);
+    }
+    // A gradient as large as the page costs more to fill than the rest of a refresh's paint (Qt splits a tall
+    // fill over its thread pool, and waking those threads is slow on a busy machine): it is painted once per
+    // size and look, and the exposed part copied after.
+    const qreal ratio = devicePixelRatioF();
     QPainter painter(this);
-    QLinearGradient background(rect().topLeft(), rect().bottomRight());
-    background.setColorAt(0, look.pageTop);
-    background.setColorAt(1, look.pageBottom);
-    painter.fillRect(rect(), background);
+    painter.drawPixmap(event->rect(), background_.at(size(), ratio),
+                       QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
 }

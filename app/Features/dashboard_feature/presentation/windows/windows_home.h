@@ -2,7 +2,9 @@
 
 #include "Features/dashboard_feature/presentation/windows/embedded_panel.h"
 #include "Features/layout/logic/dashboard_section.h"
+#include "core/widgets/cached_picture.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
@@ -10,8 +12,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class ActiveCallsCard;
+namespace dashboard {
+struct DashboardResponse;
+}
 class AgentTableCard;
 class DashboardLoadingView;
 class HomeCubit;
@@ -108,4 +114,9 @@ private:
     QString statusStyledFor_; // and the connection card's
     QPointer<QObject> permissionSource_;
     QStringList followedPermissions_;
+    // The answer on screen: its records are let go on the worker when the next one replaces them.
+    std::shared_ptr<const dashboard::DashboardResponse> shownAnswer_;
+    QColor backgroundTop_;
+    QColor backgroundBottom_;
+    CachedPicture background_;
 };

@@ -20,7 +20,12 @@ WindowsStatCard::WindowsStatCard(QWidget *parent) : QWidget(parent), hoverAnimat
 }
 
 void WindowsStatCard::setData(StatCardData data) {
+    // The action is taken anew with every refresh; the card looks different only when what it shows changed.
+    const bool same = data.icon == data_.icon && data.title == data_.title && data.value == data_.value &&
+                      data.color == data_.color && bool(data.onTap) == bool(data_.onTap);
     data_ = std::move(data);
+    if (same)
+        return;
     setAccessibleName(data_.title);
     setCursor(data_.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();

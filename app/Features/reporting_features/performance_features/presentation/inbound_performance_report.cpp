@@ -39,6 +39,40 @@ const QList<QColor> &InboundPerformanceReport::serviceLevelColours() {
 
 InboundPerformanceReport::InboundPerformanceReport(const PerformanceData &data, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("inboundReport"));
+    RingChart::Style gaugeStyle;
+    gaugeStyle.inset = 7;
+    gaugeStyle.stroke = 14;
+    gauge_ = new RingChart(gaugeStyle);
+    gauge_->setObjectName(QStringLiteral("answerRateGauge"));
+    hero_ = performance_parts::heroCard(gauge_, 6, nullptr);
+    kpis_ = performance_parts::kpiRow(4, nullptr);
+
+    serviceLevelCard_ = new ReportSectionCard(report_icon::clock, QStringLiteral("Service Level"),
+                                              QStringLiteral("Response time distribution"), look::accent);
+    serviceLevelCard_->setObjectName(QStringLiteral("serviceLevelCard"));
+    callFlowCard_ = new ReportSectionCard(report_icon::activity, QStringLiteral("Call Flow Metrics"),
+                                          QStringLiteral("Time and performance metrics"), look::accent);
+    topAgentsCard_ = new ReportSectionCard(report_icon::award, QStringLiteral("Top Agents"), QString(), look::accent);
+    topAgentsCard_->setObjectName(QStringLiteral("topAgentsCard"));
+    queueCard_ =
+        new ReportSectionCard(report_icon::layers, QStringLiteral("Queue Performance"), QString(), look::accent);
+    queueCard_->setObjectName(QStringLiteral("queueCard"));
+
+    const ResponsiveReportGrid::Arrangement stacked{{{{0, 1}}, {{1, 1}}, {{2, 1}}}, false};
+    const ResponsiveReportGrid::Arrangement twoRows{{{{0, 1}, {1, 1}}, {{2, 1}}}, false};
+    const ResponsiveReportGrid::Arrangement oneRow{{{{0, 3}, {1, 3}, {2, 2}}}, true};
+    auto *analysis = new ResponsiveReportGrid(
+        {serviceLevelCard_, callFlowCard_, topAgentsCard_}, {stacked, twoRows, oneRow},
+        [](int width) { return int(arrangementFor(width)); }, 20);
+    analysis->setObjectName(QStringLiteral("inboundAnalysisGrid"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(performance_parts::reportColumn({hero_.card, kpis_.row, analysis, queueCard_}, this));
+    setData(data);
+}
+
+void InboundPerformanceReport::setData(const PerformanceData &data) {
     const Report &report = *data.report;
     const ReportPalette palette = ReportPalette::current();
     const int64_t total = report.overallTotalCalls.value_or(0);
@@ -52,31 +86,24 @@ InboundPerformanceReport::InboundPerformanceReport(const PerformanceData &data, 
     const QColor gradeColour = grade.colour.isValid() ? grade.colour : palette.textSecondary;
     auto timeText = [](const OptText &text) { return text.value_or(QStringLiteral("00:00:00")); };
 
-    RingChart::Style gaugeStyle;
-    gaugeStyle.inset = 7;
-    gaugeStyle.stroke = 14;
-    auto *gauge = new RingChart(gaugeStyle);
-    gauge->setObjectName(QStringLiteral("answerRateGauge"));
-    gauge->setTrack(reportAlpha(gradeColour, 0.12));
-    gauge->setCentre({look::percentText(rate, 1), QStringLiteral("Answer rate"), grade.text, gradeColour, 30});
-    gauge->setProgress(rate / 100.0, gradeColour, 900);
-
-    const QList<CreativeIndicatorTile::Content> tiles{
-        {report_icon::zap, QStringLiteral("SL (≤10s)"), QString::number(share, 'f', 0) + QLatin1Char('%'),
-         QStringLiteral("Answered within 10 seconds"), QColor(0x10, 0xB9, 0x81)},
-        {report_icon::clock, QStringLiteral("Avg ring"), timeText(report.averageRingTime),
-         QStringLiteral("Time before pickup"), QColor(0x63, 0x66, 0xF1)},
-        {report_icon::activity, QStringLiteral("Avg talk"), timeText(report.averageCallTime),
-         QStringLiteral("Talk duration / call"), QColor(0x8B, 0x5C, 0xF6)},
-        {report_icon::clock, QStringLiteral("Total talk"), timeText(report.overallTalkTime),
-         QStringLiteral("Cumulative talk time"), QColor(0xEC, 0x48, 0x99)},
-        {report_icon::trendDown, QStringLiteral("Drop rate"), look::percentText(dropRate, 1),
-         QString::number(dropped) + QStringLiteral(" dropped calls"), look::dropRateColour(dropRate)},
-        {report_icon::layers, QStringLiteral("Failover"), QString::number(failover), QStringLiteral("Routed to backup"),
-         QColor(0xF5, 0x9E, 0x0B)},
-    };
-    QWidget *hero = performance_parts::heroCard(
-        gauge, QStringLiteral("%1 of %2 calls answered").arg(answered).arg(total), tiles, nullptr);
+    gauge_->setTrack(reportAlpha(gradeColour, 0.12));
+    gauge_->setCentre({look::percentText(rate, 1), QStringLiteral("Answer rate"), grade.text, gradeColour, 30});
+    gauge_->setProgress(rate / 100.0, gradeColour, 900);
+    hero_.show(QStringLiteral("%1 of %2 calls answered").arg(answered).arg(total),
+               {
+                   {report_icon::zap, QStringLiteral("SL (≤10s)"), QString::number(share, 'f', 0) + QLatin1Char('%'),
+                    QStringLiteral("Answered within 10 seconds"), QColor(0x10, 0xB9, 0x81)},
+                   {report_icon::clock, QStringLiteral("Avg ring"), timeText(report.averageRingTime),
+                    QStringLiteral("Time before pickup"), QColor(0x63, 0x66, 0xF1)},
+                   {report_icon::activity, QStringLiteral("Avg talk"), timeText(report.averageCallTime),
+                    QStringLiteral("Talk duration / call"), QColor(0x8B, 0x5C, 0xF6)},
+                   {report_icon::clock, QStringLiteral("Total talk"), timeText(report.overallTalkTime),
+                    QStringLiteral("Cumulative talk time"), QColor(0xEC, 0x48, 0x99)},
+                   {report_icon::trendDown, QStringLiteral("Drop rate"), look::percentText(dropRate, 1),
+                    QString::number(dropped) + QStringLiteral(" dropped calls"), look::dropRateColour(dropRate)},
+                   {report_icon::layers, QStringLiteral("Failover"), QString::number(failover),
+                    QStringLiteral("Routed to backup"), QColor(0xF5, 0x9E, 0x0B)},
+               });
 
     auto share1 = [total](int64_t count) {
         return total < 1 ? QString() : look::percentText(double(count) / double(total) * 100.0, 1);
@@ -103,41 +130,45 @@ InboundPerformanceReport::InboundPerformanceReport(const PerformanceData &data, 
                                          : good     ? QStringLiteral("Good")
                                                     : QStringLiteral("Needs Attention"),
                                          good}};
-    QWidget *kpis = performance_parts::kpiRow(cards, nullptr);
+    kpis_.show(cards);
 
-    const ResponsiveReportGrid::Arrangement stacked{{{{0, 1}}, {{1, 1}}, {{2, 1}}}, false};
-    const ResponsiveReportGrid::Arrangement twoRows{{{{0, 1}, {1, 1}}, {{2, 1}}}, false};
-    const ResponsiveReportGrid::Arrangement oneRow{{{{0, 3}, {1, 3}, {2, 2}}}, true};
-    auto *analysis = new ResponsiveReportGrid(
-        {serviceLevelCard(report), callFlowCard(report), leaderboardCard(data)}, {stacked, twoRows, oneRow},
-        [](int width) { return int(arrangementFor(width)); }, 20);
-    analysis->setObjectName(QStringLiteral("inboundAnalysisGrid"));
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(performance_parts::reportColumn({hero, kpis, analysis, queueCard(report)}, this));
+    showServiceLevel(report);
+    showCallFlow(report);
+    showLeaderboard(data);
+    showQueues(report);
 }
 
-QWidget *InboundPerformanceReport::serviceLevelCard(const Report &report) {
-    auto *card = new ReportSectionCard(report_icon::clock, QStringLiteral("Service Level"),
-                                       QStringLiteral("Response time distribution"), look::accent);
-    card->setObjectName(QStringLiteral("serviceLevelCard"));
+void InboundPerformanceReport::showServiceLevel(const Report &report) {
     const QList<std::pair<QString, int64_t>> buckets = PerformanceService::getServiceLevelData(&report);
     int64_t sum = 0;
     for (const auto &bucket : buckets)
         sum += bucket.second;
-    if (buckets.isEmpty() || sum == 0) {
-        card->content()->addWidget(
-            reportPlaceholder(QStringLiteral("No service level data"), report_icon::clock, card));
-        return card;
+    const bool chart = !buckets.isEmpty() && sum != 0;
+    if (serviceLevelCard_->content()->count() == 0 || chart != (serviceLevelRing_ != nullptr)) {
+        performance_parts::clearSectionContent(serviceLevelCard_);
+        serviceLevelRing_ = nullptr;
+        serviceLevelLegend_ = nullptr;
+        if (!chart) {
+            serviceLevelCard_->content()->addWidget(
+                reportPlaceholder(QStringLiteral("No service level data"), report_icon::clock, serviceLevelCard_));
+            return;
+        }
+        RingChart::Style style;
+        style.inset = 15;
+        style.stroke = 20;
+        serviceLevelRing_ = new RingChart(style, serviceLevelCard_);
+        serviceLevelRing_->setObjectName(QStringLiteral("serviceLevelRing"));
+        serviceLevelRing_->setFixedSize(180, 180);
+        serviceLevelRing_->setTrack(ReportPalette::current().border);
+        serviceLevelLegend_ = new ReportLegend(ReportLegend::Swatch::square, serviceLevelCard_);
+        serviceLevelLegend_->setObjectName(QStringLiteral("serviceLevelLegend"));
+        serviceLevelCard_->content()->addWidget(serviceLevelRing_, 0, Qt::AlignHCenter);
+        serviceLevelCard_->content()->addSpacing(24);
+        serviceLevelCard_->content()->addWidget(serviceLevelLegend_);
+        serviceLevelCard_->content()->addStretch(1);
     }
-    RingChart::Style style;
-    style.inset = 15;
-    style.stroke = 20;
-    auto *ring = new RingChart(style, card);
-    ring->setObjectName(QStringLiteral("serviceLevelRing"));
-    ring->setFixedSize(180, 180);
-    ring->setTrack(ReportPalette::current().border);
+    if (!chart)
+        return;
     QList<RingSegment> segments;
     QList<LegendEntry> legend;
     const QList<QColor> &colours = serviceLevelColours();
@@ -148,53 +179,41 @@ QWidget *InboundPerformanceReport::serviceLevelCard(const Report &report) {
         segments << RingSegment{double(count), colour};
         legend << LegendEntry{colour, label, look::countWithShare(count, sum, 1)};
     }
-    ring->setSegments(segments, double(sum));
-    ring->setCentre({QString::number(sum), QStringLiteral("Total"), QString(), QColor(), 30});
-    auto *rows = new ReportLegend(ReportLegend::Swatch::square, card);
-    rows->setObjectName(QStringLiteral("serviceLevelLegend"));
-    rows->setEntries(legend);
-    card->content()->addWidget(ring, 0, Qt::AlignHCenter);
-    card->content()->addSpacing(24);
-    card->content()->addWidget(rows);
-    card->content()->addStretch(1);
-    return card;
+    serviceLevelRing_->setSegments(segments, double(sum));
+    serviceLevelRing_->setCentre({QString::number(sum), QStringLiteral("Total"), QString(), QColor(), 30});
+    serviceLevelLegend_->setEntries(legend);
 }
 
-QWidget *InboundPerformanceReport::callFlowCard(const Report &report) {
-    auto *card = new ReportSectionCard(report_icon::activity, QStringLiteral("Call Flow Metrics"),
-                                       QStringLiteral("Time and performance metrics"), look::accent);
+void InboundPerformanceReport::showCallFlow(const Report &report) {
     auto timeText = [](const OptText &text) { return text.value_or(QStringLiteral("0:00")); };
     const int64_t total = report.overallTotalCalls.value_or(0);
-    auto *flow = new InboundCallFlow(
-        {{QStringLiteral("Avg Ring Time"), timeText(report.averageRingTime), QColor(0x9C, 0x27, 0xB0),
-          report_icon::clock},
-         {QStringLiteral("Avg Call Time"), timeText(report.averageCallTime), QColor(0x3F, 0x51, 0xB5),
-          report_icon::phoneIn},
-         {QStringLiteral("Total Talk Time"), timeText(report.overallTalkTime), QColor(0x00, 0x96, 0x88),
-          report_icon::activity},
-         {QStringLiteral("Failover Calls"), QString::number(report.overallFailoverCalls.value_or(0)),
-          QColor(0xFF, 0x57, 0x22), report_icon::layers}},
-        {{QStringLiteral("Answered"), report.overallAnsweredCalls.value_or(0), total, look::green},
-         {QStringLiteral("Dropped"), report.overallDroppedCalls.value_or(0), total, look::red}},
-        card);
-    flow->setObjectName(QStringLiteral("callFlow"));
-    card->content()->addWidget(flow);
-    card->content()->addStretch(1);
-    return card;
+    const QList<InboundCallFlow::Tile> tiles{{QStringLiteral("Avg Ring Time"), timeText(report.averageRingTime),
+                                              QColor(0x9C, 0x27, 0xB0), report_icon::clock},
+                                             {QStringLiteral("Avg Call Time"), timeText(report.averageCallTime),
+                                              QColor(0x3F, 0x51, 0xB5), report_icon::phoneIn},
+                                             {QStringLiteral("Total Talk Time"), timeText(report.overallTalkTime),
+                                              QColor(0x00, 0x96, 0x88), report_icon::activity},
+                                             {QStringLiteral("Failover Calls"),
+                                              QString::number(report.overallFailoverCalls.value_or(0)),
+                                              QColor(0xFF, 0x57, 0x22), report_icon::layers}};
+    const QList<InboundCallFlow::Bar> bars{
+        {QStringLiteral("Answered"), report.overallAnsweredCalls.value_or(0), total, look::green},
+        {QStringLiteral("Dropped"), report.overallDroppedCalls.value_or(0), total, look::red}};
+    if (callFlow_) {
+        callFlow_->setContent(tiles, bars);
+        return;
+    }
+    callFlow_ = new InboundCallFlow(tiles, bars, callFlowCard_);
+    callFlow_->setObjectName(QStringLiteral("callFlow"));
+    callFlowCard_->content()->addWidget(callFlow_);
+    callFlowCard_->content()->addStretch(1);
 }
 
-QWidget *InboundPerformanceReport::leaderboardCard(const PerformanceData &data) {
+void InboundPerformanceReport::showLeaderboard(const PerformanceData &data) {
     const QList<std::pair<QString, Agent>> agents = PerformanceService::getAgentsByPerformance(&*data.report);
-    auto *card = new ReportSectionCard(report_icon::award, QStringLiteral("Top Agents"),
-                                       QString::number(agents.size()) + QStringLiteral(" agents active"), look::accent);
-    card->setObjectName(QStringLiteral("topAgentsCard"));
-    if (agents.isEmpty()) {
-        card->content()->addWidget(
-            reportPlaceholder(QStringLiteral("No agent data available"), report_icon::users, card));
-        return card;
-    }
-    const OrderedMap<QString> *names = data.options && data.options->agents ? &*data.options->agents : nullptr;
+    topAgentsCard_->setSubtitle(QString::number(agents.size()) + QStringLiteral(" agents active"));
     QList<InboundTopAgents::Item> items;
+    const OrderedMap<QString> *names = data.options && data.options->agents ? &*data.options->agents : nullptr;
     for (qsizetype i = 0; i < std::min<qsizetype>(6, agents.size()); ++i) {
         const auto &[key, agent] = agents[i];
         const QString *display = names ? names->find(key) : nullptr;
@@ -204,29 +223,52 @@ QWidget *InboundPerformanceReport::leaderboardCard(const PerformanceData &data) 
                                         look::talkTimeText(agent.agentTalkTime.value_or(0)),
                                         agent.agentCalls.value_or(0), medal};
     }
-    auto *list = new InboundTopAgents(items, card);
-    list->setObjectName(QStringLiteral("topAgents"));
-    card->content()->addWidget(list);
-    card->content()->addStretch(1);
-    return card;
+    if (topAgentsCard_->content()->count() > 0 && items.isEmpty() == (topAgents_ == nullptr)) {
+        if (topAgents_)
+            topAgents_->setItems(items);
+        return;
+    }
+    performance_parts::clearSectionContent(topAgentsCard_);
+    topAgents_ = nullptr;
+    if (items.isEmpty()) {
+        topAgentsCard_->content()->addWidget(
+            reportPlaceholder(QStringLiteral("No agent data available"), report_icon::users, topAgentsCard_));
+        return;
+    }
+    topAgents_ = new InboundTopAgents(items, topAgentsCard_);
+    topAgents_->setObjectName(QStringLiteral("topAgents"));
+    topAgentsCard_->content()->addWidget(topAgents_);
+    topAgentsCard_->content()->addStretch(1);
 }
 
-QWidget *InboundPerformanceReport::queueCard(const Report &report) {
+void InboundPerformanceReport::showQueues(const Report &report) {
     const QList<QueueResult> queues = PerformanceService::getQueueResults(&report);
-    auto *card =
-        new ReportSectionCard(report_icon::layers, QStringLiteral("Queue Performance"),
-                              QString::number(queues.size()) + QStringLiteral(" queues monitored"), look::accent);
-    card->setObjectName(QStringLiteral("queueCard"));
-    if (queues.isEmpty()) {
-        card->content()->addWidget(
-            reportPlaceholder(QStringLiteral("No queue data available"), report_icon::layers, card));
-        return card;
+    queueCard_->setSubtitle(QString::number(queues.size()) + QStringLiteral(" queues monitored"));
+    if (queueCard_->content()->count() == 0 || queues.isEmpty() != (queueTable_ == nullptr)) {
+        performance_parts::clearSectionContent(queueCard_);
+        queueTable_ = nullptr;
+        if (queues.isEmpty()) {
+            queueCard_->content()->addWidget(
+                reportPlaceholder(QStringLiteral("No queue data available"), report_icon::layers, queueCard_));
+            return;
+        }
+        const QList<ReportColumn> columns{{QStringLiteral("Queue Name"), 3, 0, Qt::AlignLeft},
+                                          {QStringLiteral("Total Calls"), 2, 0, Qt::AlignHCenter},
+                                          {QStringLiteral("Answered"), 2, 0, Qt::AlignHCenter},
+                                          {QStringLiteral("Dropped"), 2, 0, Qt::AlignHCenter},
+                                          {QStringLiteral("Answer Rate"), 2, 0, Qt::AlignHCenter}};
+        queueTable_ = new ReportTable(queueCard_);
+        queueTable_->setObjectName(QStringLiteral("queueTable"));
+        ReportTable::Look tableLook;
+        tableLook.rowHeight = 48;
+        tableLook.headerFill = reportAlpha(look::accent, 0.08);
+        tableLook.headerText = look::accent;
+        tableLook.stripes = true;
+        queueTable_->setColumns(columns, tableLook);
+        queueCard_->content()->addWidget(queueTable_);
     }
-    const QList<ReportColumn> columns{{QStringLiteral("Queue Name"), 3, 0, Qt::AlignLeft},
-                                      {QStringLiteral("Total Calls"), 2, 0, Qt::AlignHCenter},
-                                      {QStringLiteral("Answered"), 2, 0, Qt::AlignHCenter},
-                                      {QStringLiteral("Dropped"), 2, 0, Qt::AlignHCenter},
-                                      {QStringLiteral("Answer Rate"), 2, 0, Qt::AlignHCenter}};
+    if (queues.isEmpty())
+        return;
     QList<ReportTable::Row> rows;
     for (const QueueResult &queue : queues) {
         const int64_t total = queue.overallTotalCallsForQueue.value_or(0);
@@ -240,23 +282,22 @@ QWidget *InboundPerformanceReport::queueCard(const Report &report) {
             {ReportCell::Kind::text, QString::number(queue.overallDroppedCallsForQueue.value_or(0)), {}, {}, look::red},
             {ReportCell::Kind::pill, rate + QLatin1Char('%'), {}, {}, colour}};
     }
-    auto *table = new ReportTable(card);
-    table->setObjectName(QStringLiteral("queueTable"));
-    ReportTable::Look tableLook;
-    tableLook.rowHeight = 48;
-    tableLook.headerFill = reportAlpha(look::accent, 0.08);
-    tableLook.headerText = look::accent;
-    tableLook.stripes = true;
-    table->setColumns(columns, tableLook);
-    table->setRows(rows);
-    card->content()->addWidget(table);
-    return card;
+    queueTable_->setRows(rows);
 }
 
 InboundCallFlow::InboundCallFlow(QList<Tile> tiles, QList<Bar> bars, QWidget *parent)
     : PaintedReportPiece(parent), tiles_(std::move(tiles)), bars_(std::move(bars)) {
     setFixedHeight(2 * 78 + 12 + 28 + int(bars_.size()) * 48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void InboundCallFlow::setContent(const QList<Tile> &tiles, const QList<Bar> &bars) {
+    if (tiles == tiles_ && bars == bars_)
+        return;
+    tiles_ = tiles;
+    bars_ = bars;
+    setFixedHeight(2 * 78 + 12 + 28 + int(bars_.size()) * 48);
+    refresh();
 }
 
 void InboundCallFlow::paintPicture(QPainter &painter, QSize size) {
@@ -321,6 +362,14 @@ InboundTopAgents::InboundTopAgents(QList<Item> items, QWidget *parent)
     : PaintedReportPiece(parent), items_(std::move(items)) {
     setFixedHeight(int(items_.size()) * 66);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void InboundTopAgents::setItems(const QList<Item> &items) {
+    if (items == items_)
+        return;
+    items_ = items;
+    setFixedHeight(int(items_.size()) * 66);
+    refresh();
 }
 
 void InboundTopAgents::paintPicture(QPainter &painter, QSize size) {

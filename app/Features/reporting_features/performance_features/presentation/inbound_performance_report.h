@@ -1,9 +1,17 @@
 #pragma once
 
 #include "Features/reporting_features/performance_features/data/performance_models.h"
+#include "Features/reporting_features/performance_features/presentation/performance_report_parts.h"
 #include "Features/reporting_features/shared/presentation/report_paint.h"
 
 #include <QWidget>
+
+class InboundCallFlow;
+class InboundTopAgents;
+class ReportLegend;
+class ReportSectionCard;
+class ReportTable;
+class RingChart;
 
 // The figures of an inbound report: the overview with the answer-rate gauge and live indicators, four key
 // figures, the service-level, call-flow and top-agent cards arranged by the width, and the queue table.
@@ -13,6 +21,11 @@ public:
     // data holds a report.
     InboundPerformanceReport(const performance::PerformanceData &data, QWidget *parent = nullptr);
 
+    // Another answer (holding a report) in the same pieces: figures change in place, and only a section whose
+    // content changes kind (a chart where its placeholder was, or back) is built anew. A piece that shows the
+    // same is not repainted.
+    void setData(const performance::PerformanceData &data);
+
     enum class Arrangement { stacked, twoRows, oneRow };
     static Arrangement arrangementFor(int width);
     // Answered within ten seconds, in per cent of all the buckets.
@@ -21,10 +34,23 @@ public:
     static const QList<QColor> &serviceLevelColours();
 
 private:
-    QWidget *serviceLevelCard(const performance::Report &report);
-    QWidget *callFlowCard(const performance::Report &report);
-    QWidget *leaderboardCard(const performance::PerformanceData &data);
-    QWidget *queueCard(const performance::Report &report);
+    void showServiceLevel(const performance::Report &report);
+    void showCallFlow(const performance::Report &report);
+    void showLeaderboard(const performance::PerformanceData &data);
+    void showQueues(const performance::Report &report);
+
+    RingChart *gauge_;
+    performance_parts::HeroCard hero_;
+    performance_parts::KpiRow kpis_;
+    ReportSectionCard *serviceLevelCard_;
+    ReportSectionCard *callFlowCard_;
+    ReportSectionCard *topAgentsCard_;
+    ReportSectionCard *queueCard_;
+    RingChart *serviceLevelRing_ = nullptr; // with its legend, while there are answered calls in the buckets
+    ReportLegend *serviceLevelLegend_ = nullptr;
+    InboundCallFlow *callFlow_ = nullptr;
+    InboundTopAgents *topAgents_ = nullptr; // while there are agents
+    ReportTable *queueTable_ = nullptr;     // while there are queues
 };
 
 // The call-flow metrics: four tinted tiles in two rows, then the answered and dropped shares of all calls.
@@ -47,6 +73,7 @@ public:
     };
 
     InboundCallFlow(QList<Tile> tiles, QList<Bar> bars, QWidget *parent);
+    void setContent(const QList<Tile> &tiles, const QList<Bar> &bars);
     const QList<Tile> &tiles() const { return tiles_; }
     const QList<Bar> &bars() const { return bars_; }
 
@@ -68,9 +95,11 @@ public:
         QString talk;
         int64_t calls = 0;
         QColor medal; // invalid from rank 4
+        friend bool operator==(const Item &, const Item &) = default;
     };
 
     InboundTopAgents(QList<Item> items, QWidget *parent);
+    void setItems(const QList<Item> &items);
     const QList<Item> &items() const { return items_; }
 
 protected:

@@ -33,6 +33,35 @@ QString outTime(const OptText &text) { return text.value_or(QStringLiteral("00:0
 OutboundPerformanceReport::OutboundPerformanceReport(const OutPerformanceData &data, QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("outboundReport"));
+    RingChart::Style gaugeStyle;
+    gaugeStyle.inset = 14;
+    gaugeStyle.stroke = 14;
+    gaugeStyle.roundCaps = true;
+    gaugeStyle.sweepGradient = true;
+    gauge_ = new RingChart(gaugeStyle);
+    gauge_->setObjectName(QStringLiteral("connectRateGauge"));
+    hero_ = performance_parts::heroCard(gauge_, 7, nullptr);
+    kpis_ = performance_parts::kpiRow(4, nullptr);
+
+    outcomeCard_ = new ReportSectionCard(report_icon::pieChart, QStringLiteral("Outcome Breakdown"),
+                                         QStringLiteral("How dialed calls ended"), look::accent);
+    dailyCard_ = new ReportSectionCard(report_icon::barChart, QStringLiteral("Daily Activity"),
+                                       QStringLiteral("Calls per day (answered vs. attempted)"), look::accent);
+    const ResponsiveReportGrid::Arrangement side{{{{0, 4}, {1, 6}}}, false};
+    const ResponsiveReportGrid::Arrangement stacked{{{{0, 1}}, {{1, 1}}}, false};
+    auto *main = new ResponsiveReportGrid(
+        {outcomeCard_, dailyCard_}, {stacked, side}, [](int width) { return mainSideBySide(width) ? 1 : 0; }, 20);
+    main->setObjectName(QStringLiteral("outboundMainGrid"));
+    leaderboardCard_ = new ReportSectionCard(report_icon::award, QStringLiteral("Agent Leaderboard"),
+                                             QStringLiteral("Ranked by total outbound calls"), look::accent);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(performance_parts::reportColumn({hero_.card, kpis_.row, main, leaderboardCard_}, this));
+    setData(data);
+}
+
+void OutboundPerformanceReport::setData(const OutPerformanceData &data) {
     const ReportPalette palette = ReportPalette::current();
     const OutPerformanceTotal totals = data.totals.value_or(OutPerformanceTotal{});
     const int64_t total = totals.totalCalls.value_or(0);
@@ -45,65 +74,44 @@ OutboundPerformanceReport::OutboundPerformanceReport(const OutPerformanceData &d
     const look::Grade grade = look::outboundGrade(rate);
     const QColor gradeColour = outGradeColour(rate);
 
-    RingChart::Style gaugeStyle;
-    gaugeStyle.inset = 14;
-    gaugeStyle.stroke = 14;
-    gaugeStyle.roundCaps = true;
-    gaugeStyle.sweepGradient = true;
-    auto *gauge = new RingChart(gaugeStyle);
-    gauge->setObjectName(QStringLiteral("connectRateGauge"));
-    gauge->setTrack(palette.border);
-    gauge->setCentre({look::percentText(rate, 1), QStringLiteral("Connect rate"), grade.text, gradeColour, 30});
-    gauge->setProgress(rate / 100.0, gradeColour, 900);
-
-    const QList<CreativeIndicatorTile::Content> tiles{
-        {report_icon::phoneOut, QStringLiteral("Total calls"), QString::number(total),
-         QStringLiteral("Dialed in range"), QColor(0x3B, 0x82, 0xF6)},
-        {report_icon::check, QStringLiteral("Connected"), QString::number(answered), QStringLiteral("Calls answered"),
-         QColor(0x10, 0xB9, 0x81)},
-        {report_icon::clock, QStringLiteral("Avg duration"), outTime(totals.avgDuration),
-         QStringLiteral("Per dialed call"), QColor(0x8B, 0x5C, 0xF6)},
-        {report_icon::activity, QStringLiteral("Avg talk"), outTime(totals.avgTalkTime),
-         QStringLiteral("Per connected call"), QColor(0xEC, 0x48, 0x99)},
-        {report_icon::clock, QStringLiteral("Total talk"), outTime(totals.totalTalkTime),
-         QStringLiteral("Cumulative talk time"), QColor(0x63, 0x66, 0xF1)},
-        {report_icon::users, QStringLiteral("Agents"), QString::number(totals.agentCount.value_or(0)),
-         QStringLiteral("Active agents"), QColor(0xF5, 0x9E, 0x0B)},
-        {report_icon::alert, QStringLiteral("Fail rate"), look::percentText(failRate, 1),
-         QStringLiteral("No-answer + busy + failed"), look::failRateColour(failRate)},
-    };
-    QWidget *hero = performance_parts::heroCard(
-        gauge, QStringLiteral("%1 of %2 calls connected").arg(answered).arg(total), tiles, nullptr);
+    gauge_->setTrack(palette.border);
+    gauge_->setCentre({look::percentText(rate, 1), QStringLiteral("Connect rate"), grade.text, gradeColour, 30});
+    gauge_->setProgress(rate / 100.0, gradeColour, 900);
+    hero_.show(QStringLiteral("%1 of %2 calls connected").arg(answered).arg(total),
+               {{report_icon::phoneOut, QStringLiteral("Total calls"), QString::number(total),
+                 QStringLiteral("Dialed in range"), QColor(0x3B, 0x82, 0xF6)},
+                {report_icon::check, QStringLiteral("Connected"), QString::number(answered),
+                 QStringLiteral("Calls answered"), QColor(0x10, 0xB9, 0x81)},
+                {report_icon::clock, QStringLiteral("Avg duration"), outTime(totals.avgDuration),
+                 QStringLiteral("Per dialed call"), QColor(0x8B, 0x5C, 0xF6)},
+                {report_icon::activity, QStringLiteral("Avg talk"), outTime(totals.avgTalkTime),
+                 QStringLiteral("Per connected call"), QColor(0xEC, 0x48, 0x99)},
+                {report_icon::clock, QStringLiteral("Total talk"), outTime(totals.totalTalkTime),
+                 QStringLiteral("Cumulative talk time"), QColor(0x63, 0x66, 0xF1)},
+                {report_icon::users, QStringLiteral("Agents"), QString::number(totals.agentCount.value_or(0)),
+                 QStringLiteral("Active agents"), QColor(0xF5, 0x9E, 0x0B)},
+                {report_icon::alert, QStringLiteral("Fail rate"), look::percentText(failRate, 1),
+                 QStringLiteral("No-answer + busy + failed"), look::failRateColour(failRate)}});
 
     auto kpi = [](const char *icon, const char *title, const QString &value, const char *caption,
                   const QColor &colour) {
         return KpiCard::Content{icon,   QString::fromUtf8(title), value,     QString::fromUtf8(caption),
                                 colour, colour.darker(135),       QString(), true};
     };
-    QWidget *kpis = performance_parts::kpiRow(
+    kpis_.show(
         {kpi(report_icon::phoneOut, "Total Calls", QString::number(total), "Dialed in range", QColor(0x3B, 0x82, 0xF6)),
          kpi(report_icon::check, "Answered", QString::number(answered), "Calls connected", QColor(0x10, 0xB9, 0x81)),
          kpi(report_icon::pieChart, "Connect Rate", look::percentText(rate, 1), "Answered / dialed",
              QColor(0x8B, 0x5C, 0xF6)),
          kpi(report_icon::clock, "Avg Talk", outTime(totals.avgTalkTime), "Per connected call",
-             QColor(0xEC, 0x48, 0x99))},
-        nullptr);
+             QColor(0xEC, 0x48, 0x99))});
 
-    const ResponsiveReportGrid::Arrangement side{{{{0, 4}, {1, 6}}}, false};
-    const ResponsiveReportGrid::Arrangement stacked{{{{0, 1}}, {{1, 1}}}, false};
-    auto *main = new ResponsiveReportGrid(
-        {outcomeCard(totals), dailyCard(data)}, {stacked, side},
-        [](int width) { return mainSideBySide(width) ? 1 : 0; }, 20);
-    main->setObjectName(QStringLiteral("outboundMainGrid"));
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(performance_parts::reportColumn({hero, kpis, main, leaderboardCard(data)}, this));
+    showOutcomes(totals);
+    showDays(data);
+    showLeaderboard(data);
 }
 
-QWidget *OutboundPerformanceReport::outcomeCard(const OutPerformanceTotal &totals) {
-    auto *card = new ReportSectionCard(report_icon::pieChart, QStringLiteral("Outcome Breakdown"),
-                                       QStringLiteral("How dialed calls ended"), look::accent);
+void OutboundPerformanceReport::showOutcomes(const OutPerformanceTotal &totals) {
     const QList<std::pair<QString, RingSegment>> outcomes{
         {QStringLiteral("Answered"), {double(look::wholeNumber(totals.answeredCalls)), outAnswered}},
         {QStringLiteral("No Answer"), {double(look::wholeNumber(totals.noAnswerCalls)), outNoAnswer}},
@@ -112,46 +120,63 @@ QWidget *OutboundPerformanceReport::outcomeCard(const OutPerformanceTotal &total
     int64_t sum = 0;
     for (const auto &outcome : outcomes)
         sum += int64_t(outcome.second.value);
-    if (sum == 0) {
-        card->content()->addWidget(reportPlaceholder(QStringLiteral("No outcome data"), nullptr, card));
-        return card;
+    const bool chart = sum != 0;
+    if (outcomeCard_->content()->count() == 0 || chart != (donut_ != nullptr)) {
+        performance_parts::clearSectionContent(outcomeCard_);
+        donut_ = nullptr;
+        legend_ = nullptr;
+        if (!chart) {
+            outcomeCard_->content()->addWidget(
+                reportPlaceholder(QStringLiteral("No outcome data"), nullptr, outcomeCard_));
+            return;
+        }
+        RingChart::Style style;
+        style.inset = 10;
+        style.stroke = 18;
+        style.gapRadians = 0.01;
+        auto *breakdown = new QWidget(outcomeCard_);
+        donut_ = new RingChart(style, breakdown);
+        donut_->setObjectName(QStringLiteral("outcomeDonut"));
+        donut_->setFixedSize(170, 170);
+        donut_->setTrack(ReportPalette::current().border);
+        legend_ = new ReportLegend(ReportLegend::Swatch::dot, breakdown);
+        legend_->setObjectName(QStringLiteral("outcomeLegend"));
+        auto *row = new QHBoxLayout(breakdown);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(20);
+        row->addWidget(donut_);
+        row->addWidget(legend_, 1, Qt::AlignVCenter);
+        outcomeCard_->content()->addWidget(breakdown);
+        outcomeCard_->content()->addStretch(1);
     }
-    RingChart::Style style;
-    style.inset = 10;
-    style.stroke = 18;
-    style.gapRadians = 0.01;
-    auto *donut = new RingChart(style, card);
-    donut->setObjectName(QStringLiteral("outcomeDonut"));
-    donut->setFixedSize(170, 170);
-    donut->setTrack(ReportPalette::current().border);
+    if (!chart)
+        return;
     QList<RingSegment> segments;
     QList<LegendEntry> legend;
     for (const auto &[label, segment] : outcomes) {
         segments << segment;
         legend << LegendEntry{segment.colour, label, look::countWithShare(int64_t(segment.value), sum, 0)};
     }
-    donut->setSegments(segments, double(sum));
-    donut->setCentre({QString::number(sum), QStringLiteral("calls"), QString(), QColor(), 28});
-    auto *rows = new ReportLegend(ReportLegend::Swatch::dot, card);
-    rows->setObjectName(QStringLiteral("outcomeLegend"));
-    rows->setEntries(legend);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(20);
-    row->addWidget(donut);
-    row->addWidget(rows, 1, Qt::AlignVCenter);
-    card->content()->addLayout(row);
-    card->content()->addStretch(1);
-    return card;
+    donut_->setSegments(segments, double(sum));
+    donut_->setCentre({QString::number(sum), QStringLiteral("calls"), QString(), QColor(), 28});
+    legend_->setEntries(legend);
 }
 
-QWidget *OutboundPerformanceReport::dailyCard(const OutPerformanceData &data) {
-    auto *card = new ReportSectionCard(report_icon::barChart, QStringLiteral("Daily Activity"),
-                                       QStringLiteral("Calls per day (answered vs. attempted)"), look::accent);
+void OutboundPerformanceReport::showDays(const OutPerformanceData &data) {
     const QList<OutPerformanceDay> &days = data.days;
-    if (days.isEmpty()) {
-        card->content()->addWidget(reportPlaceholder(QStringLiteral("No daily data"), nullptr, card));
-        return card;
+    if (dailyCard_->content()->count() == 0 || days.isEmpty() != (bars_ == nullptr)) {
+        performance_parts::clearSectionContent(dailyCard_);
+        bars_ = nullptr;
+        if (days.isEmpty()) {
+            dailyCard_->content()->addWidget(reportPlaceholder(QStringLiteral("No daily data"), nullptr, dailyCard_));
+            return;
+        }
+        bars_ = new BarStrip(dailyCard_);
+        bars_->setObjectName(QStringLiteral("dailyBars"));
+        dailyCard_->content()->addWidget(bars_);
     }
+    if (days.isEmpty())
+        return;
     int64_t busiest = 0;
     for (const OutPerformanceDay &day : days)
         busiest = std::max(busiest, day.total);
@@ -163,36 +188,43 @@ QWidget *OutboundPerformanceReport::dailyCard(const OutPerformanceData &data) {
                                   QStringLiteral("\nAnswered: ") + QString::number(day.answered),
                               double(day.total), double(day.answered)};
     }
-    auto *bars = new BarStrip(card);
-    bars->setObjectName(QStringLiteral("dailyBars"));
-    bars->setItems(items, busiest == 0 ? 1 : double(busiest), look::accent);
-    card->content()->addWidget(bars);
-    return card;
+    bars_->setItems(items, busiest == 0 ? 1 : double(busiest), look::accent);
 }
 
-QWidget *OutboundPerformanceReport::leaderboardCard(const OutPerformanceData &data) {
+void OutboundPerformanceReport::showLeaderboard(const OutPerformanceData &data) {
     const ReportPalette palette = ReportPalette::current();
-    auto *card = new ReportSectionCard(report_icon::award, QStringLiteral("Agent Leaderboard"),
-                                       QStringLiteral("Ranked by total outbound calls"), look::accent);
     QList<OutPerformanceDatum> agents = data.agentRows.value_or(QList<OutPerformanceDatum>{});
-    if (agents.isEmpty()) {
-        card->content()->addWidget(reportPlaceholder(QStringLiteral("No per-agent data"), nullptr, card));
-        return card;
+    if (leaderboardCard_->content()->count() == 0 || agents.isEmpty() != (table_ == nullptr)) {
+        performance_parts::clearSectionContent(leaderboardCard_);
+        table_ = nullptr;
+        if (agents.isEmpty()) {
+            leaderboardCard_->content()->addWidget(
+                reportPlaceholder(QStringLiteral("No per-agent data"), nullptr, leaderboardCard_));
+            return;
+        }
+        const Qt::Alignment end = Qt::AlignRight;
+        const QList<ReportColumn> columns{{QStringLiteral("#"), 0, 32, Qt::AlignHCenter},
+                                          {QStringLiteral("AGENT"), 4, 0, Qt::AlignLeft},
+                                          {QStringLiteral("TOTAL"), 1, 0, end},
+                                          {QStringLiteral("ANS"), 1, 0, end},
+                                          {QStringLiteral("NO ANS"), 1, 0, end},
+                                          {QStringLiteral("BUSY"), 1, 0, end},
+                                          {QStringLiteral("FAIL"), 1, 0, end},
+                                          {QStringLiteral("AVG DUR"), 2, 0, end},
+                                          {QStringLiteral("TOTAL TALK"), 2, 0, end},
+                                          {QStringLiteral("CONNECT"), 3, 0, Qt::AlignLeft}};
+        table_ = new ReportTable(leaderboardCard_);
+        table_->setObjectName(QStringLiteral("agentLeaderboard"));
+        ReportTable::Look tableLook;
+        tableLook.rowHeight = 56;
+        table_->setColumns(columns, tableLook);
+        leaderboardCard_->content()->addWidget(table_);
     }
+    if (agents.isEmpty())
+        return;
     std::stable_sort(agents.begin(), agents.end(), [](const OutPerformanceDatum &a, const OutPerformanceDatum &b) {
         return a.totalCalls.value_or(0) > b.totalCalls.value_or(0);
     });
-    const Qt::Alignment end = Qt::AlignRight;
-    const QList<ReportColumn> columns{{QStringLiteral("#"), 0, 32, Qt::AlignHCenter},
-                                      {QStringLiteral("AGENT"), 4, 0, Qt::AlignLeft},
-                                      {QStringLiteral("TOTAL"), 1, 0, end},
-                                      {QStringLiteral("ANS"), 1, 0, end},
-                                      {QStringLiteral("NO ANS"), 1, 0, end},
-                                      {QStringLiteral("BUSY"), 1, 0, end},
-                                      {QStringLiteral("FAIL"), 1, 0, end},
-                                      {QStringLiteral("AVG DUR"), 2, 0, end},
-                                      {QStringLiteral("TOTAL TALK"), 2, 0, end},
-                                      {QStringLiteral("CONNECT"), 3, 0, Qt::AlignLeft}};
     QList<ReportTable::Row> rows;
     rows.reserve(agents.size());
     for (qsizetype i = 0; i < agents.size(); ++i) {
@@ -227,12 +259,5 @@ QWidget *OutboundPerformanceReport::leaderboardCard(const OutPerformanceData &da
                                  text(outTime(agent.totalTalkTime), palette.textSecondary),
                                  connect};
     }
-    auto *table = new ReportTable(card);
-    table->setObjectName(QStringLiteral("agentLeaderboard"));
-    ReportTable::Look tableLook;
-    tableLook.rowHeight = 56;
-    table->setColumns(columns, tableLook);
-    table->setRows(rows);
-    card->content()->addWidget(table);
-    return card;
+    table_->setRows(rows);
 }

@@ -1,8 +1,15 @@
 #pragma once
 
 #include "Features/reporting_features/performance_features/data/performance_models.h"
+#include "Features/reporting_features/performance_features/presentation/performance_report_parts.h"
 
 #include <QWidget>
+
+class BarStrip;
+class ReportLegend;
+class ReportSectionCard;
+class ReportTable;
+class RingChart;
 
 // The figures of an outbound answer: the overview with the connect-rate gauge and live indicators, four key
 // figures, the outcome breakdown beside the daily activity (from 900 px; else above it) and the agent
@@ -12,10 +19,25 @@ class OutboundPerformanceReport : public QWidget {
 public:
     OutboundPerformanceReport(const performance::OutPerformanceData &data, QWidget *parent = nullptr);
 
+    // Another answer in the same pieces: figures change in place, and only a section whose content changes kind
+    // (a chart where its placeholder was, or back) is built anew. A piece that shows the same is not repainted.
+    void setData(const performance::OutPerformanceData &data);
+
     static bool mainSideBySide(int width) { return width >= 900; }
 
 private:
-    QWidget *outcomeCard(const performance::OutPerformanceTotal &totals);
-    QWidget *dailyCard(const performance::OutPerformanceData &data);
-    QWidget *leaderboardCard(const performance::OutPerformanceData &data);
+    void showOutcomes(const performance::OutPerformanceTotal &totals);
+    void showDays(const performance::OutPerformanceData &data);
+    void showLeaderboard(const performance::OutPerformanceData &data);
+
+    RingChart *gauge_;
+    performance_parts::HeroCard hero_;
+    performance_parts::KpiRow kpis_;
+    ReportSectionCard *outcomeCard_;
+    ReportSectionCard *dailyCard_;
+    ReportSectionCard *leaderboardCard_;
+    RingChart *donut_ = nullptr; // with the legend, while there are outcomes
+    ReportLegend *legend_ = nullptr;
+    BarStrip *bars_ = nullptr;     // while there are days
+    ReportTable *table_ = nullptr; // while there are agents
 };

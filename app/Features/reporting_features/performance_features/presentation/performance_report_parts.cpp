@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace performance_parts {
 
 bool heroSideBySide(int innerWidth) { return innerWidth >= 900; }
@@ -24,11 +26,12 @@ QLabel *reportLabel(const QString &text, const QColor &colour, int pixelSize, bo
     return label;
 }
 
-QWidget *heroCard(RingChart *gauge, const QString &gaugeLine, const QList<CreativeIndicatorTile::Content> &tiles,
-                  QWidget *parent) {
+HeroCard heroCard(RingChart *gauge, qsizetype tileCount, QWidget *parent) {
     const ReportPalette palette = ReportPalette::current();
+    HeroCard hero;
     auto *card = new ReportSectionCard(nullptr, QString(), QString(), QColor(), parent);
     card->setObjectName(QStringLiteral("heroCard"));
+    hero.card = card;
 
     auto *gaugeColumn = new QWidget;
     gaugeColumn->setFixedWidth(280);
@@ -37,10 +40,10 @@ QWidget *heroCard(RingChart *gauge, const QString &gaugeLine, const QList<Creati
     gaugeLayout->setSpacing(12);
     gauge->setFixedSize(200, 200);
     gaugeLayout->addWidget(gauge, 0, Qt::AlignHCenter);
-    QLabel *line = reportLabel(gaugeLine, palette.textSecondary, 13, false, gaugeColumn);
-    line->setObjectName(QStringLiteral("gaugeLine"));
-    line->setAlignment(Qt::AlignCenter);
-    gaugeLayout->addWidget(line);
+    hero.gaugeLine = reportLabel(QString(), palette.textSecondary, 13, false, gaugeColumn);
+    hero.gaugeLine->setObjectName(QStringLiteral("gaugeLine"));
+    hero.gaugeLine->setAlignment(Qt::AlignCenter);
+    gaugeLayout->addWidget(hero.gaugeLine);
 
     auto *divider = new QWidget;
     divider->setFixedSize(1, 180);
@@ -53,10 +56,10 @@ QWidget *heroCard(RingChart *gauge, const QString &gaugeLine, const QList<Creati
     indicatorColumn->addWidget(
         reportLabel(QStringLiteral("Live indicators"), palette.textPrimary, 15, true, indicators));
     auto *wrap = new WrapLayout(14, 14, nullptr, WrapLayout::RowAlignment::start);
-    for (const CreativeIndicatorTile::Content &content : tiles) {
+    for (qsizetype i = 0; i < tileCount; ++i) {
         auto *tile = new CreativeIndicatorTile(indicators);
-        tile->setContent(content);
         wrap->addWidget(tile);
+        hero.tiles << tile;
     }
     indicatorColumn->addLayout(wrap);
     indicatorColumn->addStretch(1);
@@ -68,21 +71,49 @@ QWidget *heroCard(RingChart *gauge, const QString &gaugeLine, const QList<Creati
         24, card);
     grid->setObjectName(QStringLiteral("heroGrid"));
     card->content()->addWidget(grid);
-    return card;
+    return hero;
 }
 
-QWidget *kpiRow(const QList<KpiCard::Content> &cards, QWidget *parent) {
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
+void HeroCard::show(const QString &line, const QList<CreativeIndicatorTile::Content> &contents) const {
+    if (gaugeLine->text() != line)
+        gaugeLine->setText(line);
+    for (qsizetype i = 0; i < std::min(tiles.size(), contents.size()); ++i)
+        tiles[i]->setContent(contents[i]);
+}
+
+KpiRow kpiRow(qsizetype count, QWidget *parent) {
+    KpiRow kpis;
+    kpis.row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(kpis.row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    for (const KpiCard::Content &content : cards) {
-        auto *card = new KpiCard(row);
-        card->setContent(content);
+    for (qsizetype i = 0; i < count; ++i) {
+        auto *card = new KpiCard(kpis.row);
         layout->addWidget(card, 1);
+        kpis.cards << card;
     }
-    return row;
+    return kpis;
 }
+
+void KpiRow::show(const QList<KpiCard::Content> &contents) const {
+    for (qsizetype i = 0; i < std::min(cards.size(), contents.size()); ++i)
+        cards[i]->setContent(contents[i]);
+}
+
+namespace {
+
+void clearLayout(QLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QLayout *inner = item->layout())
+            clearLayout(inner);
+        delete item->widget();
+        delete item;
+    }
+}
+
+} // namespace
+
+void clearSectionContent(ReportSectionCard *card) { clearLayout(card->content()); }
 
 QWidget *reportColumn(const QList<QWidget *> &sections, QWidget *parent) {
     auto *scroller = new QScrollArea(parent);

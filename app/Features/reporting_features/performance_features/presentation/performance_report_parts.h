@@ -14,11 +14,25 @@ class RingChart;
 namespace performance_parts {
 
 // The overview card: the gauge with the line under it on the left (280 px) and "Live indicators" with the
-// tiles on the right, side by side from 900 px inside the card, else the gauge above.
-QWidget *heroCard(RingChart *gauge, const QString &gaugeLine, const QList<CreativeIndicatorTile::Content> &tiles,
-                  QWidget *parent);
+// tiles on the right, side by side from 900 px inside the card, else the gauge above. Built once with a page's
+// report; each answer after that only changes its texts and figures.
+struct HeroCard {
+    QWidget *card = nullptr;
+    QLabel *gaugeLine = nullptr;
+    QList<CreativeIndicatorTile *> tiles;
+    void show(const QString &line, const QList<CreativeIndicatorTile::Content> &contents) const;
+};
+HeroCard heroCard(RingChart *gauge, qsizetype tileCount, QWidget *parent);
 // Key-figure cards of equal width side by side.
-QWidget *kpiRow(const QList<KpiCard::Content> &cards, QWidget *parent);
+struct KpiRow {
+    QWidget *row = nullptr;
+    QList<KpiCard *> cards;
+    void show(const QList<KpiCard::Content> &contents) const;
+};
+KpiRow kpiRow(qsizetype count, QWidget *parent);
+// Empties a section card's content, deleting what it held, for content of another kind (a chart where a
+// placeholder was, or the other way round).
+void clearSectionContent(ReportSectionCard *card);
 bool heroSideBySide(int innerWidth);
 
 // A plain-text label in the given colour and size.

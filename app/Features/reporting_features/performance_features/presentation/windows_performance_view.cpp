@@ -139,6 +139,7 @@ void PerformanceReportView::paintEvent(QPaintEvent *event) {
         washTop_ = workspace.page;
         washBottom_ = tinted;
         wash_.invalidate();
+        wash_.setOpaque(washTop_.alpha() == 255 && washBottom_.alpha() == 255);
     }
     // The wash spans the page: a gradient fill of that size costs more than a report's own pieces, so it is
     // painted once per size and theme and copied after.
@@ -204,11 +205,21 @@ void PerformanceReportView::renderBody(bool rebuild) {
     if (!rebuild && next == body_ && (next != Body::error || failure == shownFailure_) &&
         (next != Body::figures || sameReport))
         return;
+    const bool inPlace = !rebuild && next == Body::figures && body_ == Body::figures && bodyView_;
     body_ = next;
     shownFailure_ = failure;
     // The report shown before may hold the last copy of its rows: they are freed on a worker.
     releaseOffThread(std::exchange(shownInbound_, inbound ? state.performanceData : std::nullopt));
     releaseOffThread(std::exchange(shownOutbound_, inbound ? std::nullopt : state.outPerformanceData));
+    if (inPlace) {
+        // A new answer over figures on screen: the same pieces take the new values, so the change costs the
+        // pieces that show something else, not a page built and painted anew.
+        if (inbound)
+            static_cast<InboundPerformanceReport *>(bodyView_)->setData(*state.performanceData->data);
+        else
+            static_cast<OutboundPerformanceReport *>(bodyView_)->setData(*state.outPerformanceData->data);
+        return;
+    }
     if (bodyView_)
         bodyView_->deleteLater();
     if (next == Body::figures)

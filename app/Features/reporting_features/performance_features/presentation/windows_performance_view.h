@@ -18,8 +18,9 @@ class QVBoxLayout;
 
 // One performance report page: the header with Refresh, the filter bar, and a content area that shows the
 // report's loading, failure (with a retry), empty view or figures. A report on screen stays while a newer
-// request runs (with a thin bar along the top) and when it fails. The figures are built anew only when the
-// report itself changes. The page fades in over 600 ms; the holder belongs to the screen that provides it.
+// request runs (with a thin bar along the top) and when it fails. A new report over figures on screen changes
+// them in place; they are built anew when the figures come after another view, or with the theme or the
+// direction. The page fades in over 600 ms; the holder belongs to the screen that provides it.
 class PerformanceReportView : public QWidget {
     Q_OBJECT
 public:

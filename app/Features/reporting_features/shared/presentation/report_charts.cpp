@@ -295,11 +295,24 @@ void ReportTable::setColumns(const QList<ReportColumn> &columns, const Look &loo
 }
 
 void ReportTable::setRows(const QList<Row> &rows) {
-    if (rows == rows_)
+    if (rows.size() != rows_.size()) {
+        rows_ = rows;
+        updateGeometry();
+        invalidate();
         return;
+    }
+    // As many rows as before: only the bands whose rows changed are painted again, when they are in view.
+    const int bandHeight = bandRows * look_.rowHeight;
+    for (qsizetype first = 0; first < rows.size(); first += bandRows) {
+        const qsizetype last = std::min<qsizetype>(first + bandRows, rows.size());
+        if (std::equal(rows.begin() + first, rows.begin() + last, rows_.begin() + first))
+            continue;
+        const qsizetype index = first / bandRows;
+        if (index < bands_.size())
+            bands_[index] = QPixmap();
+        update(0, look_.headerHeight + int(index) * bandHeight, width(), bandHeight);
+    }
     rows_ = rows;
-    updateGeometry();
-    invalidate();
 }
 
 QSize ReportTable::sizeHint() const { return QSize(600, look_.headerHeight + int(rows_.size()) * look_.rowHeight); }
