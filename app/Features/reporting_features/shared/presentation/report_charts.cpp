@@ -298,6 +298,17 @@ void ReportTable::setRows(const QList<Row> &rows) {
     if (rows == rows_)
         return;
     rows_ = rows;
+    // The rows are painted: assistive technology reads what they show here, a row a line.
+    QStringList lines;
+    for (const Row &row : rows_) {
+        QStringList cells;
+        for (const ReportCell &cell : row)
+            for (const QString &text : {cell.text, cell.detail})
+                if (!text.isEmpty())
+                    cells << text;
+        lines << cells.join(QStringLiteral(", "));
+    }
+    setAccessibleDescription(lines.join(u'\n'));
     updateGeometry();
     invalidate();
 }
