@@ -169,9 +169,11 @@ bool tappable(const QWidget *widget) {
 }
 
 bool opensOnTap(const QWidget *widget, const QWidget *screen) {
-    return tappable(widget) && widget->isVisibleTo(screen->window()) && widget->isEnabled() &&
-           (opensSomething(widget->objectName()) || (qobject_cast<const crm_compact::SwipeCard *>(widget) &&
-                                                     widget->objectName() == QLatin1String("crmListCard")));
+    if (!tappable(widget) || !widget->isVisibleTo(screen->window()) || !widget->isEnabled())
+        return false;
+    if (const auto *card = qobject_cast<const crm_compact::SwipeCard *>(widget))
+        return card->opensOnTap() && !card->objectName().isEmpty();
+    return opensSomething(widget->objectName());
 }
 
 } // namespace

@@ -179,6 +179,7 @@ const std::map<QString, ScreenExpectation> &expectedMarkers() {
         {QStringLiteral("/displayContacts/crmListCard"),
          shows("MkContactName MkContactEmail MkContactPhone MkContactFirst MkContactLast MkJobTitle MkCity MkPanel")},
         {QStringLiteral("/displayTickets"), shows("MkTicketName MkTicketStatus")},
+        {QStringLiteral("/displayTickets/ticketListItem"), shows("MkTicketName MkTicketText MkTicketStatus")},
         {QStringLiteral("/answeredCalls"), shows("MkRecordAgent MkRecordQueue MkRecordDid")},
         {QStringLiteral("/answeredCalls/listenButton"), shows("MkRecordAgent MkRecordQueue MkRecordDid")},
         {QStringLiteral("/missedCalls"), shows("MkRecordNumber MkRecordQueue MkRecordAgent")},
