@@ -129,7 +129,7 @@ const char *const trafficWhy = "periods and counts, the local server's periods n
 // the section's screen. The reports' figures are the fixtures', dated to end today (fixturesDatedToday).
 const std::map<QString, ScreenExpectation> &expectedMarkers() {
     static const std::map<QString, ScreenExpectation> table = {
-        {QStringLiteral("overview"), shows("MkBoardAgent MkBoardNumber")},
+        {QStringLiteral("overview"), shows("MkBoardAgent MkBoardNumber MkStatus")},
         {QStringLiteral("leads"), shows("MkLeadName MkLeadEmail MkLeadPhone MkLeadStatus")},
         {QStringLiteral("leads/addLeadButton"), shows("MkLeadStatus MkOwner MkCountry")},
         {QStringLiteral("leads/editButton"),
@@ -208,7 +208,6 @@ const std::map<QString, QString> &markersNoScreenShows() {
         {QStringLiteral("MkHistoryDeal"), QStringLiteral("the call history names a call's contact or lead")},
         {QStringLiteral("MkHistoryAgent"), QStringLiteral("the call history is the agent's own")},
         {QStringLiteral("MkSource"), QStringLiteral("contact sources show in a drop-down list the walk leaves closed")},
-        {QStringLiteral("MkStatus"), QStringLiteral("status names show in the status menu the walk leaves closed")},
     };
     return table;
 }
