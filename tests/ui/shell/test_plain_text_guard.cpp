@@ -18,9 +18,6 @@
 #include "support/screen_test.h"
 #include "support/screen_walk.h"
 #include <QDirIterator>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -35,46 +32,6 @@ namespace plain_text_guard {
 
 QString markupFixtures() {
     return qEnvironmentVariable("KIVORA_SOURCE_DIR") + QStringLiteral("/tests/data/markup_fixtures");
-}
-
-// A copy of the fixture folder in dir whose performance figures end today: the reports open on today, and
-// figures of a fixed day would leave them empty once it has passed.
-QString fixturesDatedToday(const QTemporaryDir &dir) {
-    const QDir source(markupFixtures());
-    QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString from = files.next();
-        const QString to = dir.filePath(source.relativeFilePath(from));
-        if (!QDir().mkpath(QFileInfo(to).path()) || !QFile::copy(from, to))
-            return {};
-    }
-    QDirIterator reports(dir.filePath(QStringLiteral("performance")), {QStringLiteral("*.json")}, QDir::Files);
-    while (reports.hasNext()) {
-        QFile file(reports.next());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QJsonObject fixture = QJsonDocument::fromJson(file.readAll()).object();
-        file.close();
-        const QStringList kinds{QStringLiteral("inbound"), QStringLiteral("outbound")};
-        QDate last;
-        for (const QString &kind : kinds)
-            for (const QJsonValue row : fixture.value(kind).toArray())
-                last = std::max(last, QDate::fromString(row[QStringLiteral("date")].toString(), Qt::ISODate));
-        const qint64 shift = last.isValid() ? last.daysTo(QDate::currentDate()) : 0;
-        for (const QString &kind : kinds) {
-            QJsonArray rows = fixture.value(kind).toArray();
-            for (QJsonValueRef row : rows) {
-                QJsonObject moved = row.toObject();
-                const QDate day = QDate::fromString(moved.value(QStringLiteral("date")).toString(), Qt::ISODate);
-                moved.insert(QStringLiteral("date"), day.addDays(shift).toString(Qt::ISODate));
-                row = moved;
-            }
-            fixture.insert(kind, rows);
-        }
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(fixture).toJson()) < 0)
-            return {};
-    }
-    return dir.path();
 }
 
 // The markup the fixture folder puts before each text: "<b>MkLeadName</b><img src=…>Layla".
@@ -126,7 +83,8 @@ ScreenExpectation showsNoServerText(const char *why) { return {{}, QString::from
 const char *const trafficWhy = "periods and counts, the local server's periods named from dates";
 
 // Every screen the walk reaches has a row. The phone panel's call history beside every section is no part of
-// the section's screen. The reports' figures are the fixtures', dated to end today (fixturesDatedToday).
+// the section's screen. The performance reports ask for every day the server holds, so the fixtures' fixed
+// days show; attendance repeats its fixture's day up to today.
 const std::map<QString, ScreenExpectation> &expectedMarkers() {
     static const std::map<QString, ScreenExpectation> table = {
         {QStringLiteral("overview"), shows("MkBoardAgent MkBoardNumber MkStatus")},
@@ -231,7 +189,6 @@ class PlainTextGuardTest : public QObject {
     Q_OBJECT
 
     DevServer server_;
-    QTemporaryDir fixtures_;
     QTemporaryDir preferences_;
     std::unique_ptr<QWidget> window_;
     QtWindowManager windowManager_;
@@ -314,9 +271,7 @@ class PlainTextGuardTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(!knownMarkers().isEmpty());
-        const QString fixtures = fixturesDatedToday(fixtures_);
-        QVERIFY(!fixtures.isEmpty());
-        server_.loadFixtures(fixtures);
+        server_.loadFixtures(markupFixtures());
         const quint16 port = server_.start();
         QVERIFY(port != 0);
         ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port));
