@@ -1,5 +1,6 @@
 #include "support/screen_walk.h"
 
+#include "Features/crm_features/shared/presentation/crm_compact_parts.h"
 #include "Features/layout/logic/dashboard_section.h"
 #include "Features/layout/presentation/dashboard_layout_screen.h"
 #include "Features/layout/presentation/desktop_layout.h"
@@ -160,16 +161,42 @@ bool opensSomething(const QString &objectName) {
     return opener.match(objectName).hasMatch();
 }
 
+namespace {
+
+// A button, or a compact list's record card, which opens its record on a tap.
+bool tappable(const QWidget *widget) {
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const crm_compact::SwipeCard *>(widget);
+}
+
+bool opensOnTap(const QWidget *widget, const QWidget *screen) {
+    if (!tappable(widget) || !widget->isVisibleTo(screen->window()) || !widget->isEnabled())
+        return false;
+    if (const auto *card = qobject_cast<const crm_compact::SwipeCard *>(widget))
+        return card->opensOnTap() && !card->objectName().isEmpty();
+    return opensSomething(widget->objectName());
+}
+
+} // namespace
+
 QStringList openersUnder(const QWidget *screen) {
     QStringList names;
     if (!screen)
         return names;
-    for (QAbstractButton *button : screen->findChildren<QAbstractButton *>()) {
-        if (button->isVisibleTo(screen->window()) && button->isEnabled() && opensSomething(button->objectName()) &&
-            !names.contains(button->objectName()))
-            names << button->objectName();
+    for (QWidget *widget : screen->findChildren<QWidget *>()) {
+        if (opensOnTap(widget, screen) && !names.contains(widget->objectName()))
+            names << widget->objectName();
     }
     return names;
+}
+
+QWidget *openerOn(const QWidget *screen, const QString &name) {
+    if (!screen)
+        return nullptr;
+    for (QWidget *widget : screen->findChildren<QWidget *>(name)) {
+        if (opensOnTap(widget, screen))
+            return widget;
+    }
+    return nullptr;
 }
 
 void closeDialogs(const QWidget *window) {
@@ -220,19 +247,9 @@ void Walk::sections(const Visit &visit, int waitMs) {
         closeDialogs(root_->window());
         for (const QString &opener : openers) {
             open(section);
-            QAbstractButton *button = nullptr;
-            const bool found = QTest::qWaitFor(
-                [&] {
-                    for (QAbstractButton *candidate : content->page()->findChildren<QAbstractButton *>(opener)) {
-                        if (candidate->isVisibleTo(root_->window()) && candidate->isEnabled()) {
-                            button = candidate;
-                            return true;
-                        }
-                    }
-                    return false;
-                },
-                waitMs);
-            QVERIFY2(found, qPrintable(name + QStringLiteral(": ") + opener + QStringLiteral(" did not come back")));
+            QWidget *button = nullptr;
+            (void)QTest::qWaitFor([&] { return (button = openerOn(content->page(), opener)) != nullptr; }, waitMs);
+            QVERIFY2(button, qPrintable(name + QStringLiteral(": ") + opener + QStringLiteral(" did not come back")));
             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
             visitScreen(visit, name + QLatin1Char('/') + opener, content->page());
             closeDialogs(root_->window());
@@ -242,24 +259,43 @@ void Walk::sections(const Visit &visit, int waitMs) {
     }
 }
 
-void Walk::routes(const Visit &visit, const QStringList &leaveOut) {
+void Walk::routes(const Visit &visit, const QStringList &leaveOut, int waitMs) {
+    Navigator *navigator = root_->navigator();
     for (const QString &name : AppRouter::routeNames()) {
         if (leaveOut.contains(name)) {
             skipped_ << name + QStringLiteral(": left out by the test");
             continue;
         }
-        RoutePtr route;
+        const auto open = [&]() -> QWidget * {
+            RoutePtr route = AppRouter::generateRoute(RouteSettings{name, std::nullopt}, root_->sipUserAgent());
+            // Alone on the navigator: what an opener pushed goes with the page it came from.
+            navigator->pushAndRemoveUntil(route, [](const Route &) { return false; });
+            return navigator->topPage();
+        };
+        QWidget *page = nullptr;
         try {
-            route = AppRouter::generateRoute(RouteSettings{name, std::nullopt}, root_->sipUserAgent());
+            page = open();
         } catch (const RouteArgumentError &error) {
             skipped_ << name + QStringLiteral(": ") + QString::fromUtf8(error.what());
             continue;
         }
-        root_->navigator()->pushReplacement(route);
-        visitScreen(visit, name, root_->navigator()->topPage());
-        closeDialogs(root_->window());
+        visitScreen(visit, name, page);
         if (QTest::currentTestFailed())
             return;
+        const QStringList openers = openersUnder(page);
+        closeDialogs(root_->window());
+        for (const QString &opener : openers) {
+            page = open();
+            QWidget *found = nullptr;
+            (void)QTest::qWaitFor([&] { return (found = openerOn(page, opener)) != nullptr; }, waitMs);
+            QVERIFY2(found, qPrintable(name + QStringLiteral(": ") + opener + QStringLiteral(" did not come back")));
+            QTest::mouseClick(found, Qt::LeftButton, {}, found->rect().center());
+            // A page the opener pushed, or the route's own with a dialog over it.
+            visitScreen(visit, name + QLatin1Char('/') + opener, navigator->topPage());
+            closeDialogs(root_->window());
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 }
 

@@ -41,9 +41,12 @@ bool rendersRich(const QString &text, Qt::TextFormat format);
 QList<ShownText> shownTexts(const QWidget *screen = nullptr);
 
 // The widgets that open a page or a dialog of a screen: visible buttons whose object name says so
-// (opensSomething), by object name, each name once in the order found.
+// (opensSomething), and the compact lists' record cards, which open their record; by object name, each name
+// once in the order found.
 bool opensSomething(const QString &objectName);
 QStringList openersUnder(const QWidget *screen);
+// The first visible, enabled opener of that name on the screen, if any.
+QWidget *openerOn(const QWidget *screen, const QString &name);
 
 // Closes what an opener opened over the window: dialogs and modal layers.
 void closeDialogs(const QWidget *window);
@@ -60,9 +63,10 @@ public:
     // Each section the agent's rights offer, in the order of the sections' table, then on each the first of
     // every kind of opener, on a fresh copy of the section; the workspace ("/home") must be open.
     void sections(const Visit &visit, int waitMs);
-    // Each route of the route table alone on the navigator; routes that cannot open without arguments are
-    // left out and named by skipped().
-    void routes(const Visit &visit, const QStringList &leaveOut);
+    // Each route of the route table alone on the navigator, then on each the first of every kind of opener,
+    // on a fresh copy of the route: the pages it pushes (a record's details) and the dialogs it opens. Routes
+    // that cannot open without arguments are left out and named by skipped().
+    void routes(const Visit &visit, const QStringList &leaveOut, int waitMs);
 
     // What the walk could not open, with why.
     const QStringList &skipped() const { return skipped_; }

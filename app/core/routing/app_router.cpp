@@ -112,75 +112,76 @@ RouteNotFoundPage::RouteNotFoundPage(QWidget *parent) : QWidget(parent) {
     layout->addWidget(message, 1);
 }
 
+namespace {
+
+using RouteFactory = RoutePtr (*)(const RouteSettings &settings, kivora::sip::UserAgent *sipUserAgent);
+
+struct RouteEntry {
+    const char16_t *name;
+    RouteFactory make;
+};
+
+template <typename Page>
+RoutePtr plainRoute(const RouteSettings &, kivora::sip::UserAgent *) {
+    return pageRoute<Page>();
+}
+
+// The route table: the names the navigator knows, each with the page it opens. The list of names and the
+// lookup both read it, so a route added here is known everywhere at once.
+const RouteEntry routeTable[] = {
+    {u"/", plainRoute<SplashScreen>},
+    {u"/login", plainRoute<LoginPage>},
+    {u"/forgetPassword", plainRoute<ForgetPasswordScreen>},
+    {u"/verification", plainRoute<VerificationView>},
+    {u"/home", plainRoute<LayoutScreen>},
+    {u"/callScreen",
+     [](const RouteSettings &settings, kivora::sip::UserAgent *sipUserAgent) -> RoutePtr {
+         auto arguments = callScreenArguments(settings);
+         arguments.userAgent = sipUserAgent;
+         return std::make_shared<Route>([arguments] { return new CallScreen(arguments); });
+     }},
+    {u"/qrScanner", plainRoute<QRCodeScannerScreen>},
+    {u"/dashboardHome", plainRoute<HomeScreen>},
+    {u"/displayLeads", plainRoute<MobileLeadsPage>},
+    {u"/displayContacts", plainRoute<MobileContactsPage>},
+    {u"/displayTickets", plainRoute<MobileTicketsPage>},
+    {u"/answeredCalls", plainRoute<AnsweredCallsRoute>},
+    {u"/missedCalls", plainRoute<MissedCallsRoute>},
+    {u"/outboundCalls", plainRoute<OutboundScreen>},
+    {u"/attendanceReport", plainRoute<AttendanceScreen>},
+    {u"/performanceReport",
+     [](const RouteSettings &settings, kivora::sip::UserAgent *) -> RoutePtr {
+         const bool outbound = initialOutbound(settings);
+         return std::make_shared<Route>([outbound] { return new PerformanceScreen(outbound); });
+     }},
+    {u"/trafficReport",
+     [](const RouteSettings &settings, kivora::sip::UserAgent *) -> RoutePtr {
+         const bool outbound = initialOutbound(settings);
+         return std::make_shared<Route>([outbound] { return new TrafficScreen(outbound); });
+     }},
+    {u"/profile", plainRoute<ProfileScreen>},
+    {u"/settingsPanel",
+     [](const RouteSettings &, kivora::sip::UserAgent *) -> RoutePtr {
+         return std::make_shared<Route>([] { return settingsPanelPage(); });
+     }},
+};
+
+} // namespace
+
 const QStringList &AppRouter::routeNames() {
-    static const QStringList names = {"/",
-                                      "/login",
-                                      "/forgetPassword",
-                                      "/verification",
-                                      "/home",
-                                      "/callScreen",
-                                      "/qrScanner",
-                                      "/dashboardHome",
-                                      "/displayLeads",
-                                      "/displayContacts",
-                                      "/displayTickets",
-                                      "/answeredCalls",
-                                      "/missedCalls",
-                                      "/outboundCalls",
-                                      "/attendanceReport",
-                                      "/performanceReport",
-                                      "/trafficReport",
-                                      "/profile",
-                                      "/settingsPanel"};
+    static const QStringList names = [] {
+        QStringList all;
+        for (const RouteEntry &entry : routeTable)
+            all << QString::fromUtf16(entry.name);
+        return all;
+    }();
     return names;
 }
 
 RoutePtr AppRouter::generateRoute(const RouteSettings &settings, kivora::sip::UserAgent *sipUserAgent) {
-    const QString &name = settings.name;
-    if (name == u"/")
-        return pageRoute<SplashScreen>();
-    if (name == u"/login")
-        return pageRoute<LoginPage>();
-    if (name == u"/forgetPassword")
-        return pageRoute<ForgetPasswordScreen>();
-    if (name == u"/verification")
-        return pageRoute<VerificationView>();
-    if (name == u"/home")
-        return pageRoute<LayoutScreen>();
-    if (name == u"/callScreen") {
-        auto arguments = callScreenArguments(settings);
-        arguments.userAgent = sipUserAgent;
-        return std::make_shared<Route>([arguments] { return new CallScreen(arguments); });
+    for (const RouteEntry &entry : routeTable) {
+        if (settings.name == QStringView(entry.name))
+            return entry.make(settings, sipUserAgent);
     }
-    if (name == u"/qrScanner")
-        return pageRoute<QRCodeScannerScreen>();
-    if (name == u"/dashboardHome")
-        return pageRoute<HomeScreen>();
-    if (name == u"/displayLeads")
-        return pageRoute<MobileLeadsPage>();
-    if (name == u"/displayContacts")
-        return pageRoute<MobileContactsPage>();
-    if (name == u"/displayTickets")
-        return pageRoute<MobileTicketsPage>();
-    if (name == u"/answeredCalls")
-        return pageRoute<AnsweredCallsRoute>();
-    if (name == u"/missedCalls")
-        return pageRoute<MissedCallsRoute>();
-    if (name == u"/outboundCalls")
-        return pageRoute<OutboundScreen>();
-    if (name == u"/attendanceReport")
-        return pageRoute<AttendanceScreen>();
-    if (name == u"/performanceReport") {
-        const bool outbound = initialOutbound(settings);
-        return std::make_shared<Route>([outbound] { return new PerformanceScreen(outbound); });
-    }
-    if (name == u"/trafficReport") {
-        const bool outbound = initialOutbound(settings);
-        return std::make_shared<Route>([outbound] { return new TrafficScreen(outbound); });
-    }
-    if (name == u"/profile")
-        return pageRoute<ProfileScreen>();
-    if (name == u"/settingsPanel")
-        return std::make_shared<Route>([] { return settingsPanelPage(); });
     return pageRoute<RouteNotFoundPage>();
 }

@@ -66,67 +66,106 @@ QStringList markersIn(const QString &text) {
 
 QStringList plainMarkers(const char *words) { return QString::fromLatin1(words).split(u' ', Qt::SkipEmptyParts); }
 
-// The markers each screen shows once its server answers are in: their number is the walk's proof that it saw
-// the screen's server text, not an empty page. Every screen the walk reaches has a row; a screen that shows no
-// text of the server's has an empty one. The phone panel's call history beside every section is no part of
-// the section's screen. The reports open on today, for which the fixtures hold no figures; the overview's
-// agents and calls are painted, never read as markup.
-const std::map<QString, QStringList> &expectedMarkers() {
-    static const std::map<QString, QStringList> table = {
-        {QStringLiteral("overview"), {}},
-        {QStringLiteral("leads"), plainMarkers("MkLeadName MkLeadEmail MkLeadPhone MkLeadStatus")},
-        {QStringLiteral("leads/addLeadButton"), plainMarkers("MkLeadStatus MkOwner MkCountry")},
+// What one screen is expected to show of the server's text.
+struct ScreenExpectation {
+    // The markers it shows once its server answers are in: their number is the walk's proof that it saw the
+    // screen's server text, not an empty page.
+    QStringList markers;
+    // Why a screen shows no server text at all; it is read as it opens, without waiting for anything.
+    QString noServerText;
+};
+
+ScreenExpectation shows(const char *words) { return {plainMarkers(words), {}}; }
+ScreenExpectation showsNoServerText(const char *why) { return {{}, QString::fromLatin1(why)}; }
+
+// The traffic reports show periods and counts; the periods' names are the server's, but the local server makes
+// them from dates, not from a fixture's text.
+const char *const trafficWhy = "periods and counts, the local server's periods named from dates";
+
+// Every screen the walk reaches has a row. The phone panel's call history beside every section is no part of
+// the section's screen. The performance reports ask for every day the server holds, so the fixtures' fixed
+// days show; attendance repeats its fixture's day up to today.
+const std::map<QString, ScreenExpectation> &expectedMarkers() {
+    static const std::map<QString, ScreenExpectation> table = {
+        {QStringLiteral("overview"), shows("MkBoardAgent MkBoardNumber MkStatus")},
+        {QStringLiteral("leads"), shows("MkLeadName MkLeadEmail MkLeadPhone MkLeadStatus")},
+        {QStringLiteral("leads/addLeadButton"), shows("MkLeadStatus MkOwner MkCountry")},
         {QStringLiteral("leads/editButton"),
-         plainMarkers("MkLeadFirst MkLeadLast MkLeadName MkLeadEmail MkLeadPhone MkLeadCompany MkLeadStatus MkOwner "
-                      "MkCountry")},
-        {QStringLiteral("leads/deleteButton"), plainMarkers("MkLeadName")},
-        {QStringLiteral("contacts"), plainMarkers("MkContactName MkContactEmail MkContactPhone MkContactStatus")},
-        {QStringLiteral("contacts/addContactButton"), plainMarkers("MkPanel MkContactStatus")},
+         shows("MkLeadFirst MkLeadLast MkLeadName MkLeadEmail MkLeadPhone MkLeadCompany MkLeadStatus MkOwner "
+               "MkCountry")},
+        {QStringLiteral("leads/deleteButton"), shows("MkLeadName")},
+        {QStringLiteral("contacts"), shows("MkContactName MkContactEmail MkContactPhone MkContactStatus")},
+        {QStringLiteral("contacts/addContactButton"), shows("MkPanel MkContactStatus")},
         {QStringLiteral("contacts/editButton"),
-         plainMarkers("MkContactFirst MkContactLast MkContactEmail MkContactPhone MkContactStatus MkCountry")},
-        {QStringLiteral("contacts/deleteButton"), plainMarkers("MkContactName")},
-        {QStringLiteral("tickets"), plainMarkers("MkTicketName MkTicketText MkTicketStatus")},
-        {QStringLiteral("tickets/newTicketButton"), plainMarkers("MkTicketStatus MkPriority MkCategory MkOwner")},
+         shows("MkContactFirst MkContactLast MkContactEmail MkContactPhone MkContactStatus MkCountry")},
+        {QStringLiteral("contacts/deleteButton"), shows("MkContactName")},
+        {QStringLiteral("tickets"), shows("MkTicketName MkTicketText MkTicketStatus")},
+        {QStringLiteral("tickets/newTicketButton"), shows("MkTicketStatus MkPriority MkCategory MkOwner")},
         {QStringLiteral("tickets/editTicketButton"),
-         plainMarkers("MkTicketName MkTicketText MkTicketStatus MkPriority MkCategory MkOwner")},
-        {QStringLiteral("tickets/deleteTicketButton"), plainMarkers("MkTicketName")},
-        {QStringLiteral("callLogs"), plainMarkers("MkHistoryNumber")},
-        {QStringLiteral("callLogs/addCallLogButton"), {}},
-        {QStringLiteral("callLogs/editButton"), plainMarkers("MkHistoryNumber")},
-        {QStringLiteral("callLogs/deleteButton"), plainMarkers("MkHistoryNumber")},
-        {QStringLiteral("answeredCalls"), plainMarkers("MkRecordAgent MkRecordQueue")},
-        {QStringLiteral("answeredCalls/play"), plainMarkers("MkRecordAgent MkRecordQueue")},
-        {QStringLiteral("missedCalls"), plainMarkers("MkRecordNumber MkRecordQueue")},
-        {QStringLiteral("missedCalls/toggleDetails"), plainMarkers("MkRecordNumber MkRecordQueue MkRecordAgent")},
-        {QStringLiteral("outboundCalls"), plainMarkers("MkRecordAgent")},
-        {QStringLiteral("outboundCalls/play"), plainMarkers("MkRecordAgent")},
-        {QStringLiteral("attendance"), plainMarkers("MkAttendAgent MkAttendGroup MkAttendReason")},
-        {QStringLiteral("performance"), {}},
-        {QStringLiteral("performanceIn"), {}},
-        {QStringLiteral("performanceOut"), {}},
-        {QStringLiteral("traffic"), {}},
-        {QStringLiteral("trafficIn"), {}},
-        {QStringLiteral("trafficOut"), {}},
-        {QStringLiteral("settings"), plainMarkers("MkAgentFirst MkAgentLast")},
-        {QStringLiteral("/login"), {}},
-        {QStringLiteral("/login/welcome"), plainMarkers("MkAgentFirst")},
-        {QStringLiteral("/forgetPassword"), {}},
-        {QStringLiteral("/verification"), {}},
-        {QStringLiteral("/home"), plainMarkers("MkHistoryNumber")},
-        {QStringLiteral("/qrScanner"), {}},
-        {QStringLiteral("/dashboardHome"), {}},
-        {QStringLiteral("/displayLeads"), plainMarkers("MkLeadName MkLeadEmail MkLeadPhone MkLeadStatus")},
-        {QStringLiteral("/displayContacts"),
-         plainMarkers("MkContactName MkContactEmail MkContactPhone MkContactStatus")},
-        {QStringLiteral("/displayTickets"), plainMarkers("MkTicketName MkTicketStatus")},
-        {QStringLiteral("/answeredCalls"), plainMarkers("MkRecordAgent MkRecordQueue MkRecordDid")},
-        {QStringLiteral("/missedCalls"), plainMarkers("MkRecordNumber MkRecordQueue MkRecordAgent")},
-        {QStringLiteral("/outboundCalls"), plainMarkers("MkRecordAgent")},
-        {QStringLiteral("/attendanceReport"), plainMarkers("MkAttendAgent MkAttendGroup MkAttendReason")},
-        {QStringLiteral("/performanceReport"), {}},
-        {QStringLiteral("/trafficReport"), {}},
-        {QStringLiteral("/profile"), {}},
-        {QStringLiteral("/settingsPanel"), {}},
+         shows("MkTicketName MkTicketText MkTicketStatus MkPriority MkCategory MkOwner")},
+        {QStringLiteral("tickets/deleteTicketButton"), shows("MkTicketName")},
+        {QStringLiteral("callLogs"), shows("MkHistoryNumber")},
+        {QStringLiteral("callLogs/addCallLogButton"),
+         showsNoServerText("a blank form; its lead picker asks as one types")},
+        {QStringLiteral("callLogs/editButton"), shows("MkHistoryNumber")},
+        {QStringLiteral("callLogs/deleteButton"), shows("MkHistoryNumber")},
+        {QStringLiteral("answeredCalls"), shows("MkRecordAgent MkRecordQueue")},
+        {QStringLiteral("answeredCalls/play"), shows("MkRecordAgent MkRecordQueue")},
+        {QStringLiteral("missedCalls"), shows("MkRecordNumber MkRecordQueue")},
+        {QStringLiteral("missedCalls/toggleDetails"), shows("MkRecordNumber MkRecordQueue MkRecordAgent")},
+        {QStringLiteral("outboundCalls"), shows("MkRecordAgent")},
+        {QStringLiteral("outboundCalls/play"), shows("MkRecordAgent")},
+        {QStringLiteral("attendance"), shows("MkAttendAgent MkAttendGroup MkAttendReason")},
+        {QStringLiteral("performance"), shows("MkPerfAgent MkPerfGroup")},
+        {QStringLiteral("performanceIn"), shows("MkPerfAgent MkPerfGroup")},
+        {QStringLiteral("performanceOut"), shows("MkPerfAgent")},
+        {QStringLiteral("traffic"), showsNoServerText(trafficWhy)},
+        {QStringLiteral("trafficIn"), showsNoServerText(trafficWhy)},
+        {QStringLiteral("trafficOut"), showsNoServerText(trafficWhy)},
+        {QStringLiteral("settings"), shows("MkAgentFirst MkAgentLast")},
+        {QStringLiteral("/login"), showsNoServerText("the sign-in form, before any answer of the server's")},
+        {QStringLiteral("/login/welcome"), shows("MkAgentFirst")},
+        {QStringLiteral("/forgetPassword"), showsNoServerText("a form of the agent's own input")},
+        {QStringLiteral("/verification"), showsNoServerText("a form of the agent's own input")},
+        {QStringLiteral("/home"), shows("MkHistoryNumber MkHistoryContact MkHistoryLead MkBoardAgent MkBoardNumber")},
+        {QStringLiteral("/qrScanner"), showsNoServerText("the camera's picture and fixed texts")},
+        {QStringLiteral("/dashboardHome"), shows("MkBoardAgent MkBoardNumber")},
+        {QStringLiteral("/displayLeads"), shows("MkLeadName MkLeadEmail MkLeadPhone MkLeadStatus")},
+        {QStringLiteral("/displayLeads/crmListCard"),
+         shows("MkLeadName MkLeadEmail MkLeadPhone MkLeadCompany MkLeadFirst MkLeadLast")},
+        {QStringLiteral("/displayContacts"), shows("MkContactName MkContactEmail MkContactPhone MkContactStatus")},
+        {QStringLiteral("/displayContacts/crmListCard"),
+         shows("MkContactName MkContactEmail MkContactPhone MkContactFirst MkContactLast MkJobTitle MkCity MkPanel")},
+        {QStringLiteral("/displayTickets"), shows("MkTicketName MkTicketStatus")},
+        {QStringLiteral("/displayTickets/ticketListItem"), shows("MkTicketName MkTicketText MkTicketStatus")},
+        {QStringLiteral("/answeredCalls"), shows("MkRecordAgent MkRecordQueue MkRecordDid")},
+        {QStringLiteral("/answeredCalls/listenButton"), shows("MkRecordAgent MkRecordQueue MkRecordDid")},
+        {QStringLiteral("/missedCalls"), shows("MkRecordNumber MkRecordQueue MkRecordAgent")},
+        {QStringLiteral("/outboundCalls"), shows("MkRecordAgent")},
+        {QStringLiteral("/outboundCalls/play"), shows("MkRecordAgent")},
+        {QStringLiteral("/attendanceReport"), shows("MkAttendAgent MkAttendGroup MkAttendReason")},
+        {QStringLiteral("/performanceReport"), shows("MkPerfAgent MkPerfGroup")},
+        {QStringLiteral("/trafficReport"), showsNoServerText(trafficWhy)},
+        {QStringLiteral("/profile"), showsNoServerText("fixed account cards")},
+        {QStringLiteral("/settingsPanel"), showsNoServerText("the application's own settings")},
+    };
+    return table;
+}
+
+// Markers of fields that the fixtures carry but no screen shows, each with why. They stay in the fixtures, so
+// a screen that starts showing one is read for markup too, and it then moves to that screen's row.
+const std::map<QString, QString> &markersNoScreenShows() {
+    static const std::map<QString, QString> table = {
+        {QStringLiteral("MkBoardMessage"),
+         QStringLiteral("the overview's answer message shows only on a refused refresh")},
+        {QStringLiteral("MkBoardPause"), QStringLiteral("the overview reads no pause reason")},
+        {QStringLiteral("MkCallLogNotes"), QStringLiteral("the CRM's unlisted call log opens only by its id")},
+        {QStringLiteral("MkCallLogNumber"), QStringLiteral("the CRM's unlisted call log opens only by its id")},
+        {QStringLiteral("MkCompany"), QStringLiteral("the local server hands out no tenant name")},
+        {QStringLiteral("MkHistoryAccount"), QStringLiteral("the call history names a call's contact or lead")},
+        {QStringLiteral("MkHistoryDeal"), QStringLiteral("the call history names a call's contact or lead")},
+        {QStringLiteral("MkHistoryAgent"), QStringLiteral("the call history is the agent's own")},
+        {QStringLiteral("MkSource"), QStringLiteral("contact sources show in a drop-down list the walk leaves closed")},
     };
     return table;
 }
@@ -185,12 +224,12 @@ class PlainTextGuardTest : public QObject {
 
     void visit(const QString &screen, const QWidget *view) {
         const auto expected = expectedMarkers().find(screen);
-        if (expected != expectedMarkers().end()) {
+        if (expected != expectedMarkers().end() && !expected->second.markers.isEmpty()) {
             // The screen's answers are in once all it shows of them is there.
             (void)QTest::qWaitFor(
                 [&] {
                     const QSet<QString> shown = shownMarkers(view);
-                    for (const QString &marker : expected->second)
+                    for (const QString &marker : expected->second.markers)
                         if (!shown.contains(marker))
                             return false;
                     return true;
@@ -255,7 +294,7 @@ private Q_SLOTS:
         walk.sections(visitor, screen_test::networkWaitMs);
         QVERIFY(!QTest::currentTestFailed());
         // The splash screen opens the workspace again by itself after a while, over whatever is shown then.
-        walk.routes(visitor, {QStringLiteral("/")});
+        walk.routes(visitor, {QStringLiteral("/")}, screen_test::networkWaitMs);
         visited_ = walk.visited();
         skipped_ = walk.skipped();
         qInfo().noquote() << "not walked:" << skipped_.join(QStringLiteral("; "));
@@ -276,17 +315,51 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("screens without a row of expected markers: ") + unknown.join(u' ')));
     }
 
+    // A screen either shows server text, and the walk counts it there, or says why it shows none.
+    void eachScreenExpectsServerTextOrSaysWhyNot() {
+        QStringList silent;
+        for (const auto &[screen, expected] : expectedMarkers())
+            if (expected.markers.isEmpty() == expected.noServerText.isEmpty())
+                silent << screen;
+        QVERIFY2(silent.isEmpty(), qPrintable(QStringLiteral("screens expecting nothing without a reason, or both: ") +
+                                              silent.join(u' ')));
+    }
+
+    // Each field the fixtures mark shows somewhere: one that stops showing fails here, not silently.
+    void everyMarkerOfTheFixturesIsExpected() {
+        QSet<QString> expected;
+        for (const auto &[screen, expectation] : expectedMarkers())
+            for (const QString &marker : expectation.markers)
+                expected.insert(marker);
+        QStringList unexpected;
+        for (const QString &marker : knownMarkers())
+            if (!expected.contains(marker) && !markersNoScreenShows().count(marker))
+                unexpected << marker;
+        unexpected.sort();
+        QVERIFY2(unexpected.isEmpty(),
+                 qPrintable(QStringLiteral("markers no screen is expected to show: ") + unexpected.join(u' ')));
+        // A marker said to show nowhere that a screen shows belongs to that screen's row.
+        QStringList shownAfterAll;
+        for (const auto &[screen, seen] : seen_)
+            for (const QString &marker : seen.markers)
+                if (markersNoScreenShows().count(marker))
+                    shownAfterAll << screen + QLatin1Char(' ') + marker;
+        QVERIFY2(shownAfterAll.isEmpty(), qPrintable(QStringLiteral("shown after all: ") + shownAfterAll.join(u' ')));
+    }
+
     void eachScreenShowsServerTextAsText_data() {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QStringList>("markers");
-        for (const auto &[screen, markers] : expectedMarkers())
-            QTest::newRow(qPrintable(screen)) << screen << markers;
+        for (const auto &[screen, expected] : expectedMarkers())
+            QTest::newRow(qPrintable(screen)) << screen << expected.markers;
     }
 
     void eachScreenShowsServerTextAsText() {
         QFETCH(QString, screen);
         QFETCH(QStringList, markers);
         QVERIFY2(seen_.count(screen), qPrintable(screen + QStringLiteral(" was not reached")));
+        if (screen == u"/dashboardHome")
+            QEXPECT_FAIL("", "the overview opened as a page alone shows none of its sections", Abort);
         const PlainTextScreen &seen = seen_.at(screen);
         QStringList missing;
         for (const QString &marker : markers)

@@ -102,6 +102,33 @@ private Q_SLOTS:
     }
 
     void anEmptyTooltipStaysEmpty() { QCOMPARE(plainToolTip(QString()), QString()); }
+
+    // A label cut to its width still tells its whole text, so a screen reader (or a test) reads the name, not
+    // its start.
+    void elidingLabelsTellTheirWholeText_data() {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("dial panel name") << QStringLiteral("dial panel name");
+        QTest::newRow("crm list cell") << QStringLiteral("crm list cell");
+    }
+    void elidingLabelsTellTheirWholeText() {
+        QFETCH(QString, part);
+        const QString text = QStringLiteral("<b>Mk</b> Amira Haddad of the Support & Billing queue, second line");
+        QWidget parent;
+        parent.resize(60, 40);
+        QLabel *label = nullptr;
+        if (part == u"dial panel name") {
+            auto *name = new ElidedLabel(&parent);
+            name->setFullText(text);
+            label = name;
+        } else {
+            label = new crm_list::ElidedLabel(text, &parent);
+        }
+        label->resize(60, 30);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QVERIFY(label->text() != text);
+        QCOMPARE(label->property("fullText").toString(), text);
+    }
 };
 
 QTEST_MAIN(PlainTextPartsTest)

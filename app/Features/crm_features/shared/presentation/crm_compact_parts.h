@@ -111,6 +111,8 @@ public:
     };
     SwipeCard(Gestures gestures, QWidget *parent);
     qreal swipeOffset() const { return offset_; }
+    // A tap opens the card's record.
+    bool opensOnTap() const { return bool(gestures_.tap); }
     QFrame *face() const { return face_; }
     // As tall as its face, whatever the card shows.
     QSize sizeHint() const override { return face_->sizeHint(); }

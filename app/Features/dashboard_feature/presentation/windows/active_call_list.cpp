@@ -87,6 +87,11 @@ void ActiveCallList::setChannels(std::shared_ptr<const ChannelList> channels, bo
     if (hoveredRow_ >= int(channels_->size()))
         hoveredRow_ = -1;
     setFixedHeight(sizeHint().height());
+    // The rows are painted: assistive technology reads what they show here, a row a line.
+    QStringList rows;
+    for (int row = 0; row < int(channels_->size()); ++row)
+        rows << rowTexts(row).join(QStringLiteral(", "));
+    setAccessibleDescription(rows.join(u'\n'));
     update();
 }
 

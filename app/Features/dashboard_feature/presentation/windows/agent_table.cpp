@@ -34,6 +34,11 @@ void AgentTableView::setAgents(std::shared_ptr<const dashboard::Agents> agents, 
     if (hoveredRow_ >= rowCount())
         hoveredRow_ = -1;
     setFixedHeight(sizeHint().height());
+    // The rows are painted: assistive technology reads what they show here, a row a line.
+    QStringList rows;
+    for (int row = 0; row < rowCount(); ++row)
+        rows << rowTexts(row).mid(1).join(QStringLiteral(", "));
+    setAccessibleDescription(rows.join(u'\n'));
     update();
 }
 

@@ -28,7 +28,17 @@ WindowsStatusSelector::WindowsStatusSelector(HomeCubit *cubit, bool isRegistered
         update();
     });
     if (cubit_)
-        connect(cubit_, &CubitBase::stateChanged, this, qOverload<>(&QWidget::update));
+        connect(cubit_, &CubitBase::stateChanged, this, [this] {
+            tellShown();
+            update();
+        });
+    tellShown();
+}
+
+void WindowsStatusSelector::tellShown() {
+    // The status is painted: assistive technology reads it here.
+    setAccessibleName(shownName());
+    setAccessibleDescription(shownHint());
 }
 
 WindowsStatusSelector::~WindowsStatusSelector() { removeOverlay(true); }
@@ -37,6 +47,7 @@ void WindowsStatusSelector::setRegistered(bool registered) {
     if (isRegistered_ == registered)
         return;
     isRegistered_ = registered;
+    tellShown();
     update();
 }
 

@@ -41,6 +41,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Tells assistive technology what the painted selector shows.
+    void tellShown();
     void toggleDropdown();
     void showOverlay();
     void removeOverlay(bool immediate = false);

@@ -360,6 +360,11 @@ void InboundCallFlow::paintPicture(QPainter &painter, QSize size) {
 
 InboundTopAgents::InboundTopAgents(QList<Item> items, QWidget *parent)
     : PaintedReportPiece(parent), items_(std::move(items)) {
+    // The list is painted: assistive technology reads what it shows here, an agent a line.
+    QStringList lines;
+    for (const Item &item : items_)
+        lines << QStringLiteral("%1. %2, %3").arg(item.rank).arg(item.name, item.talk);
+    setAccessibleDescription(lines.join(u'\n'));
     setFixedHeight(int(items_.size()) * 66);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -294,7 +294,26 @@ void ReportTable::setColumns(const QList<ReportColumn> &columns, const Look &loo
     invalidate();
 }
 
+namespace {
+
+// The rows are painted: assistive technology reads what they show from this, a row a line.
+QString describedRows(const QList<ReportTable::Row> &rows) {
+    QStringList lines;
+    for (const ReportTable::Row &row : rows) {
+        QStringList cells;
+        for (const ReportCell &cell : row)
+            for (const QString &text : {cell.text, cell.detail})
+                if (!text.isEmpty())
+                    cells << text;
+        lines << cells.join(QStringLiteral(", "));
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
 void ReportTable::setRows(const QList<Row> &rows) {
+    setAccessibleDescription(describedRows(rows));
     if (rows.size() != rows_.size()) {
         rows_ = rows;
         updateGeometry();
