@@ -207,6 +207,14 @@ class WorkspaceScreenTest : public QObject {
                 tab->fontMetrics().horizontalAdvance(tab->text()) > tab->width() - 8)
                 faults << where + QStringLiteral("cut tab \"%1\" (%2 px)").arg(tab->text()).arg(tab->width());
         }
+        // The page itself fits the section: it scrolls up and down only.
+        for (QScrollArea *area : page->findChildren<QScrollArea *>()) {
+            if (area->isVisibleTo(page) && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                area->horizontalScrollBar()->isVisible())
+                faults << where + QStringLiteral("%1 scrolls sideways by %2 px")
+                                      .arg(area->objectName())
+                                      .arg(area->horizontalScrollBar()->maximum());
+        }
         for (QScrollArea *strip : page->findChildren<QScrollArea *>()) {
             QWidget *inner = strip->widget();
             if (!strip->isVisibleTo(page) || !inner || !inner->layout() || inner->layout()->count() == 0 ||
@@ -1094,6 +1102,14 @@ private Q_SLOTS:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
         readsWhole(page, whole, QString(), faults);
+        // A table row holds every column it shows at its least, or its cells would run into each other.
+        for (QWidget *line : page->findChildren<QWidget *>(row)) {
+            if (line->isVisibleTo(page) && line->layout() && line->layout()->minimumSize().width() > line->width())
+                faults << QStringLiteral("%1 squeezed to %2 of %3 px")
+                              .arg(row)
+                              .arg(line->width())
+                              .arg(line->layout()->minimumSize().width());
+        }
         // Settings: every tab.
         for (int tab = 1; auto *button = page->findChild<QAbstractButton *>(QStringLiteral("settingsTab:%1").arg(tab));
              ++tab) {

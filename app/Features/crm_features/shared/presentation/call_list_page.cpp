@@ -205,23 +205,21 @@ int CallListPage::columnLeast(int column) const {
 }
 
 // Every column keeps its least room; when the row is narrower than all of them, the columns that give way
-// first are left out of the header and every row, so no number, time or button is ever cut.
+// first are left out of the header and every row, so no number, time or button is ever cut. The header strip,
+// laid out as every row is, measures what the columns shown need.
 void CallListPage::fitColumns(int rowWidth) {
-    const QMargins margins(16, 0, 16, 0); // as columnsLayout
-    const int spacing = 12;
     QList<bool> hidden(look_.columns.size(), false);
-    auto needed = [&] {
-        int sum = margins.left() + margins.right();
-        int shown = 0;
-        for (int column = 0; column < look_.columns.size(); ++column) {
-            if (!hidden.at(column)) {
-                sum += columnLeast(column);
-                ++shown;
-            }
+    const QList<QWidget *> holders = tableHeader_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    auto apply = [&] {
+        for (QWidget *holder : holders) {
+            const QVariant column = holder->property("column");
+            if (column.isValid())
+                holder->setVisible(!hidden.value(column.toInt()));
         }
-        return sum + spacing * std::max(0, shown - 1);
+        tableHeader_->layout()->invalidate();
     };
-    while (needed() > rowWidth) {
+    apply();
+    while (tableHeader_->layout()->minimumSize().width() > rowWidth) {
         int next = -1;
         for (int column = 0; column < look_.columns.size(); ++column) {
             const int order = look_.columns.at(column).giveWay;
@@ -231,15 +229,11 @@ void CallListPage::fitColumns(int rowWidth) {
         if (next < 0)
             break;
         hidden[next] = true;
+        apply();
     }
     if (hidden == hidden_)
         return;
     hidden_ = hidden;
-    for (QWidget *holder : tableHeader_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        const QVariant column = holder->property("column");
-        if (column.isValid())
-            holder->setVisible(!hidden_.value(column.toInt()));
-    }
     rows_->refresh();
 }
 

@@ -128,7 +128,7 @@ int textWidth(const QString &text, int pixelSize, bool bold) {
     return QFontMetrics(font).horizontalAdvance(text) + 4; // as LineLabel::sizeHint, and a little over
 }
 
-int numberCellWidth(int tileSide) { return tileSide + 8 + textWidth(QStringLiteral("+0000000000000"), 13, true); }
+int numberCellWidth(int tileSide) { return tileSide + 8 + textWidth(QStringLiteral("+000000000000"), 13, true); }
 
 int dateTimeCellWidth() { return textWidth(QStringLiteral("May 00, 0000 - 00:00 PM"), 12); }
 

@@ -60,7 +60,8 @@ private:
 LineLabel *text(const QString &text, const QColor &color, int pixelSize, QWidget *parent, bool bold = false);
 // The width text takes in the labels above at that pixel size: the room a cell needs to show it whole.
 int textWidth(const QString &text, int pixelSize, bool bold = false);
-// The room of a table cell that shows a number whole beside a tile of the given side.
+// The room of a table cell that shows a number whole (up to thirteen characters, as "+971501234567") beside a
+// tile of the given side; a longer one elides with a tooltip.
 int numberCellWidth(int tileSide);
 // The room of a table cell that shows a call's date and time ("MMM dd, yyyy - hh:mm AP") whole.
 int dateTimeCellWidth();

@@ -39,14 +39,14 @@ CallListPageLook missedLook() {
     look.searchHint = QStringLiteral("Search by caller, agent, or queue...");
     look.dialogTitle = QStringLiteral("Filter missed calls");
     look.dialogInitialDates = false;
-    // The number, time, event, wait and buttons show whole; the queue and agent give way, and leave a narrow
-    // row first.
+    // The number, time, event, wait and buttons show whole; the queue and agent give way, and in a narrow row
+    // the queue, the agent, then the wait time leave first.
     look.columns = {{QStringLiteral("Caller"), 2, false, call_page::numberCellWidth(32)},
                     {QStringLiteral("Time"), 2, false, call_page::dateTimeCellWidth()},
                     {QStringLiteral("Queue"), 2, false, 0, 1},
                     {QStringLiteral("Agent"), 2, false, 0, 2},
                     {QStringLiteral("Event"), 1, false, call_page::pillWidth(QStringLiteral("No Answer"))},
-                    {QStringLiteral("Wait Time"), 1, false, call_page::textWidth(QStringLiteral("000:00"), 12)},
+                    {QStringLiteral("Wait Time"), 1, false, call_page::textWidth(QStringLiteral("000:00"), 12), 3},
                     {QStringLiteral("Actions"), 2, true, 3 * 32 + 2 * 6}};
     look.gridColumns = [](int width) { return width > 1600 ? 4 : width > 1200 ? 3 : 2; };
     look.cardRatio = [](int columns) { return columns > 2 ? 1.2 : 1.6; };

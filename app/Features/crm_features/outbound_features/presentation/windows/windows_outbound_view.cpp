@@ -35,13 +35,13 @@ CallListPageLook outboundLook() {
     look.searchHint = QStringLiteral("Search by caller, destination, or hangup...");
     look.dialogTitle = QStringLiteral("Filter outbound calls");
     // The number, outcome, durations, time and buttons show whole; the agent gives way, and in a narrow row
-    // the ring time, then the agent leave first.
+    // the ring time, the agent, then the talk time leave first.
     const int durationWidth = 20 + 6 + call_page::textWidth(QStringLiteral("00:00:00"), 12);
     look.columns = {{QStringLiteral("CALLER"), 3, false, call_page::numberCellWidth(28)},
                     {QStringLiteral("AGENT"), 3, false, 0, 2},
                     {QStringLiteral("STATUS"), 2, false, call_page::pillWidth(QStringLiteral("Congestion"))},
                     {QStringLiteral("RING"), 2, false, durationWidth, 1},
-                    {QStringLiteral("TALK"), 2, false, durationWidth},
+                    {QStringLiteral("TALK"), 2, false, durationWidth, 3},
                     {QStringLiteral("TIME"), 3, false, call_page::dateTimeCellWidth()},
                     {QStringLiteral("ACTIONS"), 2, true, 30},
                     {QStringLiteral("RECORDING"), 3, true,
