@@ -148,13 +148,15 @@ private Q_SLOTS:
         QTRY_COMPARE(pulse_->clientStreams("source-outputs"), QStringList());
     }
 
-    // Starting and stopping the microphone test moves nothing on the page, scrolled to the card's end in a short
-    // window: the button stays under the pointer.
+    // Starting and stopping a hardware test, or its tone ending, moves nothing on the page, scrolled to the card's end
+    // in a short window: the button stays under the pointer.
     void testsKeepThePageStill_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("running");
         QTest::newRow("microphone") << "testMic"
                                     << "Stop Test";
+        QTest::newRow("speaker") << "testSound"
+                                 << "Playing...";
     }
     void testsKeepThePageStill() {
         QFETCH(QString, button);

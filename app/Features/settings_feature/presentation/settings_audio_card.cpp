@@ -122,22 +122,32 @@ private:
     QStringList texts_;
 };
 
+// As the microphone's: the speaker test's button shows its state in place, so the card keeps its layout and the
+// page stays where it is when the tone starts and ends.
+void showSpeakerTest(CompactSettingsView &view) {
+    const bool testing = view.state().audio.testingSpeaker;
+    if (auto *sound = view.findChild<QPushButton *>(QStringLiteral("testSound"))) {
+        sound->setText(plain(testing ? playing : testSound));
+        sound->setStyleSheet(settings_parts::buttonStyle(grantedGreen, testing));
+    }
+}
+
 QCoro::Task<void> toggleSpeakerTest(ViewGuard view) {
     AudioCardState &audio = view->state().audio;
     if (audio.testingSpeaker) {
         audio.testingSpeaker = false;
-        view->rebuild();
+        showSpeakerTest(*view);
         co_return;
     }
     audio.testingSpeaker = true;
     audio.speakerToneSounding = true;
-    view->rebuild();
+    showSpeakerTest(*view);
     std::function<void()> toneEnded = [view] { // named first, as above
         if (!view)
             return;
         view->state().audio.testingSpeaker = false;
         view->state().audio.speakerToneSounding = false;
-        view->rebuild();
+        showSpeakerTest(*view);
     };
     QCoro::Task<void> tone = hardware().playSpeakerTestTone(std::move(toneEnded));
     co_await std::move(tone);

@@ -679,6 +679,12 @@ private:
             runDetached(cubit_->goToPage(int(shownPage_) + step));
     }
 
+    // The width of sample in a log cell's own (styled) font, with a little over.
+    static int logCellWidth(QLabel *cell, const QString &sample) {
+        cell->ensurePolished();
+        return cell->fontMetrics().horizontalAdvance(sample) + 6;
+    }
+
     QWidget *logRow(const attendance::AttendanceEventLog &event, const WorkspaceLook &look) {
         const StatusKind kind = statusKind(event.status);
         const QColor colour = statusColour(kind);
@@ -696,8 +702,10 @@ private:
         edge->setStyleSheet(QStringLiteral("background: %1;").arg(attendanceArgb(colour)));
         layout->addWidget(edge);
         layout->addSpacing(6);
-        QLabel *time = attendanceLabel(event.eventTime, look.mutedText, 12, false, row);
-        time->setFixedWidth(150);
+        // The time and duration take the room their usual text needs, and the agent and pause reason share the
+        // rest, eliding: a row fits the section beside the phone panel instead of widening the page.
+        QLabel *time = attendanceElided(event.eventTime, look.mutedText, 12, false, row);
+        time->setFixedWidth(logCellWidth(time, QStringLiteral("0000-00-00 00:00:00")));
         layout->addWidget(time);
         layout->addWidget(attendanceElided(event.agentName, look.text, 13, true, row), 1);
         auto *chip = new QFrame(row);
@@ -718,11 +726,9 @@ private:
         layout->addSpacing(16);
         QLabel *reason =
             attendanceElided(event.pauseReason.value_or(QStringLiteral("—")), look.mutedText, 12, false, row);
-        reason->setFixedWidth(140);
-        reason->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        layout->addWidget(reason);
+        layout->addWidget(reason, 1);
         QLabel *duration = attendanceLabel(event.duration.value_or(QStringLiteral("—")), look.text, 12, false, row);
-        duration->setFixedWidth(130);
+        duration->setMinimumWidth(logCellWidth(duration, QStringLiteral("00:00:00")));
         duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(duration);
         return row;
