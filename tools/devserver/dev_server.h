@@ -22,6 +22,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <vector>
 
 // An answer given in place of the normal one, for tests: an error status, an HTML body, a slow answer.
 struct DevFault {
@@ -101,6 +102,14 @@ public:
     // The latest requests; older ones are dropped, so count against requestsSeen(), not the log's size.
     const std::deque<RecordedRequest> &requests() const { return requests_; }
     quint64 requestsSeen() const { return requestsSeen_; }
+    // The requests recorded after mark (a requestsSeen() taken before a step), oldest first.
+    std::vector<RecordedRequest> requestsSince(quint64 mark) const {
+        std::vector<RecordedRequest> found;
+        for (const RecordedRequest &request : requests_)
+            if (request.number > mark)
+                found.push_back(request);
+        return found;
+    }
     // The call logs, their form and the active call's linked id, which tests may set.
     CallLogStore &callLogStore() { return callLogs_; }
     PerformanceStore &performance() { return performance_; }

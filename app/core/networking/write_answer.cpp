@@ -35,7 +35,9 @@ ApiResult<Json> judgeWriteAnswer(const HttpResponse &response, const QString &re
     }
     if (body.is_object() && (saysFailed(body, "success") || saysFailed(body, "status"))) {
         const QString message = serverMessageOf(body);
-        return ApiResult<Json>::failure(ApiErrorModel{message.isEmpty() ? refusalText : message, response.statusCode});
+        // A blank message says no more than none.
+        return ApiResult<Json>::failure(
+            ApiErrorModel{message.trimmed().isEmpty() ? refusalText : message, response.statusCode});
     }
     return ApiResult<Json>::success(std::move(body));
 }

@@ -275,7 +275,7 @@ private Q_SLOTS:
     void withoutACompanyNoStatusRequestGoes() {
         const QString company = *SharedPref::preferences().getString(QStringLiteral("myDomain"));
         await(SharedPref::preferences().removePreference(QStringLiteral("myDomain")));
-        const qsizetype before = server_.requests().size();
+        const quint64 before = server_.requestsSeen();
         clock_->advance(StatusSelectorModel::pollInterval);
         QVERIFY(!model()->isCheckingStatus());
         choose(QStringLiteral("Break"));
@@ -287,7 +287,7 @@ private Q_SLOTS:
         } catch (const HttpException &) {
             // not found: only its arrival counts
         }
-        QCOMPARE(server_.requests().size(), before + 1);
+        QCOMPARE(server_.requestsSeen(), before + 1);
         await(SharedPref::preferences().setString(QStringLiteral("myDomain"), company));
     }
 

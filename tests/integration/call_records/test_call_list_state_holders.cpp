@@ -47,9 +47,11 @@ class CallListStateHoldersTest : public QObject {
     CrmTestServer crm_;
     std::unique_ptr<FakeClock> clock_;
 
+    // The list's requests since the test began, by their running number: the log keeps only the latest ones.
     QStringList targets(const char *list) const {
-        return crm_.targets(QStringLiteral("/api/reporting/") + QLatin1String(list) + QLatin1Char('?'));
+        return crm_.targetsSince(testStart_, QStringLiteral("/api/reporting/") + QLatin1String(list));
     }
+    quint64 testStart_ = 0;
 
     template <typename Cubit>
     std::unique_ptr<Cubit> loaded() {
@@ -69,6 +71,7 @@ private Q_SLOTS:
     void initTestCase() { crm_.start(); }
 
     void init() {
+        testStart_ = crm_.mark();
         crm_.server.clearFaults();
         crm_.signIn();
         SharedPref &prefs = SharedPref::preferences();

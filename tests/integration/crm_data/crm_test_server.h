@@ -99,6 +99,24 @@ public:
         return found;
     }
 
+    // The log keeps only the latest requests, so a step's requests are told by their running number: take a
+    // mark before the step and read what came after it, never the log's size.
+    quint64 mark() const { return server.requestsSeen(); }
+
+    // The targets of requests to path (itself, or with a query) recorded after mark, oldest first; with a page,
+    // only those asking for that page.
+    QStringList targetsSince(quint64 mark, const QString &path, const QString &page = {}) const {
+        QStringList found;
+        for (const auto &request : server.requestsSince(mark))
+            if ((request.target == path || request.target.startsWith(path + QLatin1Char('?'))) &&
+                (page.isEmpty() || queryValue(request.target, "page") == page))
+                found << request.target;
+        return found;
+    }
+    int loadsSince(quint64 mark, const QString &path, const QString &page = {}) const {
+        return int(targetsSince(mark, path, page).size());
+    }
+
     // The decoded value of key in a recorded target's query, or "<none>".
     static QString queryValue(const QString &target, const char *key) {
         const QUrlQuery query(target.section(QLatin1Char('?'), 1));

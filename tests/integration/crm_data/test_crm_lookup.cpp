@@ -12,14 +12,13 @@ class CrmLookupTest : public QObject {
     Q_OBJECT
 
     CrmTestServer crm_;
-    size_t seenBefore_ = 0;
+    quint64 seenBefore_ = 0;
 
     // The lookup's requests since the test began, without their queries.
     QStringList lookupRequests() const {
         QStringList found;
-        const auto &all = crm_.server.requests();
-        for (size_t i = seenBefore_; i < all.size(); ++i) {
-            const QString path = all[i].target.section(QLatin1Char('?'), 0, 0);
+        for (const auto &request : crm_.server.requestsSince(seenBefore_)) {
+            const QString path = request.target.section(QLatin1Char('?'), 0, 0);
             if (path == QLatin1String("/api/leads") || path == QLatin1String("/api/contacts"))
                 found << path;
         }
@@ -38,7 +37,7 @@ private Q_SLOTS:
 
     void init() {
         crm_.signIn();
-        seenBefore_ = crm_.server.requests().size();
+        seenBefore_ = crm_.mark();
     }
 
     // Nothing is sent without a token or a company, nor for a number without a digit.
@@ -135,7 +134,7 @@ private Q_SLOTS:
     void followsTheCurrentTenant() {
         await(SharedPref::preferences().setString(QStringLiteral("myDomain"), QStringLiteral("globex")));
         await(CrmLookupService::instance().searchByPhone(QStringLiteral("+971552000000"), true, true));
-        QVERIFY(crm_.server.requests().size() > seenBefore_);
+        QVERIFY(crm_.mark() > seenBefore_);
         QCOMPARE(crm_.server.requests().back().tenant, QStringLiteral("globex"));
     }
 

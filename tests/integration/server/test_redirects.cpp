@@ -47,10 +47,10 @@ private Q_SLOTS:
 
     void otherOriginRedirectIsRefused() {
         redirectPermissionsTo(QStringLiteral("http://globex.localhost:%1/api/user-status").arg(port_));
-        const size_t before = server_.requests().size();
+        const quint64 before = server_.requestsSeen();
         QVERIFY_THROWS_EXCEPTION(HttpException, await(client_.get(acme(QStringLiteral("/api/permissions")))));
-        for (size_t i = before; i < server_.requests().size(); ++i)
-            QVERIFY2(server_.requests()[i].tenant != u"globex", "the request followed the redirect to another host");
+        for (const auto &request : server_.requestsSince(before))
+            QVERIFY2(request.tenant != u"globex", "the request followed the redirect to another host");
     }
 
 private:

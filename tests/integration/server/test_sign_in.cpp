@@ -231,9 +231,9 @@ private Q_SLOTS:
         cubit.updateEmail(QStringLiteral("agent@acme.test"));
         cubit.updatePassword(QStringLiteral("Agent#1001"));
         RecordingSignInContext context;
-        const size_t before = server_.requests().size();
+        const quint64 before = server_.requestsSeen();
         runDetached(cubit.signIn(&context));
-        QTRY_VERIFY(server_.requests().size() > before);
+        QTRY_VERIFY(server_.requestsSeen() > before);
         QVERIFY(cubit.state().isLoading);
         clock.advance(std::chrono::seconds(29));
         QTest::qWait(20);
@@ -250,10 +250,10 @@ private Q_SLOTS:
     void companyThatIsNoHostLabelSendsNothing() {
         LoginCubit cubit(signInClient_);
         RecordingSignInContext context;
-        const size_t before = server_.requests().size();
+        const quint64 before = server_.requestsSeen();
         signIn(cubit, context, QStringLiteral("evil.example.com/x"), QStringLiteral("agent@acme.test"),
                QStringLiteral("Agent#1001"));
-        QCOMPARE(server_.requests().size(), before);
+        QCOMPARE(server_.requestsSeen(), before);
         QVERIFY(cubit.state().failure);
         QCOMPARE(int(cubit.state().failure->kind), int(SignInFailureKind::invalidCompanyName));
     }

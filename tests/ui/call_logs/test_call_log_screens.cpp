@@ -249,6 +249,56 @@ private Q_SLOTS:
         QCOMPARE(workspace.view->mode(), WindowsCallLogsView::PageMode::edit); // what was typed stays
     }
 
+    // A save that fails without the server saying why, on the add and the edit page, still ends with a red bar
+    // that says something, and the page stays with what was typed.
+    void aSaveFailingWithoutTextSaysSo_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("cutAfter"); // the answer stops after so many bytes; -1: it is whole
+        QTest::addColumn<QString>("shown");
+        for (const bool edit : {false, true}) {
+            const char *page = edit ? "edit" : "add";
+            QTest::addRow("%s, connection cut", page)
+                << edit << 200 << QByteArray(R"({"status":true})") << qint64(2) << "Connection closed";
+            QTest::addRow("%s, 500 without a body", page)
+                << edit << 500 << QByteArray() << qint64(-1) << "Request failed with status: 500";
+            QTest::addRow("%s, refused with a blank message", page)
+                << edit << 200 << QByteArray(R"({"status":false,"message":"  "})") << qint64(-1)
+                << "Invalid response from server"; // as a refusal without a message
+        }
+    }
+    void aSaveFailingWithoutTextSaysSo() {
+        QFETCH(bool, edit);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, cutAfter);
+        QFETCH(QString, shown);
+        store().addRow(QStringLiteral("acme"), DevJson::parse(R"({"id":803,"phone_number":"+971501230001",
+            "direction":"out","call_date":"2025-03-04 10:15","subject":"Renewal","reference":"R-2"})"));
+        CallLogsWindow workspace;
+        if (edit)
+            workspace.view->openEditPage(CallLog::fromJson(DevJson{{"id", 803}}));
+        else
+            CallLogsViewHandoffs::instance().handOff(
+                {QStringLiteral("0501234567"), QStringLiteral("outgoing"), QStringLiteral("2026-02-03 04:05"), {}});
+        typeInto(workspace, "subject", QStringLiteral(" again"));
+        DevFault fault;
+        fault.tenant = QStringLiteral("acme");
+        fault.path = edit ? QStringLiteral("/api/calllogs/update/803") : QStringLiteral("/api/calllogs/create");
+        fault.status = status;
+        fault.body = body;
+        fault.noBody = body.isEmpty();
+        fault.cutAfter = cutAfter;
+        crm_.server.addFault(fault);
+        click(workspace.formPage()->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace.barText().isEmpty(), networkWaitMs);
+        QCOMPARE(workspace.barText(), shown);
+        QVERIFY(workspace.view->messageBar()->styleSheet().contains(QStringLiteral("#ef4444"))); // red
+        QCOMPARE(workspace.view->mode(),
+                 edit ? WindowsCallLogsView::PageMode::edit : WindowsCallLogsView::PageMode::add);
+    }
+
     void formTakesTwoColumnsAboveNineHundredPixels_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");

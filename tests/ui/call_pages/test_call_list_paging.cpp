@@ -4,12 +4,14 @@
 #include "Features/crm_features/missed_display/presentation/windows/windows_missed_calls_view.h"
 #include "Features/crm_features/outbound_features/presentation/mobile/mobile_outbound_view.h"
 #include "Features/crm_features/outbound_features/presentation/windows/windows_outbound_view.h"
+#include "Features/crm_features/shared/logic/crm_api_access.h"
 #include "Features/crm_features/shared/presentation/call_list_popups.h"
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/compact_call_list.h"
 #include "Features/layout/presentation/workspace_sections.h"
 #include "core/app/app_environment.h"
 #include "core/localization/localizations_scope.h"
+#include "core/networking/api_service.h"
 #include "core/routing/app_router.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
@@ -84,8 +86,11 @@ class CallListPagingTest : public QObject {
 
     CrmTestServer crm_;
 
-    int requests(const QString &endpoint, int page) const {
-        return int(crm_.targets(endpoint + QStringLiteral("?page=") + QString::number(page)).size());
+    // A request through the application's client, answered after anything the lists sent before it.
+    static void awaitMarkerRequest() { (void)await(openCrmApi()->getPermissions()); }
+    // Requests for page 2 of endpoint since the mark.
+    int pageTwoSince(quint64 mark, const QString &endpoint) const {
+        return crm_.loadsSince(mark, endpoint, QStringLiteral("2"));
     }
 
     std::unique_ptr<QWidget> desktop(DashboardSection section, QSize size) {
@@ -190,7 +195,7 @@ private Q_SLOTS:
             tall = desktopHeightForPageOne(list, width);
             QVERIFY(tall > 900);
         }
-        const int pageTwoBefore = requests(endpoint, 2);
+        const quint64 pageTwoBefore = crm_.mark();
         auto window = desktop(list, {width, grown ? 900 : tall});
         auto *page = settled<CallListPage>(*window);
         QScrollBar *bar = page->rowsView()->verticalScrollBar();
@@ -198,17 +203,17 @@ private Q_SLOTS:
             if (cards)
                 page->setViewMode(CallRowsView::Mode::cards);
             QTRY_VERIFY(bar->maximum() > 0);
-            QCOMPARE(requests(endpoint, 2), pageTwoBefore); // it scrolls: nothing more yet
+            QCOMPARE(pageTwoSince(pageTwoBefore, endpoint), 0); // it scrolls: nothing more yet
             window->resize(width, 900 + bar->maximum() + 200);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(requests(endpoint, 2), pageTwoBefore + 1, pagingWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pageTwoSince(pageTwoBefore, endpoint), 1, pagingWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 50, pagingWaitMs);
         // Filling ends once the rows scroll; every page asked for was appended once.
         QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0 && page->listModel()->summary().status == CallListStatus::success,
                                  pagingWaitMs);
-        QCoreApplication::processEvents();
+        awaitMarkerRequest();
         QCOMPARE(page->listModel()->summary().status, CallListStatus::success);
-        QCOMPARE(requests(endpoint, 2), pageTwoBefore + 1);
+        QCOMPARE(pageTwoSince(pageTwoBefore, endpoint), 1);
     }
 
     void aFailedNextPageShowsItsErrorWithRetry_data() {
@@ -232,7 +237,7 @@ private Q_SLOTS:
             page->setViewMode(CallRowsView::Mode::cards);
         QScrollBar *bar = page->rowsView()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
-        const int pageTwoBefore = requests(endpoint, 2);
+        const quint64 pageTwoBefore = crm_.mark();
         crm_.fault(endpoint, 500, "<html>down</html>", true);
         bar->setValue(bar->maximum());
         QWidget *failed = nullptr;
@@ -242,16 +247,16 @@ private Q_SLOTS:
         QCOMPARE(page->listModel()->rowCount(), 25); // the rows stay
         QVERIFY(!page->rowsView()->findChild<QWidget *>(QStringLiteral("loadingMore")));
         QVERIFY(!page->stateView());
-        QCOMPARE(requests(endpoint, 2), pageTwoBefore + 1);
+        QCOMPARE(pageTwoSince(pageTwoBefore, endpoint), 1);
 
         // Scrolling at the end does not ask again behind the shown failure; Retry does.
         bar->setValue(bar->maximum() - 1);
         bar->setValue(bar->maximum());
-        QCoreApplication::processEvents();
-        QCOMPARE(requests(endpoint, 2), pageTwoBefore + 1);
+        awaitMarkerRequest();
+        QCOMPARE(pageTwoSince(pageTwoBefore, endpoint), 1);
         failed->findChild<QPushButton *>(QStringLiteral("loadMoreRetry"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(page->listModel()->rowCount(), 50, pagingWaitMs);
-        QCOMPARE(requests(endpoint, 2), pageTwoBefore + 2);
+        QCOMPARE(pageTwoSince(pageTwoBefore, endpoint), 2);
         QTRY_VERIFY(!page->rowsView()->findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
     }
 
@@ -363,7 +368,7 @@ private Q_SLOTS:
         const QString endpoint = pagingCompactEndpointOf(route);
         const int tall = compactHeightForPageOne(popup ? QStringLiteral("/outboundCalls") : route);
         QVERIFY(tall > 800);
-        const int pageTwoBefore = requests(endpoint, 2);
+        const quint64 pageTwoBefore = crm_.mark();
         std::unique_ptr<QWidget> window;
         CompactCallListScreen *screen = nullptr;
         if (popup) {
@@ -381,16 +386,16 @@ private Q_SLOTS:
         QVERIFY(screen);
         if (grown) {
             QTRY_VERIFY(screen->rowsArea()->verticalScrollBar()->maximum() > 0);
-            QCOMPARE(requests(endpoint, 2), pageTwoBefore); // it scrolls: nothing more yet
+            QCOMPARE(pageTwoSince(pageTwoBefore, endpoint), 0); // it scrolls: nothing more yet
             window->resize(400, tall);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(requests(endpoint, 2), pageTwoBefore + 1, pagingWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pageTwoSince(pageTwoBefore, endpoint), 1, pagingWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen->rowWidgetCount() >= 50, pagingWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen->rowsArea()->verticalScrollBar()->maximum() > 0 &&
                                      screen->listModel()->summary().status == CallListStatus::success,
                                  pagingWaitMs);
-        QCoreApplication::processEvents();
-        QCOMPARE(requests(endpoint, 2), pageTwoBefore + 1);
+        awaitMarkerRequest();
+        QCOMPARE(pageTwoSince(pageTwoBefore, endpoint), 1);
         if (auto *open = CallListPopup::openOver(window.get()))
             open->close();
     }
@@ -409,7 +414,7 @@ private Q_SLOTS:
         auto *screen = settled<CompactCallListScreen>(*window);
         QScrollBar *bar = screen->rowsArea()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
-        const int pageTwoBefore = requests(endpoint, 2);
+        const quint64 pageTwoBefore = crm_.mark();
         crm_.fault(endpoint, 500, "<html>down</html>", true);
         bar->setValue(bar->maximum());
         QWidget *failed = nullptr;
@@ -420,7 +425,7 @@ private Q_SLOTS:
         QVERIFY(!screen->rowsArea()->findChild<QWidget *>(QStringLiteral("loadingMoreRow")));
         failed->findChild<QPushButton *>(QStringLiteral("loadMoreRetry"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(screen->rowWidgetCount(), 50, pagingWaitMs);
-        QCOMPARE(requests(endpoint, 2), pageTwoBefore + 2);
+        QCOMPARE(pageTwoSince(pageTwoBefore, endpoint), 2);
         QVERIFY(!screen->rowsArea()->findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
     }
 

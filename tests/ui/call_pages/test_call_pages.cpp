@@ -174,12 +174,12 @@ private Q_SLOTS:
         auto window = host(DashboardSection::missedCalls);
         auto *page = loadedPage<WindowsMissedCallsView>(*window);
         QCOMPARE(page->statValues().value(0), QStringLiteral("25"));
-        const int pageTwoBefore = int(crm_.targets(QStringLiteral("/api/reporting/missed?page=2")).size());
+        const quint64 pageTwoBefore = crm_.mark();
         QScrollBar *bar = page->rowsView()->verticalScrollBar();
         bar->setValue(bar->maximum() - CallListPage::loadMoreDistance + 10);
         bar->setValue(bar->maximum() - 20); // again while the page loads: nothing more is asked for
         QTRY_COMPARE_WITH_TIMEOUT(page->statValues().value(0), QStringLiteral("50"), waitMs);
-        QCOMPARE(int(crm_.targets(QStringLiteral("/api/reporting/missed?page=2")).size()), pageTwoBefore + 1);
+        QCOMPARE(crm_.loadsSince(pageTwoBefore, QStringLiteral("/api/reporting/missed"), QStringLiteral("2")), 1);
         QCOMPARE(page->model()->rowCount(), 50);
     }
 

@@ -33,6 +33,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 QString barText(const QWidget &window) {
@@ -186,10 +188,10 @@ private Q_SLOTS:
             if (!MissedCallListItem::isDone(item->call()) && item->call().callerNumber)
                 open = item;
         QVERIFY(open);
-        const int callsBefore = int(crm_.targets(QStringLiteral("/api")).size());
+        const quint64 callsBefore = crm_.mark();
         open->completeSwipe(); // as a finished drag towards the end edge does
         QTRY_COMPARE(barText(window), QStringLiteral("Please register first"));
-        QCOMPARE(int(crm_.targets(QStringLiteral("/api")).size()), callsBefore);
+        QCOMPARE(crm_.server.requestsSince(callsBefore).size(), size_t(0));
         QVERIFY(open->card()->isVisible());
     }
 
@@ -291,10 +293,15 @@ private Q_SLOTS:
             if (!open && !MissedCallListItem::isDone(item->call()) && item->call().callerNumber)
                 open = item;
         QVERIFY(open);
-        const int doneBefore = int(crm_.targets(QStringLiteral("/api/reporting/missed-done/")).size());
+        const quint64 doneBefore = crm_.mark();
         open->findChild<QAbstractButton *>(QStringLiteral("markDone"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(int(crm_.targets(QStringLiteral("/api/reporting/missed-done/")).size()),
-                                  doneBefore + 1, screen_test::networkWaitMs);
+        const auto marksDone = [&] {
+            const auto since = crm_.server.requestsSince(doneBefore);
+            return int(std::count_if(since.begin(), since.end(), [](const DevServer::RecordedRequest &request) {
+                return request.target.startsWith(QLatin1String("/api/reporting/missed-done/"));
+            }));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(marksDone(), 1, screen_test::networkWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(console.text().contains(QStringLiteral("Response received: ")),
                                  screen_test::networkWaitMs);
 
@@ -351,13 +358,13 @@ private Q_SLOTS:
         QVERIFY(body);
         QTRY_VERIFY_WITH_TIMEOUT(body->listModel()->summary().status == CallListStatus::success,
                                  screen_test::networkWaitMs);
-        const int before = int(crm_.targets(QStringLiteral("/api/reporting/outbound?page=2")).size());
+        const quint64 before = crm_.mark();
         QScrollBar *scroll = body->rowsArea()->verticalScrollBar();
         QTRY_VERIFY(scroll->maximum() > 0);
         scroll->setValue(scroll->maximum());
-        QTRY_VERIFY_WITH_TIMEOUT(int(crm_.targets(QStringLiteral("/api/reporting/outbound?page=2")).size()) ==
-                                     before + 1,
-                                 screen_test::networkWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            crm_.loadsSince(before, QStringLiteral("/api/reporting/outbound"), QStringLiteral("2")), 1,
+            screen_test::networkWaitMs);
         QTest::keyClick(popup, Qt::Key_Escape);
         QCoro::waitFor(std::move(showing));
         QVERIFY(!CallListPopup::openOver(&window));

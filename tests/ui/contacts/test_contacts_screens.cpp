@@ -3,12 +3,14 @@
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_add_contact_page.h"
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_edit_contact_page.h"
+#include "Features/crm_features/shared/logic/crm_api_access.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/record_form_view.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "core/app/app_environment.h"
+#include "core/networking/api_service.h"
 #include "core/platform/sip_service_factory.h"
 #include "core/platform/sip_state_manager.h"
 #include "core/services/dialpad_service.h"
@@ -162,8 +164,7 @@ private Q_SLOTS:
 
     void scrollingToTheEndLoadsPage2() {
         AddContactCubit creator;
-        for (int i = crm_.server.requests().size() * 0; creator.state().addContactEmbeddedError.isEmpty() && i < 20;
-             ++i)
+        for (int i = 0; creator.state().addContactEmbeddedError.isEmpty() && i < 20; ++i)
             await(creator.addContactEmbeddedWithData(
                 Json{{"first_name", QStringLiteral("Extra %1").arg(i).toStdString()}}));
         ContactsWindow workspace;
@@ -215,6 +216,7 @@ private Q_SLOTS:
     }
 
     void deleteAsksFirst() {
+        const quint64 start = crm_.mark();
         ContactsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
         const QString firstName = workspace.find<ContactTableView>()->rowTexts(0).value(0);
@@ -234,7 +236,7 @@ private Q_SLOTS:
                                   networkWaitMs);
         QVERIFY(workspace.barIsRed());
         QCOMPARE(workspace.find<ContactTableView>()->rowTexts(0).value(0), firstName);
-        QCOMPARE(crm_.targets(QStringLiteral("/api/contacts/delete")).size(), 1);
+        QCOMPARE(crm_.loadsSince(start, QStringLiteral("/api/contacts/delete/101")), 1);
         // Success reloads page 1 and says so in green.
         click(deleteFirst()->deleteButton());
         QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Contact deleted successfully"), networkWaitMs);
@@ -289,18 +291,19 @@ private Q_SLOTS:
         QVERIFY(status);
         QCOMPARE(status->itemTexts(), (QStringList{"New", "Qualified", "Won"}));
         // Required fields stop the save before any request.
-        const qsizetype createsBefore = crm_.targets(QStringLiteral("/api/contacts/create")).size();
+        const quint64 createsBefore = crm_.mark();
         click(page->saveButton());
         auto *first = qobject_cast<CrmTextInput *>(page->formView()->inputFor(QStringLiteral("first_name")));
         QCOMPARE(first->message(), QStringLiteral("First Name is required"));
-        QCOMPARE(crm_.targets(QStringLiteral("/api/contacts/create")).size(), createsBefore);
+        (void)await(openCrmApi()->getPermissions()); // answered after anything the page sent before it
+        QCOMPARE(crm_.loadsSince(createsBefore, QStringLiteral("/api/contacts/create")), 0);
         QTest::keyClicks(first->lineEdit(), QStringLiteral("Nadia"));
         QTest::keyClicks(qobject_cast<CrmTextInput *>(page->formView()->inputFor(QStringLiteral("email")))->lineEdit(),
                          QStringLiteral("nadia@example.test"));
         click(page->saveButton());
         QTRY_COMPARE_WITH_TIMEOUT(workspace.view->mode(), WindowsContactsView::PageMode::list, networkWaitMs);
         QCOMPARE(workspace.barText(), QStringLiteral("Contact created successfully!"));
-        QCOMPARE(crm_.targets(QStringLiteral("/api/contacts/create")).size(), createsBefore + 1);
+        QCOMPARE(crm_.loadsSince(createsBefore, QStringLiteral("/api/contacts/create")), 1);
     }
 
     void formEngineOnTheAddPage() {
@@ -485,11 +488,11 @@ private Q_SLOTS:
                 QTest::keyClicks(box->textEdit(), text);
             }
         }
-        const qsizetype before = crm_.targets(QStringLiteral("/api/contacts/update/103")).size();
+        const quint64 before = crm_.mark();
         QTest::mouseDClick(page.updateButton(), Qt::LeftButton);
         click(page.updateButton());
         QTRY_COMPARE_WITH_TIMEOUT(saved, 1, networkWaitMs);
-        QCOMPARE(crm_.targets(QStringLiteral("/api/contacts/update/103")).size(), before + 1);
+        QCOMPARE(crm_.loadsSince(before, QStringLiteral("/api/contacts/update/103")), 1);
         const auto &requests = crm_.server.requests();
         const auto update = std::find_if(requests.rbegin(), requests.rend(), [](const auto &r) {
             return r.target.startsWith(QLatin1String("/api/contacts/update/103"));

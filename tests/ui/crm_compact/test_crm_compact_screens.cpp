@@ -1,7 +1,9 @@
 #include "Features/crm_features/contacts_features/logic/add_contact_cubit.h"
 #include "Features/crm_features/contacts_features/logic/display_contacts_cubit.h"
 #include "Features/crm_features/contacts_features/presentation/mobile/mobile_contacts_page.h"
+#include "Features/crm_features/leads_features/logic/display_lead_cubit.h"
 #include "Features/crm_features/leads_features/presentation/mobile/mobile_leads_page.h"
+#include "Features/crm_features/shared/logic/crm_api_access.h"
 #include "Features/crm_features/shared/logic/crm_compact_rules.h"
 #include "Features/crm_features/shared/presentation/compact_crm_list.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
@@ -15,6 +17,7 @@
 #include "Features/crm_features/tickets_features/presentation/mobile/mobile_tickets_page.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "core/app/app_environment.h"
+#include "core/networking/api_service.h"
 #include "core/routing/app_router.h"
 #include "core/routing/navigator.h"
 #include "core/services/desktop_seams.h"
@@ -159,17 +162,11 @@ class CrmCompactScreensTest : public QObject {
             list.push_back(name.toStdString());
         crm_.server.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), list);
     }
-    quint64 requestMark() const { return crm_.server.requestsSeen(); }
+    quint64 requestMark() const { return crm_.mark(); }
     // Requests to path since the mark; with a page, only those asking for that page (a list
     // that fits its view asks for the next one by itself).
     int loadsSince(quint64 mark, const QString &path, const QString &page = {}) const {
-        int count = 0;
-        for (const auto &request : crm_.server.requests())
-            if (request.number > mark &&
-                (request.target == path || request.target.startsWith(path + QLatin1Char('?'))) &&
-                (page.isEmpty() || CrmTestServer::queryValue(request.target, "page") == page))
-                ++count;
-        return count;
+        return crm_.loadsSince(mark, path, page);
     }
     // The compact edit page of ticket 102, opened from its row, every list in.
     EditTicketForm *openCompactTicket102(CompactWindow &screen) {
@@ -402,62 +399,120 @@ private Q_SLOTS:
         }
     }
 
-    // Paging of the compact contacts and tickets lists: a page 1 that fits the screen brings the rest, so does a
-    // screen made taller than page 1, and a next page that fails shows its failure with Retry under the cards.
+    // Paging of the compact contacts, leads and tickets lists: a page 1 that fits the screen brings the rest, so
+    // does a screen made taller than page 1, and a next page that fails shows its failure with Retry under the
+    // cards. A failing page 1 is an error with Retry, never an empty list, and no next page is asked for while a
+    // search waits.
     void compactListPaging_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("which");
-        for (const char *route : {"/displayContacts", "/displayTickets"})
-            for (const char *which : {"fits", "grown tall", "failing next page"})
+        for (const char *route : {"/displayContacts", "/displayLeads", "/displayTickets"})
+            for (const char *which :
+                 {"fits", "grown tall", "failing next page", "failing first page", "load more while search waits"})
                 QTest::addRow("%s, %s", route + 8, which) << QString::fromLatin1(route) << QString::fromLatin1(which);
     }
     void compactListPaging() {
         QFETCH(QString, route);
         QFETCH(QString, which);
         const bool tickets = route == QLatin1String("/displayTickets");
-        const QString path = tickets ? QStringLiteral("/api/tickets") : QStringLiteral("/api/contacts");
-        const int total = tickets ? 25 : 23;
-        auto pageTwoRequests = [&] {
-            int count = 0;
-            for (const auto &request : crm_.server.requests())
-                if (request.target.startsWith(path + QLatin1Char('?')) &&
-                    CrmTestServer::queryValue(request.target, "page") == QLatin1String("2"))
-                    ++count;
-            return count;
-        };
-        const int asked = pageTwoRequests();
+        const bool leads = route == QLatin1String("/displayLeads");
+        const QString path = tickets ? QStringLiteral("/api/tickets")
+                                     : (leads ? QStringLiteral("/api/leads") : QStringLiteral("/api/contacts"));
+        const int total = tickets || leads ? 25 : 23;
+        // The fixtures hold 5 leads: 20 more make a second page, for this case only.
+        QList<int64_t> added;
+        auto removeAdded = qScopeGuard([&added] {
+            for (const int64_t id : added)
+                (void)await(openCrmApi()->deleteLead(id));
+        });
+        for (int i = 0; leads && i < 20; ++i) {
+            const HttpResponse created = await(openCrmApi()->addLead(
+                Json{{"first_name", QStringLiteral("Paged %1").arg(i).toStdString()}, {"last_name", "Lead"}}));
+            QCOMPARE(created.statusCode, 200);
+            added << created.json()["data"]["id"].get<int64_t>();
+        }
+        if (which == QLatin1String("failing first page"))
+            crm_.fault(path, 500, R"({"message":"Server busy"})");
+        const quint64 asked = requestMark();
         CompactWindow screen(route, which == QLatin1String("fits") ? QSize(400, 8000) : QSize(400, 800));
         QScrollArea *scroll = nullptr;
+        QLineEdit *search = nullptr;
         std::function<int()> rows;
         std::function<bool()> settled;
+        std::function<bool()> loadingMore;
+        std::function<QString()> kind; // "error" while page 1 has failed
+        QString retry;                 // the error view's Retry
         if (tickets) {
             auto *page = screen.top<MobileTicketsPage>();
             QVERIFY(page);
             scroll = page->list();
+            search = page->searchField();
             rows = [page] { return int(page->cubit()->state().filteredRows.size()); };
             settled = [page] { return !page->cubit()->state().isLoading && !page->cubit()->state().isLoadingMore; };
+            loadingMore = [page] { return page->cubit()->state().isLoadingMore; };
+            kind = [page] { return page->contentKind(); };
+            retry = QStringLiteral("retryButton");
         } else {
-            auto *page = screen.top<MobileContactsPage>();
-            QVERIFY(page);
-            scroll = page->list()->list();
-            rows = [page] { return int(page->cubit()->state().filteredRows.size()); };
-            settled = [page] { return !page->cubit()->state().isLoading && !page->cubit()->state().isLoadingMore; };
+            CompactCrmList *list = nullptr;
+            if (leads) {
+                auto *page = screen.top<MobileLeadsPage>();
+                QVERIFY(page);
+                list = page->list();
+                rows = [page] { return int(page->cubit()->state().filteredRows.size()); };
+                settled = [page] { return !page->cubit()->state().isLoading && !page->cubit()->state().isLoadingMore; };
+                loadingMore = [page] { return page->cubit()->state().isLoadingMore; };
+            } else {
+                auto *page = screen.top<MobileContactsPage>();
+                QVERIFY(page);
+                list = page->list();
+                rows = [page] { return int(page->cubit()->state().filteredRows.size()); };
+                settled = [page] { return !page->cubit()->state().isLoading && !page->cubit()->state().isLoadingMore; };
+                loadingMore = [page] { return page->cubit()->state().isLoadingMore; };
+            }
+            scroll = list->list();
+            search = list->searchField();
+            kind = [list] { return list->contentKind(); };
+            retry = QStringLiteral("tryAgainButton");
         }
         auto endSettled = qScopeGuard([&] { (void)QTest::qWaitFor(settled, screen_test::networkWaitMs); });
         if (which == QLatin1String("fits")) {
             QTRY_COMPARE_WITH_TIMEOUT(rows(), total, screen_test::networkWaitMs);
-            QCOMPARE(pageTwoRequests(), asked + 1);
+            QCOMPARE(loadsSince(asked, path, QStringLiteral("2")), 1);
+            return;
+        }
+        if (which == QLatin1String("failing first page")) {
+            QTRY_COMPARE_WITH_TIMEOUT(kind(), QStringLiteral("error"), screen_test::networkWaitMs);
+            QCOMPARE(rows(), 0);
+            press(scroll->widget()->findChild<QAbstractButton *>(retry));
+            QTRY_VERIFY_WITH_TIMEOUT(rows() > 0 && settled(), screen_test::networkWaitMs);
+            QVERIFY(kind() != QLatin1String("error"));
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(rows() > 0 && settled() && scroll->verticalScrollBar()->maximum() > 0,
                                  screen_test::networkWaitMs);
         QCOMPARE(rows(), 20);
         if (which == QLatin1String("grown tall")) {
+            const quint64 grown = requestMark();
             screen.window.resize(400, 8000);
             QTRY_COMPARE_WITH_TIMEOUT(rows(), total, screen_test::networkWaitMs);
-            QCOMPARE(pageTwoRequests(), asked + 1);
+            QCOMPARE(loadsSince(grown, path, QStringLiteral("2")), 1);
             return;
         }
+        if (which == QLatin1String("load more while search waits")) {
+            // The agent types, and scrolls to the end before the search has started.
+            const quint64 typed = requestMark();
+            QTest::keyClicks(search, QStringLiteral("zq"));
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QVERIFY(!loadingMore());
+            QTRY_VERIFY_WITH_TIMEOUT(loadsSince(typed, path) > 0 && settled(), screen_test::networkWaitMs);
+            // The search's first page comes first: a next page asked for while the search waited would have
+            // joined the new search's rows to the last one's.
+            const QString first = crm_.targetsSince(typed, path).constFirst();
+            QCOMPARE(CrmTestServer::queryValue(first, "page"), QStringLiteral("1"));
+            QCOMPARE(CrmTestServer::queryValue(first, "search"), QStringLiteral("zq"));
+            return;
+        }
+        const quint64 before = requestMark();
         crm_.fault(path, 500, "<html>down</html>", true);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QWidget *failed = nullptr;
@@ -467,14 +522,16 @@ private Q_SLOTS:
                  QStringLiteral("Unexpected error: Exception: Unexpected error occurred"));
         QCOMPARE(rows(), 20); // the cards stay
         QVERIFY(!scroll->widget()->findChild<QWidget *>(QStringLiteral("crmLoadMoreFooter")));
-        QCOMPARE(pageTwoRequests(), asked + 1);
+        QCOMPARE(loadsSince(before, path, QStringLiteral("2")), 1);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() - 1);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        QCoreApplication::processEvents();
-        QCOMPARE(pageTwoRequests(), asked + 1);
+        // A next page asked for would be under way at once, and would reach the server before a later request.
+        QVERIFY(!loadingMore());
+        await(screen.permissions->fetchUserPermissions());
+        QCOMPARE(loadsSince(before, path, QStringLiteral("2")), 1);
         press(failed->findChild<QAbstractButton *>(QStringLiteral("loadMoreRetry")));
         QTRY_COMPARE_WITH_TIMEOUT(rows(), total, screen_test::networkWaitMs);
-        QCOMPARE(pageTwoRequests(), asked + 2);
+        QCOMPARE(loadsSince(before, path, QStringLiteral("2")), 2);
         QTRY_VERIFY(!scroll->widget()->findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
     }
 
@@ -860,20 +917,33 @@ private Q_SLOTS:
         if (outcome == QLatin1String("refused"))
             crm_.fault(QStringLiteral("/api/tickets/update/102"), 422, R"({"message":"Name taken"})", false, 400);
         else
-            crm_.fault(QStringLiteral("/api/tickets/update/102"), 200, {}, false, 400, true);
+            crm_.fault(QStringLiteral("/api/tickets/update/102"), 200, {}, false,
+                       outcome == QLatin1String("leftRunning") ? 1000 : 400, true);
+        // When the update's answer reached the page, and how many list loads closing the page had brought by then.
+        std::optional<quint64> answered;
+        int closingLoads = -1;
+        QObject watch;
+        AddTicketCubit *writer = form->cubit();
+        connect(writer, &CubitBase::stateChanged, &watch, [&, writer] {
+            if (!answered && !writer->state().isUpdating && writer->state().editTicketSuccess) {
+                answered = requestMark();
+                closingLoads = loadsSince(loads, QStringLiteral("/api/tickets"), QStringLiteral("1"));
+            }
+        });
         press(form->saveButton());
         QTRY_VERIFY(form->saveButton()->isBusy());
         QVERIFY(!form->saveButton()->isEnabled()); // no second save while one runs
         if (outcome == QLatin1String("leftRunning")) {
-            // Back before the answer: the list says how the update ended and reloads once it has.
+            // Back before the answer: the list reloads at once, then says how the update ended and reloads again
+            // once it has.
             screen.navigator->pop();
             QTRY_VERIFY(screen.top<MobileTicketsPage>());
             QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully")),
                                      screen_test::networkWaitMs);
-            QTRY_VERIFY_WITH_TIMEOUT(!crm_.targetsAfter(QStringLiteral("/api/tickets/update/102"),
-                                                        QStringLiteral("/api/"), QStringLiteral("tickets"))
-                                          .isEmpty(),
-                                     screen_test::networkWaitMs);
+            QVERIFY(answered);
+            QCOMPARE(closingLoads, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(loadsSince(*answered, QStringLiteral("/api/tickets"), QStringLiteral("1")), 1,
+                                      screen_test::networkWaitMs);
             QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
                      QStringLiteral(R"({"notes":"Left running"})"));
             return;

@@ -84,13 +84,8 @@ struct Section {
     int total;        // rows the server holds
 };
 
-// How many times page of the list at path was asked for.
-int pageRequests(const CrmTestServer &crm, const QString &path, int page) {
-    int count = 0;
-    for (const QString &target : crm.targets(path + QLatin1Char('?')))
-        count += CrmTestServer::queryValue(target, "page") == QString::number(page) ? 1 : 0;
-    return count;
-}
+// A request through the application's client that is answered after everything the views sent before it.
+void awaitMarkerRequest() { (void)await(openCrmApi()->getPermissions()); }
 
 // One case of a list section: "fits table", "fits grid", "grown tall", "failing first page", "failing next
 // page", "failing search" or "load more while search waits".
@@ -104,11 +99,11 @@ void runListCase(CrmTestServer &crm, const Section &section, const QString &whic
                                      !workspace.view->cubit()->state().filteredRows.isEmpty(),
                                  networkWaitMs);
         QTRY_VERIFY(workspace.bar()->maximum() > 0);
-        const int asked = pageRequests(crm, section.listPath, 2);
+        const quint64 asked = crm.mark();
         QVERIFY(workspace.count() != everything);
         workspace.window.resize(1280, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(workspace.count(), everything, networkWaitMs);
-        QCOMPARE(pageRequests(crm, section.listPath, 2), asked + 1);
+        QCOMPARE(crm.loadsSince(asked, section.listPath, QStringLiteral("2")), 1);
         return;
     }
     if (which == QLatin1String("failing next page")) {
@@ -117,7 +112,7 @@ void runListCase(CrmTestServer &crm, const Section &section, const QString &whic
         QTRY_VERIFY_WITH_TIMEOUT(!state.isLoading && !state.filteredRows.isEmpty(), networkWaitMs);
         QTRY_VERIFY(workspace.bar()->maximum() > 0);
         const QString firstPage = workspace.count();
-        const int asked = pageRequests(crm, section.listPath, 2);
+        const quint64 asked = crm.mark();
         crm.fault(section.listPath, 500, "<html>down</html>", true);
         workspace.bar()->setValue(workspace.bar()->maximum());
         // The failure stands where the loading footer stood, under the rows, with Retry.
@@ -131,20 +126,22 @@ void runListCase(CrmTestServer &crm, const Section &section, const QString &whic
                  Qt::PlainText);
         QVERIFY(!workspace.view->content()->template findChild<QWidget *>(QStringLiteral("loadingMore")));
         QCOMPARE(workspace.count(), firstPage); // the rows stay
-        QCOMPARE(pageRequests(crm, section.listPath, 2), asked + 1);
+        QCOMPARE(crm.loadsSince(asked, section.listPath, QStringLiteral("2")), 1);
         // Another change of the list (its chips again) leaves the failure shown; scrolling at the end does not
         // ask again behind it.
         runDetached(workspace.view->cubit()->fetchStatuses());
         QTRY_VERIFY_WITH_TIMEOUT(!state.isLoadingStatuses, networkWaitMs);
         workspace.bar()->setValue(workspace.bar()->maximum() - 1);
         workspace.bar()->setValue(workspace.bar()->maximum());
-        QCoreApplication::processEvents();
-        QCOMPARE(pageRequests(crm, section.listPath, 2), asked + 1);
+        // A next page asked for would be under way at once, and would reach the server before a later request.
+        QVERIFY(!state.isLoadingMore);
+        awaitMarkerRequest();
+        QCOMPARE(crm.loadsSince(asked, section.listPath, QStringLiteral("2")), 1);
         failed = workspace.view->content()->template findChild<QWidget *>(QStringLiteral("loadMoreFailed"));
         QVERIFY(failed);
         click(failed->template findChild<QWidget *>(QStringLiteral("loadMoreRetry")));
         QTRY_COMPARE_WITH_TIMEOUT(workspace.count(), everything, networkWaitMs);
-        QCOMPARE(pageRequests(crm, section.listPath, 2), asked + 2);
+        QCOMPARE(crm.loadsSince(asked, section.listPath, QStringLiteral("2")), 2);
         QTRY_VERIFY(!workspace.view->content()->template findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
         return;
     }
@@ -196,17 +193,16 @@ void runListCase(CrmTestServer &crm, const Section &section, const QString &whic
                              networkWaitMs);
     QTRY_VERIFY(workspace.bar()->maximum() > 0);
     QVERIFY(workspace.view->cubit()->state().hasMoreData);
-    const qsizetype before = crm.targets(section.listPath + QLatin1Char('?')).size();
+    const quint64 before = crm.mark();
     // The agent types, and scrolls to the end before the search has started.
     workspace.view->searchBox()->setText(QStringLiteral("zq"));
     workspace.bar()->setValue(workspace.bar()->maximum());
     QVERIFY(!workspace.view->cubit()->state().isLoadingMore);
-    QTRY_VERIFY_WITH_TIMEOUT(crm.targets(section.listPath + QLatin1Char('?')).size() > before &&
-                                 !workspace.view->cubit()->state().isLoading,
-                             networkWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        crm.loadsSince(before, section.listPath) > 0 && !workspace.view->cubit()->state().isLoading, networkWaitMs);
     // The search's first page comes first: no next page was asked for while the search waited, which would
     // have joined the new search's rows to the last one's.
-    const QStringList asked = crm.targets(section.listPath + QLatin1Char('?')).mid(before);
+    const QStringList asked = crm.targetsSince(before, section.listPath);
     QCOMPARE(CrmTestServer::queryValue(asked.constFirst(), "page"), QStringLiteral("1"));
     QCOMPARE(CrmTestServer::queryValue(asked.constFirst(), "search"), QStringLiteral("zq"));
 }
@@ -349,7 +345,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(workspace.bar()->maximum() > 0 && !state.isLoadingMore, networkWaitMs);
         // Once the rows scroll, filling has ended.
         const qsizetype filled = state.filteredRows.size();
-        QCoreApplication::processEvents();
+        awaitMarkerRequest();
         QCOMPARE(state.filteredRows.size(), filled);
         QVERIFY(!state.isLoadingMore);
     }

@@ -160,22 +160,22 @@ private Q_SLOTS:
         DisplayLeadCubit cubit;
         QTRY_VERIFY_WITH_TIMEOUT(!cubit.state().allRows.isEmpty() && !cubit.state().isLoading, networkWaitMs);
         for (qsizetype i = 0; i < toggles.size(); ++i) {
-            const qsizetype before = crm_.targets(QStringLiteral("/api/leads?")).size();
+            const quint64 before = crm_.mark();
             cubit.toggleStatusFilter(toggles.at(i));
-            QTRY_VERIFY_WITH_TIMEOUT(crm_.targets(QStringLiteral("/api/leads?")).size() == before + 1, networkWaitMs);
-            const QString sent = crm_.targets(QStringLiteral("/api/leads?")).constLast();
+            QTRY_VERIFY_WITH_TIMEOUT(crm_.loadsSince(before, QStringLiteral("/api/leads")) == 1, networkWaitMs);
+            const QString sent = crm_.targetsSince(before, QStringLiteral("/api/leads")).constLast();
             QVERIFY2(filters.at(i).isEmpty() ? !sent.contains(QStringLiteral("lead_status_id"))
                                              : sent.contains(filters.at(i)),
                      qPrintable(sent));
             QTRY_VERIFY_WITH_TIMEOUT(!cubit.state().isLoading, networkWaitMs);
         }
         // Typing quickly sends one search, with the last text.
-        const qsizetype before = crm_.targets(QStringLiteral("/api/leads?")).size();
+        const quint64 before = crm_.mark();
         cubit.searchLeads(QStringLiteral("Om"));
         cubit.searchLeads(QStringLiteral("Omar"));
-        QTRY_VERIFY_WITH_TIMEOUT(crm_.targets(QStringLiteral("/api/leads?")).size() > before, networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(crm_.loadsSince(before, QStringLiteral("/api/leads")) > 0, networkWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!cubit.state().isLoading, networkWaitMs);
-        const QStringList searches = crm_.targets(QStringLiteral("/api/leads?")).mid(before);
+        const QStringList searches = crm_.targetsSince(before, QStringLiteral("/api/leads"));
         QCOMPARE(searches.size(), 1);
         QVERIFY(searches.constFirst().contains(QStringLiteral("search=Omar")));
         QVERIFY(searches.constFirst().contains(QStringLiteral("lead_status_id=2"))); // the filter still applies
@@ -272,12 +272,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->formView(), networkWaitMs);
         typeInto(page->formView(), QStringLiteral("first_name"), QStringLiteral("Num"));
         typeInto(page->formView(), QStringLiteral("no_of_employees"), typed);
-        const qsizetype before = crm_.targets(QStringLiteral("/api/leads/create")).size();
+        const quint64 before = crm_.mark();
         click(page->saveButton());
         auto *input = qobject_cast<CrmTextInput *>(page->formView()->inputFor(QStringLiteral("no_of_employees")));
         QCOMPARE(input->message(), message);
         if (sent.isEmpty()) {
-            QCOMPARE(crm_.targets(QStringLiteral("/api/leads/create")).size(), before);
+            (void)await(openCrmApi()->getPermissions()); // answered after anything the page sent before it
+            QCOMPARE(crm_.loadsSince(before, QStringLiteral("/api/leads/create")), 0);
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().addLeadSuccess, networkWaitMs);

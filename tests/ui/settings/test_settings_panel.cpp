@@ -386,7 +386,7 @@ private Q_SLOTS:
         await(store().setString(QStringLiteral("sipPassword"), QStringLiteral("secret-sip")));
         SettingsPanel *panel = openPanel();
         show(panel, SettingsTab::profile);
-        const qsizetype before = server_.requests().size();
+        const quint64 before = server_.requestsSeen();
         QTest::mouseClick(buttonOf(panel->content(), QStringLiteral("panelSignOut")), Qt::LeftButton);
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = panel->findChild<QDialog *>(QStringLiteral("panelSignOutDialog"))));
@@ -397,8 +397,8 @@ private Q_SLOTS:
         QCOMPARE(root_->navigator()->depth(), 1);
         QTRY_VERIFY(!SessionManager::instance().isRunning());
         int logouts = 0;
-        for (auto it = server_.requests().begin() + before; it != server_.requests().end(); ++it)
-            logouts += it->target == QLatin1String("/api/logout") ? 1 : 0;
+        for (const auto &request : server_.requestsSince(before))
+            logouts += request.target == QLatin1String("/api/logout") ? 1 : 0;
         QCOMPARE(logouts, 1);
         QCOMPARE(store().getString(QStringLiteral("mode")).value_or(QString()), QStringLiteral("dark"));
         QCOMPARE(store().getString(QStringLiteral("savedUsers")).value_or(QString()), QStringLiteral("[]"));

@@ -517,7 +517,7 @@ private Q_SLOTS:
         await(prefs().setBool(QStringLiteral("facility_auto_copy_number"), true));
         await(prefs().setInt(QStringLiteral("currentStatus"), 3));
         CompactSettingsView *view = openSettings();
-        const qsizetype before = server_.requests().size();
+        const quint64 before = server_.requestsSeen();
         QSignalSpy forced(&SessionManager::instance(), &SessionManager::forcedLogoutFinished);
 
         // Staying signed in sends nothing.
@@ -535,9 +535,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!SessionManager::instance().isRunning());
 
         QStringList logouts;
-        for (auto it = server_.requests().begin() + before; it != server_.requests().end(); ++it) {
-            if (it->target == QLatin1String("/api/logout"))
-                logouts << QString::fromLatin1(it->method + ' ' + it->authorization);
+        for (const auto &request : server_.requestsSince(before)) {
+            if (request.target == QLatin1String("/api/logout"))
+                logouts << QString::fromLatin1(request.method + ' ' + request.authorization);
         }
         QCOMPARE(logouts, QStringList{QStringLiteral("POST Bearer ") + token_});
         QCOMPARE(forced.count(), 0);

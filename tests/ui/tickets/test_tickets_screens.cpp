@@ -1,3 +1,4 @@
+#include "Features/crm_features/shared/logic/crm_api_access.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
@@ -6,6 +7,7 @@
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "core/app/app_environment.h"
+#include "core/networking/api_service.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -192,34 +195,61 @@ private Q_SLOTS:
     }
 
     // A page 1 that scrolls, then a window made so tall that it no longer does, brings page 2 by itself. A next
-    // page that fails shows its failure with Retry under the rows, and only Retry asks for it again.
+    // page that fails shows its failure with Retry under the rows, and only Retry asks for it again. A failing
+    // page 1 is an error with Retry, never an empty list, and a next page is not asked for while a search waits.
     void tablePaging_data() {
-        QTest::addColumn<bool>("failing");
-        QTest::newRow("grown tall") << false;
-        QTest::newRow("failing next page") << true;
+        QTest::addColumn<QString>("which");
+        for (const char *which :
+             {"grown tall", "failing next page", "failing first page", "load more while search waits"})
+            QTest::newRow(which) << QString::fromLatin1(which);
     }
     void tablePaging() {
-        QFETCH(bool, failing);
-        auto pageTwoRequests = [this] {
-            int count = 0;
-            for (const QString &target : crm_.targets(QStringLiteral("/api/tickets?")))
-                count += CrmTestServer::queryValue(target, "page") == QLatin1String("2") ? 1 : 0;
-            return count;
-        };
+        QFETCH(QString, which);
+        const QString path = QStringLiteral("/api/tickets");
+        if (which == QLatin1String("failing first page"))
+            crm_.fault(path, 500, R"({"message":"Server busy"})");
         TicketsWindow workspace;
+        const DisplayTicketState &state = workspace.view->cubit()->state();
+        auto settle = qScopeGuard(
+            [&] { (void)QTest::qWaitFor([&] { return !state.isLoading && !state.isLoadingMore; }, networkWaitMs); });
+        if (which == QLatin1String("failing first page")) {
+            QTRY_COMPARE_WITH_TIMEOUT(workspace.view->content()->objectName(), QStringLiteral("errorView"),
+                                      networkWaitMs);
+            QCOMPARE(workspace.view->content()->findChild<QLabel *>(QStringLiteral("errorDetail"))->text(),
+                     QStringLiteral("Unexpected error: Exception: Unexpected error occurred"));
+            QVERIFY(state.filteredRows.isEmpty());
+            click(workspace.view->content()->findChild<QWidget *>(QStringLiteral("retryButton")));
+            QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
+            QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("20 tickets found"));
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
         QScrollBar *bar = workspace.view->tableScroll()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("20 tickets found"));
-        const int asked = pageTwoRequests();
-        if (!failing) {
+        const quint64 asked = crm_.mark();
+        if (which == QLatin1String("grown tall")) {
             workspace.window.resize(1280, 5000);
             QTRY_COMPARE_WITH_TIMEOUT(workspace.view->countLabel()->text(), QStringLiteral("25 tickets found"),
                                       networkWaitMs);
-            QCOMPARE(pageTwoRequests(), asked + 1);
+            QCOMPARE(crm_.loadsSince(asked, path, QStringLiteral("2")), 1);
             return;
         }
-        crm_.fault(QStringLiteral("/api/tickets"), 500, "<html>down</html>", true);
+        if (which == QLatin1String("load more while search waits")) {
+            // The agent types, and scrolls to the end before the search has started.
+            QVERIFY(state.hasMoreData);
+            workspace.view->searchBox()->setText(QStringLiteral("refund"));
+            bar->setValue(bar->maximum());
+            QVERIFY(!state.isLoadingMore);
+            QTRY_VERIFY_WITH_TIMEOUT(crm_.loadsSince(asked, path) > 0 && !state.isLoading, networkWaitMs);
+            // The search's first page comes first: a next page asked for while the search waited would have
+            // joined the new search's rows to the last one's.
+            const QString first = crm_.targetsSince(asked, path).constFirst();
+            QCOMPARE(CrmTestServer::queryValue(first, "page"), QStringLiteral("1"));
+            QCOMPARE(CrmTestServer::queryValue(first, "search"), QStringLiteral("refund"));
+            return;
+        }
+        crm_.fault(path, 500, "<html>down</html>", true);
         bar->setValue(bar->maximum());
         QWidget *failed = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -230,15 +260,17 @@ private Q_SLOTS:
         QCOMPARE(failed->findChild<QLabel *>(QStringLiteral("loadMoreFailedMessage"))->text(),
                  QStringLiteral("Unexpected error: Exception: Unexpected error occurred"));
         QCOMPARE(workspace.find<TicketTableView>()->rowCount(), 20); // the rows stay
-        QCOMPARE(pageTwoRequests(), asked + 1);
+        QCOMPARE(crm_.loadsSince(asked, path, QStringLiteral("2")), 1);
         bar->setValue(bar->maximum() - 1);
         bar->setValue(bar->maximum());
-        QCoreApplication::processEvents();
-        QCOMPARE(pageTwoRequests(), asked + 1);
+        // A next page asked for would be under way at once, and would reach the server before a later request.
+        QVERIFY(!state.isLoadingMore);
+        (void)await(openCrmApi()->getPermissions());
+        QCOMPARE(crm_.loadsSince(asked, path, QStringLiteral("2")), 1);
         click(failed->findChild<QWidget *>(QStringLiteral("loadMoreRetry")));
         QTRY_COMPARE_WITH_TIMEOUT(workspace.view->countLabel()->text(), QStringLiteral("25 tickets found"),
                                   networkWaitMs);
-        QCOMPARE(pageTwoRequests(), asked + 2);
+        QCOMPARE(crm_.loadsSince(asked, path, QStringLiteral("2")), 2);
         QVERIFY(!workspace.find<TicketTableView>()->findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
     }
 
@@ -374,7 +406,7 @@ private Q_SLOTS:
 
         click(page->submitButton());
         QCOMPARE(messageOf(page, Control::name), nameMessage);
-        const int creates = int(crm_.targets(QStringLiteral("/api/tickets/create")).size());
+        const quint64 creates = crm_.mark();
 
         auto *name = dynamic_cast<CrmTextInput *>(page->input(Control::name));
         name->lineEdit()->setFocus();
@@ -389,7 +421,7 @@ private Q_SLOTS:
         QTest::keyClicks(description->textEdit(), QStringLiteral("   "));
         click(page->submitButton());
         QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Ticket created successfully!"), networkWaitMs);
-        QCOMPARE(int(crm_.targets(QStringLiteral("/api/tickets/create")).size()), creates + 1);
+        QCOMPARE(crm_.loadsSince(creates, QStringLiteral("/api/tickets/create")), 1);
         const Json body = lastBody(QStringLiteral("/api/tickets/create"));
         const Json expected = Json{{"name", "Headset broken"},
                                    {"due_date", "2026-03-09"},
@@ -495,10 +527,10 @@ private Q_SLOTS:
                          QStringLiteral("    Amira Haddad"));
             QVERIFY(dynamic_cast<CrmSelectInput *>(page->input(Control::owner))->pick(QStringLiteral("    Sales")));
         }
-        const int updates = int(crm_.targets(QStringLiteral("/api/tickets/update/102")).size());
+        const quint64 updates = crm_.mark();
         click(page->submitButton());
         QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Ticket updated successfully!"), networkWaitMs);
-        QCOMPARE(int(crm_.targets(QStringLiteral("/api/tickets/update/102")).size()), updates + 1);
+        QCOMPARE(crm_.loadsSince(updates, QStringLiteral("/api/tickets/update/102")), 1);
         QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
                  QString::fromLatin1(sent));
     }

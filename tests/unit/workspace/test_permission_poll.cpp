@@ -276,11 +276,11 @@ private Q_SLOTS:
             await(SharedPref::preferences().removePreference(QStringLiteral("myDomain")));
         else
             await(SharedPref::preferences().setString(QStringLiteral("myDomain"), tenant));
-        const auto recorded = server_.requests().size();
+        const quint64 recorded = server_.requestsSeen();
         await(cubit.fetchUserPermissions());
         QCOMPARE(cubit.state().permissionStatus, PermissionStatus::error); // even after loaded
         QTest::qWait(50);
-        QCOMPARE(server_.requests().size(), recorded);
+        QCOMPARE(server_.requestsSeen(), recorded);
         QCOMPARE(probe.modes.size(), 1);
     }
 

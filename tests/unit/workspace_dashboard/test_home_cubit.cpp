@@ -285,13 +285,13 @@ private Q_SLOTS:
         SharedPref &store = SharedPref::preferences();
         await(store.setString(QStringLiteral("accessToken"), token));
         await(store.setString(QStringLiteral("myDomain"), tenant));
-        const size_t before = server_.requests().size();
+        const quint64 before = server_.requestsSeen();
         HomeCubit cubit;
         await(cubit.init());
         await(cubit.updateStatus(1));
         QVERIFY(cubit.state().loaded);
         QVERIFY(!cubit.state().loaded->data());
-        QCOMPARE(server_.requests().size(), before);
+        QCOMPARE(server_.requestsSeen(), before);
     }
 
     void liveDataMovesBetweenRefreshes() {
@@ -342,10 +342,10 @@ private Q_SLOTS:
     void aStatusWithoutACommandSendsNothing() {
         HomeCubit cubit;
         startLoaded(cubit);
-        const size_t before = server_.requests().size();
+        const quint64 before = server_.requestsSeen();
         await(cubit.updateStatus(3)); // "Lunch" has no command
         await(cubit.updateStatus(9)); // not in the list
-        QCOMPARE(server_.requests().size(), before);
+        QCOMPARE(server_.requestsSeen(), before);
         QCOMPARE(cubit.state().loaded->selectedIndex, 0);
     }
 };

@@ -16,8 +16,10 @@ std::optional<ApiErrorModel> refusalIn(const Json &body, const QString &fallback
         ApiErrorModel model{fallbackText, std::nullopt};
         if (const Json *message = json::field(body, "message")) {
             const Json &text = message->is_object() ? message->value("message", Json()) : *message;
-            if (text.is_string() && !text.get<std::string>().empty())
-                model.message = QString::fromStdString(text.get<std::string>());
+            // A blank message says no more than none, and would show as an empty bar.
+            if (const QString said = text.is_string() ? QString::fromStdString(text.get<std::string>()) : QString();
+                !said.trimmed().isEmpty())
+                model.message = said;
         }
         return model;
     }
