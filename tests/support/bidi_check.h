@@ -4,7 +4,9 @@
 
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
+#include <QTextDocument>
 #include <QWidget>
 
 // Phone numbers, e-mail addresses, web addresses and file paths read left to right in both languages. In
@@ -21,7 +23,7 @@ inline const QList<QRegularExpression> &ltrValuePatterns() {
         QRegularExpression(QStringLiteral("\\+?\\(?\\d[\\d \\-()]*\\d")),
         QRegularExpression(QStringLiteral("[A-Za-z0-9._%+\\-]+@[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+")),
         QRegularExpression(QStringLiteral("\\b(?:[a-z][a-z0-9+.\\-]*://|www\\.)\\S+")),
-        QRegularExpression(QStringLiteral("(?<![\\w/.:])(?:~?/|[A-Za-z]:[\\\\/])[\\w.\\-]+(?:[\\\\/][\\w.\\-]*)*")),
+        QRegularExpression(QStringLiteral("(?<![\\w/.:<])(?:~?/|[A-Za-z]:[\\\\/])[\\w.\\-]+(?:[\\\\/][\\w.\\-]*)*")),
     };
     return patterns;
 }
@@ -72,6 +74,15 @@ inline QStringList unisolatedRuns(const QString &text) {
     return runs;
 }
 
+// What a shown text says once its markup is read: rich text (a label's, a tooltip's) loses its tags.
+inline QString readText(const screen_walk::ShownText &shown) {
+    if (!shown.rich || shown.document)
+        return shown.text;
+    QTextDocument document;
+    document.setHtml(shown.text);
+    return document.toPlainText();
+}
+
 // "where: text" of every text the screen shows (see screen_walk::shownTexts; the whole window without a
 // screen) that sits in a right-to-left widget and holds a phone number, e-mail address, web address or path
 // outside a left-to-right isolate. Tooltips follow the application's direction. Empty when every such value
@@ -85,12 +96,29 @@ inline QStringList unisolatedLtrValues(const QWidget *screen = nullptr) {
             shown.toolTip ? QGuiApplication::layoutDirection() == Qt::RightToLeft : shown.widget->isRightToLeft();
         if (!rightToLeft)
             continue;
-        const QStringList runs = unisolatedRuns(shown.text);
+        const QStringList runs = unisolatedRuns(readText(shown));
         if (!runs.isEmpty())
             found << shown.where + QStringLiteral(": ") + shown.text.left(160);
     }
     found.removeDuplicates();
     return found;
+}
+
+// The phone numbers, e-mail addresses, web addresses and paths the screen shows so that they read left to
+// right: inside an isolate, or in a left-to-right widget; without the marks. Tooltips are left out.
+inline QSet<QString> ltrReadingValues(const QWidget *screen = nullptr) {
+    QSet<QString> values;
+    for (const screen_walk::ShownText &shown : screen_walk::shownTexts(screen)) {
+        if (shown.toolTip || !shown.widget)
+            continue;
+        QString plain = readText(shown);
+        const QStringList outsideRead = shown.widget->isRightToLeft() ? unisolatedRuns(plain) : QStringList();
+        plain.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+        for (const QString &run : unisolatedRuns(plain))
+            if (!outsideRead.contains(run))
+                values.insert(run.trimmed());
+    }
+    return values;
 }
 
 } // namespace bidi_check

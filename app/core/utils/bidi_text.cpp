@@ -30,6 +30,12 @@ QString ltrIsolated(const QString &value) {
     return QChar(leftToRightIsolate) + value + QChar(popDirectionalIsolate);
 }
 
+QString firstStrongIsolated(const QString &value) {
+    if (value.isEmpty())
+        return value;
+    return QChar(firstStrongIsolate) + value + QChar(popDirectionalIsolate);
+}
+
 QString withoutIsolates(QString text) {
     text.removeIf([](QChar c) { return c.unicode() >= leftToRightIsolate && c.unicode() <= popDirectionalIsolate; });
     return text;

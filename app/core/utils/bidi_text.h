@@ -12,5 +12,9 @@
 // value between a left-to-right isolate (U+2066) and its end (U+2069). Empty stays empty; a value that is
 // one isolate already is returned as it is.
 QString ltrIsolated(const QString &value);
+// value between a first-strong isolate (U+2068) and its end: for a value that is a name or a number, whichever
+// the server sent. A name keeps the direction of its own script, and a number, having none, reads left to
+// right. Empty stays empty.
+QString firstStrongIsolated(const QString &value);
 // text without any directional isolate mark (U+2066 to U+2069): what it says, for the clipboard or a field.
 QString withoutIsolates(QString text);
