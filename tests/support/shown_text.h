@@ -2,7 +2,10 @@
 
 // What a label or a tooltip puts on the screen, read the way Qt reads it: a label in rich text, or in
 // automatic format with a text that looks like markup, and a tooltip that looks like markup, are laid out
-// as HTML. A server text shown literally reads back unchanged; one taken as markup loses its tags.
+// as HTML. A server text shown literally reads back unchanged; one taken as markup loses its tags. The
+// directional isolates that keep a number or a path left to right show nothing, and read back as nothing.
+
+#include "core/utils/bidi_text.h"
 
 #include <QLabel>
 #include <QString>
@@ -22,9 +25,13 @@ inline bool rendersAsMarkup(const QLabel *label) {
            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
 }
 
-inline QString ofLabel(const QLabel *label) { return rendersAsMarkup(label) ? fromHtml(label->text()) : label->text(); }
+inline QString ofLabel(const QLabel *label) {
+    return withoutIsolates(rendersAsMarkup(label) ? fromHtml(label->text()) : label->text());
+}
 
-inline QString ofToolTip(const QString &toolTip) { return Qt::mightBeRichText(toolTip) ? fromHtml(toolTip) : toolTip; }
+inline QString ofToolTip(const QString &toolTip) {
+    return withoutIsolates(Qt::mightBeRichText(toolTip) ? fromHtml(toolTip) : toolTip);
+}
 
 // The visible labels under root that show text exactly, and those that take a text containing it as markup.
 inline int labelsShowing(const QWidget *root, const QString &text) {

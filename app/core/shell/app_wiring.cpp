@@ -24,6 +24,7 @@
 #include "core/shell/window_layout.h"
 #include "core/shell/window_manager.h"
 #include "core/shell/windows_tray_service.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/overlay_layer.h"
 #include "services/error_log_service.h"
@@ -135,14 +136,16 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     SettingsService::instance().setAlwaysOnTopApplier(
         [](bool enabled) { runDetached(WindowManager::instance().setAlwaysOnTop(enabled)); });
     SettingsService::instance().setAlwaysOnTopReader([] { return WindowManager::instance().isAlwaysOnTop(); });
+    // A copy is the value itself: the marks that keep a shown number left to right stay behind.
     SettingsService::instance().setClipboardWriter(
-        [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
+        [](const QString &text) { QGuiApplication::clipboard()->setText(withoutIsolates(text)); });
     DesktopSeams::setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
     // Recordings handed to the system's player live only while the application runs.
     recording_files::installCleanup();
     DesktopSeams::setFolderOpener(
         [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
-    DesktopSeams::setClipboardWriter([](const QString &text) { QGuiApplication::clipboard()->setText(text); });
+    DesktopSeams::setClipboardWriter(
+        [](const QString &text) { QGuiApplication::clipboard()->setText(withoutIsolates(text)); });
     DesktopSeams::setIncomingCallWindowRaiser(
         [] { runDetached(WindowsTrayService::instance().showWindowForIncomingCall()); });
 }

@@ -1,5 +1,6 @@
 #include "core/widgets/app_toast.h"
 
+#include "core/utils/bidi_text.h"
 #include "core/widgets/overlay_layer.h"
 #include "core/widgets/toast_stack.h"
 
@@ -92,7 +93,7 @@ void AppToast::show(QWidget *context, std::chrono::milliseconds duration, QStrin
 }
 
 void AppToast::success(QWidget *context, QString message) {
-    show(context, 4s, std::move(message), QStringLiteral("Recording saved"), AppToastType::success);
+    show(context, 4s, ltrIsolated(message), QStringLiteral("Recording saved"), AppToastType::success);
 }
 
 void AppToast::error(QWidget *context, QString message, QString title) {

@@ -60,7 +60,8 @@ public:
     // Without a window to show on, shows nothing. The caller does not wait for the toast.
     static void show(QWidget *context, std::chrono::milliseconds duration, QString message, QString title,
                      AppToastType type);
-    // A success toast titled "Recording saved", shown 4 seconds.
+    // A success toast titled "Recording saved", shown 4 seconds; its message is the saved file's path, which
+    // reads left to right in both languages.
     static void success(QWidget *context, QString message);
     // An error toast, shown 5 seconds.
     static void error(QWidget *context, QString message, QString title);

@@ -35,6 +35,7 @@
 
 #include "core/platform/webrtc_local_stream.h"
 #include "core/platform/webrtc_sip_media_engine.h"
+#include "core/utils/bidi_text.h"
 #include "libs/sip/ua/user_agent.h"
 
 #include <QAbstractButton>
@@ -256,7 +257,7 @@ private Q_SLOTS:
         settings = openSettings();
         QVERIFY(settings);
         clickTab(settings, 0);
-        QTRY_COMPARE(settings->findChild<QLabel *>(QStringLiteral("profileExtension"))->text(),
+        QTRY_COMPARE(withoutIsolates(settings->findChild<QLabel *>(QStringLiteral("profileExtension"))->text()),
                      QStringLiteral("Extension 1003"));
 
         // Placed: the far end sees B's extension in the INVITE's From.

@@ -18,6 +18,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/app_toast.h"
 #include "integration/crm_data/crm_test_server.h"
 #include "support/fake_clock.h"
@@ -407,7 +408,7 @@ private Q_SLOTS:
         QCOMPARE(saved.readAll(), recordingBytes(url));
         QVERIFY(!AppToast::entries().empty());
         QCOMPARE(AppToast::entries().back()->title, QStringLiteral("Recording saved"));
-        QCOMPARE(AppToast::entries().back()->message, path);
+        QCOMPARE(AppToast::entries().back()->message, ltrIsolated(path));
 
         // A recording the server no longer has.
         crm_.fault(QUrl(url).path(), 404, QByteArray());
@@ -466,7 +467,8 @@ private Q_SLOTS:
         const QString target = files_.filePath(QStringLiteral("listen_saved"));
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("listenSave")), Qt::LeftButton);
         answerSaveDialog(target);
-        QTRY_VERIFY_WITH_TIMEOUT(!AppToast::entries().empty() && AppToast::entries().back()->message == target, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !AppToast::entries().empty() && AppToast::entries().back()->message == ltrIsolated(target), waitMs);
         QFile saved(target);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), recordingBytes(url));

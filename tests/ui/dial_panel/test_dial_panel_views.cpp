@@ -29,7 +29,9 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/bidi_text.h"
 #include "services/error_log_service.h"
+#include "support/bidi_check.h"
 #include "support/shown_text.h"
 #include "unit/server/test_support.h"
 
@@ -762,6 +764,71 @@ private Q_SLOTS:
         QVERIFY(shown);
         QVERIFY(shown->isVisible());
         QCOMPARE(shown_text::ofLabel(shown), isNumber ? number : name);
+    }
+
+    // In Arabic the caller's number reads left to right wherever the panel shows it, and what the agent
+    // typed stays the plain number that is dialled.
+    void numbersReadLeftToRightInArabic_data() {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("typed number") << "dial" << false;
+        QTest::newRow("in-call headline") << "call" << false;
+        QTest::newRow("number under the name") << "call" << true;
+        QTest::newRow("incoming fallback card") << "fallback" << false;
+        QTest::newRow("attended transfer target and held caller") << "transfer" << false;
+    }
+    void numbersReadLeftToRightInArabic() {
+        QFETCH(QString, view);
+        QFETCH(bool, named);
+        const QString number = QStringLiteral("+971556667788");
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        DialPanelState state = registered();
+        if (view == u"call" || view == u"transfer") {
+            state = confirmedOutgoingCall();
+            state.callNum = number;
+            state.remoteIdentity = number;
+        } else if (view == u"fallback") {
+            state = ringingIncomingCall();
+            state.showCid = true;
+            state.callNum = number;
+        }
+        if (view == u"transfer") {
+            state.isOnHold = true;
+            state.isAttendedTransferActive = true;
+            state.attendedTransferTarget = number;
+        }
+        if (named)
+            state.callerDisplayName = QStringLiteral("Layla Saeed");
+        setState(registered());
+        PanelWindow w(*controller_, QStringLiteral("ar"));
+        w.panel->setBuildProbe([](DialPanelViewKind kind) {
+            if (kind == DialPanelViewKind::incomingCall)
+                throw std::runtime_error("card failed");
+        });
+        if (view == u"dial")
+            QTest::keyClicks(w.field(), number);
+        else
+            setState(state);
+        QVERIFY(w.window.isRightToLeft());
+        QVERIFY2(bidi_check::ltrReadingValues(&w.window).contains(number),
+                 qPrintable(QStringList(bidi_check::ltrReadingValues(&w.window).values()).join(u' ')));
+        const QStringList backwards = bidi_check::unisolatedLtrValues(&w.window);
+        QVERIFY2(backwards.isEmpty(), qPrintable(backwards.join(u'\n')));
+        if (view == u"dial") {
+            QCOMPARE(w.field()->text(), number);
+            QCOMPARE(controller_->state().numberText, number);
+        }
+    }
+
+    // The incoming-call card paints its caller: a number reads left to right, a name is left as it is.
+    void theIncomingCardShowsNumbersLeftToRight() {
+        const QString number = QStringLiteral("+971556667788");
+        const IncomingCaller numbered{std::nullopt, number, std::nullopt};
+        QCOMPARE(numbered.shownName(), ltrIsolated(number));
+        QCOMPARE(numbered.shownNumber(), ltrIsolated(number));
+        const IncomingCaller named{QStringLiteral("ليلى سعيد"), std::nullopt, QStringLiteral("Lead")};
+        QCOMPARE(named.shownName(), QStringLiteral("ليلى سعيد"));
+        QCOMPARE(named.shownNumber(), QString());
     }
 
     void aFailingBuildWhileRingingStillOffersAnswerAndDecline() {

@@ -22,6 +22,7 @@
 #include "core/shell/app_wiring.h"
 #include "core/shell/window_manager.h"
 #include "core/theme/app_fonts.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/message_bar_area.h"
 #include "dev_server.h"
@@ -52,9 +53,10 @@ QCoro::Task<void> pushPanelRoute(Navigator *navigator) {
     co_await pushed;
 }
 
+// What the label says; the isolates that keep a value left to right show nothing.
 QString textOf(const QWidget *root, const QString &name) {
     const auto *label = root ? root->findChild<QLabel *>(name) : nullptr;
-    return label ? label->text() : QString();
+    return label ? withoutIsolates(label->text()) : QString();
 }
 
 QAbstractButton *buttonOf(const QWidget *root, const QString &name) {

@@ -31,6 +31,7 @@
 #include "unit/server/test_support.h"
 #include "zambrel_app.h"
 
+#include "core/utils/bidi_text.h"
 #include "core/widgets/modal_barrier.h"
 #include "support/glyph_check.h"
 #include "support/screen_test.h"
@@ -69,9 +70,10 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// What the label says; the isolates that keep a value left to right show nothing.
 QString settingsLabelText(const QWidget *root, const char *name) {
     const auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
-    return label ? label->text() : QString();
+    return label ? withoutIsolates(label->text()) : QString();
 }
 
 QAbstractButton *switchOf(const QWidget *view, const QString &card) {

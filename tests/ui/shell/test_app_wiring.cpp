@@ -1,13 +1,18 @@
+#include "Features/settings_feature/data/settings_service.h"
 #include "core/app/startup_hooks.h"
 #include "core/platform/sip_service_factory.h"
+#include "core/services/desktop_seams.h"
 #include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
 #include "core/shell/app_wiring.h"
+#include "core/utils/bidi_text.h"
 #include "services/crash_manager.h"
 #include "services/error_log_service.h"
 #include "support/stdout_capture.h"
 #include "unit/server/test_support.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +42,26 @@ private Q_SLOTS:
         const QString info = ErrorLogService::instance().deviceInfo();
         QVERIFY2(info.contains(QLatin1String("  SIP Extension: 1001\n")), qPrintable(info));
         QVERIFY2(info.contains(QLatin1String("  Domain: acme\n")), qPrintable(info));
+    }
+
+    // A copy is the value itself, without the marks that keep it left to right on screen.
+    void copiesLeaveTheDirectionMarksBehind_data() {
+        QTest::addColumn<bool>("settings");
+        QTest::newRow("desktop seam") << false;
+        QTest::newRow("number copying on answer") << true;
+    }
+    void copiesLeaveTheDirectionMarksBehind() {
+        QFETCH(bool, settings);
+        const QString number = QStringLiteral("+971556667788");
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        if (settings) {
+            await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_copy_number"), true));
+            QVERIFY(SettingsService::instance().autoCopyNumberOnAccept());
+            QVERIFY(await(SettingsService::instance().autoCopyIfEnabled(ltrIsolated(number))));
+        } else {
+            QVERIFY(DesktopSeams::copyToClipboard(ltrIsolated(number)));
+        }
+        QCOMPARE(QGuiApplication::clipboard()->text(), number);
     }
 
     // Signed out: the registration timer's tick does nothing, and starts no SIP stack.

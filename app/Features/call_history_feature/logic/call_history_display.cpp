@@ -1,6 +1,7 @@
 #include "Features/call_history_feature/logic/call_history_display.h"
 
 #include "Features/call_history_feature/data/services/call_recording_service.h"
+#include "core/utils/bidi_text.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -118,6 +119,11 @@ QString safeDisplayName(const CallHistoryItem &item, bool showCid) {
     if (item.leadName && !item.leadName->isEmpty())
         return *item.leadName;
     return QStringLiteral("Customer");
+}
+
+QString shownDisplayName(const CallHistoryItem &item, bool showCid) {
+    const QString name = safeDisplayName(item, showCid);
+    return showCid && item.phoneNumber && name == *item.phoneNumber ? ltrIsolated(name) : name;
 }
 
 std::optional<QString> listenAddress(const CallHistoryItem &item, const QStringList &permissions) {

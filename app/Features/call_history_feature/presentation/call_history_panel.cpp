@@ -130,7 +130,8 @@ public:
         duration_ = call.durationFormatted.value_or(QStringLiteral("0:00"));
         setProperty("displayName", name_);
         setProperty("timeText", time_);
-        setAccessibleName(name_);
+        shownName_ = display::shownDisplayName(call, showCid);
+        setAccessibleName(shownName_);
         auto *row = new QHBoxLayout(actions_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
@@ -193,7 +194,7 @@ protected:
         painter.setPen(look.text);
         const QRectF nameRect(rtl ? 10 : textStart, 8, textWidth, 18);
         painter.drawText(nameRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                         painter.fontMetrics().elidedText(name_, Qt::ElideRight, int(textWidth)));
+                         painter.fontMetrics().elidedText(shownName_, Qt::ElideRight, int(textWidth)));
 
         QFont small = font();
         small.setPixelSize(10);
@@ -243,6 +244,7 @@ private:
     CallHistoryItem call_;
     bool showCid_;
     QString name_;
+    QString shownName_;
     QString label_;
     QString time_;
     QString duration_;
@@ -610,5 +612,5 @@ void CallHistoryPanel::listen(const CallHistoryItem &item, const QString &addres
     // Without showCid the dialog names the caller as the row does and leaves the number out.
     const std::optional<QString> agent = showCid_ ? item.phoneNumber : std::nullopt;
     CallListenDialog::show(this, item.callDate, address, agent, item.durationFormatted,
-                           display::safeDisplayName(item, showCid_));
+                           display::shownDisplayName(item, showCid_));
 }

@@ -11,6 +11,7 @@
 #include "services/error_log_service.h"
 #include "services/windows_native_crash_service.h"
 
+#include "core/utils/bidi_text.h"
 #include "libs/base/private_files.h"
 
 #include <QClipboard>
@@ -40,7 +41,7 @@ void openLogsFolder(CompactSettingsView &view) {
     if (DesktopSeams::openFolder(folder))
         return;
     QGuiApplication::clipboard()->setText(folder);
-    view.showMessage(plain(logPathCopied) + folder, infoBlue);
+    view.showMessage(plain(logPathCopied) + ltrIsolated(folder), infoBlue);
 }
 
 void openDumpsFolder(CompactSettingsView &view) {
@@ -48,7 +49,7 @@ void openDumpsFolder(CompactSettingsView &view) {
     if (!folder)
         return;
     if (!kivora::private_files::makeFolder(*folder)) {
-        view.showMessage(plain(openDumpsFailed) + QStringLiteral("cannot create ") + *folder, failureRed);
+        view.showMessage(plain(openDumpsFailed) + QStringLiteral("cannot create ") + ltrIsolated(*folder), failureRed);
         return;
     }
     if (!DesktopSeams::openFolder(*folder))

@@ -8,6 +8,7 @@
 #include "core/routing/app_router.h"
 #include "core/routing/navigator.h"
 #include "core/services/session_manager.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
 
@@ -115,14 +116,14 @@ QWidget *profileCard(const SettingsLook &look) {
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(look.text.name()));
     details->addWidget(name, 0, Qt::AlignLeading);
-    QLabel *extension = settings_parts::badge(QStringLiteral("Ext. ") + facts.extension, look.accent);
+    QLabel *extension = settings_parts::badge(QStringLiteral("Ext. ") + ltrIsolated(facts.extension), look.accent);
     extension->setObjectName(QStringLiteral("panelExtension"));
     extension->setTextFormat(Qt::PlainText);
     details->addWidget(extension, 0, Qt::AlignLeading);
     details->addWidget(new PanelConnectionChip, 0, Qt::AlignLeading);
     if (!facts.email.isEmpty()) {
-        QWidget *email =
-            settings_parts::iconNote(SymbolIcon::mail, facts.email, look, {}, QStringLiteral("panelEmail"));
+        QWidget *email = settings_parts::iconNote(SymbolIcon::mail, ltrIsolated(facts.email), look, {},
+                                                  QStringLiteral("panelEmail"));
         details->addWidget(email, 0, Qt::AlignLeading);
     }
     row->addLayout(details, 1);

@@ -8,6 +8,7 @@
 #include "core/platform/sip_service_interface.h"
 #include "core/platform/sip_state_manager.h"
 #include "core/services/shared_pref.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "services/sip_registration_starter.h"
 
@@ -128,18 +129,19 @@ QWidget *profile(CompactSettingsView &view) {
     name->setAlignment(Qt::AlignCenter);
     name->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(look.text.name()));
     avatarColumn->addWidget(name);
-    QLabel *badge = settings_parts::badge(pick(&view, extension) + QLatin1Char(' ') + facts.extension, look.accent);
+    QLabel *badge =
+        settings_parts::badge(pick(&view, extension) + QLatin1Char(' ') + ltrIsolated(facts.extension), look.accent);
     badge->setObjectName(QStringLiteral("profileExtension"));
     badge->setTextFormat(Qt::PlainText);
     avatarColumn->addWidget(badge, 0, Qt::AlignHCenter);
     column->addWidget(avatarCard);
 
     QWidget *emailRow =
-        facts.email.isEmpty() ? nullptr : settings_parts::infoRow(pick(&view, email), facts.email, look);
+        facts.email.isEmpty() ? nullptr : settings_parts::infoRow(pick(&view, email), ltrIsolated(facts.email), look);
     column->addWidget(settings_parts::infoCard(
         pick(&view, accountDetails), pick(&view, accountDetailsSubtitle), SymbolIcon::idCard, look,
         {settings_parts::infoRow(pick(&view, settings_texts::name), facts.name, look),
-         settings_parts::infoRow(pick(&view, extension), facts.extension, look), emailRow,
+         settings_parts::infoRow(pick(&view, extension), ltrIsolated(facts.extension), look), emailRow,
          new ConnectionStatusRow(&view, look)}));
 
     QPushButton *signOutButton = settings_parts::button(SymbolIcon::signOut, pick(&view, signOut), signOutRed, false);

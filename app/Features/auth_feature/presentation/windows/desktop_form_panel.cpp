@@ -19,8 +19,10 @@
 #include "core/networking/base_url.h"
 #include "core/shell/app_startup.h"
 #include "core/theme/c_colors.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/clock.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/left_to_right.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,9 +97,9 @@ QWidget *domainChip(bool dark, QWidget *parent) {
     auto *holder = new QWidget(parent);
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 8, 0);
-    // A host name reads left to right in every language (U+200E sets the direction).
+    // A host name reads left to right in every language.
     auto *chip = new ChipLabel(
-        QChar(0x200E) + QLatin1Char('.') + ServerConfig::serviceDomain(),
+        ltrIsolated(QLatin1Char('.') + ServerConfig::serviceDomain()),
         CColors::withOpacity(CColors::primary, dark ? 0.9 : 1.0),
         dark ? CColors::withOpacity(CColors::white, 0.10) : CColors::withOpacity(CColors::primary, 0.10), holder);
     chip->setObjectName(QStringLiteral("domainChip"));
@@ -369,6 +371,9 @@ QWidget *DesktopFormPanel::buildFormCard(QWidget *parent) {
                                      Qt::ImhNoAutoUppercase, new LowerCaseTextFormatter},
                                     domainChip(dark_, nullptr), card_);
     company_->setObjectName(QStringLiteral("companyField"));
+    // The company is the first part of the server's host name, which the domain chip ends: the whole field
+    // reads left to right.
+    keepLeftToRight(company_);
     column->addWidget(company_);
     column->addSpacing(24);
 
@@ -379,6 +384,7 @@ QWidget *DesktopFormPanel::buildFormCard(QWidget *parent) {
                                    Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase, new LowerCaseTextFormatter},
                                   nullptr, card_);
     email_->setObjectName(QStringLiteral("emailField"));
+    keepLeftToRight(email_->lineEdit());
     column->addWidget(email_);
     column->addSpacing(24);
 

@@ -2,6 +2,7 @@
 
 #include "Features/auth_feature/presentation/widgets/sign_in_icons.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
+#include "core/utils/bidi_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -151,7 +152,7 @@ void WindowsSavedUserCard::paintFullContent(QPainter &painter, const QRectF &con
     paintIcon(painter, mailIcon, SignInIcon::mail, secondary, 2.0);
     painter.setPen(secondary);
     const QRectF mailText(rtl ? chip.left() + 8 : chip.left() + 27, chip.top(), chip.width() - 35, chip.height());
-    painter.drawText(mailText, align, elided(smallFont, user_.email(), mailText.width()));
+    painter.drawText(mailText, align, elided(smallFont, ltrIsolated(user_.email()), mailText.width()));
 
     if (!selected_)
         return;

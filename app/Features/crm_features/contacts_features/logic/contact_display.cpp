@@ -1,6 +1,7 @@
 #include "Features/crm_features/contacts_features/logic/contact_display.h"
 
 #include "Features/crm_features/shared/logic/crm_phone_visibility.h"
+#include "core/utils/bidi_text.h"
 
 namespace contact_display {
 namespace {
@@ -202,6 +203,15 @@ QString cellText(const Contact &contact, const TableColumn &column, bool showPho
         return resolveStatus(contact, statuses, notAvailable);
     }
     return noValue;
+}
+
+QString shownCellText(const Contact &contact, const TableColumn &column, bool showPhones,
+                      const QList<CrmStatusFilter> &statuses) {
+    const QString text = cellText(contact, column, showPhones, statuses);
+    using Kind = TableColumn::Kind;
+    const bool leftToRight = column.kind == Kind::phone || column.kind == Kind::email ||
+                             (column.kind == Kind::indexField && crmReadsLeftToRight(column.key, column.title));
+    return leftToRight && text != noValue ? ltrIsolated(text) : text;
 }
 
 } // namespace contact_display

@@ -53,5 +53,9 @@ QList<TableColumn> tableColumns(const QList<Contact> &rows, bool showPhones);
 // The text of one cell; the status cell gives the status text for the badge.
 QString cellText(const Contact &contact, const TableColumn &column, bool showPhones,
                  const QList<CrmStatusFilter> &statuses);
+// cellText as a table shows it: a phone number, e-mail address or extension as a left-to-right isolate, so
+// that it reads left to right in either language.
+QString shownCellText(const Contact &contact, const TableColumn &column, bool showPhones,
+                      const QList<CrmStatusFilter> &statuses);
 
 } // namespace contact_display

@@ -20,6 +20,18 @@ bool looksPhoneLike(const std::optional<QString> &text) {
     });
 }
 
+bool looksAddressLike(const std::optional<QString> &text) {
+    if (!text)
+        return false;
+    static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
+    const QStringList tokens = text->trimmed().toLower().split(separators, Qt::SkipEmptyParts);
+    return std::any_of(tokens.begin(), tokens.end(), [](const QString &token) {
+        return token.contains(QLatin1String("mail")) || token == QLatin1String("website") ||
+               token == QLatin1String("url") || token == QLatin1String("domain") ||
+               token == QLatin1String("extension") || token == QLatin1String("ext");
+    });
+}
+
 } // namespace
 
 bool crmShouldShowPhones() {
@@ -30,4 +42,9 @@ bool crmShouldShowPhones() {
 bool crmIsPhoneDescriptor(const std::optional<QString> &key, const std::optional<QString> &label,
                           const std::optional<QString> &type) {
     return looksPhoneLike(key) || looksPhoneLike(label) || looksPhoneLike(type);
+}
+
+bool crmReadsLeftToRight(const std::optional<QString> &key, const std::optional<QString> &label,
+                         const std::optional<QString> &type) {
+    return crmIsPhoneDescriptor(key, label, type) || looksAddressLike(key) || looksAddressLike(type);
 }

@@ -12,3 +12,9 @@ bool crmShouldShowPhones();
 // its type has a word "tel", "telephone" or "fax", or a word containing "phone" or "mobile".
 bool crmIsPhoneDescriptor(const std::optional<QString> &key, const std::optional<QString> &label,
                           const std::optional<QString> &type = std::nullopt);
+
+// Whether a server-described field or column holds a value that reads left to right in every language: a
+// phone number (by the rule above), or by its key or type an e-mail address, a web address, a domain or an
+// extension.
+bool crmReadsLeftToRight(const std::optional<QString> &key, const std::optional<QString> &label,
+                         const std::optional<QString> &type = std::nullopt);

@@ -10,6 +10,7 @@
 #include "core/services/desktop_seams.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
 #include "core/widgets/app_toast.h"
@@ -210,7 +211,7 @@ QWidget *CallListenDialog::buildHeader() {
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel(call_.title, header);
+    auto *title = new QLabel(firstStrongIsolated(call_.title), header);
     title->setObjectName(QStringLiteral("listenTitle"));
     title->setTextFormat(Qt::PlainText); // names the call by its number or agent
     QFont titleFont = title->font();

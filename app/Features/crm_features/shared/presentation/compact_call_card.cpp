@@ -6,6 +6,7 @@
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/recording_actions_bar.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/line_icon.h"
 #include "core/widgets/wrap_layout.h"
@@ -236,7 +237,8 @@ QWidget *detailChip(const char *icon, const QString &label, const QString &value
     auto *text = new QLabel(chip);
     text->setObjectName(QStringLiteral("detailText"));
     text->setTextFormat(Qt::RichText);
-    text->setText(label.toHtmlEscaped() + QStringLiteral(": <b>") + value.toHtmlEscaped() + QStringLiteral("</b>"));
+    text->setText(label.toHtmlEscaped() + QStringLiteral(": <b>") + firstStrongIsolated(value).toHtmlEscaped() +
+                  QStringLiteral("</b>"));
     text->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(palette.textPrimary.name()));
     line->addWidget(glyph);
     line->addWidget(text);
@@ -375,7 +377,7 @@ RecordedCallItem::RecordedCallItem(compact_rows::RecordedCallLook look, QWidget 
                          0, Qt::AlignTop);
     auto *info = new QVBoxLayout;
     info->setSpacing(4);
-    QLabel *title = call_page::text(look_.title, palette.textPrimary, 15, this, true);
+    QLabel *title = call_page::text(firstStrongIsolated(look_.title), palette.textPrimary, 15, this, true);
     title->setObjectName(QStringLiteral("callTitle"));
     info->addWidget(title);
     info->addWidget(

@@ -8,6 +8,7 @@
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/routing/navigator.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/custom_scaffold.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/line_icon.h"
@@ -485,8 +486,8 @@ ListCard::ListCard(const Palette &palette, const Inputs &inputs, Actions actions
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
         line->addWidget(glyphLabel(field.icon, 14, colours.mutedText, faceFrame));
-        auto *text =
-            textLabel(field.text, QStringLiteral("color: %1; font-size: 12px;").arg(css(colours.mutedText)), faceFrame);
+        auto *text = textLabel(firstStrongIsolated(field.text),
+                               QStringLiteral("color: %1; font-size: 12px;").arg(css(colours.mutedText)), faceFrame);
         text->setObjectName(QStringLiteral("cardLine"));
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(text, 1);

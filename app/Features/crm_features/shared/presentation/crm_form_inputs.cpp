@@ -4,6 +4,7 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
+#include "core/widgets/left_to_right.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -112,6 +113,9 @@ CrmTextInput::CrmTextInput(const QString &caption, bool required, std::optional<
         const Qt::InputMethodHints hints[] = {Qt::ImhNone, Qt::ImhFormattedNumbersOnly, Qt::ImhDialableCharactersOnly,
                                               Qt::ImhEmailCharactersOnly, Qt::ImhUrlCharactersOnly};
         line_->setInputMethodHints(hints[int(hint)]);
+        // Numbers, e-mail addresses and web addresses read left to right in either language.
+        if (hint == Hint::phone || hint == Hint::email || hint == Hint::url)
+            keepLeftToRight(line_);
         connect(line_, &QLineEdit::textEdited, this, &CrmTextInput::edited);
         column->addWidget(line_);
     }

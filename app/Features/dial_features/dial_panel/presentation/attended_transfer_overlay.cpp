@@ -3,6 +3,7 @@
 #include "Features/dial_features/dial_panel/presentation/dial_panel_icons.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_look.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
 
@@ -140,7 +141,7 @@ AttendedTransferOverlay::AttendedTransferOverlay(bool isDark, QString targetNumb
                                        " border-radius: 18px; }")
                             .arg(look.surface.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
     badge_ = new TransferStateBadge(card);
-    number_ = new QLabel(targetNumber_, card);
+    number_ = new QLabel(ltrIsolated(targetNumber_), card);
     number_->setTextFormat(Qt::PlainText); // the number typed, the far end's reasons and the caller's name
     number_->setAlignment(Qt::AlignCenter);
     number_->setStyleSheet(

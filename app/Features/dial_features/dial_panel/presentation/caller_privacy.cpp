@@ -1,5 +1,7 @@
 #include "Features/dial_features/dial_panel/presentation/caller_privacy.h"
 
+#include "core/utils/bidi_text.h"
+
 namespace caller_privacy {
 
 QString headline(const DialPanelState &state) {
@@ -8,15 +10,15 @@ QString headline(const DialPanelState &state) {
     if (!state.showCid)
         return QString::fromUtf16(hiddenNumber);
     if (state.callNum)
-        return *state.callNum;
+        return ltrIsolated(*state.callNum);
     if (state.remoteIdentity)
-        return *state.remoteIdentity;
-    return state.numberText;
+        return ltrIsolated(*state.remoteIdentity);
+    return ltrIsolated(state.numberText);
 }
 
 QString numberUnderName(const DialPanelState &state) {
     if (state.showCid && state.callerDisplayName && state.callNum)
-        return *state.callNum;
+        return ltrIsolated(*state.callNum);
     return {};
 }
 

@@ -8,7 +8,8 @@ namespace caller_privacy {
 
 inline constexpr char16_t hiddenNumber[] = u"•••";
 
-// The in-call headline: the caller's name, else the call's number (or "•••" while hidden).
+// The in-call headline: the caller's name, else the call's number (or "•••" while hidden). Numbers are
+// left-to-right isolates, for showing only.
 QString headline(const DialPanelState &state);
 // The number under the headline: only beside a name, and only while numbers are shown; else empty.
 QString numberUnderName(const DialPanelState &state);

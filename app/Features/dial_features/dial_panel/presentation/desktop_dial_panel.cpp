@@ -17,6 +17,7 @@
 #include "core/di/service_locator.h"
 #include "core/services/desktop_permission_service.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/permission_prompt_bar.h"
@@ -134,7 +135,9 @@ QWidget *DesktopDialPanel::buildView(DialPanelViewKind kind) {
         const DialPanelState &state = controller_.state();
         auto *overlay = new AttendedTransferOverlay(
             DialPanelLook::of(this).dark, state.attendedTransferTarget.value_or(QString()),
-            state.callerDisplayName ? state.callerDisplayName : state.remoteIdentity,
+            state.callerDisplayName ? state.callerDisplayName
+            : state.remoteIdentity  ? std::optional<QString>(ltrIsolated(*state.remoteIdentity))
+                                    : std::nullopt,
             [this] { controller_.completeAttendedTransfer(); }, [this] { controller_.cancelAttendedTransfer(); }, this);
         overlay->setOriginalOnHold(state.isOnHold);
         return overlay;
@@ -184,7 +187,7 @@ void DesktopDialPanel::renderView() {
             [this] { controller_.declineIncomingCall(); });
     } else if (auto *fallback = qobject_cast<IncomingCallFallbackCard *>(view_.data())) {
         QString title = state.callerDisplayName.value_or(
-            state.showCid ? state.callNum.value_or(state.remoteIdentity.value_or(QString()))
+            state.showCid ? ltrIsolated(state.callNum.value_or(state.remoteIdentity.value_or(QString())))
                           : QString::fromUtf16(dial_texts::customer));
         if (title.isEmpty())
             title = QString::fromUtf16(dial_texts::unknown);

@@ -5,6 +5,7 @@
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
 #include "Features/dial_features/dial_panel/presentation/incoming_caller.h"
 #include "core/theme/c_colors.h"
+#include "core/utils/bidi_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -115,7 +116,7 @@ IncomingCallFallbackCard::IncomingCallFallbackCard(QWidget *parent) : QWidget(pa
 void IncomingCallFallbackCard::setContent(const QString &title, const QString &number,
                                           const std::optional<QString> &type) {
     title_->setText(title);
-    number_->setText(number);
+    number_->setText(ltrIsolated(number));
     number_->setVisible(!number.isEmpty());
     const bool hasType = type && !type->isEmpty();
     badge_->setVisible(hasType);

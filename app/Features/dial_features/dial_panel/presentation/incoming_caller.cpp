@@ -1,5 +1,7 @@
 #include "Features/dial_features/dial_panel/presentation/incoming_caller.h"
 
+#include "core/utils/bidi_text.h"
+
 #include <QStringList>
 
 QString IncomingCaller::displayName() const {
@@ -11,6 +13,14 @@ QString IncomingCaller::displayName() const {
 }
 
 QString IncomingCaller::displayNumber() const { return number.value_or(QString()); }
+
+QString IncomingCaller::shownName() const {
+    if (name && !name->isEmpty())
+        return *name;
+    return number ? ltrIsolated(*number) : displayName();
+}
+
+QString IncomingCaller::shownNumber() const { return ltrIsolated(displayNumber()); }
 
 QString IncomingCaller::initials() const {
     const QStringList words = displayName().split(u' ', Qt::SkipEmptyParts);

@@ -15,6 +15,10 @@ struct IncomingCaller {
     QString displayName() const;
     // number when non-empty; else empty.
     QString displayNumber() const;
+    // displayName and displayNumber as the card shows them: a number as a left-to-right isolate, so that it
+    // reads left to right in either language.
+    QString shownName() const;
+    QString shownNumber() const;
     // Up to two upper-cased first letters of the display name's words; "?" without any word.
     QString initials() const;
     // Violet for leads, emerald for contacts, grey for any other type.

@@ -3,6 +3,7 @@
 #include "Features/dial_features/dial_panel/presentation/dial_panel_icons.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_look.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
+#include "core/utils/bidi_text.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -111,8 +112,8 @@ SpyRadar::SpyRadar(QWidget *parent) : QWidget(parent) {
 
 void SpyRadar::setContent(const QString &number, const QString &extension, std::optional<int> countdown, qreal progress,
                           bool connected) {
-    number_ = number;
-    extension_ = extension;
+    number_ = ltrIsolated(number);
+    extension_ = ltrIsolated(extension);
     countdown_ = countdown;
     progress_ = progress;
     connected_ = connected;

@@ -174,7 +174,7 @@ private:
         badgeFont.setPixelSize(12);
         badgeFont.setWeight(QFont::DemiBold);
         badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-        const QString number = caller.displayNumber();
+        const QString number = caller.shownNumber();
         const QString type = caller.type.value_or(QString());
         const qreal blockHeight = 180 + 8 + 36 + (number.isEmpty() ? 0 : 10 + 32) + (type.isEmpty() ? 0 : 10 + 26);
         const qreal top = pill.bottom();
@@ -214,7 +214,7 @@ private:
         painter.setFont(nameFont);
         painter.setPen(look.text);
         painter.drawText(QRectF(16, y, width() - 32, 36), Qt::AlignCenter,
-                         painter.fontMetrics().elidedText(caller.displayName(), Qt::ElideRight, width() - 32));
+                         painter.fontMetrics().elidedText(caller.shownName(), Qt::ElideRight, width() - 32));
         y += 36;
         if (!number.isEmpty()) {
             y += 10;
@@ -304,7 +304,7 @@ void WindowsIncomingCallPanel::setCaller(IncomingCaller caller, std::function<vo
     onAccept_ = std::move(onAccept);
     onDecline_ = std::move(onDecline);
     drawingFailed_ = false;
-    fallback_->setContent(caller_.displayName(), caller_.displayNumber(), std::nullopt);
+    fallback_->setContent(caller_.shownName(), caller_.displayNumber(), std::nullopt);
     showFallback(initFailed_ || !initialized_);
     if (main_)
         main_->update();

@@ -10,6 +10,7 @@
 #include "Features/reporting_features/attendance_features/presentation/attendance_charts.h"
 #include "Features/reporting_features/attendance_features/presentation/attendance_figures.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/symbol_icon.h"
@@ -266,10 +267,11 @@ private:
         for (qsizetype i = 0; i < choices.size(); ++i) {
             const int row = int(i) + 1;
             if (row < box->count()) {
-                box->setItemText(row, choices[i].second);
+                box->setItemText(row, firstStrongIsolated(choices[i].second));
                 box->setItemData(row, QVariant::fromValue(qlonglong(choices[i].first)));
             } else {
-                box->addItem(icon, choices[i].second, QVariant::fromValue(qlonglong(choices[i].first)));
+                box->addItem(icon, firstStrongIsolated(choices[i].second),
+                             QVariant::fromValue(qlonglong(choices[i].first)));
             }
         }
         int current = 0;
@@ -496,8 +498,9 @@ public:
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(4);
             auto *line = new QHBoxLayout;
-            line->addWidget(
-                attendanceElided(agent.name.isEmpty() ? agent.email : agent.name, look.text, 13, false, entry), 1);
+            line->addWidget(attendanceElided(agent.name.isEmpty() ? ltrIsolated(agent.email) : agent.name, look.text,
+                                             13, false, entry),
+                            1);
             line->addWidget(attendanceLabel(percent(agent.productivity(), 0), violet, 12, true, entry));
             layout->addLayout(line);
             auto *bar = new ShareBar(10, attendanceTint(look.mutedText, 0.15), entry);
@@ -586,9 +589,9 @@ private:
         who->addWidget(badge);
         auto *names = new QVBoxLayout;
         names->setSpacing(0);
-        names->addWidget(attendanceElided(display, look.text, 13, true, row));
+        names->addWidget(attendanceElided(firstStrongIsolated(display), look.text, 13, true, row));
         if (!agent.email.isEmpty())
-            names->addWidget(attendanceElided(agent.email, look.mutedText, 11, false, row));
+            names->addWidget(attendanceElided(ltrIsolated(agent.email), look.mutedText, 11, false, row));
         who->addLayout(names, 1);
         layout->addLayout(who, 4);
         layout->addWidget(attendanceLabel(fmtHms(agent.offline), emerald, 13, true, row), 2);
@@ -707,7 +710,7 @@ private:
         QLabel *time = attendanceElided(event.eventTime, look.mutedText, 12, false, row);
         time->setFixedWidth(logCellWidth(time, QStringLiteral("0000-00-00 00:00:00")));
         layout->addWidget(time);
-        layout->addWidget(attendanceElided(event.agentName, look.text, 13, true, row), 1);
+        layout->addWidget(attendanceElided(firstStrongIsolated(event.agentName), look.text, 13, true, row), 1);
         auto *chip = new QFrame(row);
         chip->setObjectName(QStringLiteral("attendanceStatusChip"));
         chip->setProperty("statusColour", colour.name());

@@ -6,6 +6,7 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/bidi_text.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -76,7 +77,7 @@ QWidget *callLogCard(const CallLog &row, const CallLogRowActions &actions, QWidg
     top->addWidget(callLogBadge(call_log_display::badgeText(row, phones), actions.dark, card), 0, Qt::AlignTop);
     column->addLayout(top);
     column->addSpacing(4);
-    auto *name = new ElidedLabel(title, card);
+    auto *name = new ElidedLabel(call_log_display::shownTitle(row, phones), card);
     name->setObjectName(QStringLiteral("cardTitle"));
     name->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 16px; font-weight: 700; }").arg(look.text.name()));
@@ -84,7 +85,7 @@ QWidget *callLogCard(const CallLog &row, const CallLogRowActions &actions, QWidg
     const QList<CallLogIndexField> visible = call_log_display::visibleIndexFields(row, phones);
     for (qsizetype i = 1; i < visible.size(); ++i) {
         const CallLogIndexField &field = visible.at(i);
-        const QString text = call_log_display::indexFieldDisplay(field);
+        const QString text = call_log_display::shownIndexFieldDisplay(field);
         if (field.key() == QStringLiteral("direction") || text == QStringLiteral("\u2014"))
             continue;
         auto *line = new ElidedLabel(field.label().value_or(QString()) + QStringLiteral(": ") + text, card);
@@ -160,13 +161,13 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         firstRow->setContentsMargins(0, 0, 0, 0);
         firstRow->setSpacing(10);
         firstRow->addWidget(crm_list::initialSquare(call_log_display::initialOf(title), 40, first, false));
-        auto *titleLabel = new ElidedLabel(title, first);
+        auto *titleLabel = new ElidedLabel(call_log_display::shownTitle(row, phones), first);
         titleLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
         firstRow->addWidget(titleLabel, 1);
         cells->addWidget(first, 1);
         const QList<CallLogIndexField> own = call_log_display::visibleIndexFields(row, phones);
         for (qsizetype f = 1; f < own.size(); ++f) {
-            auto *cell = new ElidedLabel(call_log_display::indexFieldDisplay(own.at(f)), line);
+            auto *cell = new ElidedLabel(call_log_display::shownIndexFieldDisplay(own.at(f)), line);
             cell->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(look.text.name()));
             cells->addWidget(cell, 1);
         }
@@ -199,7 +200,7 @@ QStringList CallLogTableView::rowTexts(int row) const {
     QStringList texts;
     if (QWidget *line = rows_.value(row))
         for (QLabel *label : line->findChildren<QLabel *>(QStringLiteral("cell")))
-            texts << label->property("fullText").toString();
+            texts << withoutIsolates(label->property("fullText").toString());
     return texts;
 }
 

@@ -25,6 +25,7 @@ public:
                      QWidget *parent = nullptr);
 
     QStringList columnTitles() const { return titles_; }
+    // What one row's cells say (without the marks that keep a number left to right).
     QStringList rowTexts(int row) const;
     QWidget *rowWidget(int row) const { return rows_.value(row); }
 

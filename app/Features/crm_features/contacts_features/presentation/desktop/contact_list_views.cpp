@@ -5,6 +5,8 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/bidi_text.h"
+#include "core/widgets/left_to_right.h"
 #include "core/widgets/wrap_layout.h"
 
 #include <QGuiApplication>
@@ -121,11 +123,14 @@ QWidget *contactCard(const Contact &contact, const QList<CrmStatusFilter> &statu
         line->setSpacing(8);
         auto *glyph = new QLabel(card);
         glyph->setPixmap(crmIcon(icon, 15, look.mutedText, card->devicePixelRatioF()));
-        auto *label = new ElidedLabel(text, card);
+        // A selectable value reads left to right by its label's direction, so that a copy takes it as it is.
+        auto *label = new ElidedLabel(selectable ? text : ltrIsolated(text), card);
         label->setObjectName(objectName);
         label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
-        if (selectable)
+        if (selectable) {
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            keepLeftToRight(label);
+        }
         line->addWidget(glyph);
         line->addWidget(label, 1);
         column->addLayout(line);
@@ -232,7 +237,7 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
                 holderRow->addStretch(1);
                 cells->addWidget(holder, stretchOf(each));
             } else {
-                auto *label = new ElidedLabel(text, line);
+                auto *label = new ElidedLabel(contact_display::shownCellText(contact, each, phones, statuses), line);
                 label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(look.text.name()));
                 cells->addWidget(label, stretchOf(each));
             }
@@ -252,7 +257,7 @@ QStringList ContactTableView::rowTexts(int row) const {
     QStringList texts;
     if (QWidget *line = rows_.value(row))
         for (QLabel *label : line->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^(cell|statusBadge)$"))))
-            texts << label->property("fullText").toString();
+            texts << withoutIsolates(label->property("fullText").toString());
     return texts;
 }
 

@@ -35,7 +35,7 @@ public:
                      const ContactRowActions &actions, bool loadingMore, QWidget *failed, QWidget *parent = nullptr);
 
     QStringList columnTitles() const { return titles_; }
-    // The texts of one row's cells before its actions.
+    // What one row's cells before its actions say (without the marks that keep a number left to right).
     QStringList rowTexts(int row) const;
     QWidget *rowWidget(int row) const;
 

@@ -6,6 +6,7 @@
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/compact_call_card.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/line_icon.h"
 #include "core/widgets/symbol_icon.h"
 
@@ -191,8 +192,8 @@ QWidget *MissedCallListItem::buildCard() {
         0, Qt::AlignTop);
     auto *info = new QVBoxLayout;
     info->setSpacing(4);
-    QLabel *title =
-        call_page::text(call_.callerNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 15, card_, true);
+    QLabel *title = call_page::text(firstStrongIsolated(call_.callerNumber.value_or(QStringLiteral("Unknown"))),
+                                    palette.textPrimary, 15, card_, true);
     title->setObjectName(QStringLiteral("callTitle"));
     if (done) {
         QFont struck = title->font();

@@ -9,6 +9,7 @@
 #include "core/services/dialpad_service.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
+#include "core/widgets/left_to_right.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 
@@ -157,6 +158,7 @@ QWidget *WindowsMissedCallsView::tableRow(int row, QWidget *parent) {
         call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 13, caller, true);
     number->setObjectName(QStringLiteral("callerCell"));
     number->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    keepLeftToRight(number); // selectable: a copy takes the number as it is
     callerRow->addWidget(number);
     addCell(columns, 0, caller);
     QLabel *time = call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textPrimary, 12, cells);

@@ -9,6 +9,7 @@
 #include "core/services/dialpad_service.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
+#include "core/widgets/left_to_right.h"
 #include "core/widgets/plain_text.h"
 
 #include <QGridLayout>
@@ -150,6 +151,7 @@ QWidget *WindowsOutboundView::tableRow(int row, QWidget *parent) {
         call_page::text(call.dialedNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 13, caller, true);
     number->setObjectName(QStringLiteral("callerCell"));
     number->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    keepLeftToRight(number); // selectable: a copy takes the number as it is
     callerRow->addWidget(number);
     addCell(columns, 0, caller);
 

@@ -1,0 +1,34 @@
+#include "core/widgets/left_to_right.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+
+namespace {
+
+// Where the widget's text would sit in the application's direction, as an absolute alignment: a left-to-right
+// widget then puts it in the same place. The alignment asked for first is kept, so that each language starts
+// from it.
+void alignAsThePage(QWidget *widget, Qt::Alignment wanted) {
+    const Qt::Alignment visual = QStyle::visualAlignment(QGuiApplication::layoutDirection(), wanted);
+    const Qt::Alignment absolute = (wanted & Qt::AlignHCenter) ? visual : visual | Qt::AlignAbsolute;
+    if (auto *field = qobject_cast<QLineEdit *>(widget))
+        field->setAlignment(absolute);
+    else if (auto *label = qobject_cast<QLabel *>(widget))
+        label->setAlignment(absolute);
+}
+
+} // namespace
+
+void keepLeftToRight(QWidget *widget) {
+    Qt::Alignment wanted = Qt::AlignLeft | Qt::AlignVCenter;
+    if (auto *field = qobject_cast<QLineEdit *>(widget))
+        wanted = field->alignment();
+    else if (auto *label = qobject_cast<QLabel *>(widget))
+        wanted = label->alignment();
+    widget->setLayoutDirection(Qt::LeftToRight);
+    alignAsThePage(widget, wanted);
+    QObject::connect(qGuiApp, &QGuiApplication::layoutDirectionChanged, widget,
+                     [widget, wanted] { alignAsThePage(widget, wanted); });
+}

@@ -1,0 +1,295 @@
+#include "Features/auth_feature/presentation/windows/desktop_form_panel.h"
+#include "Features/auth_feature/presentation/windows/login_page.h"
+#include "Features/auth_feature/presentation/windows/windows_login.h"
+#include "Features/auth_feature/presentation/windows/windows_sign_in_button.h"
+#include "Features/auth_feature/presentation/windows/windows_text_field.h"
+#include "Features/layout/logic/current_permissions.h"
+#include "Features/layout/presentation/dashboard_layout_screen.h"
+#include "core/app/app_mode.h"
+#include "core/di/injection_container.h"
+#include "core/services/session_hooks.h"
+#include "core/services/shared_pref.h"
+#include "core/widgets/app_dialog_view.h"
+#include "dev_server.h"
+#include "ui/settings/settings_test_support.h"
+#include "unit/server/test_support.h"
+#include "zambrel_app.h"
+
+#include "support/bidi_check.h"
+#include "support/screen_test.h"
+#include "support/screen_walk.h"
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <QtTest>
+
+#include <map>
+
+using server_test::await;
+
+namespace ltr_values {
+
+// Every right the walk needs to reach every section, page and dialog.
+DevJson everyRight() {
+    return DevJson::array({"phone",
+                           "crm",
+                           "reporting",
+                           "dashboard.browse",
+                           "reporting.dashboard.blocks",
+                           "reporting.dashboard.users",
+                           "reporting.dashboard.calls",
+                           "reporting.inbound",
+                           "reporting.outbound",
+                           "reporting.listen",
+                           "reporting.missied",
+                           "reporting.attendance",
+                           "reporting.performance",
+                           "reporting.inbound_distribution",
+                           "reporting.outbound_distribution",
+                           "contacts",
+                           "contacts.browse",
+                           "contacts.create",
+                           "contacts.update",
+                           "contacts.destroy",
+                           "leads",
+                           "leads.browse",
+                           "leads.create",
+                           "leads.update",
+                           "leads.destroy",
+                           "tickets",
+                           "tickets.browse",
+                           "tickets.create",
+                           "tickets.update",
+                           "tickets.destroy",
+                           "calllogs.browse",
+                           "calllogs.create",
+                           "calllogs.update",
+                           "calllogs.destroy"});
+}
+
+QStringList values(const char *list) { return QString::fromLatin1(list).split(u' ', Qt::SkipEmptyParts); }
+
+// What each screen shows of the fixtures' numbers, addresses and paths once its server answers are in: the
+// walk's proof that it saw them. Every screen the walk reaches has a row; one that shows none has an empty one.
+const std::map<QString, QStringList> &expectedValues() {
+    static const std::map<QString, QStringList> table = {
+        {QStringLiteral("overview"), {}},
+        {QStringLiteral("leads"), values("+971552000000 lead0@example.test")},
+        {QStringLiteral("leads/addLeadButton"), {}},
+        {QStringLiteral("leads/editButton"), values("+971552000000 lead0@example.test")},
+        {QStringLiteral("leads/deleteButton"), values("+971552000000 lead0@example.test")},
+        {QStringLiteral("contacts"), values("+971501000000 layla.saeed@example.test")},
+        {QStringLiteral("contacts/addContactButton"), {}},
+        {QStringLiteral("contacts/editButton"), values("+971501000000 layla.saeed@example.test")},
+        {QStringLiteral("contacts/deleteButton"), values("+971501000000 layla.saeed@example.test")},
+        {QStringLiteral("tickets"), {}},
+        {QStringLiteral("tickets/newTicketButton"), {}},
+        {QStringLiteral("tickets/editTicketButton"), {}},
+        {QStringLiteral("tickets/deleteTicketButton"), {}},
+        {QStringLiteral("callLogs"), values("+971501234567 +971556667788")},
+        {QStringLiteral("callLogs/addCallLogButton"), {}},
+        {QStringLiteral("callLogs/editButton"), values("+971501234567")},
+        {QStringLiteral("callLogs/deleteButton"), values("+971501234567 +971556667788")},
+        {QStringLiteral("answeredCalls"), values("+971514372708")},
+        {QStringLiteral("answeredCalls/play"), values("+971515813832")},
+        {QStringLiteral("missedCalls"), values("+971500000777")},
+        {QStringLiteral("missedCalls/toggleDetails"), values("+971500000777")},
+        {QStringLiteral("outboundCalls"), values("+971514372708")},
+        {QStringLiteral("outboundCalls/play"), values("+971515813832")},
+        {QStringLiteral("attendance"), values("agent@acme.test")},
+        {QStringLiteral("performance"), {}},
+        {QStringLiteral("performanceIn"), {}},
+        {QStringLiteral("performanceOut"), {}},
+        {QStringLiteral("traffic"), {}},
+        {QStringLiteral("trafficIn"), {}},
+        {QStringLiteral("trafficOut"), {}},
+        {QStringLiteral("settings"), values("supervisor@acme.test")},
+        {QStringLiteral("/login"), {}},
+        {QStringLiteral("/login/typed"), values("supervisor@acme.test")},
+        {QStringLiteral("/login/welcome"), {}},
+        {QStringLiteral("/forgetPassword"), {}},
+        {QStringLiteral("/verification"), {}},
+        {QStringLiteral("/home"), values("+971556667788")},
+        {QStringLiteral("/qrScanner"), {}},
+        {QStringLiteral("/dashboardHome"), {}},
+        {QStringLiteral("/displayLeads"), values("+971552000000 lead0@example.test")},
+        {QStringLiteral("/displayContacts"), values("+971501000000 layla.saeed@example.test")},
+        {QStringLiteral("/displayTickets"), {}},
+        {QStringLiteral("/answeredCalls"), values("+971515813832 +97142001001")},
+        {QStringLiteral("/missedCalls"), values("+971500000777")},
+        {QStringLiteral("/outboundCalls"), values("+971514372708")},
+        {QStringLiteral("/attendanceReport"), values("agent@acme.test")},
+        {QStringLiteral("/performanceReport"), {}},
+        {QStringLiteral("/trafficReport"), {}},
+        {QStringLiteral("/profile"), {}},
+        {QStringLiteral("/settingsPanel"), {}},
+    };
+    return table;
+}
+
+// Screens whose list shows no such value: the button of a row, which tells that the list is in.
+const std::map<QString, QString> &rowButtons() {
+    static const std::map<QString, QString> table = {{QStringLiteral("tickets"), QStringLiteral("editTicketButton")}};
+    return table;
+}
+
+// What the walk saw on one screen.
+struct LtrScreen {
+    QSet<QString> isolated; // values that read left to right
+    QStringList unisolated; // places that show a value outside one, in right-to-left text
+};
+
+} // namespace ltr_values
+
+using namespace ltr_values;
+
+// In Arabic every phone number, extension, e-mail address and path on every screen reads left to right: the
+// walk signs in through the real window with Arabic chosen, opens each route, each section and each section's
+// pages and dialogs, and reads every visible label, field, cell and painted text. The SIP registration after
+// sign-in is recorded instead of run: there is no registrar here, and no screen's values depend on it.
+class LtrValuesTest : public QObject {
+    Q_OBJECT
+
+    DevServer server_;
+    QTemporaryDir preferences_;
+    std::unique_ptr<QWidget> window_;
+    QtWindowManager windowManager_;
+    ZambrelApp *root_ = nullptr;
+    std::map<QString, LtrScreen> seen_;
+    QStringList visited_;
+
+    void visit(const QString &screen, const QWidget *view) {
+        const auto expected = expectedValues().find(screen);
+        if (expected != expectedValues().end()) {
+            // The screen's answers are in once all it shows of them is there.
+            (void)QTest::qWaitFor(
+                [&] {
+                    const QSet<QString> shown = bidi_check::ltrReadingValues(view);
+                    for (const QString &value : expected->second)
+                        if (!shown.contains(value))
+                            return false;
+                    return true;
+                },
+                screen_test::networkWaitMs);
+        }
+        if (const auto row = rowButtons().find(screen); row != rowButtons().end()) {
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (const QAbstractButton *button : view->findChildren<QAbstractButton *>(row->second))
+                        if (button->isVisibleTo(view->window()))
+                            return true;
+                    return false;
+                },
+                screen_test::networkWaitMs);
+        }
+        // Pictures to look at, when KIVORA_SCREENSHOT_DIR names a folder.
+        QVERIFY(settings_test::saveScreenshot(view->window(),
+                                              QStringLiteral("arabic-") + QString(screen).replace(u'/', u'_')));
+        LtrScreen &seen = seen_[screen];
+        seen.isolated = bidi_check::ltrReadingValues(view);
+        seen.unisolated = bidi_check::unisolatedLtrValues(view);
+        qInfo().noquote() << screen << "isolates" << QStringList(seen.isolated.begin(), seen.isolated.end()).join(u' ')
+                          << "\n  not isolated:" << seen.unisolated.join(QStringLiteral("\n    "));
+    }
+
+    void signIn(const QString &email, const QString &password) {
+        LoginPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = root_->findChild<LoginPage *>()), screen_test::networkWaitMs);
+        DesktopFormPanel *panel = page->windowsLogin()->formPanel();
+        const std::pair<WindowsTextField *, QString> fields[] = {{panel->companyField(), QStringLiteral("acme")},
+                                                                 {panel->emailField(), email},
+                                                                 {panel->passwordField(), password}};
+        for (const auto &[field, text] : fields) {
+            field->lineEdit()->setFocus();
+            field->lineEdit()->selectAll();
+            QTest::keyClick(field->lineEdit(), Qt::Key_Delete);
+            QTest::keyClicks(field->lineEdit(), text);
+        }
+        visit(QStringLiteral("/login/typed"), page);
+        QTest::mouseClick(panel->signInButton(), Qt::LeftButton);
+        AppDialogView *welcome = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((welcome = window_->findChild<AppDialogView *>()), screen_test::networkWaitMs);
+        visit(QStringLiteral("/login/welcome"), welcome);
+        QTest::mouseClick(welcome, Qt::LeftButton, {}, welcome->buttonRect().center().toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(root_->findChild<DashboardLayoutScreen *>(), screen_test::networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(currentUserPermissions().value().contains(QStringLiteral("calllogs.browse")),
+                                 screen_test::networkWaitMs);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        server_.loadFixtures();
+        server_.setPermissions(QStringLiteral("acme"), QStringLiteral("supervisor@acme.test"), everyRight());
+        const quint16 port = server_.start();
+        QVERIFY(port != 0);
+        ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port));
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        StartupHooks startup;
+        installApplicationHooks(startup, SessionHooks::instance());
+        WindowManager::setInstance(&windowManager_);
+        server_test::openFreshPreferences(preferences_);
+        await(setupInjector());
+        SessionHooks::instance().registerSip = [](QString, QString) -> QCoro::Task<void> { co_return; };
+        await(SharedPref::preferences().setString(QStringLiteral("serverMode"), QStringLiteral("local")));
+        // Arabic from the first start, as an agent who chose it before.
+        await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), QStringLiteral("ar")));
+        appModeNotifier().setValue(AppMode::phoneAndDashboard);
+        // Wide enough for the phone panel to keep its history column, whose rows hold numbers.
+        root_ = settings_test::showRootView(window_, windowManager_, {1920, 1080}, QStringLiteral("/login"));
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::layoutDirection(), Qt::RightToLeft, screen_test::networkWaitMs);
+        signIn(QStringLiteral("supervisor@acme.test"), QStringLiteral("Super#1002"));
+        QVERIFY(!QTest::currentTestFailed());
+
+        screen_walk::Walk walk(root_);
+        const auto visitor = [this](const QString &screen, QWidget *view) { visit(screen, view); };
+        walk.sections(visitor, screen_test::networkWaitMs);
+        QVERIFY(!QTest::currentTestFailed());
+        // The splash screen opens the workspace again by itself after a while, over whatever is shown then.
+        walk.routes(visitor, {QStringLiteral("/")});
+        visited_ = walk.visited();
+        qInfo().noquote() << "not walked:" << walk.skipped().join(QStringLiteral("; "));
+    }
+
+    void cleanupTestCase() {
+        delete root_;
+        window_.reset();
+        WindowManager::setInstance(nullptr);
+    }
+
+    void theWalkKnowsEveryScreenItReached() {
+        QStringList unknown;
+        for (const QString &screen : visited_)
+            if (!expectedValues().count(screen))
+                unknown << screen;
+        QVERIFY2(unknown.isEmpty(),
+                 qPrintable(QStringLiteral("screens without a row of expected values: ") + unknown.join(u' ')));
+    }
+
+    void eachScreenShowsItsValuesLeftToRight_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("values");
+        for (const auto &[screen, values] : expectedValues())
+            QTest::newRow(qPrintable(screen)) << screen << values;
+    }
+
+    void eachScreenShowsItsValuesLeftToRight() {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, values);
+        QVERIFY2(seen_.count(screen), qPrintable(screen + QStringLiteral(" was not reached")));
+        const LtrScreen &seen = seen_.at(screen);
+        QStringList missing;
+        for (const QString &value : values)
+            if (!seen.isolated.contains(value))
+                missing << value;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not shown left to right: ") + missing.join(u' ')));
+        QVERIFY2(
+            seen.unisolated.isEmpty(),
+            qPrintable(QStringLiteral("%1 places show a value that reads backwards:\n  ").arg(seen.unisolated.size()) +
+                       seen.unisolated.join(QStringLiteral("\n  "))));
+    }
+};
+
+QTEST_MAIN(LtrValuesTest)
+#include "test_ltr_values.moc"
