@@ -39,6 +39,7 @@
 #include "dev_server.h"
 #include "unit/server/test_support.h"
 
+#include "support/label_fit.h"
 #include "support/screen_test.h"
 #include "support/scripted_call.h"
 #include <QAbstractItemView>
@@ -1020,20 +1021,7 @@ private Q_SLOTS:
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
-        for (QLabel *label : page->findChildren<QLabel *>()) {
-            if (!label->isVisibleTo(page) || label->wordWrap() || label->text().isEmpty() ||
-                label->textFormat() == Qt::RichText ||
-                (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
-                continue;
-            const QString text = label->text();
-            if (text.contains(QChar(0x2026)) || text.contains(QLatin1Char('\n')))
-                continue; // elided, or more than one line
-            if (label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width())
-                faults << QStringLiteral("cut: %1 \"%2\" (%3 of %4 px)")
-                              .arg(label->objectName(), text)
-                              .arg(label->contentsRect().width())
-                              .arg(label->fontMetrics().horizontalAdvance(text));
-        }
+        faults << label_fit::cutLabels(page);
         for (QPushButton *chip : page->findChildren<QPushButton *>()) {
             if (chip->isVisibleTo(page) && chip->width() < chip->sizeHint().width() &&
                 (chip->objectName() == u"chip" || chip->objectName() == u"statusChip" ||
