@@ -195,8 +195,8 @@ QStringList unisolatedValues(const QWidget *screen) {
 }
 
 // Faults that other work on the same screens mends: the widths of the call-record pages, the reports, the
-// overview and the settings, and the isolation of left-to-right values in Arabic. Their rows are expected to
-// fail, naming the widgets, until that work is in.
+// overview and the settings, and the isolation of left-to-right values in Arabic; and the sign-in page's height
+// in Arabic, not mended yet. Their rows are expected to fail, naming the widgets, until that work is in.
 struct KnownFault {
     QRegularExpression screen;
     QString fault; // how the fault's text begins
@@ -210,6 +210,8 @@ const QList<KnownFault> &knownFaults() {
          QStringLiteral("cut: "), "page widths of the call records, reports, overview and settings"},
         {QRegularExpression(QStringLiteral(".")), QStringLiteral("not isolated left to right: "),
          "left-to-right values in Arabic text"},
+        {QRegularExpression(QStringLiteral(".")), QStringLiteral("window grew to "),
+         "the sign-in page's brandingPanel needs 837 px in Arabic, and the window keeps that height"},
     };
     return faults;
 }
@@ -289,9 +291,10 @@ class ScreenGeometryTest : public QObject {
     // "en light 1280x800" → screen → faults.
     std::map<QString, std::map<QString, QStringList>> seen_;
     QString combination_;
+    QSize size_;
     QString shots_;
 
-    void settle(const QWidget *screen) {
+    void settle() {
         (void)QTest::qWaitFor(
             [&] {
                 return PendingRequests::settled() && !settling(window_.get()) &&
@@ -301,12 +304,24 @@ class ScreenGeometryTest : public QObject {
         // Lay out what is pending (lists inside scroll areas lay out one level per pass).
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        Q_UNUSED(screen);
     }
 
     void check(const QString &name, QWidget *screen) {
-        settle(screen);
+        settle();
         QStringList faults = label_fit::cutLabels(screen_walk::shownWidgets(screen));
+        // Content that needs more room than the window has makes the window grow past the screen.
+        if (window_->size() != size_) {
+            QStringList tallest;
+            for (const QWidget *widget : window_->findChildren<QWidget *>()) {
+                const int least = qMax(widget->minimumHeight(), widget->minimumSizeHint().height());
+                if (widget->isVisible() && least > size_.height() * 3 / 4)
+                    tallest << QStringLiteral("%1#%2 %3")
+                                   .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                                   .arg(least);
+            }
+            faults << QStringLiteral("window grew to %1: %2")
+                          .arg(sizeName(window_->size()), tallest.mid(qMax(0, tallest.size() - 6)).join(u' '));
+        }
         for (const QString &icon : glyph_check::textIcons(window_.get()))
             faults << QStringLiteral("icon glyph: ") + icon;
         faults << dialogFaults(window_.get());
@@ -395,6 +410,7 @@ private Q_SLOTS:
             appModeNotifier().setValue(AppMode::phoneAndDashboard);
             const QSize first = checkedSizes().first();
             combination_ = each.language + QLatin1Char(' ') + each.mode + QLatin1Char(' ') + sizeName(first);
+            size_ = first;
             root_ = settings_test::showRootView(window_, windowManager_, first, QStringLiteral("/login"));
             screen_walk::signIn(
                 root_, {QStringLiteral("acme"), QStringLiteral("manager@acme.test"), QStringLiteral("Manager#1005")},
@@ -404,6 +420,7 @@ private Q_SLOTS:
                                      screen_test::networkWaitMs);
             for (const QSize size : checkedSizes()) {
                 combination_ = each.language + QLatin1Char(' ') + each.mode + QLatin1Char(' ') + sizeName(size);
+                size_ = size;
                 window_->resize(size);
                 openWorkspace();
                 QVERIFY(!QTest::currentTestFailed());
@@ -474,8 +491,10 @@ private Q_SLOTS:
         if (!known.isEmpty()) {
             QStringList widgets;
             for (const QString &fault : std::as_const(known))
-                widgets << fault.section(QLatin1Char(' '), fault.startsWith(QLatin1String("cut")) ? 1 : 5)
-                               .section(u' ', 0, 0);
+                widgets
+                    << (fault.startsWith(QLatin1String("window"))
+                            ? fault.section(u' ', 3, 3)
+                            : fault.section(u' ', fault.startsWith(QLatin1String("cut")) ? 1 : 5).section(u' ', 0, 0));
             widgets.removeDuplicates();
             const QByteArray why =
                 (owners.join(QStringLiteral("; ")) + QStringLiteral(": ") + widgets.join(QStringLiteral(", ")))

@@ -169,6 +169,57 @@ class WorkspaceScreenTest : public QObject {
         server_.setPermissions(QStringLiteral("acme"), email, names);
     }
 
+    // What a person reads in page: no label cut without an ellipsis, the labels named in whole never shortened,
+    // chips whole, search fields at their least, tabs whole, and strips that scroll sideways opened at their start.
+    static void readsWhole(QWidget *page, const QStringList &whole, const QString &where, QStringList &faults) {
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(page) || label->wordWrap() || label->text().isEmpty() ||
+                label->textFormat() == Qt::RichText ||
+                (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+                continue;
+            const QString text = label->text();
+            if (whole.contains(label->objectName()) && label->property("fullText").isValid() &&
+                text != label->property("fullText").toString())
+                faults << where + QStringLiteral("gave way: %1 \"%2\"").arg(label->objectName(), text);
+            if (const QString cut = label_fit::cut(label); !cut.isEmpty())
+                faults << where + QStringLiteral("cut: ") + cut;
+        }
+        for (QPushButton *chip : page->findChildren<QPushButton *>()) {
+            if (chip->isVisibleTo(page) && chip->width() < chip->sizeHint().width() &&
+                (chip->objectName() == u"chip" || chip->objectName() == u"statusChip" ||
+                 chip->objectName() == u"chipAll"))
+                faults << where + QStringLiteral("crushed chip \"%1\" (%2 of %3 px)")
+                                      .arg(chip->text())
+                                      .arg(chip->width())
+                                      .arg(chip->sizeHint().width());
+        }
+        for (QLineEdit *search : page->findChildren<QLineEdit *>()) {
+            if (search->isVisibleTo(page) && search->objectName().contains(QLatin1String("earch")) &&
+                search->width() < 240)
+                faults << where + QStringLiteral("search field %1 px").arg(search->width());
+        }
+        for (QAbstractButton *tab : page->findChildren<QAbstractButton *>()) {
+            if (tab->isVisibleTo(page) && tab->objectName().startsWith(QLatin1String("settingsTab:")) &&
+                tab->fontMetrics().horizontalAdvance(tab->text()) > tab->width() - 8)
+                faults << where + QStringLiteral("cut tab \"%1\" (%2 px)").arg(tab->text()).arg(tab->width());
+        }
+        for (QScrollArea *strip : page->findChildren<QScrollArea *>()) {
+            QWidget *inner = strip->widget();
+            if (!strip->isVisibleTo(page) || !inner || !inner->layout() || inner->layout()->count() == 0 ||
+                strip->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+                strip->horizontalScrollBar()->maximum() == 0)
+                continue;
+            // The first chip in reading order, inside any row of them.
+            QWidget *first = inner;
+            while (first && first->layout() && first->layout()->count() > 0)
+                first = first->layout()->itemAt(0)->widget();
+            if (first && first != inner &&
+                !strip->viewport()->rect().contains(
+                    QRect(first->mapTo(strip->viewport(), QPoint(0, 0)), first->size())))
+                faults << where + QStringLiteral("%1 opens away from its start").arg(strip->objectName());
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         server_.loadFixtures();
@@ -968,21 +1019,34 @@ private Q_SLOTS:
     void sectionsReadAtCommonWindowSizes_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("language");
-        QTest::addColumn<int>("section"); // a DashboardSection
-        QTest::addColumn<QString>("row"); // the object name of a table row, once the list is in
+        QTest::addColumn<int>("section");       // a DashboardSection
+        QTest::addColumn<QString>("row");       // the object name of a table row, once the list is in
+        QTest::addColumn<QStringList>("whole"); // labels that never give way: numbers and times
         const struct {
             const char *name;
             DashboardSection section;
             const char *row;
-        } sections[] = {{"leads", DashboardSection::leads, "tableRow"},
-                        {"contacts", DashboardSection::contacts, "tableRow"},
-                        {"tickets", DashboardSection::tickets, "ticketRow"},
-                        {"call logs", DashboardSection::callLogs, "tableRow"}};
+            QStringList whole;
+        } sections[] = {{"leads", DashboardSection::leads, "tableRow", {}},
+                        {"contacts", DashboardSection::contacts, "tableRow", {}},
+                        {"tickets", DashboardSection::tickets, "ticketRow", {}},
+                        {"call logs", DashboardSection::callLogs, "tableRow", {}},
+                        {"answered calls", DashboardSection::answeredCalls, "answeredRow", {"callerCell", "timeCell"}},
+                        {"missed calls", DashboardSection::missedCalls, "missedRow", {"callerCell", "timeCell"}},
+                        {"outbound calls", DashboardSection::outboundCalls, "outboundRow", {"callerCell", "timeCell"}},
+                        {"overview", DashboardSection::overview, "WindowsStatCard", {}},
+                        {"attendance", DashboardSection::attendance, "attendanceKpi", {}},
+                        {"inbound performance", DashboardSection::performanceIn, "inboundReport", {}},
+                        {"outbound performance", DashboardSection::performanceOut, "outboundReport", {}},
+                        {"inbound traffic", DashboardSection::trafficIn, "trafficCard", {}},
+                        {"outbound traffic", DashboardSection::trafficOut, "trafficCard", {}},
+                        {"settings", DashboardSection::settings, "settingsTabBar", {}}};
         for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
             for (const char *language : {"en", "ar"}) {
                 for (const auto &each : sections)
                     QTest::addRow("%dx%d %s %s", size.width(), size.height(), language, each.name)
-                        << size << QString::fromLatin1(language) << int(each.section) << QString::fromLatin1(each.row);
+                        << size << QString::fromLatin1(language) << int(each.section) << QString::fromLatin1(each.row)
+                        << each.whole;
             }
         }
     }
@@ -991,8 +1055,12 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(int, section);
         QFETCH(QString, row);
+        QFETCH(QStringList, whole);
         grant(QStringLiteral("agent@acme.test"),
-              {"phone", "crm", "leads.browse", "contacts.browse", "tickets.browse", "calllogs.browse"});
+              {"phone", "crm", "leads.browse", "contacts.browse", "tickets.browse", "calllogs.browse", "reporting",
+               "reporting.inbound", "reporting.missied", "reporting.attendance", "reporting.performance",
+               "reporting.inbound_distribution", "reporting.outbound_distribution", "reporting.dashboard.blocks",
+               "reporting.dashboard.users", "reporting.dashboard.calls"});
         signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
         QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
         const auto direction = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
@@ -1021,20 +1089,15 @@ private Q_SLOTS:
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
-        faults << label_fit::cutLabels(page);
-        for (QPushButton *chip : page->findChildren<QPushButton *>()) {
-            if (chip->isVisibleTo(page) && chip->width() < chip->sizeHint().width() &&
-                (chip->objectName() == u"chip" || chip->objectName() == u"statusChip" ||
-                 chip->objectName() == u"chipAll"))
-                faults << QStringLiteral("crushed chip \"%1\" (%2 of %3 px)")
-                              .arg(chip->text())
-                              .arg(chip->width())
-                              .arg(chip->sizeHint().width());
-        }
-        for (QLineEdit *search : page->findChildren<QLineEdit *>()) {
-            if (search->isVisibleTo(page) && search->objectName().contains(QLatin1String("earch")) &&
-                search->width() < 240)
-                faults << QStringLiteral("search field %1 px").arg(search->width());
+        readsWhole(page, whole, QString(), faults);
+        // Settings: every tab.
+        for (int tab = 1; auto *button = page->findChild<QAbstractButton *>(QStringLiteral("settingsTab:%1").arg(tab));
+             ++tab) {
+            button->click();
+            QTRY_VERIFY(page->findChild<QAbstractButton *>(QStringLiteral("settingsTab:%1").arg(tab)));
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            readsWhole(page, whole, QStringLiteral("tab %1: ").arg(tab), faults);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 
@@ -1081,15 +1144,25 @@ private Q_SLOTS:
                         QVERIFY(workspace.window.grab().save(name.chopped(4) + QStringLiteral("_collapsed.png")));
                     }
                 }
-                // The list sections with the phone panel open, in the common window sizes.
+                // The sections with the phone panel open, in the common window sizes; KIVORA_WORKSPACE_SHOTS_SECTIONS
+                // may name some by number ("5,6,7").
                 grant(QStringLiteral("agent@acme.test"),
-                      {"phone", "crm", "leads.browse", "contacts.browse", "tickets.browse", "calllogs.browse"});
+                      {"phone", "crm", "leads.browse", "contacts.browse", "tickets.browse", "calllogs.browse",
+                       "reporting", "reporting.inbound", "reporting.missied", "reporting.attendance",
+                       "reporting.performance", "reporting.inbound_distribution", "reporting.outbound_distribution",
+                       "reporting.dashboard.blocks", "reporting.dashboard.users", "reporting.dashboard.calls"});
                 signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+                QList<DashboardSection> shown;
+                const QStringList named =
+                    qEnvironmentVariable("KIVORA_WORKSPACE_SHOTS_SECTIONS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+                for (int section = 0; section <= int(DashboardSection::settings); ++section) {
+                    if (named.isEmpty() || named.contains(QString::number(section)))
+                        shown << DashboardSection(section);
+                }
                 for (const QSize size : {QSize(1280, 800), QSize(1440, 900), QSize(1920, 1080)}) {
                     HomeWindow workspace(language, size);
                     QTRY_VERIFY(workspace.layout());
-                    for (const DashboardSection section : {DashboardSection::leads, DashboardSection::contacts,
-                                                           DashboardSection::tickets, DashboardSection::callLogs}) {
+                    for (const DashboardSection section : shown) {
                         workspace.dashboard()->sections()->emit(section);
                         QTest::qWait(1200);
                         QVERIFY(workspace.window.grab().save(QStringLiteral("%1/section_%2_%3x%4_%5_%6.png")

@@ -9,6 +9,8 @@
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/line_icon.h"
+#include "core/widgets/plain_text.h"
+#include "core/widgets/wrap_layout.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -50,6 +52,51 @@ QWidget *statChip(const char *outline, const QString &value, const QString &labe
     row->addLayout(texts);
     return chip;
 }
+
+// A button whose label gives way with an ellipsis when the toolbar is short of room (a date range is long);
+// the whole label is its tooltip then, and "fullText" always.
+class ElidingButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    void setFullText(const QString &text) {
+        full_ = text;
+        setProperty("fullText", text);
+        fit();
+        updateGeometry();
+    }
+    QSize sizeHint() const override {
+        return {chrome() + fontMetrics().horizontalAdvance(full_) + 2, QPushButton::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        return {chrome() + std::min(fontMetrics().horizontalAdvance(full_),
+                                    fontMetrics().horizontalAdvance(QStringLiteral("0000\u2026"))),
+                QPushButton::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QPushButton::resizeEvent(event);
+        fit();
+    }
+    void changeEvent(QEvent *event) override {
+        QPushButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            fit();
+    }
+
+private:
+    // Icon, padding and border: what the button takes beside its text.
+    int chrome() const { return QPushButton::sizeHint().width() - fontMetrics().horizontalAdvance(text()); }
+    void fit() {
+        const int room = testAttribute(Qt::WA_Resized) ? width() - chrome() : QWIDGETSIZE_MAX;
+        const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, room);
+        if (shown != text())
+            setText(shown);
+        setPlainToolTip(this, shown == full_ ? QString() : full_);
+    }
+
+    QString full_;
+};
 
 QString rangeText(const CallListModel::Summary &summary) {
     return summary.startDate.value_or(QString()) + QStringLiteral(" → ") + summary.endDate.value_or(QString());
@@ -114,6 +161,7 @@ void CallListPage::start() {
     };
     rows_ = new CallRowsView(std::move(factories), rowsPane);
     rows_->setModel(model_);
+    rows_->viewport()->installEventFilter(this);
     rowsColumn->addWidget(rows_, 1);
     content_->addWidget(rowsPane);
     layout->addWidget(content, 1);
@@ -143,29 +191,92 @@ void CallListPage::addCell(QHBoxLayout *columns, int column, QWidget *cell) cons
     box->addWidget(cell);
     box->addStretch();
     holder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    holder->setProperty("column", column);
+    holder->setMinimumWidth(columnLeast(column));
+    if (hidden_.value(column))
+        holder->hide();
     columns->addWidget(holder, look_.columns.value(column).weight);
+}
+
+int CallListPage::columnLeast(int column) const {
+    const CallListPageLook::Column &each = look_.columns.at(column);
+    const int title = headerLeast_.value(column);
+    return each.whole > 0 ? std::max(each.whole, title) : std::min(CallListPageLook::elasticWidth, std::max(title, 1));
+}
+
+// Every column keeps its least room; when the row is narrower than all of them, the columns that give way
+// first are left out of the header and every row, so no number, time or button is ever cut.
+void CallListPage::fitColumns(int rowWidth) {
+    const QMargins margins(16, 0, 16, 0); // as columnsLayout
+    const int spacing = 12;
+    QList<bool> hidden(look_.columns.size(), false);
+    auto needed = [&] {
+        int sum = margins.left() + margins.right();
+        int shown = 0;
+        for (int column = 0; column < look_.columns.size(); ++column) {
+            if (!hidden.at(column)) {
+                sum += columnLeast(column);
+                ++shown;
+            }
+        }
+        return sum + spacing * std::max(0, shown - 1);
+    };
+    while (needed() > rowWidth) {
+        int next = -1;
+        for (int column = 0; column < look_.columns.size(); ++column) {
+            const int order = look_.columns.at(column).giveWay;
+            if (order > 0 && !hidden.at(column) && (next < 0 || order < look_.columns.at(next).giveWay))
+                next = column;
+        }
+        if (next < 0)
+            break;
+        hidden[next] = true;
+    }
+    if (hidden == hidden_)
+        return;
+    hidden_ = hidden;
+    for (QWidget *holder : tableHeader_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QVariant column = holder->property("column");
+        if (column.isValid())
+            holder->setVisible(!hidden_.value(column.toInt()));
+    }
+    rows_->refresh();
+}
+
+bool CallListPage::eventFilter(QObject *watched, QEvent *event) {
+    if (rows_ && watched == rows_->viewport() && event->type() == QEvent::Resize)
+        fitColumns(rows_->viewport()->width());
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *CallListPage::buildHeader() {
     const call_page::Palette palette = call_page::Palette::of(this);
     auto *header = new QWidget(column_);
     header->setObjectName(QStringLiteral("callPageHeader"));
-    auto *row = new QHBoxLayout(header);
+    // The statistics sit at the end of the title's line, or on a line of their own when the page is narrow.
+    auto *wrap = new WrapLayout(14, 12, header);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    auto *titleBlock = new QWidget(header);
+    auto *row = new QHBoxLayout(titleBlock);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    QLabel *tile = call_page::tile(look_.icon, look_.accent, 52, header);
+    QLabel *tile = call_page::tile(look_.icon, look_.accent, 52, titleBlock);
     tile->setObjectName(QStringLiteral("pageTile"));
     row->addWidget(tile);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = call_page::text(look_.title, palette.textPrimary, 24, header, true);
+    QLabel *title = call_page::text(look_.title, palette.textPrimary, 24, titleBlock, true);
     title->setObjectName(QStringLiteral("pageTitle"));
     texts->addWidget(title);
-    texts->addWidget(call_page::text(look_.subtitle, palette.textSecondary, 13, header));
+    texts->addWidget(call_page::text(look_.subtitle, palette.textSecondary, 13, titleBlock));
     row->addLayout(texts, 1);
-    stats_ = new QHBoxLayout;
+    wrap->addWidget(titleBlock);
+    auto *statsHolder = new QWidget(header);
+    statsHolder->setObjectName(QStringLiteral("miniStats"));
+    stats_ = new QHBoxLayout(statsHolder);
+    stats_->setContentsMargins(0, 0, 0, 0);
     stats_->setSpacing(10);
-    row->addLayout(stats_);
+    wrap->addWidget(statsHolder);
     // The tile grows from nothing over 800 ms.
     auto *grow = new QVariantAnimation(tile);
     grow->setDuration(800);
@@ -221,13 +332,15 @@ QWidget *CallListPage::buildToolbar() {
         if (text.isEmpty() && !model_->summary().searchText.isEmpty())
             model_->resetSearch();
     });
+    // Room for a few typed words, whatever the window: the date button gives way first.
+    search_->setMinimumWidth(searchMinWidth);
     row->addWidget(search_, 3);
 
     auto *date = new QWidget(bar);
     auto *dateRow = new QHBoxLayout(date);
     dateRow->setContentsMargins(0, 0, 0, 0);
     dateRow->setSpacing(0);
-    dateButton_ = new QPushButton(date);
+    dateButton_ = new ElidingButton(date);
     dateButton_->setObjectName(QStringLiteral("dateFilterButton"));
     dateButton_->setCursor(Qt::PointingHandCursor);
     dateButton_->setMinimumHeight(38);
@@ -290,6 +403,7 @@ QWidget *CallListPage::buildTableHeader() {
             look_.upperCaseHeaders ? look_.columns.at(column).title.toUpper() : look_.columns.at(column).title;
         QLabel *label = call_page::text(title, look_.accent, 12, strip, true);
         label->setObjectName(QStringLiteral("headerCell"));
+        headerLeast_ << label->sizeHint().width();
         addCell(columns, column, label);
     }
     return strip;
@@ -311,7 +425,7 @@ QStringList CallListPage::statValues() const {
     return values;
 }
 
-QString CallListPage::dateButtonText() const { return dateButton_->text(); }
+QString CallListPage::dateButtonText() const { return dateButton_->property("fullText").toString(); }
 
 void CallListPage::render() {
     const CallListModel::Summary summary = model_->summary();
@@ -378,9 +492,10 @@ void CallListPage::renderDateButton(const CallListModel::Summary &summary) {
     const call_page::Palette palette = call_page::Palette::of(this);
     const bool active = look_.filteredLabel ? (summary.startDate || summary.endDate) : summary.hasDateFilter;
     const QColor ink = active ? look_.accent : palette.textSecondary;
-    dateButton_->setText(!active               ? QStringLiteral("Date Filter")
-                         : look_.filteredLabel ? QStringLiteral("Filtered")
-                                               : rangeText(summary));
+    static_cast<ElidingButton *>(dateButton_)
+        ->setFullText(!active               ? QStringLiteral("Date Filter")
+                      : look_.filteredLabel ? QStringLiteral("Filtered")
+                                            : rangeText(summary));
     dateButton_->setIcon(line_icon::icon(calendarOutline, ink, this, 16));
     dateButton_->setStyleSheet(
         QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:10px;padding:0 12px;}")

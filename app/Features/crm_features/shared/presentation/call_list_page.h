@@ -23,7 +23,13 @@ struct CallListPageLook {
         QString title;
         int weight = 1;
         bool centered = false;
+        // The room its cells need to show whole (numbers, times, buttons); 0: the column gives way with an
+        // ellipsis, down to elasticWidth.
+        int whole = 0;
+        // When a row cannot hold every column at its least, columns go in this order (1 first); 0 stays.
+        int giveWay = 0;
     };
+    static constexpr int elasticWidth = 64;
     QString objectName;
     QString title;
     QString subtitle;
@@ -54,6 +60,7 @@ class CallListPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int loadMoreDistance = 200;
+    static constexpr int searchMinWidth = 240;
     static constexpr int fadeInMs = 600;
 
     bool embedded() const { return embedded_; }
@@ -90,6 +97,9 @@ protected:
     // A row of cells with the columns' weights, as the header strip lays them out.
     QHBoxLayout *columnsLayout(QWidget *row) const;
     void addCell(QHBoxLayout *columns, int column, QWidget *cell) const;
+    // Whether a column gave way in a row too narrow for all of them.
+    bool columnShown(int column) const { return !hidden_.value(column); }
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -102,6 +112,8 @@ private:
     void renderStats(const CallListModel::Summary &summary);
     void renderDateButton(const CallListModel::Summary &summary);
     void onScroll();
+    int columnLeast(int column) const;
+    void fitColumns(int rowWidth);
 
     CallListPageLook look_;
     QPixmap background_;
@@ -127,4 +139,6 @@ private:
     QWidget *stateView_ = nullptr;
     QWidget *tableHeader_ = nullptr;
     CallRowsView *rows_ = nullptr;
+    QList<bool> hidden_;     // by column: gave way to the others
+    QList<int> headerLeast_; // by column: the header title's whole width
 };

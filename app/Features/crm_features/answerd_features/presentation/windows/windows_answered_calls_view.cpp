@@ -37,10 +37,15 @@ CallListPageLook answeredLook() {
     look.searchHint = QStringLiteral("Search by caller, agent, or queue...");
     look.filteredLabel = true;
     look.dialogTitle = QStringLiteral("Filter answered calls");
-    look.columns = {{QStringLiteral("Caller"), 2},         {QStringLiteral("Agent"), 2},
-                    {QStringLiteral("Queue"), 2},          {QStringLiteral("Duration"), 1},
-                    {QStringLiteral("Time"), 2},           {QStringLiteral("Actions"), 1, true},
-                    {QStringLiteral("Recording"), 2, true}};
+    // The number, duration and time show whole; the agent and queue give way, and leave a narrow row first.
+    look.columns = {{QStringLiteral("Caller"), 2, false, call_page::numberCellWidth(32)},
+                    {QStringLiteral("Agent"), 2, false, 0, 2},
+                    {QStringLiteral("Queue"), 2, false, 0, 1},
+                    {QStringLiteral("Duration"), 1, false, call_page::pillWidth(QStringLiteral("000:00"))},
+                    {QStringLiteral("Time"), 2, false, call_page::dateTimeCellWidth()},
+                    {QStringLiteral("Actions"), 1, true, 32},
+                    {QStringLiteral("Recording"), 2, true,
+                     std::max(32 + 6 + 32, call_page::textWidth(QStringLiteral("No recording"), 12))}};
     look.upperCaseHeaders = true;
     look.gridColumns = [](int width) { return width > 1400 ? 3 : width > 900 ? 2 : 1; };
     look.cardRatio = [](int columns) { return columns == 1 ? 2.0 : 1.4; };
@@ -127,7 +132,9 @@ QWidget *WindowsAnsweredCallsView::tableRow(int row, QWidget *parent) {
     queue->setObjectName(QStringLiteral("queueCell"));
     addCell(columns, 2, queue);
     addCell(columns, 3, call_page::pill(answeredTalk(call), answeredAccent, panel));
-    addCell(columns, 4, call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textPrimary, 12, panel));
+    QLabel *time = call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textPrimary, 12, panel);
+    time->setObjectName(QStringLiteral("timeCell"));
+    addCell(columns, 4, time);
     if (answeredHasNumber(call)) {
         auto *back =
             new call_page::SquareButton(phone_outline::phone, call_page::amber, QStringLiteral("Call Back"), 32, panel);

@@ -39,9 +39,15 @@ CallListPageLook missedLook() {
     look.searchHint = QStringLiteral("Search by caller, agent, or queue...");
     look.dialogTitle = QStringLiteral("Filter missed calls");
     look.dialogInitialDates = false;
-    look.columns = {{QStringLiteral("Caller"), 2},       {QStringLiteral("Time"), 2},  {QStringLiteral("Queue"), 2},
-                    {QStringLiteral("Agent"), 2},        {QStringLiteral("Event"), 1}, {QStringLiteral("Wait Time"), 1},
-                    {QStringLiteral("Actions"), 2, true}};
+    // The number, time, event, wait and buttons show whole; the queue and agent give way, and leave a narrow
+    // row first.
+    look.columns = {{QStringLiteral("Caller"), 2, false, call_page::numberCellWidth(32)},
+                    {QStringLiteral("Time"), 2, false, call_page::dateTimeCellWidth()},
+                    {QStringLiteral("Queue"), 2, false, 0, 1},
+                    {QStringLiteral("Agent"), 2, false, 0, 2},
+                    {QStringLiteral("Event"), 1, false, call_page::pillWidth(QStringLiteral("No Answer"))},
+                    {QStringLiteral("Wait Time"), 1, false, call_page::textWidth(QStringLiteral("000:00"), 12)},
+                    {QStringLiteral("Actions"), 2, true, 3 * 32 + 2 * 6}};
     look.gridColumns = [](int width) { return width > 1600 ? 4 : width > 1200 ? 3 : 2; };
     look.cardRatio = [](int columns) { return columns > 2 ? 1.2 : 1.6; };
     return look;
@@ -153,7 +159,9 @@ QWidget *WindowsMissedCallsView::tableRow(int row, QWidget *parent) {
     number->setTextInteractionFlags(Qt::TextSelectableByMouse);
     callerRow->addWidget(number);
     addCell(columns, 0, caller);
-    addCell(columns, 1, call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textPrimary, 12, cells));
+    QLabel *time = call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textPrimary, 12, cells);
+    time->setObjectName(QStringLiteral("timeCell"));
+    addCell(columns, 1, time);
     QLabel *queue = call_page::pill(call.queueName().value_or(QStringLiteral("N/A")), missedAccent, cells);
     queue->setObjectName(QStringLiteral("queueCell"));
     addCell(columns, 2, queue);

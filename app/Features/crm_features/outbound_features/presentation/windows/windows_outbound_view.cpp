@@ -34,10 +34,18 @@ CallListPageLook outboundLook() {
     look.secondColor = call_page::green;
     look.searchHint = QStringLiteral("Search by caller, destination, or hangup...");
     look.dialogTitle = QStringLiteral("Filter outbound calls");
-    look.columns = {{QStringLiteral("CALLER"), 3},        {QStringLiteral("AGENT"), 3},
-                    {QStringLiteral("STATUS"), 2},        {QStringLiteral("RING"), 2},
-                    {QStringLiteral("TALK"), 2},          {QStringLiteral("TIME"), 3},
-                    {QStringLiteral("ACTIONS"), 2, true}, {QStringLiteral("RECORDING"), 3, true}};
+    // The number, outcome, durations, time and buttons show whole; the agent gives way, and in a narrow row
+    // the ring time, then the agent leave first.
+    const int durationWidth = 20 + 6 + call_page::textWidth(QStringLiteral("00:00:00"), 12);
+    look.columns = {{QStringLiteral("CALLER"), 3, false, call_page::numberCellWidth(28)},
+                    {QStringLiteral("AGENT"), 3, false, 0, 2},
+                    {QStringLiteral("STATUS"), 2, false, call_page::pillWidth(QStringLiteral("Congestion"))},
+                    {QStringLiteral("RING"), 2, false, durationWidth, 1},
+                    {QStringLiteral("TALK"), 2, false, durationWidth},
+                    {QStringLiteral("TIME"), 3, false, call_page::dateTimeCellWidth()},
+                    {QStringLiteral("ACTIONS"), 2, true, 30},
+                    {QStringLiteral("RECORDING"), 3, true,
+                     std::max(30 + 6 + 30, call_page::pillWidth(QStringLiteral("No recording")))}};
     look.gridColumns = [](int width) { return width > 1600 ? 4 : width > 1200 ? 3 : width > 800 ? 2 : 1; };
     look.cardRatio = [](int columns) { return columns == 1 ? 1.8 : 1.2; };
     return look;
@@ -161,7 +169,9 @@ QWidget *WindowsOutboundView::tableRow(int row, QWidget *parent) {
     addCell(columns, 2, outcomeBadge(call, panel));
     addCell(columns, 3, timeCell(call.ringTime, call_page::amber, panel));
     addCell(columns, 4, timeCell(call.talkTime, call_page::blue, panel));
-    addCell(columns, 5, call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textPrimary, 12, panel));
+    QLabel *time = call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textPrimary, 12, panel);
+    time->setObjectName(QStringLiteral("timeCell"));
+    addCell(columns, 5, time);
     auto *back =
         new call_page::SquareButton(phone_outline::phone, call_page::green, QStringLiteral("Call Back"), 30, panel);
     back->setObjectName(QStringLiteral("callBack"));
