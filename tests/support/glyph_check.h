@@ -11,8 +11,11 @@
 namespace glyph_check {
 
 // A character drawn as a picture from a font: an emoji or other symbol (Unicode category So), anything
-// outside the basic plane, or an emoji variation selector.
-inline bool isIconGlyph(char32_t c) { return c > 0xFFFF || c == 0xFE0F || QChar::category(c) == QChar::Symbol_Other; }
+// outside the basic plane, or an emoji variation selector. The signs of Latin-1 ("©", "®", "°") are text
+// that every text font carries; they count only when the label's font lacks them.
+inline bool isIconGlyph(char32_t c) {
+    return c > 0xFFFF || c == 0xFE0F || (c > 0xFF && QChar::category(c) == QChar::Symbol_Other);
+}
 
 // "objectName: text" of every label and button under root shown with root that holds an icon glyph,
 // or a symbol its font does not have.

@@ -1,5 +1,10 @@
 #include "support/screen_walk.h"
 
+#include "Features/auth_feature/presentation/windows/desktop_form_panel.h"
+#include "Features/auth_feature/presentation/windows/login_page.h"
+#include "Features/auth_feature/presentation/windows/windows_login.h"
+#include "Features/auth_feature/presentation/windows/windows_sign_in_button.h"
+#include "Features/auth_feature/presentation/windows/windows_text_field.h"
 #include "Features/crm_features/shared/presentation/crm_compact_parts.h"
 #include "Features/layout/logic/dashboard_section.h"
 #include "Features/layout/presentation/dashboard_layout_screen.h"
@@ -7,6 +12,7 @@
 #include "Features/layout/presentation/workspace_sections.h"
 #include "core/routing/app_router.h"
 #include "core/routing/navigator.h"
+#include "core/widgets/app_dialog_view.h"
 #include "core/widgets/overlay_layer.h"
 #include "zambrel_app.h"
 
@@ -150,6 +156,22 @@ QList<ShownText> shownTexts(const QWidget *screen) {
         }
     }
     return texts;
+}
+
+QList<QWidget *> shownWidgets(const QWidget *screen) {
+    QList<QWidget *> widgets;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        const bool screensWindow = screen && screen->window() == window;
+        if (!screensWindow)
+            widgets << window;
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            if (visibleIn(widget, window) && (!screensWindow || partOf(widget, screen)))
+                widgets << widget;
+        }
+    }
+    return widgets;
 }
 
 bool opensSomething(const QString &objectName) {
@@ -297,6 +319,27 @@ void Walk::routes(const Visit &visit, const QStringList &leaveOut, int waitMs) {
                 return;
         }
     }
+}
+
+void signIn(ZambrelApp *root, const QStringList &companyEmailPassword, const Walk::Visit &visit, int waitMs) {
+    QVERIFY(companyEmailPassword.size() == 3);
+    LoginPage *page = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((page = root->findChild<LoginPage *>()), waitMs);
+    DesktopFormPanel *panel = page->windowsLogin()->formPanel();
+    const WindowsTextField *fields[] = {panel->companyField(), panel->emailField(), panel->passwordField()};
+    for (int i = 0; i < 3; ++i) {
+        QLineEdit *edit = fields[i]->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, companyEmailPassword[i]);
+    }
+    QTest::mouseClick(panel->signInButton(), Qt::LeftButton);
+    AppDialogView *welcome = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((welcome = root->window()->findChild<AppDialogView *>()), waitMs);
+    visit(QStringLiteral("/login/welcome"), welcome);
+    QTest::mouseClick(welcome, Qt::LeftButton, {}, welcome->buttonRect().center().toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(root->findChild<DashboardLayoutScreen *>(), waitMs);
 }
 
 } // namespace screen_walk

@@ -40,6 +40,10 @@ bool rendersRich(const QString &text, Qt::TextFormat format);
 // own widgets, and the dialogs and modal layers open over its window.
 QList<ShownText> shownTexts(const QWidget *screen = nullptr);
 
+// The visible widgets of the visible windows, as shownTexts reads them: with a screen, its own and those of the
+// dialogs and modal layers open over its window.
+QList<QWidget *> shownWidgets(const QWidget *screen = nullptr);
+
 // The widgets that open a page or a dialog of a screen: visible buttons whose object name says so
 // (opensSomething), and the compact lists' record cards, which open their record; by object name, each name
 // once in the order found.
@@ -81,5 +85,9 @@ private:
     QStringList skipped_;
     QStringList visited_;
 };
+
+// Signs in on the login page the root shows as the agent would: types the company, e-mail and password and
+// presses the button. The welcome dialog is visited as "/login/welcome" before its button opens the workspace.
+void signIn(ZambrelApp *root, const QStringList &companyEmailPassword, const Walk::Visit &visit, int waitMs);
 
 } // namespace screen_walk

@@ -39,6 +39,7 @@
 #include "dev_server.h"
 #include "unit/server/test_support.h"
 
+#include "support/label_fit.h"
 #include "support/screen_test.h"
 #include "support/scripted_call.h"
 #include <QAbstractItemView>
@@ -180,13 +181,8 @@ class WorkspaceScreenTest : public QObject {
             if (whole.contains(label->objectName()) && label->property("fullText").isValid() &&
                 text != label->property("fullText").toString())
                 faults << where + QStringLiteral("gave way: %1 \"%2\"").arg(label->objectName(), text);
-            if (text.contains(QChar(0x2026)) || text.contains(QLatin1Char('\n')))
-                continue; // elided, or more than one line
-            if (label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width())
-                faults << where + QStringLiteral("cut: %1 \"%2\" (%3 of %4 px)")
-                                      .arg(label->objectName(), text)
-                                      .arg(label->contentsRect().width())
-                                      .arg(label->fontMetrics().horizontalAdvance(text));
+            if (const QString cut = label_fit::cut(label); !cut.isEmpty())
+                faults << where + QStringLiteral("cut: ") + cut;
         }
         for (QPushButton *chip : page->findChildren<QPushButton *>()) {
             if (chip->isVisibleTo(page) && chip->width() < chip->sizeHint().width() &&
