@@ -2,6 +2,9 @@
 #include "Features/crm_features/call_logs_features/presentation/desktop/call_log_list_views.h"
 #include "Features/crm_features/call_logs_features/presentation/desktop/lead_picker.h"
 #include "Features/crm_features/call_logs_features/presentation/desktop/windows_call_logs_view.h"
+#include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
@@ -220,10 +223,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
     }
 
-    // A delete the server refuses says why, and the row stays.
+    // A delete the server refuses says why, and the list stays as the agent had it: the row stays and nothing
+    // is loaded anew.
     void aRefusedDeleteShowsTheServersMessage() {
         CallLogsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
+        const QPointer<QWidget> list = workspace.view->content();
+        const qsizetype listRequests = crm_.targets(QStringLiteral("/api/calllogs?")).size();
         crm_.fault(QStringLiteral("/api/calllogs/delete/701"), 200, R"({"status":false,"message":"Locked by QA"})");
         QCoro::Task<bool> deleting = workspace.view->handleDeleteCallLog(QStringLiteral("701"));
         ConfirmDeleteDialog *question = nullptr;
@@ -233,6 +239,10 @@ private Q_SLOTS:
         QVERIFY(!await(std::move(deleting)));
         QCOMPARE(workspace.barText(), QStringLiteral("Locked by QA"));
         QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("2 call logs found"));
+        QCoreApplication::processEvents();
+        QVERIFY(list);
+        QCOMPARE(workspace.view->content(), list.data());
+        QCOMPARE(crm_.targets(QStringLiteral("/api/calllogs?")).size(), listRequests);
     }
 
     // A save the server refuses without saying why still ends with a message that says what came back.
@@ -503,6 +513,147 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((next = alonePage()) && next != first.data() && next->formView(), networkWaitMs);
         QCOMPARE(textOf(next, "phone_number"), QStringLiteral("0509998877"));
         QCOMPARE(textOf(next, "subject"), QString());
+        QVERIFY(!CallLogsViewHandoffs::instance().pendingCallLog.value());
+    }
+
+    // A changed call-log page alone asks "Discard Call Log" before anything else takes its place: the agent
+    // choosing a section on the rail, a hand-off to a section the rail offers, and a hand-off to the other
+    // section that comes while the agent is asked about the next call. Kept, the page stays (and the rail goes
+    // back to the section under it); what was handed over opens once the page is done, the newest first.
+    // Discarded, what the agent chose or was handed opens at once.
+    void aChangedPageAloneAsksBeforeAnythingTakesItsPlace_data() {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("discard");
+        for (const char *trigger : {"section chosen", "lead for the rail's section", "lead alone during a question"}) {
+            QTest::addRow("%s, kept", trigger) << QString::fromLatin1(trigger) << false;
+            QTest::addRow("%s, discarded", trigger) << QString::fromLatin1(trigger) << true;
+        }
+    }
+    void aChangedPageAloneAsksBeforeAnythingTakesItsPlace() {
+        QFETCH(QString, trigger);
+        QFETCH(bool, discard);
+        const bool railOffersLeads = trigger != u"lead alone during a question";
+        if (railOffersLeads)
+            grant({"crm", "contacts.browse", "leads.browse", "leads.create", "calllogs.create"});
+        else
+            grant({"crm", "contacts.browse", "leads.create", "calllogs.create"});
+        appModeNotifier().setValue(AppMode::phoneAndDashboard);
+        QWidget window;
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new LayoutScreen(&window);
+        window.layout()->addWidget(screen);
+        window.resize(1920, 1000); // room for the page's buttons beside the phone panel of the live call
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DashboardLayoutScreen *dashboard = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dashboard = qobject_cast<DashboardLayoutScreen *>(screen->content())) &&
+                                     dashboard->desktopLayout(),
+                                 networkWaitMs);
+        DashboardSectionCubit *sections = dashboard->sections();
+        SectionContent *content = dashboard->desktopLayout()->content();
+        QVERIFY(sections->emit(DashboardSection::contacts));
+        QTRY_COMPARE(content->shownSection(), DashboardSection::contacts);
+        QPointer<QWidget> contacts = content->page();
+        const auto questionOpen = [&window] {
+            ConfirmDeleteDialog *question = ConfirmDeleteDialog::openOver(&window);
+            return question && question->isVisible() ? question : nullptr;
+        };
+        const auto textOf = [](CallLogFormPage *page, const char *key) {
+            auto *input = qobject_cast<CrmTextInput *>(page->formView()->inputFor(QLatin1String(key)));
+            return input ? input->text() : QStringLiteral("<no %1>").arg(QLatin1String(key));
+        };
+        const auto alonePage = [content] { return qobject_cast<CallLogFormPage *>(content->handOffPage()); };
+
+        finishedOutgoingCall(QStringLiteral("0501112233"));
+        controller_->addCallLogFromCall();
+        QPointer<CallLogFormPage> first;
+        QTRY_VERIFY_WITH_TIMEOUT((first = alonePage()) && first->formView(), networkWaitMs);
+        auto *subject = qobject_cast<CrmTextInput *>(first->formView()->inputFor(QStringLiteral("subject")));
+        QVERIFY(subject && subject->lineEdit());
+        QTest::keyClicks(subject->lineEdit(), QStringLiteral("Quote"));
+        QVERIFY(first->isChanged());
+
+        // What would take the page's place.
+        auto live = std::make_shared<ScriptedCall>(QStringLiteral("live-%1").arg(++callsMade_),
+                                                   sip::CallDirection::Outgoing, QStringLiteral("0507776655"));
+        const auto leadHandOff = [&] {
+            for (sip::CallState state : {sip::CallState::CallInitiation, sip::CallState::Connecting,
+                                         sip::CallState::Accepted, sip::CallState::Confirmed})
+                live->report(*controller_, state, live);
+            controller_->createLeadFromCall();
+        };
+        auto endLive = qScopeGuard([&] {
+            if (controller_->state().isInCall)
+                live->report(*controller_, sip::CallState::Ended, live);
+        });
+        if (trigger == u"section chosen") {
+            QVERIFY(sections->emit(DashboardSection::leads));
+        } else if (trigger == u"lead for the rail's section") {
+            leadHandOff();
+        } else {
+            finishedOutgoingCall(QStringLiteral("0509998877"));
+            controller_->addCallLogFromCall();
+            QTRY_VERIFY_WITH_TIMEOUT(questionOpen(), networkWaitMs);
+            leadHandOff(); // comes while the agent is asked
+        }
+        ConfirmDeleteDialog *question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((question = questionOpen()), networkWaitMs);
+        QStringList texts;
+        for (const QLabel *label : question->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(QStringLiteral("Discard Call Log")), qPrintable(texts.join(u'|')));
+        QCOMPARE(alonePage(), first.data());
+        click(discard ? question->deleteButton() : question->cancelButton());
+        QTRY_VERIFY(!ConfirmDeleteDialog::openOver(&window)); // gone, with what it held over the window
+
+        const auto leadsSectionAddPage = [&window]() -> QWidget * {
+            auto *leads = window.findChild<WindowsLeadsView *>();
+            return leads && leads->isVisible() && leads->mode() == WindowsLeadsView::PageMode::add ? leads->inlinePage()
+                                                                                                   : nullptr;
+        };
+        const auto leadPageAlone = [content]() -> WindowsAddLeadPage * {
+            return qobject_cast<WindowsAddLeadPage *>(content->handOffPage());
+        };
+        if (!discard) {
+            QCOMPARE(alonePage(), first.data());
+            QVERIFY(first->isVisible());
+            QCOMPARE(textOf(first, "subject"), QStringLiteral("Quote"));
+            QCOMPARE(sections->state(), DashboardSection::contacts); // back where the page was opened
+            QCOMPARE(content->page(), contacts.data());
+            if (trigger == u"section chosen")
+                return;
+            if (trigger == u"lead for the rail's section") { // the number waits for the page to be done
+                QCOMPARE(LeadsViewHandoffs::instance().pendingPrefillPhone.value(),
+                         std::optional<QString>(QStringLiteral("0507776655")));
+                QVERIFY(!window.findChild<WindowsLeadsView *>());
+                return;
+            }
+            click(first->findChild<QWidget *>(QStringLiteral("cancelButton"))); // the page is done
+        } else {
+            QTRY_VERIFY(!first);
+        }
+        if (trigger == u"section chosen") {
+            QTRY_COMPARE(content->shownSection(), DashboardSection::leads);
+            QVERIFY(!content->handOffPage());
+            return;
+        }
+        if (trigger == u"lead for the rail's section") {
+            QTRY_VERIFY_WITH_TIMEOUT(leadsSectionAddPage(), networkWaitMs);
+            QCOMPARE(sections->state(), DashboardSection::leads);
+            auto *page = qobject_cast<WindowsAddLeadPage *>(leadsSectionAddPage());
+            QVERIFY(page);
+            QCOMPARE(page->prefillPhone(), std::optional<QString>(QStringLiteral("0507776655")));
+            return;
+        }
+        // The newest hand-off first, the lead, then the call that waited behind it.
+        WindowsAddLeadPage *lead = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((lead = leadPageAlone()) && lead->formView(), networkWaitMs);
+        QCOMPARE(lead->prefillPhone(), std::optional<QString>(QStringLiteral("0507776655")));
+        QCOMPARE(sections->state(), DashboardSection::contacts);
+        click(lead->findChild<QWidget *>(QStringLiteral("cancelButton")));
+        CallLogFormPage *next = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((next = alonePage()) && next != first.data() && next->formView(), networkWaitMs);
+        QCOMPARE(textOf(next, "phone_number"), QStringLiteral("0509998877"));
         QVERIFY(!CallLogsViewHandoffs::instance().pendingCallLog.value());
     }
 

@@ -437,6 +437,8 @@ private Q_SLOTS:
                                                                                  << R"({"vip_note":null})";
         QTest::newRow("a custom choice changed") << stale << R"({"custom:region":"North"})"
                                                  << R"({"region":"1"})";
+        QTest::newRow("a stored choice no list offers, replaced") << stale << R"({"contact_source_id":"Web"})"
+                                                                  << R"({"contact_source_id":1})";
     }
     void editPageSendsWhatTheAgentChanged() {
         QFETCH(QString, row);
@@ -445,13 +447,17 @@ private Q_SLOTS:
         crm_.fault(QStringLiteral("/api/contacts/get/103"), 200, R"({"status":true,"data":{
             "contact":{"id":103,"first_name":"Layla","last_name":"Saeed","email":"layla.saeed@example.test",
                        "notes":"Prefers mornings","city":"Dubai","birth_date":"1990-07-04T00:00:00+03:00",
-                       "contact_status_id":2,"region":"2","custom_fields":{"vip_note":"Gold"}},
+                       "contact_status_id":2,"region":"2","custom_fields":{"vip_note":"Gold"},
+                       "contact_source_id":7,"contact_source":{"id":7,"name":"Fair 2019"},"tier":"legacy"},
             "fields":[{"key":"first_name","label":"First Name"},{"key":"last_name","label":"Last Name"},
                       {"key":"full_name"},{"key":"email","label":"Email","validation":["email"]},{"key":"notes"},
                       {"key":"city"},{"key":"birth_date"},{"key":"contact_status_id"},
                       {"key":"vip_note","label":"VIP note","type":"text","is_custom":true},
                       {"key":"region","label":"Region","type":"select","is_custom":true,
-                       "options":[{"id":1,"name":"North"},{"id":2,"name":"South"}]}],
+                       "options":[{"id":1,"name":"North"},{"id":2,"name":"South"}]},
+                      {"key":"contact_source_id","label":"Source","required":true,"options":[{"id":1,"name":"Web"}]},
+                      {"key":"tier","label":"Tier","type":"select","is_custom":true,"required":true,
+                       "options":[{"id":"gold","name":"Gold"}]}],
             "rules":[]}})");
         int saved = 0;
         WindowsEditContactPage page(
@@ -469,6 +475,11 @@ private Q_SLOTS:
                  QStringLiteral("Gold"));
         QCOMPARE(qobject_cast<CrmDateInput *>(page.inputFor(QStringLiteral("birth_date")))->text(),
                  QStringLiteral("4/7/1990"));
+        // Stored choices the lists lack stay on offer and selected: by the contact's own name, or as they read.
+        QCOMPARE(qobject_cast<CrmSelectInput *>(page.inputFor(QStringLiteral("contact_source_id")))->currentText(),
+                 QStringLiteral("Fair 2019"));
+        QCOMPARE(qobject_cast<CrmSelectInput *>(page.inputFor(QStringLiteral("custom:tier")))->currentText(),
+                 QStringLiteral("legacy"));
 
         const Json edited = Json::parse(edits.toStdString());
         for (const auto &[key, value] : edited.items()) {

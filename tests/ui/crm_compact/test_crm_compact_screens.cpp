@@ -718,6 +718,33 @@ private Q_SLOTS:
         QVERIFY(opened_.isEmpty());
     }
 
+    // An address that cannot be formed is reported by its kind, and never by nothing.
+    void anAddressThatCannotBeFormedSaysWhich_data() {
+        QTest::addColumn<QUrl>("address");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("a web address with a space")
+            << QUrl(QStringLiteral("https://exa mple.test")) << "Could not open https";
+        QUrl mail; // as the e-mail actions form it, from a value that reads as a path
+        mail.setScheme(QStringLiteral("mailto"));
+        mail.setPath(QStringLiteral("//x@y"));
+        QTest::newRow("an e-mail address that reads as a path") << mail << "Could not open mailto";
+        QTest::newRow("no address at all") << QUrl() << "Could not open the address";
+    }
+    void anAddressThatCannotBeFormedSaysWhich() {
+        QFETCH(QUrl, address);
+        QFETCH(QString, notice);
+        CompactWindow screen(QStringLiteral("/displayContacts"));
+        CompactCrmList *list = screen.list();
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), screen_test::networkWaitMs);
+        press(list->card(QStringLiteral("contact_101"))->findChild<QLabel *>(QStringLiteral("cardTitle")));
+        auto *details = screen.top<ContactDetailsPage>();
+        QVERIFY(details);
+        QVERIFY(!address.isValid());
+        CrmDetailScaffold::launch(details, address);
+        QTRY_VERIFY2(screen.barTexts().contains(notice), qPrintable(screen.barTexts().join(u'|')));
+        QVERIFY(opened_.isEmpty());
+    }
+
     // A server status named with "&" reads as named: the "&" marks no keyboard shortcut.
     void statusNamesKeepTheirAmpersand() {
         crm_.fault(QStringLiteral("/api/contacts/all-statuses"), 200,

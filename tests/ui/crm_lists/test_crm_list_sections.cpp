@@ -145,6 +145,40 @@ void runListCase(CrmTestServer &crm, const Section &section, const QString &whic
         QTRY_VERIFY(!workspace.view->content()->template findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
         return;
     }
+    if (which == QLatin1String("empty next page")) {
+        // A next page that brings no rows while the server still promises more: the list says where it stopped
+        // and why, with Retry, instead of ending as if complete.
+        ListWindow<View> workspace;
+        const auto &state = workspace.view->cubit()->state();
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isLoading && !state.filteredRows.isEmpty(), networkWaitMs);
+        QTRY_VERIFY(workspace.bar()->maximum() > 0);
+        const QString firstPage = workspace.count();
+        const int asked = pageRequests(crm, section.listPath, 2);
+        // Every later page comes empty, also the ones a list that hides rows passes over by itself.
+        DevFault empty;
+        empty.tenant = QStringLiteral("acme");
+        empty.path = section.listPath;
+        empty.status = 200;
+        empty.body = R"({"status":true,"data":[{"current_page":1,"last_page":2,"data":[]}]})";
+        empty.count = -1;
+        crm.server.addFault(empty);
+        workspace.bar()->setValue(workspace.bar()->maximum());
+        QWidget *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (failed = workspace.view->content()->template findChild<QWidget *>(QStringLiteral("loadMoreFailed"))),
+            networkWaitMs);
+        QCOMPARE(failed->template findChild<QLabel *>(QStringLiteral("loadMoreFailedMessage"))->text(),
+                 QStringLiteral("The next page brought no rows, though the server says more follow."));
+        QCOMPARE(workspace.count(), firstPage);
+        QVERIFY(pageRequests(crm, section.listPath, 2) > asked);
+        const int askedAgain = pageRequests(crm, section.listPath, 2);
+        crm.server.clearFaults();
+        click(failed->template findChild<QWidget *>(QStringLiteral("loadMoreRetry")));
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.count(), everything, networkWaitMs);
+        QCOMPARE(pageRequests(crm, section.listPath, 2), askedAgain + 1);
+        QTRY_VERIFY(!workspace.view->content()->template findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
+        return;
+    }
     if (which.startsWith(QLatin1String("fits"))) {
         // So tall that the first page leaves nothing to scroll: every row comes without scrolling.
         ListWindow<View> workspace({1280, 5000});
@@ -210,7 +244,7 @@ void runListCase(CrmTestServer &crm, const Section &section, const QString &whic
 void addListCases() {
     QTest::addColumn<QString>("which");
     for (const char *which : {"fits table", "fits grid", "grown tall", "failing first page", "failing next page",
-                              "failing search", "load more while search waits"})
+                              "empty next page", "failing search", "load more while search waits"})
         QTest::newRow(which) << QString::fromLatin1(which);
 }
 

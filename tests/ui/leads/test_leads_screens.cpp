@@ -343,21 +343,27 @@ private Q_SLOTS:
                                                                         << R"({"segment":"Gold"})";
         QTest::newRow("an emptied value is cleared") << R"({"lead_company":""})"
                                                      << R"({"lead_company":null})";
+        QTest::newRow("a stored choice no list offers, replaced") << R"({"stage_id":"New"})"
+                                                                  << R"({"stage_id":1})";
     }
     void editPageSendsWhatTheAgentChanged() {
         QFETCH(QString, edits);
         QFETCH(QString, expected);
         const int64_t id = createLead(Json{{"first_name", "Layla"}});
         const QString stored =
-            QStringLiteral(
-                R"({"status":true,"data":{"lead":{"id":%1,"first_name":"Layla","lead_company":"Acme",)"
-                R"("capture_date":"2025-03-05T14:30:00Z","priority_id":3,"segment":"Silver","notes":"Old"},"fields":[)"
-                R"({"key":"first_name","label":"First Name","type":"text"},)"
-                R"({"key":"lead_company","label":"Company","type":"text"},)"
-                R"({"key":"capture_date","label":"Capture Date","type":"date"},)"
-                R"({"key":"priority_id","label":"Priority","type":"select","options":[]},)"
-                R"({"key":"segment","label":"Segment","type":"select","is_custom":true,"options":[]},)"
-                R"({"key":"notes","label":"Notes","type":"textarea"}],"rules":[]}})")
+            QStringLiteral(R"({"status":true,"data":{"lead":{"id":%1,"first_name":"Layla","lead_company":"Acme",)"
+                           R"("capture_date":"2025-03-05T14:30:00Z","priority_id":3,"segment":"Silver","notes":"Old",)"
+                           R"("stage_id":9,"stage":{"id":9,"name":"Archived"},"tier":"legacy"},"fields":[)"
+                           R"({"key":"first_name","label":"First Name","type":"text"},)"
+                           R"({"key":"lead_company","label":"Company","type":"text"},)"
+                           R"({"key":"capture_date","label":"Capture Date","type":"date"},)"
+                           R"({"key":"priority_id","label":"Priority","type":"select","options":[]},)"
+                           R"({"key":"segment","label":"Segment","type":"select","is_custom":true,"options":[]},)"
+                           R"({"key":"stage_id","label":"Stage","type":"select","required":true,)"
+                           R"("options":[{"id":1,"name":"New"},{"id":2,"name":"Won"}]},)"
+                           R"({"key":"tier","label":"Tier","type":"select","is_custom":true,"required":true,)"
+                           R"("options":[{"id":"gold","name":"Gold"}]},)"
+                           R"({"key":"notes","label":"Notes","type":"textarea"}],"rules":[]}})")
                 .arg(id);
         crm_.fault(QStringLiteral("/api/leads/get/%1").arg(id), 200, stored.toUtf8());
         Host host;
@@ -367,9 +373,19 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->formView() && page->cubit()->state().lookups.loadingLookups == 0, networkWaitMs);
         QCOMPARE(qobject_cast<CrmTextInput *>(page->formView()->inputFor(QStringLiteral("lead_company")))->text(),
                  QStringLiteral("Acme"));
+        // Stored choices the lists lack stay on offer and selected: by the lead's own name, or as they read.
+        QCOMPARE(qobject_cast<CrmSelectInput *>(page->formView()->inputFor(QStringLiteral("stage_id")))->currentText(),
+                 QStringLiteral("Archived"));
+        QCOMPARE(qobject_cast<CrmSelectInput *>(page->formView()->inputFor(QStringLiteral("tier")))->currentText(),
+                 QStringLiteral("legacy"));
         const Json edited = Json::parse(edits.toStdString());
-        for (const auto &[key, value] : edited.items())
-            typeInto(page->formView(), QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+        for (const auto &[key, value] : edited.items()) {
+            const QString text = QString::fromStdString(value.get<std::string>());
+            if (auto *select = qobject_cast<CrmSelectInput *>(page->formView()->inputFor(QString::fromStdString(key))))
+                QVERIFY(select->pick(text));
+            else
+                typeInto(page->formView(), QString::fromStdString(key), text);
+        }
         click(page->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().updateSuccess, networkWaitMs);
         QCOMPARE(

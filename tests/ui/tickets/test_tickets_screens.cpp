@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -95,6 +96,13 @@ QString messageOf(TicketFormPage *page, Control control) {
 bool ticketsShowName(DisplayTicketCubit *list, const QString &name) {
     for (const Ticket &row : list->state().filteredRows)
         if (row.name() == name)
+            return true;
+    return false;
+}
+
+bool ticketsShowId(DisplayTicketCubit *list, int64_t id) {
+    for (const Ticket &row : list->state().filteredRows)
+        if (row.id() == id)
             return true;
     return false;
 }
@@ -285,18 +293,45 @@ private Q_SLOTS:
         QVERIFY(table->rowWidget(1)->findChild<QWidget *>(QStringLiteral("deleteTicketButton")));
     }
 
-    void refusedDeleteShowsServerMessage() {
+    // A delete the server refuses changes nothing on the list the agent was on: the table or board stays as it
+    // was, with the row and every page loaded, and the section's bar gives the server's reason.
+    void refusedDeleteKeepsTheList_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("table") << "table";
+        QTest::newRow("board") << "board";
+        QTest::newRow("table with its next page") << "two pages";
+    }
+    void refusedDeleteKeepsTheList() {
+        QFETCH(QString, shown);
         TicketsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
+        QString count = QStringLiteral("20 tickets found");
+        if (shown == u"board") {
+            click(workspace.view->findChild<QWidget *>(QStringLiteral("boardToggle")));
+            QVERIFY(workspace.find<TicketBoardView>());
+        } else if (shown == u"two pages") {
+            QScrollBar *bar = workspace.view->tableScroll()->verticalScrollBar();
+            QTRY_VERIFY(bar->maximum() > 0);
+            bar->setValue(bar->maximum());
+            count = QStringLiteral("25 tickets found");
+            QTRY_COMPARE_WITH_TIMEOUT(workspace.view->countLabel()->text(), count, networkWaitMs);
+            QTRY_VERIFY(!workspace.view->cubit()->state().isLoadingMore);
+        }
+        const QPointer<QWidget> list = workspace.view->content();
+        const qsizetype listRequests = crm_.targets(QStringLiteral("/api/tickets?")).size();
         crm_.fault(QStringLiteral("/api/tickets/delete/102"), 200, R"({"status":false,"message":"Ticket is locked"})");
-        QWidget *row = workspace.find<TicketTableView>()->rowWidget(1);
-        click(row->findChild<QWidget *>(QStringLiteral("deleteTicketButton")));
+        QCoro::Task<bool> deleting = workspace.view->handleDeleteTicket(QStringLiteral("102"));
         ConfirmDeleteDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = workspace.window.findChild<ConfirmDeleteDialog *>()));
         click(dialog->deleteButton());
-        QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), QStringLiteral("Ticket is locked"), networkWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(workspace.view->countLabel()->text(), QStringLiteral("20 tickets found"),
-                                  networkWaitMs);
+        QVERIFY(!await(std::move(deleting)));
+        QCOMPARE(workspace.barText(), QStringLiteral("Ticket is locked"));
+        QCoreApplication::processEvents();
+        QVERIFY(list);
+        QCOMPARE(workspace.view->content(), list.data());
+        QCOMPARE(workspace.view->countLabel()->text(), count);
+        QVERIFY(ticketsShowId(workspace.view->cubit(), 102));
+        QCOMPARE(crm_.targets(QStringLiteral("/api/tickets?")).size(), listRequests); // nothing reloaded
     }
 
     // A ticket whose subject and status name look like markup shows both as they came: in the table (with the

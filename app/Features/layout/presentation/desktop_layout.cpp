@@ -68,16 +68,7 @@ void DesktopLayout::setPermissions(const QStringList &permissions) {
     bindFunctionKeys();
 }
 
-void DesktopLayout::openHandOff(DashboardSection section) {
-    // Where the rail offers the section, the section opens with its list and takes the hand-off; else
-    // only the page handed to opens.
-    if (sections_->offers(section)) {
-        content_->closeHandOffAlone();
-        sections_->emit(section);
-        return;
-    }
-    content_->openHandOffAlone(section);
-}
+void DesktopLayout::openHandOff(DashboardSection section) { content_->openHandOff(section); }
 
 void DesktopLayout::updatePhonePanel() {
     const bool phone = WorkspacePermissions::showsPhoneTools(permissions_, panel_->state().callLive);

@@ -116,22 +116,44 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
 }
 
 SectionContent::SectionContent(DashboardSectionCubit *sections, QStringList permissions, QWidget *parent)
-    : QWidget(parent), sections_(sections), permissions_(std::move(permissions)) {
+    : QWidget(parent), sections_(sections), permissions_(std::move(permissions)),
+      discardGate_(new crm_section::DiscardQuestionGate(this)) {
     setObjectName(QStringLiteral("sectionContent"));
-    connect(sections_, &CubitBase::stateChanged, this, [this] { showSection(true); });
+    connect(sections_, &CubitBase::stateChanged, this, &SectionContent::followSection);
     showSection(false);
+}
+
+void SectionContent::followSection() {
+    // Back on the section shown: the agent kept a changed page alone over it.
+    if (sections_->state() == shown_)
+        return;
+    if (discardGate_->asking())
+        return; // the answer decides, by the section chosen then
+    if (const std::optional<crm_section::DiscardQuestion> question = questionBeforeLeaving()) {
+        runDetached(askThenGo(*question));
+        return;
+    }
+    showSection(true);
 }
 
 void SectionContent::showSection(bool animate) {
     closeHandOffAlone();
+    replacePage(animate);
+}
+
+void SectionContent::replacePage(bool animate) {
     QPixmap before;
-    if (animate && page_ && page_->isVisible() && !size().isEmpty())
+    if (animate && !alone_ && page_ && page_->isVisible() && !size().isEmpty())
         before = page_->grab();
     disposeLater(page_); // its view and holders go with it
     shown_ = sections_->state();
     page_ = createSectionPage(shown_, permissions_, sections_);
     page_->setParent(this);
     page_->setGeometry(rect());
+    if (alone_) {
+        alone_->raise(); // the new section waits under the page alone, as the old one did
+        return;
+    }
     page_->show();
     if (!before.isNull()) {
         auto *snapshot = new SectionCrossFade(before, page_, this);
@@ -147,16 +169,45 @@ void SectionContent::setPermissions(const QStringList &permissions) {
         closeHandOffAlone();
 }
 
+std::optional<crm_section::DiscardQuestion> SectionContent::questionBeforeLeaving() const {
+    if (!alone_)
+        return std::nullopt;
+    if (aloneSection_ == DashboardSection::leads)
+        return WindowsLeadsView::questionBeforeLeaving(alone_);
+    if (aloneSection_ == DashboardSection::callLogs)
+        return WindowsCallLogsView::questionBeforeLeaving(alone_);
+    return std::nullopt;
+}
+
+void SectionContent::openHandOff(DashboardSection section) {
+    if (discardGate_->asking()) {
+        waiting_ = section; // the newest goes first once the agent has answered
+        return;
+    }
+    if (!sections_->offers(section)) {
+        openHandOffAlone(section);
+        return;
+    }
+    // The section takes what was handed over; a changed page alone over it goes only when the agent says so.
+    if (const std::optional<crm_section::DiscardQuestion> question = questionBeforeLeaving()) {
+        waiting_ = section;
+        runDetached(askThenGo(*question));
+        return;
+    }
+    closeHandOffAlone();
+    sections_->emit(section);
+}
+
 bool SectionContent::openHandOffAlone(DashboardSection section) {
-    if (askingDiscard_)
+    if (discardGate_->asking()) {
+        waiting_ = section;
         return true; // the agent's answer decides; what came meanwhile waits for it
+    }
     QPointer<SectionContent> self(this);
     // Done: the section comes back, or the next hand-off that waited for this page.
     auto done = [self, section] {
-        if (!self)
-            return;
-        self->closeHandOffAlone();
-        self->openHandOffAlone(section);
+        if (self)
+            self->handOffPageDone(section);
     };
     crm_section::HandOffPage taken;
     if (section == DashboardSection::leads)
@@ -166,13 +217,15 @@ bool SectionContent::openHandOffAlone(DashboardSection section) {
     if (!taken.page)
         return false;
     if (taken.ask) {
-        runDetached(askThenOpenHandOff(section, taken.ask->title, taken.ask->text));
+        waiting_ = section;
+        runDetached(askThenGo(*taken.ask));
         return true;
     }
     if (taken.page == alone_)
         return true;
     closeHandOffAlone();
     alone_ = taken.page;
+    aloneSection_ = section;
     aloneRight_ = taken.right;
     alone_->setParent(this);
     alone_->setGeometry(rect());
@@ -183,22 +236,46 @@ bool SectionContent::openHandOffAlone(DashboardSection section) {
     return true;
 }
 
-QCoro::Task<void> SectionContent::askThenOpenHandOff(DashboardSection section, QString title, QString text) {
+QCoro::Task<void> SectionContent::askThenGo(crm_section::DiscardQuestion question) {
     QPointer<SectionContent> self(this);
-    const QPointer<QWidget> askedOver = alone_;
-    askingDiscard_ = true;
-    QCoro::Task<bool> asking = crm_section::askDiscard(this, std::move(title), std::move(text));
-    const bool discard = co_await std::move(asking);
+    const auto shownNow = [self]() -> QWidget * { return self ? self->alone_.data() : nullptr; };
+    QCoro::Task<bool> asking = discardGate_->keeps(this, alone_.data(), std::move(question), shownNow);
+    const bool keep = co_await std::move(asking);
     if (!self)
         co_return;
-    askingDiscard_ = false;
-    // A page saved or closed during the question has nothing left to keep.
-    const bool stillOpen = askedOver && alone_ == askedOver;
-    if (stillOpen && !discard)
-        co_return; // the page stays; the hand-off waits until it is done
-    if (stillOpen)
-        closeHandOffAlone();
-    openHandOffAlone(section);
+    if (keep) {
+        // The page stays, over the section it was opened on where the rail still offers that; what was handed
+        // over waits until the page is done.
+        if (sections_->state() != shown_ && !sections_->emit(shown_))
+            replacePage(false);
+        co_return;
+    }
+    // Discarded, or saved, closed or taken by the rights during the question.
+    closeHandOffAlone();
+    if (sections_->state() != shown_)
+        showSection(true);
+    openWaiting();
+}
+
+void SectionContent::handOffPageDone(DashboardSection section) {
+    closeHandOffAlone();
+    if (openWaiting())
+        return;
+    // A hand-off that waited for this page without a question of its own (the other section's page alone
+    // waits for its turn as well).
+    for (const DashboardSection next :
+         {section, section == DashboardSection::leads ? DashboardSection::callLogs : DashboardSection::leads})
+        if (!sections_->offers(next) && openHandOffAlone(next))
+            return;
+}
+
+bool SectionContent::openWaiting() {
+    if (!waiting_)
+        return false;
+    const DashboardSection next = *waiting_;
+    waiting_.reset();
+    openHandOff(next);
+    return true;
 }
 
 void SectionContent::closeHandOffAlone() {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "Features/layout/logic/dashboard_section.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 // A new view of the section, built each time the section is selected. Sections whose screens are
 // not part of this build yet show a page of their view's name.
@@ -28,10 +31,16 @@ public:
     QWidget *page() const { return page_; }
     DashboardSection shownSection() const { return shown_; }
 
+    // A hand-off of the phone panel to section: the section where the rail offers it (it takes what was handed
+    // over), else the page handed to alone (openHandOffAlone). A page alone that the agent changed gives way
+    // only when they choose to discard it, here as on every other path; a hand-off that comes while they are
+    // asked waits for the answer, the newest first, and so does one that comes while they keep the page.
+    void openHandOff(DashboardSection section);
+
     // For a hand-off of the phone panel to a section the rail does not offer: the page it hands to (the
     // add or edit page) alone, over the current section, which comes back when the page is done. A page
     // the agent changed is replaced only when they choose to discard it. False when nothing waits or the
-    // rights refuse it. A change of section closes the page.
+    // rights refuse it. A change of section closes the page, after the same question when it has changes.
     bool openHandOffAlone(DashboardSection section);
     void closeHandOffAlone();
     QWidget *handOffPage() const { return alone_; }
@@ -40,14 +49,25 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void followSection();
     void showSection(bool animate);
-    QCoro::Task<void> askThenOpenHandOff(DashboardSection section, QString title, QString text);
+    // Builds the view of the section chosen now; it shows at once unless a page alone is over it.
+    void replacePage(bool animate);
+    // The question before the changed page alone gives way; none while it has no changes.
+    std::optional<crm_section::DiscardQuestion> questionBeforeLeaving() const;
+    QCoro::Task<void> askThenGo(crm_section::DiscardQuestion question);
+    // The page alone is done: what waited for it opens.
+    void handOffPageDone(DashboardSection section);
+    bool openWaiting();
 
     DashboardSectionCubit *sections_;
     QStringList permissions_;
+    crm_section::DiscardQuestionGate *discardGate_; // whether to discard the changed page alone
     DashboardSection shown_ = DashboardSection::overview;
     QWidget *page_ = nullptr;
     QPointer<QWidget> alone_;
+    DashboardSection aloneSection_ = DashboardSection::overview;
     QString aloneRight_;
-    bool askingDiscard_ = false; // whether to discard the changed page alone for a hand-off
+    // The newest hand-off that came while the agent was asked, or kept the changed page alone.
+    std::optional<DashboardSection> waiting_;
 };

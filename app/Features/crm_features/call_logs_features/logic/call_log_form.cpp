@@ -121,6 +121,7 @@ void CallLogForm::fillFromStored(const Json &callLog) {
             lastLeadName_ = leadNames_[key];
         } else if (type == QLatin1String("select")) {
             form_.restoreSelection(key, Json(text.toStdString()));
+            form_.keepStored(key, Json(text.toStdString()), text.trimmed()); // offered still, as it reads
             form_.setText(key, text);
         } else if (type == QLatin1String("date") || type == QLatin1String("datetime")) {
             form_.setText(key, shownDate(text));

@@ -121,14 +121,17 @@ std::optional<QDate> parseStoredDate(const QString &text) {
 void EditContactForm::initializeFrom(const Json &stored) {
     texts_.clear();
     selected_.clear();
+    stored_.clear();
     birthDate_.reset();
     for (const QString &key : textKeys())
         if (const Json *value = json::field(stored, key.toStdString()))
             texts_[key] = storedText(*value);
     for (const QString &key : selectKeys())
         if (const Json *value = json::field(stored, key.toStdString()))
-            if (const auto id = storedInteger(*value))
+            if (const auto id = storedInteger(*value)) {
                 selected_[key] = *id;
+                stored_.insert(key, {Json(*id), record_form::storedNameIn(stored, key)});
+            }
     if (const Json *birth = json::field(stored, "birth_date"); birth && birth->is_string())
         birthDate_ = parseStoredDate(storedText(*birth));
     initialized_ = true;
@@ -144,6 +147,11 @@ void EditContactForm::setState(const AddContactState &state, bool showPhones) {
     for (const record_form::Field &field : customFields())
         custom << field.meta;
     custom_.setDescription(custom, state.contactRules, {});
+    // A stored value a list names takes that name, kept should a later list lack it.
+    for (auto stored = stored_.begin(); stored != stored_.end(); ++stored)
+        for (const Item &item : listedIntItems(stored.key()))
+            if (!item.heading && item.value == stored->value && !item.text.trimmed().isEmpty())
+                stored->name = item.text;
 }
 
 std::optional<ContactFieldMeta> EditContactForm::fieldMetaExact(const QString &key) const {
@@ -226,6 +234,11 @@ std::optional<QString> EditContactForm::validateSelectField(const QString &key, 
 }
 
 QList<Item> EditContactForm::intDropdownItems(const QString &key) const {
+    const auto stored = stored_.constFind(key);
+    return record_form::withStoredChoice(listedIntItems(key), stored == stored_.cend() ? nullptr : &*stored);
+}
+
+QList<Item> EditContactForm::listedIntItems(const QString &key) const {
     if (!hasField(key))
         return {};
     QList<Item> fallback;
@@ -304,7 +317,7 @@ QList<Item> EditContactForm::customItems(const record_form::Field &field) const 
         else if (!field.meta.isCustom && option.id.is_number_integer())
             items << Item{option.id, option.name.value_or(QString())};
     }
-    return items;
+    return record_form::withStoredChoice(items, custom_.storedChoice(field.key));
 }
 
 std::optional<Json> EditContactForm::customShownValue(const record_form::Field &field) const {
@@ -354,10 +367,13 @@ void EditContactForm::prefillCustomFields() {
             if (const auto id = storedInteger(*raw)) {
                 custom_.setText(field.key, QString::number(*id));
                 custom_.restoreSelection(field.key, Json(*id));
+                custom_.keepStored(field.key, Json(*id), record_form::storedNameIn(contact, field.key));
             }
         } else {
             custom_.setText(field.key, storedText(*raw));
             custom_.restoreSelection(field.key, Json(storedText(*raw).toStdString()));
+            // A custom value reads as itself.
+            custom_.keepStored(field.key, Json(storedText(*raw).toStdString()), storedText(*raw).trimmed());
         }
     }
     const Json custom = customValues();

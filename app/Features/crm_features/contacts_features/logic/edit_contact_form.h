@@ -67,6 +67,7 @@ public:
 
     std::optional<QString> validateField(const QString &key, const QString &label, const QString &value) const;
     std::optional<QString> validateSelectField(const QString &key, const QString &label) const;
+    // A fixed select's items; the stored contact's own value stays on offer while the lists lack it.
     QList<record_form::Item> intDropdownItems(const QString &key) const;
     std::optional<int64_t> shownSelection(const QString &key) const;
 
@@ -102,11 +103,13 @@ private:
     // The form's values by key: only the fields it shows, or every key it holds.
     Json fixedValues(bool shownOnly) const;
     Json customValues() const;
+    QList<record_form::Item> listedIntItems(const QString &key) const;
 
     AddContactState state_;
     bool showPhones_ = false;
     QHash<QString, QString> texts_;
     QHash<QString, int64_t> selected_;
+    QHash<QString, record_form::StoredChoice> stored_; // the fixed selects' values as fetched, with their names
     std::optional<QDate> birthDate_;
     record_form::Form custom_;
     bool customPrefilled_ = false;

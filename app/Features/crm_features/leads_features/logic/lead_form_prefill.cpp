@@ -100,10 +100,12 @@ QSet<QString> lead_form_prefill::prefill(record_form::Form &form, const QList<Le
             form.setText(key, text);
         } else if (meta.isCustom) {
             form.restoreSelection(key, Json(text.toStdString()));
+            form.keepStored(key, Json(text.toStdString()), text.trimmed()); // a custom value reads as itself
             form.setText(key, text);
         } else if (const auto id = value->is_number_integer() ? std::optional<int64_t>(value->get<int64_t>())
                                                               : record_form::integerOf(text)) {
             form.restoreSelection(key, Json(*id));
+            form.keepStored(key, Json(*id), lead ? record_form::storedNameIn(*lead, key) : QString());
             form.setText(key, QString::number(*id));
         } else {
             const QString name = text.trimmed().toLower();

@@ -25,6 +25,10 @@ public:
 
 inline const QString invalidResponseText = QStringLiteral("Invalid response from server");
 inline const QString unknownErrorText = QStringLiteral("Unknown error occurred");
+// A later page of a list that brought no rows while the server still promised more: the list stops there and
+// says so with Retry, instead of asking page after page or looking complete.
+inline const QString emptyNextPageText =
+    QStringLiteral("The next page brought no rows, though the server says more follow.");
 
 // An operation without a value, such as a delete.
 using Nothing = std::monostate;

@@ -121,6 +121,8 @@ public:
         next.filteredCalls = std::move(rows);
         next.currentPage = response.currentPage;
         next.hasMoreData = response.currentPage < response.lastPage;
+        if (page > 1 && response.calls.isEmpty() && next.hasMoreData)
+            next.loadMoreError = crm::emptyNextPageText;
         withHolderDates(next);
         next.hasDateFilter = startDate_ && endDate_;
         this->emit(std::move(next));

@@ -155,6 +155,8 @@ public:
         next.hasMoreData = paging.hasMoreData;
         next.errorMessage.clear();
         next.loadMoreError.reset();
+        if (page > 1 && kept.isEmpty() && paging.hasMoreData)
+            next.loadMoreError = crm::emptyNextPageText;
         this->emit(std::move(next));
     }
 

@@ -211,6 +211,30 @@ std::optional<Json> effectiveDropdownValue(const std::optional<Json> &value, con
     return std::nullopt;
 }
 
+QString storedChoiceText(const QString &name) { return name.isEmpty() ? QStringLiteral("Unknown") : name; }
+
+QList<Item> withStoredChoice(QList<Item> items, const StoredChoice *stored) {
+    if (!stored || stored->value.is_null() || items.isEmpty())
+        return items;
+    for (const Item &item : items)
+        if (!item.heading && item.value == stored->value)
+            return items;
+    items << Item{stored->value, storedChoiceText(stored->name)};
+    return items;
+}
+
+QString storedNameIn(const Json &record, const QString &key) {
+    if (!key.endsWith(QLatin1String("_id")))
+        return {};
+    const Json *named = json::field(record, key.chopped(3).toStdString().c_str());
+    if (!named)
+        return {};
+    if (named->is_string())
+        return valueText(*named).trimmed();
+    const Json *name = named->is_object() ? json::field(*named, "name") : nullptr;
+    return name && name->is_string() ? valueText(*name).trimmed() : QString();
+}
+
 std::optional<QString> validateFieldValue(const Field &field, const QString &entered) {
     const QString text = entered.trimmed();
     const QString &label = field.messageLabel;
@@ -263,6 +287,28 @@ void Form::setDescription(QList<ContactFieldMeta> fields, QList<ContactFieldRule
     fields_ = std::move(fields);
     rules_ = std::move(rules);
     fallbacks_ = std::move(fallbacks);
+    nameStoredChoices();
+}
+
+void Form::keepStored(const QString &key, const Json &value, const QString &name) {
+    if (value.is_null())
+        return;
+    stored_.insert(key, StoredChoice{value, name});
+    nameStoredChoices();
+}
+
+void Form::nameStoredChoices() {
+    for (auto stored = stored_.begin(); stored != stored_.end(); ++stored) {
+        for (const ContactFieldMeta &meta : fields_) {
+            const Field field = fieldOf(meta);
+            if (field.key != stored.key())
+                continue;
+            const std::optional<Json> value = choiceValue(field, stored->value);
+            for (const Item &item : listedItemsFor(field))
+                if (value && !item.heading && item.value == *value && !item.text.trimmed().isEmpty())
+                    stored->name = item.text;
+        }
+    }
 }
 
 QList<ContactFieldOption> Form::resolveOptionsForField(const Field &field) const {
@@ -286,6 +332,17 @@ QList<ContactFieldOption> Form::resolveOptionsForField(const Field &field) const
 }
 
 QList<Item> Form::itemsFor(const Field &field) const {
+    const auto stored = stored_.constFind(field.key);
+    if (stored == stored_.cend() || isOwner(field))
+        return listedItemsFor(field);
+    const std::optional<Json> value = choiceValue(field, stored->value);
+    if (!value)
+        return listedItemsFor(field);
+    const StoredChoice shown{*value, stored->name};
+    return withStoredChoice(listedItemsFor(field), &shown);
+}
+
+QList<Item> Form::listedItemsFor(const Field &field) const {
     QList<Item> items;
     if (isOwner(field)) {
         items = fallbacks_.value(field.key);
@@ -361,15 +418,19 @@ InputKind Form::inputKindOf(const Field &field) const {
     return InputKind::plainText;
 }
 
-std::optional<Json> Form::shownValue(const Field &field) const {
-    std::optional<Json> value = selected(field.key);
+std::optional<Json> Form::choiceValue(const Field &field, const Json &value) const {
     if (isOwner(field))
-        return value ? effectiveDropdownValue(Json(valueText(*value).toStdString()), itemsFor(field)) : std::nullopt;
-    if (value && !field.meta.isCustom && value->is_string())
-        value = integerOf(valueText(*value)) ? std::optional<Json>(Json(*integerOf(valueText(*value)))) : std::nullopt;
-    if (value && field.meta.isCustom && !value->is_string())
-        value = Json(valueText(*value).toStdString());
-    return effectiveDropdownValue(value, itemsFor(field));
+        return Json(valueText(value).toStdString());
+    if (!field.meta.isCustom && value.is_string())
+        return integerOf(valueText(value)) ? std::optional<Json>(Json(*integerOf(valueText(value)))) : std::nullopt;
+    if (field.meta.isCustom && !value.is_string())
+        return Json(valueText(value).toStdString());
+    return value;
+}
+
+std::optional<Json> Form::shownValue(const Field &field) const {
+    const std::optional<Json> value = selected(field.key);
+    return effectiveDropdownValue(value ? choiceValue(field, *value) : std::nullopt, itemsFor(field));
 }
 
 std::optional<Json> Form::selected(const QString &key) const {
@@ -397,6 +458,7 @@ void Form::clearDependentFields(const QString &key) {
                 continue;
             visited.insert(rule.field);
             selected_.remove(rule.field);
+            stored_.remove(rule.field); // its stored value belongs to the parent's old value
             texts_[rule.field].clear();
             clear(rule.field);
         }

@@ -127,6 +127,21 @@ Json changedValues(const Json &shown, const Json &now);
 // The value when one of items carries it, else none.
 std::optional<Json> effectiveDropdownValue(const std::optional<Json> &value, const QList<Item> &items);
 
+// What the record an edit page opened holds in a select, with the name it goes by (empty while none named it).
+struct StoredChoice {
+    Json value;
+    QString name;
+};
+// How a stored choice that no list offers shows: under the name it was last known by, else "Unknown".
+QString storedChoiceText(const QString &name);
+// items, with stored added under storedChoiceText when items offer choices but none carries its value: the select
+// goes on showing what the record holds (a required one is answered by it), and left untouched it sends nothing
+// new. A select without choices is drawn as a text box and stays one.
+QList<Item> withStoredChoice(QList<Item> items, const StoredChoice *stored);
+// The name record gives the value it holds under key: the name of the object of the key without its "_id"
+// ("lead_status" for "lead_status_id"); empty when it gives none.
+QString storedNameIn(const Json &record, const QString &key);
+
 // Validation of text and date inputs by the field's rules and kind; none when valid.
 std::optional<QString> validateFieldValue(const Field &field, const QString &text);
 // Only the required mark.
@@ -163,6 +178,15 @@ public:
     void select(const QString &key, const std::optional<Json> &value);
     // Stores a value as it was saved, clearing nothing: for filling the form from a stored record.
     void restoreSelection(const QString &key, const Json &value) { selected_[key] = value; }
+    // The record being edited holds value in the select of key: while its list lacks the value the select still
+    // offers it (withStoredChoice), under name, or the name a list gave it since. A dependency that clears the
+    // select lets it go.
+    void keepStored(const QString &key, const Json &value, const QString &name = {});
+    // What keepStored holds for key, with the name known now; none when nothing is kept.
+    const StoredChoice *storedChoice(const QString &key) const {
+        const auto found = stored_.constFind(key);
+        return found == stored_.cend() ? nullptr : &*found;
+    }
     // Clears the dependents of key, depth first, each field at most once, so rules forming a cycle end.
     void clearDependentFields(const QString &key);
 
@@ -180,6 +204,12 @@ private:
     bool isOwner(const Field &field) const {
         return !formRules_.ownerKey.isEmpty() && field.key == formRules_.ownerKey;
     }
+    // The select's items as its description and the look-up lists give them.
+    QList<Item> listedItemsFor(const Field &field) const;
+    // A selected or stored value in the form the field's items carry.
+    std::optional<Json> choiceValue(const Field &field, const Json &value) const;
+    // Each stored choice a list now holds takes that list's name for it.
+    void nameStoredChoices();
 
     Rules formRules_;
     std::function<bool(const Field &)> hidden_;
@@ -188,6 +218,7 @@ private:
     FallbackItems fallbacks_;
     QHash<QString, QString> texts_;
     QHash<QString, Json> selected_;
+    QHash<QString, StoredChoice> stored_;
     QHash<QString, bool> expanded_;
 };
 

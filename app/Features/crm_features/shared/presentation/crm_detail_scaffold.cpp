@@ -491,7 +491,11 @@ void CrmDetailScaffold::placeCall(const QString &number, const QString &displayN
 void CrmDetailScaffold::launch(QWidget *view, const QUrl &address) {
     // An address that cannot be formed from the record's value is no fault of the device: nothing is asked.
     if (!address.isValid()) {
-        crm_page::showBar(view, QStringLiteral("Could not open ") + address.scheme(), false);
+        // Its kind (such as mailto) when the address has one: the notice never ends on nothing.
+        const QString scheme = address.scheme().trimmed();
+        crm_page::showBar(
+            view, QStringLiteral("Could not open ") + (scheme.isEmpty() ? QStringLiteral("the address") : scheme),
+            false);
         return;
     }
     // The desktop answers only whether something took the address. No opener, or none for this kind of address

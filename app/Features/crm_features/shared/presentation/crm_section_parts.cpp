@@ -250,4 +250,16 @@ QCoro::Task<bool> askDiscard(QWidget *context, QString title, QString text) {
     co_return answer == true;
 }
 
+QCoro::Task<bool> DiscardQuestionGate::keeps(QWidget *context, QPointer<QWidget> page, DiscardQuestion question,
+                                             std::function<QWidget *()> shownNow) {
+    QPointer<DiscardQuestionGate> self(this);
+    asking_ = true;
+    QCoro::Task<bool> asking = askDiscard(context, std::move(question.title), std::move(question.text));
+    const bool discard = co_await std::move(asking);
+    if (!self)
+        co_return false;
+    asking_ = false;
+    co_return !discard && page && shownNow() == page.data();
+}
+
 } // namespace crm_section

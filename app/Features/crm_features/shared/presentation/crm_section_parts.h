@@ -4,6 +4,7 @@
 #include "core/utils/run_detached.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -106,6 +107,24 @@ QCoro::Task<bool> askDiscard(QWidget *context, QString title, QString text);
 struct DiscardQuestion {
     QString title;
     QString text;
+};
+
+// One question at a time before a changed page gives way to what came after it (a hand-off of the phone panel,
+// another section). While the agent is asked, whatever comes meanwhile only waits (asking()), and the owner acts
+// on the newest of it once they have answered.
+class DiscardQuestionGate : public QObject {
+public:
+    explicit DiscardQuestionGate(QObject *owner) : QObject(owner) {}
+
+    bool asking() const { return asking_; }
+    // Asks question over context before page gives way. True when page stays: the agent kept it and it is still
+    // the page shownNow() answers (one saved or closed during the question has nothing left to keep). Once the
+    // gate is gone, with its owner, it answers false and touches nothing.
+    QCoro::Task<bool> keeps(QWidget *context, QPointer<QWidget> page, DiscardQuestion question,
+                            std::function<QWidget *()> shownNow);
+
+private:
+    bool asking_ = false;
 };
 
 // The page a hand-off of the phone panel opens on its own, for an agent whose rail does not offer the

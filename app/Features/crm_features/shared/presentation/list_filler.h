@@ -18,9 +18,10 @@ class QWidget;
 // view's size or visibility, such as a window made taller.
 //
 // Its one bound: a page that brought no rows stops it until the list starts over (restart). A server whose
-// paging keeps promising more while sending nothing would otherwise be asked page after page without end, with
-// nothing for the agent to see. Any other page either adds rows or ends the filling, so no count of pages is
-// needed.
+// paging keeps promising more while sending nothing would otherwise be asked page after page without end. The
+// list state holders show such a page as a failed next page (crm::emptyNextPageText) with Retry, so the agent
+// sees where the list stopped and why, and can ask again. Any other page either adds rows or ends the filling,
+// so no count of pages is needed.
 class ListFiller : public QObject {
 public:
     struct Hooks {

@@ -1,5 +1,6 @@
 #include "Features/crm_features/tickets_features/logic/ticket_form.h"
 
+#include "Features/crm_features/shared/logic/record_form.h"
 #include "Features/crm_features/tickets_features/logic/ticket_display.h"
 
 namespace ticket_form {
@@ -135,7 +136,7 @@ bool isOwnerKey(const AddTicketState &state, const QString &key) {
 }
 
 QString storedChoiceText(const AddTicketState::StoredChoice &stored) {
-    return stored.name.isEmpty() ? QStringLiteral("Unknown") : stored.name;
+    return record_form::storedChoiceText(stored.name);
 }
 
 QList<CrmLookupItem> lookupItems(const AddTicketState &state, Control control) {

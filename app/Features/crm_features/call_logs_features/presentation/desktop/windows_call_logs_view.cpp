@@ -73,7 +73,8 @@ crm_section::DiscardQuestion discardCallLogQuestion() {
 
 WindowsCallLogsView::WindowsCallLogsView(QWidget *parent)
     : QWidget(parent), cubit_(new DisplayCallLogCubit(this)), modes_(new QStackedLayout(this)),
-      list_(new QWidget(this)), bar_(new CrmFloatingBar(this)), shown_(std::make_unique<Shown>()) {
+      list_(new QWidget(this)), bar_(new CrmFloatingBar(this)),
+      discardGate_(new crm_section::DiscardQuestionGate(this)), shown_(std::make_unique<Shown>()) {
     setObjectName(QStringLiteral("WindowsCallLogsView"));
     auto *column = new QVBoxLayout(list_);
     column->setContentsMargins(28, 24, 28, 0);
@@ -360,7 +361,7 @@ void WindowsCallLogsView::backToList(bool reload) {
 void WindowsCallLogsView::takeHandoff() {
     ValueNotifier<std::optional<CallLogHandoff>> &pending = CallLogsViewHandoffs::instance().pendingCallLog;
     const std::optional<CallLogHandoff> handoff = pending.value();
-    if (!handoff || !isVisible() || keepingForm_ || askingDiscard_)
+    if (!handoff || !isVisible() || keepingForm_ || discardGate_->asking())
         return;
     pending.setValue(std::nullopt);
     printLine(QStringLiteral("[CallLogsView] hand-off dir=") + handoff->direction.value_or(QStringLiteral("null")) +
@@ -375,26 +376,23 @@ QCoro::Task<void> WindowsCallLogsView::openHandedOff(CallLogHandoff handoff) {
     QPointer<WindowsCallLogsView> self(this);
     // The add page or the edit page alike: what the agent changed is not replaced without asking.
     if (mode_ != PageMode::list && inline_ && inline_->isChanged()) {
-        const QPointer<CallLogFormPage> askedOver = inline_;
-        askingDiscard_ = true;
-        const crm_section::DiscardQuestion question = discardCallLogQuestion();
-        QCoro::Task<bool> asking = crm_section::askDiscard(this, question.title, question.text);
-        const bool discard = co_await std::move(asking);
+        const auto shownNow = [self]() -> QWidget * {
+            return self && self->mode_ != PageMode::list ? self->inline_.data() : nullptr;
+        };
+        QCoro::Task<bool> asking = discardGate_->keeps(this, inline_.data(), discardCallLogQuestion(), shownNow);
+        const bool keep = co_await std::move(asking);
         ValueNotifier<std::optional<CallLogHandoff>> &pending = CallLogsViewHandoffs::instance().pendingCallLog;
         if (!self) {
             if (!pending.value())
                 pending.setValue(handoff);
             co_return;
         }
-        askingDiscard_ = false;
         // A call that ended during the question is the one to log.
         if (const std::optional<CallLogHandoff> newer = pending.value()) {
             handoff = *newer;
             pending.setValue(std::nullopt);
         }
-        // A page saved or closed during the question has nothing left to keep.
-        const bool stillOpen = askedOver && inline_ == askedOver && mode_ != PageMode::list;
-        if (stillOpen && !discard) {
+        if (keep) {
             // The agent keeps the form: the new call's hand-off waits until that form is closed.
             keepingForm_ = true;
             pending.setValue(handoff);
@@ -417,6 +415,14 @@ crm_section::HandOffPage WindowsCallLogsView::takeHandOffAlone(QWidget *shown, c
     if (!permissions.contains(create))
         return {};
     return {new WindowsAddCallLogPage(callLogPrefillOf(*handoff), done, done), create};
+}
+
+std::optional<crm_section::DiscardQuestion> WindowsCallLogsView::questionBeforeLeaving(QWidget *shown) {
+    auto *form = qobject_cast<CallLogFormPage *>(shown);
+    if (!form || !form->isChanged())
+        return std::nullopt;
+    return crm_section::DiscardQuestion{QStringLiteral("Discard Call Log"),
+                                        QStringLiteral("Discard the call log you are writing?")};
 }
 
 void WindowsCallLogsView::callCallLog(const CallLog &row) {
@@ -448,14 +454,15 @@ QCoro::Task<bool> WindowsCallLogsView::handleDeleteCallLog(QString idText) {
     co_await cubit_->deleteRow(id);
     if (!self || !cubit)
         co_return false;
-    const bool deleted = cubit_->state().deleteSuccess;
-    const QString refusal = cubit_->state().errorMessage;
-    co_await cubit_->fetchPage(1);
-    if (!self)
-        co_return deleted;
-    if (deleted)
-        crm_page::showBar(this, QStringLiteral("Call log deleted successfully"), true);
-    else // the server's own reason
+    if (!cubit_->state().deleteSuccess) {
+        // Nothing changed on the server: the list stays as the agent had it, with the row, and the bar gives the
+        // server's own reason.
+        const QString refusal = cubit_->state().errorMessage;
         crm_page::showBar(this, refusal.isEmpty() ? crm::unknownErrorText : refusal, false);
-    co_return deleted;
+        co_return false;
+    }
+    co_await cubit_->fetchPage(1);
+    if (self)
+        crm_page::showBar(this, QStringLiteral("Call log deleted successfully"), true);
+    co_return true;
 }

@@ -57,6 +57,9 @@ public:
     // the agent has changed it, it comes back with the question to ask first, and the new call waits.
     static crm_section::HandOffPage takeHandOffAlone(QWidget *shown, const QStringList &permissions,
                                                      std::function<void()> done);
+    // What to ask before shown, a call-log page opened alone, gives way to another section or to another
+    // section's hand-off: none while the agent has not changed it.
+    static std::optional<crm_section::DiscardQuestion> questionBeforeLeaving(QWidget *shown);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -81,8 +84,7 @@ private:
     QWidget *list_;
     QPointer<CallLogFormPage> inline_;
     PageMode mode_ = PageMode::list;
-    bool keepingForm_ = false;   // the agent kept a changed form over a new call's hand-off
-    bool askingDiscard_ = false; // a newer hand-off waits for the answer
+    bool keepingForm_ = false; // the agent kept a changed form over a new call's hand-off
     bool grid_ = false;
     bool settingContent_ = false;
     ListFiller *filler_ = nullptr;
@@ -96,6 +98,7 @@ private:
     QWidget *addButton_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     CrmFloatingBar *bar_;
+    crm_section::DiscardQuestionGate *discardGate_; // a newer hand-off waits for the answer
     QPointer<QObject> permissionSource_;
     struct Shown;
     std::unique_ptr<Shown> shown_;

@@ -66,7 +66,7 @@ QString leadRowStatusText(const Contact &row, bool showPhones) {
 
 WindowsLeadsView::WindowsLeadsView(QWidget *parent)
     : QWidget(parent), cubit_(new DisplayLeadCubit(this)), modes_(new QStackedLayout(this)), list_(new QWidget(this)),
-      bar_(new CrmFloatingBar(this)) {
+      bar_(new CrmFloatingBar(this)), discardGate_(new crm_section::DiscardQuestionGate(this)) {
     setObjectName(QStringLiteral("WindowsLeadsView"));
     auto *column = new QVBoxLayout(list_);
     column->setContentsMargins(28, 24, 28, 0);
@@ -145,7 +145,7 @@ void WindowsLeadsView::takeHandOffs() {
     // Until the section is shown in the workspace it cannot tell what the agent may do; it looks again when
     // shown. Clearing a value notifies again: that nested call must not act before this one. While the agent
     // is asked, or keeps a changed page, the values wait.
-    if (takingHandOffs_ || askingDiscard_ || keepingPage_ || !isVisible() || !permissionsReachable())
+    if (takingHandOffs_ || discardGate_->asking() || keepingPage_ || !isVisible() || !permissionsReachable())
         return;
     LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
     const bool newLead = handoffs.pendingEditLead.value() && hasPermission(QStringLiteral("leads.update"));
@@ -161,17 +161,14 @@ void WindowsLeadsView::takeHandOffs() {
 
 QCoro::Task<void> WindowsLeadsView::askThenTakeHandOffs() {
     QPointer<WindowsLeadsView> self(this);
-    const QPointer<QWidget> askedOver = inline_.data();
-    askingDiscard_ = true;
-    const crm_section::DiscardQuestion question = discardLeadQuestion();
-    QCoro::Task<bool> asking = crm_section::askDiscard(this, question.title, question.text);
-    const bool discard = co_await std::move(asking);
+    const auto shownNow = [self]() -> QWidget * {
+        return self && self->mode_ != PageMode::list ? self->inline_.data() : nullptr;
+    };
+    QCoro::Task<bool> asking = discardGate_->keeps(this, inline_.data(), discardLeadQuestion(), shownNow);
+    const bool keep = co_await std::move(asking);
     if (!self)
         co_return;
-    askingDiscard_ = false;
-    // A page saved or closed during the question has nothing left to keep.
-    const bool stillOpen = askedOver && inline_.data() == askedOver && mode_ != PageMode::list;
-    if (stillOpen && !discard) {
+    if (keep) {
         keepingPage_ = true; // the values wait until the page is closed
         co_return;
     }
@@ -231,6 +228,14 @@ crm_section::HandOffPage WindowsLeadsView::takeHandOffAlone(QWidget *shown, cons
         return {page, create};
     }
     return {newAddPage(*phone, done, done), create};
+}
+
+std::optional<crm_section::DiscardQuestion> WindowsLeadsView::questionBeforeLeaving(QWidget *shown) {
+    auto *page = qobject_cast<LeadFormPageFrame *>(shown);
+    if (!page || !page->isChanged())
+        return std::nullopt;
+    return crm_section::DiscardQuestion{QStringLiteral("Discard Lead"),
+                                        QStringLiteral("Discard the lead you are writing?")};
 }
 
 void WindowsLeadsView::refuseHandOff(QWidget *context, const QString &key, const QString &english) {

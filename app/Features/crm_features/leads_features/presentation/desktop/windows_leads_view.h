@@ -65,6 +65,9 @@ public:
     // question to ask first. A value the rights refuse is dropped with a message near context.
     static crm_section::HandOffPage takeHandOffAlone(QWidget *shown, const QStringList &permissions, QWidget *context,
                                                      std::function<void()> done);
+    // What to ask before shown, a lead page opened alone, gives way to another section or to another
+    // section's hand-off: none while the agent has not changed it.
+    static std::optional<crm_section::DiscardQuestion> questionBeforeLeaving(QWidget *shown);
 
     // The number Call dials: phone, else mobile, else an index field keyed phone or mobile.
     static std::optional<QString> callablePhone(const Lead &lead);
@@ -102,8 +105,7 @@ private:
     bool grid_ = false;
     bool settingContent_ = false;
     bool takingHandOffs_ = false;
-    bool askingDiscard_ = false; // whether to discard a changed page for a hand-off
-    bool keepingPage_ = false;   // the agent kept a changed page over a hand-off
+    bool keepingPage_ = false; // the agent kept a changed page over a hand-off
     QString shownSignature_;
     // What the content shows now: a list that grew at its end keeps its place.
     struct Shown {
@@ -122,5 +124,6 @@ private:
     QWidget *addButton_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     CrmFloatingBar *bar_;
+    crm_section::DiscardQuestionGate *discardGate_; // hand-offs wait for the answer
     QPointer<QObject> permissionSource_;
 };

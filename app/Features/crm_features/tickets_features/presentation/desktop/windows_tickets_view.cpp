@@ -127,8 +127,7 @@ WindowsTicketsView::WindowsTicketsView(QWidget *parent)
     ListFiller::Hooks fill;
     fill.canLoad = [this] {
         const DisplayTicketState &state = cubit_->state();
-        return !board_ && mode_ == PageMode::list && state.errorMessage.isEmpty() && !state.filteredRows.isEmpty() &&
-               cubit_->canLoadMore();
+        return !board_ && mode_ == PageMode::list && !state.filteredRows.isEmpty() && cubit_->canLoadMore();
     };
     fill.rowCount = [this] { return int(cubit_->state().filteredRows.size()); };
     fill.loadMore = [this] { runDetached(cubit_->loadMoreTickets()); };
@@ -353,8 +352,8 @@ void WindowsTicketsView::renderContent() {
     enum class Kind { loading, error, empty, table, board } kind;
     if (state.isLoading || (!state.response && state.errorMessage.isEmpty()))
         kind = Kind::loading;
-    else if (!state.errorMessage.isEmpty() && !state.isDeleting)
-        kind = Kind::error;
+    else if (!state.errorMessage.isEmpty() && state.filteredRows.isEmpty())
+        kind = Kind::error; // a failed load; a refused delete keeps the list and says so in the bar
     else if (state.filteredRows.isEmpty())
         kind = Kind::empty;
     else
@@ -362,7 +361,7 @@ void WindowsTicketsView::renderContent() {
 
     // Rebuild only when what is shown changes.
     QStringList signature{QString::number(int(kind)),
-                          state.errorMessage,
+                          kind == Kind::error ? state.errorMessage : QString(),
                           QString::number(canEdit),
                           QString::number(canDelete),
                           QString::number(canCreate),
@@ -502,16 +501,16 @@ QCoro::Task<bool> WindowsTicketsView::confirmDelete(QWidget *context, DisplayTic
     co_await cubit->deleteTicket(id);
     if (!self || !cubit)
         co_return false;
-    const bool deleted = cubit->state().deleteSuccess;
-    const QString refusal = cubit->state().errorMessage;
-    co_await cubit->fetchTickets(1);
-    if (!self)
-        co_return deleted;
-    if (deleted)
-        crm_page::showBar(context, QStringLiteral("Ticket deleted successfully"), true);
-    else
+    if (!cubit->state().deleteSuccess) {
+        // Nothing changed on the server: the list stays as the agent had it, with the row, and the bar says why.
+        const QString refusal = cubit->state().errorMessage;
         crm_page::showBar(context, refusal.isEmpty() ? QStringLiteral("Failed to delete ticket") : refusal, false);
-    co_return deleted;
+        co_return false;
+    }
+    co_await cubit->fetchTickets(1);
+    if (self)
+        crm_page::showBar(context, QStringLiteral("Ticket deleted successfully"), true);
+    co_return true;
 }
 
 void WindowsTicketsView::openAddPage() {
