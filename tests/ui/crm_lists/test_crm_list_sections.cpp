@@ -153,7 +153,7 @@ void runListCase(CrmTestServer &crm, const Section &section, const QString &whic
         QTRY_VERIFY_WITH_TIMEOUT(!state.isLoading && !state.filteredRows.isEmpty(), networkWaitMs);
         QTRY_VERIFY(workspace.bar()->maximum() > 0);
         const QString firstPage = workspace.count();
-        const int asked = pageRequests(crm, section.listPath, 2);
+        const quint64 asked = crm.mark();
         // Every later page comes empty, also the ones a list that hides rows passes over by itself.
         DevFault empty;
         empty.tenant = QStringLiteral("acme");
@@ -170,12 +170,12 @@ void runListCase(CrmTestServer &crm, const Section &section, const QString &whic
         QCOMPARE(failed->template findChild<QLabel *>(QStringLiteral("loadMoreFailedMessage"))->text(),
                  QStringLiteral("The next page brought no rows, though the server says more follow."));
         QCOMPARE(workspace.count(), firstPage);
-        QVERIFY(pageRequests(crm, section.listPath, 2) > asked);
-        const int askedAgain = pageRequests(crm, section.listPath, 2);
+        QVERIFY(crm.loadsSince(asked, section.listPath, QStringLiteral("2")) > 0);
+        const quint64 retried = crm.mark();
         crm.server.clearFaults();
         click(failed->template findChild<QWidget *>(QStringLiteral("loadMoreRetry")));
         QTRY_COMPARE_WITH_TIMEOUT(workspace.count(), everything, networkWaitMs);
-        QCOMPARE(pageRequests(crm, section.listPath, 2), askedAgain + 1);
+        QCOMPARE(crm.loadsSince(retried, section.listPath, QStringLiteral("2")), 1);
         QTRY_VERIFY(!workspace.view->content()->template findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
         return;
     }

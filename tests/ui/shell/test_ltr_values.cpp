@@ -115,10 +115,14 @@ const std::map<QString, QStringList> &expectedValues() {
         {QStringLiteral("/dashboardHome"), {}},
         {QStringLiteral("/displayLeads"), values("+971552000000 lead0@example.test")},
         {QStringLiteral("/displayContacts"), values("+971501000000 layla.saeed@example.test")},
+        {QStringLiteral("/displayLeads/crmListCard"), values("+971552000000 lead0@example.test")},
+        {QStringLiteral("/displayContacts/crmListCard"), values("+971501000000 layla.saeed@example.test")},
         {QStringLiteral("/displayTickets"), {}},
         {QStringLiteral("/answeredCalls"), values("+971515813832 +97142001001")},
         {QStringLiteral("/missedCalls"), values("+971500000777")},
+        {QStringLiteral("/answeredCalls/listenButton"), values("+971515813832")},
         {QStringLiteral("/outboundCalls"), values("+971514372708")},
+        {QStringLiteral("/outboundCalls/play"), values("+971515813832")},
         {QStringLiteral("/attendanceReport"), values("agent@acme.test")},
         {QStringLiteral("/performanceReport"), {}},
         {QStringLiteral("/trafficReport"), {}},
@@ -247,7 +251,7 @@ private Q_SLOTS:
         walk.sections(visitor, screen_test::networkWaitMs);
         QVERIFY(!QTest::currentTestFailed());
         // The splash screen opens the workspace again by itself after a while, over whatever is shown then.
-        walk.routes(visitor, {QStringLiteral("/")});
+        walk.routes(visitor, {QStringLiteral("/")}, screen_test::networkWaitMs);
         visited_ = walk.visited();
         qInfo().noquote() << "not walked:" << walk.skipped().join(QStringLiteral("; "));
     }

@@ -428,7 +428,7 @@ private Q_SLOTS:
                 walk.sections(visitor, screen_test::networkWaitMs);
                 QVERIFY(!QTest::currentTestFailed());
                 // The splash screen opens the workspace again by itself after a while, over whatever is shown.
-                walk.routes(visitor, {QStringLiteral("/")});
+                walk.routes(visitor, {QStringLiteral("/")}, screen_test::networkWaitMs);
                 QVERIFY(!QTest::currentTestFailed());
                 qInfo().noquote() << combination_ << "walked" << walk.visited().size() << "screens;"
                                   << "not walked:" << walk.skipped().join(QStringLiteral("; "));

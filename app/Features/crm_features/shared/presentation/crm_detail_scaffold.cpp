@@ -9,6 +9,7 @@
 #include "core/routing/navigator.h"
 #include "core/services/desktop_seams.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/symbol_icon.h"
@@ -452,7 +453,8 @@ QWidget *CrmDetailScaffold::detailRow(const crm_compact::DetailField &field, boo
     auto *text = new QLabel(row);
     text->setObjectName(QStringLiteral("detailValue"));
     text->setTextFormat(Qt::PlainText);
-    text->setText(value);
+    // A number or an address reads left to right in Arabic too; a name keeps its own script's direction.
+    text->setText(firstStrongIsolated(value));
     text->setWordWrap(true);
     text->setAttribute(Qt::WA_TransparentForMouseEvents); // a tap reaches the row: action or long-press copy
     text->setStyleSheet(
