@@ -524,7 +524,8 @@ private Q_SLOTS:
     void aChangedPageAloneAsksBeforeAnythingTakesItsPlace_data() {
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<bool>("discard");
-        for (const char *trigger : {"section chosen", "lead for the rail's section", "lead alone during a question"}) {
+        for (const char *trigger : {"section chosen", "lead for the rail's section", "lead alone during a question",
+                                    "lead alone over the page"}) {
             QTest::addRow("%s, kept", trigger) << QString::fromLatin1(trigger) << false;
             QTest::addRow("%s, discarded", trigger) << QString::fromLatin1(trigger) << true;
         }
@@ -532,7 +533,7 @@ private Q_SLOTS:
     void aChangedPageAloneAsksBeforeAnythingTakesItsPlace() {
         QFETCH(QString, trigger);
         QFETCH(bool, discard);
-        const bool railOffersLeads = trigger != u"lead alone during a question";
+        const bool railOffersLeads = trigger == u"section chosen" || trigger == u"lead for the rail's section";
         if (railOffersLeads)
             grant({"crm", "contacts.browse", "leads.browse", "leads.create", "calllogs.create"});
         else
@@ -590,6 +591,8 @@ private Q_SLOTS:
             QVERIFY(sections->emit(DashboardSection::leads));
         } else if (trigger == u"lead for the rail's section") {
             leadHandOff();
+        } else if (trigger == u"lead alone over the page") {
+            leadHandOff(); // neither section is on the rail: the lead's page alone would take the call log's place
         } else {
             finishedOutgoingCall(QStringLiteral("0509998877"));
             controller_->addCallLogFromCall();
@@ -650,6 +653,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((lead = leadPageAlone()) && lead->formView(), networkWaitMs);
         QCOMPARE(lead->prefillPhone(), std::optional<QString>(QStringLiteral("0507776655")));
         QCOMPARE(sections->state(), DashboardSection::contacts);
+        if (trigger == u"lead alone over the page")
+            return;
         click(lead->findChild<QWidget *>(QStringLiteral("cancelButton")));
         CallLogFormPage *next = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((next = alonePage()) && next != first.data() && next->formView(), networkWaitMs);

@@ -194,28 +194,6 @@ QStringList unisolatedValues(const QWidget *screen) {
     return found;
 }
 
-// Faults that other work on the same screens mends: the widths of the call-record pages, the reports, the
-// overview and the settings, and the isolation of left-to-right values in Arabic; and the sign-in page's height
-// in Arabic, not mended yet. Their rows are expected to fail, naming the widgets, until that work is in.
-struct KnownFault {
-    QRegularExpression screen;
-    QString fault; // how the fault's text begins
-    const char *owner;
-};
-const QList<KnownFault> &knownFaults() {
-    static const QList<KnownFault> faults = {
-        {QRegularExpression(QStringLiteral(
-             "^/?(answeredCalls|missedCalls|outboundCalls|attendance|attendanceReport|performance\\w*|traffic\\w*|"
-             "overview|dashboardHome|settings|settingsPanel)(/|$)")),
-         QStringLiteral("cut: "), "page widths of the call records, reports, overview and settings"},
-        {QRegularExpression(QStringLiteral(".")), QStringLiteral("not isolated left to right: "),
-         "left-to-right values in Arabic text"},
-        {QRegularExpression(QStringLiteral(".")), QStringLiteral("window grew to "),
-         "the sign-in page's brandingPanel needs 837 px in Arabic, and the window keeps that height"},
-    };
-    return faults;
-}
-
 struct Combination {
     QString language;
     QString mode;
@@ -473,35 +451,7 @@ private Q_SLOTS:
     void eachScreenReadsWhole() {
         QFETCH(QString, screen);
         QFETCH(QStringList, faults);
-        QStringList known;
-        QStringList owners;
-        for (const KnownFault &each : knownFaults()) {
-            if (!each.screen.match(screen).hasMatch())
-                continue;
-            const qsizetype before = known.size();
-            for (const QString &fault : std::as_const(faults))
-                if (fault.startsWith(each.fault) && !known.contains(fault))
-                    known << fault;
-            if (known.size() > before)
-                owners << QString::fromLatin1(each.owner);
-        }
-        for (const QString &fault : std::as_const(known))
-            faults.removeOne(fault);
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
-        if (!known.isEmpty()) {
-            QStringList widgets;
-            for (const QString &fault : std::as_const(known))
-                widgets
-                    << (fault.startsWith(QLatin1String("window"))
-                            ? fault.section(u' ', 3, 3)
-                            : fault.section(u' ', fault.startsWith(QLatin1String("cut")) ? 1 : 5).section(u' ', 0, 0));
-            widgets.removeDuplicates();
-            const QByteArray why =
-                (owners.join(QStringLiteral("; ")) + QStringLiteral(": ") + widgets.join(QStringLiteral(", ")))
-                    .toUtf8();
-            QEXPECT_FAIL("", why.constData(), Continue);
-            QVERIFY2(known.isEmpty(), qPrintable(QStringLiteral("\n  ") + known.join(QStringLiteral("\n  "))));
-        }
+        QVERIFY2(faults.isEmpty(), qPrintable(screen + QStringLiteral(":\n  ") + faults.join(QStringLiteral("\n  "))));
     }
 };
 

@@ -20,6 +20,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/message_bar_area.h"
 #include "core/widgets/platform_utils.h"
 #include "dashboard_feed.h"
@@ -377,7 +378,10 @@ private Q_SLOTS:
             QStringLiteral("acme"), "custom",
             Json::parse(answerWithChannels(Json::array({Json::parse(channel.toStdString())})).toStdString()));
         Overview overview;
-        QCOMPARE(overview.page()->activeCalls()->list()->rowTexts(0), texts);
+        QStringList shown = overview.page()->activeCalls()->list()->rowTexts(0);
+        for (QString &text : shown)
+            text = withoutIsolates(text); // numbers are isolated to read left to right in Arabic
+        QCOMPARE(shown, texts);
     }
 
     // Spy asks the hub to listen in, or says why not; without a registered phone the button says so

@@ -209,6 +209,14 @@ bool SectionContent::openHandOffAlone(DashboardSection section) {
         if (self)
             self->handOffPageDone(section);
     };
+    // A changed page alone of the other section goes only when the agent says so; this hand-off waits.
+    if (alone_ && aloneSection_ != section) {
+        if (const std::optional<crm_section::DiscardQuestion> question = questionBeforeLeaving()) {
+            waiting_ = section;
+            runDetached(askThenGo(*question));
+            return true;
+        }
+    }
     crm_section::HandOffPage taken;
     if (section == DashboardSection::leads)
         taken = WindowsLeadsView::takeHandOffAlone(alone_, permissions_, this, done);

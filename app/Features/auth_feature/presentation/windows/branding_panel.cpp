@@ -125,6 +125,10 @@ BrandingPanel::BrandingPanel(BackgroundAnimation &animation, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(56, 56, 56, 56);
     column->setSpacing(0);
+    // The gaps give way before the window grows: Arabic text is taller, and a 800 px high screen has no more.
+    const auto addGap = [column](int height) {
+        column->addSpacerItem(new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Preferred));
+    };
     column->addWidget(new LogoBox(72, 20, 24, BoxShadow{black(0.15), QPointF(0, 15), 30, 24}, this), 0,
                       Qt::AlignLeading);
     column->addStretch(1);
@@ -137,21 +141,21 @@ BrandingPanel::BrandingPanel(BackgroundAnimation &animation, QWidget *parent)
     QLabel *name = brandText(QStringLiteral("KIVORA"), nameFont, Qt::white, this);
     name->setObjectName(QStringLiteral("productName"));
     column->addWidget(name);
-    column->addSpacing(20);
+    addGap(20);
     auto *bar = new RoundedCard(Qt::white, 3, this);
     bar->setFixedSize(80, 5);
     column->addWidget(bar, 0, Qt::AlignLeading);
-    column->addSpacing(28);
+    addGap(28);
     column->addWidget(
         brandText(text("Professional VoIP Solution", "حل VoIP احترافي"), typeface(20), white(0.9), this, 1.7));
-    column->addSpacing(48);
+    addGap(48);
 
     column->addWidget(featureItem(SignInIcon::phoneCall, text("HD Voice Calls", "مكالمات صوتية HD"),
                                   text("Crystal clear audio quality", "جودة صوت واضحة تماماً"), this));
-    column->addSpacing(24);
+    addGap(24);
     column->addWidget(featureItem(SignInIcon::shield, text("Enterprise Security", "أمان المؤسسات"),
                                   text("End-to-end encryption", "تشفير من طرف إلى طرف"), this));
-    column->addSpacing(24);
+    addGap(24);
     column->addWidget(featureItem(SignInIcon::devices, text("Cross Platform", "متعدد المنصات"),
                                   text("Works on all devices", "يعمل على جميع الأجهزة"), this));
     column->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "Features/dashboard_feature/presentation/windows/overview_palette.h"
 #include "Features/dashboard_feature/presentation/windows/windows_glass_card.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/soft_shadow.h"
 #include "services/diagnostics/log_redaction.h"
 
@@ -124,10 +125,11 @@ ActiveCallList::RowTexts ActiveCallList::textsOf(const dashboard::ChannelInfo &c
     QString number = channel.callerIdNum.value_or(QStringLiteral("Unknown"));
     if (channel.callerIdNum && !showNumbers_)
         number = LogRedaction::maskNumber(number);
-    return {number,
+    // Numbers and extensions read left to right in Arabic too.
+    return {channel.callerIdNum ? ltrIsolated(number) : number,
             channel.direction ? channel.direction->toUpper() : QStringLiteral("N/A"),
-            QStringLiteral("Ext: ") + orNotAvailable(channel.extension),
-            QStringLiteral("Line: ") + orNotAvailable(channel.lineNumber),
+            QStringLiteral("Ext: ") + ltrIsolated(orNotAvailable(channel.extension)),
+            QStringLiteral("Line: ") + ltrIsolated(orNotAvailable(channel.lineNumber)),
             channel.duration.value_or(QStringLiteral("00:00:00")),
             orNotAvailable(channel.status)};
 }
