@@ -784,8 +784,8 @@ private Q_SLOTS:
         CallLogsWindow workspace;
         workspace.view->openAddPage();
         CallLogFormPage *page = workspace.formPage();
-        const auto leadRequests = [&] { return crm_.targets(QStringLiteral("/api/leads?")); };
-        const int before = int(leadRequests().size());
+        const quint64 before = crm_.mark();
+        const auto leadRequests = [&] { return crm_.targetsSince(before, QStringLiteral("/api/leads")); };
         click(workspace.input<LeadPickerField>("lead_id")->box());
         QTRY_VERIFY(page->leadDialog());
         LeadSearchDialog *dialog = page->leadDialog();
@@ -795,9 +795,9 @@ private Q_SLOTS:
         clock.advance(std::chrono::milliseconds(200));
         QTest::keyClicks(dialog->searchBox(), QStringLiteral("r"));
         clock.advance(std::chrono::milliseconds(399));
-        QCOMPARE(int(leadRequests().size()), before + 1);
+        QCOMPARE(int(leadRequests().size()), 1);
         clock.advance(std::chrono::milliseconds(1));
-        QTRY_COMPARE(int(leadRequests().size()), before + 2);
+        QTRY_COMPARE(int(leadRequests().size()), 2);
         QCOMPARE(leadRequests().last(), QStringLiteral("/api/leads?page=1&per_page=20&search=Kar"));
         QTRY_VERIFY_WITH_TIMEOUT(!page->cubit()->state().isLeadsLoading && dialog->list()->count() > 0, networkWaitMs);
         const QString name = dialog->rowTitles().constFirst();
