@@ -16,6 +16,7 @@
 #include "zambrel_app.h"
 
 #include "support/bidi_check.h"
+#include "support/every_right.h"
 #include "support/screen_test.h"
 #include "support/screen_walk.h"
 #include <QAbstractButton>
@@ -29,44 +30,6 @@
 using server_test::await;
 
 namespace ltr_values {
-
-// Every right the walk needs to reach every section, page and dialog.
-DevJson everyRight() {
-    return DevJson::array({"phone",
-                           "crm",
-                           "reporting",
-                           "dashboard.browse",
-                           "reporting.dashboard.blocks",
-                           "reporting.dashboard.users",
-                           "reporting.dashboard.calls",
-                           "reporting.inbound",
-                           "reporting.outbound",
-                           "reporting.listen",
-                           "reporting.missied",
-                           "reporting.attendance",
-                           "reporting.performance",
-                           "reporting.inbound_distribution",
-                           "reporting.outbound_distribution",
-                           "contacts",
-                           "contacts.browse",
-                           "contacts.create",
-                           "contacts.update",
-                           "contacts.destroy",
-                           "leads",
-                           "leads.browse",
-                           "leads.create",
-                           "leads.update",
-                           "leads.destroy",
-                           "tickets",
-                           "tickets.browse",
-                           "tickets.create",
-                           "tickets.update",
-                           "tickets.destroy",
-                           "calllogs.browse",
-                           "calllogs.create",
-                           "calllogs.update",
-                           "calllogs.destroy"});
-}
 
 QStringList values(const char *list) { return QString::fromLatin1(list).split(u' ', Qt::SkipEmptyParts); }
 

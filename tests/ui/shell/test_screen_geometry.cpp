@@ -19,6 +19,7 @@
 #include "zambrel_app.h"
 
 #include "support/bidi_check.h"
+#include "support/every_right.h"
 #include "support/glyph_check.h"
 #include "support/label_fit.h"
 #include "support/screen_test.h"
@@ -207,47 +208,6 @@ const QList<QSize> &checkedSizes() {
     return sizes;
 }
 
-// Every right the application knows, so that every section and every opener is there to walk.
-DevJson allRights() {
-    DevJson rights = DevJson::array();
-    for (const char *name : {"phone",
-                             "crm",
-                             "reporting",
-                             "dashboard.browse",
-                             "reporting.dashboard.blocks",
-                             "reporting.dashboard.users",
-                             "reporting.dashboard.calls",
-                             "reporting.inbound",
-                             "reporting.outbound",
-                             "reporting.listen",
-                             "reporting.missied",
-                             "reporting.attendance",
-                             "reporting.performance",
-                             "reporting.inbound_distribution",
-                             "reporting.outbound_distribution",
-                             "contacts",
-                             "contacts.browse",
-                             "contacts.create",
-                             "contacts.update",
-                             "contacts.destroy",
-                             "leads",
-                             "leads.browse",
-                             "leads.create",
-                             "leads.update",
-                             "leads.destroy",
-                             "tickets",
-                             "tickets.browse",
-                             "tickets.create",
-                             "tickets.update",
-                             "tickets.destroy",
-                             "calllogs.browse",
-                             "calllogs.create",
-                             "calllogs.update",
-                             "calllogs.destroy"})
-        rights.push_back(name);
-    return rights;
-}
-
 } // namespace screen_geometry
 
 using namespace screen_geometry;
@@ -362,7 +322,7 @@ private Q_SLOTS:
         server_.loadFixtures();
         const quint16 port = server_.start();
         QVERIFY(port != 0);
-        server_.setPermissions(QStringLiteral("acme"), QStringLiteral("manager@acme.test"), allRights());
+        server_.setPermissions(QStringLiteral("acme"), QStringLiteral("manager@acme.test"), everyRight());
         ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port));
         AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
         AppFonts::install();
