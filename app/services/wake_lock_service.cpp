@@ -12,6 +12,9 @@ namespace {
 
 const QString service = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString path = QStringLiteral("/org/freedesktop/ScreenSaver");
+// Sign-out and exit wait on the release: a screen saver that never answers must not hold them for the
+// bus's default 25 s.
+constexpr int screenSaverTimeoutMs = 2000;
 
 QCoro::Task<QDBusMessage> callScreenSaver(QString method, QVariantList arguments) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -19,7 +22,7 @@ QCoro::Task<QDBusMessage> callScreenSaver(QString method, QVariantList arguments
         throw std::runtime_error("no session bus");
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, service, method);
     message.setArguments(arguments);
-    QDBusPendingCall pending = bus.asyncCall(message);
+    QDBusPendingCall pending = bus.asyncCall(message, screenSaverTimeoutMs);
     QDBusMessage reply = co_await pending;
     if (reply.type() == QDBusMessage::ErrorMessage)
         throw std::runtime_error((reply.errorName() + QStringLiteral(": ") + reply.errorMessage()).toStdString());

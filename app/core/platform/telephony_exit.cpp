@@ -9,8 +9,11 @@
 #include "libs/sip/ua/user_agent.h"
 
 #include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +57,8 @@ QCoro::Task<void> endTelephonyForExit(std::chrono::milliseconds bound) {
     kivora::sip::UserAgent *agent = SipServiceFactory::currentUserAgent();
     if (!agent || !agent->isStarted())
         co_return;
+    QElapsedTimer clock;
+    clock.start();
     std::exception_ptr failure;
     try {
         TelephonySettled watch(*agent);
@@ -67,7 +72,10 @@ QCoro::Task<void> endTelephonyForExit(std::chrono::milliseconds bound) {
             agent->unregisterAccount();
         }
         if (!watch.isSettled()) {
-            const auto answered = co_await qCoro(&watch, &TelephonySettled::settled, bound);
+            // The bound holds for the whole routine, the unregistration's own waits included.
+            const auto left =
+                std::max(bound - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(0));
+            const auto answered = co_await qCoro(&watch, &TelephonySettled::settled, left);
             if (!answered)
                 printLine(QStringLiteral("[Exit] The SIP server did not answer in time; ending anyway"));
         }

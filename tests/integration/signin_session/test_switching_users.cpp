@@ -113,9 +113,9 @@ class SwitchingUsersTest : public QObject {
         LoginPage *page = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((page = loginPage()) && page->isVisible(), switchingWaitMs);
         DesktopFormPanel *form = page->windowsLogin()->formPanel();
-        // The local server is this machine's choice; picked on the screen when it is not shown picked.
-        if (!form->serverModeToggle()->localOption()->isSelected())
-            tapCentre(form->serverModeToggle()->localOption());
+        // The local server is this machine's choice, stored before the first sign-in: every sign-in
+        // screen, the one after a sign-out too, shows it picked.
+        QVERIFY2(form->serverModeToggle()->localOption()->isSelected(), "the machine's server is not shown picked");
         for (const auto &[field, text] :
              {std::pair{form->companyField(), company}, std::pair{form->emailField(), email},
               std::pair{form->passwordField(), password}}) {
@@ -169,11 +169,15 @@ class SwitchingUsersTest : public QObject {
         return panel;
     }
 
-    // What the dialer shows of a typed number: masked while the tenant hides numbers.
-    bool dialerMasks() const {
+    DialView *dialView() const {
         DesktopDialPanel *panel = dialPanel();
-        auto *dial = panel ? qobject_cast<DialView *>(panel->currentView()) : nullptr;
-        return !dial || dial->numberDisplay()->field()->isMasked();
+        return panel ? qobject_cast<DialView *>(panel->currentView()) : nullptr;
+    }
+
+    // Whether the dialer is on screen and shows a typed number masked as the tenant says.
+    bool dialerMasks(bool masked) const {
+        DialView *dial = dialView();
+        return dial && dial->numberDisplay()->field()->isMasked() == masked;
     }
 
 private Q_SLOTS:
@@ -224,7 +228,9 @@ private Q_SLOTS:
         signIn(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
         QTRY_VERIFY_WITH_TIMEOUT(SipServiceFactory::sipUaHelper().isRegistered(), switchingWaitMs);
         // Acme shows caller numbers: the first dialer of the session already does.
-        QTRY_VERIFY_WITH_TIMEOUT(!dialerMasks(), switchingWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dialerMasks(false), switchingWaitMs);
+        // A customer A clicked before leaving the desk.
+        dialPanel()->controller().setNumber(QStringLiteral("+971501234567"));
 
         CompactSettingsView *settings = openSettings();
         QVERIFY(settings);
@@ -252,7 +258,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(SipServiceFactory::sipUaHelper().isRegistered(), switchingWaitMs);
         QCOMPARE(SipServiceFactory::sipUaHelper().settings().uri, QStringLiteral("sip:1003@127.0.0.1"));
         // Globex hides caller numbers.
-        QTRY_VERIFY_WITH_TIMEOUT(dialerMasks(), switchingWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dialerMasks(true), switchingWaitMs);
+        // Nothing of A's on B's screens.
+        QVERIFY(dialPanel()->controller().state().numberText.isEmpty());
+        QVERIFY(dialView()->numberDisplay()->field()->text().isEmpty());
 
         settings = openSettings();
         QVERIFY(settings);

@@ -2,6 +2,8 @@
 #include "unit/server/test_support.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QElapsedTimer>
 #include <QtTest>
 
 using server_test::await;
@@ -22,6 +24,15 @@ public Q_SLOTS:
         return ++nextCookie;
     }
     void UnInhibit(uint cookie) { calls << QStringLiteral("UnInhibit %1").arg(cookie); }
+};
+
+// A screen saver that takes the release and never answers it.
+class SilentScreenSaver : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public Q_SLOTS:
+    uint Inhibit(const QString &, const QString &) { return 7; }
+    void UnInhibit(uint) { setDelayedReply(true); }
 };
 
 } // namespace
@@ -52,6 +63,24 @@ private Q_SLOTS:
         await(lock.disable());
         QCOMPARE(screenSaver_.calls, (QStringList{QStringLiteral("Inhibit Kivora: Phone registered for calls"),
                                                   QStringLiteral("UnInhibit 42")}));
+        serviceBus_.unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
+        serviceBus_.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver"));
+    }
+
+    // Sign-out and exit wait on the release: an unanswered one ends in a couple of seconds, not the
+    // bus's 25.
+    void anUnansweredReleaseEndsWithinItsBound() {
+        SilentScreenSaver silent;
+        QVERIFY(serviceBus_.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        QVERIFY(serviceBus_.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &silent,
+                                           QDBusConnection::ExportAllSlots));
+        ScreenSaverWakeLock lock;
+        await(lock.enable());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(lock.disable()));
+        QCOMPARE_LT(clock.elapsed(), 5000);
+        QVERIFY(!lock.isEnabled());
         serviceBus_.unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
         serviceBus_.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver"));
     }
