@@ -31,7 +31,8 @@ QString fitted(const QFont &font, const QString &text, int room) {
     }
     if (end <= 0)
         return shown;
-    const QString first = text.left(end) + ellipsis;
+    // The ellipsis and what Qt keeps after it: the marks that close an isolate.
+    const QString first = text.left(end) + shown.mid(shown.lastIndexOf(ellipsis));
     return QFontMetricsF(font).horizontalAdvance(first) <= room ? first : shown;
 }
 

@@ -93,11 +93,13 @@ private Q_SLOTS:
         QCOMPARE(label.property("fullText").toString(), text);
         QCOMPARE(shown != text, cut);
         if (cut) {
-            QVERIFY2(shown.endsWith(elidedMark), qPrintable(shown));
+            QVERIFY2(withoutIsolates(shown).endsWith(elidedMark), qPrintable(shown));
+            QCOMPARE(shown.count(QChar(0x2069)), text.count(QChar(0x2069))); // an isolate stays closed
             QVERIFY2(showsLetters(shown), qPrintable(QStringLiteral("only the ellipsis in %1 px").arg(width)));
-            QString start = shown;
-            start.remove(elidedMark).remove(QChar(0x200D));      // Qt joins a cut Arabic letter to the ellipsis
-            QVERIFY2(text.startsWith(start), qPrintable(shown)); // the start in reading order, in either direction
+            QString start = withoutIsolates(shown);
+            start.remove(elidedMark).remove(QChar(0x200D)); // Qt joins a cut Arabic letter to the ellipsis
+            // The start in reading order, in either direction.
+            QVERIFY2(withoutIsolates(text).startsWith(start), qPrintable(shown));
             QCOMPARE(shown_text::ofToolTip(label.toolTip()), withoutIsolates(text));
             QVERIFY(Qt::mightBeRichText(label.toolTip())); // wrapped, so a text like markup shows as written
         } else {
