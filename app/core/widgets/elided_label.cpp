@@ -23,7 +23,8 @@ bool showsALetter(const QString &text) {
 // letter and the ellipsis are shown whenever both fit.
 QString fitted(const QFont &font, const QString &text, int room) {
     const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
-    if (shown == text || showsALetter(shown))
+    const qsizetype mark = shown.lastIndexOf(ellipsis);
+    if (shown == text || mark < 0 || showsALetter(shown)) // whole, no room even for the ellipsis, or a letter
         return shown;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qsizetype end = 0;
@@ -32,7 +33,7 @@ QString fitted(const QFont &font, const QString &text, int room) {
     if (end <= 0)
         return shown;
     // The ellipsis and what Qt keeps after it: the marks that close an isolate.
-    const QString first = text.left(end) + shown.mid(shown.lastIndexOf(ellipsis));
+    const QString first = text.left(end) + shown.mid(mark);
     return QFontMetricsF(font).horizontalAdvance(first) <= room ? first : shown;
 }
 

@@ -115,6 +115,44 @@ private Q_SLOTS:
         QVERIFY(label.minimumSizeHint().width() <= label.sizeHint().width());
     }
 
+    // At every width short of the whole text: nothing, or a start that ends in the ellipsis, with a letter as
+    // soon as a letter and the ellipsis fit.
+    void neverCutsWithoutTheEllipsis_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("narrow letters") << QStringLiteral("iiiiiiiiii") << 13;
+        QTest::newRow("wide letters") << QStringLiteral("WWWWWWWW") << 16;
+        QTest::newRow("an isolated number") << QStringLiteral("\u2066+971501234567\u2069") << 13;
+        QTest::newRow("an Arabic name") << QStringLiteral("أميرة حداد") << 20;
+    }
+    void neverCutsWithoutTheEllipsis() {
+        QFETCH(QString, text);
+        QFETCH(int, pixels);
+        QWidget page;
+        page.resize(800, 100);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        ElidedLabel &label = *new ElidedLabel(&page);
+        QFont font = label.font();
+        font.setPixelSize(pixels);
+        label.setFont(font);
+        label.setFullText(text);
+        label.show();
+        const QString visible = withoutIsolates(text);
+        const int letter = qCeil(QFontMetricsF(font).horizontalAdvance(visible.left(1) + elidedMark));
+        for (int width = 0; width < QFontMetrics(font).horizontalAdvance(text); ++width) {
+            label.resize(width, 30);
+            const QString shown = label.text();
+            const QString where = QStringLiteral("\"%1\" in %2 px").arg(shown).arg(width);
+            if (shown == text)
+                continue; // fits in fractions of a pixel short of its rounded width
+            QVERIFY2(withoutIsolates(shown).isEmpty() || withoutIsolates(shown).endsWith(elidedMark),
+                     qPrintable(where));
+            if (width >= letter)
+                QVERIFY2(showsLetters(shown), qPrintable(where));
+        }
+    }
+
     // A tooltip the page gave the label stays, cut or not.
     void keepsATooltipOfThePagesOwn() {
         QWidget page;
