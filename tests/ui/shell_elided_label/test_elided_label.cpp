@@ -11,7 +11,7 @@
 #include <QtMath>
 #include <QtTest>
 
-namespace {
+namespace elided_label_test {
 
 const QChar elidedMark(0x2026);
 
@@ -28,8 +28,6 @@ bool showsLetters(const QString &text) {
             return true;
     return false;
 }
-
-} // namespace
 
 class ElidedLabelTest : public QObject {
     Q_OBJECT
@@ -181,5 +179,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ElidedLabelTest)
+} // namespace elided_label_test
+
+QTEST_MAIN(elided_label_test::ElidedLabelTest)
 #include "test_elided_label.moc"
