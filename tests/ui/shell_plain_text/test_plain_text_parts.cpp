@@ -7,7 +7,7 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
-#include "Features/dial_features/dial_panel/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/plain_text.h"
 #include "support/shown_text.h"
 
@@ -60,7 +60,7 @@ private Q_SLOTS:
             name->setFullText(text);
             label = name;
         } else if (part == u"crm list cell") {
-            label = new crm_list::ElidedLabel(text, &parent);
+            label = crm_list::elidedLabel(text, &parent);
         } else if (part == u"call page text") {
             label = call_page::text(text, Qt::black, 12, &parent);
         } else if (part == u"call page pill") {
@@ -121,7 +121,7 @@ private Q_SLOTS:
             name->setFullText(text);
             label = name;
         } else {
-            label = new crm_list::ElidedLabel(text, &parent);
+            label = crm_list::elidedLabel(text, &parent);
         }
         label->resize(60, 30);
         parent.show();

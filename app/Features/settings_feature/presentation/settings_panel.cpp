@@ -5,6 +5,7 @@
 #include "Features/settings_feature/presentation/settings_parts.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/message_bar_area.h"
 
 #include <QDialog>
@@ -234,12 +235,9 @@ QWidget *SettingsPanel::buildSidebar() {
     title->setObjectName(QStringLiteral("panelTitle"));
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 700;").arg(look.text.name()));
     titles->addWidget(title);
-    const QString subtitleText = QStringLiteral("Customize your experience");
-    auto *subtitle = new QLabel;
+    auto *subtitle = new ElidedLabel(QStringLiteral("Customize your experience"), nullptr, ElidedLabel::Tip::always);
     subtitle->setObjectName(QStringLiteral("panelSubtitle"));
     subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(look.muted.name()));
-    subtitle->setText(subtitle->fontMetrics().elidedText(subtitleText, Qt::ElideRight, 280 - 32 - 56));
-    subtitle->setToolTip(subtitleText);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
     column->addLayout(header);

@@ -2,7 +2,6 @@
 
 #include "core/theme/active_theme.h"
 #include "core/widgets/line_icon.h"
-#include "core/widgets/plain_text.h"
 #include "core/widgets/symbol_icon.h"
 
 #include <QApplication>
@@ -59,73 +58,11 @@ QLabel *tile(const char *outline, const QColor &color, int side, QWidget *parent
     return label;
 }
 
-LineLabel::LineLabel(const QString &text, QWidget *parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText); // numbers, names and queues from the server
-    setFullText(text);
-}
-
-void LineLabel::setFullText(const QString &text) {
-    if (tipShown_) {
-        setToolTip(QString());
-        tipShown_ = false;
-    }
-    full_ = text;
-    setProperty("fullText", text);
-    updateGeometry();
-    elide();
-}
-
-QSize LineLabel::sizeHint() const {
-    // Two pixels over the advance: eliding measures in fractions and would cut a text given its rounded width.
-    const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(full_) + 2 + margins.left() + margins.right() + 2 * margin(),
-            QLabel::sizeHint().height()};
-}
-
-QSize LineLabel::minimumSizeHint() const {
-    // A letter and the ellipsis, or the whole text when it is shorter.
-    const QMargins margins = contentsMargins();
-    const int least = fontMetrics().horizontalAdvance(QStringLiteral("W\u2026"));
-    return {std::min(sizeHint().width(), least + margins.left() + margins.right() + 2 * margin()),
-            QLabel::minimumSizeHint().height()};
-}
-
-void LineLabel::resizeEvent(QResizeEvent *event) {
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void LineLabel::changeEvent(QEvent *event) {
-    QLabel::changeEvent(event);
-    // A style sheet may set the font after the first resize.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        updateGeometry();
-        elide();
-    }
-}
-
-void LineLabel::elide() {
-    // Before the first layout the label has no width of its own yet: show the whole text until it has.
-    const int room = testAttribute(Qt::WA_Resized) ? contentsRect().width() - 2 * margin() : QWIDGETSIZE_MAX;
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, room);
-    QLabel::setText(shown);
-    // A tooltip of the page's own (a badge's full text) stays as it is.
-    const bool cut = shown != full_;
-    if (cut && !tipShown_ && toolTip().isEmpty()) {
-        setPlainToolTip(this, full_);
-        tipShown_ = true;
-    } else if (!cut && tipShown_) {
-        if (toolTip() == plainToolTip(full_))
-            setToolTip(QString());
-        tipShown_ = false;
-    }
-}
-
 int textWidth(const QString &text, int pixelSize, bool bold) {
     QFont font = QApplication::font();
     font.setPixelSize(pixelSize);
     font.setWeight(bold ? QFont::DemiBold : QFont::Normal);
-    return QFontMetrics(font).horizontalAdvance(text) + 4; // as LineLabel::sizeHint, and a little over
+    return QFontMetrics(font).horizontalAdvance(text) + 4; // as ElidedLabel::sizeHint, and a little over
 }
 
 int numberCellWidth(int tileSide) { return tileSide + 8 + textWidth(QStringLiteral("+000000000000"), 13, true); }
@@ -137,10 +74,10 @@ int pillWidth(const QString &text) { return textWidth(text, 12, true) + 16; }
 namespace {
 
 // A label on a rounded tint of its colour.
-class PillLabel : public LineLabel {
+class PillLabel : public ElidedLabel {
 public:
     PillLabel(const QString &text, const QColor &color, QWidget *parent, bool checked = false)
-        : LineLabel(text, parent), color_(color), checked_(checked) {
+        : ElidedLabel(text, parent), color_(color), checked_(checked) {
         // A check mark, drawn at the start, takes its room from the margin on that side.
         setContentsMargins(checked && !isRightToLeft() ? 24 : 8, 3, checked && isRightToLeft() ? 24 : 8, 3);
         if (checked)
@@ -195,8 +132,8 @@ QLabel *checkedPill(const QString &text, const QColor &color, QWidget *parent) {
     return label;
 }
 
-LineLabel *text(const QString &text, const QColor &color, int pixelSize, QWidget *parent, bool bold) {
-    auto *label = new LineLabel(text, parent);
+ElidedLabel *text(const QString &text, const QColor &color, int pixelSize, QWidget *parent, bool bold) {
+    auto *label = new ElidedLabel(text, parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(bold ? QFont::DemiBold : QFont::Normal);

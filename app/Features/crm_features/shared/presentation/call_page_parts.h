@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/elided_label.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
@@ -35,29 +37,8 @@ QLabel *tile(const char *outline, const QColor &color, int side, QWidget *parent
 QLabel *pill(const QString &text, const QColor &color, QWidget *parent, const char *outline = nullptr);
 // A pill with a check mark before its text.
 QLabel *checkedPill(const QString &text, const QColor &color, QWidget *parent);
-// A one-line label that gives way with an ellipsis: its size hint is the whole text, it shrinks to a few letters,
-// and while cut its whole text is the tooltip. "fullText" holds the whole text.
-class LineLabel : public QLabel {
-public:
-    LineLabel(const QString &text, QWidget *parent);
-    void setFullText(const QString &text);
-    QString fullText() const { return full_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void elide();
-
-    QString full_;
-    bool tipShown_ = false;
-};
-
 // A one-line label in the given colour and pixel size, cut with an ellipsis when short of room.
-LineLabel *text(const QString &text, const QColor &color, int pixelSize, QWidget *parent, bool bold = false);
+ElidedLabel *text(const QString &text, const QColor &color, int pixelSize, QWidget *parent, bool bold = false);
 // The width text takes in the labels above at that pixel size: the room a cell needs to show it whole.
 int textWidth(const QString &text, int pixelSize, bool bold = false);
 // The room of a table cell that shows a number whole (up to thirteen characters, as "+971501234567") beside a

@@ -227,7 +227,7 @@ QWidget *CrmDetailScaffold::buildHero(const Inputs &in) {
             navigator->pop();
     });
     bar->addWidget(back);
-    auto *barTitle = new crm_list::ElidedLabel(in.title, hero);
+    auto *barTitle = crm_list::elidedLabel(in.title, hero);
     barTitle->setObjectName(QStringLiteral("detailBarTitle"));
     barTitle->setStyleSheet(
         QStringLiteral("QLabel { color: white; font-size: 17px; font-weight: 600; background: transparent; }"));
@@ -249,7 +249,7 @@ QWidget *CrmDetailScaffold::buildHero(const Inputs &in) {
                               .arg(palette_.primary.name()));
     column->addWidget(avatar, 0, Qt::AlignHCenter);
     auto addLine = [&](const QString &text, const QString &style, const QString &name) {
-        auto *label = new crm_list::ElidedLabel(text, hero);
+        auto *label = crm_list::elidedLabel(text, hero);
         label->setObjectName(name);
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(style));

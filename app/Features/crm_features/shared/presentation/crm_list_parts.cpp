@@ -4,38 +4,20 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
-#include "core/widgets/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QVariantAnimation>
 
 namespace crm_list {
 
-ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), full_(text) {
-    setObjectName(QStringLiteral("cell"));
-    setProperty("fullText", text);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setPlainToolTip(this, text);
-    setTextFormat(Qt::PlainText);
-    QLabel::setText(text);
-    crm_page::alignToStart(this);
+ElidedLabel *elidedLabel(const QString &text, QWidget *parent) {
+    auto *label = new ElidedLabel(text, parent, ElidedLabel::Tip::always);
+    label->setObjectName(QStringLiteral("cell"));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    crm_page::alignToStart(label);
+    return label;
 }
-
-void ElidedLabel::resizeEvent(QResizeEvent *event) {
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void ElidedLabel::changeEvent(QEvent *event) {
-    QLabel::changeEvent(event);
-    // A style sheet may set the font after the first resize.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        elide();
-}
-
-void ElidedLabel::elide() { QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width())); }
 
 QLabel *initialSquare(const QString &initial, int side, QWidget *parent, bool round) {
     auto *square = new QLabel(initial, parent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/elided_label.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QString>
@@ -7,20 +9,9 @@
 // Pieces of the CRM list tables and grids.
 namespace crm_list {
 
-// A one-line label that elides its text to its width; the full text is its tooltip and "fullText".
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &text, QWidget *parent);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void elide();
-
-    QString full_;
-};
+// A one-line label named "cell" that elides its text to its width at the start of the line; the full text
+// is its tooltip, cut or not, and "fullText".
+ElidedLabel *elidedLabel(const QString &text, QWidget *parent);
 
 // A letter on the green gradient, square with rounded corners or round.
 QLabel *initialSquare(const QString &initial, int side, QWidget *parent, bool round);

@@ -157,7 +157,7 @@ Header buildHeader(QWidget *parent, CrmIcon icon, const QColor &accent, const QS
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     // The title gives way first, with an ellipsis and its full text as tooltip, so the buttons stay whole.
-    auto *heading = new crm_list::ElidedLabel(title, header);
+    auto *heading = crm_list::elidedLabel(title, header);
     heading->setObjectName(prefix + QStringLiteral("Title"));
     heading->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));

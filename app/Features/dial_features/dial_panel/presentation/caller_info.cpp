@@ -5,9 +5,9 @@
 #include "Features/dial_features/dial_panel/presentation/caller_privacy.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_look.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
-#include "Features/dial_features/dial_panel/presentation/elided_label.h"
 #include "core/theme/c_colors.h"
 #include "core/widgets/animation_curves.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/soft_shadow.h"
 
 #include <QLabel>

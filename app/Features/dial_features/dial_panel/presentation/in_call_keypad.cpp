@@ -4,8 +4,8 @@
 #include "Features/dial_features/dial_panel/presentation/call_controls.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_look.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
-#include "Features/dial_features/dial_panel/presentation/elided_label.h"
 #include "core/theme/c_colors.h"
+#include "core/widgets/elided_label.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 #include "Features/dial_features/dial_panel/presentation/dial_number_field.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_look.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
-#include "Features/dial_features/dial_panel/presentation/elided_label.h"
 #include "Features/layout/presentation/workspace_icons.h"
 #include "core/theme/c_colors.h"
+#include "core/widgets/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -12,7 +12,7 @@
 #include "core/theme/active_theme.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
-#include "core/widgets/plain_text.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/symbol_icon.h"
 
 #include <QComboBox>
@@ -58,30 +58,12 @@ QLabel *attendanceLabel(const QString &text, const QColor &colour, int pixels, b
     return label;
 }
 
-// One line of text cut with an ellipsis to the label's width; the whole text is the tooltip.
-class AttendanceElidedLabel : public QLabel {
-public:
-    AttendanceElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), full_(text) {
-        setPlainToolTip(this, text);
-        setMinimumWidth(20);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString full_;
-};
-
 QLabel *attendanceElided(const QString &text, const QColor &colour, int pixels, bool bold, QWidget *parent) {
-    auto *label = new AttendanceElidedLabel(text, parent);
+    // One line cut with an ellipsis to the label's width; the whole text is the tooltip.
+    auto *label = new ElidedLabel(text, parent, ElidedLabel::Tip::always);
+    label->setMinimumWidth(20);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     styleAttendanceLabel(label, colour, pixels, bold);
-    label->setText(text);
     return label;
 }
 

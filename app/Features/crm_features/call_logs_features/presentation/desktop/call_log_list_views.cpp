@@ -16,7 +16,7 @@
 
 namespace {
 
-using crm_list::ElidedLabel;
+using crm_list::elidedLabel;
 
 constexpr int callLogActionsWidth = 140;
 constexpr double callLogCardRatio = 0.85;
@@ -30,7 +30,7 @@ QLabel *callLogBadge(const QString &text, bool dark, QWidget *parent) {
     fill.setAlphaF(0.10);
     QColor edge = colour;
     edge.setAlphaF(0.30);
-    auto *badge = new ElidedLabel(shown, parent);
+    auto *badge = elidedLabel(shown, parent);
     badge->setObjectName(QStringLiteral("statusBadge"));
     badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     badge->setMaximumWidth(140);
@@ -77,7 +77,7 @@ QWidget *callLogCard(const CallLog &row, const CallLogRowActions &actions, QWidg
     top->addWidget(callLogBadge(call_log_display::badgeText(row, phones), actions.dark, card), 0, Qt::AlignTop);
     column->addLayout(top);
     column->addSpacing(4);
-    auto *name = new ElidedLabel(call_log_display::shownTitle(row, phones), card);
+    auto *name = elidedLabel(call_log_display::shownTitle(row, phones), card);
     name->setObjectName(QStringLiteral("cardTitle"));
     name->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 16px; font-weight: 700; }").arg(look.text.name()));
@@ -88,7 +88,7 @@ QWidget *callLogCard(const CallLog &row, const CallLogRowActions &actions, QWidg
         const QString text = call_log_display::shownIndexFieldDisplay(field);
         if (field.key() == QStringLiteral("direction") || text == QStringLiteral("\u2014"))
             continue;
-        auto *line = new ElidedLabel(field.label().value_or(QString()) + QStringLiteral(": ") + text, card);
+        auto *line = elidedLabel(field.label().value_or(QString()) + QStringLiteral(": ") + text, card);
         line->setObjectName(QStringLiteral("cardInfo"));
         line->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
         column->addWidget(line);
@@ -130,7 +130,7 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         QString title = i < headerFields.size() ? headerFields.at(i).label().value_or(QString()) : QString();
         if (i == 0 && title.isEmpty())
             title = QStringLiteral("Phone");
-        auto *label = new ElidedLabel(title, header);
+        auto *label = elidedLabel(title, header);
         label->setStyleSheet(
             QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }").arg(look.mutedText.name()));
         headerRow->addWidget(label, 1);
@@ -161,13 +161,13 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         firstRow->setContentsMargins(0, 0, 0, 0);
         firstRow->setSpacing(10);
         firstRow->addWidget(crm_list::initialSquare(call_log_display::initialOf(title), 40, first, false));
-        auto *titleLabel = new ElidedLabel(call_log_display::shownTitle(row, phones), first);
+        auto *titleLabel = elidedLabel(call_log_display::shownTitle(row, phones), first);
         titleLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
         firstRow->addWidget(titleLabel, 1);
         cells->addWidget(first, 1);
         const QList<CallLogIndexField> own = call_log_display::visibleIndexFields(row, phones);
         for (qsizetype f = 1; f < own.size(); ++f) {
-            auto *cell = new ElidedLabel(call_log_display::shownIndexFieldDisplay(own.at(f)), line);
+            auto *cell = elidedLabel(call_log_display::shownIndexFieldDisplay(own.at(f)), line);
             cell->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(look.text.name()));
             cells->addWidget(cell, 1);
         }

@@ -16,14 +16,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace {
 
 using contact_display::TableColumn;
-using crm_list::ElidedLabel;
+using crm_list::elidedLabel;
 using crm_list::initialSquare;
 using crm_list::smallSpinner;
 using crm_list::tableLine;
@@ -52,7 +51,7 @@ QLabel *statusBadge(const QString &status, const ContactRowActions &actions, QWi
         actions.statusColor ? actions.statusColor(status) : QColor::fromRgb(contact_display::statusColor(status));
     QColor tint = colour;
     tint.setAlphaF(0.15);
-    auto *badge = new ElidedLabel(status, parent);
+    auto *badge = elidedLabel(status, parent);
     badge->setObjectName(QStringLiteral("statusBadge"));
     badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     badge->setMaximumWidth(160);
@@ -109,12 +108,12 @@ QWidget *contactCard(const Contact &contact, const QList<CrmStatusFilter> &statu
     top->addWidget(mark, 0, Qt::AlignTop);
     column->addLayout(top);
     column->addSpacing(4);
-    auto *name = new ElidedLabel(contact_display::resolveName(contact, phones), card);
+    auto *name = elidedLabel(contact_display::resolveName(contact, phones), card);
     name->setObjectName(QStringLiteral("cardName"));
     name->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 16px; font-weight: 700; }").arg(look.text.name()));
     column->addWidget(name);
-    auto *company = new ElidedLabel(contact_display::resolveCompany(contact), card);
+    auto *company = elidedLabel(contact_display::resolveCompany(contact), card);
     company->setObjectName(QStringLiteral("cardCompany"));
     company->setStyleSheet(QStringLiteral("QLabel { color: #10B981; font-size: 13px; }"));
     column->addWidget(company);
@@ -124,7 +123,7 @@ QWidget *contactCard(const Contact &contact, const QList<CrmStatusFilter> &statu
         auto *glyph = new QLabel(card);
         glyph->setPixmap(crmIcon(icon, 15, look.mutedText, card->devicePixelRatioF()));
         // A selectable value reads left to right by its label's direction, so that a copy takes it as it is.
-        auto *label = new ElidedLabel(selectable ? text : ltrIsolated(text), card);
+        auto *label = elidedLabel(selectable ? text : ltrIsolated(text), card);
         label->setObjectName(objectName);
         label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
         if (selectable) {
@@ -186,7 +185,7 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
     headerRow->setContentsMargins(16, 12, 16, 12);
     headerRow->setSpacing(12);
     for (const TableColumn &each : columns) {
-        auto *title = new ElidedLabel(each.title, header);
+        auto *title = elidedLabel(each.title, header);
         title->setStyleSheet(
             QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }").arg(look.mutedText.name()));
         if (each.kind == TableColumn::Kind::name)
@@ -224,7 +223,7 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
                 nameRow->setSpacing(10);
                 nameRow->addWidget(
                     initialSquare(contact_display::initialOf(text, contact, phones), 40, nameCell, false));
-                auto *label = new ElidedLabel(text, nameCell);
+                auto *label = elidedLabel(text, nameCell);
                 label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
                 nameRow->addWidget(label, 1);
                 cells->addWidget(nameCell, stretchOf(each));
@@ -237,7 +236,7 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
                 holderRow->addStretch(1);
                 cells->addWidget(holder, stretchOf(each));
             } else {
-                auto *label = new ElidedLabel(contact_display::shownCellText(contact, each, phones, statuses), line);
+                auto *label = elidedLabel(contact_display::shownCellText(contact, each, phones, statuses), line);
                 label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(look.text.name()));
                 cells->addWidget(label, stretchOf(each));
             }
@@ -357,29 +356,11 @@ ContactStatusChips::ContactStatusChips(const QList<CrmStatusFilter> &statuses, c
         outer->addLayout(wrap);
         return;
     }
-    scroller_ = new QScrollArea(this);
+    scroller_ = new ChipStrip({52, Qt::ScrollBarAlwaysOn, look.mutedText}, this);
     scroller_->setObjectName(QStringLiteral("chipScroller"));
-    scroller_->setFixedHeight(52);
-    scroller_->setFrameShape(QFrame::NoFrame);
-    scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroller_->setWidgetResizable(true);
-    scroller_->horizontalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:horizontal { height: 6px; background: transparent; }"
-                       "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }")
-            .arg(look.mutedText.name()));
-    auto *strip = new QWidget;
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 2, 0, 2);
-    row->setSpacing(8);
-    for (QPushButton *button : chips) {
-        button->setParent(strip);
-        row->addWidget(button);
-    }
-    row->addStretch(1);
-    scroller_->setWidget(strip);
-    scroller_->viewport()->setAutoFillBackground(false);
+    for (QPushButton *button : chips)
+        scroller_->row()->addWidget(button);
+    scroller_->row()->addStretch(1);
     outer->addWidget(scroller_);
 }
 

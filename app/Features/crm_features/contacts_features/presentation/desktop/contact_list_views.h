@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Features/crm_features/contacts_features/logic/contact_display.h"
+#include "core/widgets/chip_strip.h"
 
 #include <QColor>
-#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -86,5 +86,5 @@ Q_SIGNALS:
     void statusPicked(int64_t id);
 
 private:
-    QScrollArea *scroller_ = nullptr;
+    ChipStrip *scroller_ = nullptr;
 };

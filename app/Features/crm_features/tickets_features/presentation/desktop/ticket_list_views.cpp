@@ -34,7 +34,7 @@ QLabel *ticketCell(const QString &text, const QColor &colour, QWidget *parent, b
 // Cuts a one-line label's text with an ellipsis at its width.
 // A cell that elides its text, with the full text as its tooltip.
 QLabel *elidedCell(const QString &text, const QColor &colour, QWidget *parent) {
-    auto *label = new crm_list::ElidedLabel(text, parent);
+    auto *label = crm_list::elidedLabel(text, parent);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(colour.name()));
     return label;
 }
@@ -183,7 +183,7 @@ QStringList TicketTableView::rowTexts(int row) const {
     QStringList texts;
     if (QWidget *line = rows_.value(row)) {
         for (QLabel *label : line->findChildren<QLabel *>()) {
-            if (auto *elided = dynamic_cast<crm_list::ElidedLabel *>(label))
+            if (auto *elided = qobject_cast<ElidedLabel *>(label))
                 texts << elided->property("fullText").toString();
             else if (!label->text().isEmpty())
                 texts << label->text();

@@ -13,6 +13,7 @@
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/chip_strip.h"
 #include "core/widgets/find_above.h"
 
 #include <QAction>
@@ -176,7 +177,7 @@ QWidget *WindowsTicketsView::buildHeader() {
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     // The title gives way first, with an ellipsis, so the buttons stay whole.
-    auto *title = new crm_list::ElidedLabel(QStringLiteral("Tickets Management"), header);
+    auto *title = crm_list::elidedLabel(QStringLiteral("Tickets Management"), header);
     title->setObjectName(QStringLiteral("ticketsTitle"));
     title->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
@@ -254,25 +255,11 @@ QWidget *WindowsTicketsView::buildSearchAndFilters() {
     });
     search_->setMinimumWidth(crm_section::searchMinWidth);
     row->addWidget(search_, 1);
-    // The chips keep their whole names: in a narrow window the strip scrolls rather than crushing them.
-    auto *strip = new QScrollArea(bar);
+    // The chips keep their whole names: in a narrow window the strip scrolls rather than crushing them. Its
+    // height holds a chip, the row's margins and the thin scroll bar.
+    auto *strip = new ChipStrip({34 + 4 + 6, Qt::ScrollBarAsNeeded, look.mutedText}, bar);
     strip->setObjectName(QStringLiteral("ticketChipStrip"));
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    strip->setWidgetResizable(true);
-    strip->setFixedHeight(34 + 4 + 6); // a chip, its margins and the thin scroll bar
-    strip->horizontalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:horizontal { height: 6px; background: transparent; }"
-                       "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }")
-            .arg(look.mutedText.name()));
-    auto *chipsHolder = new QWidget;
-    chipRow_ = new QHBoxLayout(chipsHolder);
-    chipRow_->setContentsMargins(0, 2, 0, 2);
-    strip->setWidget(chipsHolder);
-    strip->viewport()->setAutoFillBackground(false);
-    chipsHolder->setAutoFillBackground(false);
+    chipRow_ = strip->row();
     row->addWidget(strip, 1);
     return bar;
 }
