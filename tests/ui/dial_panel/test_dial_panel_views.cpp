@@ -25,6 +25,7 @@
 #include "Features/layout/presentation/phone_side_panel.h"
 #include "core/app/app_environment.h"
 #include "core/localization/localizations_scope.h"
+#include "core/services/dialpad_service.h"
 #include "core/services/shared_pref.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
@@ -32,6 +33,7 @@
 #include "core/utils/bidi_text.h"
 #include "services/error_log_service.h"
 #include "support/bidi_check.h"
+#include "support/glyph_check.h"
 #include "support/shown_text.h"
 #include "unit/server/test_support.h"
 
@@ -389,6 +391,44 @@ private Q_SLOTS:
         QTest::newRow("far end's reason with markup")
             << int(DialPanelNoticeKind::holdFailed) << QStringLiteral("488 <img src=\"file:///x.png\">")
             << QStringLiteral("Hold failed: 488 <img src=\"file:///x.png\">") << red << false;
+    }
+
+    // A call asked for while the agent is not registered: the warning's sign is an SVG icon before the
+    // words, never a glyph that a desktop without an emoji font shows as an empty box.
+    void registerFirstDrawsItsWarningSign_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("Please register first!");
+        QTest::newRow("Arabic") << QStringLiteral("ar") << QString::fromUtf16(u"يرجى التسجيل أولاً!");
+    }
+    void registerFirstDrawsItsWarningSign() {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        DialPanelState state = registered();
+        state.isRegistered = false;
+        setState(state);
+        QApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        PanelWindow w(*controller_, language);
+        dialpadService().requestCall(QStringLiteral("01001234567"));
+        DialPanelBar *bar = w.panel->bar();
+        QTRY_VERIFY(bar->isShowingBar());
+        QCOMPARE(bar->text(), text);
+        QCOMPARE(bar->color(), QColor(0xFF, 0x98, 0x00));
+        QCOMPARE(glyph_check::textIcons(bar), QStringList());
+        auto *icon = bar->findChild<QLabel *>(QStringLiteral("messageBarIcon"));
+        QVERIFY(icon && icon->isVisible());
+        QCOMPARE(icon->property("symbolIcon").toString(), QStringLiteral("warning"));
+        // The sign stands where the words start reading: left in English, right in Arabic.
+        QLabel *words = bar->findChild<QLabel *>(); // the bar's first label
+        QVERIFY(words && words != icon);
+        if (language == QStringLiteral("ar"))
+            QVERIFY(icon->geometry().left() >= words->geometry().right());
+        else
+            QVERIFY(icon->geometry().right() <= words->geometry().left());
+
+        // A notice without a sign leaves none behind from the bar before.
+        Q_EMIT controller_->notice({DialPanelNoticeKind::emptyNumber, {}});
+        QVERIFY(!icon->isVisible());
     }
 
     // "On Hold" names whoever holds the call; only the agent's own hold offers Resume.
