@@ -13,6 +13,7 @@
 #include "core/services/shared_pref.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/clock.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/line_icon.h"
@@ -34,6 +35,13 @@
 namespace display = call_history_display;
 
 namespace {
+
+// A row's name as it shows: a number as a left-to-right isolate, so that it reads left to right in either
+// language.
+QString shownDisplayName(const CallHistoryItem &item, bool showCid) {
+    const QString name = display::safeDisplayName(item, showCid);
+    return display::displayNameIsNumber(item, showCid) ? ltrIsolated(name) : name;
+}
 
 const QColor historyGreen = QColor::fromRgba(0xFF5FB141);
 
@@ -130,7 +138,7 @@ public:
         duration_ = call.durationFormatted.value_or(QStringLiteral("0:00"));
         setProperty("displayName", name_);
         setProperty("timeText", time_);
-        shownName_ = display::shownDisplayName(call, showCid);
+        shownName_ = shownDisplayName(call, showCid);
         setAccessibleName(shownName_);
         auto *row = new QHBoxLayout(actions_);
         row->setContentsMargins(0, 0, 0, 0);
@@ -612,5 +620,5 @@ void CallHistoryPanel::listen(const CallHistoryItem &item, const QString &addres
     // Without showCid the dialog names the caller as the row does and leaves the number out.
     const std::optional<QString> agent = showCid_ ? item.phoneNumber : std::nullopt;
     CallListenDialog::show(this, item.callDate, address, agent, item.durationFormatted,
-                           display::shownDisplayName(item, showCid_));
+                           shownDisplayName(item, showCid_));
 }
