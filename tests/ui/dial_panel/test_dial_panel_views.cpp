@@ -2,6 +2,7 @@
 // controller's state by hand (Cubit::emit), that stands in for the SIP events that would lead there;
 // what is checked is only how the views render and route that state.
 
+#include "Features/agent_status/presentation/compact_status_dropdown.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/dial_features/dial_panel/presentation/call_controls.h"
 #include "Features/dial_features/dial_panel/presentation/call_controls_row.h"
@@ -429,6 +430,51 @@ private Q_SLOTS:
         // A notice without a sign leaves none behind from the bar before.
         Q_EMIT controller_->notice({DialPanelNoticeKind::emptyNumber, {}});
         QVERIFY(!icon->isVisible());
+    }
+
+    // While calls cannot be made the status bar shows the offline card: its title whole, and its words clear
+    // of the tile and of Retry, in both directions and at the panel's widths from a narrow window to 1920 px.
+    void theOfflineCardKeepsItsWordsWholeAndClear_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("panelWidth");
+        for (const char *language : {"en", "ar"})
+            for (const int width : {300, 360, 440, 620})
+                QTest::addRow("%s, %d px", language, width) << QString::fromLatin1(language) << width;
+    }
+    void theOfflineCardKeepsItsWordsWholeAndClear() {
+        QFETCH(QString, language);
+        QFETCH(int, panelWidth);
+        DialPanelState state = registered();
+        state.isRegistered = false;
+        setState(state);
+        QApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        PanelWindow w(*controller_, language, QSize(panelWidth, 720));
+        auto *card = w.panel->findChild<SipOfflineCard *>();
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible());
+        QVERIFY(card->isWide());
+        const SipOfflineCard::Layout layout = card->layoutNow();
+        const QRectF retry = card->retryButton()->geometry();
+        QCOMPARE(layout.titleText, QStringLiteral("SIP Offline"));
+        // The reason is cut only in the narrowest panels.
+        if (panelWidth >= 360)
+            QCOMPARE(withoutIsolates(layout.messageText), QStringLiteral("Calls temporarily unavailable."));
+        for (const QRectF &words : {layout.title, layout.badge, layout.message}) {
+            if (words.isEmpty())
+                continue;
+            QVERIFY2(!words.intersects(retry) && !words.intersects(layout.tile),
+                     qPrintable(QStringLiteral("words %1-%2, Retry %3-%4, tile %5-%6")
+                                    .arg(words.left())
+                                    .arg(words.right())
+                                    .arg(retry.left())
+                                    .arg(retry.right())
+                                    .arg(layout.tile.left())
+                                    .arg(layout.tile.right())));
+            QVERIFY(QRectF(card->rect()).contains(words));
+        }
+        // The tile leads where the page starts reading, Retry ends the card.
+        const bool rtl = language == QStringLiteral("ar");
+        QCOMPARE(layout.tile.center().x() > retry.center().x(), rtl);
     }
 
     // "On Hold" names whoever holds the call; only the agent's own hold offers Resume.
