@@ -207,7 +207,8 @@ private Q_SLOTS:
         layer->panel()->apply();
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->summary().hasDateFilter, waitMs);
         const CallListModel::Summary range = page->listModel()->summary();
-        QCOMPARE(page->dateButtonText(), *range.startDate + QStringLiteral(" → ") + *range.endDate);
+        // One left-to-right value: on a right-to-left page the dates keep their sides under the arrow.
+        QCOMPARE(page->dateButtonText(), ltrIsolated(*range.startDate + QStringLiteral(" → ") + *range.endDate));
         QTRY_VERIFY_WITH_TIMEOUT(
             crm_.targets(QStringLiteral("/api/reporting/outbound")).last().contains(QStringLiteral("daterange")),
             waitMs);

@@ -138,6 +138,10 @@ public:
         duration_ = call.durationFormatted.value_or(QStringLiteral("0:00"));
         setProperty("displayName", name_);
         setProperty("timeText", time_);
+        // The duration and the time read left to right on a right-to-left row too ("9:12 AM", never "AM 9:12"),
+        // and keep their order: the duration first where the row starts reading.
+        details_ = ltrIsolated(duration_) + QStringLiteral(" · ") + ltrIsolated(time_);
+        setProperty("detailsText", details_);
         shownName_ = shownDisplayName(call, showCid);
         setAccessibleName(shownName_);
         auto *row = new QHBoxLayout(actions_);
@@ -223,8 +227,7 @@ protected:
         line_icon::paint(painter, QRectF(clockX, 32, 12, 12), phone_outline::clock, look.mutedText, 2.0);
         painter.setPen(look.mutedText);
         const qreal room = rtl ? clockX - 4 - 10 : width() - 10 - (clockX + 16);
-        const QString details = painter.fontMetrics().elidedText(duration_ + QStringLiteral(" · ") + time_,
-                                                                 Qt::ElideRight, int(qMax(0.0, room)));
+        const QString details = painter.fontMetrics().elidedText(details_, Qt::ElideRight, int(qMax(0.0, room)));
         const int detailsWidth = painter.fontMetrics().horizontalAdvance(details);
         const qreal detailsX = rtl ? clockX - 4 - detailsWidth : clockX + 16;
         painter.drawText(QRectF(detailsX, 30, detailsWidth + 1, 16), Qt::AlignVCenter | Qt::AlignLeft, details);
@@ -255,6 +258,7 @@ private:
     QString shownName_;
     QString label_;
     QString time_;
+    QString details_;
     QString duration_;
     bool hovered_ = false;
     QWidget *actions_;
