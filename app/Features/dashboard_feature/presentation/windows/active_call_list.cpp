@@ -199,6 +199,7 @@ ActiveCallList::RowPlaces ActiveCallList::placesOf(int row, const RowTexts &text
     places.number = QRectF(textLeft, box.center().y() - 24, numberWidth, 24);
     places.numberText =
         numberNeeds <= room ? texts.number : numberMetrics.elidedText(texts.number, Qt::ElideRight, room);
+    places.directionShown = directionFits;
     if (directionFits)
         places.direction = QRectF(places.number.right() + 8, places.number.center().y(), directionWidth, 0);
     places.details = QRectF(textLeft, box.center().y() + 4, room, 20);
@@ -210,7 +211,7 @@ QString ActiveCallList::shownNumber(int row) const {
 }
 
 bool ActiveCallList::showsDirection(int row) const {
-    return !placesOf(row, textsOf(channels_->at(size_t(row)))).direction.isEmpty();
+    return placesOf(row, textsOf(channels_->at(size_t(row)))).directionShown;
 }
 
 void ActiveCallList::paintEvent(QPaintEvent *event) {
@@ -303,7 +304,7 @@ void ActiveCallList::paintRow(QPainter &painter, int row) {
     painter.setFont(numberFont());
     painter.setPen(look.text);
     painter.drawText(mirrored(places.number), overview::startSide(this) | Qt::AlignVCenter, places.numberText);
-    if (!places.direction.isEmpty())
+    if (places.directionShown)
         paintChip(painter, mirrored(places.direction).topLeft(), texts.direction, directionColor, smallChipFont(), {},
                   false, 20);
     painter.setFont(detailFont());

@@ -59,10 +59,12 @@ private:
         QString number, direction, extension, line, duration, status;
     };
     RowTexts textsOf(const dashboard::ChannelInfo &channel) const;
-    // Where a row's parts go, in left-to-right terms (mirrored when painted); an empty direction: no chip.
+    // Where a row's parts go, in left-to-right terms (mirrored when painted). A chip's box has no height: the
+    // chip is centred on its top edge.
     struct RowPlaces {
         QRectF status, duration, number, direction, details;
         QString numberText;
+        bool directionShown = false;
     };
     RowPlaces placesOf(int row, const RowTexts &texts) const;
     QFont chipFont() const;
