@@ -97,7 +97,9 @@ void AppToast::success(QWidget *context, QString message) {
 }
 
 void AppToast::error(QWidget *context, QString message, QString title) {
-    show(context, 5s, std::move(message), std::move(title), AppToastType::error);
+    // A failure is a sentence with a path or an address in it, mostly English: it reads in the direction of
+    // its own first words, also on a right-to-left page.
+    show(context, 5s, firstStrongIsolated(message), std::move(title), AppToastType::error);
 }
 
 void AppToast::remove(const std::shared_ptr<ToastEntry> &entry) {

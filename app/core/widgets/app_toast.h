@@ -63,7 +63,7 @@ public:
     // A success toast titled "Recording saved", shown 4 seconds; its message is the saved file's path, which
     // reads left to right in both languages.
     static void success(QWidget *context, QString message);
-    // An error toast, shown 5 seconds.
+    // An error toast, shown 5 seconds; its message reads in the direction of its first words in both languages.
     static void error(QWidget *context, QString message, QString title);
 
     // The toasts shown now, oldest first.

@@ -6,8 +6,14 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace {
+
+constexpr int iconSize = 18;
+
+} // namespace
+
 MessageBarArea::MessageBarArea(QWidget *parent)
-    : QWidget(parent), label_(new QLabel(this)), action_(new QPushButton(this)) {
+    : QWidget(parent), label_(new QLabel(this)), icon_(new QLabel(this)), action_(new QPushButton(this)) {
     setObjectName(QStringLiteral("messageBar"));
     setAttribute(Qt::WA_StyledBackground);
     // Bars carry server and far-end reasons: text, never markup.
@@ -17,6 +23,10 @@ MessageBarArea::MessageBarArea(QWidget *parent)
     action_->setCursor(Qt::PointingHandCursor);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 8, 10);
+    icon_->setObjectName(QStringLiteral("messageBarIcon"));
+    icon_->setFixedSize(iconSize, iconSize);
+    icon_->hide();
+    layout->addWidget(icon_, 0, Qt::AlignVCenter);
     layout->addWidget(label_, 1);
     layout->addWidget(action_);
     connect(action_, &QPushButton::clicked, this, [this] {
@@ -34,6 +44,11 @@ void MessageBarArea::showMessageBar(const MessageBarRequest &request) {
     if (hideTimer_)
         hideTimer_->deleteLater();
     label_->setText(request.text);
+    icon_->setVisible(request.icon.has_value());
+    if (request.icon)
+        symbol_icon::show(icon_, *request.icon, iconSize, Qt::white);
+    else
+        icon_->setProperty("symbolIcon", QVariant());
     action_->setText(request.actionLabel);
     action_->setVisible(!request.actionLabel.isEmpty());
     onAction_ = request.action;

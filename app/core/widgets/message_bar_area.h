@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/symbol_icon.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QString>
@@ -7,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class ClockTimer;
 class QLabel;
@@ -16,6 +19,8 @@ class QPushButton;
 struct MessageBarRequest {
     QString text;
     QColor background;
+    // Drawn in white before the text, from the SVG icons: never a glyph inside the text.
+    std::optional<SymbolIcon> icon;
     QString actionLabel; // empty: no action
     QColor actionColor = Qt::white;
     std::function<void()> action;
@@ -51,6 +56,7 @@ protected:
 
 private:
     QLabel *label_;
+    QLabel *icon_;
     QPushButton *action_;
     std::function<void()> onAction_;
     QPointer<ClockTimer> hideTimer_;

@@ -207,7 +207,8 @@ private Q_SLOTS:
         layer->panel()->apply();
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->summary().hasDateFilter, waitMs);
         const CallListModel::Summary range = page->listModel()->summary();
-        QCOMPARE(page->dateButtonText(), *range.startDate + QStringLiteral(" → ") + *range.endDate);
+        // One left-to-right value: on a right-to-left page the dates keep their sides under the arrow.
+        QCOMPARE(page->dateButtonText(), ltrIsolated(*range.startDate + QStringLiteral(" → ") + *range.endDate));
         QTRY_VERIFY_WITH_TIMEOUT(
             crm_.targets(QStringLiteral("/api/reporting/outbound")).last().contains(QStringLiteral("daterange")),
             waitMs);
@@ -414,7 +415,7 @@ private Q_SLOTS:
         crm_.fault(QUrl(url).path(), 404, QByteArray());
         QTest::mouseClick(saveButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(AppToast::entries().back()->title, QStringLiteral("Save failed"), waitMs);
-        QCOMPARE(AppToast::entries().back()->message, QStringLiteral("Server returned HTTP 404."));
+        QCOMPARE(AppToast::entries().back()->message, firstStrongIsolated(QStringLiteral("Server returned HTTP 404.")));
         QTRY_VERIFY(!saveButton()->isBusy());
 
         // A recording whose connection is lost after its first bytes: a failure, never "Recording saved".
@@ -429,9 +430,9 @@ private Q_SLOTS:
         QTest::mouseClick(saveButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(AppToast::entries().size() > toasts, waitMs);
         QCOMPARE(AppToast::entries().back()->title, QStringLiteral("Save failed"));
-        QVERIFY2(
-            AppToast::entries().back()->message.startsWith(QStringLiteral("The recording arrived incomplete (4 of ")),
-            qPrintable(AppToast::entries().back()->message));
+        QVERIFY2(withoutIsolates(AppToast::entries().back()->message)
+                     .startsWith(QStringLiteral("The recording arrived incomplete (4 of ")),
+                 qPrintable(AppToast::entries().back()->message));
         QTRY_VERIFY(!saveButton()->isBusy());
     }
 

@@ -7,6 +7,7 @@
 #include "core/services/desktop_seams.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/app_toast.h"
 #include "support/fetched_recording.h"
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -192,7 +194,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!saves.isSaving(QStringLiteral("1")), recordingWaitMs);
         QVERIFY(!AppToast::entries().empty());
         QCOMPARE(AppToast::entries().back()->title, QStringLiteral("Save failed"));
-        QVERIFY2(AppToast::entries().back()->message.startsWith(reason),
+        QVERIFY2(withoutIsolates(AppToast::entries().back()->message).startsWith(reason),
                  qPrintable(AppToast::entries().back()->message));
         QVERIFY(!openRecordingSaveDialog());
         QVERIFY(leftPrivateRecordings().isEmpty());
@@ -302,8 +304,9 @@ private Q_SLOTS:
         auto *failure = dialog->findChild<QLabel *>(QStringLiteral("listenPlayError"));
         QVERIFY(failure);
         QTRY_VERIFY(failure->isVisible());
-        QCOMPARE(failure->text(), QStringLiteral("No application on this computer can play this recording. Use "
-                                                 "\"Save as\" to keep it and play it elsewhere."));
+        QCOMPARE(failure->text(),
+                 firstStrongIsolated(QStringLiteral("No application on this computer can play this recording. Use "
+                                                    "\"Save as\" to keep it and play it elsewhere.")));
         QCOMPARE(failure->textFormat(), Qt::PlainText);
         QVERIFY(!dialog->hasError());
         auto *save = dialog->findChild<QAbstractButton *>(QStringLiteral("listenSave"));
@@ -330,6 +333,52 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("listenPlay")), Qt::LeftButton);
         QTRY_VERIFY(!failure->isVisible());
         dialog->close();
+    }
+
+    // A recordings folder that is not private stops the download. The failure names the folder: plain words
+    // where it is made, and on a right-to-left page the whole sentence reads left to right where it shows,
+    // its leading "/" and its trailing words in place.
+    void aFolderFailureReadsInItsOwnDirection_data() {
+        QTest::addColumn<bool>("fromDialog");
+        QTest::newRow("listen dialog") << true;
+        QTest::newRow("call-list page's save") << false;
+    }
+    void aFolderFailureReadsInItsOwnDirection() {
+        QFETCH(bool, fromDialog);
+        const QString folder = *recording_files::privateFolder();
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const auto restore = qScopeGuard([folder] {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        const kivora::Result<QString> refused = recording_files::privateFolder();
+        QVERIFY(!refused);
+        const QString plain = folder + QStringLiteral(" is not a private folder of this user");
+        QCOMPARE(refused.error(), plain);
+
+        const QByteArray body = recordingPattern(4096);
+        far_.answerWith(body, body.size());
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        window.resize(900, 700);
+        window.show();
+        QString shown;
+        if (fromDialog) {
+            CallListenDialog *dialog = openDialog(window, far_.url());
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->hasError(), recordingWaitMs);
+            auto *text = dialog->findChild<QLabel *>(QStringLiteral("listenErrorText"));
+            QVERIFY(text && text->isVisible());
+            shown = text->text();
+            dialog->close();
+        } else {
+            RecordingSaves saves(&window);
+            const std::size_t toasts = AppToast::entries().size();
+            runDetached(saves.save(far_.url(), QStringLiteral("1"), QStringLiteral("call")));
+            QTRY_VERIFY_WITH_TIMEOUT(AppToast::entries().size() > toasts, recordingWaitMs);
+            QCOMPARE(AppToast::entries().back()->title, QStringLiteral("Save failed"));
+            shown = AppToast::entries().back()->message;
+        }
+        QCOMPARE(shown, firstStrongIsolated(plain));
     }
 
     void cleanupTestCase() { DesktopSeams::setUrlOpener({}); }

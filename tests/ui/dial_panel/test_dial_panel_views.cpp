@@ -2,6 +2,7 @@
 // controller's state by hand (Cubit::emit), that stands in for the SIP events that would lead there;
 // what is checked is only how the views render and route that state.
 
+#include "Features/agent_status/presentation/compact_status_dropdown.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/dial_features/dial_panel/presentation/call_controls.h"
 #include "Features/dial_features/dial_panel/presentation/call_controls_row.h"
@@ -25,6 +26,7 @@
 #include "Features/layout/presentation/phone_side_panel.h"
 #include "core/app/app_environment.h"
 #include "core/localization/localizations_scope.h"
+#include "core/services/dialpad_service.h"
 #include "core/services/shared_pref.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
@@ -32,6 +34,7 @@
 #include "core/utils/bidi_text.h"
 #include "services/error_log_service.h"
 #include "support/bidi_check.h"
+#include "support/glyph_check.h"
 #include "support/shown_text.h"
 #include "unit/server/test_support.h"
 
@@ -389,6 +392,89 @@ private Q_SLOTS:
         QTest::newRow("far end's reason with markup")
             << int(DialPanelNoticeKind::holdFailed) << QStringLiteral("488 <img src=\"file:///x.png\">")
             << QStringLiteral("Hold failed: 488 <img src=\"file:///x.png\">") << red << false;
+    }
+
+    // A call asked for while the agent is not registered: the warning's sign is an SVG icon before the
+    // words, never a glyph that a desktop without an emoji font shows as an empty box.
+    void registerFirstDrawsItsWarningSign_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("Please register first!");
+        QTest::newRow("Arabic") << QStringLiteral("ar") << QString::fromUtf16(u"يرجى التسجيل أولاً!");
+    }
+    void registerFirstDrawsItsWarningSign() {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        DialPanelState state = registered();
+        state.isRegistered = false;
+        setState(state);
+        QApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        PanelWindow w(*controller_, language);
+        dialpadService().requestCall(QStringLiteral("01001234567"));
+        DialPanelBar *bar = w.panel->bar();
+        QTRY_VERIFY(bar->isShowingBar());
+        QCOMPARE(bar->text(), text);
+        QCOMPARE(bar->color(), QColor(0xFF, 0x98, 0x00));
+        QCOMPARE(glyph_check::textIcons(bar), QStringList());
+        auto *icon = bar->findChild<QLabel *>(QStringLiteral("messageBarIcon"));
+        QVERIFY(icon && icon->isVisible());
+        QCOMPARE(icon->property("symbolIcon").toString(), QStringLiteral("warning"));
+        // The sign stands where the words start reading: left in English, right in Arabic.
+        QLabel *words = bar->findChild<QLabel *>(); // the bar's first label
+        QVERIFY(words && words != icon);
+        if (language == QStringLiteral("ar"))
+            QVERIFY(icon->geometry().left() >= words->geometry().right());
+        else
+            QVERIFY(icon->geometry().right() <= words->geometry().left());
+
+        // A notice without a sign leaves none behind from the bar before.
+        Q_EMIT controller_->notice({DialPanelNoticeKind::emptyNumber, {}});
+        QVERIFY(!icon->isVisible());
+    }
+
+    // While calls cannot be made the status bar shows the offline card: its title whole, and its words clear
+    // of the tile and of Retry, in both directions and at the panel's widths from a narrow window to 1920 px.
+    void theOfflineCardKeepsItsWordsWholeAndClear_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("panelWidth");
+        for (const char *language : {"en", "ar"})
+            for (const int width : {300, 360, 440, 620})
+                QTest::addRow("%s, %d px", language, width) << QString::fromLatin1(language) << width;
+    }
+    void theOfflineCardKeepsItsWordsWholeAndClear() {
+        QFETCH(QString, language);
+        QFETCH(int, panelWidth);
+        DialPanelState state = registered();
+        state.isRegistered = false;
+        setState(state);
+        QApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        PanelWindow w(*controller_, language, QSize(panelWidth, 720));
+        auto *card = w.panel->findChild<SipOfflineCard *>();
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible());
+        QVERIFY(card->isWide());
+        const SipOfflineCard::Layout layout = card->layoutNow();
+        const QRectF retry = card->retryButton()->geometry();
+        QCOMPARE(layout.titleText, QStringLiteral("SIP Offline"));
+        // The reason is cut only in the narrowest panels.
+        if (panelWidth >= 360)
+            QCOMPARE(withoutIsolates(layout.messageText), QStringLiteral("Calls temporarily unavailable."));
+        for (const QRectF &words : {layout.title, layout.badge, layout.message}) {
+            if (words.isEmpty())
+                continue;
+            QVERIFY2(!words.intersects(retry) && !words.intersects(layout.tile),
+                     qPrintable(QStringLiteral("words %1-%2, Retry %3-%4, tile %5-%6")
+                                    .arg(words.left())
+                                    .arg(words.right())
+                                    .arg(retry.left())
+                                    .arg(retry.right())
+                                    .arg(layout.tile.left())
+                                    .arg(layout.tile.right())));
+            QVERIFY(QRectF(card->rect()).contains(words));
+        }
+        // The tile leads where the page starts reading, Retry ends the card.
+        const bool rtl = language == QStringLiteral("ar");
+        QCOMPARE(layout.tile.center().x() > retry.center().x(), rtl);
     }
 
     // "On Hold" names whoever holds the call; only the agent's own hold offers Resume.

@@ -19,7 +19,9 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/bidi_text.h"
 #include "dev_server.h"
+#include "support/bidi_check.h"
 #include "support/fake_clock.h"
 #include "unit/server/test_support.h"
 
@@ -74,6 +76,16 @@ QList<QWidget *> tiles(const QWidget *panel) {
         if (tile->isVisibleTo(panel))
             found << tile;
     }
+    return found;
+}
+
+// The times and durations in text ("9:12 AM", "02:05") that no isolate holds: set in a right-to-left row as
+// they are, "9:12 AM" reads "AM 9:12" and a time and a duration beside each other swap.
+QStringList unisolatedTimes(const QString &text) {
+    static const QRegularExpression time(QStringLiteral("\\d+:\\d{2}(?::\\d{2})?(?:\\s?[AP]M)?"));
+    QStringList found;
+    for (const QRegularExpressionMatch &match : time.globalMatch(bidi_check::outsideIsolates(text)))
+        found << match.captured();
     return found;
 }
 
@@ -257,6 +269,11 @@ private Q_SLOTS:
         QCOMPARE(panel->face(), QStringLiteral("list"));
         QCOMPARE(tileTexts(panel, "displayName"), QStringList({"100", "101", "102", "103", "104"}));
         QCOMPARE(tileTexts(panel, "timeText"), QStringList({"9:00 AM", "8:00 AM", "2:05 PM", "2:05 PM", "9:00 AM"}));
+        // Each row's duration and time: both read left to right in either language.
+        const QStringList details = tileTexts(panel, "detailsText");
+        QVERIFY(withoutIsolates(details.constFirst()).endsWith(QStringLiteral(" · 9:00 AM")));
+        for (const QString &text : details)
+            QVERIFY2(unisolatedTimes(text).isEmpty(), qPrintable(text));
         QCOMPARE(separatorTexts(panel), QStringList({"Today", "Yesterday", "Saturday, Mar 1, 2025"}));
         QCOMPARE(panel->countText(), QStringLiteral("5 calls"));
         save(*host, QStringLiteral("history_light_en"));

@@ -17,6 +17,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "integration/crm_data/crm_test_server.h"
 
@@ -565,7 +566,7 @@ private Q_SLOTS:
                 QCOMPARE(decodedQuery(targets("attendance").last()).value(QStringLiteral("daterange")), range);
                 QVERIFY(!view->cubit()->state().summaryFailure);
                 QCOMPARE(view->findChild<QPushButton *>(QStringLiteral("attendanceDateField"))->text(),
-                         first + QStringLiteral("  →  ") + end.toString(Qt::ISODate));
+                         ltrIsolated(first + QStringLiteral("  →  ") + end.toString(Qt::ISODate)));
                 QTRY_VERIFY(!DateRangeFilter::openLayer(&host)); // closed before it opens again
             }
         }

@@ -384,6 +384,38 @@ private Q_SLOTS:
         QCOMPARE(shown, texts);
     }
 
+    // The number tells live calls apart: it takes the room the chips leave it and shows whole, the direction
+    // chip giving way first. Widths from a 1280-px window with the phone panel open to a 1920-px one, in both
+    // directions.
+    void liveCallNumbersTakeTheRoomBesideThem_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("directionShown");
+        for (const char *language : {"en", "ar"})
+            for (const int width : {640, 700, 760, 860, 1000, 1340})
+                QTest::addRow("%s, %d px", language, width) << QString::fromLatin1(language) << width << (width > 700);
+    }
+    void liveCallNumbersTakeTheRoomBesideThem() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, directionShown);
+        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
+        const QString number = QStringLiteral("+971556667788");
+        server_.setDashboardScenario(QStringLiteral("acme"), "custom",
+                                     Json::parse(answerWithChannels(Json::array({Json::parse(
+                                                                        R"({"CallerIDNum": "+971556667788",
+                                                                            "extension": "1002", "lineNumber": "4",
+                                                                            "direction": "outbound", "status": "Up",
+                                                                            "duration": "01:02:03"})")}))
+                                                     .toStdString()));
+        Overview overview(width, language);
+        const ActiveCallList *list = overview.page()->activeCalls()->list();
+        QVERIFY(list->isVisible());
+        QCOMPARE(withoutIsolates(list->shownNumber(0)), number);
+        // The direction chip stands beside it where both fit, and gives way first where they do not.
+        QCOMPARE(list->showsDirection(0), directionShown);
+    }
+
     // Spy asks the hub to listen in, or says why not; without a registered phone the button says so
     // under the pointer and a tap asks nothing.
     void spyTapsAskTheHubOrSayWhyNot_data() {

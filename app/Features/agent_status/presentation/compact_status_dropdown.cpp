@@ -7,12 +7,16 @@
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/line_icon.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -331,65 +335,96 @@ void SipOfflineCard::resizeEvent(QResizeEvent *) {
     retry_->move(rtl ? padding : width() - padding - retry_->width(), (height() - retry_->height()) / 2);
 }
 
+SipOfflineCard::Layout SipOfflineCard::layoutNow() const {
+    Layout layout;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int padding = width() < 235 ? 8 : 10;
+    layout.tile = QRectF(rtl ? width() - padding - 30 : padding, (height() - 30) / 2.0, 30, 30);
+    // The words stand between the tile and the Retry button, whichever side each is on.
+    const qreal tileSide = padding + 30 + padding;
+    const qreal retrySide = padding + retry_->width() + padding;
+    const qreal textWidth = width() - tileSide - retrySide;
+    if (textWidth <= 0)
+        return layout;
+    const qreal textLeft = rtl ? retrySide : tileSide;
+    const bool wide = isWide();
+    const QFontMetricsF titleMetrics(titleFont());
+    const QString title = QStringLiteral("SIP Offline");
+    // Rounded up: a width rounded down to whole pixels would cut the title that fits.
+    const qreal titleWidth = qMin(textWidth, std::ceil(titleMetrics.horizontalAdvance(title)));
+    const qreal titleY = wide ? height() / 2.0 - 18 : (height() - 18) / 2.0;
+    layout.title = QRectF(rtl ? textLeft + textWidth - titleWidth : textLeft, titleY, titleWidth, 18);
+    layout.titleText = titleMetrics.elidedText(title, Qt::ElideRight, titleWidth + 0.5);
+    if (!wide)
+        return layout;
+    const qreal badgeWidth = std::ceil(QFontMetricsF(badgeFont()).horizontalAdvance(badgeText())) + 10;
+    if (titleWidth + 6 + badgeWidth <= textWidth)
+        layout.badge =
+            QRectF(rtl ? layout.title.left() - 6 - badgeWidth : layout.title.right() + 6, titleY + 2, badgeWidth, 14);
+    layout.message = QRectF(textLeft, height() / 2.0 + 1, textWidth, 16);
+    // An English sentence keeps its full stop at its end on a right-to-left page too.
+    layout.messageText =
+        firstStrongIsolated(QFontMetricsF(messageFont()).elidedText(message(), Qt::ElideRight, textWidth));
+    return layout;
+}
+
+QFont SipOfflineCard::titleFont() const {
+    QFont title = font();
+    title.setPixelSize(13);
+    title.setWeight(QFont::Bold);
+    return title;
+}
+
+QFont SipOfflineCard::badgeFont() const {
+    QFont badge = font();
+    badge.setPixelSize(9);
+    badge.setWeight(QFont::Bold);
+    return badge;
+}
+
+QFont SipOfflineCard::messageFont() const {
+    QFont line = font();
+    line.setPixelSize(11);
+    return line;
+}
+
+QString SipOfflineCard::badgeText() { return QStringLiteral("UNREGISTERED"); }
+
 void SipOfflineCard::paintEvent(QPaintEvent *) {
     const WorkspaceLook look = statusLook(this);
     const bool dark = ActiveTheme::of(this).isDark();
     const QColor accent = this->accent();
     const QColor iconInk = dark ? QColor::fromRgba(0xFFFCD34D) : QColor::fromRgba(0xFFB91C1C);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int padding = width() < 235 ? 8 : 10;
+    const Layout layout = layoutNow();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(CColors::withOpacity(accent, 0.35), 1));
     painter.setBrush(CColors::withOpacity(accent, dark ? 0.12 : 0.07));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 
-    const qreal tileX = rtl ? width() - padding - 30 : padding;
-    const QRectF tile(tileX, (height() - 30) / 2.0, 30, 30);
     painter.setPen(Qt::NoPen);
     painter.setBrush(CColors::withOpacity(accent, 0.18));
-    painter.drawRoundedRect(tile, 8, 8);
-    line_icon::paint(painter, tile.adjusted(6, 6, -6, -6), phone_outline::wifiOff, iconInk, 2.0);
+    painter.drawRoundedRect(layout.tile, 8, 8);
+    line_icon::paint(painter, layout.tile.adjusted(6, 6, -6, -6), phone_outline::wifiOff, iconInk, 2.0);
 
-    const qreal textStart = padding + 30 + padding;
-    const qreal textWidth = width() - textStart - padding - retry_->width() - padding;
-    if (textWidth <= 0)
+    if (layout.title.isEmpty())
         return;
-    QFont title = font();
-    title.setPixelSize(13);
-    title.setWeight(QFont::Bold);
-    QFontMetrics titleMetrics(title);
-    const QString titleText = QStringLiteral("SIP Offline");
-    const int titleWidth = qMin(int(textWidth), titleMetrics.horizontalAdvance(titleText));
-    const bool wide = isWide();
-    const qreal titleY = wide ? height() / 2.0 - 18 : (height() - 18) / 2.0;
-    const qreal titleX = rtl ? width() - textStart - titleWidth : textStart;
-    painter.setFont(title);
+    painter.setFont(titleFont());
     painter.setPen(look.text);
-    painter.drawText(QRectF(titleX, titleY, titleWidth + 1, 18), Qt::AlignVCenter | Qt::AlignLeft,
-                     titleMetrics.elidedText(titleText, Qt::ElideRight, titleWidth));
-    if (!wide)
-        return;
-    QFont badge = font();
-    badge.setPixelSize(9);
-    badge.setWeight(QFont::Bold);
-    const QString badgeText = QStringLiteral("UNREGISTERED");
-    const int badgeWidth = QFontMetrics(badge).horizontalAdvance(badgeText) + 10;
-    if (titleWidth + 6 + badgeWidth <= textWidth) {
-        const qreal badgeX = rtl ? titleX - 6 - badgeWidth : titleX + titleWidth + 6;
-        const QRectF badgeRect(badgeX, titleY + 2, badgeWidth, 14);
+    // The title rectangle is exactly as wide as the title: a pixel more so that no rounding cuts it.
+    painter.drawText(layout.title.adjusted(0, 0, 1, 0), Qt::AlignVCenter | Qt::AlignLeft, layout.titleText);
+    if (!layout.badge.isEmpty()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(CColors::withOpacity(accent, 0.16));
-        painter.drawRoundedRect(badgeRect, 7, 7);
-        painter.setFont(badge);
+        painter.drawRoundedRect(layout.badge, 7, 7);
+        painter.setFont(badgeFont());
         painter.setPen(accent);
-        painter.drawText(badgeRect, Qt::AlignCenter, badgeText);
+        painter.drawText(layout.badge, Qt::AlignCenter, badgeText());
     }
-    QFont line = font();
-    line.setPixelSize(11);
-    painter.setFont(line);
+    if (layout.message.isEmpty())
+        return;
+    painter.setFont(messageFont());
     painter.setPen(look.mutedText);
-    const QString text = painter.fontMetrics().elidedText(message(), Qt::ElideRight, int(textWidth));
-    painter.drawText(QRectF(textStart, height() / 2.0 + 1, textWidth, 16),
-                     Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+    painter.drawText(layout.message, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), layout.messageText);
 }

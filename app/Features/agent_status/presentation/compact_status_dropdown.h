@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QRectF>
 #include <QWidget>
 
 class BusySpinner;
@@ -97,12 +98,27 @@ public:
 
     void refresh();
 
+    // Where the card paints its parts at its present size and direction; empty rectangles are not painted.
+    struct Layout {
+        QRectF tile;
+        QRectF title;
+        QString titleText; // elided only when the card has no room for it
+        QRectF badge;
+        QRectF message;
+        QString messageText;
+    };
+    Layout layoutNow() const;
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
 
 private:
     QColor accent() const;
+    QFont titleFont() const;
+    QFont badgeFont() const;
+    QFont messageFont() const;
+    static QString badgeText();
 
     StatusSelectorModel *model_;
     QAbstractButton *retry_;

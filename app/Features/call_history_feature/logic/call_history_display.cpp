@@ -1,7 +1,6 @@
 #include "Features/call_history_feature/logic/call_history_display.h"
 
 #include "Features/call_history_feature/data/services/call_recording_service.h"
-#include "core/utils/bidi_text.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -121,9 +120,8 @@ QString safeDisplayName(const CallHistoryItem &item, bool showCid) {
     return QStringLiteral("Customer");
 }
 
-QString shownDisplayName(const CallHistoryItem &item, bool showCid) {
-    const QString name = safeDisplayName(item, showCid);
-    return showCid && item.phoneNumber && name == *item.phoneNumber ? ltrIsolated(name) : name;
+bool displayNameIsNumber(const CallHistoryItem &item, bool showCid) {
+    return showCid && item.phoneNumber && safeDisplayName(item, showCid) == *item.phoneNumber;
 }
 
 std::optional<QString> listenAddress(const CallHistoryItem &item, const QStringList &permissions) {

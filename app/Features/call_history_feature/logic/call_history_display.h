@@ -31,9 +31,8 @@ DirectionIcon directionIcon(const CallHistoryItem &item);
 QString directionLabel(const CallHistoryItem &item, bool english);
 // With showCid the row's display name; without, the CRM name or "Customer", never the number.
 QString safeDisplayName(const CallHistoryItem &item, bool showCid);
-// safeDisplayName as a row shows it: a number as a left-to-right isolate, so that it reads left to right in
-// either language.
-QString shownDisplayName(const CallHistoryItem &item, bool showCid);
+// Whether safeDisplayName is the row's number (shown left to right in either language).
+bool displayNameIsNumber(const CallHistoryItem &item, bool showCid);
 
 // The listen address of a row the user may hear: a recording, a positive duration and a
 // "reporting.*" right for its direction. None otherwise.

@@ -13,6 +13,7 @@
 #include "core/services/shared_pref.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/clock.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/line_icon.h"
@@ -34,6 +35,13 @@
 namespace display = call_history_display;
 
 namespace {
+
+// A row's name as it shows: a number as a left-to-right isolate, so that it reads left to right in either
+// language.
+QString shownDisplayName(const CallHistoryItem &item, bool showCid) {
+    const QString name = display::safeDisplayName(item, showCid);
+    return display::displayNameIsNumber(item, showCid) ? ltrIsolated(name) : name;
+}
 
 const QColor historyGreen = QColor::fromRgba(0xFF5FB141);
 
@@ -130,7 +138,11 @@ public:
         duration_ = call.durationFormatted.value_or(QStringLiteral("0:00"));
         setProperty("displayName", name_);
         setProperty("timeText", time_);
-        shownName_ = display::shownDisplayName(call, showCid);
+        // The duration and the time read left to right on a right-to-left row too ("9:12 AM", never "AM 9:12"),
+        // and keep their order: the duration first where the row starts reading.
+        details_ = ltrIsolated(duration_) + QStringLiteral(" · ") + ltrIsolated(time_);
+        setProperty("detailsText", details_);
+        shownName_ = shownDisplayName(call, showCid);
         setAccessibleName(shownName_);
         auto *row = new QHBoxLayout(actions_);
         row->setContentsMargins(0, 0, 0, 0);
@@ -215,8 +227,7 @@ protected:
         line_icon::paint(painter, QRectF(clockX, 32, 12, 12), phone_outline::clock, look.mutedText, 2.0);
         painter.setPen(look.mutedText);
         const qreal room = rtl ? clockX - 4 - 10 : width() - 10 - (clockX + 16);
-        const QString details = painter.fontMetrics().elidedText(duration_ + QStringLiteral(" · ") + time_,
-                                                                 Qt::ElideRight, int(qMax(0.0, room)));
+        const QString details = painter.fontMetrics().elidedText(details_, Qt::ElideRight, int(qMax(0.0, room)));
         const int detailsWidth = painter.fontMetrics().horizontalAdvance(details);
         const qreal detailsX = rtl ? clockX - 4 - detailsWidth : clockX + 16;
         painter.drawText(QRectF(detailsX, 30, detailsWidth + 1, 16), Qt::AlignVCenter | Qt::AlignLeft, details);
@@ -247,6 +258,7 @@ private:
     QString shownName_;
     QString label_;
     QString time_;
+    QString details_;
     QString duration_;
     bool hovered_ = false;
     QWidget *actions_;
@@ -612,5 +624,5 @@ void CallHistoryPanel::listen(const CallHistoryItem &item, const QString &addres
     // Without showCid the dialog names the caller as the row does and leaves the number out.
     const std::optional<QString> agent = showCid_ ? item.phoneNumber : std::nullopt;
     CallListenDialog::show(this, item.callDate, address, agent, item.durationFormatted,
-                           display::shownDisplayName(item, showCid_));
+                           shownDisplayName(item, showCid_));
 }

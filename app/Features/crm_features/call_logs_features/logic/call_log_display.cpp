@@ -2,7 +2,6 @@
 
 #include "Features/crm_features/contacts_features/logic/contact_display.h"
 #include "Features/crm_features/shared/logic/crm_phone_visibility.h"
-#include "core/utils/bidi_text.h"
 
 namespace call_log_display {
 
@@ -40,17 +39,9 @@ QString title(const CallLog &row, bool showPhones) {
     return QStringLiteral("Call Log");
 }
 
-QString shownIndexFieldDisplay(const CallLogIndexField &field) {
-    const QString text = indexFieldDisplay(field);
-    return text != noValue() && crmReadsLeftToRight(field.key(), field.label()) ? ltrIsolated(text) : text;
-}
-
-QString shownTitle(const CallLog &row, bool showPhones) {
-    const QList<CallLogIndexField> visible = visibleIndexFields(row, showPhones);
-    if (!visible.isEmpty())
-        return shownIndexFieldDisplay(visible.constFirst());
-    const QString text = title(row, showPhones);
-    return showPhones && row.phoneNumber() && text == *row.phoneNumber() ? ltrIsolated(text) : text;
+bool titleIsPhoneNumber(const CallLog &row, bool showPhones) {
+    return showPhones && visibleIndexFields(row, showPhones).isEmpty() && row.phoneNumber() &&
+           title(row, showPhones) == *row.phoneNumber();
 }
 
 QString initialOf(const QString &title) { return title.isEmpty() ? QStringLiteral("C") : title.left(1).toUpper(); }

@@ -17,10 +17,8 @@ QList<CallLogIndexField> visibleIndexFields(const CallLog &row, bool showPhones)
 QString indexFieldDisplay(const CallLogIndexField &field);
 // The first visible field's text, else the number (when shown), the subject, or "Call Log".
 QString title(const CallLog &row, bool showPhones);
-// indexFieldDisplay and title as the section shows them: a phone number, e-mail address or extension as a
-// left-to-right isolate, so that it reads left to right in either language.
-QString shownIndexFieldDisplay(const CallLogIndexField &field);
-QString shownTitle(const CallLog &row, bool showPhones);
+// Whether the title is the row's own number (shown left to right in either language).
+bool titleIsPhoneNumber(const CallLog &row, bool showPhones);
 // Upper-cased first character of the title; "C" for an empty one.
 QString initialOf(const QString &title);
 // The number Call dials, whatever the phone rule says: the row's number, else the first phone, mobile or

@@ -1,7 +1,6 @@
 #include "Features/crm_features/contacts_features/logic/contact_display.h"
 
 #include "Features/crm_features/shared/logic/crm_phone_visibility.h"
-#include "core/utils/bidi_text.h"
 
 namespace contact_display {
 namespace {
@@ -205,13 +204,10 @@ QString cellText(const Contact &contact, const TableColumn &column, bool showPho
     return noValue;
 }
 
-QString shownCellText(const Contact &contact, const TableColumn &column, bool showPhones,
-                      const QList<CrmStatusFilter> &statuses) {
-    const QString text = cellText(contact, column, showPhones, statuses);
+bool columnReadsLeftToRight(const TableColumn &column) {
     using Kind = TableColumn::Kind;
-    const bool leftToRight = column.kind == Kind::phone || column.kind == Kind::email ||
-                             (column.kind == Kind::indexField && crmReadsLeftToRight(column.key, column.title));
-    return leftToRight && text != noValue ? ltrIsolated(text) : text;
+    return column.kind == Kind::phone || column.kind == Kind::email ||
+           (column.kind == Kind::indexField && crmReadsLeftToRight(column.key, column.title));
 }
 
 } // namespace contact_display

@@ -53,9 +53,8 @@ QList<TableColumn> tableColumns(const QList<Contact> &rows, bool showPhones);
 // The text of one cell; the status cell gives the status text for the badge.
 QString cellText(const Contact &contact, const TableColumn &column, bool showPhones,
                  const QList<CrmStatusFilter> &statuses);
-// cellText as a table shows it: a phone number, e-mail address or extension as a left-to-right isolate, so
-// that it reads left to right in either language.
-QString shownCellText(const Contact &contact, const TableColumn &column, bool showPhones,
-                      const QList<CrmStatusFilter> &statuses);
+// Whether a column holds values that read left to right in either language: phone numbers, e-mail
+// addresses, extensions.
+bool columnReadsLeftToRight(const TableColumn &column);
 
 } // namespace contact_display

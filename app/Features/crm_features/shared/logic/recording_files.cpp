@@ -1,8 +1,6 @@
 #include "Features/crm_features/shared/logic/recording_files.h"
 #include "libs/base/private_files.h"
 
-#include "core/utils/bidi_text.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -66,12 +64,12 @@ kivora::Result<QString> privateFolder(const QString &name) {
     // The cache folder holding it may be new too: owner-only like every folder the program makes.
     kivora::private_files::makeFolder(QFileInfo(path).path());
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return kivora::Failure(QStringLiteral("Cannot create %1: %2").arg(ltrIsolated(path), systemError()));
+        return kivora::Failure(QStringLiteral("Cannot create %1: %2").arg(path, systemError()));
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0)
-        return kivora::Failure(QStringLiteral("Cannot read %1: %2").arg(ltrIsolated(path), systemError()));
+        return kivora::Failure(QStringLiteral("Cannot read %1: %2").arg(path, systemError()));
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-        return kivora::Failure(QStringLiteral("%1 is not a private folder of this user").arg(ltrIsolated(path)));
+        return kivora::Failure(QStringLiteral("%1 is not a private folder of this user").arg(path));
     return path;
 }
 
@@ -90,7 +88,7 @@ kivora::Result<std::unique_ptr<QFile>> createPrivate(const QString &extension) {
             struct stat info {};
             if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
                 continue; // the name is taken
-            return kivora::Failure(QStringLiteral("Cannot create %1: %2").arg(ltrIsolated(path), file->errorString()));
+            return kivora::Failure(QStringLiteral("Cannot create %1: %2").arg(path, file->errorString()));
         }
         return file;
     }
@@ -135,7 +133,7 @@ kivora::Result<> copyRecordingInto(const QString &source, QFileDevice &target) {
             return kivora::Failure(target.errorString());
         if (written != read) // no error of its own: the file may not grow further (a full disk, a size limit)
             return kivora::Failure(QStringLiteral("Only part of the recording could be written to %1.")
-                                       .arg(ltrIsolated(QFileInfo(target.fileName()).fileName())));
+                                       .arg(QFileInfo(target.fileName()).fileName()));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Features/crm_features/shared/presentation/date_range_filter.h"
 #include "Features/crm_features/shared/presentation/list_filler.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/line_icon.h"
 #include "core/widgets/plain_text.h"
@@ -99,7 +100,10 @@ private:
 };
 
 QString rangeText(const CallListModel::Summary &summary) {
-    return summary.startDate.value_or(QString()) + QStringLiteral(" → ") + summary.endDate.value_or(QString());
+    // One left-to-right value: on a right-to-left page the two dates would swap sides under an arrow that
+    // still points right, from the last day to the first.
+    return ltrIsolated(summary.startDate.value_or(QString()) + QStringLiteral(" → ") +
+                       summary.endDate.value_or(QString()));
 }
 
 } // namespace call_list_page_detail

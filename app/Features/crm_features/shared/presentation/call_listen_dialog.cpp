@@ -308,6 +308,7 @@ QWidget *CallListenDialog::buildBody() {
     errorColumn->addWidget(listenIconLabel(phone_outline::error, 36, QColor(0xEF, 0x44, 0x44), errorOverlay_), 0,
                            Qt::AlignCenter);
     errorText_ = new QLabel(errorOverlay_);
+    errorText_->setObjectName(QStringLiteral("listenErrorText"));
     errorText_->setTextFormat(Qt::PlainText); // the player's or the server's words
     errorText_->setStyleSheet(QStringLiteral("color:white;"));
     errorText_->setWordWrap(true);
@@ -346,9 +347,11 @@ void CallListenDialog::render() {
     progressBar_->setVisible(progress_ > 0 && progress_ < 100);
     progressBar_->update();
     errorOverlay_->setVisible(error_);
-    errorText_->setText(errorMessage());
+    // The failures are whole sentences, mostly English with a path or an address in them: each reads in the
+    // direction of its own first words, also on a right-to-left page.
+    errorText_->setText(firstStrongIsolated(errorMessage()));
     playErrorLabel_->setVisible(playError_.has_value());
-    playErrorLabel_->setText(playError_.value_or(QString()));
+    playErrorLabel_->setText(firstStrongIsolated(playError_.value_or(QString())));
     saveButton_->setEnabled(!saving_);
     saveButton_->setText(saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save as"));
     saveButton_->setIcon(QIcon(line_icon::pixmap(saving_ ? phone_outline::downloading : phone_outline::download, 16,

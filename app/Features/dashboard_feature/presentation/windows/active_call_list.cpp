@@ -142,6 +142,78 @@ QStringList ActiveCallList::rowTexts(int row) const {
     return out;
 }
 
+QFont ActiveCallList::chipFont() const {
+    QFont chip = font();
+    chip.setPixelSize(12);
+    chip.setWeight(QFont::DemiBold);
+    return chip;
+}
+
+QFont ActiveCallList::monoFont() const {
+    QFont mono = chipFont();
+    mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    return mono;
+}
+
+QFont ActiveCallList::smallChipFont() const {
+    QFont small = chipFont();
+    small.setPixelSize(10);
+    return small;
+}
+
+QFont ActiveCallList::numberFont() const {
+    QFont number = font();
+    number.setPixelSize(16);
+    number.setWeight(QFont::DemiBold);
+    return number;
+}
+
+QFont ActiveCallList::detailFont() const {
+    QFont detail = font();
+    detail.setPixelSize(13);
+    return detail;
+}
+
+ActiveCallList::RowPlaces ActiveCallList::placesOf(int row, const RowTexts &texts) const {
+    RowPlaces places;
+    const QRectF box = rowRect(row);
+    qreal end = box.right() - 16;
+    if (const QRect spy = spyButtonRect(row); !spy.isEmpty())
+        end = mirrored(QRectF(spy)).left() - 12;
+    const qreal statusWidth = QFontMetricsF(chipFont()).horizontalAdvance(texts.status) + 34;
+    places.status = QRectF(end - statusWidth, box.center().y(), statusWidth, 0);
+    end = places.status.left() - 10;
+    const qreal durationWidth = QFontMetricsF(monoFont()).horizontalAdvance(texts.duration) + 40;
+    places.duration = QRectF(end - durationWidth, box.center().y(), durationWidth, 0);
+    end = places.duration.left() - 16;
+
+    // The number is what tells calls apart: it takes the room the chips leave, the direction chip beside it
+    // only when both fit, and it is cut only when it has the whole room and still does not fit.
+    const qreal textLeft = box.left() + 12 + 52 + 16;
+    const qreal room = std::max<qreal>(0, end - textLeft);
+    const QFontMetricsF numberMetrics(numberFont());
+    const qreal numberNeeds = std::ceil(numberMetrics.horizontalAdvance(texts.number));
+    const qreal directionWidth = QFontMetricsF(smallChipFont()).horizontalAdvance(texts.direction) + 20;
+    const bool directionFits = numberNeeds + 8 + directionWidth <= room;
+    const qreal numberWidth = std::min(numberNeeds, room);
+    places.number = QRectF(textLeft, box.center().y() - 24, numberWidth, 24);
+    places.numberText =
+        numberNeeds <= room ? texts.number : numberMetrics.elidedText(texts.number, Qt::ElideRight, room);
+    places.directionShown = directionFits;
+    if (directionFits)
+        places.direction = QRectF(places.number.right() + 8, places.number.center().y(), directionWidth, 0);
+    places.details = QRectF(textLeft, box.center().y() + 4, room, 20);
+    return places;
+}
+
+QString ActiveCallList::shownNumber(int row) const {
+    return placesOf(row, textsOf(channels_->at(size_t(row)))).numberText;
+}
+
+bool ActiveCallList::showsDirection(int row) const {
+    return placesOf(row, textsOf(channels_->at(size_t(row)))).directionShown;
+}
+
 void ActiveCallList::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     painter.setLayoutDirection(Qt::LeftToRight); // English texts; sides are chosen absolutely
@@ -188,18 +260,10 @@ void ActiveCallList::paintRow(QPainter &painter, int row) {
     painter.drawEllipse(dotCentre, 7, 7);
 
     // Right-hand group, from the end: Spy, status chip, duration chip.
-    QFont chipFont = font();
-    chipFont.setPixelSize(12);
-    chipFont.setWeight(QFont::DemiBold);
-    QFont monoFont = chipFont;
-    monoFont.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    const QFontMetricsF chipMetrics(chipFont);
-    const QFontMetricsF monoMetrics(monoFont);
-    qreal end = box.right() - 16;
+    const RowPlaces places = placesOf(row, texts);
     const QRect spy = spyButtonRect(row);
     if (!spy.isEmpty()) {
         const QRectF drawn(spy);
-        const QRectF pill = mirrored(drawn); // in left-to-right terms
         const bool usable = spyUnavailable_.isEmpty();
         const bool hot = usable && spyHovered_ && row == hoveredRow_;
         const QColor hue = usable ? overview::violet : overview::grey;
@@ -226,47 +290,26 @@ void ActiveCallList::paintRow(QPainter &painter, int row) {
         painter.drawPixmap(QPointF(drawn.left() + 16, drawn.center().y() - 9),
                            overview::iconPixmap(overview::Icon::eye, 18, ink, dpr));
         painter.setPen(ink);
-        QFont spyFont = chipFont;
+        QFont spyFont = chipFont();
         spyFont.setPixelSize(13);
         painter.setFont(spyFont);
         painter.drawText(drawn.adjusted(40, 0, -8, 0), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("Spy"));
-        end = pill.left() - 12;
     }
-    const qreal statusWidth = chipMetrics.horizontalAdvance(texts.status) + 34;
-    const qreal durationWidth = monoMetrics.horizontalAdvance(texts.duration) + 40;
-    const QRectF statusBox(end - statusWidth, box.center().y(), statusWidth, 0);
-    paintChip(painter, mirrored(statusBox).topLeft(), texts.status, statusColor, chipFont, {}, true);
-    end = statusBox.left() - 10;
-    const QRectF durationBox(end - durationWidth, box.center().y(), durationWidth, 0);
-    paintChip(painter, mirrored(durationBox).topLeft(), texts.duration, statusColor, monoFont,
+    paintChip(painter, mirrored(places.status).topLeft(), texts.status, statusColor, chipFont(), {}, true);
+    paintChip(painter, mirrored(places.duration).topLeft(), texts.duration, statusColor, monoFont(),
               overview::iconPixmap(overview::Icon::timer, 14, statusColor, dpr));
-    end = durationBox.left() - 16;
 
     // The other party and where the call runs.
-    QFont numberFont = font();
-    numberFont.setPixelSize(16);
-    numberFont.setWeight(QFont::DemiBold);
-    QFont detailFont = font();
-    detailFont.setPixelSize(13);
-    const qreal textLeft = box.left() + 12 + 52 + 16;
-    const QFontMetricsF numberMetrics(numberFont);
-    const qreal numberWidth =
-        std::min(numberMetrics.horizontalAdvance(texts.number), std::max<qreal>(0, end - textLeft - 90));
-    const QRectF numberBox(textLeft, box.center().y() - 24, numberWidth, 24);
-    painter.setFont(numberFont);
+    painter.setFont(numberFont());
     painter.setPen(look.text);
-    painter.drawText(mirrored(numberBox), overview::startSide(this) | Qt::AlignVCenter,
-                     numberMetrics.elidedText(texts.number, Qt::ElideRight, numberWidth));
-    QFont smallChip = chipFont;
-    smallChip.setPixelSize(10);
-    const qreal directionWidth = QFontMetricsF(smallChip).horizontalAdvance(texts.direction) + 20;
-    const QRectF directionBox(numberBox.right() + 8, numberBox.center().y(), directionWidth, 0);
-    paintChip(painter, mirrored(directionBox).topLeft(), texts.direction, directionColor, smallChip, {}, false, 20);
-    painter.setFont(detailFont);
+    painter.drawText(mirrored(places.number), overview::startSide(this) | Qt::AlignVCenter, places.numberText);
+    if (places.directionShown)
+        paintChip(painter, mirrored(places.direction).topLeft(), texts.direction, directionColor, smallChipFont(), {},
+                  false, 20);
+    painter.setFont(detailFont());
     painter.setPen(look.mutedText);
-    const QRectF detailBox(textLeft, box.center().y() + 4, std::max<qreal>(0, end - textLeft), 20);
-    painter.drawText(mirrored(detailBox), overview::startSide(this) | Qt::AlignVCenter,
+    painter.drawText(mirrored(places.details), overview::startSide(this) | Qt::AlignVCenter,
                      texts.extension + QStringLiteral("     ") + texts.line);
 
     painter.restore();

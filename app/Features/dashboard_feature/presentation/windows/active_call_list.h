@@ -35,6 +35,10 @@ public:
     const QString &spyUnavailable() const { return spyUnavailable_; }
     // The texts a row shows, in reading order (for tests and accessibility).
     QStringList rowTexts(int row) const;
+    // The number as a row paints it (cut with "…" only when the row has no room for it whole), and whether
+    // the direction chip beside it has room.
+    QString shownNumber(int row) const;
+    bool showsDirection(int row) const;
 
     QSize sizeHint() const override;
 
@@ -55,6 +59,19 @@ private:
         QString number, direction, extension, line, duration, status;
     };
     RowTexts textsOf(const dashboard::ChannelInfo &channel) const;
+    // Where a row's parts go, in left-to-right terms (mirrored when painted). A chip's box has no height: the
+    // chip is centred on its top edge.
+    struct RowPlaces {
+        QRectF status, duration, number, direction, details;
+        QString numberText;
+        bool directionShown = false;
+    };
+    RowPlaces placesOf(int row, const RowTexts &texts) const;
+    QFont chipFont() const;
+    QFont monoFont() const;
+    QFont smallChipFont() const;
+    QFont numberFont() const;
+    QFont detailFont() const;
     QRectF rowRect(int row) const;
     QRectF mirrored(const QRectF &box) const;
     int rowAt(const QPoint &point) const;

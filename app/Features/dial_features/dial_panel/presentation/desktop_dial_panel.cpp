@@ -265,6 +265,7 @@ void DesktopDialPanel::showNotice(const DialPanelNotice &notice) {
     MessageBarRequest request;
     request.text = text;
     request.background = dial_texts::noticeColor(notice.kind);
+    request.icon = dial_texts::noticeIcon(notice.kind);
     request.duration = barDuration;
     showMessageBar(request);
 }

@@ -22,7 +22,7 @@ QString noticeText(const QWidget *context, const DialPanelNotice &notice) {
     case DialPanelNoticeKind::emptyNumber:
         return pick(context, {u"Please enter a number", u"يرجى إدخال رقم"});
     case DialPanelNoticeKind::notRegistered:
-        return pick(context, {u"⚠️ Please register first!", u"⚠️ يرجى التسجيل أولاً!"});
+        return pick(context, {u"Please register first!", u"يرجى التسجيل أولاً!"});
     case DialPanelNoticeKind::microphonePermission:
         return pick(context,
                     {u"Microphone permission is required for making calls", u"إذن الميكروفون مطلوب لإجراء المكالمات"});
@@ -53,6 +53,13 @@ QString noticeText(const QWidget *context, const DialPanelNotice &notice) {
         return withDetail(pick(context, {u"Resume failed: ", u"فشل استئناف المكالمة: "}), notice.detail);
     }
     return notice.detail;
+}
+
+std::optional<SymbolIcon> noticeIcon(DialPanelNoticeKind kind) {
+    // The warning sign that used to lead the text, drawn from the SVG icons: no text may need an emoji font.
+    if (kind == DialPanelNoticeKind::notRegistered)
+        return SymbolIcon::warning;
+    return std::nullopt;
 }
 
 QColor noticeColor(DialPanelNoticeKind kind) {

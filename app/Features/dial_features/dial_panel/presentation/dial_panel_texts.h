@@ -1,9 +1,12 @@
 #pragma once
 
 #include "Features/dial_features/dial_panel/logic/dial_panel_state.h"
+#include "core/widgets/symbol_icon.h"
 
 #include <QColor>
 #include <QString>
+
+#include <optional>
 
 class QWidget;
 
@@ -100,5 +103,7 @@ inline constexpr char16_t errorTitle[] = u"An error occurred";
 // Floating bars: the words of a notice in the language of context, and its colour.
 QString noticeText(const QWidget *context, const DialPanelNotice &notice);
 QColor noticeColor(DialPanelNoticeKind kind);
+// The icon a bar shows before the notice's words, if any.
+std::optional<SymbolIcon> noticeIcon(DialPanelNoticeKind kind);
 
 } // namespace dial_texts

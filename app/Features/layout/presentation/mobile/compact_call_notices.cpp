@@ -32,6 +32,7 @@ void CompactCallNotices::show(const DialPanelNotice &notice) {
     MessageBarRequest request;
     request.text = text;
     request.background = dial_texts::noticeColor(notice.kind);
+    request.icon = dial_texts::noticeIcon(notice.kind);
     request.duration = DesktopDialPanel::barDuration;
     crm_page::showRequest(window, request);
 }

@@ -201,8 +201,9 @@ public:
 
     void show(const WindowsAttendanceState &state) {
         date_->setText(state.fromDate && state.toDate
-                           ? state.fromDate->toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  →  ") +
-                                 state.toDate->toString(QStringLiteral("yyyy-MM-dd"))
+                           // One left-to-right value, or the dates swap sides under an arrow still pointing right.
+                           ? ltrIsolated(state.fromDate->toString(QStringLiteral("yyyy-MM-dd")) +
+                                         QStringLiteral("  →  ") + state.toDate->toString(QStringLiteral("yyyy-MM-dd")))
                            : QStringLiteral("Select date range"));
         QList<std::pair<int64_t, QString>> agentChoices;
         for (const attendance::AttendanceAgent &agent : state.agents)

@@ -7,6 +7,7 @@
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/recording_saves.h"
 #include "core/services/dialpad_service.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/left_to_right.h"
@@ -197,8 +198,10 @@ QWidget *WindowsAnsweredCallsView::card(int row, QWidget *parent) {
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
     chips->addWidget(call_page::pill(call.queueDescription.value_or(QStringLiteral("N/A")), call_page::indigo, panel));
-    chips->addWidget(call_page::pill(call_list_format::dateTime(call.callTimeIso, QStringLiteral("hh:mm AP")),
-                                     call_page::amber, panel));
+    // "09:12 AM" alone on a right-to-left card would read "AM 09:12".
+    chips->addWidget(
+        call_page::pill(ltrIsolated(call_list_format::dateTime(call.callTimeIso, QStringLiteral("hh:mm AP"))),
+                        call_page::amber, panel));
     chips->addStretch();
     column->addLayout(chips);
     column->addStretch(1);

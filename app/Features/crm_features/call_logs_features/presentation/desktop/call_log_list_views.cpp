@@ -1,6 +1,8 @@
 #include "Features/crm_features/call_logs_features/presentation/desktop/call_log_list_views.h"
 
 #include "Features/crm_features/call_logs_features/logic/call_log_display.h"
+#include "Features/crm_features/contacts_features/logic/contact_display.h"
+#include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
@@ -22,6 +24,23 @@ constexpr int callLogActionsWidth = 140;
 constexpr double callLogCardRatio = 0.85;
 
 WorkspaceLook callLogLook() { return WorkspaceLook::of(ActiveTheme::of()); }
+
+// An index field's text as the section shows it: a phone number, e-mail address or extension as a
+// left-to-right isolate, so that it reads left to right in either language.
+QString shownIndexFieldDisplay(const CallLogIndexField &field) {
+    const QString text = call_log_display::indexFieldDisplay(field);
+    return text != contact_display::noValue && crmReadsLeftToRight(field.key(), field.label()) ? ltrIsolated(text)
+                                                                                               : text;
+}
+
+// The row's title as the section shows it, isolated as its fields are.
+QString shownTitle(const CallLog &row, bool showPhones) {
+    const QList<CallLogIndexField> visible = call_log_display::visibleIndexFields(row, showPhones);
+    if (!visible.isEmpty())
+        return shownIndexFieldDisplay(visible.constFirst());
+    const QString text = call_log_display::title(row, showPhones);
+    return call_log_display::titleIsPhoneNumber(row, showPhones) ? ltrIsolated(text) : text;
+}
 
 QLabel *callLogBadge(const QString &text, bool dark, QWidget *parent) {
     const QString shown = text.trimmed().isEmpty() ? QStringLiteral("None") : text;
@@ -77,7 +96,7 @@ QWidget *callLogCard(const CallLog &row, const CallLogRowActions &actions, QWidg
     top->addWidget(callLogBadge(call_log_display::badgeText(row, phones), actions.dark, card), 0, Qt::AlignTop);
     column->addLayout(top);
     column->addSpacing(4);
-    auto *name = elidedLabel(call_log_display::shownTitle(row, phones), card);
+    auto *name = elidedLabel(shownTitle(row, phones), card);
     name->setObjectName(QStringLiteral("cardTitle"));
     name->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 16px; font-weight: 700; }").arg(look.text.name()));
@@ -85,7 +104,7 @@ QWidget *callLogCard(const CallLog &row, const CallLogRowActions &actions, QWidg
     const QList<CallLogIndexField> visible = call_log_display::visibleIndexFields(row, phones);
     for (qsizetype i = 1; i < visible.size(); ++i) {
         const CallLogIndexField &field = visible.at(i);
-        const QString text = call_log_display::shownIndexFieldDisplay(field);
+        const QString text = shownIndexFieldDisplay(field);
         if (field.key() == QStringLiteral("direction") || text == QStringLiteral("\u2014"))
             continue;
         auto *line = elidedLabel(field.label().value_or(QString()) + QStringLiteral(": ") + text, card);
@@ -161,13 +180,13 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         firstRow->setContentsMargins(0, 0, 0, 0);
         firstRow->setSpacing(10);
         firstRow->addWidget(crm_list::initialSquare(call_log_display::initialOf(title), 40, first, false));
-        auto *titleLabel = elidedLabel(call_log_display::shownTitle(row, phones), first);
+        auto *titleLabel = elidedLabel(shownTitle(row, phones), first);
         titleLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
         firstRow->addWidget(titleLabel, 1);
         cells->addWidget(first, 1);
         const QList<CallLogIndexField> own = call_log_display::visibleIndexFields(row, phones);
         for (qsizetype f = 1; f < own.size(); ++f) {
-            auto *cell = elidedLabel(call_log_display::shownIndexFieldDisplay(own.at(f)), line);
+            auto *cell = elidedLabel(shownIndexFieldDisplay(own.at(f)), line);
             cell->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(look.text.name()));
             cells->addWidget(cell, 1);
         }

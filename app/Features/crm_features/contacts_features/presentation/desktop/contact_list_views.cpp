@@ -21,6 +21,15 @@
 
 namespace {
 
+// A cell's text as the table shows it: a phone number, e-mail address or extension as a left-to-right
+// isolate, so that it reads left to right in either language.
+QString shownCellText(const Contact &contact, const contact_display::TableColumn &column, bool showPhones,
+                      const QList<CrmStatusFilter> &statuses) {
+    const QString text = contact_display::cellText(contact, column, showPhones, statuses);
+    return contact_display::columnReadsLeftToRight(column) && text != contact_display::noValue ? ltrIsolated(text)
+                                                                                               : text;
+}
+
 using contact_display::TableColumn;
 using crm_list::elidedLabel;
 using crm_list::initialSquare;
@@ -236,7 +245,7 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
                 holderRow->addStretch(1);
                 cells->addWidget(holder, stretchOf(each));
             } else {
-                auto *label = elidedLabel(contact_display::shownCellText(contact, each, phones, statuses), line);
+                auto *label = elidedLabel(shownCellText(contact, each, phones, statuses), line);
                 label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(look.text.name()));
                 cells->addWidget(label, stretchOf(each));
             }
