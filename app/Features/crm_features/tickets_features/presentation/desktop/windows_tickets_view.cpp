@@ -252,7 +252,7 @@ QWidget *WindowsTicketsView::buildSearchAndFilters() {
         clear->setVisible(false);
         cubit_->resetSearch();
     });
-    search_->setMinimumWidth(crm_section::searchMinWidth);
+    crm_section::keepSearchWidth(search_);
     row->addWidget(search_, 1);
     // The chips keep their whole names: in a narrow window the strip scrolls rather than crushing them.
     auto *strip = new QScrollArea(bar);
