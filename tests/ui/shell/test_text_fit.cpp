@@ -1,6 +1,8 @@
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
+#include "Features/dial_features/dial_panel/presentation/elided_label.h"
 
 #include "support/label_fit.h"
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,7 +52,11 @@ private Q_SLOTS:
             widget->setMinimumWidth(0);
             widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         } else if (kind == u"elided") {
-            widget = new crm_list::ElidedLabel(text, nullptr);
+            // As an eliding label shows it: cut to its width with an ellipsis, the whole text in "fullText".
+            auto *label = new QLabel(QFontMetrics(window.font()).elidedText(text, Qt::ElideRight, width));
+            label->setProperty("fullText", text);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            widget = label;
         } else if (kind == u"button") {
             widget = new QPushButton(text);
             widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -76,6 +82,39 @@ private Q_SLOTS:
         QCOMPARE(widget->width(), width);
         const QStringList found = label_fit::cutTexts({widget});
         QVERIFY2(found.isEmpty() != cut, qPrintable(found.join(u'\n')));
+    }
+
+    // The application's eliding labels give way down to a letter and the ellipsis, never to the ellipsis alone,
+    // however narrow their row.
+    void elidingLabelsKeepALetter_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("list cell") << "cell";
+        QTest::newRow("phone panel name") << "name";
+    }
+
+    void elidingLabelsKeepALetter() {
+        QFETCH(QString, kind);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const QString name = QStringLiteral("Layla Saeed Al Mansouri");
+        QLabel *label = nullptr;
+        if (kind == u"cell") {
+            label = new crm_list::ElidedLabel(name, nullptr);
+        } else {
+            auto *headline = new ElidedLabel;
+            headline->setFullText(name);
+            label = headline;
+        }
+        layout->addWidget(label, 1);
+        layout->addWidget(new QLabel(QStringLiteral("beside it")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(2, 40);
+        QTRY_VERIFY(label->text() != name);
+        const QStringList found = label_fit::cutTexts({label});
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+        QVERIFY2(label->text().size() >= 2, qPrintable(label->text()));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
+#include "core/widgets/least_elided_width.h"
 #include "core/widgets/plain_text.h"
 
 #include <QHBoxLayout>
@@ -21,6 +22,13 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent),
     setTextFormat(Qt::PlainText);
     QLabel::setText(text);
     crm_page::alignToStart(this);
+    keepLeastWidth();
+}
+
+void ElidedLabel::keepLeastWidth() {
+    // The column may give way down to a letter and the ellipsis, never to the ellipsis alone.
+    const QMargins margins = contentsMargins();
+    setMinimumWidth(leastElidedWidth(fontMetrics(), full_) + margins.left() + margins.right() + 2 * margin());
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event) {
@@ -31,8 +39,10 @@ void ElidedLabel::resizeEvent(QResizeEvent *event) {
 void ElidedLabel::changeEvent(QEvent *event) {
     QLabel::changeEvent(event);
     // A style sheet may set the font after the first resize.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        keepLeastWidth();
         elide();
+    }
 }
 
 void ElidedLabel::elide() { QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width())); }

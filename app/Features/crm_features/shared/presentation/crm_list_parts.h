@@ -18,6 +18,7 @@ protected:
 
 private:
     void elide();
+    void keepLeastWidth();
 
     QString full_;
 };
