@@ -327,7 +327,9 @@ class ScreenGeometryTest : public QObject {
         faults.removeDuplicates();
         seen_[combination_][name] = faults;
         if (!shots_.isEmpty()) {
-            QString file = combination_ + QLatin1Char(' ') + name;
+            // A route's picture apart from the section of the same name ("/answeredCalls", "answeredCalls").
+            QString file =
+                combination_ + (name.startsWith(u'/') ? QStringLiteral(" route ") : QStringLiteral(" ")) + name;
             file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
             window_->grab().save(QDir(shots_).filePath(file + QStringLiteral(".png")));
         }
