@@ -321,6 +321,11 @@ void Walk::routes(const Visit &visit, const QStringList &leaveOut, int waitMs) {
     }
 }
 
+const QStringList &signInScreens() {
+    static const QStringList screens = {QStringLiteral("/login/typed"), QStringLiteral("/login/welcome")};
+    return screens;
+}
+
 void signIn(ZambrelApp *root, const QStringList &companyEmailPassword, const Walk::Visit &visit, int waitMs) {
     QVERIFY(companyEmailPassword.size() == 3);
     LoginPage *page = nullptr;
@@ -334,12 +339,21 @@ void signIn(ZambrelApp *root, const QStringList &companyEmailPassword, const Wal
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, companyEmailPassword[i]);
     }
+    visit(signInScreens().at(0), page);
+    if (QTest::currentTestFailed())
+        return;
     QTest::mouseClick(panel->signInButton(), Qt::LeftButton);
     AppDialogView *welcome = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((welcome = root->window()->findChild<AppDialogView *>()), waitMs);
-    visit(QStringLiteral("/login/welcome"), welcome);
+    visit(signInScreens().at(1), welcome);
+    if (QTest::currentTestFailed())
+        return;
     QTest::mouseClick(welcome, Qt::LeftButton, {}, welcome->buttonRect().center().toPoint());
-    QTRY_VERIFY_WITH_TIMEOUT(root->findChild<DashboardLayoutScreen *>(), waitMs);
+    DashboardLayoutScreen *home = nullptr;
+    // The rights decide which sections and openers the walk finds: the first answer of this workspace's poll.
+    QTRY_VERIFY_WITH_TIMEOUT((home = root->findChild<DashboardLayoutScreen *>()) &&
+                                 home->permissions()->state().permissionStatus == PermissionStatus::loaded,
+                             waitMs);
 }
 
 } // namespace screen_walk

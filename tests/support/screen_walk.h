@@ -86,8 +86,11 @@ private:
     QStringList visited_;
 };
 
-// Signs in on the login page the root shows as the agent would: types the company, e-mail and password and
-// presses the button. The welcome dialog is visited as "/login/welcome" before its button opens the workspace.
+// Signs in on the login page the root shows as the agent would: types the company, e-mail and password, visits the
+// filled form as "/login/typed", presses the button, visits the welcome dialog as "/login/welcome" and presses its
+// button. Returns once the workspace is open and its permission list is in, or with a QTest failure.
 void signIn(ZambrelApp *root, const QStringList &companyEmailPassword, const Walk::Visit &visit, int waitMs);
+// The screens signIn visits, once per sign-in.
+const QStringList &signInScreens();
 
 } // namespace screen_walk

@@ -54,8 +54,19 @@ void ElidedLabel::setFullText(const QString &text) {
     full_ = text;
     if (tip_ == Tip::always)
         setPlainToolTip(this, text);
+    keepLeastWidth();
     updateGeometry();
     elide();
+}
+
+void ElidedLabel::holdLeastWidth() {
+    holdsLeast_ = true;
+    keepLeastWidth();
+}
+
+void ElidedLabel::keepLeastWidth() {
+    if (holdsLeast_)
+        setMinimumWidth(minimumSizeHint().width());
 }
 
 QSize ElidedLabel::sizeHint() const {
@@ -82,6 +93,7 @@ void ElidedLabel::changeEvent(QEvent *event) {
     QLabel::changeEvent(event);
     // A style sheet may set the font after the first resize.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        keepLeastWidth();
         updateGeometry();
         elide();
     }

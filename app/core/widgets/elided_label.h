@@ -22,6 +22,9 @@ public:
     ElidedLabel(const QString &text, QWidget *parent, Tip tip = Tip::whenCut);
 
     void setFullText(const QString &text);
+    // For a layout that ignores its size hints (a table cell sized by stretch alone): its least width becomes
+    // its minimum, so the column never squeezes it to a bare ellipsis.
+    void holdLeastWidth();
     QString fullText() const { return full_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -32,8 +35,10 @@ protected:
 
 private:
     void elide();
+    void keepLeastWidth();
 
     QString full_;
     Tip tip_ = Tip::whenCut;
     bool tipShown_ = false;
+    bool holdsLeast_ = false;
 };

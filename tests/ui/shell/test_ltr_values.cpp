@@ -1,15 +1,7 @@
-#include "Features/auth_feature/presentation/windows/desktop_form_panel.h"
-#include "Features/auth_feature/presentation/windows/login_page.h"
-#include "Features/auth_feature/presentation/windows/windows_login.h"
-#include "Features/auth_feature/presentation/windows/windows_sign_in_button.h"
-#include "Features/auth_feature/presentation/windows/windows_text_field.h"
-#include "Features/layout/logic/current_permissions.h"
-#include "Features/layout/presentation/dashboard_layout_screen.h"
 #include "core/app/app_mode.h"
 #include "core/di/injection_container.h"
 #include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
-#include "core/widgets/app_dialog_view.h"
 #include "dev_server.h"
 #include "ui/settings/settings_test_support.h"
 #include "unit/server/test_support.h"
@@ -20,7 +12,6 @@
 #include "support/screen_test.h"
 #include "support/screen_walk.h"
 #include <QAbstractButton>
-#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <QtTest>
@@ -160,30 +151,6 @@ class LtrValuesTest : public QObject {
                           << "\n  not isolated:" << seen.unisolated.join(QStringLiteral("\n    "));
     }
 
-    void signIn(const QString &email, const QString &password) {
-        LoginPage *page = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((page = root_->findChild<LoginPage *>()), screen_test::networkWaitMs);
-        DesktopFormPanel *panel = page->windowsLogin()->formPanel();
-        const std::pair<WindowsTextField *, QString> fields[] = {{panel->companyField(), QStringLiteral("acme")},
-                                                                 {panel->emailField(), email},
-                                                                 {panel->passwordField(), password}};
-        for (const auto &[field, text] : fields) {
-            field->lineEdit()->setFocus();
-            field->lineEdit()->selectAll();
-            QTest::keyClick(field->lineEdit(), Qt::Key_Delete);
-            QTest::keyClicks(field->lineEdit(), text);
-        }
-        visit(QStringLiteral("/login/typed"), page);
-        QTest::mouseClick(panel->signInButton(), Qt::LeftButton);
-        AppDialogView *welcome = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((welcome = window_->findChild<AppDialogView *>()), screen_test::networkWaitMs);
-        visit(QStringLiteral("/login/welcome"), welcome);
-        QTest::mouseClick(welcome, Qt::LeftButton, {}, welcome->buttonRect().center().toPoint());
-        QTRY_VERIFY_WITH_TIMEOUT(root_->findChild<DashboardLayoutScreen *>(), screen_test::networkWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(currentUserPermissions().value().contains(QStringLiteral("calllogs.browse")),
-                                 screen_test::networkWaitMs);
-    }
-
 private Q_SLOTS:
     void initTestCase() {
         server_.loadFixtures();
@@ -206,11 +173,13 @@ private Q_SLOTS:
         // Wide enough for the phone panel to keep its history column, whose rows hold numbers.
         root_ = settings_test::showRootView(window_, windowManager_, {1920, 1080}, QStringLiteral("/login"));
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::layoutDirection(), Qt::RightToLeft, screen_test::networkWaitMs);
-        signIn(QStringLiteral("supervisor@acme.test"), QStringLiteral("Super#1002"));
+        const auto visitor = [this](const QString &screen, QWidget *view) { visit(screen, view); };
+        screen_walk::signIn(
+            root_, {QStringLiteral("acme"), QStringLiteral("supervisor@acme.test"), QStringLiteral("Super#1002")},
+            visitor, screen_test::networkWaitMs);
         QVERIFY(!QTest::currentTestFailed());
 
         screen_walk::Walk walk(root_);
-        const auto visitor = [this](const QString &screen, QWidget *view) { visit(screen, view); };
         walk.sections(visitor, screen_test::networkWaitMs);
         QVERIFY(!QTest::currentTestFailed());
         // The splash screen opens the workspace again by itself after a while, over whatever is shown then.

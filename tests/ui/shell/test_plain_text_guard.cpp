@@ -1,15 +1,7 @@
-#include "Features/auth_feature/presentation/windows/desktop_form_panel.h"
-#include "Features/auth_feature/presentation/windows/login_page.h"
-#include "Features/auth_feature/presentation/windows/windows_login.h"
-#include "Features/auth_feature/presentation/windows/windows_sign_in_button.h"
-#include "Features/auth_feature/presentation/windows/windows_text_field.h"
-#include "Features/layout/logic/current_permissions.h"
-#include "Features/layout/presentation/dashboard_layout_screen.h"
 #include "core/app/app_mode.h"
 #include "core/di/injection_container.h"
 #include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
-#include "core/widgets/app_dialog_view.h"
 #include "dev_server.h"
 #include "ui/settings/settings_test_support.h"
 #include "unit/server/test_support.h"
@@ -124,6 +116,7 @@ const std::map<QString, ScreenExpectation> &expectedMarkers() {
         {QStringLiteral("trafficOut"), showsNoServerText(trafficWhy)},
         {QStringLiteral("settings"), shows("MkAgentFirst MkAgentLast")},
         {QStringLiteral("/login"), showsNoServerText("the sign-in form, before any answer of the server's")},
+        {QStringLiteral("/login/typed"), showsNoServerText("the sign-in form as the agent filled it in")},
         {QStringLiteral("/login/welcome"), shows("MkAgentFirst")},
         {QStringLiteral("/forgetPassword"), showsNoServerText("a form of the agent's own input")},
         {QStringLiteral("/verification"), showsNoServerText("a form of the agent's own input")},
@@ -223,6 +216,10 @@ class PlainTextGuardTest : public QObject {
     }
 
     void visit(const QString &screen, const QWidget *view) {
+        // The welcome greets the agent by the name the server gave.
+        if (screen == u"/login/welcome")
+            QVERIFY2(view->accessibleDescription().startsWith(QLatin1String("Welcome Back")),
+                     qPrintable(view->accessibleDescription()));
         const auto expected = expectedMarkers().find(screen);
         if (expected != expectedMarkers().end() && !expected->second.markers.isEmpty()) {
             // The screen's answers are in once all it shows of them is there.
@@ -241,31 +238,6 @@ class PlainTextGuardTest : public QObject {
         seen.renderings = renderings();
         qInfo().noquote() << screen << "shows" << QStringList(seen.markers.begin(), seen.markers.end()).join(u' ')
                           << "renders" << seen.renderings.size();
-    }
-
-    void signIn(const QString &email, const QString &password) {
-        LoginPage *page = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((page = root_->findChild<LoginPage *>()), screen_test::networkWaitMs);
-        DesktopFormPanel *panel = page->windowsLogin()->formPanel();
-        const std::pair<WindowsTextField *, QString> fields[] = {{panel->companyField(), QStringLiteral("acme")},
-                                                                 {panel->emailField(), email},
-                                                                 {panel->passwordField(), password}};
-        for (const auto &[field, text] : fields) {
-            field->lineEdit()->setFocus();
-            field->lineEdit()->selectAll();
-            QTest::keyClick(field->lineEdit(), Qt::Key_Delete);
-            QTest::keyClicks(field->lineEdit(), text);
-        }
-        QTest::mouseClick(panel->signInButton(), Qt::LeftButton);
-        AppDialogView *welcome = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((welcome = window_->findChild<AppDialogView *>()), screen_test::networkWaitMs);
-        QVERIFY2(welcome->accessibleDescription().startsWith(QLatin1String("Welcome Back")),
-                 qPrintable(welcome->accessibleDescription()));
-        visit(QStringLiteral("/login/welcome"), welcome); // greets the agent by the name the server gave
-        QTest::mouseClick(welcome, Qt::LeftButton, {}, welcome->buttonRect().center().toPoint());
-        QTRY_VERIFY_WITH_TIMEOUT(root_->findChild<DashboardLayoutScreen *>(), screen_test::networkWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(currentUserPermissions().value().contains(QStringLiteral("calllogs.browse")),
-                                 screen_test::networkWaitMs);
     }
 
 private Q_SLOTS:
@@ -287,10 +259,13 @@ private Q_SLOTS:
         appModeNotifier().setValue(AppMode::phoneAndDashboard);
         // Wide enough for the phone panel to keep its history column, whose rows are server text too.
         root_ = settings_test::showRootView(window_, windowManager_, {1920, 1080}, QStringLiteral("/login"));
-        signIn(QStringLiteral("walker@acme.test"), QStringLiteral("Walker#1009"));
+        const auto visitor = [this](const QString &screen, QWidget *view) { visit(screen, view); };
+        screen_walk::signIn(root_,
+                            {QStringLiteral("acme"), QStringLiteral("walker@acme.test"), QStringLiteral("Walker#1009")},
+                            visitor, screen_test::networkWaitMs);
+        QVERIFY(!QTest::currentTestFailed());
 
         screen_walk::Walk walk(root_);
-        const auto visitor = [this](const QString &screen, QWidget *view) { visit(screen, view); };
         walk.sections(visitor, screen_test::networkWaitMs);
         QVERIFY(!QTest::currentTestFailed());
         // The splash screen opens the workspace again by itself after a while, over whatever is shown then.

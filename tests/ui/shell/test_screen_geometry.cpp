@@ -1,7 +1,7 @@
-#include "Features/layout/logic/current_permissions.h"
 #include "Features/layout/presentation/dashboard_layout_screen.h"
 #include "Features/layout/presentation/desktop_layout.h"
 #include "Features/layout/presentation/phone_side_panel.h"
+#include "Features/reporting_features/traffic_display/presentation/windows_traffic_view.h"
 #include "core/app/app_mode.h"
 #include "core/di/injection_container.h"
 #include "core/networking/http_client.h"
@@ -32,53 +32,81 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QStyle>
 #include <QTemporaryDir>
 
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 
 using server_test::await;
 
 namespace screen_geometry {
 
-// The requests the shared client has sent and not yet had answered. A request whose caller went away before
-// the answer came is never reported; after a few seconds it no longer counts.
+// The requests the shared client has sent and not yet had answered, each with when it left. An answer or a
+// failure takes away the request it belongs to: the oldest pending one of the same method and address.
 class PendingRequests : public HttpInterceptor {
 public:
-    static QList<QElapsedTimer> &started() {
-        static QList<QElapsedTimer> list;
+    struct Pending {
+        QByteArray method;
+        QUrl url;
+        QElapsedTimer since;
+    };
+    static QList<Pending> &pending() {
+        static QList<Pending> list;
         return list;
     }
-    static bool settled() {
-        auto &list = started();
-        list.removeIf([](const QElapsedTimer &timer) { return timer.elapsed() > 5000; });
-        return list.isEmpty();
+    // "GET /api/tickets?page=1 for 5.2 s" of each.
+    static QStringList described() {
+        QStringList found;
+        for (const Pending &each : pending())
+            found << QStringLiteral("%1 %2 for %3 s")
+                         .arg(QString::fromLatin1(each.method),
+                              each.url.path() +
+                                  (each.url.hasQuery() ? QStringLiteral("?") + each.url.query() : QString()))
+                         .arg(each.since.elapsed() / 1000.0, 0, 'f', 1);
+        return found;
     }
-    void onRequest(HttpRequest &) override {
-        QElapsedTimer timer;
-        timer.start();
-        started() << timer;
+    void onRequest(HttpRequest &request) override {
+        QElapsedTimer since;
+        since.start();
+        pending() << Pending{request.method, request.url, since};
     }
-    void onResponse(const HttpResponse &) override { answered(); }
-    void onError(HttpException &) override { answered(); }
+    void onResponse(const HttpResponse &response) override { answered(response.request); }
+    void onError(HttpException &failure) override { answered(failure.request()); }
 
 private:
-    static void answered() {
-        if (!started().isEmpty())
-            started().removeFirst();
+    static void answered(const HttpRequest &request) {
+        auto &list = pending();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list[i].method == request.method && list[i].url == request.url) {
+                list.removeAt(i);
+                return;
+            }
+        }
     }
 };
 
-// Whether something in the window is still moving towards where it stays: a finite animation running
-// (a fade, a slide), as opposed to the endless ones of spinners and pulses.
-bool settling(const QWidget *window) {
+// What in the window is still moving towards where it stays: the finite animations running (a fade, a slide),
+// as opposed to the endless ones of spinners and pulses, and the sections' cross-fade.
+QStringList settling(const QWidget *window) {
+    QStringList moving;
     for (const QAbstractAnimation *animation : window->findChildren<QAbstractAnimation *>()) {
-        if (animation->state() == QAbstractAnimation::Running && animation->loopCount() != -1)
-            return true;
+        if (animation->state() != QAbstractAnimation::Running || animation->loopCount() == -1)
+            continue;
+        const auto *property = qobject_cast<const QPropertyAnimation *>(animation);
+        const QObject *what = property && property->targetObject() ? property->targetObject() : animation->parent();
+        const QByteArray kind = property ? property->propertyName() : QByteArray(animation->metaObject()->className());
+        moving << QStringLiteral("%1 of %2#%3")
+                      .arg(QString::fromLatin1(kind),
+                           QString::fromLatin1(what ? what->metaObject()->className() : "nothing"),
+                           what ? what->objectName() : QString());
     }
-    return false;
+    if (window->findChild<QWidget *>(QStringLiteral("sectionCrossFade")))
+        moving << QStringLiteral("the sections' cross-fade");
+    return moving;
 }
 
 // The card a modal layer holds, in the layer's coordinates.
@@ -157,12 +185,29 @@ QStringList dialogFaults(QWidget *window) {
     return faults;
 }
 
-// In Arabic the traffic pages read right to left: the page is mirrored and every text not centred starts at
-// the right edge.
-QStringList directionFaults(const QWidget *screen) {
+// The screens that show a traffic report: the sections and the route, with what their openers open over them.
+bool showsTraffic(const QString &screen) {
+    static const QStringList traffic = {QStringLiteral("traffic"), QStringLiteral("trafficIn"),
+                                        QStringLiteral("trafficOut"), QStringLiteral("/trafficReport")};
+    return traffic.contains(screen.startsWith(u'/') ? screen.section(u'/', 0, 1) : screen.section(u'/', 0, 0));
+}
+
+// A traffic screen shows its report; in Arabic every traffic page in the window reads right to left: the page is
+// mirrored and every text not centred starts at the right edge.
+QStringList trafficFaults(const QString &name, const QWidget *screen, bool arabic) {
     QStringList faults;
+    const auto shown = [](const QWidget *view) {
+        return qobject_cast<const WindowsTrafficView *>(view) && view->isVisibleTo(view->window());
+    };
+    if (showsTraffic(name)) {
+        const QList<QWidget *> under = screen->findChildren<QWidget *>();
+        if (std::none_of(under.begin(), under.end(), shown))
+            faults << QStringLiteral("no traffic page is shown");
+    }
+    if (!arabic)
+        return faults;
     for (const QWidget *view : screen->window()->findChildren<QWidget *>()) {
-        if (QByteArray(view->metaObject()->className()) != "WindowsTrafficView" || !view->isVisible())
+        if (!shown(view))
             continue;
         if (view->layoutDirection() != Qt::RightToLeft)
             faults << QStringLiteral("traffic page runs left to right");
@@ -177,12 +222,12 @@ QStringList directionFaults(const QWidget *screen) {
     return faults;
 }
 
-// "where: text" of each text the screen shows in a right-to-left widget that holds a phone number, an e-mail
+// "where: text" of each text the window shows in a right-to-left widget that holds a phone number, an e-mail
 // address, a web address or a path outside a left-to-right isolate. Rich text is read as the document it
 // shows: its markup ("</p>") is no path.
-QStringList unisolatedValues(const QWidget *screen) {
+QStringList unisolatedValues() {
     QStringList found;
-    for (const screen_walk::ShownText &shown : screen_walk::shownTexts(screen)) {
+    for (const screen_walk::ShownText &shown : screen_walk::shownTexts()) {
         if (!shown.widget)
             continue;
         const bool rightToLeft =
@@ -214,10 +259,11 @@ using namespace screen_geometry;
 
 // Every screen reads whole at the common desktop sizes, in both languages and both themes, with the phone
 // panel open as agents work: the walk signs in through the real window, opens each section with its pages
-// and dialogs and each route, and checks by the widgets' own geometry that no label is cut, no icon is a
-// glyph its font lacks, every dialog is an opaque card on a barrier, and Arabic pages run right to left.
-// The SIP registration after sign-in is recorded instead of run: there is no registrar here, and no
-// screen's layout depends on it. KIVORA_GEOMETRY_SHOTS=folder saves a picture of every screen checked.
+// and dialogs and each route, and checks over the whole window, by the widgets' own geometry, that no label,
+// button, tab or placeholder is cut or elided to nothing, no icon is a glyph its font lacks, every dialog is an opaque
+// card on a barrier, and Arabic pages run right to left. The SIP registration after sign-in is recorded instead of run:
+// there is no registrar here, and no screen's layout depends on it. KIVORA_GEOMETRY_SHOTS=folder saves a picture of
+// every screen checked.
 class ScreenGeometryTest : public QObject {
     Q_OBJECT
 
@@ -232,21 +278,30 @@ class ScreenGeometryTest : public QObject {
     QSize size_;
     QString shots_;
 
-    void settle() {
-        (void)QTest::qWaitFor(
-            [&] {
-                return PendingRequests::settled() && !settling(window_.get()) &&
-                       !window_->findChild<QWidget *>(QStringLiteral("sectionCrossFade"));
-            },
-            screen_test::networkWaitMs);
-        // Lay out what is pending (lists inside scroll areas lay out one level per pass).
+    // Waits until every request is answered and nothing moves, then lays out what is pending. What was still
+    // pending when the wait gave up, or nothing.
+    QStringList settle() {
+        const bool still =
+            QTest::qWaitFor([&] { return PendingRequests::pending().isEmpty() && settling(window_.get()).isEmpty(); },
+                            screen_test::networkWaitMs);
+        if (!still)
+            return PendingRequests::described() + settling(window_.get());
+        // Lists inside scroll areas lay out one level per pass.
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return {};
     }
 
+    // The whole window is read, whatever the screen: the rail and the phone panel beside a section, the dialogs
+    // over it.
     void check(const QString &name, QWidget *screen) {
-        settle();
-        QStringList faults = label_fit::cutLabels(screen_walk::shownWidgets(screen));
+        if (const QStringList pending = settle(); !pending.isEmpty()) {
+            seen_[combination_][name] = {
+                QStringLiteral("still pending after %1 ms, so not read: ").arg(screen_test::networkWaitMs) +
+                pending.join(QStringLiteral("; "))};
+            return;
+        }
+        QStringList faults = label_fit::cutTexts(screen_walk::shownWidgets());
         // Content that needs more room than the window has makes the window grow past the screen.
         if (window_->size() != size_) {
             QStringList tallest;
@@ -263,15 +318,18 @@ class ScreenGeometryTest : public QObject {
         for (const QString &icon : glyph_check::textIcons(window_.get()))
             faults << QStringLiteral("icon glyph: ") + icon;
         faults << dialogFaults(window_.get());
-        if (combination_.startsWith(QLatin1String("ar"))) {
-            faults << directionFaults(screen);
-            for (const QString &value : unisolatedValues(screen))
+        const bool arabic = combination_.startsWith(QLatin1String("ar"));
+        faults << trafficFaults(name, screen, arabic);
+        if (arabic) {
+            for (const QString &value : unisolatedValues())
                 faults << QStringLiteral("not isolated left to right: ") + value;
         }
         faults.removeDuplicates();
         seen_[combination_][name] = faults;
         if (!shots_.isEmpty()) {
-            QString file = combination_ + QLatin1Char(' ') + name;
+            // A route's picture apart from the section of the same name ("/answeredCalls", "answeredCalls").
+            QString file =
+                combination_ + (name.startsWith(u'/') ? QStringLiteral(" route ") : QStringLiteral(" ")) + name;
             file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
             window_->grab().save(QDir(shots_).filePath(file + QStringLiteral(".png")));
         }
@@ -354,8 +412,6 @@ private Q_SLOTS:
                 root_, {QStringLiteral("acme"), QStringLiteral("manager@acme.test"), QStringLiteral("Manager#1005")},
                 visitor, screen_test::networkWaitMs);
             QVERIFY(!QTest::currentTestFailed());
-            QTRY_VERIFY_WITH_TIMEOUT(currentUserPermissions().value().contains(QStringLiteral("calllogs.destroy")),
-                                     screen_test::networkWaitMs);
             for (const QSize size : checkedSizes()) {
                 combination_ = each.language + QLatin1Char(' ') + each.mode + QLatin1Char(' ') + sizeName(size);
                 size_ = size;
@@ -384,11 +440,11 @@ private Q_SLOTS:
     // Each combination reached the same screens as the first: none was left out on the way.
     void everyCombinationWalksEveryScreen() {
         QVERIFY(!seen_.empty());
-        // The welcome dialog shows once per sign-in, at the first size.
+        // The sign-in's screens show once per sign-in, at the first size.
         QSet<QString> all;
         for (const auto &[combination, screens] : seen_)
             for (const auto &[screen, faults] : screens)
-                if (screen != u"/login/welcome")
+                if (!screen_walk::signInScreens().contains(screen))
                     all.insert(screen);
         QVERIFY2(all.size() > 30, qPrintable(QStringLiteral("only %1 screens").arg(all.size())));
         for (const auto &[combination, screens] : seen_) {

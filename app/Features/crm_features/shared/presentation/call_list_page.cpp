@@ -4,6 +4,7 @@
 #include "Features/agent_status/presentation/phone_panel_outlines.h"
 #include "Features/crm_features/shared/presentation/call_list_state_views.h"
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
+#include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "Features/crm_features/shared/presentation/date_range_filter.h"
 #include "Features/crm_features/shared/presentation/list_filler.h"
 #include "core/theme/active_theme.h"
@@ -331,7 +332,7 @@ QWidget *CallListPage::buildToolbar() {
             model_->resetSearch();
     });
     // Room for a few typed words, whatever the window: the date button gives way first.
-    search_->setMinimumWidth(searchMinWidth);
+    crm_section::keepSearchWidth(search_);
     row->addWidget(search_, 3);
 
     auto *date = new QWidget(bar);

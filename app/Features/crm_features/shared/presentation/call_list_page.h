@@ -60,7 +60,6 @@ class CallListPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int loadMoreDistance = 200;
-    static constexpr int searchMinWidth = 240;
     static constexpr int fadeInMs = 600;
 
     bool embedded() const { return embedded_; }

@@ -15,6 +15,7 @@ ElidedLabel *elidedLabel(const QString &text, QWidget *parent) {
     auto *label = new ElidedLabel(text, parent, ElidedLabel::Tip::always);
     label->setObjectName(QStringLiteral("cell"));
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->holdLeastWidth();
     crm_page::alignToStart(label);
     return label;
 }

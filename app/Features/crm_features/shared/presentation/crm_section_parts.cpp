@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -195,6 +197,27 @@ Header buildHeader(QWidget *parent, CrmIcon icon, const QColor &accent, const QS
     return parts;
 }
 
+void keepSearchWidth(QLineEdit *field) {
+    // Measured as the field lays out its text: each icon takes the small icon size, 6 px and a quarter of the icon
+    // beside it, the text 2 px on either side; the style adds its frame, border and padding.
+    field->ensurePolished();
+    const int icon = field->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, field);
+    int sides = 0;
+    for (const QAction *action : field->actions())
+        sides += action->isVisible() ? icon + 6 + icon / 4 : 0;
+    const QMargins margins = field->textMargins();
+    const QFontMetrics metrics = field->fontMetrics();
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth =
+        field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    const QSize text(metrics.horizontalAdvance(field->placeholderText()) + sides + margins.left() + margins.right() +
+                         2 * 2 + 1,
+                     metrics.height());
+    const int needed = field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, field).width();
+    field->setMinimumWidth(std::max(searchMinWidth, needed));
+}
+
 Search buildSearch(QWidget *parent, const QString &objectName, const QString &placeholder, const QColor &focus,
                    std::function<void(const QString &)> typed, std::function<void()> cleared) {
     Search parts;
@@ -204,7 +227,7 @@ Search buildSearch(QWidget *parent, const QString &objectName, const QString &pl
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
     parts.field = searchField(objectName, placeholder, focus, std::move(typed), std::move(cleared), bar);
-    parts.field->setMinimumWidth(searchMinWidth);
+    keepSearchWidth(parts.field);
     row->addWidget(parts.field, 3);
     parts.chipsHolder = new QWidget(bar);
     auto *chipsColumn = new QVBoxLayout(parts.chipsHolder);

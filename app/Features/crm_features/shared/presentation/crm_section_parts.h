@@ -82,6 +82,9 @@ struct Search {
 
 // The narrowest a search field gets: room for a few typed words beside its icons.
 inline constexpr int searchMinWidth = 240;
+// Keeps the field at least searchMinWidth wide, and wide enough to show its whole placeholder beside its icons: a
+// placeholder cut short no longer says what the field searches.
+void keepSearchWidth(QLineEdit *field);
 
 // The search field (see searchField) beside an empty column for the chips.
 Search buildSearch(QWidget *parent, const QString &objectName, const QString &placeholder, const QColor &focus,

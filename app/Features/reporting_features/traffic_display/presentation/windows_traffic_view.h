@@ -16,6 +16,7 @@ struct DisplayTrafficState;
 // field and four summary cards, then the bar chart and the first ten rows of the chosen series. The period
 // only chooses among the series the last answer holds; it never asks the server.
 class WindowsTrafficView : public QWidget {
+    Q_OBJECT
 public:
     explicit WindowsTrafficView(bool initialOutbound, QWidget *parent = nullptr);
     ~WindowsTrafficView() override;

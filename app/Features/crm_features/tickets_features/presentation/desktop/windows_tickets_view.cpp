@@ -253,7 +253,7 @@ QWidget *WindowsTicketsView::buildSearchAndFilters() {
         clear->setVisible(false);
         cubit_->resetSearch();
     });
-    search_->setMinimumWidth(crm_section::searchMinWidth);
+    crm_section::keepSearchWidth(search_);
     row->addWidget(search_, 1);
     // The chips keep their whole names: in a narrow window the strip scrolls rather than crushing them. Its
     // height holds a chip, the row's margins and the thin scroll bar.
