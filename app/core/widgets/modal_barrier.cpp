@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,7 +25,36 @@ ModalBarrier *ModalBarrier::open(QDialog *dialog, const QWidget *context, Option
     barrier->show();
     barrier->raise();
     dialog->open();
+    // Keys go to the card, never to the page beneath: the first control of the card that takes the focus
+    // has it, or else the barrier (which Escape then dismisses).
+    if (QWidget *focused = host->focusWidget(); !focused || !barrier->isAncestorOf(focused)) {
+        barrier->setFocus(Qt::PopupFocusReason);
+        barrier->focusNextPrevChild(true);
+    }
     return barrier;
+}
+
+std::optional<int> ModalBarrier::runModal(QDialog *dialog, const QWidget *context, Options options) {
+    std::optional<int> result;
+    QEventLoop loop;
+    connect(dialog, &QDialog::finished, &loop, [&result, &loop](int code) {
+        result = code;
+        loop.quit();
+    });
+    connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QPointer<QDialog> shown(dialog);
+    open(dialog, context, std::move(options));
+    if (shown && shown->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    return result;
+}
+
+void ModalBarrier::styleCard(QDialog *dialog, const QColor &background, const QColor &border) {
+    Q_ASSERT(!dialog->objectName().isEmpty());
+    dialog->setAttribute(Qt::WA_StyledBackground);
+    dialog->setAutoFillBackground(false);
+    dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
+                              .arg(dialog->objectName(), background.name(), border.name(QColor::HexArgb)));
 }
 
 ModalBarrier *ModalBarrier::of(const QWidget *card) {
@@ -88,6 +118,16 @@ bool ModalBarrier::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return OverlayLayer::eventFilter(watched, event);
+}
+
+bool ModalBarrier::event(QEvent *event) {
+    // A key the card leaves unused comes up to the barrier before the window's shortcuts see it: taken here,
+    // it reaches the card as a key press and never switches what lies beneath (the function keys' sections).
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return OverlayLayer::event(event);
 }
 
 void ModalBarrier::paintEvent(QPaintEvent *) {

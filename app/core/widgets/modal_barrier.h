@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPointer>
 
+#include <optional>
+
 class QDialog;
 
 // A modal dialog's barrier over the whole window: it dims everything beneath (black at 50 % unless
@@ -24,8 +26,15 @@ public:
     // Shows dialog over context's window as its card and opens it; a dismissal rejects it.
     static ModalBarrier *open(QDialog *dialog, const QWidget *context, Options options);
     static ModalBarrier *open(QDialog *dialog, const QWidget *context) { return open(dialog, context, Options{}); }
+    // Shows dialog as open() does and waits, in a loop of its own, until it closes: its result, or none when
+    // it went away unanswered (its window closed). Only for the small pickers whose callers take their answer
+    // at once; never where a network answer is awaited. The caller keeps and deletes dialog.
+    static std::optional<int> runModal(QDialog *dialog, const QWidget *context, Options options);
     // The barrier that holds card, if any.
     static ModalBarrier *of(const QWidget *card);
+    // Gives a dialog the look of a card on a barrier: a background of its own colour in both themes, so
+    // nothing of the page shows through, a thin border and round corners. The dialog needs an object name.
+    static void styleCard(QDialog *dialog, const QColor &background, const QColor &border);
 
     ModalBarrier(QWidget *host, QWidget *card, Options options);
 
@@ -37,6 +46,7 @@ Q_SIGNALS:
     void dismissed();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

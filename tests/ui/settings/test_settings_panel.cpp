@@ -300,7 +300,7 @@ private Q_SLOTS:
         QCOMPARE(textOf(contacts, QStringLiteral("permissionBadge")), QStringLiteral("Unknown"));
         QTest::mouseClick(buttonOf(panel->content(), QStringLiteral("permissionCard:Camera")), Qt::LeftButton);
         QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = panel->findChild<QDialog *>(QStringLiteral("permissionInfoDialog"))));
+        QTRY_VERIFY((dialog = panel->window()->findChild<QDialog *>(QStringLiteral("permissionInfoDialog"))));
         QCOMPARE(textOf(dialog, QStringLiteral("dialogTitle")), QStringLiteral("Camera Permission (Windows)"));
         QVERIFY(textOf(dialog, QStringLiteral("dialogBody"))
                     .endsWith(QStringLiteral("3. Find \"Camera\" in the left menu\n4. Enable access for Kivora\n\n"
@@ -391,7 +391,7 @@ private Q_SLOTS:
         const quint64 before = server_.requestsSeen();
         QTest::mouseClick(buttonOf(panel->content(), QStringLiteral("panelSignOut")), Qt::LeftButton);
         QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = panel->findChild<QDialog *>(QStringLiteral("panelSignOutDialog"))));
+        QTRY_VERIFY((dialog = panel->window()->findChild<QDialog *>(QStringLiteral("panelSignOutDialog"))));
         QCOMPARE(textOf(dialog, QStringLiteral("dialogBody")),
                  QStringLiteral("Are you sure you want to sign out? You will need to log in again."));
         QTest::mouseClick(buttonOf(dialog, QStringLiteral("confirmPanelSignOut")), Qt::LeftButton);

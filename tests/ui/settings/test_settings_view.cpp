@@ -375,7 +375,8 @@ private Q_SLOTS:
         clickTab(view, 4);
         QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("viewLogs")), Qt::LeftButton);
         LogsViewerDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = view->findChild<LogsViewerDialog *>()));
+        QTRY_VERIFY((dialog = view->window()->findChild<LogsViewerDialog *>()));
+        QVERIFY(ModalBarrier::of(dialog)); // a card over the window, not a window of its own
         QCOMPARE(dialog->selectedFileName(), QStringLiteral("kivora_log_2026-01-05.log"));
         QCOMPARE(dialog->shownText(), QStringLiteral("newest entry café\n"));
         dialog->selectLogFile(QFileInfo(older));

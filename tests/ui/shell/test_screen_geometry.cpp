@@ -19,6 +19,7 @@
 #include "zambrel_app.h"
 
 #include "support/bidi_check.h"
+#include "support/dialog_walk.h"
 #include "support/every_right.h"
 #include "support/glyph_check.h"
 #include "support/label_fit.h"
@@ -381,6 +382,14 @@ private Q_SLOTS:
         const quint16 port = server_.start();
         QVERIFY(port != 0);
         server_.setPermissions(QStringLiteral("acme"), QStringLiteral("manager@acme.test"), everyRight());
+        // The dialogs behind the call-log form's fields need a form with a lead field and a date-and-time field.
+        server_.callLogStore().setForm(QStringLiteral("acme"), DevJson::parse(R"({"fields":[
+            {"key":"phone_number","label":"Phone","type":"tel","required":true},
+            {"key":"direction","label":"Direction","type":"select","required":true,
+             "options":[{"id":"inbound","name":"Inbound"},{"id":"outbound","name":"Outbound"}]},
+            {"key":"call_date","label":"Call Date","type":"datetime"},
+            {"key":"lead_id","label":"Lead","type":"select","options":[]},
+            {"key":"notes","label":"Notes","type":"textarea"}],"field_map":{},"rules":[]})"));
         ServerConfig::setServiceDomain(QStringLiteral("localhost:%1").arg(port));
         AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
         AppFonts::install();
@@ -423,6 +432,10 @@ private Q_SLOTS:
                 QVERIFY(!QTest::currentTestFailed());
                 // The splash screen opens the workspace again by itself after a while, over whatever is shown.
                 walk.routes(visitor, {QStringLiteral("/")}, screen_test::networkWaitMs);
+                QVERIFY(!QTest::currentTestFailed());
+                // The dialogs no opener of the walk reaches, over the workspace and the settings panel.
+                openWorkspace();
+                dialog_walk::dialogs(root_, visitor, screen_test::networkWaitMs);
                 QVERIFY(!QTest::currentTestFailed());
                 qInfo().noquote() << combination_ << "walked" << walk.visited().size() << "screens;"
                                   << "not walked:" << walk.skipped().join(QStringLiteral("; "));

@@ -3,6 +3,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_dialog_view.h"
 #include "core/widgets/app_toast.h"
+#include "core/widgets/modal_barrier.h"
 #include "core/widgets/progress_animation.h"
 #include "core/widgets/side_panel_dialog.h"
 #include "core/widgets/svg_image_widget.h"
@@ -11,7 +12,11 @@
 #include "support/fake_clock.h"
 #include "ui/shell_overlays/overlay_test_support.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -248,6 +253,59 @@ private Q_SLOTS:
         QTRY_VERIFY(outcome.done);
         QCOMPARE(order, confirmRuns ? QStringList({"confirm", "resumed"}) : QStringList({"resumed"}));
         QTRY_VERIFY(view.isNull());
+    }
+
+    // Modal dialogs on their barrier ---------------------------------------------------------------
+
+    void barrierKeepsTheKeyboardFromThePage_data() {
+        QTest::addColumn<bool>("withButton");
+        QTest::newRow("card with a button") << true;
+        QTest::newRow("card without controls") << false;
+    }
+
+    // While a dialog stands on its barrier the keyboard is the card's: the focus leaves the page's field for the
+    // card's first control (or the barrier), and neither typed keys nor the window's shortcuts (the function keys
+    // that switch sections) reach the page. Escape closes the card and its barrier.
+    void barrierKeepsTheKeyboardFromThePage() {
+        QFETCH(bool, withButton);
+        auto window = openWindow(1024);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto *field = new QLineEdit(window.get());
+        field->show();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        int switches = 0;
+        auto *functionKey = new QShortcut(QKeySequence(Qt::Key_F2), window.get(), nullptr, nullptr, Qt::WindowShortcut);
+        connect(functionKey, &QShortcut::activated, window.get(), [&switches] { ++switches; });
+        QTest::keyClick(field, Qt::Key_F2);
+        QCOMPARE(switches, 1); // the shortcut works while no dialog stands
+
+        auto *dialog = new QDialog(window.get());
+        dialog->setObjectName(QStringLiteral("cardUnderTest"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setMinimumSize(240, 120);
+        QPointer<QPushButton> button;
+        if (withButton) {
+            button = new QPushButton(QStringLiteral("Close"));
+            (new QVBoxLayout(dialog))->addWidget(button);
+        }
+        const QPointer<QDialog> open(dialog);
+        QPointer<ModalBarrier> barrier = ModalBarrier::open(dialog, field);
+        QVERIFY(barrier);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused == barrier || barrier->isAncestorOf(focused));
+        if (withButton)
+            QCOMPARE(focused, button.data());
+        QTest::keyClick(focused, Qt::Key_F2);
+        QTest::keyClicks(focused, QStringLiteral("abc"));
+        QCOMPARE(switches, 1);
+        QCOMPARE(field->text(), QString());
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QTRY_VERIFY(!open);
+        QTRY_VERIFY(!barrier);
+        QTest::keyClick(field, Qt::Key_F2);
+        QCOMPARE(switches, 2); // and works again once the dialog is gone
     }
 
     void clickOnTheCardDoesNotClose() {

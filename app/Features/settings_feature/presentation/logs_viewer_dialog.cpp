@@ -4,6 +4,7 @@
 #include "Features/settings_feature/presentation/compact_settings_view.h"
 #include "Features/settings_feature/presentation/settings_parts.h"
 #include "Features/settings_feature/presentation/settings_texts.h"
+#include "core/widgets/modal_barrier.h"
 #include "services/error_log_service.h"
 
 #include <QClipboard>
@@ -35,9 +36,8 @@ QString chipLabel(const QString &fileName) {
 LogsViewerDialog::LogsViewerDialog(bool isDark, QWidget *parent) : QDialog(parent), isDark_(isDark) {
     setObjectName(QStringLiteral("logsViewerDialog"));
     setWindowTitle(plain(errorLogs));
-    resize(500, 600);
     const SettingsLook look = SettingsLook::of(isDark);
-    setStyleSheet(QStringLiteral("QDialog#logsViewerDialog { background: %1; }").arg(look.card.name()));
+    ModalBarrier::styleCard(this, look.card, look.border);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(10);

@@ -22,6 +22,8 @@ public:
     const QFileInfoList &logFiles() const { return logFiles_; }
     QString selectedFileName() const { return selectedFileName_; }
     QString shownText() const;
+    // 500 by 600 when the window has room; a barrier makes it smaller when not.
+    QSize sizeHint() const override { return {500, 600}; }
 
 private:
     void rebuildChips();

@@ -8,6 +8,7 @@
 #include "core/services/desktop_seams.h"
 #include "core/utils/error_text.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/modal_barrier.h"
 #include "services/error_log_service.h"
 #include "services/windows_native_crash_service.h"
 
@@ -111,7 +112,9 @@ QWidget *logsCard(CompactSettingsView &view, const SettingsLook &look) {
             return;
         auto *dialog = new LogsViewerDialog(guard->isDark(), guard);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
+        // The viewer belongs to the settings that opened it: it goes when they go.
+        QObject::connect(guard.data(), &QObject::destroyed, dialog, &QDialog::reject);
+        ModalBarrier::open(dialog, guard.data(), {0.5, true, plain(errorLogs)});
     });
     QPushButton *folder = logAction(QStringLiteral("openLogsFolder"), SymbolIcon::folder, plain(openFolder), look);
     QObject::connect(folder, &QPushButton::clicked, &view, [guard] {

@@ -7,6 +7,7 @@
 #include "core/utils/run_detached.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/message_bar_area.h"
+#include "core/widgets/modal_barrier.h"
 
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
@@ -335,7 +336,7 @@ void showPanelDialog(QWidget *over, const QString &objectName, const QString &ti
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     dialog->setWindowTitle(title);
-    dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; }").arg(objectName, look.card.name()));
+    ModalBarrier::styleCard(dialog, look.card, look.border);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(14);
@@ -361,7 +362,9 @@ void showPanelDialog(QWidget *over, const QString &objectName, const QString &ti
     }
     column->addLayout(row);
     dialog->setMinimumWidth(420);
-    dialog->open();
+    // The question belongs to the panel that asked it: it goes when the panel goes.
+    QObject::connect(over, &QObject::destroyed, dialog, &QDialog::reject);
+    ModalBarrier::open(dialog, over, {0.5, true, title});
 }
 
 QWidget *about(SettingsPanel &panel) {

@@ -5,6 +5,7 @@
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/widgets/left_to_right.h"
+#include "core/widgets/modal_barrier.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -42,21 +44,29 @@ QString boxStyle(const char *selector) {
 } // namespace
 
 std::optional<QDate> pickDateWithCalendar(QWidget *context, QDate initial, QDate first, QDate last) {
-    QDialog dialog(context ? context->window() : nullptr);
-    dialog.setObjectName(QStringLiteral("crmDatePicker"));
-    auto *column = new QVBoxLayout(&dialog);
-    auto *calendar = new QCalendarWidget(&dialog);
+    const WorkspaceLook look = inputLook();
+    auto *dialog = new QDialog(context ? context->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("crmDatePicker"));
+    ModalBarrier::styleCard(dialog, look.panel, look.border);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *calendar = new QCalendarWidget(dialog);
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(initial);
     column->addWidget(calendar);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
     column->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return calendar->selectedDate();
+    // A calendar dialog over the window's barrier, as the other dialogs; the form takes the day at once.
+    const QPointer<QDialog> shown(dialog);
+    const std::optional<int> result = ModalBarrier::runModal(dialog, context, {0.5, true, QStringLiteral("Calendar")});
+    std::optional<QDate> picked;
+    if (shown && result == QDialog::Accepted)
+        picked = calendar->selectedDate();
+    delete shown.data();
+    return picked;
 }
 
 QLabel *crmCaption(const QString &label, bool required, QWidget *parent) {

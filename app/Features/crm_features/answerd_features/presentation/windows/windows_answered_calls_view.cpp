@@ -11,6 +11,7 @@
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/left_to_right.h"
+#include "core/widgets/modal_barrier.h"
 #include "core/widgets/symbol_icon.h"
 
 #include <QDialog>
@@ -259,6 +260,7 @@ void WindowsAnsweredCallsView::showCallDetails(const AnsweredCall &call) {
     dialog->setObjectName(QStringLiteral("callDetailsDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFixedWidth(500);
+    ModalBarrier::styleCard(dialog, palette.cardBg, palette.border);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
@@ -266,8 +268,11 @@ void WindowsAnsweredCallsView::showCallDetails(const AnsweredCall &call) {
     head->addWidget(call_page::tile(phone_outline::callReceived, answeredAccent, 40, dialog));
     auto *titles = new QVBoxLayout;
     titles->addWidget(call_page::text(QStringLiteral("Call Details"), palette.textPrimary, 16, dialog, true));
-    titles->addWidget(call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown Caller")),
-                                      palette.textSecondary, 12, dialog));
+    QLabel *subtitle = call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown Caller")),
+                                       palette.textSecondary, 12, dialog);
+    if (call.callerNumber)
+        keepLeftToRight(subtitle);
+    titles->addWidget(subtitle);
     head->addLayout(titles, 1);
     auto *close = new QToolButton(dialog);
     close->setObjectName(QStringLiteral("closeDetails"));
@@ -277,7 +282,7 @@ void WindowsAnsweredCallsView::showCallDetails(const AnsweredCall &call) {
     connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
     head->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(head);
-    auto item = [&](const char *outline, const QString &caption, const QString &value) {
+    auto item = [&](const char *outline, const QString &caption, const QString &value, bool leftToRight = false) {
         auto *line = new QHBoxLayout;
         line->setSpacing(10);
         line->addWidget(call_page::tile(outline, answeredAccent, 28, dialog));
@@ -286,19 +291,26 @@ void WindowsAnsweredCallsView::showCallDetails(const AnsweredCall &call) {
         texts->addWidget(call_page::text(caption, palette.textSecondary, 11, dialog));
         QLabel *valueLabel = call_page::text(value, palette.textPrimary, 13, dialog, true);
         valueLabel->setObjectName(QStringLiteral("detail:") + caption);
+        // Numbers and identifiers read left to right in Arabic too.
+        if (leftToRight)
+            keepLeftToRight(valueLabel);
         texts->addWidget(valueLabel);
         line->addLayout(texts, 1);
         column->addLayout(line);
     };
-    item(phone_outline::history, QStringLiteral("Call ID"), call.linkedid.value_or(QStringLiteral("N/A")));
-    item(phone_outline::phone, QStringLiteral("Caller"), call.callerNumber.value_or(QStringLiteral("N/A")));
+    item(phone_outline::history, QStringLiteral("Call ID"), call.linkedid.value_or(QStringLiteral("N/A")),
+         call.linkedid.has_value());
+    item(phone_outline::phone, QStringLiteral("Caller"), call.callerNumber.value_or(QStringLiteral("N/A")),
+         call.callerNumber.has_value());
     item(phone_outline::person, QStringLiteral("Agent"), call.agentName.value_or(QStringLiteral("N/A")));
     item(phone_outline::headphones, QStringLiteral("Queue"), call.queueDescription.value_or(QStringLiteral("N/A")));
     item(phone_outline::timer, QStringLiteral("Duration"), answeredTalk(call));
     item(phone_outline::clock, QStringLiteral("Time"), call_list_format::dateTime(call.callTimeIso));
     if (call.did)
-        item(phone_outline::phone, QStringLiteral("DID"), *call.did);
-    dialog->open();
+        item(phone_outline::phone, QStringLiteral("DID"), *call.did, true);
+    // The details belong to the page that showed them: they go when it goes.
+    connect(this, &QObject::destroyed, dialog, &QDialog::reject);
+    ModalBarrier::open(dialog, this, {0.5, true, QStringLiteral("Call Details")});
 }
 
 QWidget *WindowsAnsweredCallsView::loadingView(QWidget *parent) {

@@ -9,6 +9,8 @@
 #include "core/theme/active_theme.h"
 #include "core/utils/clock.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/left_to_right.h"
+#include "core/widgets/modal_barrier.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -31,19 +33,28 @@ QDate dateOfText(const QString &text) {
 } // namespace
 
 std::optional<QTime> pickTimeOfDay(QWidget *context, QTime initial) {
-    QDialog dialog(context ? context->window() : nullptr);
-    dialog.setObjectName(QStringLiteral("callLogTimePicker"));
-    auto *column = new QVBoxLayout(&dialog);
-    auto *time = new QTimeEdit(initial, &dialog);
+    const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
+    auto *dialog = new QDialog(context ? context->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("callLogTimePicker"));
+    ModalBarrier::styleCard(dialog, look.panel, look.border);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *time = new QTimeEdit(initial, dialog);
     time->setDisplayFormat(QStringLiteral("HH:mm"));
+    keepLeftToRight(time); // 13:48, never 48:13 in Arabic
     column->addWidget(time);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return time->time();
+    // A time dialog over the window's barrier, as the calendar before it.
+    const QPointer<QDialog> shown(dialog);
+    const std::optional<int> result = ModalBarrier::runModal(dialog, context, {0.5, true, QStringLiteral("Time")});
+    std::optional<QTime> picked;
+    if (shown && result == QDialog::Accepted)
+        picked = time->time();
+    delete shown.data();
+    return picked;
 }
 
 CallLogFormPage::CallLogFormPage(std::optional<int64_t> callLogId, CallLogForm::Prefill prefill,
@@ -56,6 +67,8 @@ CallLogFormPage::CallLogFormPage(std::optional<int64_t> callLogId, CallLogForm::
 }
 
 CallLogFormPage::~CallLogFormPage() {
+    // The search stands on the window's barrier, not inside the page: it goes with the page it fills.
+    delete leadDialog_.data();
     cancelLeadSearch();
     cubit_->close();
 }
@@ -281,7 +294,7 @@ void CallLogFormPage::openLeadSearch(const QString &key) {
         self->cancelLeadSearch();
         self->cubit_->stopLeadSearches();
     });
-    dialog->open();
+    ModalBarrier::open(dialog, this, {0.5, true, QStringLiteral("Select Lead")});
 }
 
 void CallLogFormPage::scheduleLeadSearch(const QString &text) {

@@ -8,6 +8,8 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
+#include "core/widgets/left_to_right.h"
+#include "core/widgets/modal_barrier.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +46,7 @@ QWidget *leadRow(const Lead &lead, QWidget *parent) {
         subtitle->setTextFormat(Qt::PlainText);
         subtitle->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 12px; }").arg(look.mutedText.name()));
         crm_page::alignToStart(subtitle);
+        keepLeftToRight(subtitle); // an address reads left to right in Arabic too
         texts->addWidget(subtitle);
     }
     line->addLayout(texts, 1);
@@ -100,9 +103,8 @@ LeadSearchDialog::LeadSearchDialog(AddCallLogCubit *cubit, QWidget *parent) : QD
     setModal(true);
     setFixedWidth(400);
     setMaximumHeight(500);
-    resize(400, 500);
     const WorkspaceLook look = pickerLook();
-    setStyleSheet(QStringLiteral("QDialog#leadSearchDialog { background: %1; }").arg(look.panel.name()));
+    ModalBarrier::styleCard(this, look.panel, look.border);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(12);

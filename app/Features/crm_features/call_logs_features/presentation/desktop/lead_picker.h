@@ -54,6 +54,8 @@ public:
     QStringList rowTitles() const;
     // Chooses the row as a click would.
     void choose(int row);
+    // As tall as it may be, whatever the list holds, so that it keeps its size while a search runs.
+    QSize sizeHint() const override { return {400, 500}; }
 
 Q_SIGNALS:
     void searchEdited(const QString &text);
