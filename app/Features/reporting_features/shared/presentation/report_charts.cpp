@@ -248,8 +248,10 @@ ReportLegend::ReportLegend(Swatch swatch, QWidget *parent) : PaintedReportPiece(
 void ReportLegend::setEntries(const QList<LegendEntry> &entries) {
     if (entries == entries_)
         return;
+    // Its height follows the number of entries only: new figures alone need no new layout.
+    if (entries.size() != entries_.size())
+        updateGeometry();
     entries_ = entries;
-    updateGeometry();
     refresh();
 }
 
