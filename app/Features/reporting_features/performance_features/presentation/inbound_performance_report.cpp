@@ -305,10 +305,10 @@ void InboundCallFlow::paintPicture(QPainter &painter, QSize size) {
     const qreal half = (size.width() - 12) / 2.0;
     const Qt::Alignment start = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
     const Qt::Alignment end = QStyle::visualAlignment(layoutDirection(), Qt::AlignRight | Qt::AlignVCenter);
-    // The tiles with their icons and labels, the heading and the bars' tracks are the same for every report:
-    // painted once and copied, so new figures cost their texts and bars (large antialiased fills are what a
-    // repaint costs).
-    QString key = QStringLiteral("inboundCallFlow/%1/%2").arg(palette.dark).arg(layoutDirection());
+    // The tiles with their icons and labels, the heading and the bars' tracks are the same for every report (in one
+    // theme, direction and font): painted once and copied, so new figures cost their texts and bars (large antialiased
+    // fills are what a repaint costs).
+    QString key = QStringLiteral("inboundCallFlow/%1/%2/%3").arg(palette.dark).arg(layoutDirection()).arg(font().key());
     for (const Tile &tile : tiles_)
         key += QStringLiteral("/%1/%2/%3")
                    .arg(tile.label, tile.colour.name(QColor::HexArgb))
@@ -403,7 +403,8 @@ void InboundTopAgents::paintPicture(QPainter &painter, QSize size) {
     const ReportPalette palette = ReportPalette::current();
     const Qt::Alignment start = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
     // The rows' boxes and rank badges follow the ranks only: painted once and copied (see InboundCallFlow).
-    QString key = QStringLiteral("inboundTopAgents/%1/%2").arg(palette.dark).arg(layoutDirection());
+    QString key =
+        QStringLiteral("inboundTopAgents/%1/%2/%3").arg(palette.dark).arg(layoutDirection()).arg(font().key());
     for (const Item &item : items_)
         key += QStringLiteral("/%1:%2").arg(item.rank).arg(item.medal.name(QColor::HexArgb));
     painter.drawPixmap(
