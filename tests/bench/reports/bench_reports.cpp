@@ -81,6 +81,14 @@ QByteArray answerBytes(CrmTestServer &server, const char *path, bool dayLess = f
 
 using task_test::awaitWorker;
 
+// A turn of the event loop between two answers. The bench runs outside any event loop, where Qt never delivers a
+// deferred delete on its own: without this, every view the page replaced would stay, laid out and painted beside
+// the next one.
+void benchIdle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The page's answer read from bytes on a worker, then handed to the holder; none when bytes is null.
 using BenchShow = void (*)(BenchPerformanceCubit &cubit, const QByteArray *bytes, double *workerMs);
 
@@ -137,6 +145,9 @@ void timeAnswer(QWidget &window, BenchPerformanceCubit &cubit, const QByteArray 
     double worker = 0;
     show(cubit, &bytes, &worker);
     const double shown = double(clock.nsecsElapsed()) / 1e6;
+    // Queued calls first, as the event loop would deliver them before the frame: a widget added to a shown
+    // layout is shown by one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     window.layout()->activate();
     const double laidOut = double(clock.nsecsElapsed()) / 1e6;
@@ -163,20 +174,21 @@ std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByte
     wait.start();
     while ((!benchSettled(*cubit) || wait.elapsed() < 700) && wait.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
     PageRuns overLoading, overReport;
     for (int run = 0; run < 15; ++run) {
         double unused = 0;
         show(*cubit, nullptr, &unused);
-        QCoreApplication::processEvents();
+        benchIdle();
         timeAnswer(window, *cubit, answers[size_t(run % 2)], show, frame, overLoading);
-        QCoreApplication::processEvents();
+        benchIdle();
     }
     for (int run = 0; run < 15; ++run) {
         cubit->startLoading();
-        QCoreApplication::processEvents();
+        benchIdle();
         timeAnswer(window, *cubit, answers[size_t((run + 1) % 2)], show, frame, overReport);
-        QCoreApplication::processEvents();
+        benchIdle();
     }
     delete view;
     delete cubit;

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -801,6 +802,86 @@ private Q_SLOTS:
             QCOMPARE(pieces[i]->paintCount(), counts[i]);
         }
         QCOMPARE(table->paintCount(), tablePaints + 1);
+    }
+
+    // The thin bar of a request over the report on screen lies in the gap above it: the report stays where it
+    // is, and is not laid out and painted again when the bar comes and goes.
+    void theLoadingBarLeavesTheReportWhereItIs_data() {
+        QTest::addColumn<PerfPageKind>("kind");
+        QTest::newRow("inbound") << PerfPageKind::inbound;
+        QTest::newRow("outbound") << PerfPageKind::outbound;
+    }
+    void theLoadingBarLeavesTheReportWhereItIs() {
+        QFETCH(PerfPageKind, kind);
+        const bool outbound = kind == PerfPageKind::outbound;
+        const QString path =
+            outbound ? QStringLiteral("/api/reporting/outPerformance") : QStringLiteral("/api/reporting/performance");
+        const QByteArray answer =
+            outbound ? outboundAnswer(R"({"total_calls":22,"answered_calls":"12"})") : inboundAnswer(100, 80, 10);
+        server_.fault(path, 200, answer);
+        PerformanceReportView *view = open(kind);
+        QWidget *report = view->bodyView();
+        QCOMPARE(view->body(), PerformanceReportView::Body::figures);
+        const QRect before = report->geometry();
+
+        server_.fault(path, 200, answer, false, 400);
+        QTest::mouseClick(perfFind<QPushButton>(view, "performanceRefresh"), Qt::LeftButton);
+        QTRY_VERIFY(view->progressShown());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *bar = perfFind<QProgressBar>(view, "performanceProgress");
+        QCOMPARE(report->geometry(), before);
+        QVERIFY(bar->geometry().bottom() < report->geometry().top());
+        QVERIFY(bar->geometry().top() > view->filterBar()->geometry().bottom());
+        QTRY_VERIFY(perfSettled(*page_->cubit()) && !view->progressShown());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(report->geometry(), before);
+    }
+
+    // Figures after the empty view fill the pieces built for the figures before, as a report over the one on
+    // screen does.
+    void figuresAfterTheEmptyViewFillTheSamePieces_data() {
+        QTest::addColumn<PerfPageKind>("kind");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("empty");
+        QTest::addColumn<QByteArray>("next");
+        QTest::newRow("inbound") << PerfPageKind::inbound << inboundAnswer(100, 80, 10) << perfAnswer("{}")
+                                 << inboundAnswer(60, 30, 25);
+        QTest::newRow("outbound") << PerfPageKind::outbound
+                                  << outboundAnswer(R"({"total_calls":22,"answered_calls":"12"})")
+                                  << perfAnswer(R"({"by_agent":[]})")
+                                  << outboundAnswer(R"({"total_calls":40,"answered_calls":"35"})");
+    }
+    void figuresAfterTheEmptyViewFillTheSamePieces() {
+        QFETCH(PerfPageKind, kind);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, empty);
+        QFETCH(QByteArray, next);
+        const bool outbound = kind == PerfPageKind::outbound;
+        const QString path =
+            outbound ? QStringLiteral("/api/reporting/outPerformance") : QStringLiteral("/api/reporting/performance");
+        server_.fault(path, 200, first);
+        PerformanceReportView *view = open(kind);
+        QCOMPARE(view->body(), PerformanceReportView::Body::figures);
+        const QPointer<QWidget> report = view->bodyView();
+        auto *refresh = perfFind<QPushButton>(view, "performanceRefresh");
+
+        server_.fault(path, 200, empty);
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        QTRY_COMPARE(view->body(), PerformanceReportView::Body::empty);
+        QVERIFY(report && report->isHidden());
+
+        server_.fault(path, 200, next);
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        QTRY_COMPARE(view->body(), PerformanceReportView::Body::figures);
+        QVERIFY2(report && view->bodyView() == report, "the figures were built anew");
+        QVERIFY(report->isVisible());
+        const DisplayPerformanceState &state = page_->cubit()->state();
+        std::unique_ptr<QWidget> opened;
+        if (outbound)
+            opened = std::make_unique<OutboundPerformanceReport>(*state.outPerformanceData->data);
+        else
+            opened = std::make_unique<InboundPerformanceReport>(*state.performanceData->data);
+        QCOMPARE(perfShown(report), perfShown(opened.get()));
     }
 
     void layoutsFollowTheWidth_data() {

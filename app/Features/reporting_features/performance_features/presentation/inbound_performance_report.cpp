@@ -305,22 +305,51 @@ void InboundCallFlow::paintPicture(QPainter &painter, QSize size) {
     const qreal half = (size.width() - 12) / 2.0;
     const Qt::Alignment start = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
     const Qt::Alignment end = QStyle::visualAlignment(layoutDirection(), Qt::AlignRight | Qt::AlignVCenter);
+    // The tiles with their icons and labels, the heading and the bars' tracks are the same for every report (in one
+    // theme, direction and font): painted once and copied, so new figures cost their texts and bars (large antialiased
+    // fills are what a repaint costs).
+    QString key = QStringLiteral("inboundCallFlow/%1/%2/%3").arg(palette.dark).arg(layoutDirection()).arg(font().key());
+    for (const Tile &tile : tiles_)
+        key += QStringLiteral("/%1/%2/%3")
+                   .arg(tile.label, tile.colour.name(QColor::HexArgb))
+                   .arg(reinterpret_cast<quintptr>(tile.icon));
+    for (const Bar &bar : bars_)
+        key += QLatin1Char('/') + bar.colour.name(QColor::HexArgb);
+    painter.drawPixmap(
+        0, 0, sharedPicture(key, size, painter.device()->devicePixelRatioF(), [&](QPainter &layer, QSize) {
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.setRenderHint(QPainter::TextAntialiasing);
+            for (int i = 0; i < tiles_.size(); ++i) {
+                const Tile &tile = tiles_[i];
+                const QRectF box = reportVisualRect(this, QRectF((i % 2) * (half + 12), (i / 2) * 90, half, 78));
+                layer.setPen(QPen(reportAlpha(tile.colour, 0.25), 1));
+                layer.setBrush(reportAlpha(tile.colour, 0.08));
+                layer.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+                const QRectF icon =
+                    reportVisualRect(this, QRectF((i % 2) * (half + 12) + 12, (i / 2) * 90 + 12, 16, 16));
+                if (tile.icon)
+                    line_icon::paint(layer, icon, tile.icon, tile.colour, 2);
+                const QFont label = reportFont(this, 11, false);
+                layer.setFont(label);
+                layer.setPen(palette.textSecondary);
+                const QRectF labelBox =
+                    reportVisualRect(this, QRectF((i % 2) * (half + 12) + 34, (i / 2) * 90 + 8, half - 44, 24));
+                layer.drawText(labelBox, start,
+                               QFontMetricsF(label).elidedText(tile.label, Qt::ElideRight, labelBox.width()));
+            }
+            layer.setFont(reportFont(this, 13, true));
+            layer.setPen(palette.textPrimary);
+            layer.drawText(QRectF(0, 2 * 90 + 4, size.width(), 22), start, QStringLiteral("Call Distribution"));
+            qreal top = 2 * 90 + 4 + 30;
+            for (const Bar &bar : bars_) {
+                layer.setPen(Qt::NoPen);
+                layer.setBrush(reportAlpha(bar.colour, 0.15));
+                layer.drawRoundedRect(QRectF(0, top + 24, size.width(), 8), 4, 4);
+                top += 48;
+            }
+        }));
     for (int i = 0; i < tiles_.size(); ++i) {
         const Tile &tile = tiles_[i];
-        const QRectF box = reportVisualRect(this, QRectF((i % 2) * (half + 12), (i / 2) * 90, half, 78));
-        painter.setPen(QPen(reportAlpha(tile.colour, 0.25), 1));
-        painter.setBrush(reportAlpha(tile.colour, 0.08));
-        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        const QRectF icon = reportVisualRect(this, QRectF((i % 2) * (half + 12) + 12, (i / 2) * 90 + 12, 16, 16));
-        if (tile.icon)
-            line_icon::paint(painter, icon, tile.icon, tile.colour, 2);
-        const QFont label = reportFont(this, 11, false);
-        painter.setFont(label);
-        painter.setPen(palette.textSecondary);
-        const QRectF labelBox =
-            reportVisualRect(this, QRectF((i % 2) * (half + 12) + 34, (i / 2) * 90 + 8, half - 44, 24));
-        painter.drawText(labelBox, start,
-                         QFontMetricsF(label).elidedText(tile.label, Qt::ElideRight, labelBox.width()));
         const QFont value = reportFont(this, 20, true);
         painter.setFont(value);
         painter.setPen(tile.colour);
@@ -329,11 +358,7 @@ void InboundCallFlow::paintPicture(QPainter &painter, QSize size) {
         painter.drawText(valueBox, start,
                          QFontMetricsF(value).elidedText(tile.value, Qt::ElideRight, valueBox.width()));
     }
-    qreal top = 2 * 90 + 4;
-    painter.setFont(reportFont(this, 13, true));
-    painter.setPen(palette.textPrimary);
-    painter.drawText(QRectF(0, top, size.width(), 22), start, QStringLiteral("Call Distribution"));
-    top += 30;
+    qreal top = 2 * 90 + 4 + 30;
     for (const Bar &bar : bars_) {
         const double fraction = bar.total < 1 ? 0 : double(bar.count) / double(bar.total);
         painter.setFont(reportFont(this, 12, false));
@@ -342,15 +367,12 @@ void InboundCallFlow::paintPicture(QPainter &painter, QSize size) {
         painter.setFont(reportFont(this, 12, true));
         painter.setPen(palette.textPrimary);
         painter.drawText(QRectF(0, top, size.width(), 20), end, look::countWithShare(bar.count, bar.total, 1));
-        const QRectF track(0, top + 24, size.width(), 8);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(reportAlpha(bar.colour, 0.15));
-        painter.drawRoundedRect(track, 4, 4);
         if (fraction > 0) {
             const QRectF fill = reportVisualRect(this, QRectF(0, top + 24, size.width() * std::min(1.0, fraction), 8));
             QLinearGradient shade(fill.topLeft(), fill.topRight());
             shade.setColorAt(0, bar.colour);
             shade.setColorAt(1, reportAlpha(bar.colour, 0.7));
+            painter.setPen(Qt::NoPen);
             painter.setBrush(shade);
             painter.drawRoundedRect(fill, 4, 4);
         }
@@ -380,31 +402,45 @@ void InboundTopAgents::setItems(const QList<Item> &items) {
 void InboundTopAgents::paintPicture(QPainter &painter, QSize size) {
     const ReportPalette palette = ReportPalette::current();
     const Qt::Alignment start = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
+    // The rows' boxes and rank badges follow the ranks only: painted once and copied (see InboundCallFlow).
+    QString key =
+        QStringLiteral("inboundTopAgents/%1/%2/%3").arg(palette.dark).arg(layoutDirection()).arg(font().key());
+    for (const Item &item : items_)
+        key += QStringLiteral("/%1:%2").arg(item.rank).arg(item.medal.name(QColor::HexArgb));
+    painter.drawPixmap(
+        0, 0, sharedPicture(key, size, painter.device()->devicePixelRatioF(), [&](QPainter &layer, QSize) {
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.setRenderHint(QPainter::TextAntialiasing);
+            for (int i = 0; i < items_.size(); ++i) {
+                const Item &item = items_[i];
+                const qreal top = i * 66;
+                const QRectF box(0.5, top + 0.5, size.width() - 1, 58);
+                const bool medal = item.medal.isValid();
+                layer.setPen(QPen(medal ? reportAlpha(item.medal, 0.3) : palette.border, 1));
+                layer.setBrush(medal ? reportAlpha(item.medal, 0.08) : reportAlpha(palette.surfaceBg, 0.5));
+                layer.drawRoundedRect(box, 12, 12);
+                const QRectF badge = reportVisualRect(this, QRectF(12, top + 13, 32, 32));
+                layer.setPen(Qt::NoPen);
+                if (medal) {
+                    QLinearGradient fill(badge.topLeft(), badge.bottomRight());
+                    fill.setColorAt(0, item.medal);
+                    fill.setColorAt(1, reportAlpha(item.medal, 0.7));
+                    layer.setBrush(fill);
+                    layer.drawRoundedRect(badge, 10, 10);
+                    line_icon::paint(layer, badge.adjusted(7, 7, -7, -7), report_icon::award,
+                                     item.rank == 1 ? QColor(0x79, 0x55, 0x48) : QColor(Qt::white), 2);
+                } else {
+                    layer.setBrush(palette.border);
+                    layer.drawRoundedRect(badge, 10, 10);
+                    layer.setFont(reportFont(this, 12, true));
+                    layer.setPen(palette.textSecondary);
+                    layer.drawText(badge, Qt::AlignCenter, QStringLiteral("#") + QString::number(item.rank));
+                }
+            }
+        }));
     for (int i = 0; i < items_.size(); ++i) {
         const Item &item = items_[i];
         const qreal top = i * 66;
-        const QRectF box(0.5, top + 0.5, size.width() - 1, 58);
-        const bool medal = item.medal.isValid();
-        painter.setPen(QPen(medal ? reportAlpha(item.medal, 0.3) : palette.border, 1));
-        painter.setBrush(medal ? reportAlpha(item.medal, 0.08) : reportAlpha(palette.surfaceBg, 0.5));
-        painter.drawRoundedRect(box, 12, 12);
-        const QRectF badge = reportVisualRect(this, QRectF(12, top + 13, 32, 32));
-        painter.setPen(Qt::NoPen);
-        if (medal) {
-            QLinearGradient fill(badge.topLeft(), badge.bottomRight());
-            fill.setColorAt(0, item.medal);
-            fill.setColorAt(1, reportAlpha(item.medal, 0.7));
-            painter.setBrush(fill);
-            painter.drawRoundedRect(badge, 10, 10);
-            line_icon::paint(painter, badge.adjusted(7, 7, -7, -7), report_icon::award,
-                             item.rank == 1 ? QColor(0x79, 0x55, 0x48) : QColor(Qt::white), 2);
-        } else {
-            painter.setBrush(palette.border);
-            painter.drawRoundedRect(badge, 10, 10);
-            painter.setFont(reportFont(this, 12, true));
-            painter.setPen(palette.textSecondary);
-            painter.drawText(badge, Qt::AlignCenter, QStringLiteral("#") + QString::number(item.rank));
-        }
         const QString calls = QString::number(item.calls) + QStringLiteral(" calls");
         const QFont pillFont = reportFont(this, 12, true);
         const qreal pillWidth = QFontMetricsF(pillFont).horizontalAdvance(calls) + 20;

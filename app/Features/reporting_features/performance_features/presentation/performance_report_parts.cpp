@@ -43,6 +43,9 @@ HeroCard heroCard(RingChart *gauge, qsizetype tileCount, QWidget *parent) {
     hero.gaugeLine = reportLabel(QString(), palette.textSecondary, 13, false, gaugeColumn);
     hero.gaugeLine->setObjectName(QStringLiteral("gaugeLine"));
     hero.gaugeLine->setAlignment(Qt::AlignCenter);
+    // Of a fixed size, so that a new line of figures does not lay out the whole report again.
+    hero.gaugeLine->ensurePolished();
+    hero.gaugeLine->setFixedSize(gaugeColumn->width(), hero.gaugeLine->sizeHint().height());
     gaugeLayout->addWidget(hero.gaugeLine);
 
     auto *divider = new QWidget;

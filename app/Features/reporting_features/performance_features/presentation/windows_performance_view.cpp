@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <utility>
 
 namespace look = performance_look;
@@ -103,7 +104,6 @@ PerformanceReportView::PerformanceReportView(DisplayPerformanceCubit *cubit, Rep
                                             "background: %2; }")
                                  .arg(reportAlpha(look::accent, 0.2).name(QColor::HexArgb), look::accent.name()));
     progress_->hide();
-    layout->addWidget(progress_);
 
     bodyHost_ = new QVBoxLayout;
     bodyHost_->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +123,23 @@ PerformanceReportView::PerformanceReportView(DisplayPerformanceCubit *cubit, Rep
 }
 
 bool PerformanceReportView::progressShown() const { return !progress_->isHidden(); }
+
+bool PerformanceReportView::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    // The layout has placed the content by now (it handles these events first).
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+        placeProgress();
+    return handled;
+}
+
+// The bar lies in the middle of the gap between the filters and the content. In the layout it would push the
+// content down and back each time a request starts and ends: the whole report laid out and painted again.
+void PerformanceReportView::placeProgress() {
+    const int gap = layout()->spacing();
+    const int top = bodyHost_->geometry().top() - (gap + progress_->height()) / 2;
+    progress_->setGeometry(0, std::max(0, top), width(), progress_->height());
+    progress_->raise();
+}
 
 void PerformanceReportView::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
@@ -200,35 +217,55 @@ void PerformanceReportView::renderBody(bool rebuild) {
     else if (inbound ? !state.report()
                      : !state.outPerformanceData->data || !outboundHasFigures(*state.outPerformanceData->data))
         next = Body::empty;
-    progress_->setVisible(state.isLoading && hasAnswer);
+    const bool loadingOver = state.isLoading && hasAnswer;
+    if (loadingOver != progressShown()) {
+        if (loadingOver)
+            placeProgress();
+        progress_->setVisible(loadingOver);
+    }
     const bool sameReport =
         inbound ? shownInbound_ == state.performanceData : shownOutbound_ == state.outPerformanceData;
     if (!rebuild && next == body_ && (next != Body::error || failure == shownFailure_) &&
         (next != Body::figures || sameReport))
         return;
-    const bool inPlace = !rebuild && next == Body::figures && body_ == Body::figures && bodyView_;
     body_ = next;
     shownFailure_ = failure;
     // The report shown before may hold the last copy of its rows: they are freed on a worker.
     releaseOffThread(std::exchange(shownInbound_, inbound ? state.performanceData : std::nullopt));
     releaseOffThread(std::exchange(shownOutbound_, inbound ? std::nullopt : state.outPerformanceData));
-    if (inPlace) {
-        // A new answer over figures on screen: the same pieces take the new values, so the change costs the
-        // pieces that show something else, not a page built and painted anew.
-        if (inbound)
-            static_cast<InboundPerformanceReport *>(bodyView_)->setData(*state.performanceData->data);
-        else
-            static_cast<OutboundPerformanceReport *>(bodyView_)->setData(*state.outPerformanceData->data);
+    if (rebuild && figures_) {
+        figures_->hide();
+        figures_->deleteLater();
+        figures_ = nullptr;
+    }
+    if (stateView_) {
+        // Hidden at once: a deferred delete would leave it laid out and painted beside the next view meanwhile.
+        stateView_->hide();
+        stateView_->deleteLater();
+        stateView_ = nullptr;
+    }
+    if (next != Body::figures) {
+        if (figures_)
+            figures_->hide();
+        stateView_ = stateView(next, failure);
+        bodyHost_->addWidget(stateView_);
+        stateView_->show();
         return;
     }
-    if (bodyView_)
-        bodyView_->deleteLater();
-    if (next == Body::figures)
-        bodyView_ = inbound ? static_cast<QWidget *>(new InboundPerformanceReport(*state.performanceData->data, this))
-                            : new OutboundPerformanceReport(*state.outPerformanceData->data, this);
-    else
-        bodyView_ = stateView(next, failure);
-    bodyHost_->addWidget(bodyView_);
+    if (figures_) {
+        // The same pieces take the new values, so the change costs the pieces that show something else, not a
+        // page built and painted anew.
+        if (inbound)
+            static_cast<InboundPerformanceReport *>(figures_)->setData(*state.performanceData->data);
+        else
+            static_cast<OutboundPerformanceReport *>(figures_)->setData(*state.outPerformanceData->data);
+        figures_->show();
+        return;
+    }
+    figures_ = inbound ? static_cast<QWidget *>(new InboundPerformanceReport(*state.performanceData->data, this))
+                       : new OutboundPerformanceReport(*state.outPerformanceData->data, this);
+    bodyHost_->addWidget(figures_);
+    figures_->show();
 }
 
 QWidget *PerformanceReportView::stateView(Body body, const QString &failure) {

@@ -18,9 +18,10 @@ class QVBoxLayout;
 
 // One performance report page: the header with Refresh, the filter bar, and a content area that shows the
 // report's loading, failure (with a retry), empty view or figures. A report on screen stays while a newer
-// request runs (with a thin bar along the top) and when it fails. A new report over figures on screen changes
-// them in place; they are built anew when the figures come after another view, or with the theme or the
-// direction. The page fades in over 600 ms; the holder belongs to the screen that provides it.
+// request runs (with a thin bar along the top, over the gap above the content, so that nothing moves when it
+// comes and goes) and when it fails. The figures are built once: a new report changes them in place, also
+// when it comes after another view, which only hides them meanwhile; they are built anew with the theme or
+// the direction. The page fades in over 600 ms; the holder belongs to the screen that provides it.
 class PerformanceReportView : public QWidget {
     Q_OBJECT
 public:
@@ -29,12 +30,14 @@ public:
 
     Body body() const { return body_; }
     PerformanceFilterBar *filterBar() const { return filterBar_; }
-    QWidget *bodyView() const { return bodyView_; }
+    // What the content area shows.
+    QWidget *bodyView() const { return body_ == Body::figures ? figures_ : stateView_; }
     bool progressShown() const;
 
 protected:
     PerformanceReportView(DisplayPerformanceCubit *cubit, Report report, QWidget *parent);
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -43,6 +46,7 @@ private:
     void refresh();
     void retry();
     void restyle();
+    void placeProgress();
     QWidget *stateView(Body body, const QString &failure);
 
     QPointer<DisplayPerformanceCubit> cubit_;
@@ -58,7 +62,8 @@ private:
     PerformanceFilterBar *filterBar_;
     QProgressBar *progress_;
     QVBoxLayout *bodyHost_;
-    QWidget *bodyView_ = nullptr;
+    QWidget *figures_ = nullptr;   // the report's pieces, hidden while another view shows
+    QWidget *stateView_ = nullptr; // the loading, failure or empty view
     QColor washTop_;
     QColor washBottom_;
     CachedPicture wash_;

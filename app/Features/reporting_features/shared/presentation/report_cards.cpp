@@ -43,20 +43,32 @@ void KpiCard::setContent(const Content &content) {
 }
 
 void KpiCard::paintPicture(QPainter &painter, QSize size) {
-    const QRectF box(0, 0, size.width(), size.height());
-    QLinearGradient fill(box.topLeft(), box.bottomRight());
-    fill.setColorAt(0, content_.from);
-    fill.setColorAt(1, content_.to);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, 16, 16);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const Qt::Alignment start = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
     const QRectF iconBox = cardLine(this, 18, 16, 36, 36);
-    painter.setBrush(QColor(255, 255, 255, 56));
-    painter.drawRoundedRect(iconBox, 10, 10);
-    if (content_.icon)
-        line_icon::paint(painter, iconBox.adjusted(8, 8, -8, -8), content_.icon, Qt::white, 2);
+    // The gradient, the icon box and the icon follow the colours and the icon only: painted once and copied, so
+    // new figures cost their texts. Large antialiased fills are what a repaint costs (Qt hands each to its
+    // thread pool).
+    const QString key = QStringLiteral("kpiCard/%1/%2/%3/%4")
+                            .arg(content_.from.name(QColor::HexArgb), content_.to.name(QColor::HexArgb))
+                            .arg(reinterpret_cast<quintptr>(content_.icon))
+                            .arg(rtl);
+    painter.drawPixmap(0, 0,
+                       sharedPicture(key, size, painter.device()->devicePixelRatioF(), [&](QPainter &layer, QSize) {
+                           layer.setRenderHint(QPainter::Antialiasing);
+                           const QRectF box(0, 0, size.width(), size.height());
+                           QLinearGradient fill(box.topLeft(), box.bottomRight());
+                           fill.setColorAt(0, content_.from);
+                           fill.setColorAt(1, content_.to);
+                           layer.setPen(Qt::NoPen);
+                           layer.setBrush(fill);
+                           layer.drawRoundedRect(box, 16, 16);
+                           layer.setBrush(QColor(255, 255, 255, 56));
+                           layer.drawRoundedRect(iconBox, 10, 10);
+                           if (content_.icon)
+                               line_icon::paint(layer, iconBox.adjusted(8, 8, -8, -8), content_.icon, Qt::white, 2);
+                       }));
+    painter.setPen(Qt::NoPen);
     if (!content_.trend.isEmpty()) {
         const QFont pillFont = reportFont(this, 11, true);
         const qreal width = QFontMetricsF(pillFont).horizontalAdvance(content_.trend) + 34;
@@ -102,20 +114,31 @@ void CreativeIndicatorTile::setContent(const Content &content) {
 
 void CreativeIndicatorTile::paintPicture(QPainter &painter, QSize size) {
     const ReportPalette palette = ReportPalette::current();
-    const QRectF box = QRectF(0, 0, size.width(), size.height()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(reportAlpha(content_.accent, 0.35), 1));
-    painter.setBrush(reportAlpha(content_.accent, palette.dark ? 0.14 : 0.07));
-    painter.drawRoundedRect(box, 14, 14);
     const Qt::Alignment start = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
-    const QRectF badge = cardLine(this, 14, 14, 26, 26);
-    QLinearGradient badgeFill(badge.topLeft(), badge.bottomRight());
-    badgeFill.setColorAt(0, shadeOfAccent(content_.accent, 0.06));
-    badgeFill.setColorAt(1, shadeOfAccent(content_.accent, -0.08));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(badgeFill);
-    painter.drawRoundedRect(badge, 8, 8);
-    if (content_.icon)
-        line_icon::paint(painter, badge.adjusted(6, 6, -6, -6), content_.icon, Qt::white, 2.2);
+    // The wash, the badge and the icon follow the accent, the icon and the theme only: painted once and copied
+    // (see KpiCard).
+    const QString key = QStringLiteral("indicatorTile/%1/%2/%3/%4")
+                            .arg(content_.accent.name(QColor::HexArgb))
+                            .arg(reinterpret_cast<quintptr>(content_.icon))
+                            .arg(palette.dark)
+                            .arg(layoutDirection() == Qt::RightToLeft);
+    painter.drawPixmap(0, 0,
+                       sharedPicture(key, size, painter.device()->devicePixelRatioF(), [&](QPainter &layer, QSize) {
+                           layer.setRenderHint(QPainter::Antialiasing);
+                           const QRectF box = QRectF(0, 0, size.width(), size.height()).adjusted(0.5, 0.5, -0.5, -0.5);
+                           layer.setPen(QPen(reportAlpha(content_.accent, 0.35), 1));
+                           layer.setBrush(reportAlpha(content_.accent, palette.dark ? 0.14 : 0.07));
+                           layer.drawRoundedRect(box, 14, 14);
+                           const QRectF badge = cardLine(this, 14, 14, 26, 26);
+                           QLinearGradient badgeFill(badge.topLeft(), badge.bottomRight());
+                           badgeFill.setColorAt(0, shadeOfAccent(content_.accent, 0.06));
+                           badgeFill.setColorAt(1, shadeOfAccent(content_.accent, -0.08));
+                           layer.setPen(Qt::NoPen);
+                           layer.setBrush(badgeFill);
+                           layer.drawRoundedRect(badge, 8, 8);
+                           if (content_.icon)
+                               line_icon::paint(layer, badge.adjusted(6, 6, -6, -6), content_.icon, Qt::white, 2.2);
+                       }));
     const qreal inner = size.width() - 28;
     const QFont labelFont = reportFont(this, 10, true);
     painter.setFont(labelFont);

@@ -121,11 +121,22 @@ void RingChart::paintPicture(QPainter &painter, QSize size) {
     if (radius <= 0)
         return;
     const QRectF ring(centre.x() - radius, centre.y() - radius, radius * 2, radius * 2);
-    QPen pen(track_.isValid() ? track_ : palette.border, style_.stroke);
-    pen.setCapStyle(Qt::FlatCap);
-    painter.setPen(pen);
+    // The track is the same for every figure: painted once and copied. A ring's antialiased stroke is the costly
+    // part of painting it (Qt hands it to its thread pool in many pieces).
+    const QColor track = track_.isValid() ? track_ : palette.border;
+    const QString key =
+        QStringLiteral("ringTrack/%1/%2/%3").arg(track.name(QColor::HexArgb)).arg(style_.inset).arg(style_.stroke);
+    painter.drawPixmap(0, 0,
+                       sharedPicture(key, size, painter.device()->devicePixelRatioF(), [&](QPainter &layer, QSize) {
+                           layer.setRenderHint(QPainter::Antialiasing);
+                           QPen trackPen(track, style_.stroke);
+                           trackPen.setCapStyle(Qt::FlatCap);
+                           layer.setPen(trackPen);
+                           layer.setBrush(Qt::NoBrush);
+                           layer.drawEllipse(ring);
+                       }));
+    QPen pen(track, style_.stroke);
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(ring);
     pen.setCapStyle(style_.roundCaps ? Qt::RoundCap : Qt::FlatCap);
     const double gap = style_.gapRadians * 180.0 / M_PI;
     for (const RingArc &arc : arcs()) {
@@ -248,8 +259,10 @@ ReportLegend::ReportLegend(Swatch swatch, QWidget *parent) : PaintedReportPiece(
 void ReportLegend::setEntries(const QList<LegendEntry> &entries) {
     if (entries == entries_)
         return;
+    // Its height follows the number of entries only: new figures alone need no new layout.
+    if (entries.size() != entries_.size())
+        updateGeometry();
     entries_ = entries;
-    updateGeometry();
     refresh();
 }
 
