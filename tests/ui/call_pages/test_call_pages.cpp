@@ -192,7 +192,9 @@ private Q_SLOTS:
         QCOMPARE(page->rowsView()->mode(), CallRowsView::Mode::cards);
         QCOMPARE(page->model()->rowCount(), 25);
         QCOMPARE(page->rowsView()->itemWidget(0)->objectName(), QStringLiteral("outboundCard"));
-        QCOMPARE(labelTexts(page->rowsView()->itemWidget(0), QStringLiteral("callerCell")).value(0), first);
+        // The card isolates the number in the text, the table's cell holds it left to right instead.
+        QCOMPARE(withoutIsolates(labelTexts(page->rowsView()->itemWidget(0), QStringLiteral("callerCell")).value(0)),
+                 first);
         QCOMPARE(page->rowsView()->columns(), 3); // 1400 px
     }
 

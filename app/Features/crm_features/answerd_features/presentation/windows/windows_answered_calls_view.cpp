@@ -188,8 +188,9 @@ QWidget *WindowsAnsweredCallsView::card(int row, QWidget *parent) {
     top->addWidget(call_page::tile(phone_outline::callReceived, answeredAccent, 38, panel));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    QLabel *number = call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown Caller")), palette.textPrimary,
-                                     14, panel, true);
+    QLabel *number =
+        call_page::text(call.callerNumber ? ltrIsolated(*call.callerNumber) : QStringLiteral("Unknown Caller"),
+                        palette.textPrimary, 14, panel, true);
     number->setObjectName(QStringLiteral("callerCell"));
     names->addWidget(number);
     names->addWidget(call_page::text(call.agentName.value_or(QStringLiteral("N/A")), palette.textSecondary, 11, panel));

@@ -7,6 +7,7 @@
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "core/services/dialpad_service.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/left_to_right.h"
@@ -259,8 +260,8 @@ QWidget *WindowsMissedCallsView::card(int row, QWidget *parent) {
     top->addWidget(call_page::tile(phone_outline::callMissed, missedAccent, 38, body));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    QLabel *number =
-        call_page::text(call.callerNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 14, body, true);
+    QLabel *number = call_page::text(call.callerNumber ? ltrIsolated(*call.callerNumber) : QStringLiteral("Unknown"),
+                                     palette.textPrimary, 14, body, true);
     number->setObjectName(QStringLiteral("callerCell"));
     names->addWidget(number);
     names->addWidget(call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textSecondary, 11, body));

@@ -7,6 +7,7 @@
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/recording_saves.h"
 #include "core/services/dialpad_service.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/left_to_right.h"
@@ -217,8 +218,8 @@ QWidget *WindowsOutboundView::card(int row, QWidget *parent) {
     top->addWidget(call_page::tile(phone_outline::callMade, outboundAccent, 38, panel));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    QLabel *number =
-        call_page::text(call.dialedNumber.value_or(QStringLiteral("Unknown")), palette.textPrimary, 14, panel, true);
+    QLabel *number = call_page::text(call.dialedNumber ? ltrIsolated(*call.dialedNumber) : QStringLiteral("Unknown"),
+                                     palette.textPrimary, 14, panel, true);
     number->setObjectName(QStringLiteral("callerCell"));
     names->addWidget(number);
     names->addWidget(call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textSecondary, 11, panel));
