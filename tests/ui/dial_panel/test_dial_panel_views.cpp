@@ -659,7 +659,7 @@ private Q_SLOTS:
         QVERIFY(!info->crmButtons().contains(QStringLiteral("WhatsApp")));
         call.callerDisplayName = QStringLiteral("Alpha Beta");
         setState(call);
-        QCOMPARE(info->headline(), QStringLiteral("Alpha Beta"));
+        QCOMPARE(withoutIsolates(info->headline()), QStringLiteral("Alpha Beta"));
         QCOMPARE(info->numberLine(), QString());
     }
 
@@ -856,16 +856,17 @@ private Q_SLOTS:
     // typed stays the plain number that is dialled.
     void numbersReadLeftToRightInArabic_data() {
         QTest::addColumn<QString>("view");
-        QTest::addColumn<bool>("named");
-        QTest::newRow("typed number") << "dial" << false;
-        QTest::newRow("in-call headline") << "call" << false;
-        QTest::newRow("number under the name") << "call" << true;
-        QTest::newRow("incoming fallback card") << "fallback" << false;
-        QTest::newRow("attended transfer target and held caller") << "transfer" << false;
+        QTest::addColumn<QString>("name"); // the caller's name from the directory or the far end
+        QTest::newRow("typed number") << "dial" << QString();
+        QTest::newRow("in-call headline") << "call" << QString();
+        QTest::newRow("number under the name") << "call" << QStringLiteral("Layla Saeed");
+        QTest::newRow("a name that is a number") << "call" << QStringLiteral("+971556667788");
+        QTest::newRow("incoming fallback card") << "fallback" << QString();
+        QTest::newRow("attended transfer target and held caller") << "transfer" << QString();
     }
     void numbersReadLeftToRightInArabic() {
         QFETCH(QString, view);
-        QFETCH(bool, named);
+        QFETCH(QString, name);
         const QString number = QStringLiteral("+971556667788");
         QApplication::setLayoutDirection(Qt::RightToLeft);
         DialPanelState state = registered();
@@ -883,8 +884,8 @@ private Q_SLOTS:
             state.isAttendedTransferActive = true;
             state.attendedTransferTarget = number;
         }
-        if (named)
-            state.callerDisplayName = QStringLiteral("Layla Saeed");
+        if (!name.isEmpty())
+            state.callerDisplayName = name;
         setState(registered());
         PanelWindow w(*controller_, QStringLiteral("ar"));
         w.panel->setBuildProbe([](DialPanelViewKind kind) {

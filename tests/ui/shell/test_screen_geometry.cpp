@@ -282,6 +282,9 @@ class ScreenGeometryTest : public QObject {
     // Waits until every request is answered and nothing moves, then lays out what is pending. What was still
     // pending when the wait gave up, or nothing.
     QStringList settle() {
+        // What a click or a section change queued (shows, deferred deletes) lands before anything is read.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const bool still =
             QTest::qWaitFor([&] { return PendingRequests::pending().isEmpty() && settling(window_.get()).isEmpty(); },
                             screen_test::networkWaitMs);
@@ -460,6 +463,13 @@ private Q_SLOTS:
                 if (!screen_walk::signInScreens().contains(screen))
                     all.insert(screen);
         QVERIFY2(all.size() > 30, qPrintable(QStringLiteral("only %1 screens").arg(all.size())));
+        // Screens reached through a control the walk looks for by name: a renamed control would drop them
+        // quietly from every combination at once.
+        for (const char *screen :
+             {"settings/settingsTab:1", "settings/signOutButton", "answeredCalls/cardsToggle/details",
+              "callLogs/editButton/leadSearch", "callLogs/editButton/calendar", "callLogs/editButton/time",
+              "/settingsPanel/permissionCard", "/settingsPanel/panelSignOut"})
+            QVERIFY2(all.contains(QLatin1String(screen)), screen);
         for (const auto &[combination, screens] : seen_) {
             QStringList missing;
             for (const QString &screen : all)

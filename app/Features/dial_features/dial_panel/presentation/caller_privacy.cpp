@@ -5,8 +5,9 @@
 namespace caller_privacy {
 
 QString headline(const DialPanelState &state) {
+    // A name from the directory or the far end may be a bare number: it reads in its own direction.
     if (state.callerDisplayName)
-        return *state.callerDisplayName;
+        return firstStrongIsolated(*state.callerDisplayName);
     if (!state.showCid)
         return QString::fromUtf16(hiddenNumber);
     if (state.callNum)
