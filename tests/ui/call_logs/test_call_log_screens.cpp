@@ -631,7 +631,10 @@ private Q_SLOTS:
                 QVERIFY(!window.findChild<WindowsLeadsView *>());
                 return;
             }
-            click(first->findChild<QWidget *>(QStringLiteral("cancelButton"))); // the page is done
+            // The page's header, added to a shown page, appears a turn after the page: the agent clicks it then.
+            QPointer<QWidget> cancel = first->findChild<QWidget *>(QStringLiteral("cancelButton"));
+            QTRY_VERIFY(cancel && cancel->isVisible());
+            click(cancel); // the page is done
         } else {
             QTRY_VERIFY(!first);
         }
