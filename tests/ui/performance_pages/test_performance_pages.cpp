@@ -161,6 +161,19 @@ class PerformancePagesTest : public QObject {
     }
 
     // A page as the workspace opens it, shown once its holder has loaded what it loads first.
+    static QString reportPath(PerfPageKind kind) {
+        return kind == PerfPageKind::outbound ? QStringLiteral("/api/reporting/outPerformance")
+                                              : QStringLiteral("/api/reporting/performance");
+    }
+
+    // The page opened on `answer`, showing its figures.
+    PerformanceReportView *openOn(PerfPageKind kind, const QByteArray &answer) {
+        server_.fault(reportPath(kind), 200, answer);
+        PerformanceReportView *view = open(kind);
+        [&] { QCOMPARE(view->body(), PerformanceReportView::Body::figures); }();
+        return view;
+    }
+
     PerformanceReportView *open(PerfPageKind kind, bool initialOutbound = false) {
         delete page_;
         page_ = kind == PerfPageKind::outbound ? static_cast<PerformancePage *>(new OutPerformanceScreen)
@@ -730,11 +743,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, first);
         QFETCH(QByteArray, next);
         const bool outbound = kind == PerfPageKind::outbound;
-        const QString path =
-            outbound ? QStringLiteral("/api/reporting/outPerformance") : QStringLiteral("/api/reporting/performance");
-        server_.fault(path, 200, first);
-        PerformanceReportView *view = open(kind);
-        QCOMPARE(view->body(), PerformanceReportView::Body::figures);
+        const QString path = reportPath(kind);
+        PerformanceReportView *view = openOn(kind, first);
         const QPointer<QWidget> report = view->bodyView();
         const QStringList before = perfShown(report);
 
@@ -814,14 +824,11 @@ private Q_SLOTS:
     void theLoadingBarLeavesTheReportWhereItIs() {
         QFETCH(PerfPageKind, kind);
         const bool outbound = kind == PerfPageKind::outbound;
-        const QString path =
-            outbound ? QStringLiteral("/api/reporting/outPerformance") : QStringLiteral("/api/reporting/performance");
+        const QString path = reportPath(kind);
         const QByteArray answer =
             outbound ? outboundAnswer(R"({"total_calls":22,"answered_calls":"12"})") : inboundAnswer(100, 80, 10);
-        server_.fault(path, 200, answer);
-        PerformanceReportView *view = open(kind);
+        PerformanceReportView *view = openOn(kind, answer);
         QWidget *report = view->bodyView();
-        QCOMPARE(view->body(), PerformanceReportView::Body::figures);
         const QRect before = report->geometry();
 
         server_.fault(path, 200, answer, false, 400);
@@ -857,11 +864,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, empty);
         QFETCH(QByteArray, next);
         const bool outbound = kind == PerfPageKind::outbound;
-        const QString path =
-            outbound ? QStringLiteral("/api/reporting/outPerformance") : QStringLiteral("/api/reporting/performance");
-        server_.fault(path, 200, first);
-        PerformanceReportView *view = open(kind);
-        QCOMPARE(view->body(), PerformanceReportView::Body::figures);
+        const QString path = reportPath(kind);
+        PerformanceReportView *view = openOn(kind, first);
         const QPointer<QWidget> report = view->bodyView();
         auto *refresh = perfFind<QPushButton>(view, "performanceRefresh");
 

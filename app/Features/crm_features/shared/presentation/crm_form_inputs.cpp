@@ -43,29 +43,39 @@ QString boxStyle(const char *selector) {
 
 } // namespace
 
-std::optional<QDate> pickDateWithCalendar(QWidget *context, QDate initial, QDate first, QDate last) {
+QDialog *pickerCard(QWidget *context, const QString &name, QVBoxLayout **column) {
     const WorkspaceLook look = inputLook();
-    auto *dialog = new QDialog(context ? context->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("crmDatePicker"));
-    ModalBarrier::styleCard(dialog, look.panel, look.border);
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(16, 16, 16, 16);
-    auto *calendar = new QCalendarWidget(dialog);
+    auto *card = new QDialog(context ? context->window() : nullptr);
+    card->setObjectName(name);
+    ModalBarrier::styleCard(card, look.panel, look.border);
+    *column = new QVBoxLayout(card);
+    (*column)->setContentsMargins(16, 16, 16, 16);
+    return card;
+}
+
+bool runPickerCard(QDialog *card, QVBoxLayout *column, QWidget *context, const QString &title) {
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, card);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, card, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, card, &QDialog::reject);
+    column->addWidget(buttons);
+    const QPointer<QDialog> shown(card);
+    const std::optional<int> result = ModalBarrier::runModal(card, context, {0.5, true, title});
+    return shown && result == QDialog::Accepted;
+}
+
+std::optional<QDate> pickDateWithCalendar(QWidget *context, QDate initial, QDate first, QDate last) {
+    QVBoxLayout *column = nullptr;
+    const QPointer<QDialog> card = pickerCard(context, QStringLiteral("crmDatePicker"), &column);
+    auto *calendar = new QCalendarWidget(card);
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(initial);
+    // The form takes the day at once.
+    QObject::connect(calendar, &QCalendarWidget::activated, card, &QDialog::accept);
     column->addWidget(calendar);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
-    column->addWidget(buttons);
-    // A calendar dialog over the window's barrier, as the other dialogs; the form takes the day at once.
-    const QPointer<QDialog> shown(dialog);
-    const std::optional<int> result = ModalBarrier::runModal(dialog, context, {0.5, true, QStringLiteral("Calendar")});
     std::optional<QDate> picked;
-    if (shown && result == QDialog::Accepted)
+    if (runPickerCard(card, column, context, QStringLiteral("Calendar")))
         picked = calendar->selectedDate();
-    delete shown.data();
+    delete card.data();
     return picked;
 }
 

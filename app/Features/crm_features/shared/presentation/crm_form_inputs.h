@@ -12,15 +12,25 @@
 
 class QComboBox;
 class QLabel;
+class QDialog;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 // Asks the agent for a date, starting at initial, between first and last; none when cancelled. Tests give
 // their own to pick a date without the calendar.
 using CrmDatePicker = std::function<std::optional<QDate>(QWidget *context, QDate initial, QDate first, QDate last)>;
 // The calendar in a modal dialog.
 std::optional<QDate> pickDateWithCalendar(QWidget *context, QDate initial, QDate first, QDate last);
+
+// A picker's card for the window's barrier: the dialog, named `name`, styled as a card, with a column for its
+// control; run it with runPickerCard once the control is in.
+QDialog *pickerCard(QWidget *context, const QString &name, QVBoxLayout **column);
+// Adds OK and Cancel under the control and runs the card over the window's barrier; true when the agent chose
+// OK. The card is still there to be read, unless something closed the window meanwhile: read it through a
+// QPointer, then delete it.
+bool runPickerCard(QDialog *card, QVBoxLayout *column, QWidget *context, const QString &title);
 
 // The caption line of an input: the label, and " *" in red when the field is required.
 QLabel *crmCaption(const QString &label, bool required, QWidget *parent);

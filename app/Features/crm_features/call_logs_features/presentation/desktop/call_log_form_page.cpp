@@ -12,7 +12,6 @@
 #include "core/widgets/left_to_right.h"
 #include "core/widgets/modal_barrier.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,27 +32,16 @@ QDate dateOfText(const QString &text) {
 } // namespace
 
 std::optional<QTime> pickTimeOfDay(QWidget *context, QTime initial) {
-    const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
-    auto *dialog = new QDialog(context ? context->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("callLogTimePicker"));
-    ModalBarrier::styleCard(dialog, look.panel, look.border);
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(16, 16, 16, 16);
-    auto *time = new QTimeEdit(initial, dialog);
+    QVBoxLayout *column = nullptr;
+    const QPointer<QDialog> card = pickerCard(context, QStringLiteral("callLogTimePicker"), &column);
+    auto *time = new QTimeEdit(initial, card);
     time->setDisplayFormat(QStringLiteral("HH:mm"));
     keepLeftToRight(time); // 13:48, never 48:13 in Arabic
     column->addWidget(time);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    column->addWidget(buttons);
-    // A time dialog over the window's barrier, as the calendar before it.
-    const QPointer<QDialog> shown(dialog);
-    const std::optional<int> result = ModalBarrier::runModal(dialog, context, {0.5, true, QStringLiteral("Time")});
     std::optional<QTime> picked;
-    if (shown && result == QDialog::Accepted)
+    if (runPickerCard(card, column, context, QStringLiteral("Time")))
         picked = time->time();
-    delete shown.data();
+    delete card.data();
     return picked;
 }
 
