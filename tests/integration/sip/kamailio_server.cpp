@@ -112,9 +112,9 @@ bool KamailioServer::launch() {
 
 void KamailioServer::stop() { test_support::stopChildProcess(m_process); }
 
-void KamailioServer::signalAll(int signal) {
+QList<qint64> KamailioServer::processIds() const {
     if (!m_process)
-        return;
+        return {};
     // Kamailio's main process and the workers it forked.
     const qint64 main = m_process->processId();
     QList<qint64> pids{main};
@@ -128,8 +128,36 @@ void KamailioServer::signalAll(int signal) {
         if (fields.size() > 1 && fields.at(1).toLongLong() == main)
             pids << entry.toLongLong();
     }
-    for (const qint64 pid : pids)
+    return pids;
+}
+
+void KamailioServer::signalAll(int signal) {
+    for (const qint64 pid : processIds())
         ::kill(static_cast<pid_t>(pid), signal);
+}
+
+QString KamailioServer::diagnosis() const {
+    const auto readProc = [](qint64 pid, const char *name) {
+        QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QStringLiteral("?");
+    };
+    QString text = QStringLiteral("\n--- kamailio log (end) ---\n") + log().right(4000);
+    text += QStringLiteral("\n--- kamailio processes ---\n");
+    for (const qint64 pid : processIds()) {
+        const QString stat = readProc(pid, "stat");
+        text += QStringLiteral("%1 state %2 wchan %3 syscall %4\n")
+                    .arg(pid)
+                    .arg(stat.mid(stat.lastIndexOf(QLatin1Char(')')) + 2, 1))
+                    .arg(readProc(pid, "wchan"), readProc(pid, "syscall"));
+    }
+    QProcess sockets;
+    sockets.start(QStringLiteral("ss"), {QStringLiteral("-tanpoi")});
+    sockets.waitForFinished(3000);
+    text += QStringLiteral("--- TCP sockets ---\n");
+    const auto lines = QString::fromUtf8(sockets.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        text += line.simplified() + QLatin1Char('\n');
+    return text;
 }
 
 bool KamailioServer::failRegisters(int count) {

@@ -79,12 +79,16 @@ public:
     QString caFile() const;
     QString domain() const { return QStringLiteral("127.0.0.1"); }
     QString log() const;
+    // For a test that waited in vain: the end of the log, what each Kamailio process is blocked in
+    // and the TCP sockets of the test's network.
+    QString diagnosis() const;
 
     static QString password(const QString &user) { return QStringLiteral("kivora-demo-") + user; }
 
 private:
     bool launch();
     void signalAll(int signal);
+    QList<qint64> processIds() const;
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;

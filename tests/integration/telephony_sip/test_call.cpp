@@ -114,7 +114,7 @@ private Q_SLOTS:
         SipUaService &service = SipServiceFactory::desktopService();
         service.setMicrophoneOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
         registerAgent();
-        QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered(), 10000);
+        QVERIFY(telephony_test::becomesRegistered([&] { return service.isRegistered(); }, kamailio_));
         QTRY_VERIFY_WITH_TIMEOUT(phone_.registered, 10000);
     }
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(sipStateManager().state().callState, UnifiedCallState::active);
 
         registerAgent(); // what the registration tick does for an account that is not registered
-        QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered(), 10000);
+        QVERIFY(telephony_test::becomesRegistered([&] { return service.isRegistered(); }, kamailio_));
         QVERIFY(agent.isConnected());
         QCOMPARE(sipStateManager().state().callState, UnifiedCallState::active);
         QVERIFY(!phone_.states.contains(sip::CallState::Ended));

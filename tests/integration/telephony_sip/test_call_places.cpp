@@ -301,7 +301,7 @@ private Q_SLOTS:
         await(service().registerAccount(QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")),
                                         kamailio_.wssUrl().toString(), QStringLiteral("wss"),
                                         QStringLiteral("sip:1001@127.0.0.1")));
-        QTRY_VERIFY_WITH_TIMEOUT(state().isRegistered, 10000);
+        QVERIFY(telephony_test::becomesRegistered([&] { return state().isRegistered; }, kamailio_));
         for (const auto &[who, peer] : peers_)
             QTRY_VERIFY_WITH_TIMEOUT(peer->isRegistered(), 10000);
     }

@@ -73,7 +73,7 @@ private Q_SLOTS:
         server_test::await(service.registerAccount(
             QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")), kamailio_.wssUrl().toString(),
             QStringLiteral("wss"), QStringLiteral("sip:1001@127.0.0.1")));
-        QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered(), 10000);
+        QVERIFY(telephony_test::becomesRegistered([&] { return service.isRegistered(); }, kamailio_));
         QTRY_VERIFY2_WITH_TIMEOUT(registration.finished(), qPrintable(registration.failure()), 5000);
         QVERIFY2(registration.failure().isEmpty(), qPrintable(registration.failure()));
         SipServiceFactory::sipUaHelper().addListener(&agent_);

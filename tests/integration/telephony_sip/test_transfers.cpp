@@ -107,7 +107,7 @@ private Q_SLOTS:
         await(service.registerAccount(QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")),
                                       kamailio_.wssUrl().toString(), QStringLiteral("wss"),
                                       QStringLiteral("sip:1001@127.0.0.1")));
-        QTRY_VERIFY_WITH_TIMEOUT(state().isRegistered, 10000);
+        QVERIFY(telephony_test::becomesRegistered([&] { return state().isRegistered; }, kamailio_));
         QTRY_VERIFY_WITH_TIMEOUT(caller_->isRegistered() && target_->isRegistered() && refuser_->isRegistered() &&
                                      listenIn_->isRegistered(),
                                  10000);

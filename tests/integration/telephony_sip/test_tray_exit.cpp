@@ -83,7 +83,7 @@ private Q_SLOTS:
         await(service.registerAccount(QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")),
                                       kamailio_.wssUrl().toString(), QStringLiteral("wss"),
                                       QStringLiteral("sip:1001@127.0.0.1")));
-        QTRY_VERIFY_WITH_TIMEOUT(controller_->state().isRegistered, 10000);
+        QVERIFY(telephony_test::becomesRegistered([&] { return controller_->state().isRegistered; }, kamailio_));
         QTRY_VERIFY_WITH_TIMEOUT(peer_->isRegistered(), 10000);
     }
 
