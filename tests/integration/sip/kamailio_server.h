@@ -79,6 +79,7 @@ public:
     QString caFile() const;
     QString domain() const { return QStringLiteral("127.0.0.1"); }
     QString log() const;
+    bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
     // For a test that waited in vain: the end of the log, what each Kamailio process is blocked in
     // and the TCP sockets of the test's network.
     QString diagnosis() const;

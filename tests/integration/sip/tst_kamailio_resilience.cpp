@@ -4,6 +4,11 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
 namespace kivora::sip::testing {
 
 namespace {
@@ -176,6 +181,33 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(outgoing->isEnded(), 5000);
         QCOMPARE(agent.events.lastEventOf(outgoing).state, CallState::Ended);
         QCOMPARE(agent.events.lastEventOf(outgoing).statusCode, 481);
+    }
+
+    // Phones that come and go together over TLS, as a team signs in at the start of a shift. Kamailio 5.6
+    // with OpenSSL 3 corrupted its memory and died under this when two of its workers ran TLS at once.
+    void phonesConnectingTogetherOverTlsLeaveTheServerRunning() {
+        KamailioServer server;
+        QVERIFY(server.start());
+        const QStringList users{QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("1003"),
+                                QStringLiteral("1004"), QStringLiteral("1005"), QStringLiteral("1006")};
+        for (int round = 0; round < 60; ++round) {
+            std::vector<std::unique_ptr<SipPhone>> phones;
+            for (const QString &user : users) {
+                phones.push_back(std::make_unique<SipPhone>(user));
+                phones.back()->start(server, true);
+            }
+            const bool allRegistered = QTest::qWaitFor(
+                [&] {
+                    return std::all_of(phones.begin(), phones.end(),
+                                       [](const auto &phone) { return phone->events.registered(); });
+                },
+                10000);
+            if (!allRegistered || !server.isRunning())
+                std::fprintf(stderr, "round %d:%s\n", round, qPrintable(server.diagnosis()));
+            QVERIFY(allRegistered);
+        }
+        QVERIFY(server.isRunning());
+        QVERIFY2(!server.log().contains(QLatin1String("BUG")), qPrintable(server.log().right(2000)));
     }
 
     void reconnectsAndRegistersAgainAfterRestart() {
