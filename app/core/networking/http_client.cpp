@@ -1,5 +1,6 @@
 #include "core/networking/http_client.h"
 
+#include "core/networking/answer_length.h"
 #include "core/utils/clock.h"
 
 #include <QCoroSignal>
@@ -179,19 +180,25 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
         reply->deleteLater();
 
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const bool succeeded = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+        QByteArray body = reply->readAll();
+        // The status says only how the answer began: a connection lost half-way leaves its 2xx and part of
+        // the body, which is no answer. Qt mostly reports such a loss, but not always.
+        const std::optional<qint64> declared = declaredLengthNotReached(*reply, body.size());
         if (watchdog->fired()) {
             failure.emplace(*watchdog->fired(), request, std::nullopt, timeoutMessage(*watchdog->fired()));
-        } else if (status.isValid() && isTransportError(reply->error()) && status.toInt() >= 200 &&
-                   status.toInt() <= 299) {
-            // The status says only how the answer began: a connection lost half-way leaves its 2xx and part of
-            // the body, which is no answer.
+        } else if (succeeded && isTransportError(reply->error())) {
             failure.emplace(transportFailureKind(reply->error()), request, std::nullopt, reply->errorString());
+        } else if (succeeded && declared) {
+            failure.emplace(
+                HttpFailureKind::connectionError, request, std::nullopt,
+                QStringLiteral("The answer arrived incomplete (%1 of %2 bytes)").arg(body.size()).arg(*declared));
         } else if (status.isValid()) {
             HttpResponse answer{request,
                                 status.toInt(),
                                 reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(),
                                 {},
-                                reply->readAll()};
+                                std::move(body)};
             for (const auto &[name, value] : reply->rawHeaderPairs())
                 answer.headers.emplace_back(name, value);
             if (answer.statusCode >= 200 && answer.statusCode <= 299)

@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/shared/logic/recording_files.h"
 
+#include "core/networking/answer_length.h"
 #include "core/networking/base_url.h"
 #include "core/services/shared_pref.h"
 #include "core/utils/clock.h"
@@ -210,13 +211,10 @@ QCoro::Task<FetchedRecording> RecordingFetch::fetch(QUrl url, std::function<void
                                       description.isEmpty() ? QStringLiteral("Failed to load recording.")
                                                             : description);
         }
-        // A compressed answer declares its compressed length, which says nothing of the bytes received.
-        if (declared.isValid() && reply->rawHeader("content-encoding").isEmpty() &&
-            sink->received < declared.toLongLong())
-            throw RecordingFetchError(RecordingFetchError::Kind::incomplete,
-                                      QStringLiteral("The recording arrived incomplete (%1 of %2 bytes).")
-                                          .arg(sink->received)
-                                          .arg(declared.toLongLong()));
+        if (const std::optional<qint64> length = declaredLengthNotReached(*reply, sink->received))
+            throw RecordingFetchError(
+                RecordingFetchError::Kind::incomplete,
+                QStringLiteral("The recording arrived incomplete (%1 of %2 bytes).").arg(sink->received).arg(*length));
         if (sink->received == 0 || !sink->file)
             throw RecordingFetchError(RecordingFetchError::Kind::empty,
                                       QStringLiteral("Exception: Empty recording payload."));

@@ -1,0 +1,15 @@
+#include "core/networking/answer_length.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+std::optional<qint64> declaredLengthNotReached(const QNetworkReply &reply, qint64 received) {
+    const QVariant declared = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (!declared.isValid() || !reply.rawHeader("content-encoding").isEmpty())
+        return std::nullopt;
+    const bool head = reply.operation() == QNetworkAccessManager::HeadOperation ||
+                      reply.request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "HEAD";
+    if (head || received >= declared.toLongLong())
+        return std::nullopt;
+    return declared.toLongLong();
+}
