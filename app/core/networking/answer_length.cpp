@@ -9,7 +9,9 @@ std::optional<qint64> declaredLengthNotReached(const QNetworkReply &reply, qint6
         return std::nullopt;
     const bool head = reply.operation() == QNetworkAccessManager::HeadOperation ||
                       reply.request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "HEAD";
-    if (head || received >= declared.toLongLong())
+    // Answers that never carry a body, whatever length they name.
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (head || status == 204 || status == 304 || received >= declared.toLongLong())
         return std::nullopt;
     return declared.toLongLong();
 }

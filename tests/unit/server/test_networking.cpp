@@ -31,11 +31,12 @@ std::exception_ptr failureOf(QCoro::Task<HttpResponse> task) {
 // A finished reply with the headers a row gives it, for the length check alone.
 class CannedReply : public QNetworkReply {
 public:
-    CannedReply(const QByteArray &verb, std::optional<qint64> length, const QByteArray &encoding) {
+    CannedReply(const QByteArray &verb, int status, std::optional<qint64> length, const QByteArray &encoding) {
         QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1/api/contacts")));
         request.setAttribute(QNetworkRequest::CustomVerbAttribute, verb);
         setRequest(request);
         setOperation(QNetworkAccessManager::CustomOperation);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
         if (length)
             setHeader(QNetworkRequest::ContentLengthHeader, *length);
         if (!encoding.isEmpty())
@@ -339,25 +340,31 @@ private Q_SLOTS:
 
     void declaredLengthsThatDidNotArrive_data() {
         QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<int>("status");
         QTest::addColumn<qint64>("declared"); // -1: no length declared
         QTest::addColumn<QByteArray>("encoding");
         QTest::addColumn<qint64>("received");
         QTest::addColumn<bool>("cut");
-        QTest::newRow("cut off") << QByteArray("GET") << qint64(52) << QByteArray() << qint64(20) << true;
-        QTest::newRow("nothing of it") << QByteArray("POST") << qint64(52) << QByteArray() << qint64(0) << true;
-        QTest::newRow("whole") << QByteArray("GET") << qint64(52) << QByteArray() << qint64(52) << false;
-        QTest::newRow("no length") << QByteArray("GET") << qint64(-1) << QByteArray() << qint64(20) << false;
-        QTest::newRow("compressed") << QByteArray("GET") << qint64(52) << QByteArray("gzip") << qint64(20) << false;
-        QTest::newRow("answer to HEAD") << QByteArray("HEAD") << qint64(52) << QByteArray() << qint64(0) << false;
+        const QByteArray plain;
+        QTest::newRow("cut off") << QByteArray("GET") << 200 << qint64(52) << plain << qint64(20) << true;
+        QTest::newRow("nothing of it") << QByteArray("POST") << 201 << qint64(52) << plain << qint64(0) << true;
+        QTest::newRow("whole") << QByteArray("GET") << 200 << qint64(52) << plain << qint64(52) << false;
+        QTest::newRow("no length") << QByteArray("GET") << 200 << qint64(-1) << plain << qint64(20) << false;
+        QTest::newRow("compressed") << QByteArray("GET") << 200 << qint64(52) << QByteArray("gzip") << qint64(20)
+                                    << false;
+        QTest::newRow("answer to HEAD") << QByteArray("HEAD") << 200 << qint64(52) << plain << qint64(0) << false;
+        QTest::newRow("no content") << QByteArray("DELETE") << 204 << qint64(52) << plain << qint64(0) << false;
+        QTest::newRow("not modified") << QByteArray("GET") << 304 << qint64(52) << plain << qint64(0) << false;
     }
     // Qt now and then ends an answer cut off half-way without an error; the declared length tells.
     void declaredLengthsThatDidNotArrive() {
         QFETCH(QByteArray, verb);
+        QFETCH(int, status);
         QFETCH(qint64, declared);
         QFETCH(QByteArray, encoding);
         QFETCH(qint64, received);
         QFETCH(bool, cut);
-        const CannedReply reply(verb, declared < 0 ? std::nullopt : std::optional<qint64>(declared), encoding);
+        const CannedReply reply(verb, status, declared < 0 ? std::nullopt : std::optional<qint64>(declared), encoding);
         QCOMPARE(declaredLengthNotReached(reply, received), cut ? std::optional<qint64>(declared) : std::nullopt);
     }
 
