@@ -6,7 +6,9 @@
 // holder keeps the report, with its thin bar, while the next one loads; the answers alternate between the whole
 // range and one day less). Wall time, median of the runs; the UI thread's part (emission, layout, paint) is its
 // block, and the longest of them is printed. Parse and read are also timed apart, and so is the request
-// logger's look at the answer, the UI thread's other block when a report arrives. The last line reads
+// logger's look at the answer, the UI thread's other block when a report arrives. The outbound page also opens
+// once more on the holder without its report: its construction and the longest pass of the event loop over its
+// fade-in are printed apart (the page's pieces are built ahead in those turns). The last line reads
 //   report_render_ms inbound=… outbound=…
 // with the slower of the two cases of each page.
 #include "Features/reporting_features/performance_features/data/performance_reading.h"
@@ -163,9 +165,38 @@ void timeAnswer(QWidget &window, BenchPerformanceCubit &cubit, const QByteArray 
     into.longestBlock = std::max(into.longestBlock, painted - worker);
 }
 
+// Another page opened on the settled holder, still without its report: its construction, then each pass of the
+// event loop over its fade-in, while it shows the loading view (and builds its report's pieces ahead, in turns of
+// their own). The construction and the longest pass after it; the page is deleted after.
+struct Opening {
+    double construction = 0;
+    double longestPass = 0;
+};
+
+template <typename View>
+Opening timeOpening(QWidget &window, BenchPerformanceCubit &cubit) {
+    QElapsedTimer clock;
+    clock.start();
+    auto *view = new View(&cubit, &window);
+    window.layout()->addWidget(view);
+    view->show();
+    Opening opening{double(clock.nsecsElapsed()) / 1e6, 0};
+    QElapsedTimer fade;
+    fade.start();
+    while (fade.elapsed() < 700) {
+        clock.restart();
+        QCoreApplication::processEvents();
+        opening.longestPass = std::max(opening.longestPass, double(clock.nsecsElapsed()) / 1e6);
+    }
+    delete view;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return opening;
+}
+
 // One page: builds it, waits for its start-up and fade-in, then times the runs of both cases.
 template <typename View>
-std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByteArray, 2> &answers, BenchShow show) {
+std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByteArray, 2> &answers, BenchShow show,
+                                         Opening *opening) {
     auto *cubit = new BenchPerformanceCubit(PerformanceService{}, &window);
     auto *view = new View(cubit, &window);
     window.layout()->addWidget(view);
@@ -175,6 +206,12 @@ std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByte
     while ((!benchSettled(*cubit) || wait.elapsed() < 700) && wait.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (opening) {
+        view->hide();
+        *opening = timeOpening<View>(window, *cubit);
+        view->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
     PageRuns overLoading, overReport;
     for (int run = 0; run < 15; ++run) {
@@ -249,13 +286,19 @@ int main(int argc, char **argv) {
         logs.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::printf("outbound_log_ms body_for_log=%.1f (on the UI thread as the answer arrives)\n", median(logs));
-    const auto [inboundFirst, inbound] = timePage<WindowsPerformanceView>(window, inboundAnswers, showInboundBytes);
+    const auto [inboundFirst, inbound] =
+        timePage<WindowsPerformanceView>(window, inboundAnswers, showInboundBytes, nullptr);
+    // The outbound page opens on the holder without its report (the inbound one opens on its report).
+    Opening outboundOpening;
     const auto [outboundFirst, outbound] =
-        timePage<WindowsOutPerformanceView>(window, outboundAnswers, showOutboundBytes);
+        timePage<WindowsOutPerformanceView>(window, outboundAnswers, showOutboundBytes, &outboundOpening);
     printPage("inbound", "over_loading", inboundFirst);
     printPage("inbound", "over_report", inbound);
     printPage("outbound", "over_loading", outboundFirst);
     printPage("outbound", "over_report", outbound);
+    std::printf("outbound_opening_ms construction=%.1f longest_pass_after=%.1f (the page opening over its loading "
+                "view, before any report)\n",
+                outboundOpening.construction, outboundOpening.longestPass);
     std::printf("longest_ui_block_ms inbound=%.1f outbound=%.1f\n",
                 std::max(inboundFirst.longestBlock, inbound.longestBlock),
                 std::max(outboundFirst.longestBlock, outbound.longestBlock));
