@@ -7,8 +7,8 @@
 // range and one day less). Wall time, median of the runs; the UI thread's part (emission, layout, paint) is its
 // block, and the longest of them is printed. Parse and read are also timed apart, and so is the request
 // logger's look at the answer, the UI thread's other block when a report arrives. The outbound page also opens
-// once more on the holder without its report: its construction and the longest pass of the event loop over its
-// fade-in are printed apart (the page's pieces are built ahead in those turns). The last line reads
+// once more on the holder without its report: its construction and the longest pass of the event loop in its
+// first second are printed apart (the page's pieces are built ahead in those turns). The last line reads
 //   report_render_ms inbound=… outbound=…
 // with the slower of the two cases of each page.
 #include "Features/reporting_features/performance_features/data/performance_reading.h"
@@ -166,8 +166,8 @@ void timeAnswer(QWidget &window, BenchPerformanceCubit &cubit, const QByteArray 
 }
 
 // Another page opened on the settled holder, still without its report: its construction, then each pass of the
-// event loop over its fade-in, while it shows the loading view (and builds its report's pieces ahead, in turns of
-// their own). The construction and the longest pass after it; the page is deleted after.
+// event loop for a second, while it shows the loading view: its fade-in (600 ms), and after it the turns that build
+// its report's pieces ahead. The construction and the longest pass after it; the page is deleted after.
 struct Opening {
     double construction = 0;
     double longestPass = 0;
@@ -183,7 +183,7 @@ Opening timeOpening(QWidget &window, BenchPerformanceCubit &cubit) {
     Opening opening{double(clock.nsecsElapsed()) / 1e6, 0};
     QElapsedTimer fade;
     fade.start();
-    while (fade.elapsed() < 700) {
+    while (fade.elapsed() < 1000) {
         clock.restart();
         QCoreApplication::processEvents();
         opening.longestPass = std::max(opening.longestPass, double(clock.nsecsElapsed()) / 1e6);

@@ -167,8 +167,9 @@ void PerformanceReportView::paintEvent(QPaintEvent *event) {
     painter.drawPixmap(
         event->rect(), wash_.at(size(), devicePixelRatioF()),
         QRectF(event->rect().topLeft() * devicePixelRatioF(), event->rect().size() * devicePixelRatioF()));
-    // A report is on its way and the loading view is on screen: the pieces are built in a later turn.
-    if (body_ == Body::loading && !figures_ && !preparing_) {
+    // A report is on its way and the loading view is on screen: the pieces are built in a later turn. Not while
+    // the page fades in: any change under the fade paints the whole page again through it.
+    if (body_ == Body::loading && !figures_ && !preparing_ && !graphicsEffect()) {
         preparing_ = true;
         QMetaObject::invokeMethod(
             this, [this] { prepareFigures(); }, Qt::QueuedConnection);
