@@ -6,9 +6,9 @@
 // holder keeps the report, with its thin bar, while the next one loads; the answers alternate between the whole
 // range and one day less). Wall time, median of the runs; the UI thread's part (emission, layout, paint) is its
 // block, and the longest of them is printed. Parse and read are also timed apart, and so is the request
-// logger's look at the answer, the UI thread's other block when a report arrives. The outbound page also opens
-// once more on the holder without its report: its construction and the longest pass of the event loop in its
-// first second are printed apart (the page's pieces are built ahead in those turns). The last line reads
+// logger's look at the answer, the UI thread's other block when a report arrives. After its runs, the outbound
+// page opens once more, on its holder without the report: its construction and the longest pass of the event loop
+// in its first second are printed apart (its pieces are built ahead in those turns). The last line reads
 //   report_render_ms inbound=… outbound=…
 // with the slower of the two cases of each page.
 #include "Features/reporting_features/performance_features/data/performance_reading.h"
@@ -165,9 +165,9 @@ void timeAnswer(QWidget &window, BenchPerformanceCubit &cubit, const QByteArray 
     into.longestBlock = std::max(into.longestBlock, painted - worker);
 }
 
-// Another page opened on the settled holder, still without its report: its construction, then each pass of the
-// event loop for a second, while it shows the loading view: its fade-in (600 ms), and after it the turns that build
-// its report's pieces ahead. The construction and the longest pass after it; the page is deleted after.
+// Another page opened on the holder, once its report is taken away: its construction, then each pass of the event
+// loop for a second, while it shows the loading view: its fade-in (600 ms), and after it the turns that build its
+// report's pieces ahead. The construction and the longest pass after it; the page is deleted after.
 struct Opening {
     double construction = 0;
     double longestPass = 0;
@@ -206,12 +206,6 @@ std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByte
     while ((!benchSettled(*cubit) || wait.elapsed() < 700) && wait.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (opening) {
-        view->hide();
-        *opening = timeOpening<View>(window, *cubit);
-        view->show();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
     QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
     PageRuns overLoading, overReport;
     for (int run = 0; run < 15; ++run) {
@@ -228,6 +222,11 @@ std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByte
         benchIdle();
     }
     delete view;
+    if (opening) {
+        double unused = 0;
+        show(*cubit, nullptr, &unused);
+        *opening = timeOpening<View>(window, *cubit);
+    }
     delete cubit;
     return {overLoading.times(), overReport.times()};
 }

@@ -169,7 +169,8 @@ void PerformanceReportView::paintEvent(QPaintEvent *event) {
         QRectF(event->rect().topLeft() * devicePixelRatioF(), event->rect().size() * devicePixelRatioF()));
     // A report is on its way and the loading view is on screen: the pieces are built in a later turn. Not while
     // the page fades in: any change under the fade paints the whole page again through it.
-    if (body_ == Body::loading && !figures_ && !preparing_ && !graphicsEffect()) {
+    const bool unbuilt = !figures_ || (figures_->isHidden() && bodyHost_->indexOf(figures_) < 0);
+    if (body_ == Body::loading && unbuilt && !preparing_ && !graphicsEffect()) {
         preparing_ = true;
         QMetaObject::invokeMethod(
             this, [this] { prepareFigures(); }, Qt::QueuedConnection);
@@ -182,7 +183,11 @@ void PerformanceReportView::paintEvent(QPaintEvent *event) {
 // after that (their shared backgrounds and glyphs are then ready too). The answer's turn fills them in, shows
 // them and paints what changed. Each of these turns costs a part of what that one turn cost.
 void PerformanceReportView::prepareFigures() {
-    if (figures_ || body_ != Body::loading) {
+    if (figures_) { // built before the page was hidden, not laid out yet
+        layOutFigures();
+        return;
+    }
+    if (body_ != Body::loading) {
         preparing_ = false;
         return;
     }
@@ -196,7 +201,8 @@ void PerformanceReportView::prepareFigures() {
 }
 
 void PerformanceReportView::layOutFigures() {
-    if (!figures_ || !figures_->isHidden() || bodyHost_->indexOf(figures_) >= 0) {
+    // Not on a hidden page: Qt would show it for a moment to lay it out, beside what its parent shows instead.
+    if (!figures_ || !figures_->isHidden() || bodyHost_->indexOf(figures_) >= 0 || !isVisible()) {
         preparing_ = false;
         return;
     }
