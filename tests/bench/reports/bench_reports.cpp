@@ -6,7 +6,9 @@
 // holder keeps the report, with its thin bar, while the next one loads; the answers alternate between the whole
 // range and one day less). Wall time, median of the runs; the UI thread's part (emission, layout, paint) is its
 // block, and the longest of them is printed. Parse and read are also timed apart, and so is the request
-// logger's look at the answer, the UI thread's other block when a report arrives. The last line reads
+// logger's look at the answer, the UI thread's other block when a report arrives. After its runs, the outbound
+// page opens once more, on its holder without the report: its construction and the longest pass of the event loop
+// in its first second are printed apart (its pieces are built ahead in those turns). The last line reads
 //   report_render_ms inbound=… outbound=…
 // with the slower of the two cases of each page.
 #include "Features/reporting_features/performance_features/data/performance_reading.h"
@@ -163,9 +165,38 @@ void timeAnswer(QWidget &window, BenchPerformanceCubit &cubit, const QByteArray 
     into.longestBlock = std::max(into.longestBlock, painted - worker);
 }
 
+// Another page opened on the holder, once its report is taken away: its construction, then each pass of the event
+// loop for a second, while it shows the loading view: its fade-in (600 ms), and after it the turns that build its
+// report's pieces ahead. The construction and the longest pass after it; the page is deleted after.
+struct Opening {
+    double construction = 0;
+    double longestPass = 0;
+};
+
+template <typename View>
+Opening timeOpening(QWidget &window, BenchPerformanceCubit &cubit) {
+    QElapsedTimer clock;
+    clock.start();
+    auto *view = new View(&cubit, &window);
+    window.layout()->addWidget(view);
+    view->show();
+    Opening opening{double(clock.nsecsElapsed()) / 1e6, 0};
+    QElapsedTimer fade;
+    fade.start();
+    while (fade.elapsed() < 1000) {
+        clock.restart();
+        QCoreApplication::processEvents();
+        opening.longestPass = std::max(opening.longestPass, double(clock.nsecsElapsed()) / 1e6);
+    }
+    delete view;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return opening;
+}
+
 // One page: builds it, waits for its start-up and fade-in, then times the runs of both cases.
 template <typename View>
-std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByteArray, 2> &answers, BenchShow show) {
+std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByteArray, 2> &answers, BenchShow show,
+                                         Opening *opening) {
     auto *cubit = new BenchPerformanceCubit(PerformanceService{}, &window);
     auto *view = new View(cubit, &window);
     window.layout()->addWidget(view);
@@ -191,6 +222,11 @@ std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByte
         benchIdle();
     }
     delete view;
+    if (opening) {
+        double unused = 0;
+        show(*cubit, nullptr, &unused);
+        *opening = timeOpening<View>(window, *cubit);
+    }
     delete cubit;
     return {overLoading.times(), overReport.times()};
 }
@@ -249,13 +285,19 @@ int main(int argc, char **argv) {
         logs.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::printf("outbound_log_ms body_for_log=%.1f (on the UI thread as the answer arrives)\n", median(logs));
-    const auto [inboundFirst, inbound] = timePage<WindowsPerformanceView>(window, inboundAnswers, showInboundBytes);
+    const auto [inboundFirst, inbound] =
+        timePage<WindowsPerformanceView>(window, inboundAnswers, showInboundBytes, nullptr);
+    // The outbound page opens on the holder without its report (the inbound one opens on its report).
+    Opening outboundOpening;
     const auto [outboundFirst, outbound] =
-        timePage<WindowsOutPerformanceView>(window, outboundAnswers, showOutboundBytes);
+        timePage<WindowsOutPerformanceView>(window, outboundAnswers, showOutboundBytes, &outboundOpening);
     printPage("inbound", "over_loading", inboundFirst);
     printPage("inbound", "over_report", inbound);
     printPage("outbound", "over_loading", outboundFirst);
     printPage("outbound", "over_report", outbound);
+    std::printf("outbound_opening_ms construction=%.1f longest_pass_after=%.1f (the page opening over its loading "
+                "view, before any report)\n",
+                outboundOpening.construction, outboundOpening.longestPass);
     std::printf("longest_ui_block_ms inbound=%.1f outbound=%.1f\n",
                 std::max(inboundFirst.longestBlock, inbound.longestBlock),
                 std::max(outboundFirst.longestBlock, outbound.longestBlock));

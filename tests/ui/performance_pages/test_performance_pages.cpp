@@ -888,6 +888,58 @@ private Q_SLOTS:
         QCOMPARE(perfShown(report), perfShown(opened.get()));
     }
 
+    // While the first report is on its way, the page builds its pieces and paints them ahead, off screen; the
+    // answer fills in those same pieces, which then show what a page built on it shows.
+    void theFirstReportFillsPiecesBuiltWhileItLoads_data() {
+        QTest::addColumn<PerfPageKind>("kind");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray summary = R"({"total_calls":22,"answered_calls":"12","no_answer_calls":"6",)"
+                                   R"("busy_calls":"2","failed_calls":"2","avg_talk_time":"00:01:10"})";
+        const QByteArray agents = R"([{"agent_name":"Dana","agent_ext":"101","total_calls":12,"answered_calls":"5"},
+                                      {"agent_name":"Zed","total_calls":10,"answered_calls":"7","busy_calls":"2"}])";
+        const QByteArray days = R"([{"call_date":"2025-03-01","total_calls":12,"answered_calls":"5"},
+                                    {"call_date":"2025-03-02","total_calls":10,"answered_calls":"7"}])";
+        QTest::newRow("outbound, every section") << PerfPageKind::outbound << outboundAnswer(summary, agents, days);
+        QTest::newRow("outbound, no outcomes, agents or days")
+            << PerfPageKind::outbound << outboundAnswer(R"({"total_calls":0})");
+        QTest::newRow("inbound, every section")
+            << PerfPageKind::inbound
+            << inboundAnswer(100, 80, 10,
+                             R"(,"service_level":{"0_to_5":5,"6_to_10":3},"average_ring_time":"00:00:07",)"
+                             R"("agents":{"a1":{"agent_calls":10,"agent_talk_time":600}},)"
+                             R"("resultsForQueues":[{"queueName":"Sales","overall_total_callsForQueue":10,)"
+                             R"("overall_answered_callsForQueue":8}])");
+        QTest::newRow("inbound, figures only") << PerfPageKind::inbound << inboundAnswer(5, 0, 5);
+    }
+    void theFirstReportFillsPiecesBuiltWhileItLoads() {
+        QFETCH(PerfPageKind, kind);
+        QFETCH(QByteArray, answer);
+        const bool outbound = kind == PerfPageKind::outbound;
+        server_.fault(reportPath(kind), 200, answer, false, 3000);
+        page_ = outbound ? static_cast<PerformancePage *>(new OutPerformanceScreen) : new PerformanceScreen(false);
+        window_->layout()->addWidget(page_);
+        page_->show();
+        auto *view = page_->findChild<PerformanceReportView *>();
+        const char *reportName = outbound ? "outboundReport" : "inboundReport";
+        const char *gaugeName = outbound ? "connectRateGauge" : "answerRateGauge";
+        QTRY_VERIFY(perfFind<QWidget>(view, reportName) &&
+                    perfFind<RingChart>(perfFind<QWidget>(view, reportName), gaugeName)->paintCount() > 0);
+        const QPointer<QWidget> report = perfFind<QWidget>(view, reportName);
+        QCOMPARE(view->body(), PerformanceReportView::Body::loading);
+        QVERIFY(report->isHidden());
+
+        QTRY_COMPARE_WITH_TIMEOUT(view->body(), PerformanceReportView::Body::figures, 10000);
+        QVERIFY2(report && view->bodyView() == report, "the report was built when it arrived");
+        QVERIFY(report->isVisible());
+        const DisplayPerformanceState &state = page_->cubit()->state();
+        std::unique_ptr<QWidget> opened;
+        if (outbound)
+            opened = std::make_unique<OutboundPerformanceReport>(*state.outPerformanceData->data);
+        else
+            opened = std::make_unique<InboundPerformanceReport>(*state.performanceData->data);
+        QCOMPARE(perfShown(report), perfShown(opened.get()));
+    }
+
     void layoutsFollowTheWidth_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("analysis");

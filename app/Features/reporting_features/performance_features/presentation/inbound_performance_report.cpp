@@ -38,6 +38,18 @@ const QList<QColor> &InboundPerformanceReport::serviceLevelColours() {
 }
 
 InboundPerformanceReport::InboundPerformanceReport(const PerformanceData &data, QWidget *parent) : QWidget(parent) {
+    build();
+    setData(data);
+}
+
+InboundPerformanceReport::InboundPerformanceReport(QWidget *parent) : QWidget(parent) {
+    build();
+    PerformanceData none;
+    none.report = Report{};
+    setData(none);
+}
+
+void InboundPerformanceReport::build() {
     setObjectName(QStringLiteral("inboundReport"));
     RingChart::Style gaugeStyle;
     gaugeStyle.inset = 7;
@@ -69,7 +81,6 @@ InboundPerformanceReport::InboundPerformanceReport(const PerformanceData &data, 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(performance_parts::reportColumn({hero_.card, kpis_.row, analysis, queueCard_}, this));
-    setData(data);
 }
 
 void InboundPerformanceReport::setData(const PerformanceData &data) {

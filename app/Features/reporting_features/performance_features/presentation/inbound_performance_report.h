@@ -20,6 +20,8 @@ class InboundPerformanceReport : public QWidget {
 public:
     // data holds a report.
     InboundPerformanceReport(const performance::PerformanceData &data, QWidget *parent = nullptr);
+    // The pieces before the answer: those of a report without figures. Not to be shown before setData.
+    explicit InboundPerformanceReport(QWidget *parent = nullptr);
 
     // Another answer (holding a report) in the same pieces: figures change in place, and only a section whose
     // content changes kind (a chart where its placeholder was, or back) is built anew. A piece that shows the
@@ -34,6 +36,7 @@ public:
     static const QList<QColor> &serviceLevelColours();
 
 private:
+    void build();
     void showServiceLevel(const performance::Report &report);
     void showCallFlow(const performance::Report &report);
     void showLeaderboard(const performance::PerformanceData &data);

@@ -32,6 +32,19 @@ QString outTime(const OptText &text) { return text.value_or(QStringLiteral("00:0
 
 OutboundPerformanceReport::OutboundPerformanceReport(const OutPerformanceData &data, QWidget *parent)
     : QWidget(parent) {
+    build();
+    setData(data);
+}
+
+OutboundPerformanceReport::OutboundPerformanceReport(QWidget *parent) : QWidget(parent) {
+    build();
+    showTotals(OutPerformanceTotal{});
+    chartOutcomes();
+    chartDays();
+    tableAgents();
+}
+
+void OutboundPerformanceReport::build() {
     setObjectName(QStringLiteral("outboundReport"));
     RingChart::Style gaugeStyle;
     gaugeStyle.inset = 14;
@@ -58,12 +71,18 @@ OutboundPerformanceReport::OutboundPerformanceReport(const OutPerformanceData &d
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(performance_parts::reportColumn({hero_.card, kpis_.row, main, leaderboardCard_}, this));
-    setData(data);
 }
 
 void OutboundPerformanceReport::setData(const OutPerformanceData &data) {
-    const ReportPalette palette = ReportPalette::current();
     const OutPerformanceTotal totals = data.totals.value_or(OutPerformanceTotal{});
+    showTotals(totals);
+    showOutcomes(totals);
+    showDays(data);
+    showLeaderboard(data);
+}
+
+void OutboundPerformanceReport::showTotals(const OutPerformanceTotal &totals) {
+    const ReportPalette palette = ReportPalette::current();
     const int64_t total = totals.totalCalls.value_or(0);
     const int64_t answered = look::wholeNumber(totals.answeredCalls);
     const int64_t noAnswer = look::wholeNumber(totals.noAnswerCalls);
@@ -105,10 +124,28 @@ void OutboundPerformanceReport::setData(const OutPerformanceData &data) {
              QColor(0x8B, 0x5C, 0xF6)),
          kpi(report_icon::clock, "Avg Talk", outTime(totals.avgTalkTime), "Per connected call",
              QColor(0xEC, 0x48, 0x99))});
+}
 
-    showOutcomes(totals);
-    showDays(data);
-    showLeaderboard(data);
+void OutboundPerformanceReport::chartOutcomes() {
+    performance_parts::clearSectionContent(outcomeCard_);
+    RingChart::Style style;
+    style.inset = 10;
+    style.stroke = 18;
+    style.gapRadians = 0.01;
+    auto *breakdown = new QWidget(outcomeCard_);
+    donut_ = new RingChart(style, breakdown);
+    donut_->setObjectName(QStringLiteral("outcomeDonut"));
+    donut_->setFixedSize(170, 170);
+    donut_->setTrack(ReportPalette::current().border);
+    legend_ = new ReportLegend(ReportLegend::Swatch::dot, breakdown);
+    legend_->setObjectName(QStringLiteral("outcomeLegend"));
+    auto *row = new QHBoxLayout(breakdown);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(20);
+    row->addWidget(donut_);
+    row->addWidget(legend_, 1, Qt::AlignVCenter);
+    outcomeCard_->content()->addWidget(breakdown);
+    outcomeCard_->content()->addStretch(1);
 }
 
 void OutboundPerformanceReport::showOutcomes(const OutPerformanceTotal &totals) {
@@ -121,33 +158,16 @@ void OutboundPerformanceReport::showOutcomes(const OutPerformanceTotal &totals) 
     for (const auto &outcome : outcomes)
         sum += int64_t(outcome.second.value);
     const bool chart = sum != 0;
-    if (outcomeCard_->content()->count() == 0 || chart != (donut_ != nullptr)) {
-        performance_parts::clearSectionContent(outcomeCard_);
-        donut_ = nullptr;
-        legend_ = nullptr;
-        if (!chart) {
+    if (chart != (donut_ != nullptr) || outcomeCard_->content()->count() == 0) {
+        if (chart) {
+            chartOutcomes();
+        } else {
+            performance_parts::clearSectionContent(outcomeCard_);
+            donut_ = nullptr;
+            legend_ = nullptr;
             outcomeCard_->content()->addWidget(
                 reportPlaceholder(QStringLiteral("No outcome data"), nullptr, outcomeCard_));
-            return;
         }
-        RingChart::Style style;
-        style.inset = 10;
-        style.stroke = 18;
-        style.gapRadians = 0.01;
-        auto *breakdown = new QWidget(outcomeCard_);
-        donut_ = new RingChart(style, breakdown);
-        donut_->setObjectName(QStringLiteral("outcomeDonut"));
-        donut_->setFixedSize(170, 170);
-        donut_->setTrack(ReportPalette::current().border);
-        legend_ = new ReportLegend(ReportLegend::Swatch::dot, breakdown);
-        legend_->setObjectName(QStringLiteral("outcomeLegend"));
-        auto *row = new QHBoxLayout(breakdown);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(20);
-        row->addWidget(donut_);
-        row->addWidget(legend_, 1, Qt::AlignVCenter);
-        outcomeCard_->content()->addWidget(breakdown);
-        outcomeCard_->content()->addStretch(1);
     }
     if (!chart)
         return;
@@ -162,18 +182,23 @@ void OutboundPerformanceReport::showOutcomes(const OutPerformanceTotal &totals) 
     legend_->setEntries(legend);
 }
 
+void OutboundPerformanceReport::chartDays() {
+    performance_parts::clearSectionContent(dailyCard_);
+    bars_ = new BarStrip(dailyCard_);
+    bars_->setObjectName(QStringLiteral("dailyBars"));
+    dailyCard_->content()->addWidget(bars_);
+}
+
 void OutboundPerformanceReport::showDays(const OutPerformanceData &data) {
     const QList<OutPerformanceDay> &days = data.days;
-    if (dailyCard_->content()->count() == 0 || days.isEmpty() != (bars_ == nullptr)) {
-        performance_parts::clearSectionContent(dailyCard_);
-        bars_ = nullptr;
-        if (days.isEmpty()) {
+    if (days.isEmpty() != (bars_ == nullptr) || dailyCard_->content()->count() == 0) {
+        if (!days.isEmpty()) {
+            chartDays();
+        } else {
+            performance_parts::clearSectionContent(dailyCard_);
+            bars_ = nullptr;
             dailyCard_->content()->addWidget(reportPlaceholder(QStringLiteral("No daily data"), nullptr, dailyCard_));
-            return;
         }
-        bars_ = new BarStrip(dailyCard_);
-        bars_->setObjectName(QStringLiteral("dailyBars"));
-        dailyCard_->content()->addWidget(bars_);
     }
     if (days.isEmpty())
         return;
@@ -191,34 +216,39 @@ void OutboundPerformanceReport::showDays(const OutPerformanceData &data) {
     bars_->setItems(items, busiest == 0 ? 1 : double(busiest), look::accent);
 }
 
+void OutboundPerformanceReport::tableAgents() {
+    performance_parts::clearSectionContent(leaderboardCard_);
+    const Qt::Alignment end = Qt::AlignRight;
+    const QList<ReportColumn> columns{{QStringLiteral("#"), 0, 32, Qt::AlignHCenter},
+                                      {QStringLiteral("AGENT"), 4, 0, Qt::AlignLeft},
+                                      {QStringLiteral("TOTAL"), 1, 0, end},
+                                      {QStringLiteral("ANS"), 1, 0, end},
+                                      {QStringLiteral("NO ANS"), 1, 0, end},
+                                      {QStringLiteral("BUSY"), 1, 0, end},
+                                      {QStringLiteral("FAIL"), 1, 0, end},
+                                      {QStringLiteral("AVG DUR"), 2, 0, end},
+                                      {QStringLiteral("TOTAL TALK"), 2, 0, end},
+                                      {QStringLiteral("CONNECT"), 3, 0, Qt::AlignLeft}};
+    table_ = new ReportTable(leaderboardCard_);
+    table_->setObjectName(QStringLiteral("agentLeaderboard"));
+    ReportTable::Look tableLook;
+    tableLook.rowHeight = 56;
+    table_->setColumns(columns, tableLook);
+    leaderboardCard_->content()->addWidget(table_);
+}
+
 void OutboundPerformanceReport::showLeaderboard(const OutPerformanceData &data) {
     const ReportPalette palette = ReportPalette::current();
     QList<OutPerformanceDatum> agents = data.agentRows.value_or(QList<OutPerformanceDatum>{});
-    if (leaderboardCard_->content()->count() == 0 || agents.isEmpty() != (table_ == nullptr)) {
-        performance_parts::clearSectionContent(leaderboardCard_);
-        table_ = nullptr;
-        if (agents.isEmpty()) {
+    if (agents.isEmpty() != (table_ == nullptr) || leaderboardCard_->content()->count() == 0) {
+        if (!agents.isEmpty()) {
+            tableAgents();
+        } else {
+            performance_parts::clearSectionContent(leaderboardCard_);
+            table_ = nullptr;
             leaderboardCard_->content()->addWidget(
                 reportPlaceholder(QStringLiteral("No per-agent data"), nullptr, leaderboardCard_));
-            return;
         }
-        const Qt::Alignment end = Qt::AlignRight;
-        const QList<ReportColumn> columns{{QStringLiteral("#"), 0, 32, Qt::AlignHCenter},
-                                          {QStringLiteral("AGENT"), 4, 0, Qt::AlignLeft},
-                                          {QStringLiteral("TOTAL"), 1, 0, end},
-                                          {QStringLiteral("ANS"), 1, 0, end},
-                                          {QStringLiteral("NO ANS"), 1, 0, end},
-                                          {QStringLiteral("BUSY"), 1, 0, end},
-                                          {QStringLiteral("FAIL"), 1, 0, end},
-                                          {QStringLiteral("AVG DUR"), 2, 0, end},
-                                          {QStringLiteral("TOTAL TALK"), 2, 0, end},
-                                          {QStringLiteral("CONNECT"), 3, 0, Qt::AlignLeft}};
-        table_ = new ReportTable(leaderboardCard_);
-        table_->setObjectName(QStringLiteral("agentLeaderboard"));
-        ReportTable::Look tableLook;
-        tableLook.rowHeight = 56;
-        table_->setColumns(columns, tableLook);
-        leaderboardCard_->content()->addWidget(table_);
     }
     if (agents.isEmpty())
         return;

@@ -18,6 +18,9 @@ class OutboundPerformanceReport : public QWidget {
     Q_OBJECT
 public:
     OutboundPerformanceReport(const performance::OutPerformanceData &data, QWidget *parent = nullptr);
+    // The pieces before the answer: the overview and key figures of an empty one, and every section in its
+    // chart form with nothing in it. Not to be shown before setData.
+    explicit OutboundPerformanceReport(QWidget *parent = nullptr);
 
     // Another answer in the same pieces: figures change in place, and only a section whose content changes kind
     // (a chart where its placeholder was, or back) is built anew. A piece that shows the same is not repainted.
@@ -26,6 +29,11 @@ public:
     static bool mainSideBySide(int width) { return width >= 900; }
 
 private:
+    void build();
+    void showTotals(const performance::OutPerformanceTotal &totals);
+    void chartOutcomes();
+    void chartDays();
+    void tableAgents();
     void showOutcomes(const performance::OutPerformanceTotal &totals);
     void showDays(const performance::OutPerformanceData &data);
     void showLeaderboard(const performance::OutPerformanceData &data);

@@ -15,9 +15,11 @@
 #include "core/utils/run_detached.h"
 #include "core/widgets/line_icon.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -165,6 +167,72 @@ void PerformanceReportView::paintEvent(QPaintEvent *event) {
     painter.drawPixmap(
         event->rect(), wash_.at(size(), devicePixelRatioF()),
         QRectF(event->rect().topLeft() * devicePixelRatioF(), event->rect().size() * devicePixelRatioF()));
+    // A report is on its way and the loading view is on screen: the pieces are built in a later turn. Not while
+    // the page fades in: any change under the fade paints the whole page again through it.
+    const bool unbuilt = !figures_ || (figures_->isHidden() && bodyHost_->indexOf(figures_) < 0);
+    if (body_ == Body::loading && unbuilt && !preparing_ && !graphicsEffect()) {
+        preparing_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { prepareFigures(); }, Qt::QueuedConnection);
+    }
+}
+
+// Building the report's pieces, laying them out and painting them the first time took 25 ms on the outbound
+// page, in the turn its first answer arrived. They are built before it, empty, in one turn; laid out at the size
+// they will show in, off screen, in the next; and their pictures are painted ahead a few at a time in the turns
+// after that (their shared backgrounds and glyphs are then ready too). The answer's turn fills them in, shows
+// them and paints what changed. Each of these turns costs a part of what that one turn cost.
+void PerformanceReportView::prepareFigures() {
+    if (figures_) { // built before the page was hidden, not laid out yet
+        layOutFigures();
+        return;
+    }
+    if (body_ != Body::loading) {
+        preparing_ = false;
+        return;
+    }
+    figures_ = report_ == Report::inbound ? static_cast<QWidget *>(new InboundPerformanceReport(this))
+                                          : new OutboundPerformanceReport(this);
+    figures_->hide();
+    // Out of the layout until it is laid out: that must not move the loading view.
+    figures_->setGeometry(bodyHost_->geometry());
+    QMetaObject::invokeMethod(
+        this, [this] { layOutFigures(); }, Qt::QueuedConnection);
+}
+
+void PerformanceReportView::layOutFigures() {
+    // Not on a hidden page: Qt would show it for a moment to lay it out, beside what its parent shows instead.
+    if (!figures_ || !figures_->isHidden() || bodyHost_->indexOf(figures_) >= 0 || !isVisible()) {
+        preparing_ = false;
+        return;
+    }
+    // Qt lays out a hidden widget, polished, before it renders it; one pixel of it is painted.
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    figures_->render(&pixel, QPoint(), QRegion(0, 0, 1, 1));
+    bodyHost_->addWidget(figures_);
+    for (PaintedReportPiece *piece : figures_->findChildren<PaintedReportPiece *>())
+        if (piece->isVisibleTo(figures_) &&
+            figures_->rect().intersects(piece->geometry().translated(piece->parentWidget()->mapTo(figures_, QPoint()))))
+            unpainted_ << piece;
+    QMetaObject::invokeMethod(
+        this, [this] { paintFiguresAhead(); }, Qt::QueuedConnection);
+}
+
+void PerformanceReportView::paintFiguresAhead() {
+    // A few pieces a turn: a piece paints in well under a millisecond, and the turn stays short of a frame.
+    QElapsedTimer turn;
+    turn.start();
+    while (!unpainted_.isEmpty() && figures_ && figures_->isHidden() && turn.elapsed() < 4) {
+        if (const QPointer<PaintedReportPiece> piece = unpainted_.takeFirst())
+            piece->paintAhead();
+    }
+    if (unpainted_.isEmpty() || !figures_ || !figures_->isHidden()) {
+        unpainted_.clear();
+        preparing_ = false;
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { paintFiguresAhead(); }, Qt::QueuedConnection);
 }
 
 void PerformanceReportView::restyle() {
@@ -237,6 +305,7 @@ void PerformanceReportView::renderBody(bool rebuild) {
         figures_->hide();
         figures_->deleteLater();
         figures_ = nullptr;
+        unpainted_.clear();
     }
     if (stateView_) {
         // Hidden at once: a deferred delete would leave it laid out and painted beside the next view meanwhile.
@@ -259,6 +328,8 @@ void PerformanceReportView::renderBody(bool rebuild) {
             static_cast<InboundPerformanceReport *>(figures_)->setData(*state.performanceData->data);
         else
             static_cast<OutboundPerformanceReport *>(figures_)->setData(*state.outPerformanceData->data);
+        if (bodyHost_->indexOf(figures_) < 0) // built ahead, and the answer came before it was painted
+            bodyHost_->addWidget(figures_);
         figures_->show();
         return;
     }

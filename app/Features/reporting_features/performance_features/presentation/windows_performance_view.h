@@ -4,12 +4,14 @@
 #include "core/widgets/cached_picture.h"
 
 #include <QColor>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class DisplayPerformanceCubit;
+class PaintedReportPiece;
 class PerformanceFilterBar;
 class QLabel;
 class QProgressBar;
@@ -21,7 +23,8 @@ class QVBoxLayout;
 // request runs (with a thin bar along the top, over the gap above the content, so that nothing moves when it
 // comes and goes) and when it fails. The figures are built once: a new report changes them in place, also
 // when it comes after another view, which only hides them meanwhile; they are built anew with the theme or
-// the direction. The page fades in over 600 ms; the holder belongs to the screen that provides it.
+// the direction. While the first answer is on its way, they are built and painted off screen, so that its
+// arrival only fills them in. The page fades in over 600 ms; the holder belongs to the screen that provides it.
 class PerformanceReportView : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +46,9 @@ protected:
 private:
     void render();
     void renderBody(bool rebuild);
+    void prepareFigures();
+    void layOutFigures();
+    void paintFiguresAhead();
     void refresh();
     void retry();
     void restyle();
@@ -52,6 +58,8 @@ private:
     QPointer<DisplayPerformanceCubit> cubit_;
     Report report_;
     Body body_ = Body::none;
+    bool preparing_ = false; // the figures are being built ahead of the answer
+    QList<QPointer<PaintedReportPiece>> unpainted_;
     QString shownFailure_;
     std::optional<performance::PerformanceResponse> shownInbound_;
     std::optional<performance::OutPerformanceResponse> shownOutbound_;
@@ -62,7 +70,7 @@ private:
     PerformanceFilterBar *filterBar_;
     QProgressBar *progress_;
     QVBoxLayout *bodyHost_;
-    QWidget *figures_ = nullptr;   // the report's pieces, hidden while another view shows
+    QWidget *figures_ = nullptr;   // the report's pieces, hidden while another view shows or before the first answer
     QWidget *stateView_ = nullptr; // the loading, failure or empty view
     QColor washTop_;
     QColor washBottom_;

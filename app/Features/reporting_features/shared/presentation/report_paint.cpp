@@ -92,6 +92,11 @@ void PaintedReportPiece::refresh() {
     update();
 }
 
+void PaintedReportPiece::paintAhead() {
+    if (!size().isEmpty())
+        picture_.at(size(), devicePixelRatioF());
+}
+
 void PaintedReportPiece::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, picture_.at(size(), devicePixelRatioF()));

@@ -66,6 +66,9 @@ class PaintedReportPiece : public QWidget {
 public:
     // How many times the picture was painted anew (a repaint without a change does not count).
     int paintCount() const { return paintCount_; }
+    // Paints the picture now, at the present size, unless it is painted already: a piece built before it shows
+    // then costs a copy, and its shared backgrounds and glyphs are ready for the figures that replace these.
+    void paintAhead();
 
 protected:
     explicit PaintedReportPiece(QWidget *parent);
