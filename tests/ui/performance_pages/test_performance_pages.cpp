@@ -915,7 +915,7 @@ private Q_SLOTS:
         QFETCH(PerfPageKind, kind);
         QFETCH(QByteArray, answer);
         const bool outbound = kind == PerfPageKind::outbound;
-        server_.fault(reportPath(kind), 200, answer, false, 3000);
+        server_.fault(reportPath(kind), 200, answer, false, 5000);
         page_ = outbound ? static_cast<PerformancePage *>(new OutPerformanceScreen) : new PerformanceScreen(false);
         window_->layout()->addWidget(page_);
         page_->show();
