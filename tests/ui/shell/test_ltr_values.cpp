@@ -94,6 +94,9 @@ const std::map<QString, QStringList> &expectedDates() {
         {QStringLiteral("leads"), {QStringLiteral("2026-01-03 10:15")}},
         {QStringLiteral("tickets"), {QStringLiteral("1/1/2026")}},
         {QStringLiteral("callLogs"), {QStringLiteral("2026-01-05 09:12:03")}},
+        // The compact call records' times, as the call-record cards show theirs.
+        {QStringLiteral("/answeredCalls"), {QStringLiteral("07:41 PM")}},
+        {QStringLiteral("/missedCalls"), {QStringLiteral("07:41 PM")}},
     };
     return table;
 }
