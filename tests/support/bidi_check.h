@@ -121,4 +121,54 @@ inline QSet<QString> ltrReadingValues(const QWidget *screen = nullptr) {
     return values;
 }
 
+// Dates and times read left to right too: set in right-to-left text as they are, "2026-01-05 09:12" shows its
+// time before its date and "Jan 02, 2026" its year before its month. The forms the lists write: "2026-01-05",
+// "2026-01-05 09:12", "1/1/2026", "Jan 02, 2026", "09:12", "9:12 AM".
+inline const QRegularExpression &dateTimePattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("\\d{4}-\\d{2}-\\d{2}(?:[ T]\\d{1,2}:\\d{2}(?::\\d{2})?)?|\\d{1,2}/\\d{1,2}/\\d{4}|"
+                       "\\b[A-Z][a-z]{2} \\d{1,2}, \\d{4}|\\b\\d{1,2}:\\d{2}(?::\\d{2})?(?:\\s?[AP]M)?"));
+    return pattern;
+}
+
+// The dates and times of text that no isolate holds.
+inline QStringList unisolatedDateRuns(const QString &text) {
+    QStringList runs;
+    for (const QRegularExpressionMatch &match : dateTimePattern().globalMatch(outsideIsolates(text)))
+        runs << match.captured();
+    return runs;
+}
+
+// "where: text" of every text the screen shows in a right-to-left widget that holds a date or a time outside an
+// isolate (as unisolatedLtrValues does for numbers and addresses). Tooltips are left out: a cell's tooltip
+// is its full text, which elides nothing.
+inline QStringList unisolatedDates(const QWidget *screen = nullptr) {
+    QStringList found;
+    for (const screen_walk::ShownText &shown : screen_walk::shownTexts(screen)) {
+        if (shown.toolTip || !shown.widget || !shown.widget->isRightToLeft())
+            continue;
+        if (!unisolatedDateRuns(readText(shown)).isEmpty())
+            found << shown.where + QStringLiteral(": ") + shown.text.left(160);
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+// The dates and times the screen shows so that they read left to right: inside an isolate, or in a
+// left-to-right widget; without the marks. Tooltips are left out.
+inline QSet<QString> ltrReadingDates(const QWidget *screen = nullptr) {
+    QSet<QString> dates;
+    for (const screen_walk::ShownText &shown : screen_walk::shownTexts(screen)) {
+        if (shown.toolTip || !shown.widget)
+            continue;
+        QString plain = readText(shown);
+        const QStringList outsideRead = shown.widget->isRightToLeft() ? unisolatedDateRuns(plain) : QStringList();
+        plain.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+        for (const QRegularExpressionMatch &match : dateTimePattern().globalMatch(plain))
+            if (!outsideRead.contains(match.captured()))
+                dates.insert(match.captured());
+    }
+    return dates;
+}
+
 } // namespace bidi_check

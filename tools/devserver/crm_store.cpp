@@ -58,6 +58,15 @@ bool matchesPhone(const Json &row, const QString &phone) {
     return false;
 }
 
+// A stored time as the server's lists write it: "2026-01-02T08:00:00.000000Z" as "2026-01-02 08:00".
+Json listedDate(const Json &stored) {
+    if (!stored.is_string() || stored.get<std::string>().size() < 16)
+        return Json();
+    std::string text = stored.get<std::string>().substr(0, 16);
+    text[10] = ' ';
+    return Json(text);
+}
+
 // The row as a list shows it: its server-chosen columns and its status record.
 Json listed(Json row, const Json &statuses, const char *statusKey, const char *statusRecordKey) {
     const Json id = row.value(statusKey, Json());
@@ -72,7 +81,8 @@ Json listed(Json row, const Json &statuses, const char *statusKey, const char *s
         {Json{{"key", "full_name"}, {"label", "Name"}, {"value", row.value("full_name", Json())}},
          Json{{"key", "phone"}, {"label", "Phone"}, {"value", row.value("phone", Json())}},
          Json{{"key", "email"}, {"label", "Email"}, {"value", row.value("email", Json())}},
-         Json{{"key", statusKey}, {"label", "Status"}, {"value", status.is_null() ? Json() : status["name"]}}});
+         Json{{"key", statusKey}, {"label", "Status"}, {"value", status.is_null() ? Json() : status["name"]}},
+         Json{{"key", "created_at"}, {"label", "Created At"}, {"value", listedDate(row.value("created_at", Json()))}}});
     return row;
 }
 

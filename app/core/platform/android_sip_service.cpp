@@ -145,17 +145,16 @@ QCoro::Task<SipPermissionResult> AndroidSipService::ensurePermissions() {
             onTop = co_await plugin_.requestAppearOnTopPermission();
         if (microphone == RuntimePermission::permanentlyDenied || notification == RuntimePermission::permanentlyDenied)
             co_return SipPermissionResult{
-                false, QStringLiteral("⚠️ Microphone or notification permission is permanently denied."), true};
+                false, QStringLiteral("Microphone or notification permission is permanently denied."), true};
         if (microphone == RuntimePermission::granted && onTop)
-            co_return SipPermissionResult{true, QStringLiteral("✅ Required Android SIP permissions granted."), false};
+            co_return SipPermissionResult{true, QStringLiteral("Required Android SIP permissions granted."), false};
         if (microphone == RuntimePermission::granted)
             co_return SipPermissionResult{
-                false, QStringLiteral("⚠️ Appear-on-top permission is required for incoming calls."), false};
-        co_return SipPermissionResult{false, QStringLiteral("⚠️ Microphone permission is required for SIP calls."),
-                                      false};
+                false, QStringLiteral("Appear-on-top permission is required for incoming calls."), false};
+        co_return SipPermissionResult{false, QStringLiteral("Microphone permission is required for SIP calls."), false};
     } catch (...) {
         co_return SipPermissionResult{
-            false, QStringLiteral("❌ Error requesting permissions: ") + errorText(std::current_exception()), false};
+            false, QStringLiteral("Error requesting permissions: ") + errorText(std::current_exception()), false, true};
     }
 }
 

@@ -11,11 +11,14 @@
 
 class ClockTimer;
 
-// Whether the platform lets the SIP engine run: granted, or why not.
+// Whether the platform lets the SIP engine run: granted, or why not. The message is words alone: a view
+// that shows it draws the sign of the outcome from its own icons, since no text may need an emoji font.
 struct SipPermissionResult {
     bool granted = false;
     QString message;
     bool permanentlyDenied = false;
+    // Asking itself failed (an error, not a refusal).
+    bool failed = false;
 };
 
 enum class RuntimePermission { granted, denied, permanentlyDenied };

@@ -158,6 +158,15 @@ QString ManualSipEntryWidget::extractHost(const QString &registerUri) {
     return text.section(u'/', 0, 0).section(u';', 0, 0);
 }
 
+MessageBarRequest ManualSipEntryWidget::permissionBar(const SipPermissionResult &permission) {
+    MessageBarRequest request;
+    request.text = permission.message;
+    request.background = QColor(0xFB, 0x8C, 0x00);
+    if (!permission.granted)
+        request.icon = permission.failed ? SymbolIcon::cancel : SymbolIcon::warning;
+    return request;
+}
+
 void ManualSipEntryWidget::setBusy(bool busy) {
     busy_ = busy;
     for (QWidget *control : std::initializer_list<QWidget *>{load_, register_, unregister_, transport_})
@@ -215,7 +224,7 @@ QCoro::Task<void> ManualSipEntryWidget::registerAccount() {
         if (!self)
             co_return;
         if (!permission.granted) {
-            showBar(permission.message, QColor(0xFB, 0x8C, 0x00));
+            bars_->showMessageBar(permissionBar(permission));
             setBusy(false);
             co_return;
         }

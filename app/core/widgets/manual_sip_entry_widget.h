@@ -4,6 +4,8 @@
 #include <QWidget>
 
 class MessageBarArea;
+struct MessageBarRequest;
+struct SipPermissionResult;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -33,6 +35,9 @@ public:
 
     // The host part kept as "pbxUrl": after "sip:" and the last "@", before "/" and ";", port kept.
     static QString extractHost(const QString &registerUri);
+    // The bar for a permission answer that stops the registration: its words, and the sign of a
+    // refusal or of a failure drawn from the SVG icons.
+    static MessageBarRequest permissionBar(const SipPermissionResult &permission);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

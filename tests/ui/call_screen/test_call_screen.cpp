@@ -8,6 +8,8 @@
 #include "Features/layout/logic/mobile_call_tracker.h"
 #include "Features/profile_features/presentation/profile_screen.h"
 #include "core/localization/localizations_scope.h"
+#include "core/platform/android_sip_service.h"
+#include "core/platform/platform_channels.h"
 #include "core/platform/sip_state_manager.h"
 #include "core/routing/app_router.h"
 #include "core/routing/navigation_service.h"
@@ -17,6 +19,7 @@
 #include "core/widgets/message_bar_area.h"
 #include "core/widgets/platform_utils.h"
 #include "support/fake_clock.h"
+#include "support/glyph_check.h"
 #include "support/scripted_call.h"
 #include "unit/server/test_support.h"
 
@@ -428,6 +431,49 @@ private Q_SLOTS:
         QVERIFY(!form.isBusy());
         QCOMPARE(ManualSipEntryWidget::extractHost(QStringLiteral("sip:1001@pbx.example.com:5061;transport=tls")),
                  QStringLiteral("pbx.example.com:5061"));
+    }
+
+    // A permission answer that stops the registration shows in the form's bar as words, with its sign
+    // (a refusal's warning, a failure's cross) drawn from the SVG icons rather than an emoji.
+    void permissionBarsDrawTheirSignFromIcons_data() {
+        QTest::addColumn<bool>("microphone");
+        QTest::addColumn<bool>("askerFails");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("refused") << false << false << "Microphone permission is required for SIP calls."
+                                 << "warning";
+        QTest::newRow("failed") << true << true << "Error requesting permissions: no permission service"
+                                << "cancel";
+    }
+    void permissionBarsDrawTheirSignFromIcons() {
+        QFETCH(bool, microphone);
+        QFETCH(bool, askerFails);
+        QFETCH(QString, text);
+        QFETCH(QString, icon);
+        // The platform's side of the mobile engine does not run on the desktop: it answers appear-on-top.
+        PlatformChannels::instance().setMethodHandler(
+            WebrtcSipPlugin::methodChannel,
+            [](QString, QVariantMap) -> QCoro::Task<QVariant> { co_return QVariant(true); });
+        AndroidSipService::setPermissionAsker([=]() -> QCoro::Task<std::pair<RuntimePermission, RuntimePermission>> {
+            if (askerFails)
+                throw std::runtime_error("no permission service");
+            co_return std::pair{RuntimePermission::granted,
+                                microphone ? RuntimePermission::granted : RuntimePermission::denied};
+        });
+        const SipPermissionResult answer = server_test::await(AndroidSipService::instance().ensurePermissions());
+        AndroidSipService::setPermissionAsker(nullptr);
+        PlatformChannels::instance().setMethodHandler(WebrtcSipPlugin::methodChannel, nullptr);
+        AndroidSipService::instance().dispose();
+
+        ManualSipEntryWidget form;
+        form.resize(400, 800);
+        form.show();
+        form.messageBars()->showMessageBar(ManualSipEntryWidget::permissionBar(answer));
+        QCOMPARE(form.messageBars()->text(), text);
+        QCOMPARE(glyph_check::textIcons(&form), QStringList());
+        auto *sign = form.messageBars()->findChild<QLabel *>(QStringLiteral("messageBarIcon"));
+        QVERIFY(sign && sign->isVisibleTo(&form));
+        QCOMPARE(sign->property("symbolIcon").toString(), icon);
     }
 
     void profileScreensInBothThemesAndLanguages() {

@@ -121,7 +121,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<ContactTableView>(), networkWaitMs);
         QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("20 contacts found"));
         QCOMPARE(workspace.find<ContactTableView>()->columnTitles(),
-                 (QStringList{"Name", "Phone", "Email", "Status", "Actions"}));
+                 (QStringList{"Name", "Phone", "Email", "Status", "Created At", "Actions"}));
         click(workspace.view->findChild<QWidget *>(QStringLiteral("gridToggle")));
         QVERIFY(workspace.view->isGrid());
         QVERIFY(workspace.find<ContactGridView>());

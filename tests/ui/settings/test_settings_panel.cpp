@@ -22,6 +22,8 @@
 #include "core/shell/app_wiring.h"
 #include "core/shell/window_manager.h"
 #include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/message_bar_area.h"
@@ -174,6 +176,24 @@ private Q_SLOTS:
         QTest::mouseClick(buttonOf(panel, QStringLiteral("backToDashboard")), Qt::LeftButton);
         QTRY_VERIFY(!shown);
         QCOMPARE(root_->navigator()->depth(), 1);
+    }
+
+    // A theme rebuilds the panel: its new sidebar takes the old one's place at once, so no frame shows both.
+    void rebuildShowsOneSidebarAtOnce() {
+        SettingsPanel *panel = openPanel();
+        const auto sidebars = [panel] {
+            int count = 0;
+            for (const QWidget *widget : panel->findChildren<QWidget *>(QStringLiteral("panelSidebar")))
+                count += widget->isVisibleTo(panel);
+            return count;
+        };
+        QTRY_COMPARE(sidebars(), 1);
+        ThemeApplier::apply(TAppTheme::darkTheme());
+        // The new sidebar shows on a queued call, before the old one's deferred deletion.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        const int shown = sidebars();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        QCOMPARE(shown, 1);
     }
 
     void onlyTheLastRequestedTabIsShown_data() {

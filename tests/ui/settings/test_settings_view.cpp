@@ -23,6 +23,8 @@
 #include "core/shell/app_wiring.h"
 #include "core/shell/window_manager.h"
 #include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
 #include "core/widgets/message_bar_area.h"
 #include "dev_server.h"
 #include "services/error_log_service.h"
@@ -222,6 +224,38 @@ private Q_SLOTS:
         QVERIFY(dashboard->sections()->state() != DashboardSection::settings); // overview, or where it redirects
         view = openSettings();
         QCOMPARE(view->selectedTab(), 0);
+    }
+
+    // A rebuild (another tab, another theme) puts its new header and tab bar in place of the old ones at once:
+    // no frame shows both, one above the other, while the old ones wait for their deferred deletion.
+    void rebuildShowsOneHeaderAtOnce_data() {
+        QTest::addColumn<bool>("byTheme");
+        QTest::newRow("another tab") << false;
+        QTest::newRow("another theme") << true;
+    }
+    void rebuildShowsOneHeaderAtOnce() {
+        QFETCH(bool, byTheme);
+        CompactSettingsView *view = openSettings();
+        const auto shown = [view](const char *name) {
+            int count = 0;
+            for (const QWidget *widget : view->findChildren<QWidget *>(QString::fromLatin1(name)))
+                count += widget->isVisibleTo(view);
+            return count;
+        };
+        QTRY_COMPARE(shown("settingsHeader"), 1);
+        QTRY_COMPARE(shown("settingsTabBar"), 1);
+        if (byTheme)
+            ThemeApplier::apply(TAppTheme::darkTheme());
+        else
+            view->selectTab(3);
+        // The new ones show on a queued call; the old ones would go with their deferred deletion, later.
+        // Between the two no frame may show both.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        const int headers = shown("settingsHeader");
+        const int tabBars = shown("settingsTabBar");
+        ThemeApplier::apply(TAppTheme::lightTheme());
+        QCOMPARE(headers, 1);
+        QCOMPARE(tabBars, 1);
     }
 
     void eachSwitchPersistsAndShowsAfterReopening_data() {

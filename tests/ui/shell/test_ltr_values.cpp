@@ -86,6 +86,21 @@ const std::map<QString, QStringList> &expectedValues() {
     return table;
 }
 
+// What each CRM list shows of the fixtures' dates and times: created, updated and call dates read left to
+// right as the numbers do. These screens must show no date or time outside an isolate.
+const std::map<QString, QStringList> &expectedDates() {
+    static const std::map<QString, QStringList> table = {
+        {QStringLiteral("contacts"), {QStringLiteral("2026-01-02 08:00")}},
+        {QStringLiteral("leads"), {QStringLiteral("2026-01-03 10:15")}},
+        {QStringLiteral("tickets"), {QStringLiteral("1/1/2026")}},
+        {QStringLiteral("callLogs"), {QStringLiteral("2026-01-05 09:12:03")}},
+        // The compact call records' times, as the call-record cards show theirs.
+        {QStringLiteral("/answeredCalls"), {QStringLiteral("07:41 PM")}},
+        {QStringLiteral("/missedCalls"), {QStringLiteral("07:41 PM")}},
+    };
+    return table;
+}
+
 // Screens whose list shows no such value: the button of a row, which tells that the list is in.
 const std::map<QString, QString> &rowButtons() {
     static const std::map<QString, QString> table = {{QStringLiteral("tickets"), QStringLiteral("editTicketButton")}};
@@ -96,6 +111,8 @@ const std::map<QString, QString> &rowButtons() {
 struct LtrScreen {
     QSet<QString> isolated; // values that read left to right
     QStringList unisolated; // places that show a value outside one, in right-to-left text
+    QSet<QString> isolatedDates;
+    QStringList unisolatedDates;
 };
 
 } // namespace ltr_values
@@ -131,6 +148,17 @@ class LtrValuesTest : public QObject {
                 },
                 screen_test::networkWaitMs);
         }
+        if (const auto dates = expectedDates().find(screen); dates != expectedDates().end()) {
+            (void)QTest::qWaitFor(
+                [&] {
+                    const QSet<QString> shown = bidi_check::ltrReadingDates(view);
+                    for (const QString &date : dates->second)
+                        if (!shown.contains(date))
+                            return false;
+                    return true;
+                },
+                screen_test::networkWaitMs);
+        }
         if (const auto row = rowButtons().find(screen); row != rowButtons().end()) {
             (void)QTest::qWaitFor(
                 [&] {
@@ -147,8 +175,12 @@ class LtrValuesTest : public QObject {
         LtrScreen &seen = seen_[screen];
         seen.isolated = bidi_check::ltrReadingValues(view);
         seen.unisolated = bidi_check::unisolatedLtrValues(view);
+        seen.isolatedDates = bidi_check::ltrReadingDates(view);
+        seen.unisolatedDates = bidi_check::unisolatedDates(view);
         qInfo().noquote() << screen << "isolates" << QStringList(seen.isolated.begin(), seen.isolated.end()).join(u' ')
-                          << "\n  not isolated:" << seen.unisolated.join(QStringLiteral("\n    "));
+                          << "\n  not isolated:" << seen.unisolated.join(QStringLiteral("\n    ")) << "\n  dates:"
+                          << QStringList(seen.isolatedDates.begin(), seen.isolatedDates.end()).join(u' ')
+                          << "\n  dates not isolated:" << seen.unisolatedDates.join(QStringLiteral("\n    "));
     }
 
 private Q_SLOTS:
@@ -224,6 +256,30 @@ private Q_SLOTS:
             seen.unisolated.isEmpty(),
             qPrintable(QStringLiteral("%1 places show a value that reads backwards:\n  ").arg(seen.unisolated.size()) +
                        seen.unisolated.join(QStringLiteral("\n  "))));
+    }
+
+    void eachListShowsItsDatesLeftToRight_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("dates");
+        for (const auto &[screen, dates] : expectedDates())
+            QTest::newRow(qPrintable(screen)) << screen << dates;
+    }
+
+    void eachListShowsItsDatesLeftToRight() {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, dates);
+        QVERIFY2(seen_.count(screen), qPrintable(screen + QStringLiteral(" was not reached")));
+        const LtrScreen &seen = seen_.at(screen);
+        QStringList missing;
+        for (const QString &date : dates)
+            if (!seen.isolatedDates.contains(date))
+                missing << date;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not shown left to right: ") + missing.join(u' ')));
+        QVERIFY2(
+            seen.unisolatedDates.isEmpty(),
+            qPrintable(
+                QStringLiteral("%1 places show a date that reads backwards:\n  ").arg(seen.unisolatedDates.size()) +
+                seen.unisolatedDates.join(QStringLiteral("\n  "))));
     }
 };
 

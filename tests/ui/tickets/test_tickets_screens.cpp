@@ -11,6 +11,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "integration/crm_data/crm_test_server.h"
 
@@ -481,7 +482,7 @@ private Q_SLOTS:
                  QStringLiteral("Refund not received"));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("ticketStatusBadge"))->text(), QStringLiteral("In_Progress"));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("ticketCreatedText"))->text(),
-                 QStringLiteral("Jan 02, 2026"));
+                 ltrIsolated(QStringLiteral("Jan 02, 2026")));
         // Ticket 102 is owned by user 11, which the look-up knows as "user-11".
         QTRY_COMPARE(dynamic_cast<CrmSelectInput *>(page->input(Control::owner))->currentText(),
                      QStringLiteral("    Amira Haddad"));

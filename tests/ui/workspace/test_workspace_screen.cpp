@@ -1050,7 +1050,7 @@ private Q_SLOTS:
                         {"inbound traffic", DashboardSection::trafficIn, "trafficCard", {}},
                         {"outbound traffic", DashboardSection::trafficOut, "trafficCard", {}},
                         {"settings", DashboardSection::settings, "settingsTabBar", {}}};
-        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        for (const QSize size : {QSize(1280, 800), QSize(1440, 900), QSize(1920, 1080)}) {
             for (const char *language : {"en", "ar"}) {
                 for (const auto &each : sections)
                     QTest::addRow("%dx%d %s %s", size.width(), size.height(), language, each.name)

@@ -7,6 +7,7 @@
 #include "core/platform/sip_state_manager.h"
 #include "core/utils/sdp_offer_patch.h"
 #include "support/fake_clock.h"
+#include "support/glyph_check.h"
 #include "support/optional_text_metatype.h"
 #include "support/scripted_call.h"
 #include "unit/server/test_support.h"
@@ -20,6 +21,7 @@ namespace sip = kivora::sip;
 using MobileOptionalText = std::optional<QString>;
 
 Q_DECLARE_METATYPE(CallStatus)
+Q_DECLARE_METATYPE(RuntimePermission)
 
 namespace {
 
@@ -172,6 +174,59 @@ private Q_SLOTS:
         QCOMPARE(snapshot.callDurationMs, 1500);
         QVERIFY(!snapshot.remoteUri);
         QCOMPARE(readServiceState(QVariantMap{{"callDurationMs", "x"}}).callDurationMs, 0);
+    }
+
+    // The platform's answers as the mobile service words them. The words carry no sign: a view draws the
+    // outcome's from the SVG icons, since a desktop without an emoji font shows such a glyph as a box.
+    void permissionAnswersAreWordsAlone_data() {
+        QTest::addColumn<RuntimePermission>("notification");
+        QTest::addColumn<RuntimePermission>("microphone");
+        QTest::addColumn<bool>("onTop");
+        QTest::addColumn<bool>("askerFails");
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<bool>("permanentlyDenied");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("message");
+        constexpr RuntimePermission yes = RuntimePermission::granted;
+        constexpr RuntimePermission no = RuntimePermission::denied;
+        constexpr RuntimePermission never = RuntimePermission::permanentlyDenied;
+        QTest::newRow("all granted") << yes << yes << true << false << true << false << false
+                                     << "Required Android SIP permissions granted.";
+        QTest::newRow("notification never") << never << yes << true << false << false << true << false
+                                            << "Microphone or notification permission is permanently denied.";
+        QTest::newRow("microphone never") << yes << never << true << false << false << true << false
+                                          << "Microphone or notification permission is permanently denied.";
+        QTest::newRow("not on top") << yes << yes << false << false << false << false << false
+                                    << "Appear-on-top permission is required for incoming calls.";
+        QTest::newRow("microphone denied") << yes << no << true << false << false << false << false
+                                           << "Microphone permission is required for SIP calls.";
+        QTest::newRow("asking fails") << yes << yes << true << true << false << false << true
+                                      << "Error requesting permissions: no permission service";
+    }
+    void permissionAnswersAreWordsAlone() {
+        QFETCH(RuntimePermission, notification);
+        QFETCH(RuntimePermission, microphone);
+        QFETCH(bool, onTop);
+        QFETCH(bool, askerFails);
+        QFETCH(bool, granted);
+        QFETCH(bool, permanentlyDenied);
+        QFETCH(bool, failed);
+        QFETCH(QString, message);
+        MobilePluginSide side;
+        side.appearOnTop = onTop;
+        AndroidSipService::setPermissionAsker([=]() -> QCoro::Task<std::pair<RuntimePermission, RuntimePermission>> {
+            if (askerFails)
+                throw std::runtime_error("no permission service");
+            co_return std::pair{notification, microphone};
+        });
+        const SipPermissionResult answer = server_test::await(AndroidSipService::instance().ensurePermissions());
+        AndroidSipService::setPermissionAsker(nullptr);
+        QCOMPARE(answer.message, message);
+        QCOMPARE(answer.granted, granted);
+        QCOMPARE(answer.permanentlyDenied, permanentlyDenied);
+        QCOMPARE(answer.failed, failed);
+        for (const char32_t c : answer.message.toUcs4())
+            QVERIFY2(!glyph_check::isIconGlyph(c), qPrintable(answer.message));
     }
 
     // The mobile service's registration, calls and published state over the platform side.

@@ -101,9 +101,12 @@ void CompactSettingsView::rebuild() {
                       .arg(look.page.name()));
     const int scrolled = scroll_->verticalScrollBar()->value();
     auto *column = static_cast<QVBoxLayout *>(layout());
+    // The old header and tab bar leave the screen now: taken out of the layout they would stay shown
+    // where they were, under the new ones, until their deferred deletion.
     for (QWidget *old : {header_, tabBar_}) {
         if (old) {
             column->removeWidget(old);
+            old->hide();
             old->deleteLater();
         }
     }

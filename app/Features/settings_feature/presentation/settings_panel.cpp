@@ -177,7 +177,9 @@ void SettingsPanel::rebuild() {
                       .arg(look.page.name()));
     auto *row = static_cast<QHBoxLayout *>(layout());
     if (sidebar_) {
+        // Off the screen now, not at its deferred deletion: the new sidebar takes its place in this frame.
         row->removeWidget(sidebar_);
+        sidebar_->hide();
         sidebar_->deleteLater();
     }
     sidebar_ = buildSidebar();

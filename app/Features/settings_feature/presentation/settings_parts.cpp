@@ -303,9 +303,10 @@ void placeMessageBar(MessageBarArea *bar, const QRect &area) {
 
 void clearLayout(QLayout *layout) {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide(); // off the screen now, not under what replaces it until the deletion lands
             widget->deleteLater();
-        else if (QLayout *inner = item->layout())
+        } else if (QLayout *inner = item->layout())
             clearLayout(inner);
         delete item;
     }

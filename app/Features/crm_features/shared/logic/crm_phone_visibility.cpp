@@ -32,6 +32,23 @@ bool looksAddressLike(const std::optional<QString> &text) {
     });
 }
 
+// A date or a time: a key or label with the word "date", "time", "datetime" or "timestamp", a key such as
+// "created_at", or a type of that kind. Set in right-to-left text as it is, "2026-01-05 09:12" shows its
+// time before its date.
+bool looksDateLike(const std::optional<QString> &text, bool isKey) {
+    if (!text)
+        return false;
+    const QString lowered = text->trimmed().toLower();
+    if (isKey && lowered.endsWith(QLatin1String("_at")))
+        return true;
+    static const QRegularExpression separators(QStringLiteral("[^a-z0-9]+"));
+    const QStringList tokens = lowered.split(separators, Qt::SkipEmptyParts);
+    return std::any_of(tokens.begin(), tokens.end(), [](const QString &token) {
+        return token == QLatin1String("date") || token == QLatin1String("time") || token == QLatin1String("datetime") ||
+               token == QLatin1String("timestamp");
+    });
+}
+
 } // namespace
 
 bool crmShouldShowPhones() {
@@ -46,5 +63,6 @@ bool crmIsPhoneDescriptor(const std::optional<QString> &key, const std::optional
 
 bool crmReadsLeftToRight(const std::optional<QString> &key, const std::optional<QString> &label,
                          const std::optional<QString> &type) {
-    return crmIsPhoneDescriptor(key, label, type) || looksAddressLike(key) || looksAddressLike(type);
+    return crmIsPhoneDescriptor(key, label, type) || looksAddressLike(key) || looksAddressLike(type) ||
+           looksDateLike(key, true) || looksDateLike(label, false) || looksDateLike(type, false);
 }

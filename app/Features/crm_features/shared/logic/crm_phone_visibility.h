@@ -14,7 +14,7 @@ bool crmIsPhoneDescriptor(const std::optional<QString> &key, const std::optional
                           const std::optional<QString> &type = std::nullopt);
 
 // Whether a server-described field or column holds a value that reads left to right in every language: a
-// phone number (by the rule above), or by its key or type an e-mail address, a web address, a domain or an
-// extension.
+// phone number (by the rule above), by its key or type an e-mail address, a web address, a domain or an
+// extension, or by its key, label or type a date or a time ("created_at", "Call Date", "datetime").
 bool crmReadsLeftToRight(const std::optional<QString> &key, const std::optional<QString> &label,
                          const std::optional<QString> &type = std::nullopt);

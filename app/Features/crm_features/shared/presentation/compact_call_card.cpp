@@ -256,8 +256,9 @@ QWidget *timeRow(const std::optional<QString> &iso, const QString &longDatePatte
     clock->setPixmap(
         line_icon::pixmap(phone_outline::clock, 12, palette.textSecondary, parent->devicePixelRatioF(), 1.8));
     const QDateTime now = QDateTime::currentDateTime();
-    QLabel *when = call_page::text(compact_format::dayLabel(iso, now, longDatePattern) + QStringLiteral("  ") +
-                                       compact_format::clockTime(iso),
+    // The day and the time as one left-to-right value, so that a right-to-left row keeps their order.
+    QLabel *when = call_page::text(ltrIsolated(compact_format::dayLabel(iso, now, longDatePattern) +
+                                               QStringLiteral("  ") + compact_format::clockTime(iso)),
                                    palette.textSecondary, 12, row);
     when->setObjectName(QStringLiteral("timeText"));
     line->addWidget(clock);

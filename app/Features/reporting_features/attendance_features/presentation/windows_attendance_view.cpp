@@ -80,8 +80,10 @@ void attendanceFadeDisabled(QWidget *widget, bool enabled, double opacity) {
 
 void attendanceClearBox(QLayout *layout) {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide(); // off the screen now, not under what replaces it until the deletion lands
             widget->deleteLater();
+        }
         delete item;
     }
 }

@@ -136,7 +136,9 @@ QWidget *WindowsAnsweredCallsView::tableRow(int row, QWidget *parent) {
     queue->setObjectName(QStringLiteral("queueCell"));
     addCell(columns, 2, queue);
     addCell(columns, 3, call_page::pill(answeredTalk(call), answeredAccent, panel));
-    QLabel *time = call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textPrimary, 12, panel);
+    // One left-to-right value: "Nov 30, 2026 - 07:41 PM" keeps its order in a right-to-left row.
+    QLabel *time =
+        call_page::text(ltrIsolated(call_list_format::dateTime(call.callTimeIso)), palette.textPrimary, 12, panel);
     time->setObjectName(QStringLiteral("timeCell"));
     addCell(columns, 4, time);
     if (answeredHasNumber(call)) {

@@ -162,7 +162,9 @@ QWidget *WindowsMissedCallsView::tableRow(int row, QWidget *parent) {
     keepLeftToRight(number); // selectable: a copy takes the number as it is
     callerRow->addWidget(number);
     addCell(columns, 0, caller);
-    QLabel *time = call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textPrimary, 12, cells);
+    // One left-to-right value: "Nov 30, 2026 - 07:41 PM" keeps its order in a right-to-left row.
+    QLabel *time =
+        call_page::text(ltrIsolated(call_list_format::dateTime(call.callTimeIso)), palette.textPrimary, 12, cells);
     time->setObjectName(QStringLiteral("timeCell"));
     addCell(columns, 1, time);
     QLabel *queue = call_page::pill(call.queueName().value_or(QStringLiteral("N/A")), missedAccent, cells);

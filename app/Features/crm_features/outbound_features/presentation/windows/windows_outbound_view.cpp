@@ -172,7 +172,9 @@ QWidget *WindowsOutboundView::tableRow(int row, QWidget *parent) {
     addCell(columns, 2, outcomeBadge(call, panel));
     addCell(columns, 3, timeCell(call.ringTime, call_page::amber, panel));
     addCell(columns, 4, timeCell(call.talkTime, call_page::blue, panel));
-    QLabel *time = call_page::text(call_list_format::dateTime(call.callTimeIso), palette.textPrimary, 12, panel);
+    // One left-to-right value: "Nov 30, 2026 - 07:41 PM" keeps its order in a right-to-left row.
+    QLabel *time =
+        call_page::text(ltrIsolated(call_list_format::dateTime(call.callTimeIso)), palette.textPrimary, 12, panel);
     time->setObjectName(QStringLiteral("timeCell"));
     addCell(columns, 5, time);
     auto *back =

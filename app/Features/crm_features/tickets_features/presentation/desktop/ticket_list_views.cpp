@@ -7,6 +7,7 @@
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/bidi_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,12 @@
 namespace {
 
 using ticket_display::KanbanColumn;
+
+// The created date as the rows show it: a left-to-right isolate, so that it reads as a date in Arabic too.
+QString ticketDateText(const Ticket &ticket) {
+    return ticket.createdAt() ? ltrIsolated(ticket_display::shortDate(ticket.createdAt()))
+                              : ticket_display::shortDate(ticket.createdAt());
+}
 
 QString ticketIdText(const Ticket &ticket) {
     return QStringLiteral("#") + (ticket.id() ? QString::number(*ticket.id()) : QStringLiteral("N/A"));
@@ -163,7 +170,7 @@ TicketTableView::TicketTableView(const QList<Ticket> &rows, const TicketRowActio
                              elidedCell(ticket.description().value_or(QStringLiteral("N/A")), look.mutedText, line),
                              badges(ticket_look::priorityBadge(ticket.priorityId(), nullptr)),
                              badges(ticket_look::statusBadge(ticket.statusName(), nullptr)),
-                             ticketCell(ticket_display::shortDate(ticket.createdAt()), look.mutedText, line)},
+                             ticketCell(ticketDateText(ticket), look.mutedText, line)},
             byColumn);
         QWidget *buttons = ticketActions(ticket, actions, line);
         buttons->setFixedWidth(ticketActionsColumn);
@@ -287,7 +294,7 @@ TicketBoardView::TicketBoardView(const QList<Ticket> &rows, const TicketRowActio
                 body->addLayout(line);
             };
             iconLine(CrmIcon::notes, ticket.description().value_or(QStringLiteral("N/A")));
-            iconLine(CrmIcon::calendar, ticket_display::shortDate(ticket.createdAt()));
+            iconLine(CrmIcon::calendar, ticketDateText(ticket));
             auto *foot = new QHBoxLayout;
             foot->addWidget(ticket_look::statusBadge(ticket.statusName(), card));
             foot->addWidget(ticketActions(ticket, actions, card), 1);

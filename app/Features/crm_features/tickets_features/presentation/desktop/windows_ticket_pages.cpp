@@ -6,6 +6,7 @@
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 
 #include <QComboBox>
@@ -271,7 +272,8 @@ QWidget *TicketFormPage::buildIdCard(QWidget *parent) {
         auto *created = new QVBoxLayout;
         created->addWidget(ticketPageText(QStringLiteral("Created"), look.mutedText, 11, false, card), 0,
                            Qt::AlignRight);
-        QLabel *date = ticketPageText(ticket_display::longDate(ticket_->createdAt()), look.text, 13, true, card);
+        QLabel *date =
+            ticketPageText(ltrIsolated(ticket_display::longDate(ticket_->createdAt())), look.text, 13, true, card);
         date->setObjectName(QStringLiteral("ticketCreatedText"));
         created->addWidget(date, 0, Qt::AlignRight);
         row->addLayout(created);

@@ -383,8 +383,10 @@ void WindowsTicketsView::renderContent() {
     if (kind == Kind::board) {
         QLayout *holder = boardHolder_->layout();
         while (QLayoutItem *item = holder->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
+            if (QWidget *old = item->widget()) {
+                old->hide(); // the new board shows alone, not over the old one until its deletion
+                old->deleteLater();
+            }
             delete item;
         }
         holder->addWidget(new TicketBoardView(state.filteredRows, actions, boardHolder_));
