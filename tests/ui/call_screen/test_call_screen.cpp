@@ -65,9 +65,13 @@ void report(CallScreenWidget *screen, const std::shared_ptr<ScriptedCall> &call,
     call->report(*screen->cubit(), state, call);
 }
 
+// Pictures for a person to look at, only when KIVORA_CALL_SCREEN_SHOTS names a folder.
 void shoot(QWidget &window, const QString &name) {
-    QDir().mkpath(QStringLiteral("/tmp/shots-ctel"));
-    window.grab().save(QStringLiteral("/tmp/shots-ctel/%1.png").arg(name));
+    const QString folder = qEnvironmentVariable("KIVORA_CALL_SCREEN_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 } // namespace
