@@ -8,9 +8,11 @@
 #include "Features/layout/presentation/dashboard_layout_screen.h"
 #include "Features/layout/presentation/desktop_layout.h"
 #include "Features/layout/presentation/workspace_sections.h"
+#include "Features/reporting_features/performance_features/presentation/performance_filters.h"
 #include "Features/settings_feature/presentation/settings_panel.h"
 #include "core/routing/app_router.h"
 #include "core/routing/navigator.h"
+#include "core/widgets/overlay_layer.h"
 #include "zambrel_app.h"
 
 #include <QAbstractButton>
@@ -193,6 +195,40 @@ void callLogPickers(ZambrelApp *root, const Walk::Visit &visit, int waitMs) {
     QTRY_VERIFY2_WITH_TIMEOUT(answers.done(), qPrintable(QStringLiteral("no ") + answers.waitingFor()), waitMs);
 }
 
+// The modal layer open over the window, if any: a dialog's barrier, or a layer of its own.
+OverlayLayer *shownLayer(const QWidget *window) {
+    for (OverlayLayer *layer : window->findChildren<OverlayLayer *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (layer->isVisible())
+            return layer;
+    }
+    return nullptr;
+}
+
+// The report pages' pickers, each opened from its chip on the performance page's filter bar: the date-range
+// panel that every report and call list shares, and the agent picker. They open as the agent would find them,
+// whatever stands over the window, so that what they stand on is what the visit checks.
+void reportPickers(ZambrelApp *root, const Walk::Visit &visit, int waitMs) {
+    QWidget *page = showSection(root, DashboardSection::performance);
+    QVERIFY2(page, "the performance report is not offered");
+    auto *bar = waitForShown<PerformanceFilterBar>(page, QString(), waitMs);
+    QVERIFY2(bar, "the performance page shows no filter bar");
+    QWidget *window = page->window();
+    const QList<std::pair<QString, QWidget *>> pickers = {
+        {QStringLiteral("performance/dateChip/dateRange"), bar->dateChip()},
+        {QStringLiteral("performance/agentChip/agentPicker"), bar->agentChip()}};
+    for (const auto &[name, chip] : pickers) {
+        press(chip);
+        QPointer<OverlayLayer> layer;
+        QTRY_VERIFY2_WITH_TIMEOUT((layer = shownLayer(window)), qPrintable(name + QStringLiteral(": nothing opened")),
+                                  waitMs);
+        visit(name, page);
+        if (QTest::currentTestFailed())
+            return;
+        screen_walk::closeDialogs(window);
+        QTRY_VERIFY(!layer || !layer->isVisible());
+    }
+}
+
 // The settings panel's questions: a permission's guide and signing out.
 void settingsPanel(ZambrelApp *root, const Walk::Visit &visit, int waitMs) {
     Navigator *navigator = root->navigator();
@@ -231,7 +267,7 @@ void settingsPanel(ZambrelApp *root, const Walk::Visit &visit, int waitMs) {
 } // namespace
 
 void dialogs(ZambrelApp *root, const Walk::Visit &visit, int waitMs) {
-    for (const auto &step : {callDetails, logsViewer, callLogPickers, settingsPanel}) {
+    for (const auto &step : {callDetails, logsViewer, callLogPickers, reportPickers, settingsPanel}) {
         step(root, visit, waitMs);
         if (QTest::currentTestFailed())
             return;

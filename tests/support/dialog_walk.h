@@ -5,7 +5,8 @@
 class ZambrelApp;
 
 // The dialogs that the screen walk's openers do not reach: those behind a second step (a list shown as cards,
-// a settings tab, a form's field) and the pickers that wait for their answer in a loop of their own. Each is
+// a settings tab, a form's field), the pickers that wait for their answer in a loop of their own, and the
+// report pages' date-range panel and agent picker, opened from filter chips that bear no opener's name. Each is
 // opened as the agent would, visited as "<screen>/<what>" with the dialog as the screen, and closed unanswered
 // (the calendar is confirmed, to reach the time that follows it).
 namespace dialog_walk {

@@ -13,6 +13,7 @@
 #include "core/routing/app_router.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/app_dialog_view.h"
+#include "core/widgets/modal_barrier.h"
 #include "core/widgets/overlay_layer.h"
 #include "zambrel_app.h"
 
@@ -227,7 +228,13 @@ void closeDialogs(const QWidget *window) {
             dialog->reject();
     }
     for (OverlayLayer *layer : window->findChildren<OverlayLayer *>()) {
-        if (layer->isVisible())
+        if (!layer->isVisible())
+            continue;
+        // A dialog on its barrier closes unanswered, as Escape closes it: whoever waits for it hears.
+        const auto *barrier = qobject_cast<ModalBarrier *>(layer);
+        if (auto *card = barrier ? qobject_cast<QDialog *>(barrier->card()) : nullptr)
+            card->reject();
+        else
             layer->close();
     }
 }

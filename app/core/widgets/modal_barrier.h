@@ -8,6 +8,7 @@
 #include <optional>
 
 class QDialog;
+class QKeyEvent;
 
 // A modal dialog's barrier over the whole window: it dims everything beneath (black at 50 % unless
 // told otherwise), takes every click and key meant for the pages, and holds the dialog's card in its
@@ -17,10 +18,14 @@ class QDialog;
 class ModalBarrier : public OverlayLayer {
     Q_OBJECT
 public:
+    // Where the card stands: in the middle of the window, or along its bottom edge at the window's full width
+    // (the bottom sheet of the phone layout).
+    enum class Placement { centred, bottomSheet };
     struct Options {
         qreal opacity = 0.5;
         bool dismissible = true;
         QString accessibleName; // read by screen readers for the barrier
+        Placement placement = Placement::centred;
     };
 
     // Shows dialog over context's window as its card and opens it; a dismissal rejects it.
@@ -34,7 +39,7 @@ public:
     static ModalBarrier *of(const QWidget *card);
     // Gives a dialog the look of a card on a barrier: a background of its own colour in both themes, so
     // nothing of the page shows through, a thin border and round corners. The dialog needs an object name.
-    static void styleCard(QDialog *dialog, const QColor &background, const QColor &border);
+    static void styleCard(QDialog *dialog, const QColor &background, const QColor &border, int radius = 16);
 
     ModalBarrier(QWidget *host, QWidget *card, Options options);
 
@@ -56,6 +61,7 @@ protected:
 private:
     void placeCard();
     void closeBarrier();
+    bool cardTakes(const QKeyEvent &key) const;
 
     QPointer<QWidget> card_;
     Options options_;

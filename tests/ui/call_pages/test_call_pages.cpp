@@ -203,10 +203,10 @@ private Q_SLOTS:
         auto *page = loadedPage<WindowsOutboundView>(*window);
         QCOMPARE(page->dateButtonText(), QStringLiteral("Date Filter"));
         QTest::mouseClick(page->dateButton(), Qt::LeftButton);
-        DateRangeFilterLayer *layer = DateRangeFilter::openLayer(page);
-        QVERIFY(layer);
-        layer->panel()->applyPreset(DateRangeDraft::Preset::last30);
-        layer->panel()->apply();
+        DateRangeFilterDialog *dialog = DateRangeFilter::openDialog(page);
+        QVERIFY(dialog);
+        dialog->panel()->applyPreset(DateRangeDraft::Preset::last30);
+        dialog->panel()->apply();
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->summary().hasDateFilter, waitMs);
         const CallListModel::Summary range = page->listModel()->summary();
         // One left-to-right value: on a right-to-left page the dates keep their sides under the arrow.
@@ -216,7 +216,7 @@ private Q_SLOTS:
             waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->summary().status != CallListStatus::loading, waitMs);
         QTest::mouseClick(page->dateClearButton(), Qt::LeftButton);
-        QVERIFY(!DateRangeFilter::openLayer(page));
+        QVERIFY(!DateRangeFilter::openDialog(page));
         QCOMPARE(page->dateButtonText(), QStringLiteral("Date Filter"));
         QTRY_COMPARE_WITH_TIMEOUT(crm_.targets(QStringLiteral("/api/reporting/outbound")).last(),
                                   QStringLiteral("/api/reporting/outbound?page=1"), waitMs);

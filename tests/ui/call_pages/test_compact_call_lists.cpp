@@ -154,11 +154,11 @@ private Q_SLOTS:
         auto *screen = openRoute<MobileMissedCallsView>(window, QStringLiteral("/missedCalls"));
         QVERIFY(!screen->showsFilterDot());
         QTest::mouseClick(screen->filterButton(), Qt::LeftButton);
-        DateRangeFilterLayer *layer = nullptr;
-        QTRY_VERIFY((layer = DateRangeFilter::openLayer(screen)) != nullptr);
-        QCOMPARE(layer->panel()->draft().start().time(), QTime(0, 0));
-        layer->panel()->applyPreset(DateRangeDraft::Preset::last7);
-        layer->panel()->apply();
+        DateRangeFilterDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = DateRangeFilter::openDialog(screen)) != nullptr);
+        QCOMPARE(dialog->panel()->draft().start().time(), QTime(0, 0));
+        dialog->panel()->applyPreset(DateRangeDraft::Preset::last7);
+        dialog->panel()->apply();
         QTRY_VERIFY_WITH_TIMEOUT(screen->showsFilterDot(), screen_test::networkWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen->listModel()->summary().status != CallListStatus::loading,
                                  screen_test::networkWaitMs);
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QTest::mouseClick(screen->filterButton(), Qt::LeftButton);
         ConfirmDeleteDialog *alert = nullptr;
         QTRY_VERIFY((alert = ConfirmDeleteDialog::openOver(screen)) != nullptr);
-        QVERIFY(!DateRangeFilter::openLayer(screen));
+        QVERIFY(!DateRangeFilter::openDialog(screen));
         // The reload answers as usual, a little late.
         crm_.fault(QStringLiteral("/api/reporting/missed"), 200, QByteArray(), false, 600, true);
         QCOMPARE(alert->deleteButton()->text(), QStringLiteral("Clear Filter"));

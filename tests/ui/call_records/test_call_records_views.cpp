@@ -7,7 +7,7 @@
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/utils/run_detached.h"
-#include "core/widgets/progress_animation.h"
+#include "core/widgets/modal_barrier.h"
 #include "support/fake_clock.h"
 
 #include <QCalendarWidget>
@@ -59,8 +59,8 @@ class CallRecordsViewsTest : public QObject {
                                  },
                                  QStringLiteral("Filter answered calls"), start, end, maxDate),
                              &closed_));
-        DateRangeFilterLayer *layer = DateRangeFilter::openLayer(window_);
-        return layer ? layer->panel() : nullptr;
+        DateRangeFilterDialog *dialog = DateRangeFilter::openDialog(window_);
+        return dialog ? dialog->panel() : nullptr;
     }
 
     void press(DateRangeFilterPanel *panel, const char *name) {
@@ -72,7 +72,7 @@ class CallRecordsViewsTest : public QObject {
     void applyAndClose(DateRangeFilterPanel *panel) {
         press(panel, "applyButton");
         QTRY_VERIFY(closed_);
-        QTRY_VERIFY(!DateRangeFilter::openLayer(window_));
+        QTRY_VERIFY(!DateRangeFilter::openDialog(window_));
     }
 
     void save(QWidget &widget, const QString &name) {
@@ -96,8 +96,8 @@ private Q_SLOTS:
     void cleanupTestCase() { delete window_; }
 
     void cleanup() {
-        if (DateRangeFilterLayer *layer = DateRangeFilter::openLayer(window_))
-            delete layer;
+        if (DateRangeFilterDialog *dialog = DateRangeFilter::openDialog(window_))
+            delete dialog;
         clock_.reset();
         QApplication::setLayoutDirection(Qt::LeftToRight);
         ThemeApplier::apply(TAppTheme::lightTheme());
@@ -250,17 +250,18 @@ private Q_SLOTS:
         QFETCH(int, way);
         DateRangeFilterPanel *panel = open(QDateTime(QDate(2026, 3, 5), QTime(10, 30)));
         QTest::mouseClick(panel->presetButton(Preset::last7), Qt::LeftButton);
-        DateRangeFilterLayer *layer = DateRangeFilter::openLayer(window_);
+        ModalBarrier *barrier = ModalBarrier::of(DateRangeFilter::openDialog(window_));
+        QVERIFY(barrier);
         if (way == 0)
             press(panel, "cancelButton");
         else if (way == 1)
             press(panel, "closeButton");
         else if (way == 2)
-            QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(10, 10));
+            QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(10, 10));
         else
-            QTest::keyClick(layer, Qt::Key_Escape);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(closed_);
-        QTRY_VERIFY(!DateRangeFilter::openLayer(window_));
+        QTRY_VERIFY(!DateRangeFilter::openDialog(window_));
         QCOMPARE(applied_.calls, 0);
     }
 
@@ -312,25 +313,25 @@ private Q_SLOTS:
 
         DateRangeFilterPanel *panel = open(QDateTime(QDate(2026, 3, 5), QTime(10, 30)),
                                            QStringLiteral("2026-3-1 08:30:00"), QStringLiteral("2026-3-4 17:45:59"));
-        DateRangeFilterLayer *layer = DateRangeFilter::openLayer(window_);
-        QTRY_COMPARE(layer->findChild<ProgressAnimation *>(QString(), Qt::FindDirectChildrenOnly)->status(),
-                     ProgressAnimation::Status::completed);
+        DateRangeFilterDialog *dialog = DateRangeFilter::openDialog(window_);
+        QVERIFY(dialog && ModalBarrier::of(dialog));
         QTest::qWait(50);
         save(*window_, QStringLiteral("date_range_panel_") + variant);
         panel->openCalendar();
         QTest::qWait(50);
         save(*window_, QStringLiteral("date_range_calendar_") + variant);
-        delete layer;
+        delete dialog;
 
         // The sheet form of the phone layout.
         bool sheetClosed = false;
         runDetached(markDone(DateRangeFilter::showMobile(window_, std::nullopt, std::nullopt, std::nullopt, {},
                                                          QStringLiteral("Filter performance")),
                              &sheetClosed));
-        DateRangeFilterLayer *sheet = DateRangeFilter::openLayer(window_);
-        QTRY_COMPARE(sheet->findChild<ProgressAnimation *>(QString(), Qt::FindDirectChildrenOnly)->status(),
-                     ProgressAnimation::Status::completed);
-        QCOMPARE(sheet->panel()->geometry().bottom(), window_->rect().bottom());
+        DateRangeFilterDialog *sheet = DateRangeFilter::openDialog(window_);
+        QVERIFY(sheet && sheet->isSheet() && ModalBarrier::of(sheet));
+        // Along the bottom edge, at the window's full width.
+        QCOMPARE(sheet->geometry().bottom(), window_->rect().bottom());
+        QCOMPARE(sheet->width(), window_->width());
         QTest::qWait(50);
         save(*window_, QStringLiteral("date_range_sheet_") + variant);
         delete sheet;

@@ -232,8 +232,8 @@ private Q_SLOTS:
         page_ = nullptr;
         if (auto *dialog = window_->findChild<PerformanceOptionDialog *>())
             delete dialog;
-        if (DateRangeFilterLayer *layer = DateRangeFilter::openLayer(window_))
-            delete layer;
+        if (DateRangeFilterDialog *dialog = DateRangeFilter::openDialog(window_))
+            delete dialog;
     }
 
     void chipsFollowTheFilters_data() {
@@ -309,10 +309,10 @@ private Q_SLOTS:
         // The panel opens on the filter's days and hands them back as 2025-1-5 …, sent as 2025-01-05 ….
         const qsizetype before = targets("performance").size();
         QTest::mouseClick(view->filterBar()->dateChip(), Qt::LeftButton);
-        DateRangeFilterLayer *layer = DateRangeFilter::openLayer(window_);
-        QVERIFY(layer);
-        QCOMPARE(layer->panel()->fromText(), QStringLiteral("Sun, Jan 5, 2025"));
-        QTest::mouseClick(layer->panel()->findChild<QPushButton *>(QStringLiteral("applyButton")), Qt::LeftButton);
+        DateRangeFilterDialog *dialog = DateRangeFilter::openDialog(window_);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->panel()->fromText(), QStringLiteral("Sun, Jan 5, 2025"));
+        QTest::mouseClick(dialog->panel()->findChild<QPushButton *>(QStringLiteral("applyButton")), Qt::LeftButton);
         QTRY_COMPARE(targets("performance").size(), before + 1);
         QCOMPARE(CrmTestServer::queryValue(targets("performance").last(), "daterange"),
                  QStringLiteral("2025-01-05 00:00:00 - 2025-01-31 23:59:59"));

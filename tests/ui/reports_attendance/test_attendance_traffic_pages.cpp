@@ -60,13 +60,13 @@ private:
 
 // Picks first to last on the open date-range panel's calendar and applies the range.
 void attendancePickDays(QWidget *context, QDate first, QDate last) {
-    DateRangeFilterLayer *layer = nullptr;
-    QTRY_VERIFY((layer = DateRangeFilter::openLayer(context)));
-    RangeCalendarCard *calendar = layer->panel()->openCalendar();
+    DateRangeFilterDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = DateRangeFilter::openDialog(context)));
+    RangeCalendarCard *calendar = dialog->panel()->openCalendar();
     calendar->pick(first);
     calendar->pick(last);
     QTest::mouseClick(calendar->findChild<QPushButton *>(QStringLiteral("rangeCardConfirm")), Qt::LeftButton);
-    QTest::mouseClick(layer->panel()->findChild<QPushButton *>(QStringLiteral("applyButton")), Qt::LeftButton);
+    QTest::mouseClick(dialog->panel()->findChild<QPushButton *>(QStringLiteral("applyButton")), Qt::LeftButton);
 }
 
 const QString unexpectedFailure = QStringLiteral("Exception: Unexpected error occurred");
@@ -567,7 +567,7 @@ private Q_SLOTS:
                 QVERIFY(!view->cubit()->state().summaryFailure);
                 QCOMPARE(view->findChild<QPushButton *>(QStringLiteral("attendanceDateField"))->text(),
                          ltrIsolated(first + QStringLiteral("  →  ") + end.toString(Qt::ISODate)));
-                QTRY_VERIFY(!DateRangeFilter::openLayer(&host)); // closed before it opens again
+                QTRY_VERIFY(!DateRangeFilter::openDialog(&host)); // closed before it opens again
             }
         }
 
@@ -588,13 +588,13 @@ private Q_SLOTS:
                      .arg(next.month())
                      .arg(next.year()));
         // The panel opens again on the range it gave.
-        QTRY_VERIFY(!DateRangeFilter::openLayer(&host));
+        QTRY_VERIFY(!DateRangeFilter::openDialog(&host));
         view->findChild<QPushButton *>(QStringLiteral("trafficDateField"))->click();
-        DateRangeFilterLayer *layer = nullptr;
-        QTRY_VERIFY((layer = DateRangeFilter::openLayer(&host)));
-        QCOMPARE(layer->panel()->draft().start().date(), gapDay);
-        QCOMPARE(layer->panel()->draft().start().time(), QTime(0, 0));
-        delete layer;
+        DateRangeFilterDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = DateRangeFilter::openDialog(&host)));
+        QCOMPARE(dialog->panel()->draft().start().date(), gapDay);
+        QCOMPARE(dialog->panel()->draft().start().time(), QTime(0, 0));
+        delete dialog;
     }
 
     // After a filter change whose summary fails, the page shows the failure with Retry, not the figures of

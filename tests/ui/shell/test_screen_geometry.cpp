@@ -124,6 +124,16 @@ QRect cardOf(const OverlayLayer *layer) {
     return largest;
 }
 
+// The modal layers whose look is their own, not a dialog's card on the shared barrier: an app dialog (its
+// blurred backdrop), the side panel, the recording player (black at 65 %), and the phone layout's sheets and
+// pop-ups.
+bool hasLookOfItsOwn(const OverlayLayer *layer) {
+    static const QSet<QString> own = {QStringLiteral("AppDialogView"), QStringLiteral("WindowsSidePanelDialog"),
+                                      QStringLiteral("CallListenDialog"), QStringLiteral("CallListPopup"),
+                                      QStringLiteral("MobileFilterSheet")};
+    return own.contains(QString::fromLatin1(layer->metaObject()->className()));
+}
+
 // What is wrong with the dialogs open over the window: a dialog must be a card on a barrier that dims the
 // page, and the card must be opaque, in either theme.
 QStringList dialogFaults(QWidget *window) {
@@ -170,6 +180,15 @@ QStringList dialogFaults(QWidget *window) {
                           .arg(dimmed)
                           .arg(outside)
                           .arg(shot.pixelColor(inset, inset).alpha());
+        if (qobject_cast<const ModalBarrier *>(layer)) {
+            const QColor corner = shot.pixelColor(inset, inset);
+            if (!card.adjusted(-inset, -inset, inset, inset).contains(QPoint(inset, inset)) &&
+                (corner.alpha() < 126 || corner.alpha() > 129 || corner.red() || corner.green() || corner.blue()))
+                faults << QStringLiteral("%1: the barrier is not black at 50 % (%2)")
+                              .arg(name, corner.name(QColor::HexArgb));
+        } else if (!hasLookOfItsOwn(layer)) {
+            faults << name + QStringLiteral(": a barrier and card of its own, not the dialogs' shared barrier");
+        }
         const QRect inside = card.adjusted(14, 14, -14, -14);
         for (const QPoint at : {inside.center(), QPoint(inside.center().x(), inside.top()),
                                 QPoint(inside.left(), inside.center().y()), QPoint(inside.right(), inside.bottom())}) {
@@ -468,7 +487,8 @@ private Q_SLOTS:
         for (const char *screen :
              {"settings/settingsTab:1", "settings/signOutButton", "answeredCalls/cardsToggle/details",
               "callLogs/editButton/leadSearch", "callLogs/editButton/calendar", "callLogs/editButton/time",
-              "/settingsPanel/permissionCard", "/settingsPanel/panelSignOut"})
+              "performance/dateChip/dateRange", "performance/agentChip/agentPicker", "/settingsPanel/permissionCard",
+              "/settingsPanel/panelSignOut"})
             QVERIFY2(all.contains(QLatin1String(screen)), screen);
         for (const auto &[combination, screens] : seen_) {
             QStringList missing;

@@ -12,8 +12,10 @@
 #include "support/fake_clock.h"
 #include "ui/shell_overlays/overlay_test_support.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -306,6 +308,71 @@ private Q_SLOTS:
         QTRY_VERIFY(!barrier);
         QTest::keyClick(field, Qt::Key_F2);
         QCOMPARE(switches, 2); // and works again once the dialog is gone
+    }
+
+    void barrierLeavesTheCardItsOwnShortcuts_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("a button's mnemonic") << QStringLiteral("mnemonic") << QKeySequence(Qt::ALT | Qt::Key_S);
+        QTest::newRow("a shortcut of the card") << QStringLiteral("shortcut") << QKeySequence(Qt::CTRL | Qt::Key_R);
+        QTest::newRow("an action of the card") << QStringLiteral("action") << QKeySequence(Qt::CTRL | Qt::Key_K);
+        QTest::newRow("a caption's mnemonic") << QStringLiteral("caption") << QKeySequence(Qt::ALT | Qt::Key_N);
+    }
+
+    // The barrier keeps the window's shortcuts from acting beneath the card, not the card's own: a button's
+    // mnemonic, a shortcut or an action that lives in the card, and a caption's mnemonic that moves the focus to
+    // its field act as they would in a window of their own, while the window's function key still does nothing.
+    void barrierLeavesTheCardItsOwnShortcuts() {
+        QFETCH(QString, kind);
+        QFETCH(QKeySequence, key);
+        auto window = openWindow(1024);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto *field = new QLineEdit(window.get());
+        field->show();
+        field->setFocus();
+        int switches = 0;
+        auto *functionKey = new QShortcut(QKeySequence(Qt::Key_F2), window.get(), nullptr, nullptr, Qt::WindowShortcut);
+        connect(functionKey, &QShortcut::activated, window.get(), [&switches] { ++switches; });
+
+        auto *dialog = new QDialog(window.get());
+        dialog->setObjectName(QStringLiteral("cardUnderTest"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto *column = new QVBoxLayout(dialog);
+        auto *first = new QPushButton(QStringLiteral("Close"));
+        auto *save = new QPushButton(QStringLiteral("&Save"));
+        auto *caption = new QLabel(QStringLiteral("&Name"));
+        auto *name = new QLineEdit;
+        caption->setBuddy(name);
+        for (QWidget *each : std::initializer_list<QWidget *>{first, save, caption, name})
+            column->addWidget(each);
+        int acted = 0;
+        connect(save, &QPushButton::clicked, dialog, [&acted] { ++acted; });
+        if (kind == u"shortcut") {
+            auto *refresh = new QShortcut(QKeySequence(key), save);
+            connect(refresh, &QShortcut::activated, dialog, [&acted] { ++acted; });
+        } else if (kind == u"action") {
+            auto *action = new QAction(dialog);
+            action->setShortcut(QKeySequence(key));
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            dialog->addAction(action);
+            connect(action, &QAction::triggered, dialog, [&acted] { ++acted; });
+        }
+        const QPointer<QDialog> open(dialog);
+        QPointer<ModalBarrier> barrier = ModalBarrier::open(dialog, field);
+        QVERIFY(barrier);
+        QCOMPARE(QApplication::focusWidget(), first);
+
+        QTest::keyClick(first, key[0].key(), key[0].keyboardModifiers());
+        if (kind == u"caption")
+            QTRY_COMPARE(QApplication::focusWidget(), name);
+        else
+            QTRY_COMPARE(acted, 1); // a mnemonic clicks its button as a short animated press
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(switches, 0);
+        QVERIFY(open);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!barrier);
     }
 
     void clickOnTheCardDoesNotClose() {

@@ -2,6 +2,7 @@
 #include "Features/crm_features/call_logs_features/presentation/desktop/call_log_form_page.h"
 #include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
+#include "Features/crm_features/shared/presentation/date_range_filter.h"
 #include "Features/dashboard_feature/presentation/home_screen.h"
 #include "Features/dashboard_feature/presentation/windows/embedded_panel.h"
 #include "Features/dashboard_feature/presentation/windows/windows_home.h"
@@ -33,8 +34,10 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/run_detached.h"
 #include "core/widgets/custom_scaffold.h"
 #include "core/widgets/find_above.h"
+#include "core/widgets/modal_barrier.h"
 #include "core/widgets/wrap_layout.h"
 #include "dev_server.h"
 #include "unit/server/test_support.h"
@@ -535,6 +538,32 @@ private Q_SLOTS:
         QTest::keyEvent(QTest::KeyAction::Press, workspace.layout(), Qt::Key_F4, Qt::NoModifier, -1);
         QCOMPARE(sections->state(), DashboardSection::tickets);
         QTRY_COMPARE(workspace.sectionView(), QStringLiteral("WindowsTicketsView"));
+    }
+
+    // Beneath a dialog on its barrier (here the reports' date-range panel) the window's function keys switch
+    // nothing, wherever the focus is in the card; once it has closed they switch again.
+    void functionKeysSwitchNothingBeneathADialog() {
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        await(SharedPref::preferences().setString(QStringLiteral("facility_navigation_shortcuts"),
+                                                  QStringLiteral(R"({"tickets": "F4"})")));
+        HomeWindow workspace;
+        workspace.activate();
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionView(), QStringLiteral("WindowsLeadsView"), networkWaitMs);
+        DashboardSectionCubit *sections = workspace.dashboard()->sections();
+        runDetached(DateRangeFilter::showDesktop(workspace.layout(), {}, QStringLiteral("Filter traffic")));
+        DateRangeFilterDialog *dialog = DateRangeFilter::openDialog(workspace.layout());
+        QVERIFY(dialog && ModalBarrier::of(dialog));
+        for (QWidget *focus : {QApplication::focusWidget(),
+                               static_cast<QWidget *>(dialog->panel()->presetButton(DateRangeDraft::Preset::today))}) {
+            QVERIFY(focus && dialog->isAncestorOf(focus));
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_F4);
+            QCOMPARE(sections->state(), DashboardSection::leads);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!DateRangeFilter::openDialog(workspace.layout()));
+        QTest::keyClick(workspace.layout(), Qt::Key_F4);
+        QCOMPARE(sections->state(), DashboardSection::tickets);
     }
 
     // The configured function keys are the window's: they switch the section wherever the focus is,

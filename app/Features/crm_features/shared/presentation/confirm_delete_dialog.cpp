@@ -4,11 +4,11 @@
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/modal_barrier.h"
+#include "core/widgets/overlay_layer.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,19 +17,20 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(QWidget *host, const QString &title, co
     : ConfirmDeleteDialog(host, title, text, Labels{}) {}
 
 ConfirmDeleteDialog::ConfirmDeleteDialog(QWidget *host, const QString &title, const QString &text, Labels labels)
-    : OverlayLayer(host), card_(new QFrame(this)), whileConfirming_(std::move(labels.whileConfirming)) {
+    : QDialog(host), whileConfirming_(std::move(labels.whileConfirming)) {
     setObjectName(QStringLiteral("confirmDeleteDialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
     const WorkspaceLook look = WorkspaceLook::of(ActiveTheme::of());
-    card_->setObjectName(QStringLiteral("confirmCard"));
-    card_->setStyleSheet(QStringLiteral("QFrame#confirmCard { background: %1; border-radius: 16px; }")
-                             .arg(ActiveTheme::of().isDark() ? QStringLiteral("#242424") : QStringLiteral("#FFFFFF")));
-    auto *column = new QVBoxLayout(card_);
+    ModalBarrier::styleCard(this, ActiveTheme::of().isDark() ? QColor(0x24, 0x24, 0x24) : QColor(Qt::white),
+                            look.border);
+    setMaximumWidth(420);
+    auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(12);
-    auto *heading = new QLabel(title, card_);
+    auto *heading = new QLabel(title, this);
     heading->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 700; }").arg(look.text.name()));
-    auto *body = new QLabel(text, card_);
+    auto *body = new QLabel(text, this);
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     body->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(look.mutedText.name()));
@@ -37,8 +38,8 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(QWidget *host, const QString &title, co
     column->addWidget(body);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancel_ = new QPushButton(labels.cancel, card_);
-    delete_ = new QPushButton(labels.confirm, card_);
+    cancel_ = new QPushButton(labels.cancel, this);
+    delete_ = new QPushButton(labels.confirm, this);
     cancel_->setObjectName(QStringLiteral("cancelDelete"));
     delete_->setObjectName(QStringLiteral("confirmDelete"));
     const QString flat =
@@ -54,7 +55,8 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(QWidget *host, const QString &title, co
     column->addLayout(buttons);
     connect(cancel_, &QPushButton::clicked, this, [this] { answer(false); });
     connect(delete_, &QPushButton::clicked, this, [this] { runDetached(confirm()); });
-    hostResized();
+    // However the card closes (an answer, a click beside it, Escape), the asker hears once.
+    connect(this, &QDialog::finished, this, [this] { answered_.complete(answer_); });
 }
 
 QCoro::Task<std::optional<bool>> ConfirmDeleteDialog::ask(QWidget *context, QString title, QString text) {
@@ -68,8 +70,7 @@ QCoro::Task<std::optional<bool>> ConfirmDeleteDialog::ask(QWidget *context, QStr
         co_return std::nullopt;
     auto *dialog = new ConfirmDeleteDialog(host, title, text, std::move(labels));
     Completer<std::optional<bool>> answered = dialog->answered();
-    dialog->show();
-    dialog->setFocus(Qt::PopupFocusReason);
+    ModalBarrier::open(dialog, context, {0.5, true, title});
     co_return co_await answered;
 }
 
@@ -78,7 +79,7 @@ ConfirmDeleteDialog *ConfirmDeleteDialog::openOver(const QWidget *context) {
     if (!host)
         return nullptr;
     for (ConfirmDeleteDialog *dialog : host->findChildren<ConfirmDeleteDialog *>())
-        if (!dialog->answered_.isCompleted())
+        if (!dialog->closing_ && !dialog->answered_.isCompleted())
             return dialog;
     return nullptr;
 }
@@ -96,38 +97,9 @@ QCoro::Task<void> ConfirmDeleteDialog::confirm() {
 }
 
 void ConfirmDeleteDialog::answer(std::optional<bool> answer) {
-    if (answered_.isCompleted())
+    if (closing_ || answered_.isCompleted())
         return;
-    hide();
-    restoreFocus();
-    deleteLater();
-    answered_.complete(answer);
-}
-
-void ConfirmDeleteDialog::hostResized() {
-    const QWidget *host = parentWidget();
-    if (!host)
-        return;
-    setGeometry(host->rect());
-    const int width = std::min(420, host->width() - 48);
-    card_->setFixedWidth(width);
-    card_->adjustSize();
-    card_->move((host->width() - width) / 2, (host->height() - card_->height()) / 2);
-}
-
-void ConfirmDeleteDialog::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 120));
-}
-
-void ConfirmDeleteDialog::mousePressEvent(QMouseEvent *event) {
-    if (!card_->geometry().contains(event->position().toPoint()))
-        answer(std::nullopt);
-}
-
-void ConfirmDeleteDialog::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape)
-        answer(std::nullopt);
-    else
-        OverlayLayer::keyPressEvent(event);
+    closing_ = true;
+    answer_ = answer;
+    reject();
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/utils/completer.h"
-#include "core/widgets/overlay_layer.h"
-
 #include <QCoroTask>
+#include <QDialog>
 #include <QString>
 
 #include <functional>
@@ -11,9 +10,9 @@
 
 class QPushButton;
 
-// A modal question over the window: a title, a text, "Cancel" and "Delete" (or other words). Cancel answers
-// false, Delete true; a click beside the card or Escape gives no answer.
-class ConfirmDeleteDialog : public OverlayLayer {
+// A modal question over the window, a card on its shared modal barrier: a title, a text, "Cancel" and "Delete"
+// (or other words). Cancel answers false, Delete true; a click beside the card or Escape gives no answer.
+class ConfirmDeleteDialog : public QDialog {
     Q_OBJECT
 public:
     struct Labels {
@@ -39,16 +38,11 @@ public:
     void answer(std::optional<bool> answer);
     QCoro::Task<void> confirm();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void hostResized() override;
-
 private:
-    QWidget *card_;
     QPushButton *cancel_;
     QPushButton *delete_;
     Completer<std::optional<bool>> answered_;
+    std::optional<bool> answer_; // what the card closes with; none while closed any other way
+    bool closing_ = false;
     std::function<QCoro::Task<void>()> whileConfirming_;
 };

@@ -1,13 +1,11 @@
 #include "Features/crm_features/shared/presentation/date_range_filter.h"
 
-#include "core/widgets/progress_animation.h"
-#include "core/widgets/soft_shadow.h"
+#include "core/theme/active_theme.h"
+#include "core/widgets/modal_barrier.h"
+#include "core/widgets/overlay_layer.h"
 
 #include <QCoreApplication>
-#include <QGraphicsOpacityEffect>
-#include <QKeyEvent>
-#include <QPainter>
-#include <QPointer>
+#include <QVBoxLayout>
 
 QCoro::Task<void> DateRangeFilter::showDesktop(QWidget *context, OnApply onApply, QString title,
                                                std::optional<QString> initialStartDate,
@@ -36,98 +34,74 @@ QCoro::Task<void> DateRangeFilter::showMobile(QWidget *context, std::optional<QS
     co_await std::move(shown);
 }
 
-DateRangeFilterLayer *DateRangeFilter::openLayer(const QWidget *context) {
+DateRangeFilterDialog *DateRangeFilter::openDialog(const QWidget *context) {
     QWidget *host = OverlayLayer::hostOf(context);
-    return host ? host->findChild<DateRangeFilterLayer *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!host)
+        return nullptr;
+    for (DateRangeFilterDialog *dialog : host->findChildren<DateRangeFilterDialog *>())
+        if (dialog->isVisible())
+            return dialog;
+    return nullptr;
 }
 
 QCoro::Task<void> DateRangeFilter::show(QWidget *context, DateRangePanelConfig config) {
     QWidget *host = OverlayLayer::hostOf(context);
     if (!host)
         co_return;
-    auto *layer = new DateRangeFilterLayer(host, std::move(config));
-    Completer<bool> closed = layer->closed();
-    layer->show();
-    layer->setFocus(Qt::PopupFocusReason);
+    const bool desktop = config.isDesktop;
+    auto *dialog = new DateRangeFilterDialog(host, std::move(config));
+    Completer<bool> closed = dialog->closed();
+    ModalBarrier::Options options;
+    options.accessibleName = QStringLiteral("Close");
+    options.placement = desktop ? ModalBarrier::Placement::centred : ModalBarrier::Placement::bottomSheet;
+    ModalBarrier::open(dialog, context, options);
+    // Nothing of this opening is touched once it has closed: the card and its barrier delete themselves.
     co_await closed;
 }
 
-DateRangeFilterLayer::DateRangeFilterLayer(QWidget *host, DateRangePanelConfig config)
-    : OverlayLayer(host), isDesktop_(config.isDesktop), panel_(new DateRangeFilterPanel(std::move(config), this)),
-      transition_(new ProgressAnimation(std::chrono::milliseconds(220), this)) {
-    setAccessibleName(QStringLiteral("Close"));
-    panel_->setGraphicsEffect(new QGraphicsOpacityEffect(panel_));
-    connect(panel_, &DateRangeFilterPanel::contentResized, this, &DateRangeFilterLayer::placePanel);
-    connect(panel_, &DateRangeFilterPanel::closeRequested, this, &DateRangeFilterLayer::dismiss);
-    connect(transition_, &ProgressAnimation::valueChanged, this, [this] {
-        placePanel();
-        update();
-    });
-    connect(transition_, &ProgressAnimation::statusChanged, this, [this](ProgressAnimation::Status status) {
-        if (status == ProgressAnimation::Status::dismissed && closing_)
-            deleteLater();
-    });
-    placePanel();
-    transition_->forward();
+DateRangeFilterDialog::DateRangeFilterDialog(QWidget *host, DateRangePanelConfig config)
+    : QDialog(host), host_(host), isDesktop_(config.isDesktop),
+      panel_(new DateRangeFilterPanel(std::move(config), this)) {
+    setObjectName(QStringLiteral("dateRangeFilterDialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    const ColorScheme &colors = ActiveTheme::of(host).colorScheme;
+    QColor border = colors.primary;
+    border.setAlphaF(isDesktop_ ? 0.18 : 0.15);
+    if (isDesktop_) {
+        ModalBarrier::styleCard(this, colors.surface, border, 24);
+        setMaximumWidth(560);
+    } else {
+        // The sheet runs off the bottom edge: only its top corners are round, and only its top has a border.
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("QDialog#dateRangeFilterDialog { background: %1; border: none; border-top: 1px "
+                                     "solid %2; border-top-left-radius: 28px; border-top-right-radius: 28px; }")
+                          .arg(colors.surface.name(), border.name(QColor::HexArgb)));
+    }
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(panel_);
+    // The time editors sliding in or out change the height the card asks for.
+    connect(panel_, &DateRangeFilterPanel::contentResized, this, [this] { updateGeometry(); });
+    connect(panel_, &DateRangeFilterPanel::closeRequested, this, &QDialog::reject);
+    connect(this, &QDialog::finished, this, &DateRangeFilterDialog::completeLater);
 }
 
-DateRangeFilterLayer::~DateRangeFilterLayer() { completeLater(); }
+DateRangeFilterDialog::~DateRangeFilterDialog() { completeLater(); }
 
-void DateRangeFilterLayer::completeLater() {
+QSize DateRangeFilterDialog::sizeHint() const {
+    const QSize content = panel_->sizeHint();
+    const QSize room = host_ ? host_->size() : content;
+    if (!isDesktop_)
+        return {room.width(), std::min(content.height(), int(room.height() * 0.92))};
+    // At most 560 wide and 86 % of the window high; the panel scrolls inside when its content is taller.
+    return {std::min(content.width(), 560),
+            std::min({content.height(), int(room.height() * 0.86), room.height() - 48})};
+}
+
+void DateRangeFilterDialog::completeLater() {
     if (closed_.isCompleted())
         return;
     // The opener resumes on a later turn of the event loop, never inside the panel's own handlers.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [closed = closed_]() mutable { closed.complete(true); }, Qt::QueuedConnection);
-}
-
-void DateRangeFilterLayer::dismiss() {
-    if (closing_)
-        return;
-    closing_ = true;
-    restoreFocus();
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    completeLater();
-    transition_->reverse();
-}
-
-void DateRangeFilterLayer::placePanel() {
-    const qreal shown = transition_->curved(QEasingCurve::OutCubic);
-    static_cast<QGraphicsOpacityEffect *>(panel_->graphicsEffect())->setOpacity(transition_->value());
-    const QSize hint = panel_->sizeHint();
-    if (isDesktop_) {
-        const int width = std::min(560, std::max(0, this->width() - 48));
-        const int height = std::min({hint.height(), int(this->height() * 0.86), this->height() - 48});
-        // Grows from 96 % to its full size while it fades in.
-        const qreal scale = 0.96 + 0.04 * shown;
-        const QSize size(int(width * scale), int(height * scale));
-        panel_->setGeometry(
-            QRect(QPoint((this->width() - size.width()) / 2, (this->height() - size.height()) / 2), size));
-        return;
-    }
-    const int height = std::min(hint.height(), int(this->height() * 0.92));
-    const int top = this->height() - int(height * shown);
-    panel_->setGeometry(0, top, this->width(), height);
-}
-
-void DateRangeFilterLayer::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor(0, 0, 0, int(255 * 0.55 * transition_->value())));
-    if (isDesktop_)
-        paintSoftShadow(painter, panel_->geometry(), 24, QColor(0, 0, 0, int(60 * transition_->value())),
-                        QPointF(0, 12), 32);
-}
-
-void DateRangeFilterLayer::mousePressEvent(QMouseEvent *event) {
-    if (!panel_->geometry().contains(event->position().toPoint()))
-        dismiss();
-}
-
-void DateRangeFilterLayer::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        dismiss();
-        return;
-    }
-    OverlayLayer::keyPressEvent(event);
 }

@@ -2,11 +2,10 @@
 
 #include "Features/crm_features/shared/presentation/date_range_filter_panel.h"
 #include "core/utils/completer.h"
-#include "core/widgets/overlay_layer.h"
 
 #include <QCoroTask>
-
-class ProgressAnimation;
+#include <QDialog>
+#include <QPointer>
 
 // The one date-range chooser of the call lists and the reports. The caller passes its current range in and
 // receives the new one, as two texts in the API date format, through onApply, at most once per opening.
@@ -24,37 +23,35 @@ public:
                                         std::optional<QString> initialStartDate, std::optional<QDateTime> maxDate,
                                         OnApply onApply, QString title);
 
-    // The open panel layer over context's window, if any (for tests and the window's own checks).
-    static class DateRangeFilterLayer *openLayer(const QWidget *context);
+    // The open panel's card over context's window, if any (for tests and the window's own checks).
+    static class DateRangeFilterDialog *openDialog(const QWidget *context);
 
 private:
     static QCoro::Task<void> show(QWidget *context, DateRangePanelConfig config);
 };
 
-// The barrier (black at 55 %, a click on it closes) and the panel, entering and leaving over 220 ms.
-class DateRangeFilterLayer : public OverlayLayer {
+// The panel's card, standing on the window's shared modal barrier as every dialog does: centred in the dialog
+// form, along the bottom edge in the sheet form. A click on the barrier, Escape, "Cancel" and the close button
+// close it without applying; "Apply filter" closes it after handing the range over.
+class DateRangeFilterDialog : public QDialog {
     Q_OBJECT
 public:
-    DateRangeFilterLayer(QWidget *host, DateRangePanelConfig config);
-    ~DateRangeFilterLayer() override;
+    DateRangeFilterDialog(QWidget *host, DateRangePanelConfig config);
+    ~DateRangeFilterDialog() override;
 
     DateRangeFilterPanel *panel() const { return panel_; }
+    bool isSheet() const { return !isDesktop_; }
+    // Completes, on a later turn of the event loop, once the card has closed.
     Completer<bool> closed() const { return closed_; }
-    void dismiss();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void hostResized() override { placePanel(); }
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
 private:
-    void placePanel();
     void completeLater();
 
+    QPointer<QWidget> host_;
     bool isDesktop_;
     DateRangeFilterPanel *panel_;
-    ProgressAnimation *transition_;
     Completer<bool> closed_;
-    bool closing_ = false;
 };

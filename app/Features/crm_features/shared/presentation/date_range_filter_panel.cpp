@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -458,24 +457,6 @@ void DateRangeFilterPanel::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LayoutDirectionChange)
         restyle();
-}
-
-void DateRangeFilterPanel::paintEvent(QPaintEvent *) {
-    const ThemeData &theme = ActiveTheme::of(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    if (config_.isDesktop) {
-        shape.addRoundedRect(box, 24, 24);
-    } else {
-        // Only the top corners are rounded; the sheet runs off the bottom edge.
-        shape.addRoundedRect(box.adjusted(0, 0, 0, 28), 28, 28);
-    }
-    painter.setClipRect(rect());
-    painter.setBrush(theme.colorScheme.surface);
-    painter.setPen(QPen(withAlpha(theme.colorScheme.primary, config_.isDesktop ? 0.18 : 0.15), 1));
-    painter.drawPath(shape);
 }
 
 void DateRangeFilterPanel::restyle() {

@@ -7,12 +7,15 @@
 #include "Features/reporting_features/shared/presentation/report_paint.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/line_icon.h"
+#include "core/widgets/modal_barrier.h"
+#include "core/widgets/overlay_layer.h"
 #include "core/widgets/progress_animation.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -366,8 +369,9 @@ using performance_picker::OptionRow;
 
 PerformanceOptionDialog::PerformanceOptionDialog(QWidget *host, DisplayPerformanceCubit *cubit, Kind kind,
                                                  std::optional<QString> current)
-    : OverlayLayer(host), cubit_(cubit), kind_(kind), card_(new QFrame(this)) {
+    : QDialog(host), cubit_(cubit), kind_(kind) {
     setObjectName(QStringLiteral("performanceOptionDialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
     const bool outbound = kind == Kind::outboundAgent;
     const bool queue = kind == Kind::inboundQueue;
     if (outbound) {
@@ -379,14 +383,13 @@ PerformanceOptionDialog::PerformanceOptionDialog(QWidget *host, DisplayPerforman
             selectedValue_ = QString::number(id);
     }
     const ReportPalette palette = ReportPalette::current();
-    card_->setObjectName(QStringLiteral("optionCard"));
-    card_->setStyleSheet(QStringLiteral("QFrame#optionCard { background: %1; border-radius: 16px; }")
-                             .arg(palette.dark ? QStringLiteral("#242424") : QStringLiteral("#FFFFFF")));
-    auto *column = new QVBoxLayout(card_);
+    ModalBarrier::styleCard(this, palette.dark ? QColor(0x24, 0x24, 0x24) : QColor(Qt::white), palette.border);
+    setMaximumSize(outbound ? 460 : 480, outbound ? 580 : 600);
+    auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(12);
 
-    auto *band = new QFrame(card_);
+    auto *band = new QFrame(this);
     band->setObjectName(QStringLiteral("optionBand"));
     band->setStyleSheet(QStringLiteral("QFrame#optionBand { background: %1; border-top-left-radius: 16px; "
                                        "border-top-right-radius: 16px; }")
@@ -411,7 +414,7 @@ PerformanceOptionDialog::PerformanceOptionDialog(QWidget *host, DisplayPerforman
     bandRow->addWidget(closeButton);
     column->addWidget(band);
 
-    search_ = new QLineEdit(card_);
+    search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("optionSearch"));
     search_->setPlaceholderText(queue      ? QStringLiteral("Search queues...")
                                 : outbound ? QStringLiteral("Search agents…")
@@ -424,7 +427,7 @@ PerformanceOptionDialog::PerformanceOptionDialog(QWidget *host, DisplayPerforman
     searchRow->addWidget(search_);
     column->addLayout(searchRow);
 
-    auto *scroller = new QScrollArea(card_);
+    auto *scroller = new QScrollArea(this);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -451,9 +454,9 @@ PerformanceOptionDialog::PerformanceOptionDialog(QWidget *host, DisplayPerforman
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(16, 0, 16, 0);
     footer->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), card_);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("optionCancel"));
-    apply_ = new QPushButton(outbound ? QStringLiteral("Apply") : QStringLiteral("Apply Filter"), card_);
+    apply_ = new QPushButton(outbound ? QStringLiteral("Apply") : QStringLiteral("Apply Filter"), this);
     apply_->setObjectName(QStringLiteral("optionApply"));
     cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
                                          "border-radius: 10px; padding: 8px 18px; font-weight: 600; }")
@@ -475,7 +478,6 @@ PerformanceOptionDialog::PerformanceOptionDialog(QWidget *host, DisplayPerforman
         searchText_ = outbound ? text.toLower() : text;
         showList();
     });
-    hostResized();
     showList();
     runDetached(load());
 }
@@ -486,8 +488,9 @@ PerformanceOptionDialog *PerformanceOptionDialog::open(QWidget *context, Display
     if (!host || !cubit)
         return nullptr;
     auto *dialog = new PerformanceOptionDialog(host, cubit, kind, std::move(current));
-    dialog->show();
-    dialog->raise();
+    ModalBarrier::open(
+        dialog, context,
+        {0.5, true, kind == Kind::inboundQueue ? QStringLiteral("Select Queue") : QStringLiteral("Select Agent")});
     dialog->search_->setFocus(Qt::PopupFocusReason);
     return dialog;
 }
@@ -620,37 +623,6 @@ void PerformanceOptionDialog::applyChoice() {
     close();
 }
 
-void PerformanceOptionDialog::close() {
-    hide();
-    restoreFocus();
-    deleteLater();
-}
+void PerformanceOptionDialog::close() { reject(); }
 
-void PerformanceOptionDialog::hostResized() {
-    const QWidget *host = parentWidget();
-    if (!host)
-        return;
-    setGeometry(host->rect());
-    const bool outbound = kind_ == Kind::outboundAgent;
-    const int width = std::min(outbound ? 460 : 480, host->width() - 32);
-    const int height = std::min(outbound ? 580 : 600, host->height() - 32);
-    card_->setFixedSize(width, height);
-    card_->move((host->width() - width) / 2, (host->height() - height) / 2);
-}
-
-void PerformanceOptionDialog::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 120));
-}
-
-void PerformanceOptionDialog::mousePressEvent(QMouseEvent *event) {
-    if (!card_->geometry().contains(event->position().toPoint()))
-        close();
-}
-
-void PerformanceOptionDialog::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape)
-        close();
-    else
-        OverlayLayer::keyPressEvent(event);
-}
+QSize PerformanceOptionDialog::sizeHint() const { return maximumSize(); }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/widgets/overlay_layer.h"
-
 #include <QCoroTask>
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -93,10 +92,11 @@ private:
     QPushButton *clearAll_;
 };
 
-// The modal picker of one agent or queue for the performance filter. It asks the holder for the options
-// once, narrows them by the search text and applies the chosen one through the holder, once, closing at
-// once. A click beside the card, the close button or Cancel close it without a change.
-class PerformanceOptionDialog : public OverlayLayer {
+// The modal picker of one agent or queue for the performance filter, a card on the window's shared modal
+// barrier. It asks the holder for the options once, narrows them by the search text and applies the chosen
+// one through the holder, once, closing at once. A click beside the card, Escape, the close button or Cancel
+// close it without a change.
+class PerformanceOptionDialog : public QDialog {
     Q_OBJECT
 public:
     enum class Kind { inboundAgent, inboundQueue, outboundAgent };
@@ -121,11 +121,10 @@ public:
     bool choose(const QString &name);
     void close();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void hostResized() override;
+    // Its full size (480 by 600, the outbound picker 460 by 580) whatever its rows; the barrier fits it into
+    // a smaller window.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
 private:
     enum class ListState { loading, failed, ready };
@@ -136,7 +135,6 @@ private:
 
     QPointer<DisplayPerformanceCubit> cubit_;
     Kind kind_;
-    QWidget *card_;
     QLineEdit *search_;
     QWidget *rows_;
     QVBoxLayout *rowsLayout_;
