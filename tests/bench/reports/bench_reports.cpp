@@ -8,7 +8,7 @@
 // block, and the longest of them is printed. Parse and read are also timed apart, and so is the request
 // logger's look at the answer, the UI thread's other block when a report arrives. After its runs, the outbound
 // page opens once more, on its holder without the report: its construction and the longest pass of the event loop
-// in its first second are printed apart (its pieces are built ahead in those turns). The last line reads
+// in its first second are printed apart (its widgets are built ahead in those turns). The last line reads
 //   report_render_ms inbound=… outbound=…
 // with the slower of the two cases of each page.
 #include "Features/reporting_features/performance_features/data/performance_reading.h"
@@ -167,7 +167,7 @@ void timeAnswer(QWidget &window, BenchPerformanceCubit &cubit, const QByteArray 
 
 // Another page opened on the holder, once its report is taken away: its construction, then each pass of the event
 // loop for a second, while it shows the loading view: its fade-in (600 ms), and after it the turns that build its
-// report's pieces ahead. The construction and the longest pass after it; the page is deleted after.
+// report's widgets ahead. The construction and the longest pass after it; the page is deleted after.
 struct Opening {
     double construction = 0;
     double longestPass = 0;

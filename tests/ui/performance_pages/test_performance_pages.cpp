@@ -75,7 +75,7 @@ CreativeIndicatorTile *perfTile(const QWidget *root, const QString &label) {
     return nullptr;
 }
 
-// What a report shows, piece by piece, in a stable order: the same lines for two reports that look the same.
+// What a report shows, widget by widget, in a stable order: the same lines for two reports that look the same.
 QStringList perfShown(const QWidget *report) {
     QStringList lines;
     auto colour = [](const QColor &c) { return c.isValid() ? c.name(QColor::HexArgb) : QStringLiteral("-"); };
@@ -693,7 +693,7 @@ private Q_SLOTS:
         }
     }
 
-    // A report over the one on screen (Refresh, a filter change) changes the same pieces in place, builds only
+    // A report over the one on screen (Refresh, a filter change) changes the same widgets in place, builds only
     // a section whose content comes or goes, and shows what a page opened on that report shows.
     void aNewReportChangesTheFiguresOnScreenInPlace_data() {
         QTest::addColumn<PerfPageKind>("kind");
@@ -767,7 +767,7 @@ private Q_SLOTS:
         QVERIFY(after != before);
     }
 
-    // A piece whose figures the new report leaves as they were is not painted again; a table paints again only
+    // A widget whose figures the new report leaves as they were is not painted again; a table paints again only
     // the band of rows that changed.
     void aNewReportRepaintsOnlyWhatChanged() {
         QByteArray agents;
@@ -844,7 +844,7 @@ private Q_SLOTS:
         QCOMPARE(report->geometry(), before);
     }
 
-    // Figures after the empty view fill the pieces built for the figures before, as a report over the one on
+    // Figures after the empty view fill the widgets built for the figures before, as a report over the one on
     // screen does.
     void figuresAfterTheEmptyViewFillTheSamePieces_data() {
         QTest::addColumn<PerfPageKind>("kind");
@@ -888,9 +888,9 @@ private Q_SLOTS:
         QCOMPARE(perfShown(report), perfShown(opened.get()));
     }
 
-    // While the first report is on its way, the page builds its pieces and paints them ahead, off screen; the
-    // answer fills in those same pieces, which then show what a page built on it shows.
-    void theFirstReportFillsPiecesBuiltWhileItLoads_data() {
+    // While the first report is on its way, the page builds its widgets and paints them ahead, off screen; the
+    // answer fills in those same widgets, which then show what a page built on it shows.
+    void theFirstReportFillsWidgetsBuiltWhileItLoads_data() {
         QTest::addColumn<PerfPageKind>("kind");
         QTest::addColumn<QByteArray>("answer");
         const QByteArray summary = R"({"total_calls":22,"answered_calls":"12","no_answer_calls":"6",)"
@@ -911,19 +911,22 @@ private Q_SLOTS:
                              R"("overall_answered_callsForQueue":8}])");
         QTest::newRow("inbound, figures only") << PerfPageKind::inbound << inboundAnswer(5, 0, 5);
     }
-    void theFirstReportFillsPiecesBuiltWhileItLoads() {
+    void theFirstReportFillsWidgetsBuiltWhileItLoads() {
         QFETCH(PerfPageKind, kind);
         QFETCH(QByteArray, answer);
         const bool outbound = kind == PerfPageKind::outbound;
-        server_.fault(reportPath(kind), 200, answer, false, 5000);
+        // The answer is held well past the wait below, so that the widgets built ahead are seen before it lands.
+        server_.fault(reportPath(kind), 200, answer, false, 6000);
         page_ = outbound ? static_cast<PerformancePage *>(new OutPerformanceScreen) : new PerformanceScreen(false);
         window_->layout()->addWidget(page_);
         page_->show();
         auto *view = page_->findChild<PerformanceReportView *>();
         const char *reportName = outbound ? "outboundReport" : "inboundReport";
         const char *gaugeName = outbound ? "connectRateGauge" : "answerRateGauge";
-        QTRY_VERIFY(perfFind<QWidget>(view, reportName) &&
-                    perfFind<RingChart>(perfFind<QWidget>(view, reportName), gaugeName)->paintCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(perfFind<QWidget>(view, reportName) &&
+                                     perfFind<RingChart>(perfFind<QWidget>(view, reportName), gaugeName)->paintCount() >
+                                         0,
+                                 3500);
         const QPointer<QWidget> report = perfFind<QWidget>(view, reportName);
         QCOMPARE(view->body(), PerformanceReportView::Body::loading);
         QVERIFY(report->isHidden());

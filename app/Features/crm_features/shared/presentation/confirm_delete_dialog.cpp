@@ -28,6 +28,7 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(QWidget *host, const QString &title, co
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(12);
     auto *heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
     heading->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 18px; font-weight: 700; }").arg(look.text.name()));
     auto *body = new QLabel(text, this);

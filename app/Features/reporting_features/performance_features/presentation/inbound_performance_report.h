@@ -20,11 +20,11 @@ class InboundPerformanceReport : public QWidget {
 public:
     // data holds a report.
     InboundPerformanceReport(const performance::PerformanceData &data, QWidget *parent = nullptr);
-    // The pieces before the answer: those of a report without figures. Not to be shown before setData.
+    // The widgets before the answer: those of a report without figures. Not to be shown before setData.
     explicit InboundPerformanceReport(QWidget *parent = nullptr);
 
-    // Another answer (holding a report) in the same pieces: figures change in place, and only a section whose
-    // content changes kind (a chart where its placeholder was, or back) is built anew. A piece that shows the
+    // Another answer (holding a report) in the same widgets: figures change in place, and only a section whose
+    // content changes kind (a chart where its placeholder was, or back) is built anew. A widget that shows the
     // same is not repainted.
     void setData(const performance::PerformanceData &data);
 

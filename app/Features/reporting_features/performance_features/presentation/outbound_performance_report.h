@@ -18,12 +18,12 @@ class OutboundPerformanceReport : public QWidget {
     Q_OBJECT
 public:
     OutboundPerformanceReport(const performance::OutPerformanceData &data, QWidget *parent = nullptr);
-    // The pieces before the answer: the overview and key figures of an empty one, and every section in its
+    // The widgets before the answer: the overview and key figures of an empty one, and every section in its
     // chart form with nothing in it. Not to be shown before setData.
     explicit OutboundPerformanceReport(QWidget *parent = nullptr);
 
-    // Another answer in the same pieces: figures change in place, and only a section whose content changes kind
-    // (a chart where its placeholder was, or back) is built anew. A piece that shows the same is not repainted.
+    // Another answer in the same widgets: figures change in place, and only a section whose content changes kind
+    // (a chart where its placeholder was, or back) is built anew. A widget that shows the same is not repainted.
     void setData(const performance::OutPerformanceData &data);
 
     static bool mainSideBySide(int width) { return width >= 900; }

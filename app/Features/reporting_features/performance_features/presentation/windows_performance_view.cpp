@@ -161,13 +161,13 @@ void PerformanceReportView::paintEvent(QPaintEvent *event) {
         wash_.invalidate();
         wash_.setOpaque(washTop_.alpha() == 255 && washBottom_.alpha() == 255);
     }
-    // The wash spans the page: a gradient fill of that size costs more than a report's own pieces, so it is
+    // The wash spans the page: a gradient fill of that size costs more than a report's own widgets, so it is
     // painted once per size and theme and copied after.
     QPainter painter(this);
     painter.drawPixmap(
         event->rect(), wash_.at(size(), devicePixelRatioF()),
         QRectF(event->rect().topLeft() * devicePixelRatioF(), event->rect().size() * devicePixelRatioF()));
-    // A report is on its way and the loading view is on screen: the pieces are built in a later turn. Not while
+    // A report is on its way and the loading view is on screen: the widgets are built in a later turn. Not while
     // the page fades in: any change under the fade paints the whole page again through it.
     const bool unbuilt = !figures_ || (figures_->isHidden() && bodyHost_->indexOf(figures_) < 0);
     if (body_ == Body::loading && unbuilt && !preparing_ && !graphicsEffect()) {
@@ -177,7 +177,7 @@ void PerformanceReportView::paintEvent(QPaintEvent *event) {
     }
 }
 
-// Building the report's pieces, laying them out and painting them the first time took 25 ms on the outbound
+// Building the report's widgets, laying them out and painting them the first time took 25 ms on the outbound
 // page, in the turn its first answer arrived. They are built before it, empty, in one turn; laid out at the size
 // they will show in, off screen, in the next; and their pictures are painted ahead a few at a time in the turns
 // after that (their shared backgrounds and glyphs are then ready too). The answer's turn fills them in, shows
@@ -219,7 +219,7 @@ void PerformanceReportView::layOutFigures() {
 }
 
 void PerformanceReportView::paintFiguresAhead() {
-    // A few pieces a turn: a piece paints in well under a millisecond, and the turn stays short of a frame.
+    // A few widgets a turn: a widget paints in well under a millisecond, and the turn stays short of a frame.
     QElapsedTimer turn;
     turn.start();
     while (!unpainted_.isEmpty() && figures_ && figures_->isHidden() && turn.elapsed() < 4) {
@@ -322,7 +322,7 @@ void PerformanceReportView::renderBody(bool rebuild) {
         return;
     }
     if (figures_) {
-        // The same pieces take the new values, so the change costs the pieces that show something else, not a
+        // The same widgets take the new values, so the change costs the widgets that show something else, not a
         // page built and painted anew.
         if (inbound)
             static_cast<InboundPerformanceReport *>(figures_)->setData(*state.performanceData->data);

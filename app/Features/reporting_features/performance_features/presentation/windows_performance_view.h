@@ -70,7 +70,7 @@ private:
     PerformanceFilterBar *filterBar_;
     QProgressBar *progress_;
     QVBoxLayout *bodyHost_;
-    QWidget *figures_ = nullptr;   // the report's pieces, hidden while another view shows or before the first answer
+    QWidget *figures_ = nullptr;   // the report's widgets, hidden while another view shows or before the first answer
     QWidget *stateView_ = nullptr; // the loading, failure or empty view
     QColor washTop_;
     QColor washBottom_;

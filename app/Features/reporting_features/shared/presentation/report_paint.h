@@ -54,19 +54,19 @@ extern const char *const zap;
 void paintReportIcon(QPainter &painter, const QRectF &rect, const char *outline, const QColor &colour,
                      qreal strokeWidth = 2.0);
 
-// The rounded, bordered frame of a card or bar over widget's rect. It is drawn in nine pieces from a small
+// The rounded, bordered frame of a card or bar over widget's rect. It is drawn as nine tiles from a small
 // shared picture of its corners, so a report built anew copies its frames instead of filling large
 // antialiased shapes again, pixel for pixel the same.
 void paintReportFrame(QPainter &painter, const QWidget *widget, qreal radius, const QColor &fill, const QColor &border);
 
-// A report piece painted once per change of what it shows, its size or the theme; a repaint in between is a
-// copy of the picture. Pieces too large for one picture keep their own cache (see ReportTable).
+// A report widget painted once per change of what it shows, its size or the theme; a repaint in between is a
+// copy of the picture. Widgets too large for one picture keep their own cache (see ReportTable).
 class PaintedReportPiece : public QWidget {
     Q_OBJECT
 public:
     // How many times the picture was painted anew (a repaint without a change does not count).
     int paintCount() const { return paintCount_; }
-    // Paints the picture now, at the present size, unless it is painted already: a piece built before it shows
+    // Paints the picture now, at the present size, unless it is painted already: a widget built before it shows
     // then costs a copy, and its shared backgrounds and glyphs are ready for the figures that replace these.
     void paintAhead();
 
