@@ -53,6 +53,16 @@ QByteArray outboundAnswer(const QByteArray &summary, const QByteArray &agents = 
     return perfAnswer(R"({"summary":)" + summary + R"(,"by_agent":)" + agents + R"(,"by_date":)" + days + "}");
 }
 
+// An outbound report with every section filled: its outcomes, two agents and two days.
+QByteArray fullOutboundAnswer() {
+    return outboundAnswer(R"({"total_calls":22,"answered_calls":"12","no_answer_calls":"6",)"
+                          R"("busy_calls":"2","failed_calls":"2","avg_talk_time":"00:01:10"})",
+                          R"([{"agent_name":"Dana","agent_ext":"101","total_calls":12,"answered_calls":"5"},
+                              {"agent_name":"Zed","total_calls":10,"answered_calls":"7","busy_calls":"2"}])",
+                          R"([{"call_date":"2025-03-01","total_calls":12,"answered_calls":"5"},
+                              {"call_date":"2025-03-02","total_calls":10,"answered_calls":"7"}])");
+}
+
 QByteArray inboundAnswer(int total, int answered, int dropped, const QByteArray &more = {}) {
     return perfAnswer(QStringLiteral(R"({"report":{"overall_total_calls":%1,"overall_answered_calls":%2,)"
                                      R"("overall_dropped_calls":%3,"overall_failover_calls":1%4}})")
@@ -699,12 +709,6 @@ private Q_SLOTS:
         QTest::addColumn<PerfPageKind>("kind");
         QTest::addColumn<QByteArray>("first");
         QTest::addColumn<QByteArray>("next");
-        const QByteArray summary = R"({"total_calls":22,"answered_calls":"12","no_answer_calls":"6",)"
-                                   R"("busy_calls":"2","failed_calls":"2","avg_talk_time":"00:01:10"})";
-        const QByteArray agents = R"([{"agent_name":"Dana","agent_ext":"101","total_calls":12,"answered_calls":"5"},
-                                      {"agent_name":"Zed","total_calls":10,"answered_calls":"7","busy_calls":"2"}])";
-        const QByteArray days = R"([{"call_date":"2025-03-01","total_calls":12,"answered_calls":"5"},
-                                    {"call_date":"2025-03-02","total_calls":10,"answered_calls":"7"}])";
         const QByteArray otherSummary = R"({"total_calls":40,"answered_calls":"35","no_answer_calls":"5",)"
                                         R"("busy_calls":"0","failed_calls":"0"})";
         const QByteArray otherAgents = R"([{"agent_name":"Zed","total_calls":25,"answered_calls":"24"},
@@ -712,12 +716,12 @@ private Q_SLOTS:
                                            {"agent_name":"Lina","agent_ext":"103","total_calls":3,"answered_calls":"3"}])";
         const QByteArray otherDays = R"([{"call_date":"2025-03-02","total_calls":40,"answered_calls":"35"}])";
         const QByteArray noCalls = R"({"total_calls":0})";
-        QTest::newRow("outbound, other figures") << PerfPageKind::outbound << outboundAnswer(summary, agents, days)
-                                                 << outboundAnswer(otherSummary, otherAgents, otherDays);
+        QTest::newRow("outbound, other figures")
+            << PerfPageKind::outbound << fullOutboundAnswer() << outboundAnswer(otherSummary, otherAgents, otherDays);
         QTest::newRow("outbound, outcomes, agents and days go")
-            << PerfPageKind::outbound << outboundAnswer(summary, agents, days) << outboundAnswer(noCalls);
+            << PerfPageKind::outbound << fullOutboundAnswer() << outboundAnswer(noCalls);
         QTest::newRow("outbound, outcomes, agents and days come")
-            << PerfPageKind::outbound << outboundAnswer(noCalls) << outboundAnswer(summary, agents, days);
+            << PerfPageKind::outbound << outboundAnswer(noCalls) << fullOutboundAnswer();
 
         const QByteArray details =
             R"(,"service_level":{"0_to_5":5,"6_to_10":3,"11_to_15":2},"average_ring_time":"00:00:07",)"
@@ -893,13 +897,7 @@ private Q_SLOTS:
     void theFirstReportFillsWidgetsBuiltWhileItLoads_data() {
         QTest::addColumn<PerfPageKind>("kind");
         QTest::addColumn<QByteArray>("answer");
-        const QByteArray summary = R"({"total_calls":22,"answered_calls":"12","no_answer_calls":"6",)"
-                                   R"("busy_calls":"2","failed_calls":"2","avg_talk_time":"00:01:10"})";
-        const QByteArray agents = R"([{"agent_name":"Dana","agent_ext":"101","total_calls":12,"answered_calls":"5"},
-                                      {"agent_name":"Zed","total_calls":10,"answered_calls":"7","busy_calls":"2"}])";
-        const QByteArray days = R"([{"call_date":"2025-03-01","total_calls":12,"answered_calls":"5"},
-                                    {"call_date":"2025-03-02","total_calls":10,"answered_calls":"7"}])";
-        QTest::newRow("outbound, every section") << PerfPageKind::outbound << outboundAnswer(summary, agents, days);
+        QTest::newRow("outbound, every section") << PerfPageKind::outbound << fullOutboundAnswer();
         QTest::newRow("outbound, no outcomes, agents or days")
             << PerfPageKind::outbound << outboundAnswer(R"({"total_calls":0})");
         QTest::newRow("inbound, every section")
