@@ -850,7 +850,7 @@ private Q_SLOTS:
 
     // Figures after the empty view fill the widgets built for the figures before, as a report over the one on
     // screen does.
-    void figuresAfterTheEmptyViewFillTheSamePieces_data() {
+    void figuresAfterTheEmptyViewFillTheSameWidgets_data() {
         QTest::addColumn<PerfPageKind>("kind");
         QTest::addColumn<QByteArray>("first");
         QTest::addColumn<QByteArray>("empty");
@@ -862,7 +862,7 @@ private Q_SLOTS:
                                   << perfAnswer(R"({"by_agent":[]})")
                                   << outboundAnswer(R"({"total_calls":40,"answered_calls":"35"})");
     }
-    void figuresAfterTheEmptyViewFillTheSamePieces() {
+    void figuresAfterTheEmptyViewFillTheSameWidgets() {
         QFETCH(PerfPageKind, kind);
         QFETCH(QByteArray, first);
         QFETCH(QByteArray, empty);
