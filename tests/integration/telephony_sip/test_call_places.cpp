@@ -308,6 +308,8 @@ private Q_SLOTS:
 
     void init() {
         CallHistoryRepository::instance().reset();
+        // States the transfer manager still has to tell (queued) belong to the last test.
+        QCoreApplication::sendPostedEvents(&TransferManager::instance(), QEvent::MetaCall);
         bars_.clear();
         seen_.clear();
         gated_ = false;

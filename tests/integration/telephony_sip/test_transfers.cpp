@@ -114,6 +114,9 @@ private Q_SLOTS:
     }
 
     void init() {
+        // The manager tells its states through queued calls: one the last test caused may still wait to be
+        // told, and would land in this test's list.
+        QCoreApplication::sendPostedEvents(&TransferManager::instance(), QEvent::MetaCall);
         seen_.clear();
         refuser_->autoAnswer = true;
     }

@@ -145,6 +145,8 @@ private Q_SLOTS:
             std::make_shared<TransferTestCall>(QStringLiteral("k3j9"), QStringLiteral("f1"), QStringLiteral("t1"),
                                                sip::CallDirection::Outgoing, QStringLiteral("1003"));
         placed_.clear();
+        // States the manager still has to tell (queued) belong to the last test.
+        QCoreApplication::sendPostedEvents(&manager(), QEvent::MetaCall);
         seen_.clear();
     }
 
