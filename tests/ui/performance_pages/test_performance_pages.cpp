@@ -148,6 +148,15 @@ QStringList perfShown(const QWidget *report) {
     return lines;
 }
 
+// What a report built directly on the page's current answer shows.
+QStringList perfShownFresh(const DisplayPerformanceState &state, bool outbound) {
+    const std::unique_ptr<QWidget> opened =
+        outbound
+            ? std::unique_ptr<QWidget>(std::make_unique<OutboundPerformanceReport>(*state.outPerformanceData->data))
+            : std::make_unique<InboundPerformanceReport>(*state.performanceData->data);
+    return perfShown(opened.get());
+}
+
 } // namespace
 
 class PerformancePagesTest : public QObject {
@@ -760,14 +769,8 @@ private Q_SLOTS:
         QVERIFY2(report && view->bodyView() == report, "the report on screen was built anew");
         QVERIFY(!view->progressShown());
 
-        const DisplayPerformanceState &state = page_->cubit()->state();
-        std::unique_ptr<QWidget> opened;
-        if (outbound)
-            opened = std::make_unique<OutboundPerformanceReport>(*state.outPerformanceData->data);
-        else
-            opened = std::make_unique<InboundPerformanceReport>(*state.performanceData->data);
         const QStringList after = perfShown(report);
-        QCOMPARE(after, perfShown(opened.get()));
+        QCOMPARE(after, perfShownFresh(page_->cubit()->state(), outbound));
         QVERIFY(after != before);
     }
 
@@ -883,13 +886,7 @@ private Q_SLOTS:
         QTRY_COMPARE(view->body(), PerformanceReportView::Body::figures);
         QVERIFY2(report && view->bodyView() == report, "the figures were built anew");
         QVERIFY(report->isVisible());
-        const DisplayPerformanceState &state = page_->cubit()->state();
-        std::unique_ptr<QWidget> opened;
-        if (outbound)
-            opened = std::make_unique<OutboundPerformanceReport>(*state.outPerformanceData->data);
-        else
-            opened = std::make_unique<InboundPerformanceReport>(*state.performanceData->data);
-        QCOMPARE(perfShown(report), perfShown(opened.get()));
+        QCOMPARE(perfShown(report), perfShownFresh(page_->cubit()->state(), outbound));
     }
 
     // While the first report is on its way, the page builds its widgets and paints them ahead, off screen; the
@@ -932,13 +929,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(view->body(), PerformanceReportView::Body::figures, 10000);
         QVERIFY2(report && view->bodyView() == report, "the report was built when it arrived");
         QVERIFY(report->isVisible());
-        const DisplayPerformanceState &state = page_->cubit()->state();
-        std::unique_ptr<QWidget> opened;
-        if (outbound)
-            opened = std::make_unique<OutboundPerformanceReport>(*state.outPerformanceData->data);
-        else
-            opened = std::make_unique<InboundPerformanceReport>(*state.performanceData->data);
-        QCOMPARE(perfShown(report), perfShown(opened.get()));
+        QCOMPARE(perfShown(report), perfShownFresh(page_->cubit()->state(), outbound));
     }
 
     void layoutsFollowTheWidth_data() {
