@@ -5,10 +5,12 @@
 // or comes back from a failure), and a new report over the one on screen (a filter change or Refresh: the
 // holder keeps the report, with its thin bar, while the next one loads; the answers alternate between the whole
 // range and one day less). Wall time, median of the runs; the UI thread's part (emission, layout, paint) is its
-// block, and the longest of them is printed. Parse and read are also timed apart, and so is the request
-// logger's look at the answer, the UI thread's other block when a report arrives. After its runs, the outbound
-// page opens once more, on its holder without the report: its construction and the longest pass of the event loop
-// in its first second are printed apart (its widgets are built ahead in those turns). The last line reads
+// block. In the second case the turn that starts the filter change (the holder loading, the page's thin bar) is a
+// block too. The longest block of either kind is printed, with the turn it came from and its parts. Parse and read are
+// also timed apart, and so is the request logger's look at the answer, the UI thread's other block when a report
+// arrives. After its runs, the outbound page opens once more, on its holder without the report: its construction and
+// the longest pass of the event loop in its first second are printed apart (its widgets are built ahead in those
+// turns). The last line reads
 //   report_render_ms inbound=… outbound=…
 // with the slower of the two cases of each page.
 #include "Features/reporting_features/performance_features/data/performance_reading.h"
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -67,6 +70,13 @@ bool benchSettled(const DisplayPerformanceCubit &cubit) {
     return !cubit.state().isLoading && cubit.state().agentUserList;
 }
 
+// CPU time of the calling thread.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -91,8 +101,9 @@ void benchIdle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The page's answer read from bytes on a worker, then handed to the holder; none when bytes is null.
-using BenchShow = void (*)(BenchPerformanceCubit &cubit, const QByteArray *bytes, double *workerMs);
+// How a page's answer reaches its holder.
+template <typename Response>
+using ShowAnswer = void (BenchPerformanceCubit::*)(std::optional<Response>);
 
 template <typename Response>
 std::optional<Response> readOnWorker(const QByteArray &bytes) {
@@ -101,52 +112,32 @@ std::optional<Response> readOnWorker(const QByteArray &bytes) {
     return std::move(reading.value);
 }
 
-void showInboundBytes(BenchPerformanceCubit &cubit, const QByteArray *bytes, double *workerMs) {
-    if (!bytes)
-        return cubit.showInbound(std::nullopt);
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<performance::PerformanceResponse> answer = readOnWorker<performance::PerformanceResponse>(*bytes);
-    *workerMs = double(clock.nsecsElapsed()) / 1e6;
-    cubit.showInbound(std::move(answer));
-}
-
-void showOutboundBytes(BenchPerformanceCubit &cubit, const QByteArray *bytes, double *workerMs) {
-    if (!bytes)
-        return cubit.showOutbound(std::nullopt);
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<performance::OutPerformanceResponse> answer =
-        readOnWorker<performance::OutPerformanceResponse>(*bytes);
-    *workerMs = double(clock.nsecsElapsed()) / 1e6;
-    cubit.showOutbound(std::move(answer));
-}
-
 struct PageTimes {
     double total = 0;   // median, bytes to painted
     double worker = 0;  // median, parse and read on the worker, with the hand-over
     double emitted = 0; // median, the holder's emission and the page's render
     double layout = 0;
     double paint = 0;
-    double longestBlock = 0; // the UI thread's longest run of emission, layout and paint
+    double filterChange = 0; // median, the turn in which a filter change starts (the thin bar), none over loading
+    double longestBlock = 0; // the UI thread's longest turn, an answer's or a filter change's
+    QByteArray longestTurn;  // which turn that was, with its parts
 };
 
-struct PageRuns {
-    std::vector<double> runs, workers, emits, layouts, paints;
-    double longestBlock = 0;
-    PageTimes times() const {
-        return {median(runs), median(workers), median(emits), median(layouts), median(paints), longestBlock};
-    }
+// The UI thread's part of one page change: the change itself, the queued calls and layouts it left, and the
+// window painted.
+struct Turn {
+    double change = 0, layout = 0, paint = 0;
+    double cpu = 0; // the UI thread's own CPU time in it: less than the wall time when it waited or was preempted
+    double total() const { return change + layout + paint; }
 };
 
-// One answer from its bytes to the page laid out and painted.
-void timeAnswer(QWidget &window, BenchPerformanceCubit &cubit, const QByteArray &bytes, BenchShow show, QImage &frame,
-                PageRuns &into) {
+template <typename Change>
+Turn timeTurn(QWidget &window, QImage &frame, Change &&change) {
+    const double cpuBefore = threadCpuMs();
     QElapsedTimer clock;
     clock.start();
-    double worker = 0;
-    show(cubit, &bytes, &worker);
-    const double shown = double(clock.nsecsElapsed()) / 1e6;
+    change();
+    const double changed = double(clock.nsecsElapsed()) / 1e6;
     // Queued calls first, as the event loop would deliver them before the frame: a widget added to a shown
     // layout is shown by one.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
@@ -157,12 +148,51 @@ void timeAnswer(QWidget &window, BenchPerformanceCubit &cubit, const QByteArray 
     window.render(&painter);
     painter.end();
     const double painted = double(clock.nsecsElapsed()) / 1e6;
-    into.runs.push_back(painted);
+    return {changed, laidOut - changed, painted - laidOut, threadCpuMs() - cpuBefore};
+}
+
+struct PageRuns {
+    std::vector<double> runs, workers, emits, layouts, paints, filterChanges;
+    double longestBlock = 0;
+    QByteArray longestTurn;
+    void noteBlock(const char *what, int run, const Turn &turn) {
+        if (turn.total() <= longestBlock)
+            return;
+        longestBlock = turn.total();
+        longestTurn = QByteArray(what) + " run " + QByteArray::number(run) + ": change " +
+                      QByteArray::number(turn.change, 'f', 1) + ", layout " + QByteArray::number(turn.layout, 'f', 1) +
+                      ", paint " + QByteArray::number(turn.paint, 'f', 1) + "; cpu " +
+                      QByteArray::number(turn.cpu, 'f', 1);
+    }
+    PageTimes times() const {
+        return {median(runs),    median(workers), median(emits),
+                median(layouts), median(paints),  filterChanges.empty() ? 0 : median(filterChanges),
+                longestBlock,    longestTurn};
+    }
+};
+
+// One answer from its bytes to the page laid out and painted.
+template <typename Response>
+void timeAnswer(QWidget &window, BenchPerformanceCubit &cubit, const QByteArray &bytes, ShowAnswer<Response> show,
+                QImage &frame, PageRuns &into, int run) {
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<Response> answer = readOnWorker<Response>(bytes); // the UI loop is free meanwhile
+    const double worker = double(clock.nsecsElapsed()) / 1e6;
+    const Turn turn = timeTurn(window, frame, [&] { (cubit.*show)(std::move(answer)); });
+    into.runs.push_back(worker + turn.total());
     into.workers.push_back(worker);
-    into.emits.push_back(shown - worker);
-    into.layouts.push_back(laidOut - shown);
-    into.paints.push_back(painted - laidOut);
-    into.longestBlock = std::max(into.longestBlock, painted - worker);
+    into.emits.push_back(turn.change);
+    into.layouts.push_back(turn.layout);
+    into.paints.push_back(turn.paint);
+    into.noteBlock("answer", run, turn);
+}
+
+// A filter change over the report on screen: the holder starts loading and the page shows its thin bar.
+void timeFilterChange(QWidget &window, BenchPerformanceCubit &cubit, QImage &frame, PageRuns &into, int run) {
+    const Turn turn = timeTurn(window, frame, [&] { cubit.startLoading(); });
+    into.filterChanges.push_back(turn.total());
+    into.noteBlock("filter change", run, turn);
 }
 
 // Another page opened on the holder, once its report is taken away: its construction, then each pass of the event
@@ -194,9 +224,9 @@ Opening timeOpening(QWidget &window, BenchPerformanceCubit &cubit) {
 }
 
 // One page: builds it, waits for its start-up and fade-in, then times the runs of both cases.
-template <typename View>
-std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByteArray, 2> &answers, BenchShow show,
-                                         Opening *opening) {
+template <typename View, typename Response>
+std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByteArray, 2> &answers,
+                                         ShowAnswer<Response> show, Opening *opening) {
     auto *cubit = new BenchPerformanceCubit(PerformanceService{}, &window);
     auto *view = new View(cubit, &window);
     window.layout()->addWidget(view);
@@ -209,22 +239,20 @@ std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByte
     QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
     PageRuns overLoading, overReport;
     for (int run = 0; run < 15; ++run) {
-        double unused = 0;
-        show(*cubit, nullptr, &unused);
+        (cubit->*show)(std::nullopt);
         benchIdle();
-        timeAnswer(window, *cubit, answers[size_t(run % 2)], show, frame, overLoading);
+        timeAnswer(window, *cubit, answers[size_t(run % 2)], show, frame, overLoading, run);
         benchIdle();
     }
     for (int run = 0; run < 15; ++run) {
-        cubit->startLoading();
+        timeFilterChange(window, *cubit, frame, overReport, run);
         benchIdle();
-        timeAnswer(window, *cubit, answers[size_t((run + 1) % 2)], show, frame, overReport);
+        timeAnswer(window, *cubit, answers[size_t((run + 1) % 2)], show, frame, overReport, run);
         benchIdle();
     }
     delete view;
     if (opening) {
-        double unused = 0;
-        show(*cubit, nullptr, &unused);
+        (cubit->*show)(std::nullopt);
         *opening = timeOpening<View>(window, *cubit);
     }
     delete cubit;
@@ -232,8 +260,11 @@ std::pair<PageTimes, PageTimes> timePage(QWidget &window, const std::array<QByte
 }
 
 void printPage(const char *name, const char *which, const PageTimes &times) {
-    std::printf("%s_%s_ms total=%.1f worker_read=%.1f emit=%.1f layout=%.1f paint=%.1f longest_ui_block=%.1f\n", name,
-                which, times.total, times.worker, times.emitted, times.layout, times.paint, times.longestBlock);
+    std::printf("%s_%s_ms total=%.1f worker_read=%.1f emit=%.1f layout=%.1f paint=%.1f", name, which, times.total,
+                times.worker, times.emitted, times.layout, times.paint);
+    if (times.filterChange > 0)
+        std::printf(" filter_change=%.1f", times.filterChange);
+    std::printf(" longest_ui_block=%.1f (%s)\n", times.longestBlock, times.longestTurn.constData());
 }
 
 } // namespace
@@ -286,11 +317,11 @@ int main(int argc, char **argv) {
     }
     std::printf("outbound_log_ms body_for_log=%.1f (on the UI thread as the answer arrives)\n", median(logs));
     const auto [inboundFirst, inbound] =
-        timePage<WindowsPerformanceView>(window, inboundAnswers, showInboundBytes, nullptr);
+        timePage<WindowsPerformanceView>(window, inboundAnswers, &BenchPerformanceCubit::showInbound, nullptr);
     // The outbound page opens on the holder without its report (the inbound one opens on its report).
     Opening outboundOpening;
-    const auto [outboundFirst, outbound] =
-        timePage<WindowsOutPerformanceView>(window, outboundAnswers, showOutboundBytes, &outboundOpening);
+    const auto [outboundFirst, outbound] = timePage<WindowsOutPerformanceView>(
+        window, outboundAnswers, &BenchPerformanceCubit::showOutbound, &outboundOpening);
     printPage("inbound", "over_loading", inboundFirst);
     printPage("inbound", "over_report", inbound);
     printPage("outbound", "over_loading", outboundFirst);
