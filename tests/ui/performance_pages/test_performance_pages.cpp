@@ -10,6 +10,7 @@
 #include "Features/reporting_features/shared/presentation/report_cards.h"
 #include "Features/reporting_features/shared/presentation/report_charts.h"
 #include "Features/reporting_features/shared/presentation/report_layout.h"
+#include "Features/reporting_features/shared/presentation/report_paint.h"
 #include "core/app/app_environment.h"
 #include "core/di/injection_container.h"
 #include "core/localization/localizations_scope.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,6 +35,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using server_test::await;
@@ -643,6 +647,55 @@ private Q_SLOTS:
             colours << arc.colour.rgba();
         QCOMPARE(colours.size(), 9);
         QCOMPARE(perfTile(view, QStringLiteral("SL (≤10s)"))->content().value, QStringLiteral("22%"));
+    }
+
+    // The tiles' figures are drawn in a gradient without a gradient pen; they must look as one would draw them.
+    void gradientFiguresLookAsAGradientPenDrawsThem_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("start, ratio 1") << 1.0 << int(Qt::AlignLeft | Qt::AlignVCenter);
+        QTest::newRow("end, ratio 2") << 2.0 << int(Qt::AlignRight | Qt::AlignVCenter);
+        QTest::newRow("start, ratio 1.5") << 1.5 << int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    void gradientFiguresLookAsAGradientPenDrawsThem() {
+        QFETCH(qreal, ratio);
+        QFETCH(int, alignment);
+        const QRectF box(14.3, 46, 180, 30);
+        QLinearGradient fill(box.topLeft(), box.topRight());
+        fill.setColorAt(0, QColor(0x1a, 0x1a, 0x1a));
+        fill.setColorAt(1, QColor(0x4f, 0x7c, 0xf7, 200));
+        QFont font = window_->font();
+        font.setPixelSize(22);
+        font.setBold(true);
+        const QString figure = QStringLiteral("12,345 (98%)");
+        auto drawn = [&](const std::function<void(QPainter &)> &draw) {
+            QImage image((QSizeF(220, 100) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setFont(font);
+            draw(painter);
+            return image;
+        };
+        const QImage byPen = drawn([&](QPainter &painter) {
+            painter.setPen(QPen(QBrush(fill), 1));
+            painter.drawText(box, alignment, figure);
+        });
+        const QImage byLayer =
+            drawn([&](QPainter &painter) { paintGradientText(painter, box, alignment, figure, fill); });
+        int inked = 0;
+        int worst = 0;
+        for (int y = 0; y < byPen.height(); ++y)
+            for (int x = 0; x < byPen.width(); ++x) {
+                const QRgb pen = byPen.pixel(x, y);
+                const QRgb layer = byLayer.pixel(x, y);
+                inked += qAlpha(pen) > 0;
+                worst = std::max({worst, std::abs(qRed(pen) - qRed(layer)), std::abs(qGreen(pen) - qGreen(layer)),
+                                  std::abs(qBlue(pen) - qBlue(layer)), std::abs(qAlpha(pen) - qAlpha(layer))});
+            }
+        QVERIFY(inked > 100);
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
     }
 
     void queueDialogPicksAndAppliesOnce() {

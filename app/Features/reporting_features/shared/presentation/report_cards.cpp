@@ -151,8 +151,8 @@ void CreativeIndicatorTile::paintPicture(QPainter &painter, QSize size) {
     valueFill.setColorAt(0, palette.textPrimary);
     valueFill.setColorAt(1, shadeOfAccent(content_.accent, palette.dark ? 0.06 : -0.08));
     painter.setFont(valueFont);
-    painter.setPen(QPen(QBrush(valueFill), 1));
-    painter.drawText(valueBox, start, QFontMetricsF(valueFont).elidedText(content_.value, Qt::ElideRight, inner));
+    paintGradientText(painter, valueBox, start,
+                      QFontMetricsF(valueFont).elidedText(content_.value, Qt::ElideRight, inner), valueFill);
     const QRectF dot = cardLine(this, 14, 87, 6, 6);
     painter.setPen(Qt::NoPen);
     painter.setBrush(content_.accent);

@@ -4,6 +4,7 @@
 #include "core/widgets/line_icon.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
 #include <QtMath>
 #include <qdrawutil.h>
@@ -114,6 +115,28 @@ void PaintedReportPiece::changeEvent(QEvent *event) {
     default:
         break;
     }
+}
+
+void paintGradientText(QPainter &painter, const QRectF &box, int flags, const QString &text,
+                       const QGradient &gradient) {
+    const QRect area = box.toAlignedRect();
+    if (area.isEmpty() || text.isEmpty())
+        return;
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    QImage layer(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    QPainter glyphs(&layer);
+    glyphs.translate(-area.topLeft());
+    glyphs.setRenderHints(painter.renderHints());
+    glyphs.setLayoutDirection(painter.layoutDirection());
+    glyphs.setFont(painter.font());
+    glyphs.setPen(Qt::black);
+    glyphs.drawText(box, flags, text);
+    glyphs.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    glyphs.fillRect(area, gradient);
+    glyphs.end();
+    painter.drawImage(area.topLeft(), layer);
 }
 
 void paintReportFrame(QPainter &painter, const QWidget *widget, qreal radius, const QColor &fill,

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QWidget>
 
+class QGradient;
 class QPainter;
 
 // The colours the report pages share, for the theme in effect.
@@ -58,6 +59,12 @@ void paintReportIcon(QPainter &painter, const QRectF &rect, const char *outline,
 // shared picture of its corners, so a report built anew copies its frames instead of filling large
 // antialiased shapes again, pixel for pixel the same.
 void paintReportFrame(QPainter &painter, const QWidget *widget, qreal radius, const QColor &fill, const QColor &border);
+
+// text in box, filled with gradient (in painter's coordinates) as a pen of that gradient would fill it, in
+// painter's font. Qt's raster engine hands a glyph run in a gradient to its thread pool and waits for it, which
+// held a repaint for milliseconds whenever other work had the cores; here the glyphs go in one colour on a layer
+// of the box's size, which is then coloured and copied, each step too small to be handed out.
+void paintGradientText(QPainter &painter, const QRectF &box, int flags, const QString &text, const QGradient &gradient);
 
 // A report widget painted once per change of what it shows, its size or the theme; a repaint in between is a
 // copy of the picture. Widgets too large for one picture keep their own cache (see ReportTable).
