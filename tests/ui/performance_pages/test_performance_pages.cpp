@@ -652,16 +652,26 @@ private Q_SLOTS:
     // The tiles' figures are drawn in a gradient without a gradient pen; they must look as one would draw them.
     void gradientFiguresLookAsAGradientPenDrawsThem_data() {
         QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<qreal>("left");
         QTest::addColumn<int>("alignment");
-        QTest::newRow("start, ratio 1") << 1.0 << int(Qt::AlignLeft | Qt::AlignVCenter);
-        QTest::newRow("end, ratio 2") << 2.0 << int(Qt::AlignRight | Qt::AlignVCenter);
-        QTest::newRow("start, ratio 1.5") << 1.5 << int(Qt::AlignLeft | Qt::AlignVCenter);
+        QTest::addColumn<qreal>("shift"); // of the painter
+        const int start = Qt::AlignLeft | Qt::AlignVCenter;
+        QTest::newRow("ratio 1") << 1.0 << 14.3 << start << 0.0;
+        QTest::newRow("ratio 2, end") << 2.0 << 14.0 << int(Qt::AlignRight | Qt::AlignVCenter) << 0.0;
+        QTest::newRow("ratio 1.25, between device pixels") << 1.25 << 14.0 << start << 0.0;
+        QTest::newRow("ratio 1.5, between device pixels") << 1.5 << 15.0 << start << 0.0;
+        QTest::newRow("ratio 1.25, shifted painter") << 1.25 << 14.0 << start << 3.3;
+        QTest::newRow("text beyond its box")
+            << 1.0 << 14.0 << int(Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip) << 0.0;
     }
 
     void gradientFiguresLookAsAGradientPenDrawsThem() {
         QFETCH(qreal, ratio);
+        QFETCH(qreal, left);
         QFETCH(int, alignment);
-        const QRectF box(14.3, 46, 180, 30);
+        QFETCH(qreal, shift);
+        const bool beyond = alignment & Qt::TextDontClip;
+        const QRectF box(left, 46, beyond ? 60 : 180, beyond ? 12 : 30);
         QLinearGradient fill(box.topLeft(), box.topRight());
         fill.setColorAt(0, QColor(0x1a, 0x1a, 0x1a));
         fill.setColorAt(1, QColor(0x4f, 0x7c, 0xf7, 200));
@@ -674,6 +684,7 @@ private Q_SLOTS:
             image.setDevicePixelRatio(ratio);
             image.fill(Qt::transparent);
             QPainter painter(&image);
+            painter.translate(shift, 0);
             painter.setFont(font);
             draw(painter);
             return image;

@@ -119,24 +119,38 @@ void PaintedReportPiece::changeEvent(QEvent *event) {
 
 void paintGradientText(QPainter &painter, const QRectF &box, int flags, const QString &text,
                        const QGradient &gradient) {
-    const QRect area = box.toAlignedRect();
-    if (area.isEmpty() || text.isEmpty())
+    if (text.isEmpty())
+        return;
+    if (painter.worldTransform().type() > QTransform::TxTranslate) {
+        // A scaled or turned painter would copy the layer through a resampling; it keeps the pen.
+        painter.save();
+        painter.setPen(QPen(QBrush(gradient), 1));
+        painter.drawText(box, flags, text);
+        painter.restore();
+        return;
+    }
+    // The layer covers whole device pixels, so that its copy lands on them exactly at any scale factor.
+    const QTransform toDevice = painter.deviceTransform();
+    const QRect pixels = toDevice.mapRect(box.united(painter.boundingRect(box, flags, text))).toAlignedRect();
+    if (pixels.isEmpty())
         return;
     const qreal ratio = painter.device()->devicePixelRatioF();
-    QImage layer(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    const QPointF origin = toDevice.inverted().map(QPointF(pixels.topLeft()));
+    const QRectF area(origin, QSizeF(pixels.size()) / ratio);
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(ratio);
     layer.fill(Qt::transparent);
     QPainter glyphs(&layer);
-    glyphs.translate(-area.topLeft());
     glyphs.setRenderHints(painter.renderHints());
     glyphs.setLayoutDirection(painter.layoutDirection());
     glyphs.setFont(painter.font());
+    glyphs.translate(-origin);
     glyphs.setPen(Qt::black);
     glyphs.drawText(box, flags, text);
     glyphs.setCompositionMode(QPainter::CompositionMode_SourceIn);
     glyphs.fillRect(area, gradient);
     glyphs.end();
-    painter.drawImage(area.topLeft(), layer);
+    painter.drawImage(origin, layer);
 }
 
 void paintReportFrame(QPainter &painter, const QWidget *widget, qreal radius, const QColor &fill,

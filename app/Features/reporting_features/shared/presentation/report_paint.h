@@ -63,7 +63,8 @@ void paintReportFrame(QPainter &painter, const QWidget *widget, qreal radius, co
 // text in box, filled with gradient (in painter's coordinates) as a pen of that gradient would fill it, in
 // painter's font. Qt's raster engine hands a glyph run in a gradient to its thread pool and waits for it, which
 // held a repaint for milliseconds whenever other work had the cores; here the glyphs go in one colour on a layer
-// of the box's size, which is then coloured and copied, each step too small to be handed out.
+// the size of the text, which is then coloured and copied, each step too small to be handed out. A scaled or
+// rotated painter keeps the pen.
 void paintGradientText(QPainter &painter, const QRectF &box, int flags, const QString &text, const QGradient &gradient);
 
 // A report widget painted once per change of what it shows, its size or the theme; a repaint in between is a
