@@ -5,12 +5,12 @@
 // or comes back from a failure), and a new report over the one on screen (a filter change or Refresh: the
 // holder keeps the report, with its thin bar, while the next one loads; the answers alternate between the whole
 // range and one day less). Wall time, median of the runs; the UI thread's part (emission, layout, paint) is its
-// block. In the second case the turn that starts the filter change (the holder loading, the page's thin bar) is a
-// block too. The longest block of either kind is printed, with the turn it came from and its parts. Parse and read are
-// also timed apart, and so is the request logger's look at the answer, the UI thread's other block when a report
-// arrives. After its runs, the outbound page opens once more, on its holder without the report: its construction and
-// the longest pass of the event loop in its first second are printed apart (its widgets are built ahead in those
-// turns). The last line reads
+// block. In the second case the turn that starts a real filter change (the new range in the chips, the thin bar,
+// the filter stored and both requests sent) is a block too. The longest block of either kind is printed, with the turn
+// it came from and its parts. Parse and read are also timed apart, and so is the request logger's look at the answer,
+// the UI thread's other block when a report arrives. After its runs, the outbound page opens once more, on its holder
+// without the report: its construction and the longest pass of the event loop in its first second are printed apart
+// (its widgets are built ahead in those turns). The last line reads
 //   report_render_ms inbound=… outbound=…
 // with the slower of the two cases of each page.
 #include "Features/reporting_features/performance_features/data/performance_reading.h"
@@ -23,6 +23,7 @@
 #include "core/theme/theme_applier.h"
 #include "core/utils/large_json.h"
 #include "core/utils/off_thread.h"
+#include "core/utils/run_detached.h"
 #include "integration/crm_data/crm_test_server.h"
 #include "support/await_task.h"
 
@@ -58,7 +59,7 @@ public:
         next.outPerformanceData = std::move(answer);
         emit(std::move(next));
     }
-    // A filter change has started: the report on screen stays.
+    // A report is due: the report on screen stays, under the thin bar.
     void startLoading() {
         State next = state();
         next.isLoading = true;
@@ -188,11 +189,22 @@ void timeAnswer(QWidget &window, BenchPerformanceCubit &cubit, const QByteArray 
     into.noteBlock("answer", run, turn);
 }
 
-// A filter change over the report on screen: the holder starts loading and the page shows its thin bar.
+// A filter change over the report on screen, as the date panel makes it: the holder takes the new range and
+// starts loading, the chips and the thin bar show it, the filter is stored and both reports are requested. That
+// turn is timed. The answers it asked for are then awaited untimed (the local server builds them on this thread);
+// their range is neither of the bench's answers, so the timed answer after it always changes the figures. The
+// page is left loading, as when that answer is due.
 void timeFilterChange(QWidget &window, BenchPerformanceCubit &cubit, QImage &frame, PageRuns &into, int run) {
-    const Turn turn = timeTurn(window, frame, [&] { cubit.startLoading(); });
+    const QString from = run % 2 ? QStringLiteral("2026-9-4 00:00:00") : QStringLiteral("2026-9-5 00:00:00");
+    const Turn turn = timeTurn(
+        window, frame, [&] { runDetached(cubit.filterByDateRange(from, QStringLiteral("2026-11-30 23:59:59"))); });
     into.filterChanges.push_back(turn.total());
     into.noteBlock("filter change", run, turn);
+    QElapsedTimer wait;
+    wait.start();
+    while (cubit.state().isLoading && wait.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    cubit.startLoading();
 }
 
 // Another page opened on the holder, once its report is taken away: its construction, then each pass of the event
