@@ -25,22 +25,18 @@ Reading<T> readAnswer(const QByteArray &body) {
 
 template Reading<PerformanceResponse> readAnswer(const QByteArray &);
 template Reading<OutPerformanceResponse> readAnswer(const QByteArray &);
+template Reading<GroupsResponse> readAnswer(const QByteArray &);
+template Reading<AgentUserResponse> readAnswer(const QByteArray &);
 
 } // namespace performance
 
 namespace {
 
+// An answer of any size (a report, or a tenant's agents and queues): it is read on a worker and only its records
+// come back to the UI loop. Every failure prints its cause (except a status without data) and throws, as the
+// other readers of the reporting server do.
 template <typename T>
-QCoro::Task<ApiResult<T>> performanceRead(QCoro::Task<HttpResponse> request, const char *operation) {
-    crm::Reader<T> reader = [](const Json &body) { return T::fromJson(body); };
-    T value = co_await crm::valueOrThrow<T>(std::move(request), crm::Call::read, reader, operation);
-    co_return ApiResult<T>::success(std::move(value));
-}
-
-// A report of any size: the answer is read on a worker and only its records come back to the UI loop. The
-// same outcomes as performanceRead: every failure prints its cause (except a status without data) and throws.
-template <typename T>
-QCoro::Task<ApiResult<T>> largeReportRead(QCoro::Task<HttpResponse> request, const char *operation) {
+QCoro::Task<ApiResult<T>> readOffThread(QCoro::Task<HttpResponse> request, const char *operation) {
     performance::Reading<T> reading;
     try {
         const HttpResponse response = co_await std::move(request);
@@ -62,21 +58,21 @@ QCoro::Task<ApiResult<T>> largeReportRead(QCoro::Task<HttpResponse> request, con
 QCoro::Task<ApiResult<performance::PerformanceResponse>>
 DisplayPerformanceRepoImp::getPerformance(std::optional<QString> dateRange, std::optional<QString> userExt,
                                           std::optional<QString> groupExt) {
-    return largeReportRead<performance::PerformanceResponse>(api_->getPerformance(dateRange, groupExt, userExt),
-                                                             "getPerformance");
+    return readOffThread<performance::PerformanceResponse>(api_->getPerformance(dateRange, groupExt, userExt),
+                                                           "getPerformance");
 }
 
 QCoro::Task<ApiResult<performance::OutPerformanceResponse>>
 DisplayPerformanceRepoImp::getOutPerformance(std::optional<QString> dateRange, std::optional<QString> userExt,
                                              std::optional<QString> groupExt) {
-    return largeReportRead<performance::OutPerformanceResponse>(api_->getOutPerformance(dateRange, groupExt, userExt),
-                                                                "getOutPerformance");
+    return readOffThread<performance::OutPerformanceResponse>(api_->getOutPerformance(dateRange, groupExt, userExt),
+                                                              "getOutPerformance");
 }
 
 QCoro::Task<ApiResult<GroupsResponse>> DisplayPerformanceRepoImp::getGroups() {
-    return performanceRead<GroupsResponse>(api_->getAgentGroup(), "getGroups");
+    return readOffThread<GroupsResponse>(api_->getAgentGroup(), "getGroups");
 }
 
 QCoro::Task<ApiResult<AgentUserResponse>> DisplayPerformanceRepoImp::getUsers() {
-    return performanceRead<AgentUserResponse>(api_->getAgentUsers(), "getUsers");
+    return readOffThread<AgentUserResponse>(api_->getAgentUsers(), "getUsers");
 }

@@ -10,7 +10,8 @@
 namespace performance {
 
 // A report answer read from its bytes: the records, or the cause it could not be read (neither for an empty
-// body). Pure, so it runs on a worker thread; for PerformanceResponse and OutPerformanceResponse.
+// body). Pure, so it runs on a worker thread; for PerformanceResponse, OutPerformanceResponse, GroupsResponse and
+// AgentUserResponse.
 template <typename T>
 struct Reading {
     std::optional<T> value;

@@ -326,6 +326,8 @@ QString describedRows(const QList<ReportTable::Row> &rows) {
 } // namespace
 
 void ReportTable::setRows(const QList<Row> &rows) {
+    if (rows == rows_)
+        return;
     setAccessibleDescription(describedRows(rows));
     if (rows.size() != rows_.size()) {
         rows_ = rows;
