@@ -1,10 +1,12 @@
 #include "core/services/shared_pref.h"
 
 #include "core/services/credential_store.h"
+#include "core/utils/off_thread.h"
 #include "core/utils/print_line.h"
 
 #include "libs/base/private_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -40,6 +42,37 @@ QVariant typed(const QString &group, const QVariant &stored) {
     return stored.toString();
 }
 
+// Applies one edit to the file as it stands and syncs it; pure, so it runs on the worker.
+void editSettingsFile(const QString &file, const QString &key, const std::optional<QVariant> &value) {
+    QSettings settings(file, QSettings::IniFormat);
+    if (key.isEmpty()) {
+        settings.clear();
+    } else {
+        for (const QString &group : {textGroup, boolGroup, intGroup})
+            settings.remove(group + QLatin1Char('/') + key);
+        if (value) {
+            const QString &group = groupOf(*value);
+            settings.setValue(group + QLatin1Char('/') + key,
+                              group == boolGroup
+                                  ? QVariant(value->toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                                  : *value);
+        }
+    }
+    settings.sync();
+    // A new file is written aside and renamed into place with the umask's mode.
+    kivora::private_files::tighten(file);
+}
+
+// Edits still on the worker when the application quits reach the file before the process ends.
+void finishFileEditsAtQuit() {
+    static bool connected = false;
+    if (connected || !QCoreApplication::instance())
+        return;
+    connected = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                     [] { offThreadPool().waitForDone(); });
+}
+
 QString defaultSettingsFile() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/kivora/preferences.ini");
@@ -73,18 +106,21 @@ QCoro::Task<void> SharedPref::open(SharedPrefOptions options) {
     kivora::private_files::makeFolder(folder);
     kivora::private_files::tighten(folder);
     kivora::private_files::tighten(file);
-    auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    // Edits still queued for the file land before it is read.
+    QCoro::Task<bool> earlierEdits = runOffThread([] { return true; });
+    co_await std::move(earlierEdits);
+    QSettings settings(file, QSettings::IniFormat);
     auto credentials = std::make_shared<CredentialStore>(
         options.credentialService.isEmpty() ? QStringLiteral("com.mordavin.kivora") : options.credentialService);
 
     std::map<QString, QVariant> values;
     for (const QString &group : {textGroup, boolGroup, intGroup}) {
-        settings->beginGroup(group);
-        for (const QString &key : settings->childKeys()) {
+        settings.beginGroup(group);
+        for (const QString &key : settings.childKeys()) {
             if (!isSecretKey(key)) // never trust a secret that somehow reached the plain file
-                values[key] = typed(group, settings->value(key));
+                values[key] = typed(group, settings.value(key));
         }
-        settings->endGroup();
+        settings.endGroup();
     }
 
     credentialStoreAvailable_ = true;
@@ -100,22 +136,22 @@ QCoro::Task<void> SharedPref::open(SharedPrefOptions options) {
         }
     }
 
-    settings_ = std::move(settings);
+    settingsFile_ = file;
+    finishFileEditsAtQuit();
     credentials_ = std::move(credentials);
     values_ = std::move(values);
     Q_EMIT changed(QString());
 }
 
-void SharedPref::syncFile() {
-    settings_->sync();
-    // A new file is written aside and renamed into place with the umask's mode.
-    kivora::private_files::tighten(settings_->fileName());
+void SharedPref::persistPlain(FileEdit edit) {
+    offThreadPool().start(
+        [file = settingsFile_, edit = std::move(edit)] { editSettingsFile(file, edit.key, edit.value); });
 }
 
-QString SharedPref::settingsFile() const { return settings_ ? settings_->fileName() : QString(); }
+QString SharedPref::settingsFile() const { return settingsFile_; }
 
 void SharedPref::requireOpen() const {
-    if (!settings_)
+    if (!isOpen())
         throw PreferenceError("the preference store is not open");
 }
 
@@ -180,14 +216,8 @@ QCoro::Task<void> SharedPref::store(QString key, QVariant value) {
         co_await std::move(persisting);
         co_return;
     }
-    for (const QString &group : {textGroup, boolGroup, intGroup})
-        settings_->remove(group + QLatin1Char('/') + key);
-    const QString &group = groupOf(value);
-    settings_->setValue(group + QLatin1Char('/') + key,
-                        group == boolGroup ? QVariant(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
-                                           : value);
-    values_[key] = std::move(value);
-    syncFile();
+    values_[key] = value;
+    persistPlain(FileEdit{key, std::move(value)});
     Q_EMIT changed(key);
 }
 
@@ -200,16 +230,13 @@ QCoro::Task<void> SharedPref::removePreference(const QString &key) {
         co_await std::move(persisting);
         co_return;
     }
-    for (const QString &group : {textGroup, boolGroup, intGroup})
-        settings_->remove(group + QLatin1Char('/') + key);
-    syncFile();
+    persistPlain(FileEdit{key, std::nullopt});
 }
 
 QCoro::Task<void> SharedPref::clearPreferences() {
     requireOpen();
     values_.clear();
-    settings_->clear();
-    syncFile();
+    persistPlain(FileEdit{});
     Q_EMIT changed(QString());
     for (const QString &key : secretKeys) {
         QCoro::Task<void> persisting = persistSecret(key, std::nullopt);
@@ -218,8 +245,11 @@ QCoro::Task<void> SharedPref::clearPreferences() {
 }
 
 QCoro::Task<void> SharedPref::flush() {
+    // The worker takes its jobs in order: this one ends after every file edit issued before it.
+    QCoro::Task<bool> fileWritten = runOffThread([] { return true; });
     QCoro::Task<void> finishing = untilSecretWriteFinished(secretWritesIssued_);
     co_await std::move(finishing);
+    co_await std::move(fileWritten);
 }
 
 QCoro::Task<void> SharedPref::untilSecretWriteFinished(quint64 number) {

@@ -15,7 +15,6 @@
 #include <stdexcept>
 
 class CredentialStore;
-class QSettings;
 
 // Thrown by every operation other than init while the store is not open, and by a read that asks for
 // another kind than the key holds.
@@ -34,8 +33,9 @@ struct SharedPrefOptions {
 // The process-wide preference store. Plain keys live in an INI file (grouped by kind, so a bool stays a
 // bool), the secret keys in the operating system's credential store. Every value is loaded into memory at
 // init, so reads answer at once and a write is visible to the very next read; persisting happens behind,
-// secret writes one after another in call order. Without a credential store the secrets are kept for
-// this run only (never in the clear on disk) and credentialStoreUnavailable is emitted once.
+// each kind one write after another in call order. The file is written on the worker thread: writing it
+// syncs it to disk, which can hold a thread for tens of milliseconds. Without a credential store the secrets are kept
+// for this run only (never in the clear on disk) and credentialStoreUnavailable is emitted once.
 class SharedPref : public QObject {
     Q_OBJECT
 public:
@@ -45,7 +45,7 @@ public:
     static QCoro::Task<void> init(SharedPrefOptions options = {});
     static bool isSecretKey(const QString &key);
 
-    bool isOpen() const { return settings_ != nullptr; }
+    bool isOpen() const { return !settingsFile_.isEmpty(); }
 
     std::optional<QString> getString(const QString &key) const;
     bool getBool(const QString &key) const;
@@ -59,7 +59,7 @@ public:
     QCoro::Task<void> setInt(const QString &key, int64_t value);
     QCoro::Task<void> removePreference(const QString &key);
     QCoro::Task<void> clearPreferences();
-    // Completes when every secret write issued so far has reached the credential store.
+    // Completes when every write issued so far has reached the file or the credential store.
     QCoro::Task<void> flush();
 
     bool credentialStoreAvailable() const { return credentialStoreAvailable_; }
@@ -81,7 +81,13 @@ private:
 
     QCoro::Task<void> open(SharedPrefOptions options);
     void requireOpen() const;
-    void syncFile();
+    // One change of the file: a key set or removed, or every key removed. It is queued on the worker, which
+    // takes its work in order, so the file goes through the same edits as the values did.
+    struct FileEdit {
+        QString key; // empty: remove every key
+        std::optional<QVariant> value;
+    };
+    void persistPlain(FileEdit edit);
     const QVariant *find(const QString &key) const;
     QCoro::Task<void> store(QString key, QVariant value);
     QCoro::Task<void> persistSecret(QString key, std::optional<QString> value);
@@ -89,7 +95,7 @@ private:
     QCoro::Task<void> untilSecretWriteFinished(quint64 number);
     void markCredentialStoreUnavailable(const QString &reason);
 
-    std::unique_ptr<QSettings> settings_;
+    QString settingsFile_;
     std::shared_ptr<CredentialStore> credentials_;
     struct SecretWrite {
         std::shared_ptr<CredentialStore> store;

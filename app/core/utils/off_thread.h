@@ -28,7 +28,8 @@ struct Outcome {
 // The one worker this work runs on: a single thread that stays. glibc gives each thread a heap of its own, and
 // a new or idle pool thread starts from a cold one: reading the 2.4 MB outbound report took 50-90 ms there
 // against 20-30 ms on a thread that stays (bench_reports, this machine). One at a time is enough: reads come
-// one or two at once, and each is a few milliseconds.
+// one or two at once, and each is a few milliseconds. The preference file's edits are queued here too, and rely
+// on its order.
 QThreadPool &offThreadPool();
 
 template <typename F>

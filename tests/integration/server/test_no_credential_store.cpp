@@ -23,6 +23,7 @@ private Q_SLOTS:
         await(prefs.setString(QStringLiteral("myDomain"), QStringLiteral("acme")));
         QCOMPARE(prefs.getString(QStringLiteral("accessToken")), token);
 
+        await(prefs.flush()); // the file is written behind
         QFile settings(file);
         QVERIFY(settings.open(QIODevice::ReadOnly));
         const QByteArray plain = settings.readAll();

@@ -1,10 +1,15 @@
 #include "core/services/shared_pref.h"
+#include "core/utils/off_thread.h"
 #include "support/test_files.h"
 #include "unit/server/test_support.h"
 
 #include <QFile>
+#include <QSemaphore>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 using server_test::await;
 
@@ -46,6 +51,41 @@ private Q_SLOTS:
         prefs.setString(QStringLiteral("accessToken"), token); // a secret, not awaited either
         QCOMPARE(prefs.getString(QStringLiteral("accessToken")), token);
         await(prefs.flush());
+    }
+
+    // The file is written behind the UI loop, on the worker, edit after edit in call order; flush waits for it.
+    void fileWritesLeaveTheUiLoopAndLandInOrder() {
+        QTemporaryDir dir;
+        server_test::openFreshPreferences(dir);
+        SharedPref &prefs = SharedPref::preferences();
+        const QString file = prefs.settingsFile();
+        // The worker is busy, as with a large report: the writes must not wait for it.
+        auto busy = std::make_shared<QSemaphore>();
+        QCoro::Task<bool> reading = runOffThread([busy] {
+            busy->acquire();
+            return true;
+        });
+        auto freeTheWorker = qScopeGuard([busy] { busy->release(); });
+        prefs.setString(QStringLiteral("sipTransport"), QStringLiteral("udp"));
+        prefs.setInt(QStringLiteral("currentStatus"), 3);
+        prefs.removePreference(QStringLiteral("sipTransport"));
+        prefs.setBool(QStringLiteral("showCid"), true);
+        QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), 3);
+        QVERIFY(!QSettings(file, QSettings::IniFormat).contains(QStringLiteral("int/currentStatus")));
+        freeTheWorker.dismiss();
+        busy->release();
+        await(prefs.flush());
+        QVERIFY(await(std::move(reading)));
+        const QSettings written(file, QSettings::IniFormat);
+        QCOMPARE(written.value(QStringLiteral("int/currentStatus")).toString(), QStringLiteral("3"));
+        QVERIFY(!written.contains(QStringLiteral("text/sipTransport")));
+        QCOMPARE(written.value(QStringLiteral("bool/showCid")).toString(), QStringLiteral("true"));
+
+        // A store opened again reads what was written.
+        await(SharedPref::init({file, QStringLiteral("kivora-test-reopened")}));
+        QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), 3);
+        QCOMPARE(prefs.getBool(QStringLiteral("showCid")), true);
+        QVERIFY(!prefs.containPreference(QStringLiteral("sipTransport")));
     }
 
     void secretsLiveOnlyInTheCredentialStoreAndSurviveARestart() {

@@ -182,6 +182,7 @@ private Q_SLOTS:
         QCOMPARE(await(sharedApi_->getPermissions()).statusCode, 200);
 
         // Secrets: only in the credential store, never printed.
+        await(SharedPref::preferences().flush()); // the file is written behind
         const QByteArray plain = test_support::fileBytes(settingsFile_);
         QVERIFY(plain.contains(company.toLower().toUtf8()));
         for (const QString &secret : {token, password, pref("sipPassword")}) {

@@ -213,6 +213,7 @@ private Q_SLOTS:
         } else {
             task_test::await(SharedPref::init());
             task_test::await(SharedPref::preferences().setString(QStringLiteral("tenant"), QStringLiteral("acme")));
+            task_test::await(SharedPref::preferences().flush()); // the file is written behind
         }
 
         QVERIFY2(QFileInfo::exists(home.filePath(file)), qPrintable(file));

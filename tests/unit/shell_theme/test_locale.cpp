@@ -63,10 +63,7 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("data")).toUtf8());
     }
 
-    void init() {
-        QFile::remove(dir_.filePath(QStringLiteral("preferences.ini")));
-        server_test::openFreshPreferences(dir_);
-    }
+    void init() { server_test::openEmptiedPreferences(dir_); }
 
     void resolution_data() {
         QTest::addColumn<QString>("wanted");

@@ -55,10 +55,7 @@ class ThemeTest : public QObject {
     QTemporaryDir dir_;
 
 private Q_SLOTS:
-    void init() {
-        QFile::remove(dir_.filePath(QStringLiteral("preferences.ini")));
-        server_test::openFreshPreferences(dir_);
-    }
+    void init() { server_test::openEmptiedPreferences(dir_); }
 
     void initialMode_data() {
         QTest::addColumn<Stored>("stored");
