@@ -8,10 +8,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,35 +47,86 @@ QVariant typed(const QString &group, const QVariant &stored) {
     return stored.toString();
 }
 
-// Applies one edit to the file as it stands and syncs it; pure, so it runs on the worker.
-void editSettingsFile(const QString &file, const QString &key, const std::optional<QVariant> &value) {
-    QSettings settings(file, QSettings::IniFormat);
-    if (key.isEmpty()) {
+// One change of the plain file, made on the worker in the order the values changed.
+struct FileEdit {
+    enum class Kind { set, remove, clear };
+    Kind kind;
+    QString key;
+    QVariant value;
+};
+
+void apply(QSettings &settings, const FileEdit &edit) {
+    if (edit.kind == FileEdit::Kind::clear) {
         settings.clear();
-    } else {
-        for (const QString &group : {textGroup, boolGroup, intGroup})
-            settings.remove(group + QLatin1Char('/') + key);
-        if (value) {
-            const QString &group = groupOf(*value);
-            settings.setValue(group + QLatin1Char('/') + key,
-                              group == boolGroup
-                                  ? QVariant(value->toBool() ? QStringLiteral("true") : QStringLiteral("false"))
-                                  : *value);
-        }
+        return;
     }
-    settings.sync();
-    // A new file is written aside and renamed into place with the umask's mode.
-    kivora::private_files::tighten(file);
+    for (const QString &group : {textGroup, boolGroup, intGroup})
+        settings.remove(group + QLatin1Char('/') + edit.key);
+    if (edit.kind == FileEdit::Kind::remove)
+        return;
+    const QString &group = groupOf(edit.value);
+    settings.setValue(group + QLatin1Char('/') + edit.key,
+                      group == boolGroup
+                          ? QVariant(edit.value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                          : edit.value);
 }
 
-// Edits still on the worker when the application quits reach the file before the process ends.
-void finishFileEditsAtQuit() {
-    static bool connected = false;
-    if (connected || !QCoreApplication::instance())
+// Edits waiting for the worker. Those that pile up while it syncs the file reach the disk together.
+struct QueuedFileEdits {
+    QMutex mutex;
+    std::vector<std::pair<QString, FileEdit>> edits; // the file, the edit
+    bool writerQueued = false;
+};
+
+QueuedFileEdits &queuedFileEdits() {
+    static QueuedFileEdits *const queued = new QueuedFileEdits; // the worker may use it until the process ends
+    return *queued;
+}
+
+// On the worker: every queued edit, file by file in order, each file synced once.
+void writeQueuedFileEdits() {
+    std::vector<std::pair<QString, FileEdit>> edits;
+    {
+        const QMutexLocker lock(&queuedFileEdits().mutex);
+        edits.swap(queuedFileEdits().edits);
+        queuedFileEdits().writerQueued = false;
+    }
+    for (auto first = edits.begin(); first != edits.end();) {
+        const QString file = first->first;
+        const auto last = std::find_if(first, edits.end(), [&file](const auto &edit) { return edit.first != file; });
+        // A folder removed under the store (a finished test's, or by hand) is not made again with the umask's
+        // mode; the store makes it afresh when it is opened.
+        if (QFileInfo(QFileInfo(file).absolutePath()).isDir()) {
+            QSettings settings(file, QSettings::IniFormat);
+            for (auto edit = first; edit != last; ++edit)
+                apply(settings, edit->second);
+            settings.sync();
+            // A new file is written aside and renamed into place with the umask's mode.
+            kivora::private_files::tighten(file);
+        }
+        first = last;
+    }
+}
+
+void queueFileEdit(const QString &file, FileEdit edit) {
+    const QMutexLocker lock(&queuedFileEdits().mutex);
+    queuedFileEdits().edits.emplace_back(file, std::move(edit));
+    if (!std::exchange(queuedFileEdits().writerQueued, true))
+        offThreadPool().start(writeQueuedFileEdits);
+}
+
+// Edits still on the worker reach the file before the process ends: when the application quits, and at the
+// latest when it is destroyed.
+void finishFileEdits() { offThreadPool().waitForDone(); }
+
+void finishFileEditsBeforeExit() {
+    static bool registered = false;
+    if (registered || !QCoreApplication::instance())
         return;
-    connected = true;
+    registered = true;
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
-                     [] { offThreadPool().waitForDone(); });
+                     finishFileEdits);
+    qAddPostRoutine(finishFileEdits);
 }
 
 QString defaultSettingsFile() {
@@ -137,15 +193,10 @@ QCoro::Task<void> SharedPref::open(SharedPrefOptions options) {
     }
 
     settingsFile_ = file;
-    finishFileEditsAtQuit();
+    finishFileEditsBeforeExit();
     credentials_ = std::move(credentials);
     values_ = std::move(values);
     Q_EMIT changed(QString());
-}
-
-void SharedPref::persistPlain(FileEdit edit) {
-    offThreadPool().start(
-        [file = settingsFile_, edit = std::move(edit)] { editSettingsFile(file, edit.key, edit.value); });
 }
 
 QString SharedPref::settingsFile() const { return settingsFile_; }
@@ -217,7 +268,7 @@ QCoro::Task<void> SharedPref::store(QString key, QVariant value) {
         co_return;
     }
     values_[key] = value;
-    persistPlain(FileEdit{key, std::move(value)});
+    queueFileEdit(settingsFile_, FileEdit{FileEdit::Kind::set, key, std::move(value)});
     Q_EMIT changed(key);
 }
 
@@ -230,13 +281,13 @@ QCoro::Task<void> SharedPref::removePreference(const QString &key) {
         co_await std::move(persisting);
         co_return;
     }
-    persistPlain(FileEdit{key, std::nullopt});
+    queueFileEdit(settingsFile_, FileEdit{FileEdit::Kind::remove, key, {}});
 }
 
 QCoro::Task<void> SharedPref::clearPreferences() {
     requireOpen();
     values_.clear();
-    persistPlain(FileEdit{});
+    queueFileEdit(settingsFile_, FileEdit{FileEdit::Kind::clear, {}, {}});
     Q_EMIT changed(QString());
     for (const QString &key : secretKeys) {
         QCoro::Task<void> persisting = persistSecret(key, std::nullopt);

@@ -81,13 +81,6 @@ private:
 
     QCoro::Task<void> open(SharedPrefOptions options);
     void requireOpen() const;
-    // One change of the file: a key set or removed, or every key removed. It is queued on the worker, which
-    // takes its work in order, so the file goes through the same edits as the values did.
-    struct FileEdit {
-        QString key; // empty: remove every key
-        std::optional<QVariant> value;
-    };
-    void persistPlain(FileEdit edit);
     const QVariant *find(const QString &key) const;
     QCoro::Task<void> store(QString key, QVariant value);
     QCoro::Task<void> persistSecret(QString key, std::optional<QString> value);

@@ -3,7 +3,9 @@
 #include "support/test_files.h"
 #include "unit/server/test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
@@ -86,6 +88,34 @@ private Q_SLOTS:
         QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), 3);
         QCOMPARE(prefs.getBool(QStringLiteral("showCid")), true);
         QVERIFY(!prefs.containPreference(QStringLiteral("sipTransport")));
+    }
+
+    // Edits that reach the worker after the store's folder was removed (a finished test's, or by hand) do not
+    // make it again with the umask's mode; opening the store makes it afresh.
+    void aRemovedFolderIsNotMadeAgain() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("config"));
+        const QString file = folder + QStringLiteral("/preferences.ini");
+        await(SharedPref::init({file, QStringLiteral("kivora-test-removed")}));
+        SharedPref &prefs = SharedPref::preferences();
+        auto busy = std::make_shared<QSemaphore>();
+        QCoro::Task<bool> reading = runOffThread([busy] {
+            busy->acquire();
+            return true;
+        });
+        auto freeTheWorker = qScopeGuard([busy] { busy->release(); });
+        prefs.setString(QStringLiteral("myDomain"), QStringLiteral("acme"));
+        QVERIFY(QDir(folder).removeRecursively());
+        freeTheWorker.dismiss();
+        busy->release();
+        await(prefs.flush());
+        QVERIFY(await(std::move(reading)));
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(prefs.getString(QStringLiteral("myDomain")), QStringLiteral("acme"));
+
+        await(SharedPref::init({file, QStringLiteral("kivora-test-removed")}));
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     }
 
     void secretsLiveOnlyInTheCredentialStoreAndSurviveARestart() {
