@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 using server_test::await;
 
@@ -20,6 +21,26 @@ namespace {
 const QString token = QStringLiteral("tok-7f3a-SECRET-token");
 const QString password = QStringLiteral("pw-S3cret!-login");
 const QString sipPassword = QStringLiteral("sip-S3cret-1001");
+
+// Keeps the worker busy, as a large report read does, until released (at the latest when it goes).
+class BusyWorker {
+public:
+    BusyWorker()
+        : job_(runOffThread([busy = busy_] {
+              busy->acquire();
+              return true;
+          })) {}
+    ~BusyWorker() { release(); }
+    void release() {
+        if (!std::exchange(released_, true))
+            busy_->release();
+    }
+
+private:
+    std::shared_ptr<QSemaphore> busy_ = std::make_shared<QSemaphore>();
+    bool released_ = false;
+    QCoro::Task<bool> job_;
+};
 
 } // namespace
 
@@ -62,22 +83,15 @@ private Q_SLOTS:
         SharedPref &prefs = SharedPref::preferences();
         const QString file = prefs.settingsFile();
         // The worker is busy, as with a large report: the writes must not wait for it.
-        auto busy = std::make_shared<QSemaphore>();
-        QCoro::Task<bool> reading = runOffThread([busy] {
-            busy->acquire();
-            return true;
-        });
-        auto freeTheWorker = qScopeGuard([busy] { busy->release(); });
+        BusyWorker worker;
         prefs.setString(QStringLiteral("sipTransport"), QStringLiteral("udp"));
         prefs.setInt(QStringLiteral("currentStatus"), 3);
         prefs.removePreference(QStringLiteral("sipTransport"));
         prefs.setBool(QStringLiteral("showCid"), true);
         QCOMPARE(prefs.getInt(QStringLiteral("currentStatus")), 3);
         QVERIFY(!QSettings(file, QSettings::IniFormat).contains(QStringLiteral("int/currentStatus")));
-        freeTheWorker.dismiss();
-        busy->release();
+        worker.release();
         await(prefs.flush());
-        QVERIFY(await(std::move(reading)));
         const QSettings written(file, QSettings::IniFormat);
         QCOMPARE(written.value(QStringLiteral("int/currentStatus")).toString(), QStringLiteral("3"));
         QVERIFY(!written.contains(QStringLiteral("text/sipTransport")));
@@ -98,18 +112,11 @@ private Q_SLOTS:
         const QString file = folder + QStringLiteral("/preferences.ini");
         await(SharedPref::init({file, QStringLiteral("kivora-test-removed")}));
         SharedPref &prefs = SharedPref::preferences();
-        auto busy = std::make_shared<QSemaphore>();
-        QCoro::Task<bool> reading = runOffThread([busy] {
-            busy->acquire();
-            return true;
-        });
-        auto freeTheWorker = qScopeGuard([busy] { busy->release(); });
+        BusyWorker worker;
         prefs.setString(QStringLiteral("myDomain"), QStringLiteral("acme"));
         QVERIFY(QDir(folder).removeRecursively());
-        freeTheWorker.dismiss();
-        busy->release();
+        worker.release();
         await(prefs.flush());
-        QVERIFY(await(std::move(reading)));
         QVERIFY(!QFileInfo::exists(folder));
         QCOMPARE(prefs.getString(QStringLiteral("myDomain")), QStringLiteral("acme"));
 
