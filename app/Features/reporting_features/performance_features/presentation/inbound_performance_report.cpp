@@ -154,16 +154,11 @@ void InboundPerformanceReport::showServiceLevel(const Report &report) {
     int64_t sum = 0;
     for (const auto &bucket : buckets)
         sum += bucket.second;
-    const bool chart = !buckets.isEmpty() && sum != 0;
-    if (serviceLevelCard_->content()->count() == 0 || chart != (serviceLevelRing_ != nullptr)) {
-        performance_parts::clearSectionContent(serviceLevelCard_);
+    auto forget = [this] {
         serviceLevelRing_ = nullptr;
         serviceLevelLegend_ = nullptr;
-        if (!chart) {
-            serviceLevelCard_->content()->addWidget(
-                reportPlaceholder(QStringLiteral("No service level data"), report_icon::clock, serviceLevelCard_));
-            return;
-        }
+    };
+    auto build = [this] {
         RingChart::Style style;
         style.inset = 15;
         style.stroke = 20;
@@ -177,8 +172,10 @@ void InboundPerformanceReport::showServiceLevel(const Report &report) {
         serviceLevelCard_->content()->addSpacing(24);
         serviceLevelCard_->content()->addWidget(serviceLevelLegend_);
         serviceLevelCard_->content()->addStretch(1);
-    }
-    if (!chart)
+    };
+    if (!performance_parts::showFiguresOrNone(serviceLevelCard_, !buckets.isEmpty() && sum != 0,
+                                              serviceLevelRing_ != nullptr, forget, build,
+                                              QStringLiteral("No service level data"), report_icon::clock))
         return;
     QList<RingSegment> segments;
     QList<LegendEntry> legend;
@@ -234,35 +231,22 @@ void InboundPerformanceReport::showLeaderboard(const PerformanceData &data) {
                                         look::talkTimeText(agent.agentTalkTime.value_or(0)),
                                         agent.agentCalls.value_or(0), medal};
     }
-    if (topAgentsCard_->content()->count() > 0 && items.isEmpty() == (topAgents_ == nullptr)) {
-        if (topAgents_)
-            topAgents_->setItems(items);
-        return;
-    }
-    performance_parts::clearSectionContent(topAgentsCard_);
-    topAgents_ = nullptr;
-    if (items.isEmpty()) {
-        topAgentsCard_->content()->addWidget(
-            reportPlaceholder(QStringLiteral("No agent data available"), report_icon::users, topAgentsCard_));
-        return;
-    }
-    topAgents_ = new InboundTopAgents(items, topAgentsCard_);
-    topAgents_->setObjectName(QStringLiteral("topAgents"));
-    topAgentsCard_->content()->addWidget(topAgents_);
-    topAgentsCard_->content()->addStretch(1);
+    auto build = [this, &items] {
+        topAgents_ = new InboundTopAgents(items, topAgentsCard_);
+        topAgents_->setObjectName(QStringLiteral("topAgents"));
+        topAgentsCard_->content()->addWidget(topAgents_);
+        topAgentsCard_->content()->addStretch(1);
+    };
+    if (performance_parts::showFiguresOrNone(
+            topAgentsCard_, !items.isEmpty(), topAgents_ != nullptr, [this] { topAgents_ = nullptr; }, build,
+            QStringLiteral("No agent data available"), report_icon::users))
+        topAgents_->setItems(items);
 }
 
 void InboundPerformanceReport::showQueues(const Report &report) {
     const QList<QueueResult> queues = PerformanceService::getQueueResults(&report);
     queueCard_->setSubtitle(QString::number(queues.size()) + QStringLiteral(" queues monitored"));
-    if (queueCard_->content()->count() == 0 || queues.isEmpty() != (queueTable_ == nullptr)) {
-        performance_parts::clearSectionContent(queueCard_);
-        queueTable_ = nullptr;
-        if (queues.isEmpty()) {
-            queueCard_->content()->addWidget(
-                reportPlaceholder(QStringLiteral("No queue data available"), report_icon::layers, queueCard_));
-            return;
-        }
+    auto build = [this] {
         const QList<ReportColumn> columns{{QStringLiteral("Queue Name"), 3, 0, Qt::AlignLeft},
                                           {QStringLiteral("Total Calls"), 2, 0, Qt::AlignHCenter},
                                           {QStringLiteral("Answered"), 2, 0, Qt::AlignHCenter},
@@ -277,8 +261,10 @@ void InboundPerformanceReport::showQueues(const Report &report) {
         tableLook.stripes = true;
         queueTable_->setColumns(columns, tableLook);
         queueCard_->content()->addWidget(queueTable_);
-    }
-    if (queues.isEmpty())
+    };
+    if (!performance_parts::showFiguresOrNone(
+            queueCard_, !queues.isEmpty(), queueTable_ != nullptr, [this] { queueTable_ = nullptr; }, build,
+            QStringLiteral("No queue data available"), report_icon::layers))
         return;
     QList<ReportTable::Row> rows;
     for (const QueueResult &queue : queues) {

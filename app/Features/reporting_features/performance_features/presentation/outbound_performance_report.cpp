@@ -127,7 +127,6 @@ void OutboundPerformanceReport::showTotals(const OutPerformanceTotal &totals) {
 }
 
 void OutboundPerformanceReport::chartOutcomes() {
-    performance_parts::clearSectionContent(outcomeCard_);
     RingChart::Style style;
     style.inset = 10;
     style.stroke = 18;
@@ -157,19 +156,13 @@ void OutboundPerformanceReport::showOutcomes(const OutPerformanceTotal &totals) 
     int64_t sum = 0;
     for (const auto &outcome : outcomes)
         sum += int64_t(outcome.second.value);
-    const bool chart = sum != 0;
-    if (chart != (donut_ != nullptr) || outcomeCard_->content()->count() == 0) {
-        if (chart) {
-            chartOutcomes();
-        } else {
-            performance_parts::clearSectionContent(outcomeCard_);
-            donut_ = nullptr;
-            legend_ = nullptr;
-            outcomeCard_->content()->addWidget(
-                reportPlaceholder(QStringLiteral("No outcome data"), nullptr, outcomeCard_));
-        }
-    }
-    if (!chart)
+    auto forget = [this] {
+        donut_ = nullptr;
+        legend_ = nullptr;
+    };
+    if (!performance_parts::showFiguresOrNone(
+            outcomeCard_, sum != 0, donut_ != nullptr, forget, [this] { chartOutcomes(); },
+            QStringLiteral("No outcome data")))
         return;
     QList<RingSegment> segments;
     QList<LegendEntry> legend;
@@ -183,7 +176,6 @@ void OutboundPerformanceReport::showOutcomes(const OutPerformanceTotal &totals) 
 }
 
 void OutboundPerformanceReport::chartDays() {
-    performance_parts::clearSectionContent(dailyCard_);
     bars_ = new BarStrip(dailyCard_);
     bars_->setObjectName(QStringLiteral("dailyBars"));
     dailyCard_->content()->addWidget(bars_);
@@ -191,16 +183,9 @@ void OutboundPerformanceReport::chartDays() {
 
 void OutboundPerformanceReport::showDays(const OutPerformanceData &data) {
     const QList<OutPerformanceDay> &days = data.days;
-    if (days.isEmpty() != (bars_ == nullptr) || dailyCard_->content()->count() == 0) {
-        if (!days.isEmpty()) {
-            chartDays();
-        } else {
-            performance_parts::clearSectionContent(dailyCard_);
-            bars_ = nullptr;
-            dailyCard_->content()->addWidget(reportPlaceholder(QStringLiteral("No daily data"), nullptr, dailyCard_));
-        }
-    }
-    if (days.isEmpty())
+    if (!performance_parts::showFiguresOrNone(
+            dailyCard_, !days.isEmpty(), bars_ != nullptr, [this] { bars_ = nullptr; }, [this] { chartDays(); },
+            QStringLiteral("No daily data")))
         return;
     int64_t busiest = 0;
     for (const OutPerformanceDay &day : days)
@@ -217,7 +202,6 @@ void OutboundPerformanceReport::showDays(const OutPerformanceData &data) {
 }
 
 void OutboundPerformanceReport::tableAgents() {
-    performance_parts::clearSectionContent(leaderboardCard_);
     const Qt::Alignment end = Qt::AlignRight;
     const QList<ReportColumn> columns{{QStringLiteral("#"), 0, 32, Qt::AlignHCenter},
                                       {QStringLiteral("AGENT"), 4, 0, Qt::AlignLeft},
@@ -240,17 +224,9 @@ void OutboundPerformanceReport::tableAgents() {
 void OutboundPerformanceReport::showLeaderboard(const OutPerformanceData &data) {
     const ReportPalette palette = ReportPalette::current();
     QList<OutPerformanceDatum> agents = data.agentRows.value_or(QList<OutPerformanceDatum>{});
-    if (agents.isEmpty() != (table_ == nullptr) || leaderboardCard_->content()->count() == 0) {
-        if (!agents.isEmpty()) {
-            tableAgents();
-        } else {
-            performance_parts::clearSectionContent(leaderboardCard_);
-            table_ = nullptr;
-            leaderboardCard_->content()->addWidget(
-                reportPlaceholder(QStringLiteral("No per-agent data"), nullptr, leaderboardCard_));
-        }
-    }
-    if (agents.isEmpty())
+    if (!performance_parts::showFiguresOrNone(
+            leaderboardCard_, !agents.isEmpty(), table_ != nullptr, [this] { table_ = nullptr; },
+            [this] { tableAgents(); }, QStringLiteral("No per-agent data")))
         return;
     std::stable_sort(agents.begin(), agents.end(), [](const OutPerformanceDatum &a, const OutPerformanceDatum &b) {
         return a.totalCalls.value_or(0) > b.totalCalls.value_or(0);

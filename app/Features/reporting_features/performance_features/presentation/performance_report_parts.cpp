@@ -116,7 +116,19 @@ void clearLayout(QLayout *layout) {
 
 } // namespace
 
-void clearSectionContent(ReportSectionCard *card) { clearLayout(card->content()); }
+bool showFiguresOrNone(ReportSectionCard *card, bool figures, bool figuresBuilt, const std::function<void()> &forget,
+                       const std::function<void()> &build, const QString &none, const char *icon) {
+    if (card->content()->count() > 0 && figures == figuresBuilt)
+        return figures;
+    // Content of another kind (a chart where a placeholder was, or the other way round): the old goes.
+    clearLayout(card->content());
+    forget();
+    if (figures)
+        build();
+    else
+        card->content()->addWidget(reportPlaceholder(none, icon, card));
+    return figures;
+}
 
 QWidget *reportColumn(const QList<QWidget *> &sections, QWidget *parent) {
     auto *scroller = new QScrollArea(parent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Features/reporting_features/shared/presentation/report_cards.h"
 
 #include <QList>
@@ -30,9 +32,11 @@ struct KpiRow {
     void show(const QList<KpiCard::Content> &contents) const;
 };
 KpiRow kpiRow(qsizetype count, QWidget *parent);
-// Empties a section card's content, deleting what it held, for content of another kind (a chart where a
-// placeholder was, or the other way round).
-void clearSectionContent(ReportSectionCard *card);
+// What a section card shows: its figures, or a placeholder saying there are none (none, with icon). Its content
+// is built again only when that changes, or while the card is empty: forget() lets go of the widgets it held,
+// build() makes the figures' widgets. Whether it shows figures.
+bool showFiguresOrNone(ReportSectionCard *card, bool figures, bool figuresBuilt, const std::function<void()> &forget,
+                       const std::function<void()> &build, const QString &none, const char *icon = nullptr);
 bool heroSideBySide(int innerWidth);
 
 // A plain-text label in the given colour and size.
