@@ -4,6 +4,7 @@
 #include "Features/crm_features/call_logs_features/logic/call_logs_view_handoffs.h"
 #include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/dial_features/dial_panel/logic/transfer_manager.h"
 #include "Features/layout/logic/current_permissions.h"
 #include "core/app/app_mode.h"
 #include "core/di/service_locator.h"
@@ -14,6 +15,7 @@ void forgetSignedInUserState() {
     // Only one that exists: building the controller would build a SIP stack for nobody.
     if (DialPanelController *dialPanel = sl().existing<DialPanelController>())
         dialPanel->forgetSignedInUser();
+    TransferManager::instance().forgetSignedInUser();
     LeadsViewHandoffs &leads = LeadsViewHandoffs::instance();
     leads.pendingEditLead.setValue(std::nullopt);
     leads.pendingPrefillPhone.setValue(std::nullopt);

@@ -450,7 +450,8 @@ QCoro::Task<QString> PeerConnection::completedLocalDescription() {
         throw MediaError(
             config_.iceTransportPolicy == IceTransportPolicy::Relay
                 ? QStringLiteral("no network address for the call's audio: no TURN server gave a relayed one")
-                : QStringLiteral("no network address for the call's audio: no usable network interface"));
+                : QStringLiteral("no network address for the call's audio: no usable network interface"),
+            MediaErrorKind::noNetworkAddress);
     co_return completeLocalSdp(readLocalDescription(), candidates_);
 }
 

@@ -53,12 +53,14 @@ public:
     void report(kivora::sip::UserAgentListener &controller, kivora::sip::CallState state,
                 const std::shared_ptr<ScriptedCall> &self,
                 kivora::sip::Originator originator = kivora::sip::Originator::Remote, int statusCode = 0,
-                const QString &cause = {}) {
+                const QString &cause = {},
+                kivora::sip::CallFailureKind failureKind = kivora::sip::CallFailureKind::None) {
         using kivora::sip::CallState;
         if (state != CallState::Hold && state != CallState::Unhold && state != CallState::HoldFailed &&
             state != CallState::UnholdFailed)
             state_ = state;
-        controller.callStateChanged(self, kivora::sip::CallStateEvent{state, originator, statusCode, cause});
+        controller.callStateChanged(self,
+                                    kivora::sip::CallStateEvent{state, originator, statusCode, cause, failureKind});
     }
 
     QStringList asked;

@@ -22,6 +22,23 @@ media::MediaDirection toMediaDirection(kivora::sip::MediaDirection direction) {
     return media::MediaDirection::SendRecv;
 }
 
+namespace {
+
+// The step's failure in words, with the cause the call acts on.
+Failure mediaFailure(const std::exception_ptr &error) {
+    auto kind = kivora::sip::MediaFailureKind::Other;
+    try {
+        std::rethrow_exception(error);
+    } catch (const media::MediaError &mediaError) {
+        if (mediaError.kind() == media::MediaErrorKind::noNetworkAddress)
+            kind = kivora::sip::MediaFailureKind::NoNetworkAddress;
+    } catch (...) {
+    }
+    return Failure(errorText(error, QStringLiteral("unknown media error")), int(kind));
+}
+
+} // namespace
+
 PeerConnectionMediaSession::PeerConnectionMediaSession(std::unique_ptr<media::PeerConnection> connection,
                                                        media::MediaStreamPtr localStream)
     : connection_(std::move(connection)) {
@@ -73,7 +90,7 @@ QCoro::Task<Result<QString>> PeerConnectionMediaSession::offerStep(media::MediaD
         QString sdp = co_await std::move(offer);
         co_return sdp;
     } catch (...) {
-        co_return Failure(errorText(std::current_exception(), QStringLiteral("unknown media error")));
+        co_return mediaFailure(std::current_exception());
     }
 }
 
@@ -86,7 +103,7 @@ QCoro::Task<Result<QString>> PeerConnectionMediaSession::answerStep(QString remo
         QString sdp = co_await std::move(answer);
         co_return sdp;
     } catch (...) {
-        co_return Failure(errorText(std::current_exception(), QStringLiteral("unknown media error")));
+        co_return mediaFailure(std::current_exception());
     }
 }
 
@@ -95,7 +112,7 @@ QCoro::Task<Result<>> PeerConnectionMediaSession::applyAnswerStep(QString remote
         QCoro::Task<void> apply = connection_->setRemoteDescription(media::SdpType::Answer, remoteAnswer);
         co_await std::move(apply);
     } catch (...) {
-        co_return Failure(errorText(std::current_exception(), QStringLiteral("unknown media error")));
+        co_return mediaFailure(std::current_exception());
     }
     co_return Result<>();
 }
@@ -110,7 +127,7 @@ QCoro::Task<Result<>> PeerConnectionMediaSession::replaceAnswerStep(QString remo
         QCoro::Task<void> apply = connection_->setRemoteDescription(media::SdpType::Answer, remoteAnswer);
         co_await std::move(apply);
     } catch (...) {
-        co_return Failure(errorText(std::current_exception(), QStringLiteral("unknown media error")));
+        co_return mediaFailure(std::current_exception());
     }
     co_return Result<>();
 }
@@ -120,7 +137,7 @@ QCoro::Task<Result<>> PeerConnectionMediaSession::rollbackStep() {
         QCoro::Task<void> rollback = connection_->rollbackLocalOffer();
         co_await std::move(rollback);
     } catch (...) {
-        co_return Failure(errorText(std::current_exception(), QStringLiteral("unknown media error")));
+        co_return mediaFailure(std::current_exception());
     }
     co_return Result<>();
 }

@@ -32,6 +32,13 @@ struct ParseLimits {
     std::size_t maxBodyBytes = 48 * 1024;
 };
 
+// Why a response was made on this side instead of received: none for one off the wire.
+enum class LocalResponseCause {
+    None,
+    NoAnswer,     // the transaction timed out (408)
+    NotDelivered, // the request could not be sent, or the transport failed under it (503)
+};
+
 struct HeaderField {
     HeaderId id;
     std::string_view name; // canonical for known headers, as written otherwise
@@ -52,6 +59,9 @@ public:
 
     bool isRequest() const { return statusCode_ == 0; }
     bool isResponse() const { return statusCode_ != 0; }
+    // A response the transaction layer made up for a request that got none, and why.
+    LocalResponseCause localCause() const { return localCause_; }
+    void setLocalCause(LocalResponseCause cause) { localCause_ = cause; }
 
     // Requests
     std::string_view method() const { return view(method_); }
@@ -159,6 +169,7 @@ private:
     int statusCode_ = 0;
     Span reason_;
     Span body_;
+    LocalResponseCause localCause_ = LocalResponseCause::None;
 };
 
 } // namespace kivora::sip

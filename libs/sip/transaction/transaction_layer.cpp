@@ -8,7 +8,9 @@ namespace kivora::sip {
 namespace {
 
 SipMessage synthesizedResponse(const SipMessage &request, int status, std::string_view reason) {
-    return makeResponse(request, status, {}, reason);
+    SipMessage response = makeResponse(request, status, {}, reason);
+    response.setLocalCause(status == 408 ? LocalResponseCause::NoAnswer : LocalResponseCause::NotDelivered);
+    return response;
 }
 
 } // namespace

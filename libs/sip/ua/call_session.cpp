@@ -119,7 +119,9 @@ void CallSession::report(CallState state, Originator originator, int statusCode,
         state_ = state;
     }
     const auto self = shared_from_this();
-    const CallStateEvent event{state, originator, statusCode, cause};
+    CallStateEvent event{state, originator, statusCode, cause};
+    if (state == CallState::Failed || state == CallState::Ended)
+        event.failureKind = failureKind_;
     if (observer)
         observer(event);
     host_.notifyListeners([&](UserAgentListener &listener) { listener.callStateChanged(self, event); });
@@ -142,6 +144,12 @@ void CallSession::terminate(CallState finalState, Originator originator, int sta
     const auto self = shared_from_this();
     report(finalState, originator, statusCode, cause);
     host_.callEnded(this);
+}
+
+void CallSession::endOverMedia(CallState finalState, int statusCode, const QString &error, int mediaFailure) {
+    failureKind_ = mediaFailure == int(MediaFailureKind::NoNetworkAddress) ? CallFailureKind::NoNetworkAddress
+                                                                           : CallFailureKind::Media;
+    terminate(finalState, Originator::Local, statusCode, QStringLiteral("Media error: ") + error);
 }
 
 // ---- ending -----------------------------------------------------------------------------
@@ -184,6 +192,7 @@ void CallSession::transportLost() {
     // the new flow until 64*T1 (RFC 3261 13.3.1.4). A call still being set up does not.
     if (phase_ == Phase::Accepted || phase_ == Phase::Confirmed)
         return;
+    failureKind_ = CallFailureKind::NoConnection;
     terminate(CallState::Failed, Originator::System, 0, QStringLiteral("Connection lost"));
 }
 

@@ -164,6 +164,8 @@ private:
     // Ends the call once; `ending` is Cancelled when our INVITE is still pending.
     void terminate(CallState finalState, Originator originator, int statusCode, const QString &cause,
                    Phase ending = Phase::Terminated);
+    // Ends the call because its media failed; mediaFailure is the MediaSession failure's kind.
+    void endOverMedia(CallState finalState, int statusCode, const QString &error, int mediaFailure);
 
     std::unique_ptr<CallHost> ownHost_; // when made for a UserAgentCore
     CallHost &host_;
@@ -171,6 +173,7 @@ private:
     Phase phase_ = Phase::Initial;
     CallState state_ = CallState::None; // as last reported
     QString endCause_;
+    CallFailureKind failureKind_ = CallFailureKind::None; // reported with the final state
 
     std::string callId_;
     std::string localTag_;

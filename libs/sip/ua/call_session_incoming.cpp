@@ -86,7 +86,7 @@ QCoro::Task<> CallSession::runAnswer() {
         co_return;
     if (!sdp) {
         host_.respond(*invite_, 488, localTag_);
-        terminate(CallState::Failed, Originator::Local, 488, QStringLiteral("Media error: ") + sdp.error());
+        endOverMedia(CallState::Failed, 488, sdp.error(), sdp.failureKind());
         co_return;
     }
     if (muted_)
@@ -161,7 +161,7 @@ QCoro::Task<> CallSession::takeAnswerFromAck(SipMessage ack) {
             co_return;
         }
         sendBye();
-        terminate(CallState::Failed, Originator::Local, 488, QStringLiteral("Media error: ") + applied.error());
+        endOverMedia(CallState::Failed, 488, applied.error(), applied.failureKind());
         co_return;
     }
     if (!newCall)

@@ -32,7 +32,7 @@ QCoro::Task<> CallSession::runOutgoing(Uri target, OutgoingCallOptions options) 
     if (isEnded())
         co_return;
     if (!offer) {
-        terminate(CallState::Failed, Originator::Local, 0, QStringLiteral("Media error: ") + offer.error());
+        endOverMedia(CallState::Failed, 0, offer.error(), offer.failureKind());
         co_return;
     }
     if (muted_)
@@ -110,7 +110,19 @@ void CallSession::onInviteResponse(const SipMessage &response, const SipMessage 
         sendInvite(std::move(retry));
         return;
     }
-    terminate(CallState::Failed, Originator::Remote, status, qs(response.reasonPhrase()));
+    switch (response.localCause()) {
+    case LocalResponseCause::None:
+        terminate(CallState::Failed, Originator::Remote, status, qs(response.reasonPhrase()));
+        return;
+    case LocalResponseCause::NoAnswer:
+        failureKind_ = CallFailureKind::ServerSilent;
+        break;
+    case LocalResponseCause::NotDelivered:
+        failureKind_ = CallFailureKind::NoConnection;
+        break;
+    }
+    // Made up here for an INVITE that got no answer: nobody on the far side said it.
+    terminate(CallState::Failed, Originator::System, status, qs(response.reasonPhrase()));
 }
 
 // Early media: the SDP of a 180 or 183 is the far end's answer for now, so its ringback or
@@ -133,7 +145,7 @@ QCoro::Task<> CallSession::applyEarlyAnswer(QString sdp) {
     if (phase_ == Phase::Accepted || phase_ == Phase::Confirmed) {
         // The 2xx repeated this answer and counted on it.
         sendBye();
-        terminate(CallState::Ended, Originator::Local, 488, QStringLiteral("Media error: ") + applied.error());
+        endOverMedia(CallState::Ended, 488, applied.error(), applied.failureKind());
     } else {
         // The 2xx brings the answer again and applies it itself.
         earlyAnswer_.clear();
@@ -176,7 +188,7 @@ QCoro::Task<> CallSession::completeOutgoing(SipMessage response, SipMessage sent
         co_return;
     if (!applied) {
         sendBye();
-        terminate(CallState::Failed, Originator::Local, 488, QStringLiteral("Media error: ") + applied.error());
+        endOverMedia(CallState::Failed, 488, applied.error(), applied.failureKind());
         co_return;
     }
     report(CallState::Stream, Originator::Remote);

@@ -39,11 +39,22 @@ enum class Originator { Local, Remote, System };
 enum class RegistrationState { None, Registered, Unregistered, RegistrationFailed };
 QString registrationStateName(RegistrationState state);
 
+// What made a call fail or end on this side, for listeners that act on the cause rather than on
+// its words.
+enum class CallFailureKind {
+    None,             // no failure here: the far end's answer, a hang-up, or no failure at all
+    ServerSilent,     // a request of the call got no answer in time
+    NoConnection,     // a request of the call could not be sent, or the connection went
+    NoNetworkAddress, // the call's audio found no network address to offer
+    Media,            // another failure of the call's media
+};
+
 struct CallStateEvent {
     CallState state = CallState::None;
     Originator originator = Originator::System;
     int statusCode = 0; // the SIP status behind PROGRESS, FAILED or ENDED, when there is one
     QString cause;      // e.g. "Busy Here", "Canceled", "Connection lost"; for REFER the Refer-To value
+    CallFailureKind failureKind = CallFailureKind::None; // for FAILED and ENDED
 };
 
 struct TransportStateEvent {

@@ -26,6 +26,9 @@ public:
 
 enum class MediaDirection { SendRecv, SendOnly, RecvOnly, Inactive };
 
+// The causes a MediaSession's failures name (their Failure kind), where the call acts on them.
+enum class MediaFailureKind { Other = 0, NoNetworkAddress = 1 };
+
 // The media of one call, as the user agent drives it through offer/answer. SDP is complete
 // (all ICE candidates gathered): SIP here does not trickle. Results may take time (ICE
 // gathering), hence the tasks; they complete on the Qt main thread.

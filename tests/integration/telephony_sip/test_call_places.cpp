@@ -366,13 +366,13 @@ private Q_SLOTS:
         // clang-format off
         QTest::newRow("colleague's attended transfer arrives")
             << Scenario::replacesFromColleague << none << false << 1 << 0 << 1 << FarEnd::customer
-            << "1003" << in << answered;
+            << "1002" << in << answered;
         QTest::newRow("colleague's attended transfer arrives while a hold is pending")
             << Scenario::holdPendingAtReplaces << none << false << 1 << 0 << 1 << FarEnd::customer
-            << "1003" << in << answered;
+            << "1002" << in << answered;
         QTest::newRow("customer's REFER is followed")
             << Scenario::referFromCustomer << none << false << 1 << 0 << 0 << FarEnd::colleague
-            << "1002" << in << answered;
+            << "1003" << in << answered;
         QTest::newRow("second caller during a call of the SIP service")
             << Scenario::busyDuringServiceCall << none << true << 0 << 0 << 0 << FarEnd::customer
             << "1002" << out << answered;
@@ -482,6 +482,8 @@ private Q_SLOTS:
             QVERIFY2(state().callSeconds >= secondsBefore,
                      qPrintable(QStringLiteral("%1 s shown, %2 s before").arg(state().callSeconds).arg(secondsBefore)));
             QVERIFY(!state().isOnHold);
+            // The panel names the customer now on the line, not the colleague who handed them over.
+            QCOMPARE(state().callNum, std::optional<QString>(QStringLiteral("1002")));
             QTRY_VERIFY_WITH_TIMEOUT(replaced->isEnded(), 5000);
             QTRY_VERIFY_WITH_TIMEOUT(customer().currentCall()->isEstablished() &&
                                          customer().currentCall()->remoteIdentity() == QStringLiteral("1001"),
@@ -507,6 +509,7 @@ private Q_SLOTS:
             // The customer leaves once the transfer is reported done.
             QTRY_VERIFY_WITH_TIMEOUT(referred->isEnded(), 8000);
             QVERIFY(controller_->currentCall() != referred);
+            QCOMPARE(state().callNum, std::optional<QString>(QStringLiteral("1003")));
             break;
         }
         case Scenario::busyDuringServiceCall:
@@ -571,9 +574,16 @@ private Q_SLOTS:
             const sip::CallPtr consultation = consulting();
             QVERIFY(consultation);
             QTRY_VERIFY_WITH_TIMEOUT(state().isOnHold, 5000);
+            // The panel follows the call through the hand-over: it never sees the call end.
+            bool callLeftThePanel = false;
+            const QMetaObject::Connection watch =
+                connect(controller_, &CubitBase::stateChanged, this, [&] { callLeftThePanel |= !state().callLive(); });
+            const auto unwatch = qScopeGuard([&] { disconnect(watch); });
             QVERIFY(customer().hangup());
             QTRY_VERIFY_WITH_TIMEOUT(seen_.contains(State::idle), 5000);
             QVERIFY(seen_.contains(State::failed));
+            QTRY_COMPARE_WITH_TIMEOUT(controller_->currentCall(), consultation, 5000);
+            QVERIFY(!callLeftThePanel);
             // The customer's call is written once, when it ends.
             QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, 5000);
             QCOMPARE(records().first().phoneNumber, std::optional<QString>(QStringLiteral("1002")));

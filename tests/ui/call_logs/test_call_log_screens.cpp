@@ -1,3 +1,4 @@
+#include "Features/crm_features/call_logs_features/logic/call_logs_view_handoffs.h"
 #include "Features/crm_features/call_logs_features/presentation/desktop/call_log_form_page.h"
 #include "Features/crm_features/call_logs_features/presentation/desktop/call_log_list_views.h"
 #include "Features/crm_features/call_logs_features/presentation/desktop/lead_picker.h"
@@ -5,6 +6,7 @@
 #include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
+#include "Features/crm_features/shared/logic/crm_api_access.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
@@ -19,10 +21,12 @@
 #include "core/app/app_mode.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
+#include "core/networking/api_service.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "integration/crm_data/crm_test_server.h"
+#include "services/user_state_reset.h"
 #include "support/fake_clock.h"
 #include "support/scripted_call.h"
 
@@ -817,6 +821,21 @@ private Q_SLOTS:
 
     // Pictures of the screens in both themes and directions, for a person to look at; only when
     // KIVORA_CALLLOGS_SHOTS names a folder.
+    // "Add Call Log" waits for the call's linked id; an agent who signs out meanwhile hands nothing to the
+    // next agent at that desk: no call-log form with the last agent's customer opens for them.
+    void aSignOutDuringAddCallLogHandsNothingOn() {
+        store().setActiveLinkedId(QStringLiteral("acme"), "1767604323.4242");
+        finishedOutgoingCall(QStringLiteral("0501112233"));
+        QSignalSpy switched(controller_, &DialPanelController::sectionRequested);
+        controller_->addCallLogFromCall();
+        forgetSignedInUserState();
+        crm_.signIn();
+        // Marker: answered after the linked id, which has reached the controller by then.
+        (void)await(openCrmApi()->getPermissions());
+        QCOMPARE(switched.count(), 0);
+        QVERIFY(!CallLogsViewHandoffs::instance().pendingCallLog.value());
+    }
+
     void renderScreens() {
         const QString folder = qEnvironmentVariable("KIVORA_CALLLOGS_SHOTS");
         if (folder.isEmpty())

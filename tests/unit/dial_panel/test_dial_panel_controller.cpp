@@ -278,27 +278,35 @@ private Q_SLOTS:
         QTest::addColumn<int>("originator"); // sip::Originator
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("cause");
+        QTest::addColumn<sip::CallFailureKind>("failureKind");
         QTest::addColumn<QString>("bar"); // empty: none
         QTest::addColumn<int>("records");
         const auto local = int(sip::Originator::Local);
         const auto remote = int(sip::Originator::Remote);
         const auto system = int(sip::Originator::System);
         const auto out = sip::CallDirection::Outgoing;
-        QTest::newRow("far end's answer") << out << remote << 404 << "Not Found"
+        using Kind = sip::CallFailureKind;
+        // clang-format off
+        QTest::newRow("far end's answer") << out << remote << 404 << "Not Found" << Kind::None
                                           << "Not Found" << 1;
-        QTest::newRow("cancelled by the agent") << out << local << 487 << "Canceled"
+        QTest::newRow("far end's time-out") << out << remote << 408 << "Request Timeout" << Kind::None
+                                            << "Request Timeout" << 1;
+        QTest::newRow("cancelled by the agent") << out << local << 487 << "Canceled" << Kind::None
                                                 << "" << 1;
-        QTest::newRow("connection lost") << out << system << 0 << "Connection lost"
+        QTest::newRow("connection lost") << out << system << 0 << "Connection lost" << Kind::NoConnection
                                          << "No network connection" << 1;
-        QTest::newRow("server never answered") << out << local << 408 << "Request Timeout"
+        QTest::newRow("server never answered") << out << system << 408 << "Request Timeout" << Kind::ServerSilent
                                                << "No network connection" << 1;
+        QTest::newRow("INVITE not sent") << out << system << 503 << "Transport Unavailable" << Kind::NoConnection
+                                         << "No network connection" << 1;
         QTest::newRow("no network address")
             << out << local << 0 << "Media error: no network address for the call's audio: no usable network interface"
-            << "No network connection" << 0;
-        QTest::newRow("no microphone") << out << local << 0 << "Media error: the microphone track ended"
+            << Kind::NoNetworkAddress << "No network connection" << 0;
+        QTest::newRow("no microphone") << out << local << 0 << "Media error: the microphone track ended" << Kind::Media
                                        << "Microphone unavailable" << 0;
-        QTest::newRow("caller gave up") << sip::CallDirection::Incoming << remote << 487 << "Canceled"
+        QTest::newRow("caller gave up") << sip::CallDirection::Incoming << remote << 487 << "Canceled" << Kind::None
                                         << "" << 0;
+        // clang-format on
     }
 
     void failedCallSaysWhy() {
@@ -306,6 +314,7 @@ private Q_SLOTS:
         QFETCH(int, originator);
         QFETCH(int, status);
         QFETCH(QString, cause);
+        QFETCH(sip::CallFailureKind, failureKind);
         QFETCH(QString, bar);
         QStringList bars;
         QObject context;
@@ -318,7 +327,8 @@ private Q_SLOTS:
         if (direction == sip::CallDirection::Outgoing)
             call->report(*controller_, sip::CallState::Connecting, call);
         call->report(*controller_, sip::CallState::Progress, call);
-        call->report(*controller_, sip::CallState::Failed, call, sip::Originator(originator), status, cause);
+        call->report(*controller_, sip::CallState::Failed, call, sip::Originator(originator), status, cause,
+                     failureKind);
         QVERIFY(!controller_->state().isInCall);
         QCOMPARE(bars, bar.isEmpty() ? QStringList() : QStringList{bar});
         QTEST(records(), "records");

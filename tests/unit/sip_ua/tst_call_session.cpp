@@ -5,6 +5,7 @@
 #include "libs/sip/ua/request_checks.h"
 #include "parse_message.h"
 #include "stub_call.h"
+#include "support/test_metatypes.h"
 
 #include <QTest>
 
@@ -76,6 +77,8 @@ public:
     TestHost()
         : layer_(
               [this](const std::string &bytes) {
+                  if (wireDown)
+                      return false;
                   wire.push_back(parseMessage(bytes));
                   log << describe(wire.back());
                   return true;
@@ -141,13 +144,16 @@ public:
     }
 
     void callStateChanged(const CallPtr &, const CallStateEvent &event) override {
+        events << event;
         log << (callStateName(event.state) +
                 (event.statusCode ? QStringLiteral(" %1").arg(event.statusCode) : QString()));
     }
 
     ManualTime time;
     QStringList log;
+    QList<CallStateEvent> events;
     std::vector<SipMessage> wire;
+    bool wireDown = false; // nothing can be sent
 
 private:
     UaSettings settings_;
@@ -437,6 +443,31 @@ private Q_SLOTS:
         QVERIFY(call_->hold());
         QVERIFY(QString::fromStdString(std::string(lastSent("INVITE").body()))
                     .endsWith(QStringLiteral("a=x-kind:offer\r\n")));
+    }
+
+    // A call that fails for want of a server says so as its own cause, from this side: no far end
+    // answered "Request Timeout" or "Transport Unavailable".
+    void callFailsForWantOfAServer_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<CallFailureKind>("kind");
+        QTest::newRow("nothing answers the INVITE") << "silent" << 408 << CallFailureKind::ServerSilent;
+        QTest::newRow("the INVITE cannot be sent") << "down" << 503 << CallFailureKind::NoConnection;
+        QTest::newRow("the connection goes while dialling") << "lost" << 0 << CallFailureKind::NoConnection;
+    }
+
+    void callFailsForWantOfAServer() {
+        QFETCH(QString, how);
+        host_->transactions().setTimerT1(std::chrono::milliseconds(2)); // Timer B after 128 ms
+        host_->wireDown = how == u"down";
+        act(QStringLiteral("dial"));
+        if (how == u"lost")
+            act(QStringLiteral("lose"));
+        QTRY_VERIFY(!host_->events.isEmpty() && host_->events.last().state == CallState::Failed);
+        const CallStateEvent failed = host_->events.last();
+        QCOMPARE(failed.originator, Originator::System);
+        QTEST(failed.statusCode, "status");
+        QTEST(failed.failureKind, "kind");
     }
 
     void exchange_data() {

@@ -1,4 +1,5 @@
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
+#include "services/user_state_reset.h"
 #include "support/fake_clock.h"
 
 #include "libs/sip/ua/call.h"
@@ -170,6 +171,49 @@ private Q_SLOTS:
         QFETCH(QString, fromTag);
         const TransferTestCall call(callId, fromTag, QStringLiteral("t"), sip::CallDirection::Outgoing, {});
         QCOMPARE(TransferManager::rawCallId(call), callId);
+    }
+
+    // The sign-out leaves nothing of the agent's transfer to the next agent: a consultation in progress
+    // is dropped, and a transfer still waiting for its hold dials nobody when the hold lands.
+    void aSignOutLeavesNoTransfer_data() {
+        QTest::addColumn<bool>("consulting");
+        QTest::newRow("consulting") << true;
+        QTest::newRow("waiting for the hold") << false;
+    }
+
+    void aSignOutLeavesNoTransfer() {
+        QFETCH(bool, consulting);
+        FakeClock clock;
+        std::optional<kivora::Result<>> started;
+        if (consulting) {
+            startConnected(clock);
+            QVERIFY(manager().currentSession());
+        } else {
+            original_->holdLands = false;
+            [](std::optional<kivora::Result<>> &out, TestCall call) -> QCoro::Task<> {
+                out = co_await TransferManager::instance().startAttendedTransfer(call, QStringLiteral("1003"));
+            }(started, original_);
+            settle();
+            QCOMPARE(manager().currentSession()->state, State::holdingOriginal);
+        }
+
+        forgetSignedInUserState();
+        QVERIFY(!manager().currentSession());
+        QCOMPARE(listening_, 0);
+        if (consulting) {
+            // The held caller's end hands the consultation to nobody.
+            original_->report(sip::CallState::Ended, original_);
+            QVERIFY(!manager().takeConsultationAfter(original_));
+            return;
+        }
+        original_->landHold();
+        manager().callStateChanged(original_, sip::CallStateEvent{sip::CallState::Hold, sip::Originator::Local, 0, {}});
+        clock.advance(TransferManager::holdVerdictTimeout);
+        settle();
+        QTRY_VERIFY(started);
+        QVERIFY(!started->ok());
+        QVERIFY(placed_.isEmpty());
+        QVERIFY(!manager().currentSession());
     }
 
     // Complete and cancel without a session answer false and say nothing.

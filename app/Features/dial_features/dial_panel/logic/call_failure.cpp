@@ -6,11 +6,9 @@ namespace {
 
 const QString noNetwork = QStringLiteral("No network connection");
 
-// A media error names its cause in the media engine's words; the two the agent can act on get the
-// agent's words.
+// A media failure without a kind of its own names its cause in the media engine's words; a lost
+// microphone gets the agent's words.
 QString mediaFailureReason(const QString &cause) {
-    if (cause.contains(QStringLiteral("no network address"), Qt::CaseInsensitive))
-        return noNetwork;
     if (cause.contains(QStringLiteral("microphone"), Qt::CaseInsensitive) ||
         cause.contains(QStringLiteral("audio track"), Qt::CaseInsensitive))
         return QStringLiteral("Microphone unavailable");
@@ -25,13 +23,18 @@ std::optional<QString> callFailureReason(const sip::CallStateEvent &event) {
     // Cancelled by the agent's own hang-up.
     if (event.originator == sip::Originator::Local && event.statusCode == 487)
         return std::nullopt;
+    switch (event.failureKind) {
+    case sip::CallFailureKind::ServerSilent:
+    case sip::CallFailureKind::NoConnection:
+    case sip::CallFailureKind::NoNetworkAddress:
+        return noNetwork;
+    case sip::CallFailureKind::Media:
+        return mediaFailureReason(event.cause);
+    case sip::CallFailureKind::None:
+        break;
+    }
     if (event.originator == sip::Originator::Remote && event.statusCode >= 300)
         return event.cause.isEmpty() ? QString::number(event.statusCode) : event.cause;
-    if (event.cause.startsWith(QStringLiteral("Media error")))
-        return mediaFailureReason(event.cause);
-    // The connection to the server went, or the server never answered.
-    if ((event.originator == sip::Originator::System && event.statusCode == 0) || event.statusCode == 408)
-        return noNetwork;
     return event.cause.isEmpty() ? noNetwork : event.cause;
 }
 

@@ -162,8 +162,10 @@ void DialPanelController::handleCallStateUpdate(const sip::CallPtr &call, const 
         // A call that never went out is no call to record; one that failed says why.
         const bool neverLeft = placedByAgent && callNeverLeftTheMachine(event);
         const std::optional<QString> failure = placedByAgent ? callFailureReason(event) : std::nullopt;
-        performCallCleanup(call, neverLeft ? CallRecording::skip : CallRecording::write);
-        adoptConsultationOf(call);
+        publishOnce([&] {
+            performCallCleanup(call, neverLeft ? CallRecording::skip : CallRecording::write);
+            adoptConsultationOf(call);
+        });
         if (failure)
             Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::callFailed, *failure});
         return;
@@ -298,16 +300,28 @@ void DialPanelController::takeOverPlace(const sip::CallPtr &call) {
     const bool muted = call->isMuted();
     const bool held = call->isOnHold();
     const bool remoteHold = call->isRemoteHold();
+    // The party on the new dialog is who the agent talks to now (the customer a colleague handed
+    // over, the target a REFER sent us to): the old party's name and CRM record go.
+    refreshShowCid();
+    const QString identity = call->remoteIdentity();
+    const QString number = numberFromIdentity(identity);
     update([&](DialPanelState &next) {
         next.isRinging = false;
         next.isInCall = true;
         next.isMuted = muted;
         next.isOnHold = held;
         next.isRemoteHold = remoteHold;
+        next.remoteIdentity = identity.isEmpty() ? std::nullopt : std::optional<QString>(identity);
+        next.callNum = number.isEmpty() ? std::nullopt : std::optional<QString>(number);
+        next.crmRecordType.reset();
+        next.crmLeadId.reset();
+        if (!next.showCid)
+            next.callerDisplayName.reset();
     });
     // The count paused by the agent's hold of the old dialog goes on in the new one.
     if (!held && !callTimer_ && state().callConfirmed)
         startCallTimer(state().callSeconds);
+    runDetached(lookUpCaller(call, number));
 }
 
 void DialPanelController::startAutoAnswerTimer() {

@@ -13,6 +13,8 @@
 
 #include "libs/sip/ua/user_agent.h"
 
+#include <QScopeGuard>
+
 namespace sip = kivora::sip;
 
 DialPanelController::DialPanelController(QObject *parent) : Cubit(DialPanelState{}, parent) {
@@ -68,7 +70,24 @@ bool DialPanelController::isRegistered() const { return agent_ && agent_->isRegi
 void DialPanelController::update(const std::function<void(DialPanelState &)> &change) {
     DialPanelState next = state();
     change(next);
-    emit(std::move(next));
+    if (batched_)
+        *batched_ = std::move(next);
+    else
+        emit(std::move(next));
+}
+
+void DialPanelController::publishOnce(const std::function<void()> &steps) {
+    if (batched_) {
+        steps();
+        return;
+    }
+    batched_ = Cubit::state();
+    const auto publish = qScopeGuard([this] {
+        DialPanelState result = std::move(*batched_);
+        batched_.reset();
+        emit(std::move(result));
+    });
+    steps();
 }
 
 void DialPanelController::refreshShowCid() {

@@ -105,6 +105,9 @@ public:
     void editLeadFromCall();
     void createLeadFromCall();
 
+    // The state as last changed; within publishOnce, the changes not yet published.
+    const DialPanelState &state() const { return batched_ ? *batched_ : Cubit::state(); }
+
     // The tracked call; null when none.
     kivora::sip::CallPtr currentCall() const { return currentCall_; }
     bool isRingtonePlaying() const { return isRingtonePlaying_; }
@@ -133,8 +136,13 @@ Q_SIGNALS:
 private:
     // One rebuild: the change applied to a copy of the state, then published.
     void update(const std::function<void(DialPanelState &)> &change);
+    // Runs steps and publishes what they changed as one state: a clean-up that a consultation's
+    // adoption follows is no end of a call for the views (the side panel would close and reopen).
+    void publishOnce(const std::function<void()> &steps);
     void attachTo(kivora::sip::UserAgent *agent);
     bool isRegistered() const;
+    // Whether the agent signed in when run was taken is still the one signed in.
+    bool isSameSignIn(int run) const { return run == signInRun_; }
     // The number of the call: callNum, else the remote identity.
     QString callNumber() const;
     // A number as it may appear in lines, breadcrumbs and crash context.
@@ -157,7 +165,7 @@ private:
     void applyLookup(const CrmLookupResult &result);
     void startAutoAnswerTimer();
     // A call that takes the tracked call's place (Replaces, a REFER we follow) carries it on: the
-    // same stream, timer, caller data and record; nothing rings.
+    // same stream, timer and record; nothing rings. It names the new call's party.
     void takeOverPlace(const kivora::sip::CallPtr &call);
     bool wasFinished(const kivora::sip::CallPtr &call) const;
     void rememberFinished(const kivora::sip::CallPtr &call);
@@ -213,6 +221,7 @@ private:
     static void cleanupMediaStream(const kivora::media::MediaStreamPtr &stream);
     void breadcrumb(const QString &event, const Json &values) const;
 
+    std::optional<DialPanelState> batched_;
     QPointer<kivora::sip::UserAgent> agent_;
     kivora::sip::CallPtr currentCall_;
     kivora::sip::CallTakeover takeover_;
@@ -230,6 +239,9 @@ private:
     int spyRun_ = 0;
     bool spyDelivering_ = false;
 
+    // Each sign-in gets a number: work awaited for one agent (a hand-off, a transfer's outcome)
+    // reaches nobody after a sign-out.
+    int signInRun_ = 0;
     // Each dial gets a number; a hang-up or listen-in stop while one is under way cancels it, so it
     // stops at its next step and no INVITE goes out.
     int dialRun_ = 0;

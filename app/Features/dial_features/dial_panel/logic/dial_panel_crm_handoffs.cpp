@@ -55,6 +55,7 @@ QCoro::Task<void> DialPanelController::fetchLinkedIdThenHandOff(QString number, 
     if (!api)
         co_return;
     QPointer<DialPanelController> self(this);
+    const int signIn = signInRun_;
     CallLogHandoff handoff;
     handoff.phone = number;
     handoff.direction = std::move(direction);
@@ -72,7 +73,7 @@ QCoro::Task<void> DialPanelController::fetchLinkedIdThenHandOff(QString number, 
     } catch (...) {
         // The call log can be written without the linked id.
     }
-    if (!self)
+    if (!self || !self->isSameSignIn(signIn))
         co_return;
     handoff.callDate = Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     CallLogsViewHandoffs::instance().handOff(std::move(handoff));

@@ -227,9 +227,10 @@ void DialPanelController::handleBlindTransfer(const QString &target) {
 
 QCoro::Task<void> DialPanelController::blindTransfer(QString target) {
     QPointer<DialPanelController> self(this);
+    const int signIn = signInRun_;
     // Success shows as the call ending; a failure leaves the call up and says why.
     const kivora::Result<> done = co_await TransferManager::instance().blindTransfer(currentCall_, target);
-    if (self && !done)
+    if (self && self->isSameSignIn(signIn) && !done)
         Q_EMIT self->notice(DialPanelNotice{DialPanelNoticeKind::transferFailed, done.error()});
 }
 
@@ -246,8 +247,9 @@ void DialPanelController::handleAttendedTransfer(const QString &target) {
 
 QCoro::Task<void> DialPanelController::attendedTransfer(QString target) {
     QPointer<DialPanelController> self(this);
+    const int signIn = signInRun_;
     const kivora::Result<> started = co_await TransferManager::instance().startAttendedTransfer(currentCall_, target);
-    if (!self || started)
+    if (!self || !self->isSameSignIn(signIn) || started)
         co_return;
     // The hold state is the call's own: a refused hold never showed, a taken one is resumed by the
     // cancel that followed.

@@ -3,6 +3,7 @@
 
 void DialPanelController::forgetSignedInUser() {
     ++dialRun_; // a dial still under way stops at its next step
+    ++signInRun_;
     rememberFinished(currentCall_);
     currentCall_ = nullptr;
     resetSpyState();

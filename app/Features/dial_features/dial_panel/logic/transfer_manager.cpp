@@ -481,11 +481,16 @@ bool TransferManager::resumeOriginal(const sip::CallPtr &call, const QString &fa
     return false;
 }
 
+void TransferManager::stopResumeRetry() {
+    if (!resumeRetry_)
+        return;
+    resumeRetry_->stop();
+    resumeRetry_->deleteLater();
+    resumeRetry_ = nullptr;
+}
+
 void TransferManager::retryResume(std::weak_ptr<sip::Call> call, bool holdUnderWay) {
-    if (resumeRetry_) {
-        resumeRetry_->stop();
-        resumeRetry_->deleteLater();
-    }
+    stopResumeRetry();
     auto waited = std::make_shared<std::chrono::milliseconds>(0);
     resumeRetry_ = timers::periodic(this, resumeRetryInterval, [this, call, holdUnderWay, waited] {
         *waited += resumeRetryInterval;
@@ -499,11 +504,8 @@ void TransferManager::retryResume(std::weak_ptr<sip::Call> call, bool holdUnderW
             // Not held: either our hold has yet to land, or a resume already has.
             done = !holdUnderWay;
         }
-        if (done && resumeRetry_) {
-            resumeRetry_->stop();
-            resumeRetry_->deleteLater();
-            resumeRetry_ = nullptr;
-        }
+        if (done)
+            stopResumeRetry();
     });
 }
 
@@ -537,6 +539,16 @@ void TransferManager::cleanup() {
     session_.reset();
     if (hadSession || !disposed_)
         notifyState(AttendedTransferState::idle);
+}
+
+void TransferManager::forgetSignedInUser() {
+    ++sessionRun_;
+    placingConsultation_ = false;
+    stopResumeRetry();
+    if (handover_ && handover_->consultationStream)
+        handover_->consultationStream->dispose();
+    handover_.reset();
+    cleanup();
 }
 
 void TransferManager::dispose() {

@@ -97,6 +97,10 @@ public:
 
     // Runs the clean-up; afterwards no state is delivered.
     void dispose();
+    // The sign-out: the running transfer, a consultation never handed over and a resume still being
+    // retried are dropped, and a step of the transfer still awaited stops at its next check. Ending
+    // the calls is the SIP stop's.
+    void forgetSignedInUser();
 
     // When `original` (the held call of the running or last transfer) has ended while its consultation
     // call was placed: the transfer fails and the consultation call, with its stream, is handed to the
@@ -133,6 +137,7 @@ private:
     // Takes the held caller off hold; prints `failurePrefix` when that has to wait.
     bool resumeOriginal(const kivora::sip::CallPtr &call, const QString &failurePrefix);
     void retryResume(std::weak_ptr<kivora::sip::Call> call, bool holdUnderWay);
+    void stopResumeRetry();
     QCoro::Task<kivora::media::MediaStreamPtr> openConsultationStream();
     QCoro::Task<kivora::Result<>> holdOriginal(kivora::sip::CallPtr original);
     void originalEnded(const kivora::sip::CallPtr &original);
