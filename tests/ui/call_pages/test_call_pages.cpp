@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -93,6 +94,7 @@ void answerSaveDialog(const QString &path) {
         dialog->reject();
         return;
     }
+    dialog->setOption(QFileDialog::DontConfirmOverwrite); // as if the user confirmed replacing a file there
     dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
     static_cast<QDialog *>(dialog)->accept(); // QFileDialog takes the typed name
 }
@@ -436,6 +438,65 @@ private Q_SLOTS:
                      .startsWith(QStringLiteral("The recording arrived incomplete (4 of ")),
                  qPrintable(AppToast::entries().back()->message));
         QTRY_VERIFY(!saveButton()->isBusy());
+    }
+
+    // A saved recording is for the user alone, from the row's save and from the dialog's Save as, also where it
+    // replaces a file that every user could read.
+    void savedRecordingsAreTheUsersAlone_data() {
+        QTest::addColumn<bool>("fromDialog");
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("row's save, a new file") << false << false;
+        QTest::newRow("row's save, over a file all may read") << false << true;
+        QTest::newRow("Save as, a new file") << true << false;
+        QTest::newRow("Save as, over a file all may read") << true << true;
+    }
+    void savedRecordingsAreTheUsersAlone() {
+        QFETCH(bool, fromDialog);
+        QFETCH(bool, replacing);
+        const mode_t earlier = ::umask(022); // as most desktops have it: new files readable by all
+        const auto restore = qScopeGuard([earlier] { ::umask(earlier); });
+        const QString path = files_.filePath(QStringLiteral("private_%1_%2.wav").arg(fromDialog).arg(replacing));
+        QFile::remove(path);
+        if (replacing) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+            old.close();
+            QCOMPARE(fileMode(path), 0644);
+        }
+        auto window = host(DashboardSection::answeredCalls);
+        auto *page = loadedPage<WindowsAnsweredCallsView>(*window);
+        int row = 0;
+        while (!page->model()->row(row).recordingInfo())
+            ++row;
+        const QString url = *page->model()->row(row).listenUrl;
+        // The row is built again as its save starts and ends: found afresh each time.
+        auto rowButton = [&](const QString &name) {
+            return page->rowsView()->itemWidget(row)->findChild<QAbstractButton *>(name);
+        };
+        QStringList played;
+        PlayerCatcher catcher(&played);
+        if (fromDialog) {
+            QTest::mouseClick(rowButton(QStringLiteral("play")), Qt::LeftButton);
+            CallListenDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = window->findChild<CallListenDialog *>()) != nullptr);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->progress(), 100, waitMs);
+            QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("listenSave")), Qt::LeftButton);
+            answerSaveDialog(path);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !AppToast::entries().empty() && AppToast::entries().back()->message == ltrIsolated(path), waitMs);
+            dialog->close();
+        } else {
+            QTest::mouseClick(rowButton(QStringLiteral("save")), Qt::LeftButton);
+            answerSaveDialog(path);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !static_cast<call_page::SquareButton *>(rowButton(QStringLiteral("save")))->isBusy(), waitMs);
+            QCOMPARE(AppToast::entries().back()->title, QStringLiteral("Recording saved"));
+        }
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), recordingBytes(url));
+        QCOMPARE(fileMode(path), 0600);
     }
 
     // The listen dialog.

@@ -5,6 +5,7 @@
 #include "Features/crm_features/outbound_features/presentation/mobile/mobile_outbound_view.h"
 #include "Features/crm_features/shared/logic/recording_files.h"
 #include "Features/crm_features/shared/presentation/call_list_popups.h"
+#include "Features/crm_features/shared/presentation/call_listen_dialog.h"
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/compact_call_card.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
@@ -18,14 +19,17 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/message_bar_area.h"
 #include "core/widgets/platform_utils.h"
 #include "core/widgets/side_panel_dialog.h"
+#include "dev_paging.h"
 #include "integration/crm_data/crm_test_server.h"
 #include "support/fake_clock.h"
 
 #include "support/screen_test.h"
 #include "support/stdout_capture.h"
+#include "support/zone_scope.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -50,6 +54,30 @@ QList<T *> compactWidgetsOf(const QWidget *root) {
         if (auto *typed = dynamic_cast<T *>(child))
             found << typed;
     return found;
+}
+
+// Page 1 of the answered list as the server writes it, holding one recorded call made at callTime.
+QByteArray answeredPageWithCallAt(const QString &callTime, const QString &listenUrl) {
+    const Json row{{"call_time", callTime.toStdString()},
+                   {"linkedid", "dst-1"},
+                   {"talk_time", "00:02:01"},
+                   {"ring_time", "00:00:04"},
+                   {"caller_number", "+971501234567"},
+                   {"did", "+97143000000"},
+                   {"queue_description", "Customer Support"},
+                   {"enter_queuename", "support"},
+                   {"agent", "Amira Haddad"},
+                   {"hangup_by", "caller"},
+                   {"survey", nullptr},
+                   {"transfers_count", 0},
+                   {"listen_url", listenUrl.toStdString()},
+                   {"listen_status", "available"}};
+    const Json page = pagedEnvelope(Json::array({row}), 1, 20, "/api/reporting/inbound", "")["data"][0];
+    const Json body{{"status", true},
+                    {"message", "Answered calls"},
+                    {"data", {{"filters", {{"daterange", nullptr}, {"search", nullptr}}}, {"data", page}}},
+                    {"errors", Json::array()}};
+    return QByteArray::fromStdString(body.dump());
 }
 
 } // namespace
@@ -390,6 +418,50 @@ private Q_SLOTS:
             popup->close();
         if (auto *panel = window.findChild<WindowsSidePanelDialog *>())
             panel->pop();
+    }
+
+    // Where the clocks go forward, a call made in the skipped hour, or on the rest of that day, shows the time the
+    // server wrote, on the card and in the listen dialog; so does a time whose hour rolls over into that gap.
+    void callTimesOnADaylightSavingDay_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("callTime");
+        QTest::addColumn<QString>("cardTime");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("Asia/Beirut, in the gap at midnight") << QByteArray("Asia/Beirut") << "2024-03-31 00:30:00"
+                                                             << "Mar 31  12:30 AM"
+                                                             << "Amira Haddad  •  Mar 31, 2024 • 12:30 AM";
+        QTest::newRow("Asia/Beirut, later that day") << QByteArray("Asia/Beirut") << "2024-03-31 14:05:00"
+                                                     << "Mar 31  02:05 PM"
+                                                     << "Amira Haddad  •  Mar 31, 2024 • 2:05 PM";
+        QTest::newRow("Asia/Beirut, 24:30 rolled over into the gap")
+            << QByteArray("Asia/Beirut") << "2024-03-30 24:30:00"
+            << "Mar 31  12:30 AM"
+            << "Amira Haddad  •  Mar 31, 2024 • 12:30 AM";
+        QTest::newRow("Europe/Berlin, in the gap at 02:00") << QByteArray("Europe/Berlin") << "2026-03-29 02:30:00"
+                                                            << "Mar 29  02:30 AM"
+                                                            << "Amira Haddad  •  Mar 29, 2026 • 2:30 AM";
+    }
+    void callTimesOnADaylightSavingDay() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, callTime);
+        QFETCH(QString, cardTime);
+        QFETCH(QString, subtitle);
+        const ZoneScope inZone(zone);
+        const QString missing = QStringLiteral("http://acme.localhost:%1/recordings/none.wav").arg(crm_.port);
+        crm_.fault(QStringLiteral("/api/reporting/inbound"), 200, answeredPageWithCallAt(callTime, missing));
+        QWidget window;
+        auto *screen = openRoute<MobileAnsweredCallsView>(window, QStringLiteral("/answeredCalls"));
+        const QList<AnsweredCallListItem *> items = compactWidgetsOf<AnsweredCallListItem>(screen);
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(withoutIsolates(items.first()->findChild<QLabel *>(QStringLiteral("timeText"))->text()), cardTime);
+        items.first()->openListen();
+        auto *dialog = window.findChild<CallListenDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->subtitle(), subtitle);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("listenSubtitle"))->text(), subtitle);
+        // The recording is not there: the overlay says so and nothing is handed to a player.
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->hasError(), screen_test::networkWaitMs);
+        dialog->close();
     }
 
     void screenshots() {

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -46,7 +47,10 @@ public:
                     request_.clear();
                     ++answered_;
                     socket->write(answer_);
-                    socket->disconnectFromHost(); // after what was written has gone
+                    if (holding_)
+                        held_ << socket;
+                    else
+                        socket->disconnectFromHost(); // after what was written has gone
                 });
             }
         });
@@ -60,6 +64,17 @@ public:
         answer_ += "\r\n" + body;
     }
     void answerRaw(const QByteArray &answer) { answer_ = answer; }
+    // While holding, an answer is written and its connection kept open, as a server still sending the rest does;
+    // ending the hold closes the held connections.
+    void setHolding(bool holding) {
+        holding_ = holding;
+        if (holding)
+            return;
+        for (const QPointer<QTcpSocket> &socket : std::as_const(held_))
+            if (socket)
+                socket->disconnectFromHost();
+        held_.clear();
+    }
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/recordings/call.wav").arg(server_.serverPort()); }
     int answered() const { return answered_; }
@@ -69,6 +84,8 @@ private:
     QByteArray request_;
     QByteArray answer_;
     int answered_ = 0;
+    bool holding_ = false;
+    QList<QPointer<QTcpSocket>> held_;
 };
 
 QByteArray recordingPattern(qsizetype size) {
@@ -208,6 +225,23 @@ private Q_SLOTS:
         QCOMPARE(fetchedRecordingBytes(recording), body);
         QCOMPARE(recording.mimeType, QStringLiteral("audio/wav"));
         QCOMPARE(leftPrivateRecordings(), QStringList{QFileInfo(recording.path).fileName()});
+    }
+
+    // A dialog that goes with its window while its recording is still arriving leaves none of it behind: its
+    // fetch never resumes to remove what came.
+    void aDialogGoneMidDownloadLeavesNoFile() {
+        far_.answerRaw("HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nContent-Length: 100000\r\n\r\n" +
+                       recordingPattern(1000));
+        far_.setHolding(true);
+        const auto release = qScopeGuard([this] { far_.setHolding(false); });
+        auto window = std::make_unique<QWidget>();
+        window->resize(900, 700);
+        window->show();
+        CallListenDialog *dialog = openDialog(*window, far_.url());
+        QTRY_COMPARE_WITH_TIMEOUT(leftPrivateRecordings().size(), 1, recordingWaitMs); // the first bytes are in
+        QCOMPARE(dialog->progress(), 1);
+        window.reset();
+        QVERIFY(leftPrivateRecordings().isEmpty());
     }
 
     void recordingsPastTheBoundStop_data() {

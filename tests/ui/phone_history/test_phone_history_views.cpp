@@ -28,6 +28,7 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -87,6 +88,16 @@ QStringList unisolatedTimes(const QString &text) {
     for (const QRegularExpressionMatch &match : time.globalMatch(bidi_check::outsideIsolates(text)))
         found << match.captured();
     return found;
+}
+
+// The listen dialog's footer chips, "Label: value", in their order.
+QStringList listenChipTexts(const QWidget *dialog) {
+    QStringList texts;
+    for (QWidget *chip : dialog->findChildren<QWidget *>()) {
+        if (chip->objectName().startsWith(QStringLiteral("listenChip:")))
+            texts << chip->findChildren<QLabel *>().constLast()->text(); // after its icon
+    }
+    return texts;
 }
 
 QStringList tileTexts(const QWidget *panel, const char *property) {
@@ -354,8 +365,70 @@ private Q_SLOTS:
         QVERIFY(dialog->hasRecording());
         QCOMPARE(played.size(), 1);
         QVERIFY(played.constFirst().endsWith(QStringLiteral(".wav")));
-        QCOMPARE(dialog->subtitle(), QStringLiteral("+971501234567  •  Jan 5, 2026 • 9:12 AM"));
+        // The server's row: user_name "Amira Haddad", talktime 121 s, ringtime 4 s, duration 125 s.
+        QCOMPARE(dialog->subtitle(), QStringLiteral("Amira Haddad  •  Jan 5, 2026 • 9:12 AM"));
+        QCOMPARE(listenChipTexts(dialog),
+                 QStringList({"Agent: Amira Haddad", "Talk: 2m 1s", "Ring: 4s", "Total: 2m 5s"}));
         save(*host, QStringLiteral("listen_dialog_light_en"));
+        dialog->close();
+        grant({});
+    }
+
+    // The dialog tells what the row holds: a value the row lacks has no chip, and the caller's number is never
+    // named as the agent. A call in the hour the clocks skip keeps its time.
+    void listenShowsWhatTheRowHolds_data() {
+        QTest::addColumn<QString>("callDate");
+        QTest::addColumn<QStringList>("facts"); // user_name, talktime_formatted, ringtime_formatted, duration_formatted
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QStringList>("chips");
+        QTest::addColumn<QString>("tileTime");
+        const QStringList every{"Amira Haddad", "02:01", "00:04", "02:05"};
+        const QStringList everyChip{"Agent: Amira Haddad", "Talk: 2m 1s", "Ring: 4s", "Total: 2m 5s"};
+        QTest::newRow("every fact") << "2026-03-30 09:00:00" << every << "Amira Haddad  •  Mar 30, 2026 • 9:00 AM"
+                                    << everyChip << "9:00 AM";
+        QTest::newRow("no agent name") << "2026-03-30 09:00:00" << QStringList{"", "02:01", "00:04", "02:05"}
+                                       << "Mar 30, 2026 • 9:00 AM"
+                                       << QStringList{"Talk: 2m 1s", "Ring: 4s", "Total: 2m 5s"} << "9:00 AM";
+        QTest::newRow("a blank agent name")
+            << "2026-03-30 09:00:00" << QStringList{"  ", "02:01", "00:04", "02:05"} << "Mar 30, 2026 • 9:00 AM"
+            << QStringList{"Talk: 2m 1s", "Ring: 4s", "Total: 2m 5s"} << "9:00 AM";
+        QTest::newRow("only the duration") << "2026-03-30 09:00:00" << QStringList{"Amira Haddad", "", "", "02:05"}
+                                           << "Amira Haddad  •  Mar 30, 2026 • 9:00 AM"
+                                           << QStringList{"Agent: Amira Haddad", "Total: 2m 5s"} << "9:00 AM";
+        QTest::newRow("in the hour the clocks skip")
+            << "2026-03-29 02:30:00" << every << "Amira Haddad  •  Mar 29, 2026 • 2:30 AM" << everyChip << "2:30 AM";
+        QTest::newRow("12-hour time in the hour the clocks skip")
+            << "2026-03-29 02:30:00 AM" << every << "Amira Haddad  •  2026-03-29 02:30:00 AM" << everyChip << "2:30 AM";
+    }
+
+    void listenShowsWhatTheRowHolds() {
+        QFETCH(QString, callDate);
+        QFETCH(QStringList, facts);
+        QFETCH(QString, subtitle);
+        QFETCH(QStringList, chips);
+        QFETCH(QString, tileTime);
+        grant({QStringLiteral("calllogs.browse"), QStringLiteral("reporting.listen")});
+        Json row = historyRow(callDate, QStringLiteral("+971501234567"), QStringLiteral("inbound"), 125,
+                              QStringLiteral("1767604323.101"), QStringLiteral("Layla Saeed"));
+        const char *keys[] = {"user_name", "talktime_formatted", "ringtime_formatted", "duration_formatted"};
+        for (int i = 0; i < 4; ++i)
+            row[keys[i]] = facts.at(i).isEmpty() ? Json() : Json(facts.at(i).toStdString());
+        serveHistory({row});
+        auto host = window({1000, 700});
+        WindowsPhoneOnlyView *view = showPhoneOnly(*host);
+        QVERIFY(view);
+        CallHistoryPanel *panel = view->historyPanel();
+        reload(panel);
+        QCOMPARE(tileTexts(panel, "timeText"), QStringList{tileTime});
+        QStringList played;
+        FileOpenCatcher catcher(&played);
+        QTest::mouseClick(tiles(panel).constFirst()->findChild<QAbstractButton *>(QStringLiteral("historyListen")),
+                          Qt::LeftButton);
+        auto *dialog = host->findChild<CallListenDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->subtitle(), subtitle);
+        QCOMPARE(listenChipTexts(dialog), chips);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->progress(), 100, historyWaitMs);
         dialog->close();
         grant({});
     }

@@ -1,6 +1,7 @@
 #include "Features/call_history_feature/logic/call_history_display.h"
 
 #include "Features/call_history_feature/data/services/call_recording_service.h"
+#include "Features/crm_features/shared/data/call_time.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -14,38 +15,64 @@ const QLocale &englishDates() {
     return locale;
 }
 
-std::optional<QDateTime> parseIso(QString text) {
+// A date and time is read as the wall clock it shows, held in UTC: read as a local time it would be invalid in a
+// daylight-saving gap, and a call at 00:30 on a day whose clocks go forward at midnight would have no time.
+std::optional<QDateTime> parseIso(const QString &text) {
     static const QRegularExpression isoShape(
         QStringLiteral(R"(^(\d{4}-\d{2}-\d{2})[ T](\d{2}:\d{2}(?::\d{2})?)(?:[.,](\d+))?(Z|[+-]\d{2}:?\d{2})?$)"));
-    const QRegularExpressionMatch match = isoShape.match(text.trimmed());
-    if (!match.hasMatch()) {
-        const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate);
-        return date.isValid() ? std::optional<QDateTime>(date.startOfDay()) : std::nullopt;
+    const QRegularExpressionMatch match = isoShape.match(text);
+    QString normalised = text; // a date alone
+    if (match.hasMatch()) {
+        // Qt reads at most milliseconds; the server writes microseconds.
+        normalised = match.captured(1) + QLatin1Char('T') + match.captured(2);
+        if (!match.captured(3).isEmpty())
+            normalised += QLatin1Char('.') + (match.captured(3) + QStringLiteral("00")).left(3);
+        normalised += match.captured(4);
     }
-    // Qt reads at most milliseconds; the server writes microseconds.
-    QString normalised = match.captured(1) + QLatin1Char('T') + match.captured(2);
-    if (!match.captured(3).isEmpty())
-        normalised += QLatin1Char('.') + (match.captured(3) + QStringLiteral("00")).left(3);
-    normalised += match.captured(4);
-    const QDateTime parsed = QDateTime::fromString(normalised, Qt::ISODateWithMs);
-    return parsed.isValid() ? std::optional<QDateTime>(parsed) : std::nullopt;
+    const std::optional<call_time::IsoTime> read = call_time::readIso(normalised);
+    return read ? std::optional(read->time) : std::nullopt;
+}
+
+// The server's other call-date patterns, the day and the time read apart for the same reason.
+struct CallDatePattern {
+    QString day;
+    QChar separator;
+    QString time;
+};
+
+std::optional<QDateTime> parsePattern(const QString &text, const CallDatePattern &pattern) {
+    const qsizetype at = text.indexOf(pattern.separator);
+    if (at < 0)
+        return std::nullopt;
+    const QDate day = englishDates().toDate(text.left(at), pattern.day);
+    const QTime time = englishDates().toTime(text.mid(at + 1), pattern.time);
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(day, time, Qt::UTC);
+}
+
+std::optional<QString> givenText(const std::optional<QString> &text) {
+    return text && !text->trimmed().isEmpty() ? text : std::nullopt;
 }
 
 } // namespace
 
 std::optional<QDateTime> parseCallDate(const QString &text) {
-    if (text.trimmed().isEmpty())
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
         return std::nullopt;
-    if (std::optional<QDateTime> iso = parseIso(text))
+    if (std::optional<QDateTime> iso = parseIso(trimmed))
         return iso;
-    static const QStringList patterns = {
-        QStringLiteral("yyyy-MM-dd hh:mm:ss AP"), QStringLiteral("yyyy-MM-dd h:mm:ss AP"),
-        QStringLiteral("yyyy-MM-dd HH:mm:ss"),    QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"),
-        QStringLiteral("dd/MM/yyyy HH:mm:ss"),    QStringLiteral("MM/dd/yyyy HH:mm:ss"),
+    static const QList<CallDatePattern> patterns = {
+        {QStringLiteral("yyyy-MM-dd"), QLatin1Char(' '), QStringLiteral("hh:mm:ss AP")},
+        {QStringLiteral("yyyy-MM-dd"), QLatin1Char(' '), QStringLiteral("h:mm:ss AP")},
+        {QStringLiteral("yyyy-MM-dd"), QLatin1Char(' '), QStringLiteral("HH:mm:ss")},
+        {QStringLiteral("yyyy-MM-dd"), QLatin1Char('T'), QStringLiteral("HH:mm:ss")},
+        {QStringLiteral("dd/MM/yyyy"), QLatin1Char(' '), QStringLiteral("HH:mm:ss")},
+        {QStringLiteral("MM/dd/yyyy"), QLatin1Char(' '), QStringLiteral("HH:mm:ss")},
     };
-    for (const QString &pattern : patterns) {
-        const QDateTime parsed = englishDates().toDateTime(text.trimmed(), pattern);
-        if (parsed.isValid())
+    for (const CallDatePattern &pattern : patterns) {
+        if (std::optional<QDateTime> parsed = parsePattern(trimmed, pattern))
             return parsed;
     }
     return std::nullopt;
@@ -145,6 +172,11 @@ std::optional<QString> listenAddress(const CallHistoryItem &item, const QStringL
     if (!address || address->isEmpty())
         return std::nullopt;
     return address;
+}
+
+ListenFacts listenFacts(const CallHistoryItem &item) {
+    return ListenFacts{givenText(item.userName), givenText(item.talktimeFormatted), givenText(item.ringtimeFormatted),
+                       givenText(item.durationFormatted)};
 }
 
 } // namespace call_history_display

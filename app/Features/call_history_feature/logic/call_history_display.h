@@ -15,7 +15,8 @@ namespace call_history_display {
 
 enum class DirectionIcon { incoming, noAnswer, outgoing };
 
-// ISO 8601 (a space between date and time accepted), else the server's other date forms.
+// ISO 8601 (a space between date and time accepted), else the server's other date forms. A time without a
+// zone is the wall clock it shows, held in UTC, so that a daylight-saving gap never makes it unreadable.
 std::optional<QDateTime> parseCallDate(const QString &text);
 // The row's time as "h:mm a" from its call date, else from its creation date; "" when neither reads.
 QString timeOnly(const CallHistoryItem &item);
@@ -37,5 +38,15 @@ bool displayNameIsNumber(const CallHistoryItem &item, bool showCid);
 // The listen address of a row the user may hear: a recording, a positive duration and a
 // "reporting.*" right for its direction. None otherwise.
 std::optional<QString> listenAddress(const CallHistoryItem &item, const QStringList &permissions);
+
+// What the recording dialog tells of a row's call, as the server formatted it: the agent ("user_name"), the talk,
+// ring and total times. A value the row lacks (none or blank) stays none; the caller's number is never the agent.
+struct ListenFacts {
+    std::optional<QString> agent;
+    std::optional<QString> talkTime;
+    std::optional<QString> ringTime;
+    std::optional<QString> totalDuration;
+};
+ListenFacts listenFacts(const CallHistoryItem &item);
 
 } // namespace call_history_display

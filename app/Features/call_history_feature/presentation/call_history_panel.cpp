@@ -621,8 +621,8 @@ void CallHistoryPanel::rebuildRows() {
 }
 
 void CallHistoryPanel::listen(const CallHistoryItem &item, const QString &address) {
-    // Without showCid the dialog names the caller as the row does and leaves the number out.
-    const std::optional<QString> agent = showCid_ ? item.phoneNumber : std::nullopt;
-    CallListenDialog::show(this, item.callDate, address, agent, item.durationFormatted,
-                           shownDisplayName(item, showCid_));
+    // The title names the caller as the row does (without showCid, never by the number).
+    const display::ListenFacts facts = display::listenFacts(item);
+    CallListenDialog::show(this, item.callDate, address, facts.agent, facts.talkTime, shownDisplayName(item, showCid_),
+                           facts.ringTime, facts.totalDuration);
 }

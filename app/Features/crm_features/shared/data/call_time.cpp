@@ -71,11 +71,12 @@ std::optional<QDateTime> readLeniently(const QString &text, const LenientPattern
         else if (!*afternoon && hour == 12)
             hour = 0;
     }
-    // Out-of-range values roll over (month 13 is January of the next year), as the server's readers do.
+    // Out-of-range values roll over (month 13 is January of the next year), as the server's readers do. The
+    // sum is taken on the wall clock in UTC: a local midnight may not exist (a daylight-saving gap).
     const QDate date = QDate(year, 1, 1).addMonths(month - 1).addDays(day - 1);
     if (!date.isValid())
         return std::nullopt;
-    const QDateTime midnight(date, QTime(0, 0));
+    const QDateTime midnight(date, QTime(0, 0), Qt::UTC);
     return midnight.addSecs(qint64(hour) * 3600 + qint64(minute) * 60 + second);
 }
 
@@ -87,22 +88,41 @@ std::optional<int> decimal(const QString &text) {
 
 QString twoDigits(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
 
+QString isoText(const QDateTime &time) { return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+
 } // namespace
 
 std::optional<QString> toIso(const std::optional<QString> &callTime) {
     if (!callTime || callTime->isEmpty())
         return std::nullopt;
     for (const LenientPattern &pattern : callTimePatterns()) {
-        if (const auto local = readLeniently(*callTime, pattern))
-            return local->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        if (const auto wallClock = readLeniently(*callTime, pattern))
+            return isoText(*wallClock);
     }
-    const QDateTime general = QDateTime::fromString(*callTime, Qt::ISODateWithMs);
-    if (general.isValid()) {
-        if (general.timeSpec() == Qt::LocalTime)
-            return general.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-        return general.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
-    }
+    if (const std::optional<IsoTime> general = readIso(*callTime))
+        return general->zoned ? isoText(general->time.toUTC()) + QLatin1Char('Z') : isoText(general->time);
     return callTime;
+}
+
+std::optional<IsoTime> readIso(const QString &text) {
+    const QDateTime asWritten = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (asWritten.isValid() && asWritten.timeSpec() != Qt::LocalTime)
+        return IsoTime{asWritten, true};
+    // Qt reads a zoneless time as local, which is invalid in a daylight-saving gap: read as UTC instead, where
+    // the same fields always make a valid wall clock.
+    const QDateTime wallClock = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODateWithMs);
+    if (wallClock.isValid())
+        return IsoTime{wallClock, false};
+    // Qt's ISO date reader takes "2024-05-01" followed by anything: a date alone is only the whole text.
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (day.isValid())
+        return IsoTime{QDateTime(day, QTime(0, 0), Qt::UTC), false};
+    return std::nullopt;
+}
+
+QDateTime localWallClock(const QDateTime &moment) {
+    const QDateTime local = moment.toLocalTime();
+    return QDateTime(local.date(), local.time(), Qt::UTC);
 }
 
 std::optional<int> hmsToSeconds(const std::optional<QString> &duration) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -8,11 +9,24 @@
 // "h:m:s", "m:s" or plain seconds.
 namespace call_time {
 
-// The ISO 8601 copy of a call time ("2024-05-01T13:05:00.000", local, no zone). The server's patterns are
-// tried first, leniently (text after the last field is ignored, values are not range-checked), then general
-// ISO 8601 (a UTC or offset time is written in UTC with "Z"). None for none or the empty text; a text that
-// reads as neither comes back unchanged.
+// The ISO 8601 copy of a call time ("2024-05-01T13:05:00.000", the server's wall clock, no zone). The server's
+// patterns are tried first, leniently (text after the last field is ignored, values out of range roll over),
+// then general ISO 8601 (a UTC or offset time is written in UTC with "Z"). None for none or the empty text; a
+// text that reads as neither comes back unchanged.
 std::optional<QString> toIso(const std::optional<QString> &callTime);
+
+// An ISO 8601 date and time ("T" or a blank between them), or a date alone.
+struct IsoTime {
+    // Without a zone, the wall-clock time the text shows, held in UTC: read as a local time it would be
+    // invalid in a daylight-saving gap (where the clocks go forward at midnight, 00:30 never happens).
+    // With "Z" or an offset, that moment.
+    QDateTime time;
+    bool zoned = false;
+};
+std::optional<IsoTime> readIso(const QString &text);
+
+// The wall clock at a moment in this computer's zone, held in UTC like a zoneless IsoTime.
+QDateTime localWallClock(const QDateTime &moment);
 
 // Seconds of a duration text: "h:m:s" or "m:s" with decimal parts (a sign allowed), else the whole text as a
 // decimal integer. None when a part, or the text, is not one.

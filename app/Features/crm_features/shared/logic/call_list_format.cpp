@@ -7,15 +7,15 @@
 
 namespace call_list_format {
 
-std::optional<QDateTime> parseIso(const QString &iso) {
+std::optional<call_time::IsoTime> readIso(const QString &iso) {
     QString text = iso.trimmed();
     text.replace(QLatin1Char(' '), QLatin1Char('T'));
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed;
+    return call_time::readIso(text);
+}
+
+std::optional<QDateTime> parseIso(const QString &iso) {
+    const std::optional<call_time::IsoTime> read = readIso(iso);
+    return read ? std::optional(read->time) : std::nullopt;
 }
 
 QString dateTime(const std::optional<QString> &iso, const QString &pattern) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/crm_features/shared/data/call_time.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -9,7 +11,10 @@
 // The texts and rules the desktop call-list pages show their calls with.
 namespace call_list_format {
 
-// An ISO call time ("T" or a blank between date and time), or none when it does not read.
+// An ISO call time ("T" or a blank between date and time, blanks around it ignored), or none when it does not
+// read. A time without a zone is the wall clock it shows, held in UTC (call_time::IsoTime).
+std::optional<call_time::IsoTime> readIso(const QString &iso);
+// The time as the text writes it: its wall clock when it has no zone, else the moment in the text's own offset.
 std::optional<QDateTime> parseIso(const QString &iso);
 // "MMM dd, yyyy - hh:mm a" (or another pattern) of an ISO time; "N/A" for none; unreadable text unchanged.
 QString dateTime(const std::optional<QString> &iso, const QString &pattern = QStringLiteral("MMM dd, yyyy - hh:mm AP"));

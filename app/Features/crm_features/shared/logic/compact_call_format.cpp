@@ -10,11 +10,15 @@ namespace compact_format {
 
 namespace {
 
+// The call time on this computer's wall clock, held in UTC and compared with now's (localWallClock): a
+// zoneless time is taken as written, so that one in a daylight-saving gap still shows and counts.
 std::optional<QDateTime> readIso(const std::optional<QString> &iso) {
     if (!iso)
         return std::nullopt;
-    const std::optional<QDateTime> parsed = call_list_format::parseIso(*iso);
-    return parsed ? std::optional(parsed->toLocalTime()) : std::nullopt;
+    const std::optional<call_time::IsoTime> read = call_list_format::readIso(*iso);
+    if (!read)
+        return std::nullopt;
+    return read->zoned ? call_time::localWallClock(read->time) : read->time;
 }
 
 const QLocale &english() {
@@ -56,7 +60,7 @@ QString relativeTime(const std::optional<QString> &iso, const QDateTime &now) {
     const std::optional<QDateTime> time = readIso(iso);
     if (!time)
         return {};
-    const qint64 seconds = time->secsTo(now);
+    const qint64 seconds = time->secsTo(call_time::localWallClock(now));
     if (seconds >= 86400)
         return QStringLiteral("%1d").arg(seconds / 86400);
     if (seconds >= 3600)
@@ -70,7 +74,7 @@ QString dayLabel(const std::optional<QString> &iso, const QDateTime &now, const 
     const std::optional<QDateTime> time = readIso(iso);
     if (!time)
         return {};
-    const qint64 days = time->secsTo(now) / 86400;
+    const qint64 days = time->secsTo(call_time::localWallClock(now)) / 86400;
     if (days == 0)
         return QStringLiteral("Today");
     if (days == 1)

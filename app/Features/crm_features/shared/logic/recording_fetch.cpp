@@ -30,6 +30,8 @@ RecordingFetchError cancelledFetch() {
 
 QString recordingMegabytes(qint64 bytes) { return QString::number(double(bytes) / (1024 * 1024), 'g', 4); }
 
+} // namespace
+
 // The private file one answer's body goes into as it arrives; removed unless the fetch hands it on whole.
 struct RecordingSink {
     std::unique_ptr<QFile> file;
@@ -45,6 +47,8 @@ struct RecordingSink {
         file.reset();
     }
 };
+
+namespace {
 
 bool recordingAnswerSucceeded(const QNetworkReply *reply) {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -106,6 +110,13 @@ RecordingFetch::RecordingFetch(QObject *parent)
     connect(stall_, &ClockTimer::timeout, this, &RecordingFetch::abortStalled);
 }
 
+RecordingFetch::~RecordingFetch() {
+    // Destroyed while an answer arrives (its dialog went with its window), the fetch is never resumed: its reply
+    // goes with this object before the finish reaches the waiting frame, so the frame cannot remove the file.
+    if (const std::shared_ptr<RecordingSink> sink = sink_.lock())
+        sink->discard();
+}
+
 QString RecordingFetch::mimeTypeOf(const QByteArray &contentType) {
     QString type = QString::fromLatin1(contentType).section(QLatin1Char(';'), 0, 0).trimmed().toLower();
     return type.startsWith(QLatin1String("audio/")) ? type : QStringLiteral("audio/mpeg");
@@ -158,6 +169,7 @@ QCoro::Task<FetchedRecording> RecordingFetch::fetch(QUrl url, std::function<void
         connect(reply, &QNetworkReply::metaDataChanged, reply, [stall] { stall->start(stallLimit, true); });
         // Owned by this frame, so a cancelled or failed fetch removes its partial file.
         auto sink = std::make_shared<RecordingSink>();
+        sink_ = sink;
         const qint64 limit = sizeLimit_;
         connect(reply, &QNetworkReply::readyRead, reply, [reply, weak = std::weak_ptr(sink), limit] {
             if (const std::shared_ptr<RecordingSink> alive = weak.lock())

@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 class ClockTimer;
 class QNetworkAccessManager;
 class QNetworkReply;
+struct RecordingSink;
 
 // Why a recording fetch failed; cancelled when its fetch was cancelled.
 class RecordingFetchError : public std::runtime_error {
@@ -55,6 +57,7 @@ public:
     static constexpr qint64 maxRecordingBytes = 256 * 1024 * 1024;
 
     explicit RecordingFetch(QObject *parent = nullptr);
+    ~RecordingFetch() override;
 
     // The trusted origin defaults to that of the stored session's base URL.
     void setTrustedOrigin(const QUrl &origin) { trustedOrigin_ = origin; }
@@ -75,6 +78,8 @@ private:
 
     QNetworkAccessManager *network_;
     QPointer<QNetworkReply> running_;
+    // The running answer's file: a fetch destroyed with its owner never resumes to remove it.
+    std::weak_ptr<RecordingSink> sink_;
     ClockTimer *stall_;
     std::optional<QUrl> trustedOrigin_;
     qint64 sizeLimit_ = maxRecordingBytes;

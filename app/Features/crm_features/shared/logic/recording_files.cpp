@@ -175,6 +175,13 @@ kivora::Result<QString> copyTo(const QString &source, const QString &path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return kivora::Failure(file.errorString());
+    // A recording holds the customer's voice: for this user alone, before any of it is written. QSaveFile
+    // would give a new file the umask's mode (readable by all) and a replaced one the mode it had.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return kivora::Failure(QStringLiteral("Cannot make %1 private: %2").arg(path, why));
+    }
     const kivora::Result<> copied = copyRecordingInto(source, file);
     if (!copied) {
         file.cancelWriting();

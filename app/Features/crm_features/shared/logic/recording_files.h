@@ -39,7 +39,8 @@ void purge();
 void installCleanup();
 
 // Copies the file at source to exactly path, replacing what is there only once the copy is whole and flushed:
-// a failed write leaves the file that was there as it was. Returns path.
+// a failed write leaves the file that was there as it was. The written file is the user's alone (0600), also
+// where it replaces one that others could read. Returns path.
 kivora::Result<QString> copyTo(const QString &source, const QString &path);
 
 } // namespace recording_files

@@ -17,6 +17,7 @@
 #include "core/widgets/line_icon.h"
 #include "core/widgets/wrap_layout.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -330,14 +331,19 @@ QWidget *CallListenDialog::buildFooter() {
     auto *footer = new QWidget(card_);
     auto *chips = new WrapLayout(8, 8, footer);
     chips->setContentsMargins(16, 10, 16, 14);
-    if (call_.agent && !call_.agent->isEmpty())
+    // A value the opener does not have is left out: "0s" would state a time nobody measured.
+    auto given = [](const std::optional<QString> &value) { return value && !value->isEmpty(); };
+    if (given(call_.agent))
         chips->addWidget(new ListenChip(phone_outline::person, QStringLiteral("Agent"), *call_.agent, footer));
-    chips->addWidget(new ListenChip(phone_outline::timer, QStringLiteral("Talk"),
-                                    listen_dialog_text::hmsPretty(call_.talkTime), footer));
-    chips->addWidget(new ListenChip(phone_outline::bell, QStringLiteral("Ring"),
-                                    listen_dialog_text::hmsPretty(call_.ringTimeStr), footer));
-    chips->addWidget(new ListenChip(phone_outline::clock, QStringLiteral("Total"),
-                                    listen_dialog_text::hmsPretty(call_.totalDurationStr), footer));
+    if (given(call_.talkTime))
+        chips->addWidget(new ListenChip(phone_outline::timer, QStringLiteral("Talk"),
+                                        listen_dialog_text::hmsPretty(call_.talkTime), footer));
+    if (given(call_.ringTimeStr))
+        chips->addWidget(new ListenChip(phone_outline::bell, QStringLiteral("Ring"),
+                                        listen_dialog_text::hmsPretty(call_.ringTimeStr), footer));
+    if (given(call_.totalDurationStr))
+        chips->addWidget(new ListenChip(phone_outline::clock, QStringLiteral("Total"),
+                                        listen_dialog_text::hmsPretty(call_.totalDurationStr), footer));
     return footer;
 }
 
@@ -389,8 +395,11 @@ QCoro::Task<void> CallListenDialog::fetchAndRender() {
         };
         QCoro::Task<FetchedRecording> request = fetch->fetch(QUrl(*call_.listenUrl), progress);
         const FetchedRecording recording = co_await std::move(request);
-        if (!self || closing_)
+        if (!self || closing_) {
+            // No player has it: nothing else would remove it before the application quits.
+            QFile::remove(recording.path);
             co_return;
+        }
         recordingOpened_ = false;
         QCoro::Task<void> play = playDesktopAudio(recording.path, recording.mimeType);
         co_await std::move(play);
