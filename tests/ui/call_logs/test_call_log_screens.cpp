@@ -6,6 +6,7 @@
 #include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
+#include "Features/crm_features/shared/data/crm_repo_support.h"
 #include "Features/crm_features/shared/logic/crm_api_access.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
@@ -138,6 +139,10 @@ class CallLogScreensTest : public QObject {
     CallLogStore &store() { return crm_.server.callLogStore(); }
     const std::vector<CallLogStore::Posted> &posted() { return store().posted(QStringLiteral("acme")); }
 
+    // The rights of the agent in these tests: the call logs, and the leads the lead field searches.
+    const QStringList callLogRights{
+        "crm", "calllogs.browse", "calllogs.create", "calllogs.update", "calllogs.destroy", "leads.browse"};
+
     void grant(const QStringList &names) {
         DevJson list = DevJson::array();
         for (const QString &name : names)
@@ -201,7 +206,7 @@ private Q_SLOTS:
     void init() {
         crm_.signIn();
         crm_.server.clearFaults();
-        grant({"crm", "calllogs.browse", "calllogs.create", "calllogs.update", "calllogs.destroy"});
+        grant(callLogRights);
         showNumbers(true);
         store().setRows(QStringLiteral("acme"), listedRows());
         store().setForm(QStringLiteral("acme"), callLogForm());
@@ -225,6 +230,40 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(workspace.view->content()->objectName(), QStringLiteral("errorView"), networkWaitMs);
         click(workspace.view->content()->findChild<QWidget *>(QStringLiteral("retryButton")));
         QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
+    }
+
+    // More pages of missed calls than one load passes over: the list says where it stopped and goes on from there
+    // on Retry, instead of claiming there are no call logs while the server has more.
+    void pagesOfHiddenRowsEndInRetryNotInAnEmptyList() {
+        DevJson rows = DevJson::array();
+        int id = 0;
+        while (id < 15 * 8)
+            rows.push_back(DevJson{{"id", ++id}, {"phone_number", "+971500000000"}, {"direction", "missed"}});
+        for (const char *subject : {"Quote", "Renewal"})
+            rows.push_back(DevJson{{"id", ++id},
+                                   {"phone_number", "+97150111000" + std::to_string(id % 10)},
+                                   {"direction", "Incoming"},
+                                   {"subject", subject}});
+        store().setRows(QStringLiteral("acme"), rows);
+        CallLogsWindow workspace;
+        QWidget *stopped = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (stopped = workspace.view->content()->findChild<QWidget *>(QStringLiteral("loadMoreFailed"))),
+            networkWaitMs);
+        QCOMPARE(shown_text::labelsShowing(workspace.view, QStringLiteral("No call logs found")), 0);
+        QTRY_COMPARE(shown_text::labelsShowing(stopped, crm::emptyNextPageText), 1);
+        const int reached = int(workspace.view->cubit()->state().currentPage);
+        QCOMPARE(reached, 1 + DisplayCallLogCubit::hiddenPageSkips);
+        const quint64 before = crm_.mark();
+        click(stopped->findChild<QAbstractButton *>(QStringLiteral("loadMoreRetry")));
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.view->cubit()->state().filteredRows.size() == 2, networkWaitMs);
+        const QStringList asked = crm_.targetsSince(before, QStringLiteral("/api/calllogs"));
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(CrmTestServer::queryValue(asked.constFirst(), "page"), QString::number(reached + 1));
+        QTRY_VERIFY(dynamic_cast<CallLogTableView *>(workspace.view->content()));
+        auto *table = dynamic_cast<CallLogTableView *>(workspace.view->content());
+        QCOMPARE(table->rowTexts(0).at(0), QStringLiteral("+971501110001"));
+        QVERIFY(!workspace.view->content()->findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
     }
 
     // A delete the server refuses says why, and the list stays as the agent had it: the row stays and nothing
@@ -730,6 +769,53 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(nlohmann::json::parse(body.dump()).dump()),
                  QString::fromStdString(nlohmann::json::parse(expected.toStdString()).dump()));
         QTRY_COMPARE(workspace.barText(), QStringLiteral("Call log updated successfully!"));
+    }
+
+    // The lead field lists the tenant's leads only to an agent who may browse them; without that right it opens no
+    // search and asks nothing, while a lead already on the record still shows and the update goes as it would.
+    void leadFieldSearchesOnlyWithTheRightToBrowseLeads_data() {
+        QTest::addColumn<bool>("browse");
+        QTest::newRow("with leads.browse") << true;
+        QTest::newRow("without leads.browse") << false;
+    }
+    void leadFieldSearchesOnlyWithTheRightToBrowseLeads() {
+        QFETCH(bool, browse);
+        QStringList rights = callLogRights;
+        if (!browse)
+            rights.removeAll(QStringLiteral("leads.browse"));
+        grant(rights);
+        store().addRow(QStringLiteral("acme"), DevJson::parse(R"({"id":801,"phone_number":"+971501230000",
+            "direction":"out","call_date":"2025-03-04 10:15","subject":"Renewal","lead_id":42,"reference":"R-1"})"));
+        const quint64 before = crm_.mark();
+        const auto leadRequests = [&] { return crm_.loadsSince(before, QStringLiteral("/api/leads")); };
+        CallLogsWindow workspace;
+        workspace.view->openAddPage();
+        CallLogFormPage *page = workspace.formPage();
+        QCOMPARE(workspace.input<LeadPickerField>("lead_id")->box()->isEnabled(), browse);
+        click(workspace.input<LeadPickerField>("lead_id")->box());
+        page->openLeadSearch(QStringLiteral("lead_id"));
+        QCOMPARE(page->leadDialog() != nullptr, browse);
+        QCOMPARE(page->cubit()->state().isLeadsLoading, browse);
+        if (browse) {
+            QTRY_COMPARE_WITH_TIMEOUT(leadRequests(), 1, networkWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->cubit()->state().isLeadsLoading, networkWaitMs);
+            page->leadDialog()->reject();
+            QTRY_VERIFY(!page->leadDialog());
+        }
+
+        workspace.view->openEditPage(CallLog::fromJson(DevJson{{"id", 801}}));
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.page() && workspace.page() != page, networkWaitMs);
+        auto *lead = workspace.input<LeadPickerField>("lead_id");
+        QCOMPARE(lead->shownText(), QStringLiteral("Lead #42"));
+        QCOMPARE(lead->box()->isEnabled(), browse);
+        auto *subject = workspace.input<CrmTextInput>("subject");
+        subject->lineEdit()->selectAll();
+        QTest::keyClicks(subject->lineEdit(), QStringLiteral("Renewal 2"));
+        const DevJson body = saveAndReadBody(workspace);
+        QCOMPARE(posted().back().path, std::string("/api/calllogs/update/801"));
+        QCOMPARE(QString::fromStdString(body.dump()), QStringLiteral(R"({"subject":"Renewal 2"})"));
+        // Neither page asked the server for leads beyond the one search opened with the right.
+        QCOMPARE(leadRequests(), browse ? 1 : 0);
     }
 
     // A failed lead search shows no leads, not the previous search's under the new text.

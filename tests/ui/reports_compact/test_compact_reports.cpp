@@ -417,6 +417,43 @@ private Q_SLOTS:
         QTRY_VERIFY(barTexts().contains(*failure()));
     }
 
+    // A refresh that fails again says so again, on every compact report: the second failure has the first one's
+    // text and is still a new failure.
+    void aRefreshThatFailsAgainSaysSoAgain_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("performance") << QStringLiteral("/performanceReport") << QStringLiteral("performance");
+        QTest::newRow("attendance") << QStringLiteral("/attendanceReport") << QStringLiteral("attendance/summary");
+        QTest::newRow("traffic") << QStringLiteral("/trafficReport") << QStringLiteral("inDist");
+    }
+    void aRefreshThatFailsAgainSaysSoAgain() {
+        QFETCH(QString, route);
+        QFETCH(QString, endpoint);
+        const QByteArray path = endpoint.toUtf8();
+        QWidget *page = openRoute(route);
+        QTRY_VERIFY_WITH_TIMEOUT(!targets(path.constData()).isEmpty(), screen_test::networkWaitMs);
+        DevFault fault;
+        fault.tenant = QStringLiteral("acme");
+        fault.path = QStringLiteral("/api/reporting/") + endpoint;
+        fault.body = R"({"message":"Report database offline"})";
+        fault.count = -1;
+        server_.server.addFault(fault);
+        const auto failureShown = [&] {
+            auto *banner = page->findChild<QLabel *>(QStringLiteral("attendanceErrorBanner"));
+            return !barTexts().isEmpty() || (banner && banner->isVisible());
+        };
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            for (MessageBarArea *bar : window_->findChildren<MessageBarArea *>())
+                bar->dismiss();
+            QVERIFY(barTexts().isEmpty());
+            const qsizetype before = targets(path.constData()).size();
+            screen_test::click(page->findChild<QAbstractButton *>(QStringLiteral("heroRefresh")));
+            QTRY_VERIFY_WITH_TIMEOUT(targets(path.constData()).size() > before, screen_test::networkWaitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(failureShown(), qPrintable(QStringLiteral("attempt %1").arg(attempt)),
+                                      screen_test::networkWaitMs);
+        }
+    }
+
     // The queue chip is offered for outbound too: the outbound report it shows is narrowed to the queue.
     void outboundQueueChipNarrowsTheOutboundReport() {
         QWidget *page =

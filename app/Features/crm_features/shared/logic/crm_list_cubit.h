@@ -46,7 +46,8 @@ struct CrmListState {
     QList<int64_t> selectedStatusIds; // never more than one
     QString searchQuery;              // as typed
     QString errorMessage;
-    // A later page failed: the rows stay, and the list offers that page again (Retry) instead of ending there.
+    // A later page failed, or the pages loaded so far showed nothing while more follow: the rows stay (if any),
+    // and the list offers the next page again (Retry) instead of ending there.
     std::optional<QString> loadMoreError;
 };
 
@@ -155,7 +156,9 @@ public:
         next.hasMoreData = paging.hasMoreData;
         next.errorMessage.clear();
         next.loadMoreError.reset();
-        if (page > 1 && kept.isEmpty() && paging.hasMoreData)
+        // Page 1 as well: when it and the pages passed over show nothing while more follow, the list is not
+        // empty. It stops where a later page would, and its Retry goes on from the page reached.
+        if (kept.isEmpty() && paging.hasMoreData)
             next.loadMoreError = crm::emptyNextPageText;
         this->emit(std::move(next));
     }
@@ -336,9 +339,10 @@ private:
         State next = this->state();
         next.isLoading = false;
         next.isLoadingMore = false;
-        // A later page that failed under rows keeps them and waits for its Retry: ending the list there would
-        // leave the rest of the server's rows out of reach without a word.
-        if (page > 1 && !next.allRows.isEmpty()) {
+        // A later page that failed keeps the rows above it (none, when every earlier page was hidden) and waits
+        // for its Retry: ending the list there would leave the rest of the server's rows out of reach without a
+        // word.
+        if (page > 1) {
             next.loadMoreError = message;
             this->emit(std::move(next));
             return;

@@ -442,14 +442,15 @@ QWidget *chipStrip(const QString &name, QHBoxLayout **row, QWidget *parent) {
 
 void followHolder(QWidget *view, CubitBase *holder, std::function<void()> render,
                   std::function<std::optional<QString>()> error) {
-    QObject::connect(
-        holder, &CubitBase::stateChanged, view,
-        [view, render = std::move(render), error = std::move(error)] {
-            render();
-            if (const std::optional<QString> text = error ? error() : std::nullopt)
-                crm_page::showBar(view, *text, false);
-        },
-        Qt::QueuedConnection);
+    QObject::connect(holder, &CubitBase::stateChanged, view, std::move(render), Qt::QueuedConnection);
+    if (!error)
+        return;
+    // Each state is read as it is emitted, not on the later turn: by then a load's start may already be replaced
+    // by its failure, and a failure with the last one's text would look like one already shown.
+    QObject::connect(holder, &CubitBase::stateChanged, view, [view, error = std::move(error)] {
+        if (const std::optional<QString> text = error())
+            crm_page::showBar(view, *text, false);
+    });
 }
 
 void afterFirstFrame(QWidget *view, std::function<void()> run) {

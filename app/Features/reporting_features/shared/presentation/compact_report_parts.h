@@ -171,7 +171,7 @@ QLabel *text(const QString &text, int pixelSize, bool bold, bool muted, QWidget 
 // A horizontally scrolling row of filter chips, 42 px high; the chips go into *row.
 QWidget *chipStrip(const QString &name, QHBoxLayout **row, QWidget *parent);
 // Runs render on a later turn after each change of holder (a change may come from a part of the view being
-// rebuilt), and shows the error, when one is given and present, in a red bar.
+// rebuilt). error, when given, reads each new state as it is emitted; the text it gives shows in a red bar.
 void followHolder(QWidget *view, CubitBase *holder, std::function<void()> render,
                   std::function<std::optional<QString>()> error = {});
 // Runs run once, after the first frame of view, when view is still shown then.

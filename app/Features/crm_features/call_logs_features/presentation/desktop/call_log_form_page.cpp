@@ -211,7 +211,10 @@ QWidget *CallLogFormPage::inputFor(const record_form::Field &field, const std::o
                                    QWidget *parent) {
     const QString key = field.key;
     if (CallLogForm::isLeadKey(key)) {
-        auto *lead = new LeadPickerField(field.displayLabel, field.required, field.meta.readonly, form_.leadName(key),
+        // Without the right to browse leads the field opens no search; a lead already on the record still
+        // shows and is saved with it.
+        const bool locked = field.meta.readonly || !canBrowseLeads();
+        auto *lead = new LeadPickerField(field.displayLabel, field.required, locked, form_.leadName(key),
                                          form_.lastLeadName(), message, parent);
         connect(lead, &LeadPickerField::opened, this, [this, key] { openLeadSearch(key); });
         return lead;
@@ -260,8 +263,11 @@ void CallLogFormPage::pickDate(const QString &key, bool withTime) {
         formView_->rebuild();
 }
 
+bool CallLogFormPage::canBrowseLeads() const { return crm_page::hasPermission(this, QStringLiteral("leads.browse")); }
+
 void CallLogFormPage::openLeadSearch(const QString &key) {
-    if (leadDialog_)
+    // The right may have gone since the form was drawn.
+    if (leadDialog_ || !canBrowseLeads())
         return;
     runDetached(cubit_->fetchLeads(QString()));
     auto *dialog = new LeadSearchDialog(cubit_, this);

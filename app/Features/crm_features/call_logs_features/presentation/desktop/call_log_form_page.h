@@ -47,7 +47,7 @@ public:
     void setTimePicker(CallLogTimePicker picker) { timePicker_ = std::move(picker); }
 
     void save();
-    // Opens the lead search for the field key.
+    // Opens the lead search for the field key; nothing without the right to browse leads.
     void openLeadSearch(const QString &key);
 
 private:
@@ -59,6 +59,8 @@ private:
     void pickDate(const QString &key, bool withTime);
     void scheduleLeadSearch(const QString &text);
     void cancelLeadSearch();
+    // Whether the agent may list the tenant's leads.
+    bool canBrowseLeads() const;
     void reload();
 
     std::optional<int64_t> callLogId_;

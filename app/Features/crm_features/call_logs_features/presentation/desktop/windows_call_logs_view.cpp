@@ -206,7 +206,8 @@ void WindowsCallLogsView::renderContent() {
     } else if (state.filteredRows.isEmpty() && !state.errorMessage.isEmpty()) {
         next.kind = Kind::error; // a failed load is no empty list
         next.error = state.errorMessage;
-    } else if (state.filteredRows.isEmpty()) {
+    } else if (state.filteredRows.isEmpty() && !state.loadMoreError && !state.isLoadingMore) {
+        // Only a list that has ended is empty: one stopped after pages of hidden rows shows its Retry.
         next.kind = Kind::empty;
     } else {
         next.kind = Kind::rows;
