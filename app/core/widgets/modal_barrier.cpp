@@ -1,15 +1,11 @@
 #include "core/widgets/modal_barrier.h"
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QShortcut>
 
 namespace {
 
@@ -130,68 +126,6 @@ bool ModalBarrier::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return OverlayLayer::eventFilter(watched, event);
-}
-
-namespace {
-
-bool matches(const QKeySequence &sequence, QKeyCombination pressed) {
-    return sequence.count() == 1 && sequence[0] == pressed;
-}
-
-// Whether the widget is one the card's keys may reach: shown, enabled, and within the card.
-bool reachable(const QWidget *widget, const QWidget *card) {
-    return widget && (widget == card || card->isAncestorOf(widget)) && widget->isVisibleTo(card) && widget->isEnabled();
-}
-
-} // namespace
-
-bool ModalBarrier::cardTakes(const QKeyEvent &key) const {
-    if (!card_)
-        return false;
-    const QKeyCombination pressed = key.keyCombination();
-    for (const QShortcut *shortcut : card_->findChildren<QShortcut *>()) {
-        const auto *owner = qobject_cast<const QWidget *>(shortcut->parent());
-        if (shortcut->isEnabled() && reachable(owner, card_) && shortcut->keys().size() > 0) {
-            for (const QKeySequence &sequence : shortcut->keys())
-                if (matches(sequence, pressed))
-                    return true;
-        }
-    }
-    QList<QWidget *> widgets = card_->findChildren<QWidget *>();
-    widgets.prepend(card_);
-    for (const QWidget *widget : widgets) {
-        if (!reachable(widget, card_))
-            continue;
-        for (const QAction *action : widget->actions()) {
-            if (!action->isEnabled())
-                continue;
-            for (const QKeySequence &sequence : action->shortcuts())
-                if (matches(sequence, pressed))
-                    return true;
-        }
-        // A button's mnemonic (Alt and the underlined letter of its text).
-        if (const auto *button = qobject_cast<const QAbstractButton *>(widget);
-            button && matches(QKeySequence::mnemonic(button->text()), pressed))
-            return true;
-        // A caption's mnemonic, which moves the focus to its field.
-        if (const auto *label = qobject_cast<const QLabel *>(widget);
-            label && label->buddy() && matches(QKeySequence::mnemonic(label->text()), pressed))
-            return true;
-    }
-    return false;
-}
-
-bool ModalBarrier::event(QEvent *event) {
-    // A key the card leaves unused comes up to the barrier before the window's shortcuts see it: taken here,
-    // it reaches the card as a key press and never switches what lies beneath (the function keys' sections).
-    // The card's own shortcuts (a button's mnemonic, a shortcut or an action of the card) are left to act.
-    if (event->type() == QEvent::ShortcutOverride) {
-        if (cardTakes(*static_cast<QKeyEvent *>(event)))
-            return OverlayLayer::event(event);
-        event->accept();
-        return true;
-    }
-    return OverlayLayer::event(event);
 }
 
 void ModalBarrier::paintEvent(QPaintEvent *) {

@@ -51,7 +51,6 @@ Q_SIGNALS:
     void dismissed();
 
 protected:
-    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -61,7 +60,6 @@ protected:
 private:
     void placeCard();
     void closeBarrier();
-    bool cardTakes(const QKeyEvent &key) const;
 
     QPointer<QWidget> card_;
     Options options_;

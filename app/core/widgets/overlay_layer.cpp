@@ -3,9 +3,14 @@
 #include "core/theme/active_theme.h"
 #include "core/widgets/image_blur.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 
 QWidget *OverlayLayer::hostOf(const QWidget *context) { return context ? context->window() : nullptr; }
@@ -64,6 +69,64 @@ bool OverlayLayer::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+bool matchesKey(const QKeySequence &sequence, QKeyCombination pressed) {
+    return sequence.count() == 1 && sequence[0] == pressed;
+}
+
+// Whether the widget is one the layer's keys may reach: shown, enabled, and within the layer.
+bool reachableIn(const QWidget *widget, const QWidget *layer) {
+    return widget && (widget == layer || layer->isAncestorOf(widget)) && widget->isVisibleTo(layer) &&
+           widget->isEnabled();
+}
+
+} // namespace
+
+bool OverlayLayer::ownsShortcut(const QKeyEvent &key) const {
+    const QKeyCombination pressed = key.keyCombination();
+    for (const QShortcut *shortcut : findChildren<QShortcut *>()) {
+        if (!shortcut->isEnabled() || !reachableIn(qobject_cast<const QWidget *>(shortcut->parent()), this))
+            continue;
+        for (const QKeySequence &sequence : shortcut->keys())
+            if (matchesKey(sequence, pressed))
+                return true;
+    }
+    QList<QWidget *> widgets = findChildren<QWidget *>();
+    widgets.prepend(const_cast<OverlayLayer *>(this));
+    for (const QWidget *widget : widgets) {
+        if (!reachableIn(widget, this))
+            continue;
+        for (const QAction *action : widget->actions()) {
+            if (!action->isEnabled())
+                continue;
+            for (const QKeySequence &sequence : action->shortcuts())
+                if (matchesKey(sequence, pressed))
+                    return true;
+        }
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget);
+            button && matchesKey(QKeySequence::mnemonic(button->text()), pressed))
+            return true;
+        if (const auto *label = qobject_cast<const QLabel *>(widget);
+            label && label->buddy() && matchesKey(QKeySequence::mnemonic(label->text()), pressed))
+            return true;
+    }
+    return false;
+}
+
+bool OverlayLayer::event(QEvent *event) {
+    // A key the focused view leaves unused comes up to the layer before the window's shortcuts see it:
+    // taken here, it reaches the layer as a key press and never switches what lies beneath (the function
+    // keys' sections). The layer's own shortcuts are left to act.
+    if (event->type() == QEvent::ShortcutOverride) {
+        if (ownsShortcut(*static_cast<QKeyEvent *>(event)))
+            return QWidget::event(event);
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 bool OverlayLayer::focusNextPrevChild(bool next) {

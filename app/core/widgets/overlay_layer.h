@@ -4,9 +4,12 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
+
 // A modal layer over the whole main window, above its pages: it follows the window's size, keeps
-// the keyboard focus inside itself while shown and hands it back when it closes. It also keeps a
-// picture of what lies beneath it, for backdrop blurs.
+// the keyboard focus inside itself while shown and hands it back when it closes, and keeps the
+// window's shortcuts (the function keys that switch sections) from acting beneath it. It also keeps
+// a picture of what lies beneath it, for backdrop blurs.
 class OverlayLayer : public QWidget {
     Q_OBJECT
 public:
@@ -25,12 +28,16 @@ protected:
     void restoreFocus();
     virtual void hostResized() {}
 
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void refreshBackdrop();
+    // Whether the key belongs to a view of the layer: a shortcut or an action there, a button's
+    // mnemonic, or a caption's mnemonic that moves the focus to its field.
+    bool ownsShortcut(const QKeyEvent &key) const;
 
     QPointer<QWidget> previousFocus_;
     QImage backdrop_;

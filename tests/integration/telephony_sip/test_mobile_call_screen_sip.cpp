@@ -70,7 +70,7 @@ class MobileCallScreenSipTest : public QObject {
     // When the last call was seen to end (the service settles for a while after).
     std::optional<QDateTime> lastCallEnd_;
 
-    // A call to 1002 placed by the mobile service, confirmed, with its call screen on top.
+    // A call to 1002 placed by the mobile service, confirmed on both ends, with its call screen on top.
     CallScreenWidget *confirmedCallScreen() {
         peer_->autoAnswer = true;
         peer_->answerDelay = std::chrono::milliseconds(300);
@@ -87,6 +87,9 @@ class MobileCallScreenSipTest : public QObject {
                     navigator_->topPage()->findChild<CallScreenWidget *>()->cubit()->state().status ==
                         CallStatus::confirmed,
                 10000);
+            // The agent's end is confirmed when it sends the ACK; the far phone only once that ACK has
+            // arrived, and until then it refuses a hold or a transfer of its own.
+            QTRY_VERIFY_WITH_TIMEOUT(peer_->currentCall() && peer_->currentCall()->isEstablished(), 5000);
         }();
         return navigator_->topPage() ? navigator_->topPage()->findChild<CallScreenWidget *>() : nullptr;
     }

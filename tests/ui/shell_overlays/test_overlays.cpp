@@ -310,19 +310,29 @@ private Q_SLOTS:
         QCOMPARE(switches, 2); // and works again once the dialog is gone
     }
 
-    void barrierLeavesTheCardItsOwnShortcuts_data() {
+    void overlaysLeaveTheirViewsTheirOwnShortcuts_data() {
+        QTest::addColumn<QString>("overlay");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QKeySequence>("key");
-        QTest::newRow("a button's mnemonic") << QStringLiteral("mnemonic") << QKeySequence(Qt::ALT | Qt::Key_S);
-        QTest::newRow("a shortcut of the card") << QStringLiteral("shortcut") << QKeySequence(Qt::CTRL | Qt::Key_R);
-        QTest::newRow("an action of the card") << QStringLiteral("action") << QKeySequence(Qt::CTRL | Qt::Key_K);
-        QTest::newRow("a caption's mnemonic") << QStringLiteral("caption") << QKeySequence(Qt::ALT | Qt::Key_N);
+        for (const char *overlay : {"barrier", "side panel"}) {
+            const QString on = QStringLiteral(" on the ") + QLatin1String(overlay);
+            QTest::addRow("%s", qPrintable(QStringLiteral("a button's mnemonic") + on))
+                << overlay << QStringLiteral("mnemonic") << QKeySequence(Qt::ALT | Qt::Key_S);
+            QTest::addRow("%s", qPrintable(QStringLiteral("a shortcut of the card") + on))
+                << overlay << QStringLiteral("shortcut") << QKeySequence(Qt::CTRL | Qt::Key_R);
+            QTest::addRow("%s", qPrintable(QStringLiteral("an action of the card") + on))
+                << overlay << QStringLiteral("action") << QKeySequence(Qt::CTRL | Qt::Key_K);
+            QTest::addRow("%s", qPrintable(QStringLiteral("a caption's mnemonic") + on))
+                << overlay << QStringLiteral("caption") << QKeySequence(Qt::ALT | Qt::Key_N);
+        }
     }
 
-    // The barrier keeps the window's shortcuts from acting beneath the card, not the card's own: a button's
-    // mnemonic, a shortcut or an action that lives in the card, and a caption's mnemonic that moves the focus to
-    // its field act as they would in a window of their own, while the window's function key still does nothing.
-    void barrierLeavesTheCardItsOwnShortcuts() {
+    // An overlay keeps the window's shortcuts from acting beneath it, not its own views': a button's mnemonic,
+    // a shortcut or an action that lives in the card, and a caption's mnemonic that moves the focus to its
+    // field act as they would in a window of their own, while the window's function key still does nothing.
+    // The same holds on a dialog's barrier and on a side panel, which has none.
+    void overlaysLeaveTheirViewsTheirOwnShortcuts() {
+        QFETCH(QString, overlay);
         QFETCH(QString, kind);
         QFETCH(QKeySequence, key);
         auto window = openWindow(1024);
@@ -335,10 +345,10 @@ private Q_SLOTS:
         auto *functionKey = new QShortcut(QKeySequence(Qt::Key_F2), window.get(), nullptr, nullptr, Qt::WindowShortcut);
         connect(functionKey, &QShortcut::activated, window.get(), [&switches] { ++switches; });
 
-        auto *dialog = new QDialog(window.get());
-        dialog->setObjectName(QStringLiteral("cardUnderTest"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto *column = new QVBoxLayout(dialog);
+        const bool onBarrier = overlay == u"barrier";
+        QWidget *card = onBarrier ? new QDialog(window.get()) : new QWidget;
+        card->setObjectName(QStringLiteral("cardUnderTest"));
+        auto *column = new QVBoxLayout(card);
         auto *first = new QPushButton(QStringLiteral("Close"));
         auto *save = new QPushButton(QStringLiteral("&Save"));
         auto *caption = new QLabel(QStringLiteral("&Name"));
@@ -347,20 +357,27 @@ private Q_SLOTS:
         for (QWidget *each : std::initializer_list<QWidget *>{first, save, caption, name})
             column->addWidget(each);
         int acted = 0;
-        connect(save, &QPushButton::clicked, dialog, [&acted] { ++acted; });
+        connect(save, &QPushButton::clicked, card, [&acted] { ++acted; });
         if (kind == u"shortcut") {
             auto *refresh = new QShortcut(QKeySequence(key), save);
-            connect(refresh, &QShortcut::activated, dialog, [&acted] { ++acted; });
+            connect(refresh, &QShortcut::activated, card, [&acted] { ++acted; });
         } else if (kind == u"action") {
-            auto *action = new QAction(dialog);
+            auto *action = new QAction(card);
             action->setShortcut(QKeySequence(key));
             action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            dialog->addAction(action);
-            connect(action, &QAction::triggered, dialog, [&acted] { ++acted; });
+            card->addAction(action);
+            connect(action, &QAction::triggered, card, [&acted] { ++acted; });
         }
-        const QPointer<QDialog> open(dialog);
-        QPointer<ModalBarrier> barrier = ModalBarrier::open(dialog, field);
-        QVERIFY(barrier);
+        QPointer<OverlayLayer> layer;
+        if (onBarrier) {
+            auto *dialog = static_cast<QDialog *>(card);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            layer = ModalBarrier::open(dialog, field);
+        } else {
+            runDetached(overlay_test::ignoreResult(showWindowsSidePanelDialog(card, field, 480, true)));
+            layer = WindowsSidePanelDialog::of(card);
+        }
+        QVERIFY(layer);
         QCOMPARE(QApplication::focusWidget(), first);
 
         QTest::keyClick(first, key[0].key(), key[0].keyboardModifiers());
@@ -370,9 +387,11 @@ private Q_SLOTS:
             QTRY_COMPARE(acted, 1); // a mnemonic clicks its button as a short animated press
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
         QCOMPARE(switches, 0);
-        QVERIFY(open);
+        QVERIFY(layer);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(!barrier);
+        QTRY_VERIFY(!layer);
+        QTest::keyClick(field, Qt::Key_F2);
+        QCOMPARE(switches, 1);
     }
 
     void clickOnTheCardDoesNotClose() {

@@ -8,6 +8,7 @@
 #include "core/app/app_environment.h"
 #include "core/localization/localizations_scope.h"
 #include "core/networking/http_client.h"
+#include "core/widgets/app_dialog_view.h"
 #include "ui/signin_saved_accounts.h"
 #include "unit/server/test_support.h"
 
@@ -73,6 +74,15 @@ OverlayPanel *openSheet(const QWidget *anyWidget) {
         },
         3000);
     return found;
+}
+
+// The message dialogs open over the window, newest last.
+QList<AppDialogView *> openCompactDialogs(const QWidget *window) {
+    QList<AppDialogView *> open;
+    for (AppDialogView *view : window->findChildren<AppDialogView *>(Qt::FindDirectChildrenOnly))
+        if (!view->isClosing())
+            open << view;
+    return open;
 }
 
 } // namespace
@@ -182,6 +192,34 @@ private Q_SLOTS:
             QCOMPARE(f.center().y(), r.center().y());
             QCOMPARE(rightToLeft ? f.left() : f.right(), rightToLeft ? 0 : row->width() - 1);
         }
+    }
+
+    // Every failed sign-in shows its dialog, the second as the first; a screen built after a failure
+    // does not show that failure again. A company name the server could not be asked under fails at once.
+    void everyFailureShowsOnceOnTheScreenThatSawIt() {
+        CompactScreen screen;
+        LoginForm *form = screen.form();
+        QTest::keyClicks(form->companyField(), QStringLiteral("acme!"));
+        QTest::keyClicks(form->emailField(), QStringLiteral("agent@acme.test"));
+        QTest::keyClicks(form->passwordField(), QStringLiteral("Agent#1001"));
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            QTest::mouseClick(screen.form()->signInButton(), Qt::LeftButton);
+            const QList<AppDialogView *> open = openCompactDialogs(&screen.window);
+            QVERIFY2(open.size() == 1, qPrintable(QStringLiteral("attempt %1: %2 open").arg(attempt).arg(open.size())));
+            QCOMPARE(open.first()->accessibleDescription(),
+                     QStringLiteral("Sign In Failed\nThe company name may only contain letters, digits and hyphens."));
+            const QPointer<AppDialogView> dialog = open.first();
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, dialog->buttonRect().center().toPoint());
+            QTRY_VERIFY(dialog.isNull());
+        }
+
+        // The same holder on a new screen: its next change shows no old failure.
+        delete screen.login;
+        screen.login = new MobileLogin(screen.cubit, false, &screen.window);
+        screen.window.layout()->addWidget(screen.login);
+        QTest::keyClicks(screen.form()->emailField(), QStringLiteral("x"));
+        QCOMPARE(screen.cubit.state().email, QStringLiteral("agent@acme.testx"));
+        QVERIFY(openCompactDialogs(&screen.window).isEmpty());
     }
 
     void headerAndColoursFollowTheList_data() {

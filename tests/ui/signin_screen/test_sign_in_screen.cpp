@@ -325,6 +325,88 @@ private Q_SLOTS:
         QCOMPARE(panel->passwordField()->text(), QStringLiteral("wrong-password"));
     }
 
+    // Every failed attempt says so, the second and third as the first, whatever failed before them.
+    void everyFailedSignInIsShown_data() {
+        QTest::addColumn<QString>("firstCompany");
+        QTest::addColumn<QString>("firstMessage");
+        QTest::newRow("wrong passwords") << "acme"
+                                         << "invalid email or password";
+        QTest::newRow("a company-name error, then wrong passwords")
+            << "acme!"
+            << "The company name may only contain letters, digits and hyphens.";
+    }
+
+    void everyFailedSignInIsShown() {
+        QFETCH(QString, firstCompany);
+        QFETCH(QString, firstMessage);
+        Screen screen({1400, 900});
+        DesktopFormPanel *panel = screen.panel();
+        screen.type(panel->companyField(), firstCompany);
+        screen.type(panel->emailField(), QStringLiteral("agent@acme.test"));
+        screen.type(panel->passwordField(), QStringLiteral("wrong-password"));
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            screen.click(panel->signInButton());
+            QPointer<AppDialogView> dialog = waitForMessageDialog(panel);
+            QVERIFY2(dialog, qPrintable(QStringLiteral("attempt %1").arg(attempt)));
+            QCOMPARE(dialogText(dialog),
+                     QStringLiteral("Sign In Failed\n") +
+                         (attempt == 1 ? firstMessage : QStringLiteral("invalid email or password")));
+            pressDialogButton(dialog);
+            QTRY_VERIFY(dialog.isNull());
+            QTRY_VERIFY(!panel->signInButton()->isLoading());
+            QLineEdit *company = panel->companyField()->lineEdit();
+            company->setFocus();
+            company->selectAll();
+            QTest::keyClicks(company, QStringLiteral("acme"));
+            QCOMPARE(screen.cubit().state().company, QStringLiteral("acme"));
+        }
+    }
+
+    // "Remember me" is stored as the box shows it once the answer is in, though it changed while the request
+    // waited; the remembered company, e-mail and password follow it: the ones sent, or none.
+    void rememberMeIsStoredAsTheBoxShowsIt_data() {
+        QTest::addColumn<bool>("tickedWhenSent");
+        QTest::newRow("unticked during the wait") << true;
+        QTest::newRow("ticked during the wait") << false;
+    }
+
+    void rememberMeIsStoredAsTheBoxShowsIt() {
+        QFETCH(bool, tickedWhenSent);
+        server_.addFault({QStringLiteral("acme"), QStringLiteral("/api/login"), 200, QByteArray(acceptedAnswer),
+                          "application/json", std::chrono::milliseconds(400)});
+        Screen screen({1400, 900});
+        DesktopFormPanel *panel = screen.panel();
+        QWidget *rememberMe = panel->rememberMeBox()->findChild<QLabel *>(QStringLiteral("checkboxLabel"));
+        if (tickedWhenSent)
+            screen.click(rememberMe);
+        screen.type(panel->companyField(), QStringLiteral("acme"));
+        screen.type(panel->emailField(), QStringLiteral("agent@acme.test"));
+        screen.type(panel->passwordField(), QStringLiteral("Agent#1001"));
+        const qsizetype before = loginRequests();
+        screen.click(panel->signInButton());
+        QTRY_COMPARE(loginRequests(), before + 1);
+        QVERIFY(panel->signInButton()->isLoading());
+        screen.click(rememberMe);
+        QCOMPARE(panel->rememberMeBox()->value(), !tickedWhenSent);
+
+        QPointer<AppDialogView> dialog = waitForMessageDialog(panel);
+        QVERIFY(dialog);
+        SharedPref &prefs = SharedPref::preferences();
+        QVERIFY(prefs.getBool(QStringLiteral("isAuthenticated")));
+        QCOMPARE(prefs.getBool(QStringLiteral("rememberMe")), !tickedWhenSent);
+        const QStringList remembered{QStringLiteral("loginCompany"), QStringLiteral("loginEmail"),
+                                     QStringLiteral("loginPassword")};
+        const QStringList sent{QStringLiteral("acme"), QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001")};
+        for (int i = 0; i < remembered.size(); ++i) {
+            if (tickedWhenSent)
+                QVERIFY2(!prefs.containPreference(remembered[i]), qPrintable(remembered[i]));
+            else
+                QCOMPARE(prefs.getString(remembered[i]), sent[i]);
+        }
+        pressDialogButton(dialog);
+        QTRY_VERIFY(dialog.isNull());
+    }
+
     void goodSignInWelcomesAndOpensTheWorkspace_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("company");

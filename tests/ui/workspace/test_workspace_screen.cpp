@@ -2,6 +2,8 @@
 #include "Features/crm_features/call_logs_features/presentation/desktop/call_log_form_page.h"
 #include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
+#include "Features/crm_features/shared/presentation/call_list_popups.h"
+#include "Features/crm_features/shared/presentation/call_listen_dialog.h"
 #include "Features/crm_features/shared/presentation/date_range_filter.h"
 #include "Features/dashboard_feature/presentation/home_screen.h"
 #include "Features/dashboard_feature/presentation/windows/embedded_panel.h"
@@ -35,11 +37,14 @@
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/custom_scaffold.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/modal_barrier.h"
+#include "core/widgets/side_panel_dialog.h"
 #include "core/widgets/wrap_layout.h"
 #include "dev_server.h"
+#include "ui/shell_overlays/overlay_test_support.h"
 #include "unit/server/test_support.h"
 
 #include "support/label_fit.h"
@@ -562,6 +567,53 @@ private Q_SLOTS:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!DateRangeFilter::openDialog(workspace.layout()));
+        QTest::keyClick(workspace.layout(), Qt::Key_F4);
+        QCOMPARE(sections->state(), DashboardSection::tickets);
+    }
+
+    // Nor beneath the overlays that stand without a barrier: the message dialog, a recording's dialog, a side
+    // panel's form and a call list shown over the page. Escape closes each, and the keys switch again.
+    void functionKeysSwitchNothingBeneathAnOverlay_data() {
+        QTest::addColumn<QString>("overlay");
+        QTest::newRow("message dialog") << "message";
+        QTest::newRow("recording dialog") << "recording";
+        QTest::newRow("side panel") << "side panel";
+        QTest::newRow("call list") << "call list";
+    }
+    void functionKeysSwitchNothingBeneathAnOverlay() {
+        QFETCH(QString, overlay);
+        signIn(QStringLiteral("agent@acme.test"), QStringLiteral("Agent#1001"));
+        await(SharedPref::preferences().setString(QStringLiteral("facility_navigation_shortcuts"),
+                                                  QStringLiteral(R"({"tickets": "F4"})")));
+        HomeWindow workspace;
+        workspace.activate();
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionView(), QStringLiteral("WindowsLeadsView"), networkWaitMs);
+        DashboardSectionCubit *sections = workspace.dashboard()->sections();
+        QWidget *context = workspace.layout();
+        if (overlay == u"message") {
+            runDetached(AppDialog::showError(context, QStringLiteral("Nothing was saved."), QStringLiteral("Failed")));
+        } else if (overlay == u"recording") {
+            runDetached(CallListenDialog::show(context, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                               QStringLiteral("Call Recording"), std::nullopt, std::nullopt));
+        } else if (overlay == u"side panel") {
+            auto *form = new QWidget;
+            (new QVBoxLayout(form))->addWidget(new QLineEdit(form));
+            runDetached(overlay_test::ignoreResult(showWindowsSidePanelDialog(form, context, 480, true)));
+        } else {
+            runDetached(displayMissedCalls(context));
+        }
+        QPointer<OverlayLayer> shown;
+        for (OverlayLayer *layer : workspace.window.findChildren<OverlayLayer *>(Qt::FindDirectChildrenOnly))
+            shown = layer;
+        QVERIFY(shown && shown->isVisible());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && (focus == shown || shown->isAncestorOf(focus)));
+        QTest::keyClick(focus, Qt::Key_F4);
+        QCOMPARE(sections->state(), DashboardSection::leads);
+        QCOMPARE(workspace.sectionView(), QStringLiteral("WindowsLeadsView"));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!shown);
         QTest::keyClick(workspace.layout(), Qt::Key_F4);
         QCOMPARE(sections->state(), DashboardSection::tickets);
     }

@@ -4,6 +4,7 @@
 #include "Features/dashboard_feature/presentation/windows/active_call_list.h"
 #include "Features/dashboard_feature/presentation/windows/active_calls_card.h"
 #include "Features/dashboard_feature/presentation/windows/agent_table.h"
+#include "Features/dashboard_feature/presentation/windows/dashboard_loading_view.h"
 #include "Features/dashboard_feature/presentation/windows/status_menu.h"
 #include "Features/dashboard_feature/presentation/windows/windows_home.h"
 #include "Features/dashboard_feature/presentation/windows/windows_stat_card.h"
@@ -652,6 +653,35 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(screen->cubit()->state().loaded && screen->cubit()->state().loaded->dashboardResponse,
                                  networkWaitMs);
         QVERIFY(screen->page()->showsLoading());
+        permissions->close();
+    }
+
+    // The loading view is for the wait alone: once the first fetch has failed, the failure stands in place of
+    // "Loading Dashboard" and its line and nothing runs any more. The refresh cycle goes on, and its data
+    // replaces the view.
+    void aFailedFirstFetchEndsTheWait() {
+        FakeClock clock;
+        answerOnce(500, QByteArray(R"({"message": "down"})"));
+        QWidget host;
+        BottomNavigationCubit::Options quiet;
+        quiet.interval = std::chrono::hours(1);
+        auto *permissions = new BottomNavigationCubit(quiet, &host);
+        auto *screen = new HomeScreen(&host);
+        host.resize(1200, 800);
+        host.show();
+        auto *loading = screen->page()->findChild<DashboardLoadingView *>();
+        QVERIFY(loading && loading->isVisible());
+        QCOMPARE(loading->shownTexts(), (QStringList{"Loading Dashboard", "Preparing your call center analytics..."}));
+        QVERIFY(loading->isAnimating());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!loading->problem().isEmpty(), networkWaitMs);
+        QVERIFY(screen->page()->showsLoading());
+        QCOMPARE(loading->shownTexts(), QStringList{QStringLiteral("Could not load the dashboard: down")});
+        QTRY_VERIFY(!loading->isAnimating());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->cubit()->isFetching(), networkWaitMs);
+        clock.advance(HomeCubit::defaultRefreshInterval);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->page()->showsLoading(), networkWaitMs);
         permissions->close();
     }
 

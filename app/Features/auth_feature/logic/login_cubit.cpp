@@ -189,8 +189,9 @@ QCoro::Task<void> LoginCubit::deleteSavedUser(SavedUser user) {
 void LoginCubit::fail(SignInFailureKind kind, QString serverMessage) {
     LoginState next = state();
     next.isLoading = false;
-    const int serial = next.failure ? next.failure->serial + 1 : 1;
-    next.failure = SignInFailure{kind, std::move(serverMessage), serial};
+    // Counted by the holder: each sign-in clears the last failure, and the screens show a failure whose
+    // serial they have not seen, so a serial that started again would hide every failure after the first.
+    next.failure = SignInFailure{kind, std::move(serverMessage), ++failures_};
     emit(std::move(next));
 }
 
@@ -270,6 +271,7 @@ QCoro::Task<void> LoginCubit::signIn(SignInContext *rawContext) {
 
 // sent: the form as the sign-in sent it. The fields stay live during the waits, and a retyped password
 // or a picked account must not become the stored session or the saved and remembered credentials.
+// "Remember me" alone is taken as the box shows it: it says whether to remember, not what.
 QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignInContext> context, LoginState sent) {
     QPointer<LoginCubit> self(this);
     const LoginData &data = *response.data;
@@ -292,7 +294,8 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
             co_return;
     }
 
-    if (sent.rememberMe)
+    // The box as it shows now, as storing took it: an untick during the waits leaves nothing remembered.
+    if (state().rememberMe)
         rememberCredentials(sent);
 
     const QString firstName = data.user ? data.user->firstName().value_or(QString()) : QString();
@@ -325,8 +328,8 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
 
 QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data, const LoginState &sent) {
     // Copied before the first wait: storing is all-or-nothing, so it runs to its end even if the holder goes.
+    QPointer<LoginCubit> self(this);
     const QString company = sent.company;
-    const bool rememberMe = sent.rememberMe;
     const ServerMode serverMode = sent.serverMode;
     SharedPref &store = prefs();
     QCoro::Task<void> tokenWrite = store.setString(keys::accessToken, *data.accessToken);
@@ -334,7 +337,11 @@ QCoro::Task<void> LoginCubit::storeSignInData(const LoginData &data, const Login
     // Set at once, so nothing in between goes out without the new token.
     HttpClientFactory::setAuthorizationHeader(*data.accessToken);
     store.setBool(QStringLiteral("isAuthenticated"), true);
-    store.setBool(keys::rememberMe, rememberMe);
+    // "Remember me" as the box shows it now, not as it was when the request left: the agent may untick it
+    // at a shared desk while the request waits. The box stores every change, so once the holder has gone
+    // the stored flag is its last word.
+    if (self && !self->isClosed())
+        store.setBool(keys::rememberMe, state().rememberMe);
 
     auto userText = [&](std::optional<QString> value) { return value.value_or(QString()); };
     store.setString(QStringLiteral("firstName"), data.user ? userText(data.user->firstName()) : QString());

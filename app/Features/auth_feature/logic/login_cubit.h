@@ -60,4 +60,5 @@ private:
     void fail(SignInFailureKind kind, QString serverMessage = {});
 
     std::shared_ptr<HttpClient> client_;
+    int failures_ = 0; // sign-in failures so far: the serial of the last one
 };

@@ -1,20 +1,28 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QWidget>
 
 class QVariantAnimation;
 
 // The overview while no dashboard data is there: the dashboard tile growing in, "Loading Dashboard" and its
 // line rising and fading in, a running bar, and four placeholder cards fading in one after another. The
-// entrance plays once, from when the view is first shown; the bar runs while it is shown.
+// entrance plays once, from when the view is first shown; the bar runs while it is shown and waiting.
+// Once a fetch has failed it waits no longer: the failure stands in place of the title and its line, and
+// the bar is gone, until the failure is cleared.
 class DashboardLoadingView : public QWidget {
 public:
     explicit DashboardLoadingView(QWidget *parent = nullptr);
 
-    // Shown when a refresh failed before any data arrived; empty hides it.
+    // The failure of the last fetch, before any data arrived; empty: still waiting.
     void setProblem(const QString &text);
     QString problem() const { return problem_; }
+
+    // The texts under the tile, from the top: the title and its line, or the failure.
+    QStringList shownTexts() const;
+    // Whether it still moves: the running bar, or the entrance playing out.
+    bool isAnimating() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -22,7 +30,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    static constexpr int entranceMs = 800; // the longest of the entrance's parts
     qreal progressOf(int delayMs, int durationMs) const;
+    bool entranceOver() const;
 
     QVariantAnimation *ticker_;
     QElapsedTimer since_;
