@@ -7,6 +7,7 @@
 #include "core/utils/error_text.h"
 #include "core/widgets/message_bar_area.h"
 #include "core/widgets/symbol_icon.h"
+#include "core/widgets/wheel_safe_combo_box.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -95,7 +96,7 @@ ManualSipEntryWidget::ManualSipEntryWidget(QWidget *parent) : QWidget(parent) {
     extension_ = new QLineEdit(this);
     extension_->setPlaceholderText(QStringLiteral("Extension"));
     extension_->setAccessibleName(QStringLiteral("Extension"));
-    transport_ = new QComboBox(this);
+    transport_ = new WheelSafeComboBox(this);
     for (const QString &transport : manualTransports)
         transport_->addItem(transport.toUpper(), transport);
     row->addWidget(extension_, 2);

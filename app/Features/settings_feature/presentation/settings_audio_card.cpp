@@ -3,6 +3,7 @@
 #include "Features/settings_feature/presentation/settings_tabs.h"
 #include "Features/settings_feature/presentation/settings_texts.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/wheel_safe_combo_box.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -329,7 +330,7 @@ QWidget *deviceSelector(bool microphone, const AudioDeviceChoices &choices, cons
     column->addWidget(settings_parts::iconText(microphone ? SymbolIcon::mic : SymbolIcon::speaker, 16, texts.label,
                                                look.text, &label));
     label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
-    auto *combo = new QComboBox;
+    auto *combo = new WheelSafeComboBox;
     combo->setObjectName(microphone ? QStringLiteral("microphoneSelector") : QStringLiteral("speakerSelector"));
     combo->setMinimumHeight(34);
     if (devices.isEmpty()) {

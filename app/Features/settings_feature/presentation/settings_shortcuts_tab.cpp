@@ -4,6 +4,7 @@
 #include "Features/settings_feature/presentation/settings_tabs.h"
 #include "Features/settings_feature/presentation/settings_texts.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/wheel_safe_combo_box.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -79,7 +80,7 @@ QWidget *shortcutRow(CompactSettingsView &view, const QString &page, const Setti
     row->addWidget(settings_parts::iconText(pageStyle.icon, 18, plain(pageStyle.label), colour, &label), 1);
     label->setStyleSheet(
         QStringLiteral("color: %1; font-weight: %2;").arg(colour.name(), assigned ? QStringLiteral("700") : "500"));
-    auto *selector = new QComboBox;
+    auto *selector = new WheelSafeComboBox;
     selector->setObjectName(QStringLiteral("shortcutSelector"));
     selector->setMinimumWidth(130);
     selector->addItem(plain(keyNone), QString());

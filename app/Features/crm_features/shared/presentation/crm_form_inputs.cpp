@@ -6,6 +6,7 @@
 #include "core/theme/active_theme.h"
 #include "core/widgets/left_to_right.h"
 #include "core/widgets/modal_barrier.h"
+#include "core/widgets/wheel_safe_combo_box.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -156,7 +157,7 @@ void CrmTextInput::setText(const QString &text) {
 
 CrmSelectInput::CrmSelectInput(const QString &caption, bool required, std::optional<CrmIcon> icon,
                                const QList<record_form::Item> &items, const std::optional<Json> &shown, QWidget *parent)
-    : QWidget(parent), combo_(new QComboBox(this)), items_(items) {
+    : QWidget(parent), combo_(new WheelSafeComboBox(this)), items_(items) {
     QVBoxLayout *column = columnOf(this);
     column->addWidget(crmCaption(caption, required, this));
     combo_->setMinimumHeight(40);

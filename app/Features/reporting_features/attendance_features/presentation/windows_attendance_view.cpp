@@ -14,6 +14,7 @@
 #include "core/utils/run_detached.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/symbol_icon.h"
+#include "core/widgets/wheel_safe_combo_box.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -226,7 +227,7 @@ protected:
 
 private:
     QComboBox *dropDown(const QString &name, CrmIcon icon, const QString &field) {
-        auto *box = new QComboBox(this);
+        auto *box = new WheelSafeComboBox(this);
         box->setObjectName(name);
         box->setStyleSheet(
             QStringLiteral("QComboBox { %1 } QComboBox::drop-down { border: none; width: 24px; }").arg(field));

@@ -12,6 +12,7 @@
 #include "core/utils/print_line.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/symbol_icon.h"
+#include "core/widgets/wheel_safe_combo_box.h"
 #include "services/sip_registration_starter.h"
 
 #include <QComboBox>
@@ -103,7 +104,7 @@ StatusDropdown::StatusDropdown(bool isDark, QWidget *parent)
 
     statusCard_ = statusCardFrame(this, isDark);
     auto *statusRow = new QHBoxLayout(statusCard_);
-    choice_ = new QComboBox(statusCard_);
+    choice_ = new WheelSafeComboBox(statusCard_);
     choice_->setPlaceholderText(QStringLiteral("Select Status"));
     statusLoading_ = new QLabel(QStringLiteral("…"), statusCard_);
     statusRow->addWidget(choice_, 1);
