@@ -6,7 +6,9 @@
 #include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
 #include "Features/crm_features/missed_display/presentation/windows/windows_missed_calls_view.h"
 #include "Features/crm_features/outbound_features/presentation/mobile/outbound_screen.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
 #include "Features/dashboard_feature/presentation/home_screen.h"
 #include "Features/layout/logic/workspace_permissions.h"
@@ -117,22 +119,32 @@ QWidget *createSectionPage(DashboardSection section, const QStringList &permissi
 
 SectionContent::SectionContent(DashboardSectionCubit *sections, QStringList permissions, QWidget *parent)
     : QWidget(parent), sections_(sections), permissions_(std::move(permissions)),
-      discardGate_(new crm_section::DiscardQuestionGate(this)) {
+      discardGate_(new crm_section::DiscardQuestionGate(this)), bar_(new CrmFloatingBar(this)) {
     setObjectName(QStringLiteral("sectionContent"));
+    bar_->setObjectName(QStringLiteral("sectionMessageBar"));
     connect(sections_, &CubitBase::stateChanged, this, &SectionContent::followSection);
     showSection(false);
 }
 
+SectionContent::~SectionContent() {
+    // The pages go with the workspace: a save still running has nobody left to report to.
+    crm_section::LateWrites::forget(this);
+}
+
 void SectionContent::followSection() {
-    // Back on the section shown: the agent kept a changed page alone over it.
+    // Back on the section shown: the agent kept a changed page over it.
     if (sections_->state() == shown_)
         return;
-    if (discardGate_->asking())
-        return; // the answer decides, by the section chosen then
-    if (const std::optional<crm_section::DiscardQuestion> question = questionBeforeLeaving()) {
-        runDetached(askThenGo(*question));
+    // Rights that no longer offer the section shown: it gives way at once, without a question. A page alone
+    // keeps its place over the next section while its own right holds.
+    if (!sections_->offers(shown_)) {
+        replacePage(true);
         return;
     }
+    if (discardGate_->asking())
+        return; // the answer decides, by the section chosen then
+    if (askBeforeLeaving())
+        return;
     showSection(true);
 }
 
@@ -145,6 +157,8 @@ void SectionContent::replacePage(bool animate) {
     QPixmap before;
     if (animate && !alone_ && page_ && page_->isVisible() && !size().isEmpty())
         before = page_->grab();
+    // A save still running on one of its pages reports over the section area, whatever section is shown then.
+    crm_section::LateWrites::moveAll(page_, this);
     disposeLater(page_); // its view and holders go with it
     shown_ = sections_->state();
     page_ = createSectionPage(shown_, permissions_, sections_);
@@ -152,6 +166,7 @@ void SectionContent::replacePage(bool animate) {
     page_->setGeometry(rect());
     if (alone_) {
         alone_->raise(); // the new section waits under the page alone, as the old one did
+        bar_->raise();
         return;
     }
     page_->show();
@@ -161,6 +176,7 @@ void SectionContent::replacePage(bool animate) {
         snapshot->show();
         snapshot->raise();
     }
+    bar_->raise();
 }
 
 void SectionContent::setPermissions(const QStringList &permissions) {
@@ -169,14 +185,34 @@ void SectionContent::setPermissions(const QStringList &permissions) {
         closeHandOffAlone();
 }
 
-std::optional<crm_section::DiscardQuestion> SectionContent::questionBeforeLeaving() const {
-    if (!alone_)
-        return std::nullopt;
-    if (aloneSection_ == DashboardSection::leads)
-        return WindowsLeadsView::questionBeforeLeaving(alone_);
-    if (aloneSection_ == DashboardSection::callLogs)
-        return WindowsCallLogsView::questionBeforeLeaving(alone_);
-    return std::nullopt;
+QWidget *SectionContent::sectionFormPage() const {
+    if (auto *leads = qobject_cast<WindowsLeadsView *>(page_))
+        return leads->inlinePage();
+    if (auto *callLogs = qobject_cast<WindowsCallLogsView *>(page_))
+        return callLogs->inlinePage();
+    if (auto *tickets = qobject_cast<WindowsTicketsView *>(page_))
+        return tickets->inlinePage();
+    return nullptr;
+}
+
+std::optional<crm_section::DiscardQuestion> SectionContent::questionFor(QWidget *page) {
+    if (std::optional<crm_section::DiscardQuestion> question = WindowsLeadsView::questionBeforeLeaving(page))
+        return question;
+    if (std::optional<crm_section::DiscardQuestion> question = WindowsCallLogsView::questionBeforeLeaving(page))
+        return question;
+    return WindowsTicketsView::questionBeforeLeaving(page);
+}
+
+bool SectionContent::askBeforeLeaving(const QWidget *discarded) {
+    for (QWidget *page : {static_cast<QWidget *>(alone_.data()), sectionFormPage()}) {
+        if (!page || page == discarded)
+            continue;
+        if (std::optional<crm_section::DiscardQuestion> question = questionFor(page)) {
+            runDetached(askThenGo(page, std::move(*question)));
+            return true;
+        }
+    }
+    return false;
 }
 
 void SectionContent::openHandOff(DashboardSection section) {
@@ -189,9 +225,9 @@ void SectionContent::openHandOff(DashboardSection section) {
         return;
     }
     // The section takes what was handed over; a changed page alone over it goes only when the agent says so.
-    if (const std::optional<crm_section::DiscardQuestion> question = questionBeforeLeaving()) {
+    if (std::optional<crm_section::DiscardQuestion> question = questionFor(alone_)) {
         waiting_ = section;
-        runDetached(askThenGo(*question));
+        runDetached(askThenGo(alone_.data(), std::move(*question)));
         return;
     }
     closeHandOffAlone();
@@ -211,9 +247,9 @@ bool SectionContent::openHandOffAlone(DashboardSection section) {
     };
     // A changed page alone of the other section goes only when the agent says so; this hand-off waits.
     if (alone_ && aloneSection_ != section) {
-        if (const std::optional<crm_section::DiscardQuestion> question = questionBeforeLeaving()) {
+        if (std::optional<crm_section::DiscardQuestion> question = questionFor(alone_)) {
             waiting_ = section;
-            runDetached(askThenGo(*question));
+            runDetached(askThenGo(alone_.data(), std::move(*question)));
             return true;
         }
     }
@@ -226,7 +262,7 @@ bool SectionContent::openHandOffAlone(DashboardSection section) {
         return false;
     if (taken.ask) {
         waiting_ = section;
-        runDetached(askThenGo(*taken.ask));
+        runDetached(askThenGo(taken.page, std::move(*taken.ask)));
         return true;
     }
     if (taken.page == alone_)
@@ -237,17 +273,22 @@ bool SectionContent::openHandOffAlone(DashboardSection section) {
     aloneRight_ = taken.right;
     alone_->setParent(this);
     alone_->setGeometry(rect());
+    crm_section::LateWrites::moveAll(alone_, this); // a save still running when the page goes reports here
     if (page_)
         page_->hide(); // kept as it was, for when the page is done
     alone_->show();
     alone_->raise();
+    bar_->raise();
     return true;
 }
 
-QCoro::Task<void> SectionContent::askThenGo(crm_section::DiscardQuestion question) {
+QCoro::Task<void> SectionContent::askThenGo(QPointer<QWidget> page, crm_section::DiscardQuestion question) {
     QPointer<SectionContent> self(this);
-    const auto shownNow = [self]() -> QWidget * { return self ? self->alone_.data() : nullptr; };
-    QCoro::Task<bool> asking = discardGate_->keeps(this, alone_.data(), std::move(question), shownNow);
+    // The page is still there to keep: alone, or the shown section's own add or edit page.
+    const auto shownNow = [self, page]() -> QWidget * {
+        return self && page && (page == self->alone_ || page == self->sectionFormPage()) ? page.data() : nullptr;
+    };
+    QCoro::Task<bool> asking = discardGate_->keeps(this, page, std::move(question), shownNow);
     const bool keep = co_await std::move(asking);
     if (!self)
         co_return;
@@ -260,8 +301,11 @@ QCoro::Task<void> SectionContent::askThenGo(crm_section::DiscardQuestion questio
     }
     // Discarded, or saved, closed or taken by the rights during the question.
     closeHandOffAlone();
-    if (sections_->state() != shown_)
+    if (sections_->state() != shown_) {
+        if (askBeforeLeaving(page))
+            co_return; // the section's own changed page, after the page alone over it
         showSection(true);
+    }
     openWaiting();
 }
 

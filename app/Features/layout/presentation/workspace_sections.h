@@ -14,17 +14,21 @@
 // not part of this build yet show a page of their view's name.
 QWidget *createSectionPage(DashboardSection section, const QStringList &permissions, DashboardSectionCubit *sections);
 
+class CrmFloatingBar;
 class QVariantAnimation;
 
 // The current section's view: it follows DashboardSectionCubit and cross-fades from the old view to
 // the new one over 220 ms (the new one eases in, the old one eases out). A section never reuses
-// another section's view.
+// another section's view. A change of section that would lose a changed add or edit page (alone, or the
+// section's own) waits for the agent to choose to discard it; one forced by the rights asks nothing. A save
+// still running on a page that goes reports in the section area's message bar, whatever section is shown.
 class SectionContent : public QWidget {
     Q_OBJECT
 public:
     static constexpr int crossFadeMs = 220;
 
     SectionContent(DashboardSectionCubit *sections, QStringList permissions, QWidget *parent);
+    ~SectionContent() override;
 
     // A hand-off page whose right is gone closes with the rights.
     void setPermissions(const QStringList &permissions);
@@ -44,6 +48,8 @@ public:
     bool openHandOffAlone(DashboardSection section);
     void closeHandOffAlone();
     QWidget *handOffPage() const { return alone_; }
+    // Where a save that outlived its page reports, whatever section is shown then.
+    CrmFloatingBar *messageBar() const { return bar_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -53,16 +59,23 @@ private:
     void showSection(bool animate);
     // Builds the view of the section chosen now; it shows at once unless a page alone is over it.
     void replacePage(bool animate);
-    // The question before the changed page alone gives way; none while it has no changes.
-    std::optional<crm_section::DiscardQuestion> questionBeforeLeaving() const;
-    QCoro::Task<void> askThenGo(crm_section::DiscardQuestion question);
+    // The shown section's own add or edit page, if one is open.
+    QWidget *sectionFormPage() const;
+    // The question before page, a changed add or edit page, gives way; none for any other page, or while its save
+    // runs.
+    static std::optional<crm_section::DiscardQuestion> questionFor(QWidget *page);
+    // Asks before a change of section leaves a changed page: the page alone first, then the section's own (but
+    // not discarded, the one the agent just let go). False when nothing would be lost.
+    bool askBeforeLeaving(const QWidget *discarded = nullptr);
+    QCoro::Task<void> askThenGo(QPointer<QWidget> page, crm_section::DiscardQuestion question);
     // The page alone is done: what waited for it opens.
     void handOffPageDone(DashboardSection section);
     bool openWaiting();
 
     DashboardSectionCubit *sections_;
     QStringList permissions_;
-    crm_section::DiscardQuestionGate *discardGate_; // whether to discard the changed page alone
+    crm_section::DiscardQuestionGate *discardGate_; // whether to discard a changed page
+    CrmFloatingBar *bar_;
     DashboardSection shown_ = DashboardSection::overview;
     QWidget *page_ = nullptr;
     QPointer<QWidget> alone_;

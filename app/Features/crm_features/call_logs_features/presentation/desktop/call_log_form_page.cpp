@@ -4,6 +4,7 @@
 #include "Features/crm_features/shared/data/crm_repo_support.h"
 #include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 #include "Features/crm_features/shared/presentation/record_form_view.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
@@ -29,6 +30,20 @@ QDate dateOfText(const QString &text) {
     return QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
+QString callLogSavedText(bool edit) {
+    return edit ? QStringLiteral("Call log updated successfully!") : QStringLiteral("Call log created successfully!");
+}
+
+crm_section::WriteOutcomeOf callLogSaveOutcome(AddCallLogCubit *cubit, bool edit) {
+    return [cubit, edit]() -> std::optional<crm_section::WriteOutcome> {
+        const AddCallLogState &state = cubit->state();
+        if (state.isSubmitting)
+            return std::nullopt;
+        return crm_section::WriteOutcome{state.isSuccess,
+                                         state.isSuccess ? callLogSavedText(edit) : state.errorMessage};
+    };
+}
+
 } // namespace
 
 std::optional<QTime> pickTimeOfDay(QWidget *context, QTime initial) {
@@ -48,7 +63,8 @@ std::optional<QTime> pickTimeOfDay(QWidget *context, QTime initial) {
 CallLogFormPage::CallLogFormPage(std::optional<int64_t> callLogId, CallLogForm::Prefill prefill,
                                  std::function<void()> onClose, std::function<void()> onSaved, QWidget *parent)
     : QWidget(parent), callLogId_(callLogId), prefill_(std::move(prefill)), onClose_(std::move(onClose)),
-      onSaved_(std::move(onSaved)), cubit_(new AddCallLogCubit(this)), stack_(new QStackedLayout(this)) {
+      onSaved_(std::move(onSaved)), cubit_(new AddCallLogCubit(this)), stack_(new QStackedLayout(this)),
+      lateWrites_(new crm_section::LateWrites(this)) {
     setObjectName(isEdit() ? QStringLiteral("WindowsEditCallLogPage") : QStringLiteral("WindowsAddCallLogPage"));
     connect(cubit_, &CubitBase::stateChanged, this, &CallLogFormPage::render);
     reload();
@@ -58,7 +74,12 @@ CallLogFormPage::~CallLogFormPage() {
     // The search stands on the window's barrier, not inside the page: it goes with the page it fills.
     delete leadDialog_.data();
     cancelLeadSearch();
-    cubit_->close();
+    if (!lateWrites_->handOver(cubit_, callLogSaveOutcome(cubit_, isEdit())))
+        cubit_->close();
+}
+
+void CallLogFormPage::reportLateWritesTo(QWidget *host, std::function<void()> reload) {
+    lateWrites_->reportTo(host, std::move(reload));
 }
 
 void CallLogFormPage::reload() {
@@ -141,10 +162,7 @@ void CallLogFormPage::reactToOutcome(const AddCallLogState &state) {
     if (saveEnded)
         saveSeen_ = false;
     if (saveEnded && state.isSuccess) {
-        crm_page::showBar(this,
-                          isEdit() ? QStringLiteral("Call log updated successfully!")
-                                   : QStringLiteral("Call log created successfully!"),
-                          true);
+        crm_page::showBar(this, callLogSavedText(isEdit()), true);
         if (onSaved_)
             onSaved_();
         return;

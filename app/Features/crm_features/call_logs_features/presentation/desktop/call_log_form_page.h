@@ -17,6 +17,9 @@ class ClockTimer;
 class CrmFilledButton;
 class QStackedLayout;
 class RecordFormView;
+namespace crm_section {
+class LateWrites;
+}
 
 // Asks the agent for a time of day, starting at initial; none when cancelled.
 using CallLogTimePicker = std::function<std::optional<QTime>(QWidget *context, QTime initial)>;
@@ -41,8 +44,11 @@ public:
     CrmFilledButton *saveButton() const { return save_; }
     LeadSearchDialog *leadDialog() const { return leadDialog_; }
     const CallLogForm::Prefill &prefill() const { return prefill_; }
-    // Whether the agent has changed anything since the form was filled.
+    // Whether the agent has changed anything since the form was filled, and whether its save runs.
     bool isChanged() const { return changed_; }
+    bool isSaving() const { return cubit_->state().isSubmitting; }
+    // A save still running when the page goes is reported by host, which then calls reload.
+    void reportLateWritesTo(QWidget *host, std::function<void()> reload);
     void setDatePicker(CrmDatePicker picker) { datePicker_ = std::move(picker); }
     void setTimePicker(CallLogTimePicker picker) { timePicker_ = std::move(picker); }
 
@@ -79,6 +85,7 @@ private:
     QString shownError_;
     bool saveSeen_ = false;
     bool changed_ = false;
+    crm_section::LateWrites *lateWrites_;
 };
 
 // The page for a new call log, prefilled from a call when one was handed over.

@@ -9,6 +9,7 @@
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 #include "Features/crm_features/shared/presentation/list_filler.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/workspace_look.h"
@@ -101,7 +102,11 @@ WindowsCallLogsView::WindowsCallLogsView(QWidget *parent)
     render();
 }
 
-WindowsCallLogsView::~WindowsCallLogsView() { cubit_->close(); }
+WindowsCallLogsView::~WindowsCallLogsView() {
+    // A save of a page that goes with the section reports where the section area said, else nowhere.
+    crm_section::LateWrites::forget(this);
+    cubit_->close();
+}
 
 void WindowsCallLogsView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
@@ -302,6 +307,12 @@ void WindowsCallLogsView::onScroll() {
 }
 
 void WindowsCallLogsView::showInline(CallLogFormPage *page, PageMode mode) {
+    // A save still running when the page goes is reported here, and the list reloads then.
+    QPointer<DisplayCallLogCubit> cubit(cubit_);
+    page->reportLateWritesTo(this, [cubit] {
+        if (cubit)
+            runDetached(cubit->fetchPage(1));
+    });
     crm_section::showInlinePage(modes_, inline_, page);
     inline_ = page;
     mode_ = mode;
@@ -420,7 +431,7 @@ crm_section::HandOffPage WindowsCallLogsView::takeHandOffAlone(QWidget *shown, c
 
 std::optional<crm_section::DiscardQuestion> WindowsCallLogsView::questionBeforeLeaving(QWidget *shown) {
     auto *form = qobject_cast<CallLogFormPage *>(shown);
-    if (!form || !form->isChanged())
+    if (!form || !form->isChanged() || form->isSaving())
         return std::nullopt;
     return crm_section::DiscardQuestion{QStringLiteral("Discard Call Log"),
                                         QStringLiteral("Discard the call log you are writing?")};

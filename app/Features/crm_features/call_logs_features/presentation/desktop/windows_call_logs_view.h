@@ -57,8 +57,9 @@ public:
     // the agent has changed it, it comes back with the question to ask first, and the new call waits.
     static crm_section::HandOffPage takeHandOffAlone(QWidget *shown, const QStringList &permissions,
                                                      std::function<void()> done);
-    // What to ask before shown, a call-log page opened alone, gives way to another section or to another
-    // section's hand-off: none while the agent has not changed it.
+    // What to ask before shown, a call-log page, gives way to another section or to another section's hand-off:
+    // none while the agent has not changed it, or while its save runs (its outcome is reported wherever the agent
+    // is).
     static std::optional<crm_section::DiscardQuestion> questionBeforeLeaving(QWidget *shown);
 
 protected:

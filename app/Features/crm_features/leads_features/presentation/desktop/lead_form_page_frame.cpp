@@ -14,8 +14,17 @@
 #include <QVBoxLayout>
 
 LeadFormPageFrame::LeadFormPageFrame(std::function<void()> onClose, std::function<void()> onSaved, QWidget *parent)
-    : QWidget(parent), onClose_(std::move(onClose)), onSaved_(std::move(onSaved)), stack_(new QStackedLayout(this)) {
+    : QWidget(parent), onClose_(std::move(onClose)), onSaved_(std::move(onSaved)), stack_(new QStackedLayout(this)),
+      lateWrites_(new crm_section::LateWrites(this)) {
     form_.setRules(record_form::Rules::lead());
+}
+
+void LeadFormPageFrame::reportLateWritesTo(QWidget *host, std::function<void()> reload) {
+    lateWrites_->reportTo(host, std::move(reload));
+}
+
+bool LeadFormPageFrame::handOverSave(CubitBase *cubit, const crm_section::WriteOutcomeOf &outcome) {
+    return lateWrites_->handOver(cubit, outcome);
 }
 
 void LeadFormPageFrame::setDatePicker(CrmDatePicker picker) {
@@ -83,6 +92,7 @@ void LeadFormPageFrame::showForm(const Texts &texts, QList<LeadFieldMeta> fields
 }
 
 void LeadFormPageFrame::setSaving(bool saving) {
+    saving_ = saving;
     if (save_)
         save_->setBusy(saving, savingText_);
 }

@@ -4,6 +4,7 @@
 #include "Features/crm_features/shared/logic/record_form.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
 #include "Features/crm_features/shared/presentation/crm_icons.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 
 #include <QWidget>
 
@@ -33,8 +34,11 @@ public:
     record_form::Form &form() { return form_; }
     void setDatePicker(CrmDatePicker picker);
     void setOnSaved(std::function<void()> onSaved) { onSaved_ = std::move(onSaved); }
-    // Whether the agent has changed anything in the form.
+    // Whether the agent has changed anything in the form, and whether its save runs.
     bool isChanged() const { return changed_; }
+    bool isSaving() const { return saving_; }
+    // A save still running when the page goes is reported by host, which then calls reload.
+    void reportLateWritesTo(QWidget *host, std::function<void()> reload);
 
     // The choices selects without options of their own offer, from the look-ups loaded.
     static record_form::FallbackItems leadFallbacks(const LeadFormLookups &lookups);
@@ -50,6 +54,8 @@ protected:
     // After a save ends: the bar, then onSaved on success.
     void reportSaved(bool success, const QString &successText, const QString &error);
     virtual void save() = 0;
+    // At the page's end: true when the save still runs and the host named by reportLateWritesTo took cubit.
+    bool handOverSave(CubitBase *cubit, const crm_section::WriteOutcomeOf &outcome);
 
     std::function<void()> onClose_;
     std::function<void()> onSaved_;
@@ -66,4 +72,6 @@ private:
     CrmDatePicker datePicker_ = pickDateWithCalendar;
     record_form::FallbackItems shownFallbacks_;
     bool changed_ = false;
+    bool saving_ = false;
+    crm_section::LateWrites *lateWrites_;
 };

@@ -23,7 +23,26 @@ WindowsAddLeadPage::WindowsAddLeadPage(std::function<void()> onClose, std::funct
     render();
 }
 
-WindowsAddLeadPage::~WindowsAddLeadPage() { cubit_->close(); }
+namespace {
+
+const QString leadCreatedText = QStringLiteral("Lead created successfully!");
+
+crm_section::WriteOutcomeOf leadCreateOutcome(AddLeadCubit *cubit) {
+    return [cubit]() -> std::optional<crm_section::WriteOutcome> {
+        const AddLeadState &state = cubit->state();
+        if (state.isAddingLead)
+            return std::nullopt;
+        return crm_section::WriteOutcome{state.addLeadSuccess,
+                                         state.addLeadSuccess ? leadCreatedText : state.addLeadError};
+    };
+}
+
+} // namespace
+
+WindowsAddLeadPage::~WindowsAddLeadPage() {
+    if (!handOverSave(cubit_, leadCreateOutcome(cubit_)))
+        cubit_->close();
+}
 
 void WindowsAddLeadPage::setPrefill(const QString &phone, bool hidePhoneFields) {
     const QString before = std::exchange(prefillPhone_, phone).value_or(QString()).trimmed();
@@ -74,7 +93,7 @@ void WindowsAddLeadPage::render() {
     const bool finished = wasAdding_ && !state.isAddingLead;
     wasAdding_ = state.isAddingLead;
     if (finished)
-        reportSaved(state.addLeadSuccess, QStringLiteral("Lead created successfully!"), state.addLeadError);
+        reportSaved(state.addLeadSuccess, leadCreatedText, state.addLeadError);
 }
 
 void WindowsAddLeadPage::save() {

@@ -19,7 +19,26 @@ WindowsEditLeadPage::WindowsEditLeadPage(Lead lead, std::function<void()> onClos
     render();
 }
 
-WindowsEditLeadPage::~WindowsEditLeadPage() { cubit_->close(); }
+namespace {
+
+const QString leadUpdatedText = QStringLiteral("Lead updated successfully!");
+
+crm_section::WriteOutcomeOf leadUpdateOutcome(UpdateLeadCubit *cubit) {
+    return [cubit]() -> std::optional<crm_section::WriteOutcome> {
+        const UpdateLeadState &state = cubit->state();
+        if (state.isUpdating)
+            return std::nullopt;
+        return crm_section::WriteOutcome{state.updateSuccess,
+                                         state.updateSuccess ? leadUpdatedText : state.errorMessage};
+    };
+}
+
+} // namespace
+
+WindowsEditLeadPage::~WindowsEditLeadPage() {
+    if (!handOverSave(cubit_, leadUpdateOutcome(cubit_)))
+        cubit_->close();
+}
 
 QString WindowsEditLeadPage::subtitle() const {
     const QString name = lead_.fullName().value_or(lead_.text("first_name").value_or(QString()));
@@ -84,7 +103,7 @@ void WindowsEditLeadPage::render() {
     const bool finished = wasUpdating_ && !state.isUpdating;
     wasUpdating_ = state.isUpdating;
     if (finished)
-        reportSaved(state.updateSuccess, QStringLiteral("Lead updated successfully!"), state.errorMessage);
+        reportSaved(state.updateSuccess, leadUpdatedText, state.errorMessage);
 }
 
 void WindowsEditLeadPage::save() {

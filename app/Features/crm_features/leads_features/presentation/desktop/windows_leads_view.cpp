@@ -11,6 +11,7 @@
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 #include "Features/crm_features/shared/presentation/list_filler.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/workspace_look.h"
@@ -96,7 +97,11 @@ WindowsLeadsView::WindowsLeadsView(QWidget *parent)
     render();
 }
 
-WindowsLeadsView::~WindowsLeadsView() { cubit_->close(); }
+WindowsLeadsView::~WindowsLeadsView() {
+    // A save of a page that goes with the section reports where the section area said, else nowhere.
+    crm_section::LateWrites::forget(this);
+    cubit_->close();
+}
 
 void WindowsLeadsView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
@@ -232,7 +237,7 @@ crm_section::HandOffPage WindowsLeadsView::takeHandOffAlone(QWidget *shown, cons
 
 std::optional<crm_section::DiscardQuestion> WindowsLeadsView::questionBeforeLeaving(QWidget *shown) {
     auto *page = qobject_cast<LeadFormPageFrame *>(shown);
-    if (!page || !page->isChanged())
+    if (!page || !page->isChanged() || page->isSaving())
         return std::nullopt;
     return crm_section::DiscardQuestion{QStringLiteral("Discard Lead"),
                                         QStringLiteral("Discard the lead you are writing?")};
@@ -459,7 +464,13 @@ void WindowsLeadsView::onScroll() {
         runDetached(cubit_->loadMoreLeads());
 }
 
-void WindowsLeadsView::showPage(QWidget *page, PageMode mode) {
+void WindowsLeadsView::showPage(LeadFormPageFrame *page, PageMode mode) {
+    // A save still running when the page goes is reported here, and the list reloads then.
+    QPointer<DisplayLeadCubit> cubit(cubit_);
+    page->reportLateWritesTo(this, [cubit] {
+        if (cubit)
+            runDetached(cubit->fetchLeads(1));
+    });
     crm_section::showInlinePage(modes_, inline_, page);
     inline_ = page;
     mode_ = mode;

@@ -14,6 +14,7 @@
 
 class ContactStatusChips;
 class CrmFloatingBar;
+class LeadFormPageFrame;
 class ListFiller;
 class QLabel;
 class QLineEdit;
@@ -65,8 +66,8 @@ public:
     // question to ask first. A value the rights refuse is dropped with a message near context.
     static crm_section::HandOffPage takeHandOffAlone(QWidget *shown, const QStringList &permissions, QWidget *context,
                                                      std::function<void()> done);
-    // What to ask before shown, a lead page opened alone, gives way to another section or to another
-    // section's hand-off: none while the agent has not changed it.
+    // What to ask before shown, a lead page, gives way to another section or to another section's hand-off: none
+    // while the agent has not changed it, or while its save runs (its outcome is reported wherever the agent is).
     static std::optional<crm_section::DiscardQuestion> questionBeforeLeaving(QWidget *shown);
 
     // The number Call dials: phone, else mobile, else an index field keyed phone or mobile.
@@ -95,7 +96,7 @@ private:
     QWidget *emptyState();
     void onScroll();
     void fillView();
-    void showPage(QWidget *page, PageMode mode);
+    void showPage(LeadFormPageFrame *page, PageMode mode);
 
     DisplayLeadCubit *cubit_;
     QStackedLayout *modes_;

@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 #include "Features/crm_features/tickets_features/logic/ticket_display.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
 #include "Features/layout/presentation/workspace_look.h"
@@ -100,29 +101,35 @@ QLabel *ticketPageText(const QString &text, const QColor &colour, int size, bool
 
 } // namespace
 
-void handOverTicketWrite(AddTicketCubit *cubit, QWidget *section, bool update, const QString &savedText,
-                         std::function<void()> reload) {
-    cubit->setParent(section);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(cubit, &CubitBase::stateChanged, section, [=] {
+namespace {
+
+// How a ticket form's create or update ended; none while it runs.
+crm_section::WriteOutcomeOf ticketWriteOutcome(AddTicketCubit *cubit, bool update, const QString &savedText) {
+    return [cubit, update, savedText]() -> std::optional<crm_section::WriteOutcome> {
         const AddTicketState &state = cubit->state();
         if (update ? state.isUpdating : state.isAddingTicket)
-            return;
-        QObject::disconnect(*connection);
+            return std::nullopt;
         const bool saved = update ? state.editTicketSuccess : state.addTicketSuccess;
-        const QString error = update ? state.errorMessage : state.addTicketError;
-        crm_page::showBar(section, saved ? savedText : error, saved);
-        cubit->close();
-        cubit->deleteLater();
-        if (reload)
-            reload();
-    });
+        return crm_section::WriteOutcome{saved,
+                                         saved ? savedText : (update ? state.errorMessage : state.addTicketError)};
+    };
+}
+
+QString ticketSavedText(bool update) {
+    return update ? QStringLiteral("Ticket updated successfully!") : QStringLiteral("Ticket created successfully!");
+}
+
+} // namespace
+
+void handOverTicketWrite(AddTicketCubit *cubit, QWidget *section, bool update, const QString &savedText,
+                         std::function<void()> reload) {
+    crm_section::handOverWrite(cubit, section, ticketWriteOutcome(cubit, update, savedText), std::move(reload));
 }
 
 TicketFormPage::TicketFormPage(std::optional<Ticket> ticket, std::function<void()> onClose,
                                std::function<void()> onSaved, QWidget *parent)
     : QWidget(parent), ticket_(std::move(ticket)), onClose_(std::move(onClose)), onSaved_(std::move(onSaved)),
-      cubit_(new AddTicketCubit(this)) {
+      cubit_(new AddTicketCubit(this)), lateWrites_(new crm_section::LateWrites(this)) {
     setObjectName(ticket_ ? QStringLiteral("WindowsEditTicketPage") : QStringLiteral("WindowsAddTicketPage"));
     if (ticket_)
         before_ = ticket_form::valuesOf(*ticket_);
@@ -167,20 +174,18 @@ TicketFormPage::TicketFormPage(std::optional<Ticket> ticket, std::function<void(
 }
 
 TicketFormPage::~TicketFormPage() {
-    const AddTicketState &state = cubit_->state();
-    if ((ticket_ ? state.isUpdating : state.isAddingTicket) && lateSection_) {
-        handOverTicketWrite(cubit_, lateSection_, ticket_.has_value(),
-                            ticket_ ? QStringLiteral("Ticket updated successfully!")
-                                    : QStringLiteral("Ticket created successfully!"),
-                            lateReload_);
-        return;
-    }
-    cubit_->close();
+    if (!lateWrites_->handOver(cubit_,
+                               ticketWriteOutcome(cubit_, ticket_.has_value(), ticketSavedText(ticket_.has_value()))))
+        cubit_->close();
 }
 
 void TicketFormPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {
-    lateSection_ = section;
-    lateReload_ = std::move(reload);
+    lateWrites_->reportTo(section, std::move(reload));
+}
+
+bool TicketFormPage::isSaving() const {
+    const AddTicketState &state = cubit_->state();
+    return ticket_ ? state.isUpdating : state.isAddingTicket;
 }
 
 QWidget *TicketFormPage::input(Control control) const {
@@ -311,8 +316,10 @@ QWidget *TicketFormPage::textControl(Control control, QWidget *parent) {
         input->lineEdit()->setPlaceholderText(info.hint);
     if (input->textEdit())
         input->textEdit()->setPlaceholderText(info.hint);
-    connect(input, &CrmTextInput::edited, this,
-            [this, control](const QString &text) { ticketTextSlot(values_, control) = text; });
+    connect(input, &CrmTextInput::edited, this, [this, control](const QString &text) {
+        ticketTextSlot(values_, control) = text;
+        changed_ = true;
+    });
     inputs_.insert(control, input);
     return input;
 }
@@ -342,6 +349,7 @@ QWidget *TicketFormPage::lookupControl(Control control, QWidget *parent) {
     stack->addWidget(input);
     connect(input, &CrmSelectInput::picked, this, [this, control](const Json &value) {
         const QString key = json::text(value);
+        changed_ = true;
         if (control == Control::owner) {
             if (key.isEmpty())
                 return; // a header
@@ -380,6 +388,7 @@ void TicketFormPage::pickDueDate() {
     if (!self || !picked)
         return;
     values_.dueDate = *picked;
+    changed_ = true;
     if (auto *input = dynamic_cast<CrmDateInput *>(inputs_.value(Control::dueDate)))
         input->setText(ticket_display::longDate(*picked));
 }
@@ -520,10 +529,7 @@ void TicketFormPage::reactToOutcome() {
         return;
     const bool saved = ticket_ ? state.editTicketSuccess : state.addTicketSuccess;
     if (saved) {
-        crm_page::showBar(this,
-                          ticket_ ? QStringLiteral("Ticket updated successfully!")
-                                  : QStringLiteral("Ticket created successfully!"),
-                          true);
+        crm_page::showBar(this, ticketSavedText(ticket_.has_value()), true);
         if (onSaved_)
             onSaved_();
         return;

@@ -12,6 +12,9 @@
 #include <optional>
 
 class CrmFilledButton;
+namespace crm_section {
+class LateWrites;
+}
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -37,6 +40,9 @@ public:
     void setDatePicker(CrmDatePicker picker) { datePicker_ = std::move(picker); }
     // A write still running when the page goes is reported by section, which then calls reload.
     void reportLateWritesTo(QWidget *section, std::function<void()> reload);
+    // Whether the agent has changed anything in the form, and whether its create or update runs.
+    bool isChanged() const { return changed_; }
+    bool isSaving() const;
 
     // The control's input (CrmTextInput, CrmSelectInput or CrmDateInput), or its loading row.
     QWidget *input(ticket_form::Control control) const;
@@ -77,8 +83,8 @@ private:
     QScrollArea *scroll_ = nullptr;
     CrmFilledButton *submit_ = nullptr;
     CrmDatePicker datePicker_ = pickDateWithCalendar;
-    QPointer<QWidget> lateSection_;
-    std::function<void()> lateReload_;
+    bool changed_ = false;
+    crm_section::LateWrites *lateWrites_;
 };
 
 // The page that creates a ticket.

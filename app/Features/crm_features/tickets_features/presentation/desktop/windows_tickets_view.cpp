@@ -5,6 +5,7 @@
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 #include "Features/crm_features/shared/presentation/list_filler.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_list_views.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
@@ -139,10 +140,17 @@ WindowsTicketsView::WindowsTicketsView(QWidget *parent)
 }
 
 WindowsTicketsView::~WindowsTicketsView() {
-    // A write of a page that goes with the section has nobody left to report to.
-    for (TicketFormPage *page : findChildren<TicketFormPage *>())
-        page->reportLateWritesTo(nullptr, {});
+    // A write of a page that goes with the section reports where the section area said, else nowhere.
+    crm_section::LateWrites::forget(this);
     cubit_->close();
+}
+
+std::optional<crm_section::DiscardQuestion> WindowsTicketsView::questionBeforeLeaving(QWidget *shown) {
+    auto *page = qobject_cast<TicketFormPage *>(shown);
+    if (!page || !page->isChanged() || page->isSaving())
+        return std::nullopt;
+    return crm_section::DiscardQuestion{QStringLiteral("Discard Ticket"),
+                                        QStringLiteral("Discard the ticket you are writing?")};
 }
 
 void WindowsTicketsView::showEvent(QShowEvent *event) {

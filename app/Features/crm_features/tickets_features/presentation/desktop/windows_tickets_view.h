@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CrmFloatingBar;
 class ListFiller;
@@ -49,6 +50,10 @@ public:
     void openEditPage(const Ticket &ticket);
     void backToList(bool reload);
     void pickStatus(int64_t statusId);
+
+    // What to ask before shown, a ticket page, gives way to another section: none while the agent has not changed
+    // it, or while its save runs (its outcome is reported wherever the agent is then).
+    static std::optional<crm_section::DiscardQuestion> questionBeforeLeaving(QWidget *shown);
 
 protected:
     void showEvent(QShowEvent *event) override;

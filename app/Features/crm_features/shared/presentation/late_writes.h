@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class CubitBase;
+class QWidget;
+
+namespace crm_section {
+
+// How a form page's create or update ended.
+struct WriteOutcome {
+    bool saved = false;
+    QString text; // the success text, or the server's refusal
+};
+
+// Reads a form state holder's write: none while it runs.
+using WriteOutcomeOf = std::function<std::optional<WriteOutcome>()>;
+
+// host takes cubit, a form state holder whose write still runs after its page went. Once the write ends, the
+// message bar nearest host shows how it ended, the holder closes and reload runs: a record the server stored is never
+// left unseen, and a refusal never goes unread.
+void handOverWrite(CubitBase *cubit, QWidget *host, WriteOutcomeOf outcome, std::function<void()> reload);
+
+// A write handed over: a child of the widget that reports it, holding the state holder until the write ends.
+class HandedOverWrite : public QObject {
+    Q_OBJECT
+public:
+    HandedOverWrite(CubitBase *cubit, QWidget *host, WriteOutcomeOf outcome, std::function<void()> reload);
+
+    // Another widget reports it, with nothing to reload: the one that did goes.
+    void moveTo(QWidget *host);
+
+private:
+    void follow();
+
+    CubitBase *cubit_; // a child
+    WriteOutcomeOf outcome_;
+    std::function<void()> reload_;
+};
+
+// Where a form page's write that outlives the page reports: the section that opened the page, which then reloads its
+// list, and once that section goes too, the section area it sat in. One per page, a child of it.
+class LateWrites : public QObject {
+    Q_OBJECT
+public:
+    explicit LateWrites(QWidget *page);
+
+    void reportTo(QWidget *host, std::function<void()> reload);
+    // At the page's end: true when the write still runs and the host took cubit; else the page closes it.
+    bool handOver(CubitBase *cubit, const WriteOutcomeOf &outcome);
+
+    // The pages within (within too) and the writes they handed over report over host from now on, with nothing to
+    // reload: within goes, host stays.
+    static void moveAll(QWidget *within, QWidget *host);
+    // Pages within host that report to it report nowhere from now on: host is going with them.
+    static void forget(QWidget *host);
+
+private:
+    QPointer<QWidget> host_;
+    std::function<void()> reload_;
+};
+
+} // namespace crm_section

@@ -1,0 +1,443 @@
+#include "Features/crm_features/call_logs_features/presentation/desktop/call_log_form_page.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/windows_call_logs_view.h"
+#include "Features/crm_features/leads_features/presentation/desktop/lead_form_page_frame.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
+#include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
+#include "Features/crm_features/shared/presentation/crm_form_inputs.h"
+#include "Features/crm_features/shared/presentation/record_form_view.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
+#include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/logic/dashboard_section.h"
+#include "Features/layout/presentation/dashboard_layout_screen.h"
+#include "Features/layout/presentation/desktop_layout.h"
+#include "Features/layout/presentation/layout_screen.h"
+#include "Features/layout/presentation/workspace_sections.h"
+#include "core/app/app_environment.h"
+#include "core/app/app_mode.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/t_app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "core/widgets/message_bar_area.h"
+#include "integration/crm_data/crm_test_server.h"
+
+#include "support/screen_test.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <QtTest>
+
+using server_test::await;
+
+namespace {
+
+using screen_test::click;
+using screen_test::networkWaitMs;
+
+// The call-log form the server describes here: a subject the agent can change, on a stored call log.
+DevJson leavingCallLogForm() {
+    return DevJson::parse(R"({"fields":[
+        {"key":"phone_number","label":"Phone","type":"tel","required":true},
+        {"key":"direction","label":"Direction","type":"SELECT","required":true,
+         "options":[{"id":"in","name":"Inbound"},{"id":"out","name":"Outbound"}]},
+        {"key":"call_date","label":"Call Date","type":"datetime","required":true},
+        {"key":"subject","label":"Subject","type":"text","required":true},
+        {"key":"reference","label":"Reference","type":"text","required":true,"readOnly":true},
+        {"key":"notes","label":"Notes","type":"textarea"}],
+        "field_map":{},"rules":[]})");
+}
+
+DevJson leavingCallLogRows() {
+    return DevJson::parse(R"([{"id":802,"phone_number":"+971501230000","direction":"out","status":"Answered",
+        "call_date":"2025-03-04 10:15","subject":"Renewal","reference":"R-1"}])");
+}
+
+// A page of the workspace's sections, as a row names it: "lead add", "ticket edit", "call log add" and so on.
+struct LeavingPageKind {
+    DashboardSection section = DashboardSection::leads;
+    bool edit = false;
+    QString writePath; // the update an edit page sends
+    QString discardTitle;
+    QString discardText;
+
+    static LeavingPageKind of(const QString &name) {
+        LeavingPageKind kind;
+        kind.edit = name.endsWith(QLatin1String(" edit"));
+        if (name.startsWith(QLatin1String("lead"))) {
+            kind.section = DashboardSection::leads;
+            kind.discardTitle = QStringLiteral("Discard Lead");
+            kind.discardText = QStringLiteral("Discard the lead you are writing?");
+        } else if (name.startsWith(QLatin1String("ticket"))) {
+            kind.section = DashboardSection::tickets;
+            kind.writePath = QStringLiteral("/api/tickets/update/102");
+            kind.discardTitle = QStringLiteral("Discard Ticket");
+            kind.discardText = QStringLiteral("Discard the ticket you are writing?");
+        } else {
+            kind.section = DashboardSection::callLogs;
+            kind.writePath = QStringLiteral("/api/calllogs/update/802");
+            kind.discardTitle = QStringLiteral("Discard Call Log");
+            kind.discardText = QStringLiteral("Discard the call log you are writing?");
+        }
+        return kind;
+    }
+};
+
+// The application's window showing "/home" for the signed-in agent.
+struct LeavingWindow {
+    QWidget window;
+    LayoutScreen *screen = nullptr;
+
+    LeavingWindow() {
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        screen = new LayoutScreen(&window);
+        window.layout()->addWidget(screen);
+        window.resize(1920, 1000);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Function keys are the window's shortcuts: they fire in the active window, as the agent's is.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitFor([this] { return layout(); }, networkWaitMs));
+    }
+
+    DashboardLayoutScreen *dashboard() const { return qobject_cast<DashboardLayoutScreen *>(screen->content()); }
+    DesktopLayout *layout() const { return dashboard() ? dashboard()->desktopLayout() : nullptr; }
+    SectionContent *content() const { return layout()->content(); }
+    DashboardSectionCubit *sections() const { return dashboard()->sections(); }
+    ConfirmDeleteDialog *question() const {
+        ConfirmDeleteDialog *dialog = ConfirmDeleteDialog::openOver(&window);
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    }
+    // The texts of the message bars on screen.
+    QStringList barsShown() const {
+        QStringList texts;
+        for (MessageBarArea *bar : window.findChildren<MessageBarArea *>())
+            if (bar->isVisible() && bar->isShowingBar())
+                texts << bar->text();
+        return texts;
+    }
+    // The text of the bar over the section area, whatever section is shown.
+    QString sectionAreaBar() const {
+        for (MessageBarArea *bar : window.findChildren<MessageBarArea *>())
+            if (bar->parentWidget() == content() && bar->isVisible() && bar->isShowingBar())
+                return bar->text();
+        return QString();
+    }
+};
+
+bool leavingTicketLoaded(TicketFormPage *page) {
+    const AddTicketState &state = page->cubit()->state();
+    return !state.isLoadingTicketFields && !state.isLoadingStatuses && !state.isLoadingIndustries &&
+           !state.isLoadingSource && !state.isLoadingLanguages && !state.isLoadingOwners && state.leadOwners;
+}
+
+// The line the row's page changes: a lead's first name, a ticket's name, a call log's subject.
+QLineEdit *leavingChangedLine(QWidget *page) {
+    CrmTextInput *input = nullptr;
+    if (auto *lead = qobject_cast<LeadFormPageFrame *>(page))
+        input = lead->formView()
+                    ? qobject_cast<CrmTextInput *>(lead->formView()->inputFor(QStringLiteral("first_name")))
+                    : nullptr;
+    else if (auto *ticket = qobject_cast<TicketFormPage *>(page))
+        input = dynamic_cast<CrmTextInput *>(ticket->input(ticket_form::Control::name));
+    else if (auto *callLog = qobject_cast<CallLogFormPage *>(page))
+        input = callLog->formView()
+                    ? qobject_cast<CrmTextInput *>(callLog->formView()->inputFor(QStringLiteral("subject")))
+                    : nullptr;
+    return input ? input->lineEdit() : nullptr;
+}
+
+CrmFilledButton *leavingSaveButton(QWidget *page) {
+    if (auto *lead = qobject_cast<LeadFormPageFrame *>(page))
+        return lead->saveButton();
+    if (auto *ticket = qobject_cast<TicketFormPage *>(page))
+        return ticket->submitButton();
+    if (auto *callLog = qobject_cast<CallLogFormPage *>(page))
+        return callLog->saveButton();
+    return nullptr;
+}
+
+} // namespace
+
+// Leaving a section from the rail or by a function key while its add or edit page is open: a changed page
+// asks first and is kept as written on Cancel; a save still running is not asked about, and how it ended
+// shows over the section area whatever section is shown; a section the rights take away goes without a
+// question. Against the local server, in the running workspace.
+class SectionLeavingTest : public QObject {
+    Q_OBJECT
+
+    CrmTestServer crm_;
+
+    void grant(const QStringList &names) {
+        DevJson list = DevJson::array();
+        for (const QString &name : names)
+            list.push_back(name.toStdString());
+        crm_.server.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), list);
+    }
+
+    static QStringList allRights() {
+        return {"crm",
+                "contacts.browse",
+                "leads.browse",
+                "leads.create",
+                "leads.update",
+                "tickets.browse",
+                "tickets.create",
+                "tickets.update",
+                "calllogs.browse",
+                "calllogs.create",
+                "calllogs.update"};
+    }
+
+    // Opens the row's page in its section, with its form on screen and every list it offers in.
+    QWidget *openPage(LeavingWindow &workspace, const LeavingPageKind &kind) {
+        if (!workspace.sections()->emit(kind.section))
+            return nullptr;
+        QWidget *view = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    view = workspace.content()->shownSection() == kind.section ? workspace.content()->page() : nullptr;
+                    return view != nullptr;
+                },
+                networkWaitMs))
+            return nullptr;
+        QWidget *page = nullptr;
+        if (auto *leads = qobject_cast<WindowsLeadsView *>(view)) {
+            if (kind.edit) {
+                if (!QTest::qWaitFor([leads] { return !leads->cubit()->state().filteredRows.isEmpty(); },
+                                     networkWaitMs))
+                    return nullptr;
+                leads->openEditPage(leads->cubit()->state().filteredRows.constFirst());
+            } else {
+                leads->openAddPage();
+            }
+            page = leads->inlinePage();
+        } else if (auto *tickets = qobject_cast<WindowsTicketsView *>(view)) {
+            if (kind.edit) {
+                std::optional<Ticket> stored;
+                if (!QTest::qWaitFor(
+                        [&] {
+                            for (const Ticket &ticket : tickets->cubit()->state().filteredRows)
+                                if (ticket.id() == 102)
+                                    stored = ticket;
+                            return stored.has_value();
+                        },
+                        networkWaitMs))
+                    return nullptr;
+                tickets->openEditPage(*stored);
+            } else {
+                tickets->openAddPage();
+            }
+            page = tickets->inlinePage();
+            auto *form = qobject_cast<TicketFormPage *>(page);
+            if (!form || !QTest::qWaitFor([form] { return leavingTicketLoaded(form); }, networkWaitMs))
+                return nullptr;
+        } else if (auto *callLogs = qobject_cast<WindowsCallLogsView *>(view)) {
+            if (kind.edit)
+                callLogs->openEditPage(CallLog::fromJson(DevJson{{"id", 802}}));
+            else
+                callLogs->openAddPage();
+            page = callLogs->inlinePage();
+        }
+        if (!page ||
+            !QTest::qWaitFor([page] { return leavingChangedLine(page) && leavingSaveButton(page); }, networkWaitMs))
+            return nullptr;
+        return page;
+    }
+
+    // What the agent does to leave: a click on the rail's Contacts, or the function key bound to it.
+    static void leave(LeavingWindow &workspace, const QString &via) {
+        if (via == QLatin1String("rail")) {
+            auto *entry = workspace.layout()->findChild<QAbstractButton *>(QStringLiteral("railEntry:") +
+                                                                           sectionName(DashboardSection::contacts));
+            QVERIFY(entry && entry->isVisible());
+            click(entry);
+        } else {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QTest::keyClick(focus, Qt::Key_F2);
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        crm_.start();
+        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        AppFonts::install();
+        ThemeApplier::apply(TAppTheme::lightTheme());
+    }
+
+    void init() {
+        crm_.signIn();
+        crm_.server.clearFaults();
+        grant(allRights());
+        await(SharedPref::preferences().setString(QStringLiteral("facility_navigation_shortcuts"),
+                                                  QStringLiteral(R"({"contacts": "F2"})")));
+        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
+        crm_.server.callLogStore().setRows(QStringLiteral("acme"), leavingCallLogRows());
+        crm_.server.callLogStore().setForm(QStringLiteral("acme"), leavingCallLogForm());
+        appModeNotifier().setValue(AppMode::dashboardOnly);
+    }
+
+    // A changed add or edit page asks "Discard …" before the rail or a function key takes the agent elsewhere.
+    // Cancel keeps the section, the page and what was typed; Discard goes where the agent chose.
+    void aChangedPageAsksBeforeTheSectionChanges_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<bool>("discard");
+        for (const char *page : {"lead add", "lead edit", "ticket add", "ticket edit", "call log add", "call log edit"})
+            for (const char *via : {"rail", "key"})
+                QTest::addRow("%s, %s, kept", page, via)
+                    << QString::fromLatin1(page) << QString::fromLatin1(via) << false;
+        for (const char *page : {"lead edit", "ticket add", "call log edit"})
+            QTest::addRow("%s, rail, discarded", page) << QString::fromLatin1(page) << QStringLiteral("rail") << true;
+    }
+    void aChangedPageAsksBeforeTheSectionChanges() {
+        QFETCH(QString, page);
+        QFETCH(QString, via);
+        QFETCH(bool, discard);
+        const LeavingPageKind kind = LeavingPageKind::of(page);
+        LeavingWindow workspace;
+        if (QTest::currentTestFailed())
+            return;
+        const QPointer<QWidget> form = openPage(workspace, kind);
+        QVERIFY(form);
+        const QPointer<QWidget> view = workspace.content()->page();
+        QLineEdit *line = leavingChangedLine(form);
+        line->setFocus(Qt::OtherFocusReason);
+        line->end(false);
+        QTest::keyClicks(line, QStringLiteral(" Typed"));
+        const QString typed = line->text();
+
+        leave(workspace, via);
+        ConfirmDeleteDialog *question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((question = workspace.question()), networkWaitMs);
+        QStringList texts;
+        for (const QLabel *label : question->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(kind.discardTitle), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(kind.discardText), qPrintable(texts.join(u'|')));
+        QCOMPARE(question->deleteButton()->text(), QStringLiteral("Discard"));
+        QCOMPARE(workspace.content()->shownSection(), kind.section); // nothing changed while the agent is asked
+        QCOMPARE(workspace.content()->page(), view.data());
+
+        click(discard ? question->deleteButton() : question->cancelButton());
+        QTRY_VERIFY(!ConfirmDeleteDialog::openOver(&workspace.window));
+        if (discard) {
+            QTRY_COMPARE(workspace.content()->shownSection(), DashboardSection::contacts);
+            QCOMPARE(workspace.sections()->state(), DashboardSection::contacts);
+            QTRY_VERIFY(!form);
+            return;
+        }
+        QCOMPARE(workspace.sections()->state(), kind.section); // the rail shows where the agent still is
+        QCOMPARE(workspace.content()->shownSection(), kind.section);
+        QCOMPARE(workspace.content()->page(), view.data());
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(leavingChangedLine(form)->text(), typed);
+    }
+
+    // A page whose save still runs is not asked about: the section changes at once, and how the save ended (the
+    // server's refusal, or the success) shows over the section area in the section the agent went to.
+    void aSaveLeftRunningReportsOverTheSectionArea_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("refusal"); // the answer's body; none: the server's own answer
+        QTest::addColumn<QString>("bar");
+        const QByteArray unprocessable = R"({"message":"Name taken"})";
+        const QString ticket = QStringLiteral("ticket edit");
+        const QString lead = QStringLiteral("lead edit");
+        const QString rail = QStringLiteral("rail");
+        const QString key = QStringLiteral("key");
+        QTest::newRow("ticket refused, rail") << ticket << rail << 422 << unprocessable << "Name taken";
+        QTest::newRow("ticket refused, key") << ticket << key << 422 << unprocessable << "Name taken";
+        QTest::newRow("ticket stored") << ticket << rail << 200 << QByteArray() << "Ticket updated successfully!";
+        // The lead pages say so of any refusal with a status that is not 2xx, here as when the page stays.
+        QTest::newRow("lead refused") << lead << rail << 422 << unprocessable
+                                      << "Unexpected error: Exception: Unexpected error occurred";
+        QTest::newRow("lead stored") << lead << key << 200 << QByteArray() << "Lead updated successfully!";
+    }
+    void aSaveLeftRunningReportsOverTheSectionArea() {
+        QFETCH(QString, page);
+        QFETCH(QString, via);
+        QFETCH(int, status);
+        QFETCH(QByteArray, refusal);
+        QFETCH(QString, bar);
+        const LeavingPageKind kind = LeavingPageKind::of(page);
+        LeavingWindow workspace;
+        if (QTest::currentTestFailed())
+            return;
+        const QPointer<QWidget> form = openPage(workspace, kind);
+        QVERIFY(form);
+        QLineEdit *line = leavingChangedLine(form);
+        line->setFocus(Qt::OtherFocusReason);
+        line->end(false);
+        QTest::keyClicks(line, QStringLiteral(" Left running"));
+        QString writePath = kind.writePath;
+        if (kind.section == DashboardSection::leads) {
+            auto *leads = qobject_cast<WindowsLeadsView *>(workspace.content()->page());
+            writePath =
+                QStringLiteral("/api/leads/update/%1").arg(*leads->cubit()->state().filteredRows.constFirst().id());
+        }
+        // The answer comes after the agent has gone; a stored one is stored first.
+        crm_.fault(writePath, status, refusal, false, 400, refusal.isEmpty());
+        const quint64 mark = crm_.mark();
+        click(leavingSaveButton(form));
+        QTRY_VERIFY(leavingSaveButton(form)->isBusy());
+
+        leave(workspace, via);
+        QVERIFY(!workspace.question());
+        QTRY_COMPARE(workspace.content()->shownSection(), DashboardSection::contacts);
+        QVERIFY(!workspace.question());
+        QTRY_VERIFY(!form);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionAreaBar(), bar, networkWaitMs);
+        QCOMPARE(workspace.barsShown(), QStringList{bar});
+        QCOMPARE(crm_.targetsSince(mark, writePath).size(), 1);
+        QCOMPARE(workspace.content()->shownSection(), DashboardSection::contacts);
+    }
+
+    // A section the rights no longer offer gives way at once: nothing is asked, even over a changed page, and a
+    // save that page left running still reports how it ended.
+    void aLostRightAsksNothing_data() {
+        QTest::addColumn<bool>("saving");
+        QTest::newRow("changed page") << false;
+        QTest::newRow("save running, refused") << true;
+    }
+    void aLostRightAsksNothing() {
+        QFETCH(bool, saving);
+        const LeavingPageKind kind = LeavingPageKind::of(QStringLiteral("ticket edit"));
+        LeavingWindow workspace;
+        if (QTest::currentTestFailed())
+            return;
+        const QPointer<QWidget> form = openPage(workspace, kind);
+        QVERIFY(form);
+        QLineEdit *line = leavingChangedLine(form);
+        line->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(line, QStringLiteral(" Changed"));
+        if (saving) {
+            crm_.fault(kind.writePath, 422, R"({"message":"Name taken"})", false, 400);
+            click(leavingSaveButton(form));
+            QTRY_VERIFY(leavingSaveButton(form)->isBusy());
+        }
+
+        QStringList rights = allRights();
+        rights.removeAll(QStringLiteral("tickets.browse"));
+        grant(rights);
+        await(workspace.dashboard()->permissions()->fetchUserPermissions());
+        QTRY_COMPARE(workspace.content()->shownSection(), DashboardSection::leads);
+        QCOMPARE(workspace.sections()->state(), DashboardSection::leads);
+        QVERIFY(!workspace.question());
+        QTRY_VERIFY(!form);
+        QVERIFY(!workspace.question());
+        if (saving)
+            QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionAreaBar(), QStringLiteral("Name taken"), networkWaitMs);
+    }
+};
+
+QTEST_MAIN(SectionLeavingTest)
+#include "test_section_leaving.moc"
