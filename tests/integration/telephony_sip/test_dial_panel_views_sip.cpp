@@ -8,6 +8,7 @@
 #include "Features/dial_features/dial_panel/presentation/hangup_section.h"
 #include "Features/dial_features/dial_panel/presentation/in_call_keypad.h"
 #include "Features/dial_features/dial_panel/presentation/in_call_view.h"
+#include "Features/dial_features/dial_panel/presentation/mouse_press_hold.h"
 #include "Features/dial_features/dial_panel/presentation/windows_incoming_call_panel.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
@@ -151,6 +152,9 @@ private Q_SLOTS:
         QSignalSpy infos(peer_.get(), &PeerPhone::digitReceived);
         view->setFocus();
         QTest::keyClick(view, Qt::Key_5);
+        // A press right after Accept is taken for the second click of a double-click.
+        if (const auto *hold = view->findChild<MousePressHold *>())
+            QTRY_VERIFY(!hold->isHolding());
         tap(view->hangupSection()->hangupButton());
         QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
         QCOMPARE(infos.count(), 0); // the call is over: nothing can arrive any more
