@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -52,6 +53,7 @@ void MessageBarArea::showMessageBar(const MessageBarRequest &request) {
     action_->setText(request.actionLabel);
     action_->setVisible(!request.actionLabel.isEmpty());
     onAction_ = request.action;
+    dismissOnClick_ = request.dismissOnClick;
     background_ = request.background;
     setStyleSheet(QStringLiteral("#%3 { background: %1; border-radius: %4px; }"
                                  "#%3 QLabel { color: white; }"
@@ -60,8 +62,16 @@ void MessageBarArea::showMessageBar(const MessageBarRequest &request) {
                       .arg(cornerRadius_));
     show();
     raise();
-    if (!request.persistent)
-        hideTimer_ = timers::singleShot(this, request.duration, [this] { dismiss(); });
+    hideTimer_ = timers::singleShot(this, request.duration, [this] { dismiss(); });
+}
+
+void MessageBarArea::mousePressEvent(QMouseEvent *event) {
+    if (!dismissOnClick_) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    dismiss();
 }
 
 void MessageBarArea::dismiss() {

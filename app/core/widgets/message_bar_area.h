@@ -25,8 +25,8 @@ struct MessageBarRequest {
     QColor actionColor = Qt::white;
     std::function<void()> action;
     std::chrono::milliseconds duration{4000};
-    // A persistent bar stays until its action is used or another bar replaces it.
-    bool persistent = false;
+    // A click on the bar beside its action takes it away before its time.
+    bool dismissOnClick = false;
 };
 
 // Where a view shows message bars. Views find the nearest host above them (findAbove).
@@ -53,6 +53,7 @@ public:
 
 protected:
     void setCornerRadius(int radius) { cornerRadius_ = radius; }
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QLabel *label_;
@@ -61,5 +62,6 @@ private:
     std::function<void()> onAction_;
     QPointer<ClockTimer> hideTimer_;
     QColor background_;
+    bool dismissOnClick_ = false;
     int cornerRadius_ = 6;
 };

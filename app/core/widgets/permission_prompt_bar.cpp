@@ -22,8 +22,10 @@ void PermissionPromptBar::show(QWidget *context, const QString &message, Desktop
             if (service)
                 service->openSystemPrivacySettings();
         };
+        // Never kept past its time: the view above a showing bar is laid out short of it, so a bar
+        // that stayed would keep the call's controls out of their place.
         bar.duration = duration;
-        bar.persistent = true;
+        bar.dismissOnClick = true;
         host->showMessageBar(bar);
     } catch (...) {
         printLine(QStringLiteral("[DesktopPermissionService] Could not show permission SnackBar: ") +

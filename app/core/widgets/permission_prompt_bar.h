@@ -8,7 +8,8 @@ class QWidget;
 class DesktopPermissionService;
 
 // The red bar that asks for the microphone, with a "Settings" action that opens the system's
-// privacy or sound settings through service.
+// privacy or sound settings through service. It shows for its duration; a click on it takes it
+// away sooner.
 struct PermissionPromptBar {
     static constexpr char color[] = "#C62828";
     static constexpr std::chrono::seconds duration{6};

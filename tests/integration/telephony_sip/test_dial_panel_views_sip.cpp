@@ -8,6 +8,7 @@
 #include "Features/dial_features/dial_panel/presentation/hangup_section.h"
 #include "Features/dial_features/dial_panel/presentation/in_call_keypad.h"
 #include "Features/dial_features/dial_panel/presentation/in_call_view.h"
+#include "Features/dial_features/dial_panel/presentation/mouse_press_hold.h"
 #include "Features/dial_features/dial_panel/presentation/windows_incoming_call_panel.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
@@ -19,6 +20,7 @@
 #include "core/platform/webrtc_sip_media_engine.h"
 #include "core/services/shared_pref.h"
 #include "core/services/spy_call_service.h"
+#include "core/widgets/permission_prompt_bar.h"
 #include "peer_phone.h"
 #include "production_phone.h"
 #include "telephony_audio.h"
@@ -26,6 +28,7 @@
 #include "unit/server/test_support.h"
 #include "unit/telephony_sip/telephony_test_support.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -149,9 +152,45 @@ private Q_SLOTS:
         QSignalSpy infos(peer_.get(), &PeerPhone::digitReceived);
         view->setFocus();
         QTest::keyClick(view, Qt::Key_5);
+        // A press right after Accept is taken for the second click of a double-click.
+        if (const auto *hold = view->findChild<MousePressHold *>())
+            QTRY_VERIFY(!hold->isHolding());
         tap(view->hangupSection()->hangupButton());
         QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
         QCOMPARE(infos.count(), 0); // the call is over: nothing can arrive any more
+    }
+
+    // The microphone could not be opened for a dial: the red bar asks for it. The next call's answer
+    // opens it, and the bar leaves then, not at the end of its time: the answered call's view has the
+    // whole panel, Hang-up in its place.
+    void thePermissionBarLeavesWhenTheMicrophoneOpens() {
+        controller_->setMicrophonePermission([]() -> QCoro::Task<bool> { co_return false; });
+        const auto restore = qScopeGuard(
+            [this] { controller_->setMicrophonePermission([]() -> QCoro::Task<bool> { co_return true; }); });
+        controller_->setNumber(QStringLiteral("1009"));
+        auto *dial = qobject_cast<DialView *>(panel_->currentView());
+        QVERIFY(dial);
+        QTRY_VERIFY(dial->callButton()->isEnabled());
+        tap(dial->callButton());
+        DialPanelBar *bar = panel_->bar();
+        QTRY_VERIFY(bar->isShowingBar());
+        QElapsedTimer shown;
+        shown.start();
+        QCOMPARE(bar->text(), QStringLiteral("Microphone permission is required for making calls"));
+        QTRY_VERIFY(!state().isPlacingCall);
+        controller_->setMicrophonePermission([]() -> QCoro::Task<bool> { co_return true; });
+
+        QVERIFY(peer_->call(QStringLiteral("1001")));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WindowsIncomingCallPanel *>(panel_->currentView()), 5000);
+        tap(qobject_cast<WindowsIncomingCallPanel *>(panel_->currentView())->acceptButton());
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->hasLocalStream(), 5000);
+        QVERIFY2(shown.elapsed() < std::chrono::milliseconds(PermissionPromptBar::duration).count(),
+                 "the answer came after the bar's own time: this run shows nothing");
+        QVERIFY(!bar->isShowingBar());
+        auto *view = qobject_cast<InCallView *>(panel_->currentView());
+        QVERIFY(view);
+        QCOMPARE(view->geometry(), panel_->rect());
+        QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 8000);
     }
 
     // A call that fails says why in the panel's red bar: the far end's reason phrase for a final

@@ -32,8 +32,10 @@
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/utils/bidi_text.h"
+#include "core/widgets/permission_prompt_bar.h"
 #include "services/error_log_service.h"
 #include "support/bidi_check.h"
+#include "support/fake_clock.h"
 #include "support/glyph_check.h"
 #include "support/shown_text.h"
 #include "unit/server/test_support.h"
@@ -106,7 +108,30 @@ DialPanelState ringingIncomingCall() {
     return state;
 }
 
+DialPanelState placingOutgoingCall() {
+    DialPanelState state;
+    state.showCid = true;
+    state.isRegistered = true;
+    state.isPlacingCall = true;
+    state.isConnecting = true;
+    state.remoteIdentity = QStringLiteral("1003");
+    return state;
+}
+
+// The ringing call once the agent answered it, as the call's events publish it.
+DialPanelState answeredIncomingCall() {
+    DialPanelState state = ringingIncomingCall();
+    state.isRinging = false;
+    state.hasUserAcceptedCall = true;
+    state.isConnecting = true;
+    return state;
+}
+
 void clickControl(QWidget *control) { QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center()); }
+
+QRect placeInPanel(const QWidget *control, const DesktopDialPanel *panel) {
+    return {control->mapTo(panel, QPoint(0, 0)), control->size()};
+}
 
 } // namespace
 
@@ -212,6 +237,131 @@ private Q_SLOTS:
         }
         QVERIFY(bar->isShowingBar());
         QCOMPARE(bar->text(), QStringLiteral("Please enter a number"));
+    }
+
+    // A bar kept while the panel was hidden belongs to its call: another call that rings or is placed
+    // drops it, and a bar about an action on the call goes when that call ends. Any other shows when
+    // the panel is shown again.
+    void aBarKeptWhileHiddenBelongsToItsCall_data() {
+        QTest::addColumn<bool>("inCallFirst");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("meanwhile"); // "rings", "placed", "ends" or "nothing"
+        QTest::addColumn<QString>("shown");     // the bar on showing; empty: none
+        const int callFailed = int(DialPanelNoticeKind::callFailed);
+        const int holdFailed = int(DialPanelNoticeKind::holdFailed);
+        const int transferFailed = int(DialPanelNoticeKind::transferFailed);
+        const int finishCall = int(DialPanelNoticeKind::finishCurrentCall);
+        const QString busy = QStringLiteral("Busy Here");
+        const QString refused = QStringLiteral("488 Not Acceptable Here");
+        QTest::newRow("failed call, another rings") << false << callFailed << busy << "rings" << QString();
+        QTest::newRow("failed call, another is placed") << false << callFailed << busy << "placed" << QString();
+        QTest::newRow("failed call, nothing else") << false << callFailed << busy << "nothing"
+                                                   << "Call failed: Busy Here";
+        QTest::newRow("call failing as it ends") << true << callFailed << busy << "ends"
+                                                 << "Call failed: Busy Here";
+        QTest::newRow("refused hold, the call ends") << true << holdFailed << refused << "ends" << QString();
+        QTest::newRow("refused hold, the call goes on") << true << holdFailed << refused << "nothing"
+                                                        << "Hold failed: 488 Not Acceptable Here";
+        QTest::newRow("failed transfer, the call ends") << true << transferFailed << busy << "ends" << QString();
+        QTest::newRow("dial refused during the call, the call ends")
+            << true << finishCall << QString() << "ends" << QString();
+        QTest::newRow("empty number, a call rings")
+            << false << int(DialPanelNoticeKind::emptyNumber) << QString() << "rings" << QString();
+    }
+    void aBarKeptWhileHiddenBelongsToItsCall() {
+        QFETCH(bool, inCallFirst);
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, shown);
+        setState(inCallFirst ? confirmedOutgoingCall() : registered());
+        PanelWindow w(*controller_);
+        w.window.hide();
+        Q_EMIT controller_->notice({DialPanelNoticeKind(kind), detail});
+        if (meanwhile == u"rings")
+            setState(ringingIncomingCall());
+        else if (meanwhile == u"placed")
+            setState(placingOutgoingCall());
+        else if (meanwhile == u"ends")
+            setState(registered());
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        DialPanelBar *bar = w.panel->bar();
+        QCOMPARE(bar->isShowingBar() ? bar->text() : QString(), shown);
+        if (meanwhile == u"rings")
+            QVERIFY(qobject_cast<WindowsIncomingCallPanel *>(w.panel->currentView()));
+    }
+
+    // The microphone bar has its time like the other bars: 6 s after it shows, or at a click on it, it
+    // leaves, and the call's view gets the room the bar took, so Hang-up is back in its place.
+    void thePermissionBarLeavesAfterItsTime_data() {
+        QTest::addColumn<bool>("clicked");
+        QTest::newRow("6 seconds") << false;
+        QTest::newRow("a click on it") << true;
+    }
+    void thePermissionBarLeavesAfterItsTime() {
+        QFETCH(bool, clicked);
+        FakeClock clock;
+        setState(confirmedOutgoingCall());
+        PanelWindow w(*controller_, QStringLiteral("en"), QSize(347, 720));
+        QWidget *hangup = w.call()->hangupSection()->hangupButton();
+        const QRect inPlace = placeInPanel(hangup, w.panel);
+        Q_EMIT controller_->notice({DialPanelNoticeKind::microphonePermission, {}});
+        DialPanelBar *bar = w.panel->bar();
+        QVERIFY(bar->isShowingBar());
+        QCOMPARE(bar->text(), QStringLiteral("Microphone permission is required for making calls"));
+        QVERIFY(placeInPanel(hangup, w.panel).bottom() < bar->geometry().top());
+        if (clicked) {
+            QLabel *words = bar->findChild<QLabel *>();
+            QVERIFY(words && words->isVisible());
+            QTest::mouseClick(words, Qt::LeftButton, {}, words->rect().center());
+        } else {
+            clock.advance(PermissionPromptBar::duration - std::chrono::milliseconds(1));
+            QVERIFY(bar->isShowingBar());
+            clock.advance(std::chrono::milliseconds(1));
+        }
+        QVERIFY(!bar->isShowingBar());
+        QCOMPARE(w.panel->currentView()->geometry(), w.panel->rect());
+        QCOMPARE(placeInPanel(hangup, w.panel), inPlace);
+    }
+
+    // A double-click on Accept: its second click lands where Accept was, on whichever control of the
+    // call's view took the card's place (Hold, in the side panel of a 1280x800 window). For a moment
+    // after Accept the call's view takes no mouse presses, on any of its controls; then it takes them.
+    void theSecondClickOnAcceptReachesNoControl() {
+        FakeClock clock;
+        setState(ringingIncomingCall());
+        PanelWindow w(*controller_, QStringLiteral("en"), QSize(347, 744));
+        auto *card = qobject_cast<WindowsIncomingCallPanel *>(w.panel->currentView());
+        QVERIFY(card);
+        QTRY_COMPARE(card->slideAnimation()->state(), QAbstractAnimation::Stopped);
+        QWidget *accept = card->acceptButton();
+        const QPoint acceptAt = accept->mapTo(&w.window, accept->rect().center());
+        clickControl(accept);
+        // The view the answer brings (no call is placed here: the state stands in for its events).
+        const DialPanelState answered = answeredIncomingCall();
+        setState(answered);
+        QVERIFY(w.call());
+        QCOMPARE(w.call()->variant(), InCallView::Variant::inCall);
+        QWidget *there = w.window.childAt(acceptAt);
+        QVERIFY(there);
+        QTest::mouseDClick(there, Qt::LeftButton, {}, there->mapFrom(&w.window, acceptAt));
+        CallControlsRow *row = w.call()->controlsRow();
+        const QList<QWidget *> controls{row->muteButton(), row->holdButton(), row->transferButton(),
+                                        w.call()->hangupSection()->hangupButton()};
+        clock.advance(DesktopDialPanel::pressHoldAfterAccept - std::chrono::milliseconds(1));
+        for (QWidget *control : controls) {
+            QVERIFY(control->isVisible());
+            clickControl(control);
+        }
+        QVERIFY(controller_->state() == answered);
+        QVERIFY(!w.panel->bar()->isShowingBar()); // Transfer without a call would say so
+
+        clock.advance(std::chrono::milliseconds(1));
+        QWidget *hold = row->holdButton();
+        clickControl(hold);
+        QVERIFY(controller_->state().isOnHold);
     }
 
     void pasteGoesToTheCaretOrReplacesTheSelection_data() {

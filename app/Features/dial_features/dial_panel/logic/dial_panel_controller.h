@@ -132,6 +132,8 @@ Q_SIGNALS:
     void sectionRequested(DashboardSection section);
     // An incoming call started ringing: the side panel opens and the window comes to the front.
     void incomingCallStarted();
+    // A dial or an answer opened the microphone: a bar that asked for it has had its answer.
+    void microphoneOpened();
 
 private:
     // One rebuild: the change applied to a copy of the state, then published.

@@ -170,8 +170,11 @@ QCoro::Task<media::MediaStreamPtr> DialPanelController::getLocalMediaStream() {
     QPointer<DialPanelController> self(this);
     try {
         const kivora::Result<media::MediaStreamPtr> opened = co_await openStream_();
-        if (opened && *opened)
+        if (opened && *opened) {
+            if (self)
+                Q_EMIT self->microphoneOpened();
             co_return *opened;
+        }
         failure = opened ? QStringLiteral("no stream") : opened.error();
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());

@@ -11,6 +11,7 @@
 #include "Features/dial_features/dial_panel/presentation/in_call_view.h"
 #include "Features/dial_features/dial_panel/presentation/incoming_call_fallback_card.h"
 #include "Features/dial_features/dial_panel/presentation/listen_in_view.h"
+#include "Features/dial_features/dial_panel/presentation/mouse_press_hold.h"
 #include "Features/dial_features/dial_panel/presentation/transfer_dialog.h"
 #include "Features/dial_features/dial_panel/presentation/windows_incoming_call_panel.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
@@ -18,6 +19,7 @@
 #include "core/services/desktop_permission_service.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/bidi_text.h"
+#include "core/utils/clock.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/permission_prompt_bar.h"
@@ -83,14 +85,17 @@ DesktopDialPanel::DesktopDialPanel(DialPanelController &controller, bool isPhone
     connect(bar_, &DialPanelBar::footprintChanged, this, &DesktopDialPanel::layoutView);
     connect(&controller_, &CubitBase::stateChanged, this, &DesktopDialPanel::followState);
     connect(&controller_, &DialPanelController::notice, this, &DesktopDialPanel::showNotice);
+    connect(&controller_, &DialPanelController::microphoneOpened, this, &DesktopDialPanel::dropPermissionBar);
     connect(&controller_, &DialPanelController::transferDialogRequested, this, &DesktopDialPanel::openTransferDialog);
     connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &DesktopDialPanel::rebuild);
     // The tenant's rule as it stands now, not as it stood when the controller last read it.
     controller_.refreshShowCid();
+    keptNotice_.follow(controller_.state());
     rebuild();
 }
 
 void DesktopDialPanel::followState() {
+    keptNotice_.follow(controller_.state());
     // The transfer dialog belongs to the call it was opened for: it closes when that call is cleaned up.
     if (transferDialog_ && !controller_.isTransferDialogCallCurrent())
         transferDialog_->reject();
@@ -127,8 +132,11 @@ QWidget *DesktopDialPanel::buildView(DialPanelViewKind kind) {
     switch (kind) {
     case DialPanelViewKind::dial:
         return new DialView(controller_, this);
-    case DialPanelViewKind::inCall:
-        return new InCallView(controller_, InCallView::Variant::inCall, permissionTest, this);
+    case DialPanelViewKind::inCall: {
+        auto *view = new InCallView(controller_, InCallView::Variant::inCall, permissionTest, this);
+        holdPressesAfterAccept(view);
+        return view;
+    }
     case DialPanelViewKind::listenIn:
         return new ListenInView([this] { controller_.sendSpyExtension(); }, [this] { controller_.endSpyCall(); }, this);
     case DialPanelViewKind::attendedTransfer: {
@@ -155,8 +163,7 @@ QWidget *DesktopDialPanel::buildIncomingCard() {
         return card;
     try {
         return new WindowsIncomingCallPanel(
-            IncomingCaller{}, [this] { controller_.answerIncomingCall(); },
-            [this] { controller_.declineIncomingCall(); }, this);
+            IncomingCaller{}, [this] { acceptIncomingCall(); }, [this] { controller_.declineIncomingCall(); }, this);
     } catch (...) {
         logDialPanelCrash(QStringLiteral("CRASH creating WindowsIncomingCallPanel"));
         return buildSimpleIncomingFallback();
@@ -166,7 +173,7 @@ QWidget *DesktopDialPanel::buildIncomingCard() {
 QWidget *DesktopDialPanel::buildSimpleIncomingFallback() {
     auto *card = new IncomingCallFallbackCard(this);
     card->setObjectName(QStringLiteral("simpleIncomingCallFallback"));
-    card->setActions([this] { controller_.declineIncomingCall(); }, [this] { controller_.answerIncomingCall(); });
+    card->setActions([this] { controller_.declineIncomingCall(); }, [this] { acceptIncomingCall(); });
     return card;
 }
 
@@ -183,8 +190,7 @@ void DesktopDialPanel::renderView() {
         overlay->setOriginalOnHold(state.isOnHold);
     } else if (auto *card = qobject_cast<WindowsIncomingCallPanel *>(view_.data())) {
         card->setCaller(
-            incomingCallerOf(state), [this] { controller_.answerIncomingCall(); },
-            [this] { controller_.declineIncomingCall(); });
+            incomingCallerOf(state), [this] { acceptIncomingCall(); }, [this] { controller_.declineIncomingCall(); });
     } else if (auto *fallback = qobject_cast<IncomingCallFallbackCard *>(view_.data())) {
         QString title = state.callerDisplayName.value_or(
             state.showCid ? ltrIsolated(state.callNum.value_or(state.remoteIdentity.value_or(QString())))
@@ -254,20 +260,40 @@ void DesktopDialPanel::showNotice(const DialPanelNotice &notice) {
         return;
     if (!isVisible()) {
         // Shown when the panel is (a failure while the window sits in the tray, the side panel closed).
-        pendingNotice_ = notice;
+        keptNotice_.keep(notice);
         return;
     }
     const QString text = dial_texts::noticeText(this, notice);
     if (notice.kind == DialPanelNoticeKind::microphonePermission) {
         PermissionPromptBar::show(this, text, DesktopPermissionService::instance());
-        return;
+    } else {
+        MessageBarRequest request;
+        request.text = text;
+        request.background = dial_texts::noticeColor(notice.kind);
+        request.icon = dial_texts::noticeIcon(notice.kind);
+        request.duration = barDuration;
+        showMessageBar(request);
     }
-    MessageBarRequest request;
-    request.text = text;
-    request.background = dial_texts::noticeColor(notice.kind);
-    request.icon = dial_texts::noticeIcon(notice.kind);
-    request.duration = barDuration;
-    showMessageBar(request);
+    barNotice_ = notice.kind;
+}
+
+void DesktopDialPanel::dropPermissionBar() {
+    // The microphone the bar asked for has opened for a call.
+    if (barNotice_ == DialPanelNoticeKind::microphonePermission && bar_->isShowingBar())
+        bar_->dismiss();
+}
+
+void DesktopDialPanel::acceptIncomingCall() {
+    acceptedAt_ = Clock::instance().now();
+    controller_.answerIncomingCall();
+}
+
+void DesktopDialPanel::holdPressesAfterAccept(QWidget *view) {
+    if (!acceptedAt_)
+        return;
+    const auto since = std::chrono::milliseconds(acceptedAt_->msecsTo(Clock::instance().now()));
+    if (since >= std::chrono::milliseconds::zero() && since < pressHoldAfterAccept)
+        new MousePressHold(view, pressHoldAfterAccept - since);
 }
 
 void DesktopDialPanel::openTransferDialog() {
@@ -291,7 +317,10 @@ void DesktopDialPanel::openTransferDialog() {
     dialog->openOver(this);
 }
 
-void DesktopDialPanel::showMessageBar(const MessageBarRequest &request) { bar_->showRequest(request); }
+void DesktopDialPanel::showMessageBar(const MessageBarRequest &request) {
+    barNotice_.reset();
+    bar_->showRequest(request);
+}
 
 bool DesktopDialPanel::hasPermission(const QString &permission) const {
     // A permission list that cannot be read counts as missing permissions.
@@ -312,8 +341,10 @@ void DesktopDialPanel::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     watchPermissions();
     followState();
-    if (pendingNotice_ && isVisible())
-        showNotice(*std::exchange(pendingNotice_, std::nullopt));
+    if (isVisible()) {
+        if (const std::optional<DialPanelNotice> kept = keptNotice_.take())
+            showNotice(*kept);
+    }
 }
 
 void DesktopDialPanel::resizeEvent(QResizeEvent *event) {

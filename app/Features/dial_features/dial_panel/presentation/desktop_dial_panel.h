@@ -2,9 +2,11 @@
 
 #include "Features/dial_features/dial_panel/logic/dial_panel_state.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_view_choice.h"
+#include "Features/dial_features/dial_panel/presentation/kept_notice.h"
 #include "Features/dial_features/dial_panel/presentation/transfer_dialog.h"
 #include "core/widgets/message_bar_area.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,11 +26,16 @@ class DialPanelController;
 // is recorded as a crash and a plain view with the essential actions stands in until the next state
 // tries again. The controller's notices show as floating bars at the bottom of the panel, which is
 // also the host of the microphone permission bar; while a bar shows, the view is laid out above it
-// where it fits there, so the bar never hides the hang-up or call button.
+// where it fits there, so the bar never hides the hang-up or call button. A bar that comes while the
+// panel is hidden waits for it (KeptNotice).
+//
+// For a moment after Accept the call's view takes no mouse presses: the second click of a
+// double-click on Accept would land on the control that took Accept's place.
 class DesktopDialPanel : public QWidget, public MessageBarHost {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds barDuration{2000};
+    static constexpr std::chrono::milliseconds pressHoldAfterAccept{500};
 
     // With the process's controller.
     explicit DesktopDialPanel(bool isPhoneOnly, QWidget *parent = nullptr);
@@ -67,6 +74,9 @@ private:
     void replaceView(QWidget *view, std::optional<DialPanelViewKind> kind);
     void layoutView();
     void showNotice(const DialPanelNotice &notice);
+    void dropPermissionBar();
+    void acceptIncomingCall();
+    void holdPressesAfterAccept(QWidget *view);
     void openTransferDialog();
     bool hasPermission(const QString &permission) const;
     void watchPermissions();
@@ -80,6 +90,8 @@ private:
     QPointer<BottomNavigationCubit> permissions_;
     std::function<void(DialPanelViewKind)> buildProbe_;
     QPointer<TransferDialog> transferDialog_;
-    // The last bar that came while the panel was hidden; one bar shows at a time, so the newest wins.
-    std::optional<DialPanelNotice> pendingNotice_;
+    KeptNotice keptNotice_;
+    // The notice the bar shows, when it shows one of the controller's.
+    std::optional<DialPanelNoticeKind> barNotice_;
+    std::optional<QDateTime> acceptedAt_;
 };
