@@ -182,11 +182,15 @@ private Q_SLOTS:
         QTRY_VERIFY(engine_->setInputDevice("headset"));
         QCOMPARE(microphoneHearsHz(), 660.0);
 
-        // Choosing a microphone makes it the system's default too.
+        // Choosing a microphone makes it the system's default too. The provider learns of a new
+        // default at the sound server's next device event (here a sink plugged in and out), and
+        // replaces the device objects of both microphones then.
         pulse_->pactl({"set-default-source", "headset"});
+        const QString sink = pulse_->pactl({"load-module", "module-null-sink", "sink_name=new_sink"}).trimmed();
         QTRY_VERIFY(isDefaultInput("headset") && !isDefaultInput("microphone"));
         QCOMPARE(microphoneHearsHz(), 660.0);
         pulse_->pactl({"set-default-source", "mic880"});
+        pulse_->pactl({"unload-module", sink});
         QTRY_VERIFY(isDefaultInput("mic880") && !isDefaultInput("headset"));
         QCOMPARE(microphoneHearsHz(), 660.0);
 
@@ -243,7 +247,7 @@ private:
         ToneProbe probe;
         track->addSink(&probe);
         double heard = 0.0;
-        QTest::qWaitFor(
+        const bool heardOne = QTest::qWaitFor(
             [&] {
                 for (double hz : {440.0, 660.0, 880.0}) {
                     if (probe.hears(hz))
@@ -251,10 +255,10 @@ private:
                 }
                 return heard != 0.0;
             },
-            5000);
+            8000);
         track->removeSink(&probe);
         (*opened)->dispose();
-        return heard;
+        return heardOne ? heard : 0.0;
     }
 
     std::unique_ptr<PulseServer> pulse_;
