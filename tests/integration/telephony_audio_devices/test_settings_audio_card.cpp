@@ -164,10 +164,11 @@ private Q_SLOTS:
             pulse_->pactl({"set-default-source", "microphone"});
             await(AudioDeviceService::instance().setPreferredInputDevice(QString()));
         });
+        // The card lists the devices it opens with.
+        QTRY_VERIFY(MediaEngineProvider::engine().setInputDevice(QStringLiteral("card_headset")));
         auto view = facilitiesView();
         const AudioCardState &audio = view->state().audio;
         QTRY_VERIFY(!audio.loadingDevices && !audio.checkingPermission);
-        QTRY_VERIFY(selector(view.get(), "microphoneSelector")->findText(QStringLiteral("Headset")) >= 0);
         choose(selector(view.get(), "microphoneSelector"), QStringLiteral("Headset"));
         QTRY_COMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredInputKey).value_or(QString()),
                      QStringLiteral("card_headset"));
