@@ -8,7 +8,11 @@ QString stringProperty(const GstStructure *properties, const char *name) {
     return properties ? QString::fromUtf8(gst_structure_get_string(properties, name)) : QString();
 }
 
-std::optional<AudioDevice> describe(GstDevice *handle) {
+} // namespace
+
+std::optional<AudioDeviceMonitor::Entry> AudioDeviceMonitor::describe(GstDevice *handle) {
+    if (!handle)
+        return std::nullopt;
     AudioDevice device;
     if (gst_device_has_classes(handle, "Audio/Source"))
         device.kind = AudioDeviceKind::Input;
@@ -40,12 +44,11 @@ std::optional<AudioDevice> describe(GstDevice *handle) {
         device.id = QString::fromUtf8(name);
         g_free(name);
     }
-    if (device.id.isEmpty())
+    const bool named = !device.id.isEmpty();
+    if (!named)
         device.id = device.label;
-    return device;
+    return Entry{device, named};
 }
-
-} // namespace
 
 AudioDeviceMonitor::AudioDeviceMonitor(QObject *parent) : QObject(parent) {}
 
@@ -66,9 +69,11 @@ Result<> AudioDeviceMonitor::start() {
     }
     running_ = true;
     GList *devices = gst_device_monitor_get_devices(monitor_.get());
-    for (GList *item = devices; item; item = item->next)
-        addDevice(GstRef<GstDevice>::adopt(GST_DEVICE(item->data)));
-    g_list_free(devices);
+    for (GList *item = devices; item; item = item->next) {
+        if (const auto entry = describe(GST_DEVICE(item->data)))
+            addDevice(*entry);
+    }
+    g_list_free_full(devices, gst_object_unref);
     return {};
 }
 
@@ -94,78 +99,89 @@ QList<AudioDevice> AudioDeviceMonitor::devices(AudioDeviceKind kind) const {
     return result;
 }
 
-bool AudioDeviceMonitor::contains(const QString &id, AudioDeviceKind kind) const {
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [&](const Entry &e) { return e.device.id == id && e.device.kind == kind; });
+const AudioDeviceMonitor::Entry *AudioDeviceMonitor::find(const QString &id, AudioDeviceKind kind) const {
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const Entry &e) { return e.device.id == id && e.device.kind == kind; });
+    return found == entries_.end() ? nullptr : &*found;
 }
 
-GstElement *AudioDeviceMonitor::createElement(const QString &id, AudioDeviceKind kind) const {
-    for (const Entry &entry : entries_) {
-        if (entry.device.id == id && entry.device.kind == kind)
-            return gst_device_create_element(entry.handle.get(), nullptr);
-    }
-    return nullptr;
+bool AudioDeviceMonitor::contains(const QString &id, AudioDeviceKind kind) const { return find(id, kind) != nullptr; }
+
+QString AudioDeviceMonitor::soundServerName(const QString &id, AudioDeviceKind kind) const {
+    const Entry *entry = find(id, kind);
+    return entry && entry->named ? entry->device.id : QString();
 }
 
-void AudioDeviceMonitor::addDevice(GstRef<GstDevice> handle) {
-    const auto device = describe(handle.get());
-    if (!device)
-        return;
+void AudioDeviceMonitor::addDevice(const Entry &entry) {
     const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) {
-        return e.device.id == device->id && e.device.kind == device->kind;
+        return e.device.id == entry.device.id && e.device.kind == entry.device.kind;
     });
     if (same != entries_.end()) {
-        same->handle = std::move(handle);
-        same->device = *device;
+        *same = entry;
         Q_EMIT devicesChanged();
         return;
     }
-    entries_.push_back({*device, std::move(handle)});
-    Q_EMIT deviceAdded(*device);
+    entries_.push_back(entry);
+    Q_EMIT deviceAdded(entry.device);
     Q_EMIT devicesChanged();
 }
 
-void AudioDeviceMonitor::removeDevice(GstDevice *handle) {
-    const auto gone =
-        std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) { return e.handle.get() == handle; });
+void AudioDeviceMonitor::removeDevice(const AudioDevice &device) {
+    const auto gone = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) {
+        return e.device.id == device.id && e.device.kind == device.kind;
+    });
     if (gone == entries_.end())
         return;
-    const AudioDevice device = gone->device;
+    const AudioDevice removed = gone->device;
     entries_.erase(gone);
-    Q_EMIT deviceRemoved(device);
+    Q_EMIT deviceRemoved(removed);
     Q_EMIT devicesChanged();
 }
 
+void AudioDeviceMonitor::replaceDevice(const std::optional<Entry> &previous, const std::optional<Entry> &current) {
+    const bool sameDevice = previous && current && previous->device.id == current->device.id &&
+                            previous->device.kind == current->device.kind;
+    if (previous && !sameDevice)
+        removeDevice(previous->device);
+    if (current)
+        addDevice(*current);
+}
+
+// Runs on the provider's thread: the devices are read into plain values there and let go at once,
+// so no device object of the provider outlives its message.
 GstBusSyncReply AudioDeviceMonitor::onBusMessage(GstBus *, GstMessage *message, gpointer self) {
     auto *monitor = static_cast<AudioDeviceMonitor *>(self);
     GstDevice *device = nullptr;
     switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_DEVICE_ADDED:
+    case GST_MESSAGE_DEVICE_ADDED: {
         gst_message_parse_device_added(message, &device);
-        QMetaObject::invokeMethod(
-            monitor, [monitor, device] { monitor->addDevice(GstRef<GstDevice>::adopt(device)); }, Qt::QueuedConnection);
+        const std::optional<Entry> added = describe(device);
+        gst_clear_object(&device);
+        if (added)
+            QMetaObject::invokeMethod(
+                monitor, [monitor, added] { monitor->addDevice(*added); }, Qt::QueuedConnection);
         break;
-    case GST_MESSAGE_DEVICE_REMOVED:
+    }
+    case GST_MESSAGE_DEVICE_REMOVED: {
         gst_message_parse_device_removed(message, &device);
-        QMetaObject::invokeMethod(
-            monitor,
-            [monitor, device] {
-                monitor->removeDevice(device);
-                gst_object_unref(device);
-            },
-            Qt::QueuedConnection);
+        const std::optional<Entry> removed = describe(device);
+        gst_clear_object(&device);
+        if (removed)
+            QMetaObject::invokeMethod(
+                monitor, [monitor, removed] { monitor->removeDevice(removed->device); }, Qt::QueuedConnection);
         break;
+    }
     case GST_MESSAGE_DEVICE_CHANGED: {
-        GstDevice *previous = nullptr;
-        gst_message_parse_device_changed(message, &device, &previous);
-        QMetaObject::invokeMethod(
-            monitor,
-            [monitor, device, previous] {
-                monitor->removeDevice(previous);
-                gst_object_unref(previous);
-                monitor->addDevice(GstRef<GstDevice>::adopt(device));
-            },
-            Qt::QueuedConnection);
+        GstDevice *previousDevice = nullptr;
+        gst_message_parse_device_changed(message, &device, &previousDevice);
+        const std::optional<Entry> current = describe(device);
+        const std::optional<Entry> previous = describe(previousDevice);
+        gst_clear_object(&device);
+        gst_clear_object(&previousDevice);
+        if (current || previous)
+            QMetaObject::invokeMethod(
+                monitor, [monitor, previous, current] { monitor->replaceDevice(previous, current); },
+                Qt::QueuedConnection);
         break;
     }
     default:

@@ -7,10 +7,16 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 namespace kivora::media {
 
 // The system's microphones and speakers, kept up to date as devices come and go. Monitor
 // sources (the "what the speaker plays" inputs of PulseAudio) are not microphones and are hidden.
+//
+// Only the lists are kept, never the providers' device objects: a provider replaces those
+// whenever a device changes (its default mark flips when another device becomes the default),
+// and one kept past that is a dangling handle. Elements are built from the sound server's name.
 class AudioDeviceMonitor : public QObject {
     Q_OBJECT
 public:
@@ -24,8 +30,9 @@ public:
 
     QList<AudioDevice> devices(AudioDeviceKind kind) const;
     bool contains(const QString &id, AudioDeviceKind kind) const;
-    // A new, unparented source or sink element for the device; nullptr when it is not known.
-    GstElement *createElement(const QString &id, AudioDeviceKind kind) const;
+    // The PulseAudio name to open the listed device by; empty when it is not listed, or its
+    // provider is another one, whose ids are only labels.
+    QString soundServerName(const QString &id, AudioDeviceKind kind) const;
 
 Q_SIGNALS:
     void deviceAdded(const kivora::media::AudioDevice &device);
@@ -34,13 +41,18 @@ Q_SIGNALS:
     void devicesChanged();
 
 private:
+    // A listed device; named when its id is the sound server's own name for it.
     struct Entry {
         AudioDevice device;
-        GstRef<GstDevice> handle;
+        bool named = false;
     };
 
-    void addDevice(GstRef<GstDevice> handle);
-    void removeDevice(GstDevice *handle);
+    static std::optional<Entry> describe(GstDevice *handle);
+    // An entry of the same id and kind is updated in place.
+    void addDevice(const Entry &entry);
+    void removeDevice(const AudioDevice &device);
+    void replaceDevice(const std::optional<Entry> &previous, const std::optional<Entry> &current);
+    const Entry *find(const QString &id, AudioDeviceKind kind) const;
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
 
     GstRef<GstDeviceMonitor> monitor_;

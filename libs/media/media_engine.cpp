@@ -56,6 +56,14 @@ GstElement *makeElement(const char *factory, std::initializer_list<std::pair<con
     return element;
 }
 
+// A PulseAudio source or sink on the device of that name; the server's default without one.
+GstElement *pulseElement(const char *factory, const QString &deviceName) {
+    GstElement *element = gst_element_factory_make(factory, nullptr);
+    if (element && !deviceName.isEmpty())
+        g_object_set(element, "device", deviceName.toUtf8().constData(), nullptr);
+    return element;
+}
+
 } // namespace
 
 MediaEngine::MediaEngine(MediaEngineOptions options, QObject *parent) : QObject(parent), options_(std::move(options)) {
@@ -103,15 +111,38 @@ bool MediaEngine::setOutputDevice(const QString &id) {
 }
 
 QCoro::Task<Result<MediaStreamPtr>> MediaEngine::getUserMedia() {
-    GstElement *source = createSourceElement();
+    const QString chosen = inputDeviceId_;
+    const QString chosenName = monitor_ ? monitor_->soundServerName(chosen, AudioDeviceKind::Input) : QString();
+    if (!chosenName.isEmpty()) {
+        QPointer<MediaEngine> self(this);
+        GstElement *source = createSourceElement(chosenName);
+        if (!source)
+            co_return Failure(QStringLiteral("no audio input available"));
+        Result<MediaStreamPtr> opened = co_await openStream(source, inputLabel(chosen));
+        // A chosen microphone that was unplugged (the list may not have heard yet) or will not
+        // start leaves the call to the system's default one, when there is another to take.
+        if (opened || !self || !hasInputBesides(chosen))
+            co_return opened;
+        qWarning("[MediaEngine] Microphone %s did not start (%s); using the default one", qPrintable(chosen),
+                 qPrintable(opened.error()));
+    }
+    GstElement *source = createSourceElement(QString());
     if (!source)
         co_return Failure(QStringLiteral("no audio input available"));
-    QString label = QStringLiteral("Default");
+    co_return co_await openStream(source, inputLabel(QString()));
+}
+
+QString MediaEngine::inputLabel(const QString &id) const {
     for (const AudioDevice &device : inputDevices()) {
-        if (device.id == inputDeviceId_ || (inputDeviceId_.isEmpty() && device.isDefault))
-            label = device.label.isEmpty() ? device.id : device.label;
+        if (id.isEmpty() ? device.isDefault : device.id == id)
+            return device.label.isEmpty() ? device.id : device.label;
     }
-    co_return co_await openStream(source, label);
+    return QStringLiteral("Default");
+}
+
+bool MediaEngine::hasInputBesides(const QString &id) const {
+    const QList<AudioDevice> inputs = inputDevices();
+    return std::any_of(inputs.cbegin(), inputs.cend(), [&id](const AudioDevice &device) { return device.id != id; });
 }
 
 QCoro::Task<Result<MediaStreamPtr>> MediaEngine::createToneStream(double frequencyHz, double volume) {
@@ -179,16 +210,12 @@ std::unique_ptr<AudioPlayback> MediaEngine::createPlayback() {
     return playback;
 }
 
-GstElement *MediaEngine::createSourceElement() const {
+GstElement *MediaEngine::createSourceElement(const QString &deviceName) const {
     if (!options_.systemAudio)
         return makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "silence"}, {"samplesperbuffer", "960"}});
-    GstElement *element = nullptr;
-    if (!inputDeviceId_.isEmpty() && monitor_)
-        element = monitor_->createElement(inputDeviceId_, AudioDeviceKind::Input);
-    if (!element)
-        element = makeElement("pulsesrc", {});
+    GstElement *element = pulseElement("pulsesrc", deviceName);
     // 20 ms capture buffers match the packet size and halve the thread wake-ups of 10 ms ones.
-    if (element && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "latency-time"))
+    if (element)
         g_object_set(element, "latency-time", gint64(20000), nullptr);
     return element;
 }
@@ -196,11 +223,8 @@ GstElement *MediaEngine::createSourceElement() const {
 GstElement *MediaEngine::createSinkElement() const {
     if (!options_.systemAudio)
         return makeElement("fakesink", {{"sync", "false"}, {"async", "false"}});
-    if (!outputDeviceId_.isEmpty() && monitor_) {
-        if (GstElement *element = monitor_->createElement(outputDeviceId_, AudioDeviceKind::Output))
-            return element;
-    }
-    return makeElement("pulsesink", {});
+    return pulseElement("pulsesink",
+                        monitor_ ? monitor_->soundServerName(outputDeviceId_, AudioDeviceKind::Output) : QString());
 }
 
 } // namespace kivora::media

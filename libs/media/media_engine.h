@@ -67,7 +67,8 @@ public:
     QString outputDeviceId() const { return outputDeviceId_; }
 
     // Opens the chosen microphone; resolves once audio flows, or fails when it cannot (none
-    // there, blocked, or silent past the open timeout).
+    // there, blocked, or silent past the open timeout). A chosen microphone that is gone or does
+    // not start gives way to the system's default one when another input is listed.
     QCoro::Task<Result<MediaStreamPtr>> getUserMedia();
     // A stream carrying a sine tone instead of a microphone (diagnostics and tests).
     QCoro::Task<Result<MediaStreamPtr>> createToneStream(double frequencyHz, double volume = 0.5);
@@ -91,8 +92,12 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<Result<MediaStreamPtr>> openStream(GstElement *source, QString label);
-    GstElement *createSourceElement() const;
+    // The PulseAudio device of that name, or the default one for "".
+    GstElement *createSourceElement(const QString &deviceName) const;
     GstElement *createSinkElement() const;
+    // The input's label for its stream ("" for the default input).
+    QString inputLabel(const QString &id) const;
+    bool hasInputBesides(const QString &id) const;
 
     MediaEngineOptions options_;
     QFuture<void> certificate_;

@@ -1,6 +1,10 @@
 #include "media_test_support.h"
 #include "pulse_server.h"
 
+#include <QScopeGuard>
+
+#include <utility>
+
 using namespace media_test;
 
 namespace {
@@ -158,6 +162,47 @@ private Q_SLOTS:
         callee->remoteTrack()->removeSink(&calleeHears);
     }
 
+    // The chosen microphone is opened by its sound-server name whatever became of the provider's
+    // device objects: they are replaced when the microphone becomes the default and again when
+    // another one does. Unplugged, it gives way to the default microphone, also when opened before
+    // the list has heard of it.
+    void chosenMicrophoneOutlivesDeviceChangesAndGivesWayWhenGone() {
+        const QString feed = pulse_->pactl({"load-module", "module-null-sink", "sink_name=headset_feed"}).trimmed();
+        QString headset = pulse_
+                              ->pactl({"load-module", "module-remap-source", "source_name=headset",
+                                       "master=headset_feed.monitor", "source_properties=device.description=Headset"})
+                              .trimmed();
+        const auto unplugAll = qScopeGuard([&] {
+            if (!headset.isEmpty())
+                pulse_->pactl({"unload-module", headset});
+            pulse_->pactl({"unload-module", feed});
+            pulse_->pactl({"set-default-source", "microphone"});
+        });
+        ToneFeed headsetTone("headset_feed", 660);
+        QTRY_VERIFY(engine_->setInputDevice("headset"));
+        QCOMPARE(microphoneHearsHz(), 660.0);
+
+        // Choosing a microphone makes it the system's default too. The provider learns of a new
+        // default at the sound server's next device event (here a sink plugged in and out), and
+        // replaces the device objects of both microphones then.
+        pulse_->pactl({"set-default-source", "headset"});
+        const QString sink = pulse_->pactl({"load-module", "module-null-sink", "sink_name=new_sink"}).trimmed();
+        QTRY_VERIFY(isDefaultInput("headset") && !isDefaultInput("microphone"));
+        QCOMPARE(microphoneHearsHz(), 660.0);
+        pulse_->pactl({"set-default-source", "mic880"});
+        pulse_->pactl({"unload-module", sink});
+        QTRY_VERIFY(isDefaultInput("mic880") && !isDefaultInput("headset"));
+        QCOMPARE(microphoneHearsHz(), 660.0);
+
+        // Unplugged: nothing has run the event loop since, so the list still shows it.
+        pulse_->pactl({"unload-module", std::exchange(headset, QString())});
+        QVERIFY(ids(engine_->inputDevices()).contains("headset"));
+        QCOMPARE(microphoneHearsHz(), 880.0);
+        QTRY_VERIFY(!ids(engine_->inputDevices()).contains("headset"));
+        QCOMPARE(microphoneHearsHz(), 880.0);
+        QCOMPARE(engine_->inputDeviceId(), QStringLiteral("headset"));
+    }
+
     void switchingOutputMovesCallAudio() {
         auto caller = engine_->createPeerConnection();
         auto callee = engine_->createPeerConnection();
@@ -185,6 +230,37 @@ private Q_SLOTS:
     }
 
 private:
+    bool isDefaultInput(const QString &id) const {
+        const auto inputs = engine_->inputDevices();
+        return std::any_of(inputs.begin(), inputs.end(),
+                           [&id](const AudioDevice &device) { return device.id == id && device.isDefault; });
+    }
+
+    // Opens the microphone as a call does and tells which of the test's tones it hears (0 for none).
+    double microphoneHearsHz() {
+        const auto opened = await(engine_->getUserMedia());
+        if (!opened) {
+            qWarning("microphone did not open: %s", qPrintable(opened.error()));
+            return 0.0;
+        }
+        const MediaStreamTrackPtr track = (*opened)->getAudioTracks().constFirst();
+        ToneProbe probe;
+        track->addSink(&probe);
+        double heard = 0.0;
+        const bool heardOne = QTest::qWaitFor(
+            [&] {
+                for (double hz : {440.0, 660.0, 880.0}) {
+                    if (probe.hears(hz))
+                        heard = hz;
+                }
+                return heard != 0.0;
+            },
+            8000);
+        track->removeSink(&probe);
+        (*opened)->dispose();
+        return heardOne ? heard : 0.0;
+    }
+
     std::unique_ptr<PulseServer> pulse_;
     std::unique_ptr<ToneFeed> feed440_;
     std::unique_ptr<ToneFeed> feed880_;

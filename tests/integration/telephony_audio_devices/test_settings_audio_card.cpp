@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -145,6 +146,41 @@ private Q_SLOTS:
         QVERIFY(DesktopPermissionService::instance().isMicTestRunning());
         view.reset();
         QTRY_VERIFY(!DesktopPermissionService::instance().isMicTestRunning());
+        QTRY_COMPARE(pulse_->clientStreams("source-outputs"), QStringList());
+    }
+
+    // The chosen microphone unplugged, and the test started before the list has heard of it: the
+    // test runs on the system's default microphone.
+    void micTestTakesTheDefaultWhenTheChosenOneIsGone() {
+        const QString feed =
+            pulse_->pactl({"load-module", "module-null-sink", "sink_name=card_headset_feed"}).trimmed();
+        const QString headset =
+            pulse_
+                ->pactl({"load-module", "module-remap-source", "source_name=card_headset",
+                         "master=card_headset_feed.monitor", "source_properties=device.description=Headset"})
+                .trimmed();
+        const auto restore = qScopeGuard([this, feed] {
+            pulse_->pactl({"unload-module", feed});
+            pulse_->pactl({"set-default-source", "microphone"});
+            await(AudioDeviceService::instance().setPreferredInputDevice(QString()));
+        });
+        // The card lists the devices it opens with.
+        QTRY_VERIFY(MediaEngineProvider::engine().setInputDevice(QStringLiteral("card_headset")));
+        auto view = facilitiesView();
+        const AudioCardState &audio = view->state().audio;
+        QTRY_VERIFY(!audio.loadingDevices && !audio.checkingPermission);
+        choose(selector(view.get(), "microphoneSelector"), QStringLiteral("Headset"));
+        QTRY_COMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredInputKey).value_or(QString()),
+                     QStringLiteral("card_headset"));
+
+        pulse_->pactl({"set-default-source", "mic440"});
+        pulse_->pactl({"unload-module", headset});
+        click(view.get(), "testMic");
+        QTRY_VERIFY_WITH_TIMEOUT(view->levelRow() && view->levelRow()->isVisible() && view->levelRow()->level() > 0.5,
+                                 5000);
+        QCOMPARE(view->findChild<QAbstractButton *>(QStringLiteral("testMic"))->text(), QStringLiteral("Stop Test"));
+        click(view.get(), "testMic");
+        QTRY_VERIFY(!view->levelRow()->isVisible());
         QTRY_COMPARE(pulse_->clientStreams("source-outputs"), QStringList());
     }
 

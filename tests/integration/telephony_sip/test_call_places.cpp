@@ -10,6 +10,7 @@
 #include "core/platform/webrtc_local_stream.h"
 #include "core/platform/webrtc_sip_media_engine.h"
 #include "core/services/audio_device_service.h"
+#include "core/services/desktop_permission_service.h"
 #include "core/services/dialpad_service.h"
 #include "core/services/shared_pref.h"
 #include "core/services/spy_call_service.h"
@@ -71,6 +72,7 @@ enum class Scenario {
     callButtonAfterCaller,                 // the call button after a caller came and went, 1003 typed
     callButtonWithEmptyField,              // the same with the field empty
     unplacedCall,                          // a call the stack cannot place
+    chosenMicrophoneUnplugged,             // the chosen microphone is unplugged just before Call
 };
 Q_DECLARE_METATYPE(Scenario)
 
@@ -436,6 +438,9 @@ private Q_SLOTS:
             << FarEnd::nobody << "1003" << out << unanswered;
         QTest::newRow("call the stack cannot place")
             << Scenario::unplacedCall << none << false << 0 << 0 << 0 << FarEnd::nobody << "" << "" << "";
+        QTest::newRow("chosen microphone unplugged, the call goes out on the default one")
+            << Scenario::chosenMicrophoneUnplugged << none << false << 0 << 0 << 0 << FarEnd::customer
+            << "1002" << out << answered;
         // clang-format on
     }
 
@@ -854,6 +859,45 @@ private Q_SLOTS:
             QVERIFY(opened);
             QCOMPARE(opened->getAudioTracks().first()->readyState(), media::MediaStreamTrack::ReadyState::Ended);
             QVERIFY(!service().hasActiveCall());
+            break;
+        }
+        case Scenario::chosenMicrophoneUnplugged: {
+            // Here the microphone check and the call's stream are the program's own, on the chosen
+            // device, not the rows' tone.
+            const auto backToTheTone = qScopeGuard([this] {
+                controller_->setStreamOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
+                controller_->setMicrophonePermission([this]() -> QCoro::Task<bool> {
+                    if (gated_)
+                        co_await qCoro(&gate_, &QTimer::timeout);
+                    co_return true;
+                });
+            });
+            controller_->setStreamOpener([] { return MediaEngineProvider::engine().getUserMedia(); });
+            controller_->setMicrophonePermission([]() -> QCoro::Task<bool> {
+                const DesktopPermissionStatus status =
+                    co_await DesktopPermissionService::instance().requestMicrophonePermission();
+                co_return status == DesktopPermissionStatus::unknown || status == DesktopPermissionStatus::granted;
+            });
+            const QString feed =
+                pulse_->pactl({"load-module", "module-null-sink", "sink_name=call_headset_feed"}).trimmed();
+            const auto unloadFeed = qScopeGuard([this, feed] { pulse_->pactl({"unload-module", feed}); });
+            const QString headset = pulse_
+                                        ->pactl({"load-module", "module-remap-source", "source_name=call_headset",
+                                                 "master=call_headset_feed.monitor"})
+                                        .trimmed();
+            QTRY_VERIFY(MediaEngineProvider::engine().setInputDevice(QStringLiteral("call_headset")));
+            await(AudioDeviceService::instance().setPreferredInputDevice(QStringLiteral("call_headset")));
+            QCOMPARE(MediaEngineProvider::engine().inputDeviceId(), QStringLiteral("call_headset"));
+            waitPastDebounce();
+            // Unplugged, the other microphone the default, and Call pressed before the device list
+            // has heard of either.
+            pulse_->pactl({"set-default-source", "mic880"});
+            pulse_->pactl({"unload-module", headset});
+            controller_->setNumber(QStringLiteral("1002"));
+            controller_->placeCall();
+            QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 8000);
+            QTRY_VERIFY_WITH_TIMEOUT(customer().currentCall() && customer().currentCall()->isEstablished(), 5000);
+            agentTone = 880;
             break;
         }
         }
