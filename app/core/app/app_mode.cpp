@@ -16,6 +16,8 @@ QString toString(AppMode mode) {
     return {};
 }
 
+bool isWorkspaceMode(AppMode mode) { return mode == AppMode::phoneAndDashboard || mode == AppMode::dashboardOnly; }
+
 namespace {
 
 WindowLayoutApplier &windowLayoutApplier() {

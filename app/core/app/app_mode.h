@@ -13,6 +13,10 @@ enum class AppMode { phoneOnly, phoneAndDashboard, dashboardOnly, noPermission }
 // "AppMode.phoneOnly" and so on.
 QString toString(AppMode mode);
 
+// Whether the window shows the workspace in this mode (phoneAndDashboard and dashboardOnly share it);
+// a change between two such modes keeps the screen on show.
+bool isWorkspaceMode(AppMode mode);
+
 // The one process-wide app mode, starting as phoneAndDashboard.
 ValueNotifier<AppMode> &appModeNotifier();
 AppMode currentAppMode();

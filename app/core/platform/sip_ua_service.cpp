@@ -245,7 +245,13 @@ void SipUaService::callStateChanged(const sip::CallPtr &call, const sip::CallSta
     // A call refused from within its first event (busy while a dial is under way) reports its end to
     // every listener before the rest of them see that first event: a late start of an ended call
     // would be tracked for good.
-    if (call->isEnded() && event.state != sip::CallState::Ended && event.state != sip::CallState::Failed)
+    const bool ends = event.state == sip::CallState::Ended || event.state == sip::CallState::Failed;
+    if (call->isEnded() && !ends)
+        return;
+    // An end is news only of the call the phone follows. A refused call ends before this service saw
+    // it begin; while no call is tracked (a dial not yet out, an account without the phone) its end
+    // would show as the phone's own failed call.
+    if (ends && call != currentCall_)
         return;
     // The phone has one call: the first that reports while none is tracked. Another call's events
     // (one refused as busy, a consultation leg) leave its stream and its published state alone.
@@ -257,7 +263,7 @@ void SipUaService::callStateChanged(const sip::CallPtr &call, const sip::CallSta
     const bool incoming = call->direction() == sip::CallDirection::Incoming;
     setCall(SipStateMapping::callStateOf(event.state, incoming),
             incoming ? CallDirection::incoming : CallDirection::outgoing);
-    if (event.state == sip::CallState::Ended || event.state == sip::CallState::Failed) {
+    if (ends) {
         currentCall_.reset();
         releaseLocalAudioStream();
         scheduleCallReset();

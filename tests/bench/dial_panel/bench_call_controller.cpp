@@ -4,6 +4,7 @@
 // over calls from a demo extension on loopback through Kamailio. The far end's whole round trip
 // (both Kamailio hops) is printed beside it for comparison.
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/layout/logic/current_permissions.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
 #include "core/platform/media_engine_provider.h"
@@ -85,6 +86,8 @@ int main(int argc, char **argv) {
     sl().reset();
     server_test::await(setupInjector());
     DialPanelController &controller = startCallController();
+    // The agent's rights as the workspace's permission poll would leave them: with the phone.
+    currentUserPermissions().setValue({QStringLiteral("phone")});
 
     FakeMediaEngine farMedia;
     PeerPhone caller(PeerAccount{kamailio.wssUrl(), QStringLiteral("1002"),

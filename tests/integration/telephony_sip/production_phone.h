@@ -2,6 +2,7 @@
 
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
+#include "Features/layout/logic/current_permissions.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
 #include "core/platform/media_engine_provider.h"
@@ -17,7 +18,8 @@ namespace telephony_test {
 
 // The phone as the program starts it, against a private Kamailio it trusts: an isolated media
 // engine, a stand-in wake lock, fresh preferences that show caller numbers, the injector and the
-// call controller with a 440 Hz tone as its microphone. Null when Kamailio did not start. With
+// call controller with a 440 Hz tone as its microphone, for an agent whose rights hold "phone" (as
+// the workspace's permission poll would leave them). Null when Kamailio did not start. With
 // systemAudio the engine opens the sound server's devices (a test's private PulseAudio).
 inline DialPanelController *startProductionPhone(kivora::sip::testing::KamailioServer &kamailio,
                                                  QTemporaryDir &preferences, bool systemAudio = false) {
@@ -29,6 +31,7 @@ inline DialPanelController *startProductionPhone(kivora::sip::testing::KamailioS
         return nullptr;
     server_test::openFreshPreferences(preferences);
     server_test::await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
+    currentUserPermissions().setValue({QStringLiteral("phone")});
     sl().reset();
     server_test::await(setupInjector());
     DialPanelController &controller = startCallController();

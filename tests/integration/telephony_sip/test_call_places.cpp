@@ -1,6 +1,7 @@
 #include "Features/call_history_feature/data/repositories/call_history_repository.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
+#include "Features/layout/logic/current_permissions.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
 #include "core/platform/media_engine_provider.h"
@@ -73,6 +74,13 @@ enum class Scenario {
     callButtonWithEmptyField,              // the same with the field empty
     unplacedCall,                          // a call the stack cannot place
     chosenMicrophoneUnplugged,             // the chosen microphone is unplugged just before Call
+    callBeforeAnyRights,                   // a caller while the account's rights are not known (sign-in, splash)
+    callWithoutPhoneUnderAutoAnswer,       // a caller to an account without "phone" whose tenant forces auto-answer
+    autoAnswerLockWithPhone,               // the same lock for an agent with "phone"
+    replacesAfterPhoneLost,                // "phone" goes during the consultation a colleague then completes
+    referAfterPhoneLost,                   // "phone" goes during a call whose customer then transfers the agent on
+    callRequestedWithoutPhone,             // another view asks for a call on an account without "phone"
+    listenInWithoutPhone,                  // a listen-in asked for on an account without "phone"
 };
 Q_DECLARE_METATYPE(Scenario)
 
@@ -104,6 +112,8 @@ class CallPlacesTest : public QObject {
     std::map<FarEnd, std::shared_ptr<sip::LocalMediaStream>> streams_; // each far end's tone
     QList<DialPanelNotice> bars_;
     QList<State> seen_;
+    // Every call state the SIP service published during the row.
+    QList<UnifiedCallState> publishedStates_;
     QElapsedTimer sinceLastDial_;
     // While gated, a dial waits at its microphone check until the gate opens: the window between
     // the click and the INVITE, held open.
@@ -265,6 +275,24 @@ class CallPlacesTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(other().currentCall()->isEnded(), 5000);
     }
 
+    // The call states the SIP service published during the row, for a failure's message.
+    QString publishedText() const {
+        QStringList names;
+        for (const UnifiedCallState published : publishedStates_)
+            names << nameOf(published);
+        return names.join(QStringLiteral(", "));
+    }
+
+    // A call that began with the phone right goes on after the right went, until `who` hangs up;
+    // the next caller then finds no phone.
+    void callOutlivesTheRight(FarEnd who) {
+        QVERIFY(hears(who, 440));
+        QVERIFY(state().isInCall && state().callConfirmed);
+        QVERIFY(peers_.at(who)->hangup());
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
+        otherCallerTries();
+    }
+
     // The window between the click and the INVITE is held open until the gate opens.
     void openGate() {
         gated_ = false;
@@ -293,6 +321,10 @@ private Q_SLOTS:
                 [this](State state) { seen_ << state; });
         connect(controller_, &DialPanelController::notice, this,
                 [this](const DialPanelNotice &notice) { bars_ << notice; });
+        connect(&SipStateManager::instance(), &SipStateManager::stateChanged, this, [this](const SipState &published) {
+            if (publishedStates_.isEmpty() || publishedStates_.last() != published.callState)
+                publishedStates_ << published.callState;
+        });
 
         startPeer(FarEnd::customer, QStringLiteral("1002"), 880);
         startPeer(FarEnd::colleague, QStringLiteral("1003"), 660);
@@ -314,7 +346,10 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(&TransferManager::instance(), QEvent::MetaCall);
         bars_.clear();
         seen_.clear();
+        publishedStates_.clear();
         gated_ = false;
+        // The agent's rights as the workspace's permission poll would have left them.
+        currentUserPermissions().setValue({QStringLiteral("phone")});
         for (const auto &[who, peer] : peers_) {
             peer->autoAnswer = true;
             peer->refuseReoffers = false;
@@ -336,6 +371,7 @@ private Q_SLOTS:
             await(service().endCall());
         QVERIFY2(idle, qPrintable(QStringLiteral("published call state %1").arg(left)));
         await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer"), false));
+        await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer_forced"), false));
         await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
         await(AudioDeviceService::instance().setPreferredInputDevice(QString()));
         for (const auto &[who, peer] : peers_) {
@@ -441,6 +477,29 @@ private Q_SLOTS:
         QTest::newRow("chosen microphone unplugged, the call goes out on the default one")
             << Scenario::chosenMicrophoneUnplugged << none << false << 0 << 0 << 0 << FarEnd::customer
             << "1002" << out << answered;
+        // Only an account whose rights hold "phone" has a phone: any other caller is refused busy.
+        QTest::newRow("caller before the account's rights are known")
+            << Scenario::callBeforeAnyRights << none << true << 0 << 0 << 0 << FarEnd::nobody << "" << "" << "";
+        QTest::newRow("caller to an account without the phone, auto-answer forced")
+            << Scenario::callWithoutPhoneUnderAutoAnswer << none << true << 0 << 0 << 0 << FarEnd::nobody
+            << "" << "" << "";
+        QTest::newRow("caller to an agent with the phone, auto-answer forced")
+            << Scenario::autoAnswerLockWithPhone << none << false << 1 << 0 << 0 << FarEnd::customer
+            << "1002" << in << answered;
+        // A call that began with the right keeps its place when another call takes it over; the next
+        // caller finds no phone.
+        QTest::newRow("colleague's attended transfer arrives after the phone right went")
+            << Scenario::replacesAfterPhoneLost << none << true << 1 << 0 << 1 << FarEnd::nobody
+            << "" << in << answered;
+        QTest::newRow("customer's REFER is followed after the phone right went")
+            << Scenario::referAfterPhoneLost << none << true << 1 << 0 << 0 << FarEnd::nobody
+            << "" << in << answered;
+        QTest::newRow("call asked for by another view without the phone")
+            << Scenario::callRequestedWithoutPhone << none << false << 0 << 0 << 0 << FarEnd::colleague
+            << "1003" << out << answered;
+        QTest::newRow("listen-in asked for without the phone")
+            << Scenario::listenInWithoutPhone << none << false << 0 << 0 << 0 << FarEnd::listenIn
+            << "6084" << out << answered;
         // clang-format on
     }
 
@@ -469,7 +528,8 @@ private Q_SLOTS:
 
         switch (scenario) {
         case Scenario::replacesFromColleague:
-        case Scenario::holdPendingAtReplaces: {
+        case Scenario::holdPendingAtReplaces:
+        case Scenario::replacesAfterPhoneLost: {
             const sip::CallPtr consultation = colleagueConsultsTheAgent();
             QVERIFY(consultation);
             QTRY_VERIFY_WITH_TIMEOUT(state().callSeconds >= 1, 3000);
@@ -481,6 +541,9 @@ private Q_SLOTS:
                 colleague().reofferDelay = std::chrono::milliseconds(3000);
                 controller_->toggleHold();
             }
+            const bool rightLost = scenario == Scenario::replacesAfterPhoneLost;
+            if (rightLost)
+                currentUserPermissions().setValue({QStringLiteral("crm")});
             QVERIFY(colleague().transfer());
             QTRY_VERIFY_WITH_TIMEOUT(controller_->currentCall() != replaced, 8000);
             // The call's place is taken over: its timer goes on, it is not held.
@@ -502,19 +565,27 @@ private Q_SLOTS:
                 controller_->toggleHold();
                 QTRY_VERIFY_WITH_TIMEOUT(!state().isOnHold && !customer().currentCall()->isRemoteHold(), 8000);
             }
+            if (rightLost)
+                callOutlivesTheRight(FarEnd::customer);
             break;
         }
-        case Scenario::referFromCustomer: {
+        case Scenario::referFromCustomer:
+        case Scenario::referAfterPhoneLost: {
             customerCallsIn(true);
             QTRY_VERIFY_WITH_TIMEOUT(state().callSeconds >= 1, 3000);
             const sip::CallPtr referred = controller_->currentCall();
             secondsBefore = state().callSeconds;
+            const bool rightLost = scenario == Scenario::referAfterPhoneLost;
+            if (rightLost)
+                currentUserPermissions().setValue({QStringLiteral("crm")});
             QVERIFY(customer().currentCall()->refer(QStringLiteral("1003")));
             QTRY_VERIFY_WITH_TIMEOUT(colleague().currentCall() && colleague().currentCall()->isEstablished(), 8000);
             // The customer leaves once the transfer is reported done.
             QTRY_VERIFY_WITH_TIMEOUT(referred->isEnded(), 8000);
             QVERIFY(controller_->currentCall() != referred);
             QCOMPARE(state().callNum, std::optional<QString>(QStringLiteral("1003")));
+            if (rightLost)
+                callOutlivesTheRight(FarEnd::colleague);
             break;
         }
         case Scenario::busyDuringServiceCall:
@@ -786,6 +857,8 @@ private Q_SLOTS:
                 otherCallerTries();
                 QVERIFY(!controller_->isRingtonePlaying() && !state().isRinging);
                 QVERIFY(!controller_->currentCall());
+                // The refused caller is no call of the phone's: the SIP service published nothing.
+                QVERIFY2(publishedStates_.isEmpty(), qPrintable(publishedText()));
             }
             openGate();
             if (cancelled) {
@@ -847,6 +920,56 @@ private Q_SLOTS:
             QCOMPARE(customer().incomingCalls() - toCustomer, 0);
             controller_->hangup();
             QTRY_VERIFY_WITH_TIMEOUT(colleague().currentCall()->isEnded(), 5000);
+            break;
+        }
+        case Scenario::callBeforeAnyRights:
+        case Scenario::callWithoutPhoneUnderAutoAnswer: {
+            // Refused at once, before anything of a call: nothing rings, nothing answers, no
+            // microphone opens and the SIP service publishes no call.
+            if (scenario == Scenario::callBeforeAnyRights) {
+                currentUserPermissions().setValue({});
+            } else {
+                currentUserPermissions().setValue({QStringLiteral("crm"), QStringLiteral("reporting")});
+                await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer_forced"), true));
+            }
+            otherCallerTries();
+            QVERIFY(!controller_->currentCall() && !state().isInCall && !state().isRinging);
+            QVERIFY(!controller_->isRingtonePlaying());
+            QVERIFY(!controller_->hasLocalStream() && !service().liveLocalStream());
+            QVERIFY2(publishedStates_.isEmpty(), qPrintable(publishedText()));
+            QVERIFY(!service().hasActiveCall());
+            break;
+        }
+        case Scenario::autoAnswerLockWithPhone:
+            await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer_forced"), true));
+            customerCallsIn(false);
+            break;
+        case Scenario::callRequestedWithoutPhone: {
+            currentUserPermissions().setValue({QStringLiteral("crm"), QStringLiteral("leads.browse")});
+            const int toCustomer = customer().incomingCalls();
+            dialpadService().requestCall(QStringLiteral("1002"));
+            QVERIFY(!state().isPlacingCall && !state().isConnecting && !state().isInCall);
+            // Marker: with the phone back, a call to 1003 reaches its far end after any INVITE of the
+            // request would have.
+            currentUserPermissions().setValue({QStringLiteral("phone")});
+            callUp(colleague(), QStringLiteral("1003"));
+            QCOMPARE(customer().incomingCalls() - toCustomer, 0);
+            break;
+        }
+        case Scenario::listenInWithoutPhone: {
+            currentUserPermissions().setValue({QStringLiteral("reporting.dashboard.calls")});
+            const int invitesBefore = listenIn().incomingCalls();
+            QSignalSpy hub(&SpyCallService::instance(), &SpyCallService::stateChanged);
+            SpyCallService::instance().requestStart(SpyTarget{QStringLiteral("0100"), QStringLiteral("78"),
+                                                              QStringLiteral("inbound"), QStringLiteral("k")});
+            QVERIFY(!state().isSpyMode && !state().isConnecting && !state().isInCall);
+            QCOMPARE(hub.count(), 0);
+            QCOMPARE(SpyCallService::instance().state().phase, SpyPhase::idle);
+            // Marker: with the phone back, a call to the service reaches it after any INVITE of the
+            // request would have.
+            currentUserPermissions().setValue({QStringLiteral("phone")});
+            callUp(listenIn(), QStringLiteral("6084"));
+            QCOMPARE(listenIn().incomingCalls() - invitesBefore, 1);
             break;
         }
         case Scenario::unplacedCall: {

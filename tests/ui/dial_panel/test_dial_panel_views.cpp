@@ -22,6 +22,7 @@
 #include "Features/dial_features/dial_panel/presentation/number_entry_rules.h"
 #include "Features/dial_features/dial_panel/presentation/windows_incoming_call_panel.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/logic/current_permissions.h"
 #include "Features/layout/logic/phone_panel_columns.h"
 #include "Features/layout/presentation/phone_side_panel.h"
 #include "core/app/app_environment.h"
@@ -159,6 +160,8 @@ private Q_SLOTS:
 
     void init() {
         await(SharedPref::preferences().clearPreferences());
+        // An agent with the phone, as the workspace's permission poll would leave the rights.
+        currentUserPermissions().setValue({QStringLiteral("phone")});
         controller_ = std::make_unique<DialPanelController>();
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }

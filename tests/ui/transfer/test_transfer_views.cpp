@@ -8,6 +8,7 @@
 #include "Features/dial_features/dial_panel/presentation/dial_panel_bar.h"
 #include "Features/dial_features/dial_panel/presentation/listen_in_view.h"
 #include "Features/dial_features/dial_panel/presentation/transfer_dialog.h"
+#include "Features/layout/logic/current_permissions.h"
 #include "core/app/app_environment.h"
 #include "core/localization/localizations_scope.h"
 #include "core/theme/app_fonts.h"
@@ -135,6 +136,8 @@ private Q_SLOTS:
     }
 
     void init() {
+        // An agent with the phone, as the workspace's permission poll would leave the rights.
+        currentUserPermissions().setValue({QStringLiteral("phone")});
         controller_ = std::make_unique<DialPanelController>();
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }

@@ -60,6 +60,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -846,30 +847,41 @@ private Q_SLOTS:
             QTRY_COMPARE(panel()->openFactor(), openAfterEnd ? 1.0 : 0.0);
     }
 
-    // Every right gone during a call: the restricted screen waits for the call to end, since it would
-    // take the call's only controls away. The window keeps its dial panel (and the workspace its
-    // rail's phone button) until then.
+    // Rights that change the screen during a call: the restricted screen, or the workspace in place of
+    // a forced phone-only window, waits for the call to end, since it would take the call's controls
+    // away. The window keeps its dial panel (and the workspace its rail's phone button) until then.
     void aCallOutlastsTheLossOfEveryRight_data() {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("forcedPhoneOnly");
         QTest::addColumn<QString>("content");
+        QTest::addColumn<QStringList>("rightsDuringCall");
+        QTest::addColumn<QString>("contentAfter");
+        QTest::addColumn<QString>("modeAfter");
         QTest::newRow("the workspace") << "agent@acme.test"
-                                       << "Agent#1001"
-                                       << "DashboardLayoutScreen";
+                                       << "Agent#1001" << false << "DashboardLayoutScreen" << QStringList()
+                                       << "NoPermissionScreen" << toString(AppMode::noPermission);
         QTest::newRow("the phone-only window") << "phone@acme.test"
-                                               << "Phone#1004"
-                                               << "WindowsPhoneOnlyView";
+                                               << "Phone#1004" << false << "WindowsPhoneOnlyView" << QStringList()
+                                               << "NoPermissionScreen" << toString(AppMode::noPermission);
+        QTest::newRow("the forced phone-only window loses the phone")
+            << "agent@acme.test"
+            << "Agent#1001" << true << "WindowsPhoneOnlyView" << QStringList{"crm", "contacts.browse"}
+            << "DashboardLayoutScreen" << toString(AppMode::dashboardOnly);
     }
     void aCallOutlastsTheLossOfEveryRight() {
         QFETCH(QString, email);
         QFETCH(QString, password);
+        QFETCH(bool, forcedPhoneOnly);
         QFETCH(QString, content);
+        QFETCH(QStringList, rightsDuringCall);
         if (!sl().isRegistered<DialPanelController>()) {
             await(setupInjector());
             startCallController();
         }
         DialPanelController &calls = sl().get<DialPanelController>();
         signIn(email, password);
+        await(SharedPref::preferences().setBool(QStringLiteral("force_phone_only_mode"), forcedPhoneOnly));
         HomeWindow workspace;
         const auto dialPanel = [&workspace]() -> QWidget * {
             QWidget *shown = workspace.screen->content();
@@ -893,9 +905,9 @@ private Q_SLOTS:
                                  kivora::sip::CallState::Accepted, kivora::sip::CallState::Confirmed})
             call->report(calls, state, call);
         QVERIFY(calls.state().callLive());
-        grant(email, {});
+        grant(email, rightsDuringCall);
         await(poll->fetchUserPermissions());
-        QCOMPARE(poll->state().userPermissions, QStringList());
+        QCOMPARE(poll->state().userPermissions, rightsDuringCall);
         QVERIFY(!workspace.restricted());
         QCOMPARE(workspace.screen->content(), shown.data());
         QVERIFY(dialPanel() && dialPanel()->isVisible());
@@ -904,8 +916,53 @@ private Q_SLOTS:
 
         call->report(calls, kivora::sip::CallState::Ended, call);
         QVERIFY(!calls.state().callLive());
-        QTRY_VERIFY(workspace.restricted());
-        QCOMPARE(toString(currentAppMode()), toString(AppMode::noPermission));
+        QFETCH(QString, contentAfter);
+        QTRY_COMPARE(workspace.contentName(), contentAfter);
+        QTEST(toString(currentAppMode()), "modeAfter");
+    }
+
+    // An account without "phone" owns no phone: a caller is refused busy, nothing rings and no phone
+    // tools appear, in the workspace as on the restricted screen.
+    void aCallerFindsNoPhoneWithoutTheRight_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("the supervisor's workspace") << "manager@acme.test"
+                                                    << "Manager#1005"
+                                                    << "DashboardLayoutScreen";
+        QTest::newRow("the restricted screen") << "norights@acme.test"
+                                               << "Norights#1006"
+                                               << "NoPermissionScreen";
+    }
+    void aCallerFindsNoPhoneWithoutTheRight() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, content);
+        if (!sl().isRegistered<DialPanelController>()) {
+            await(setupInjector());
+            startCallController();
+        }
+        DialPanelController &calls = sl().get<DialPanelController>();
+        signIn(email, password);
+        HomeWindow workspace;
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.contentName(), content, networkWaitMs);
+        if (workspace.dashboard())
+            QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
+        QSignalSpy rang(&calls, &DialPanelController::incomingCallStarted);
+        const auto call =
+            std::make_shared<ScriptedCall>(QStringLiteral("noPhone:") + QString::fromLatin1(QTest::currentDataTag()),
+                                           kivora::sip::CallDirection::Incoming, QStringLiteral("1002"));
+        for (const auto state : {kivora::sip::CallState::CallInitiation, kivora::sip::CallState::Progress})
+            call->report(calls, state, call);
+        QCOMPARE(call->asked, QStringList{QStringLiteral("hangup:486")});
+        QVERIFY(!calls.currentCall() && !calls.state().callLive() && !calls.isRingtonePlaying());
+        QCOMPARE(rang.count(), 0);
+        QCOMPARE(workspace.contentName(), content);
+        QVERIFY(!workspace.screen->content()->findChild<QWidget *>(QStringLiteral("DesktopDialPanel")));
+        if (workspace.layout()) {
+            QVERIFY(!workspace.layout()->phonePanel());
+            QVERIFY(!workspace.layout()->rail()->phoneButton());
+        }
     }
 
     void sidePanelSlidesAndStartsAnew() {

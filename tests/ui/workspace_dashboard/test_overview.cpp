@@ -417,33 +417,39 @@ private Q_SLOTS:
         QCOMPARE(list->showsDirection(0), directionShown);
     }
 
-    // Spy asks the hub to listen in, or says why not; without a registered phone the button says so
-    // under the pointer and a tap asks nothing.
+    // Spy asks the hub to listen in, or says why not; on an account without "phone", or without a
+    // registered phone, the button says so under the pointer and a tap asks nothing.
     void spyTapsAskTheHubOrSayWhyNot_data() {
         QTest::addColumn<QString>("channel");
         QTest::addColumn<bool>("busy");
         QTest::addColumn<bool>("registered");
+        QTest::addColumn<bool>("phone");
         QTest::addColumn<QString>("bar");
         QTest::addColumn<QString>("tip");
         const char *up = R"({"CallerIDNum": "555123", "extension": "1002", "lineNumber": "4",
                              "status": "Up", "direction": "inbound"})";
-        QTest::newRow("requested") << up << false << true << QString() << QString();
-        QTest::newRow("no caller number") << R"({"extension": "1002", "status": "Up"})" << false << true
+        QTest::newRow("requested") << up << false << true << true << QString() << QString();
+        QTest::newRow("no caller number") << R"({"extension": "1002", "status": "Up"})" << false << true << true
                                           << "Cannot spy: missing extension or caller number" << QString();
         QTest::newRow("empty extension") << R"({"CallerIDNum": "555123", "extension": "", "status": "Up"})" << false
-                                         << true << "Cannot spy: missing extension or caller number" << QString();
+                                         << true << true << "Cannot spy: missing extension or caller number"
+                                         << QString();
         QTest::newRow("already spying") << R"({"CallerIDNum": "555123", "extension": "1002", "status": "Up"})" << true
-                                        << true << "Already spying on a call" << QString();
-        QTest::newRow("phone not registered") << up << false << false << QString() << "Phone not registered";
+                                        << true << true << "Already spying on a call" << QString();
+        QTest::newRow("phone not registered") << up << false << false << true << QString() << "Phone not registered";
+        QTest::newRow("no phone on this account")
+            << up << false << true << false << QString() << "No phone on this account";
     }
     void spyTapsAskTheHubOrSayWhyNot() {
         QFETCH(QString, channel);
         QFETCH(bool, busy);
         QFETCH(bool, registered);
+        QFETCH(bool, phone);
         QFETCH(QString, bar);
         server_.setDashboardScenario(
             QStringLiteral("acme"), "custom",
             Json::parse(answerWithChannels(Json::array({Json::parse(channel.toStdString())})).toStdString()));
+        grant(phone ? allDashboard + QStringList{"phone"} : allDashboard);
         if (busy)
             spyCallService().updateState(SpyState{SpyPhase::active, SpyTarget{"777", "1009", "inbound", "777|1009|1"}});
         if (registered)
@@ -467,7 +473,7 @@ private Q_SLOTS:
                     out << event.at(0).value<SpyCallEvent>();
             return out;
         }();
-        QCOMPARE(starts.size(), bar.isEmpty() && registered ? 1 : 0);
+        QCOMPARE(starts.size(), bar.isEmpty() && registered && phone ? 1 : 0);
         if (starts.size() == 1)
             QCOMPARE(*starts.first().target, (SpyTarget{"555123", "1002", "inbound", "555123|1002|4"}));
     }

@@ -2,6 +2,7 @@
 
 #include "Features/call_history_feature/data/repositories/call_history_repository.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/layout/logic/current_permissions.h"
 #include "Features/settings_feature/data/settings_service.h"
 #include "core/di/injection_container.h"
 #include "core/di/service_locator.h"
@@ -16,6 +17,7 @@
 #include "libs/sip/ua/call.h"
 
 #include <QCoroSignal>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void init() {
         setShowCid(true);
         CallHistoryRepository::instance().reset();
+        // An agent with the phone, as the workspace's permission poll would leave the rights.
+        currentUserPermissions().setValue({QStringLiteral("phone")});
     }
 
     void cleanup() {
@@ -377,6 +381,64 @@ private Q_SLOTS:
         QVERIFY(!controller_->isRingtonePlaying());
         clock.advance(std::chrono::seconds(1));
         QCOMPARE(controller_->state().callSeconds, 3);
+    }
+
+    // Only an account whose rights hold "phone" has a phone: any caller to another is refused with
+    // 486 at its first event and nothing of a call begins, whatever auto-answer says.
+    void callerFindsNoPhoneWithoutTheRight_data() {
+        QTest::addColumn<QStringList>("rights");
+        QTest::newRow("rights not known yet") << QStringList();
+        QTest::newRow("crm and reporting") << QStringList{"crm", "reporting"};
+        QTest::newRow("names compared exactly") << QStringList{" phone", "Phone"};
+    }
+    void callerFindsNoPhoneWithoutTheRight() {
+        QFETCH(QStringList, rights);
+        FakeClock clock;
+        await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer_forced"), true));
+        const auto unlock = qScopeGuard(
+            [] { await(SharedPref::preferences().setBool(QStringLiteral("facility_auto_answer_forced"), false)); });
+        currentUserPermissions().setValue(rights);
+        QSignalSpy rang(controller_, &DialPanelController::incomingCallStarted);
+        const DialPanelState before = controller_->state();
+        Scripted call = newCall(sip::CallDirection::Incoming, QStringLiteral("1003"));
+        call->report(*controller_, sip::CallState::CallInitiation, call);
+        QCOMPARE(call->asked, QStringList{"hangup:486"});
+        call->report(*controller_, sip::CallState::Failed, call);
+        clock.advance(DialPanelController::autoAnswerDelay);
+        QCoreApplication::processEvents();
+        QCOMPARE(call->asked, QStringList{"hangup:486"});
+        QCOMPARE(controller_->state(), before);
+        QVERIFY(!controller_->currentCall());
+        QVERIFY(!controller_->isRingtonePlaying());
+        QCOMPARE(rang.count(), 0);
+        QCOMPARE(records(), 0);
+    }
+
+    // A call that rang while the right held rings on after it went, and can be answered.
+    void aCallThatBeganWithTheRightOutlivesIt() {
+        Scripted call = ringingIncoming();
+        currentUserPermissions().setValue({QStringLiteral("crm")});
+        call->report(*controller_, sip::CallState::Progress, call);
+        QVERIFY(call->asked.isEmpty());
+        QVERIFY(controller_->state().isRinging);
+        controller_->answerIncomingCall();
+        QTRY_COMPARE(call->asked, QStringList{"answer"});
+    }
+
+    // An account without the phone places no call another view asks for and no listen-in; no bar
+    // says anything (there is no panel) and the listen-in hub stays idle.
+    void nothingIsPlacedWithoutThePhone() {
+        currentUserPermissions().setValue({QStringLiteral("crm"), QStringLiteral("reporting.dashboard.calls")});
+        QSignalSpy notices(controller_, &DialPanelController::notice);
+        QSignalSpy hub(&SpyCallService::instance(), &SpyCallService::stateChanged);
+        const DialPanelState before = controller_->state();
+        dialpadService().requestCall(QStringLiteral("1002"));
+        SpyCallService::instance().requestStart(
+            SpyTarget{QStringLiteral("0100"), QStringLiteral("78"), QStringLiteral("inbound"), QStringLiteral("k")});
+        QCOMPARE(controller_->state(), before);
+        QCOMPARE(notices.count(), 0);
+        QCOMPARE(hub.count(), 0);
+        QCOMPARE(SpyCallService::instance().state().phase, SpyPhase::idle);
     }
 
     // The caller hangs up while the microphone opens for the answer: nothing is answered, the new

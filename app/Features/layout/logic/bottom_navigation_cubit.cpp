@@ -143,7 +143,10 @@ void BottomNavigationCubit::applyPermissions(const PermissionResponse &response)
     const SharedPref &preferences = SharedPref::preferences();
     const bool forced = preferences.isOpen() && preferences.getBool(QStringLiteral("force_phone_only_mode"));
     const AppMode mode = WorkspacePermissions::decideAppMode(names, forced);
-    if (mode == AppMode::noPermission && callLive()) {
+    // A mode whose screen is not the one on show (the restricted screen, the phone-only window, the
+    // workspace) waits while a call is live: the new screen would show the call without its controls.
+    const AppMode shown = currentAppMode();
+    if (mode != shown && !(isWorkspaceMode(mode) && isWorkspaceMode(shown)) && callLive()) {
         heldAppMode_ = mode; // applied when the call ends, unless a later answer decides otherwise
         return;
     }

@@ -48,9 +48,9 @@ public:
         std::function<void()> startSipRegistration;
         // Sets the process-wide app mode (and so the window layout).
         std::function<void(AppMode)> setAppMode;
-        // The process's call controller, when there is one. While its call is live a drop to no
-        // permission waits for the call to end: the restricted screen would take the call's only
-        // controls away.
+        // The process's call controller, when there is one. While its call is live a mode that
+        // changes the screen (to the restricted screen, or between the phone-only window and the
+        // workspace) waits for the call to end: the new screen would take the call's controls away.
         QPointer<DialPanelController> calls;
     };
     static Options productionOptions();

@@ -23,7 +23,9 @@ bool passesDashboardTest(const QStringList &names);
 bool grantsOverview(const QStringList &names);
 bool grantsPhone(const QStringList &names);
 // The phone side panel and the rail's phone button: with "phone", and while a call is live whatever
-// the list says, so a call never loses its controls before it ends.
+// the list says, so a call never loses its controls before it ends. callLive is the phone's own call,
+// which only begins while the list grants "phone" (the call controller refuses any other): a user who
+// never had the right gets no tools.
 bool showsPhoneTools(const QStringList &names, bool callLive);
 
 // noPermission, phoneOnly, phoneAndDashboard or dashboardOnly by the dashboard test, "phone" and the

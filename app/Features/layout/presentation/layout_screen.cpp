@@ -14,12 +14,6 @@
 
 #include <QVBoxLayout>
 
-namespace {
-
-bool isWorkspaceMode(AppMode mode) { return mode == AppMode::phoneAndDashboard || mode == AppMode::dashboardOnly; }
-
-} // namespace
-
 LayoutScreen::LayoutScreen(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("LayoutScreen"));
     auto *layout = new QVBoxLayout(this);

@@ -29,7 +29,7 @@ public:
 
     // Where a row's Spy button is, in this widget; empty for a call that is not up.
     QRect spyButtonRect(int row) const;
-    // Why Spy cannot be used now (the phone is not registered); empty while it can. The buttons
+    // Why Spy cannot be used now (no phone on the account, or not registered); empty while it can. The buttons
     // then show disabled, say why under the pointer and take no taps.
     void setSpyUnavailable(const QString &reason);
     const QString &spyUnavailable() const { return spyUnavailable_; }

@@ -4,6 +4,7 @@
 #include "Features/dashboard_feature/presentation/windows/active_call_list.h"
 #include "Features/dashboard_feature/presentation/windows/overview_palette.h"
 #include "Features/dashboard_feature/presentation/windows/pulse_indicator.h"
+#include "Features/layout/logic/current_permissions.h"
 #include "core/platform/sip_state_manager.h"
 #include "core/services/spy_call_service.h"
 #include "core/widgets/find_above.h"
@@ -43,12 +44,18 @@ ActiveCallsCard::ActiveCallsCard(QWidget *parent)
     body()->addSpacing(8);
     body()->addWidget(list_);
     connect(list_, &ActiveCallList::spyTapped, this, &ActiveCallsCard::onSpyTapped);
-    // Listening in is a call of the agent's phone: offered only while it is registered.
-    const auto followRegistration = [this] {
-        list_->setSpyUnavailable(sipStateManager().isConnected() ? QString() : QStringLiteral("Phone not registered"));
+    // Listening in is a call of the agent's phone: offered only to an account with one, while it is
+    // registered.
+    const auto followPhone = [this] {
+        if (!currentUserHasPhone())
+            list_->setSpyUnavailable(QStringLiteral("No phone on this account"));
+        else
+            list_->setSpyUnavailable(sipStateManager().isConnected() ? QString()
+                                                                     : QStringLiteral("Phone not registered"));
     };
-    connect(&sipStateManager(), &SipStateManager::stateChanged, this, followRegistration);
-    followRegistration();
+    connect(&sipStateManager(), &SipStateManager::stateChanged, this, followPhone);
+    connect(&currentUserPermissions(), &ValueNotifierBase::changed, this, followPhone);
+    followPhone();
     setChannels(nullptr, false);
 }
 

@@ -46,21 +46,29 @@ void DialPanelController::rememberFinished(const sip::CallPtr &call) {
         finishedCallIds_.removeFirst();
 }
 
-bool DialPanelController::shouldRejectAsBusy(const sip::CallPtr &call) const {
+std::optional<DialPanelController::BusyReason> DialPanelController::busyReason(const sip::CallPtr &call) const {
     if (call->direction() != sip::CallDirection::Incoming || call == currentCall_)
-        return false;
+        return std::nullopt;
+    // A call that began with the right is the tracked one and carries on; a new one finds no phone.
+    if (!currentUserHasPhone())
+        return BusyReason::noPhone;
     if (currentCall_ && currentCall_ != call)
-        return true;
+        return BusyReason::otherCall;
     const DialPanelState &current = state();
     // A dial under way counts as a call: from the click until its INVITE is out.
     if (dialInFlight_ || current.isPlacingCall)
-        return true;
-    return current.callDirection == QStringLiteral("outgoing") && (current.isInCall || current.isConnecting);
+        return BusyReason::otherCall;
+    if (current.callDirection == QStringLiteral("outgoing") && (current.isInCall || current.isConnecting))
+        return BusyReason::otherCall;
+    return std::nullopt;
 }
 
-void DialPanelController::rejectAsBusy(const sip::CallPtr &call, sip::CallState callState) {
-    printLine(QStringLiteral("📞 BUSY: REJECTING 2nd incoming call from ") + shownNumber(call->remoteIdentity()) +
-              QStringLiteral(" (state: ") + sip::callStateName(callState) + QStringLiteral(", active call exists)"));
+void DialPanelController::rejectAsBusy(const sip::CallPtr &call, sip::CallState callState, BusyReason reason) {
+    const bool noPhone = reason == BusyReason::noPhone;
+    printLine((noPhone ? QStringLiteral("📞 BUSY: REJECTING incoming call from ")
+                       : QStringLiteral("📞 BUSY: REJECTING 2nd incoming call from ")) +
+              shownNumber(call->remoteIdentity()) + QStringLiteral(" (state: ") + sip::callStateName(callState) +
+              (noPhone ? QStringLiteral(", no phone on this account)") : QStringLiteral(", active call exists)")));
     // Its later events are the rejection's own: they must never reach the tracked call.
     rememberFinished(call);
     try {
@@ -111,9 +119,11 @@ void DialPanelController::callStateChanged(const sip::CallPtr &call, const sip::
             // The transfer it served is over: the consultation never becomes the tracked call.
             return;
         }
-        if (!consultation && shouldRejectAsBusy(call)) {
-            rejectAsBusy(call, event.state);
-            return;
+        if (!consultation) {
+            if (const std::optional<BusyReason> reason = busyReason(call)) {
+                rejectAsBusy(call, event.state, *reason);
+                return;
+            }
         }
         printLine(QStringLiteral("Desktop Dial Panel - Call state: ") + sip::callStateName(event.state) +
                   QStringLiteral(", Direction: ") + direction);

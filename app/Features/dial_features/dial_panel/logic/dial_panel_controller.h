@@ -70,7 +70,8 @@ public:
 
     // Dialling and the call. placeCall dials what the number field shows; placeCallTo dials a number
     // another view asked for (DialpadService::requestCall), named for that call alone while numbers
-    // are hidden. Both go through one rule: refused while a call is being placed or is live.
+    // are hidden. Both go through one rule: refused while a call is being placed or is live. A call
+    // asked for by another view is not placed at all for an account without "phone".
     void placeCall();
     void placeCallTo(const QString &number, const std::optional<QString> &displayName);
     void answerIncomingCall();
@@ -154,8 +155,11 @@ private:
 
     // Call events
     bool isConsultationLeg(const kivora::sip::CallPtr &call) const;
-    bool shouldRejectAsBusy(const kivora::sip::CallPtr &call) const;
-    void rejectAsBusy(const kivora::sip::CallPtr &call, kivora::sip::CallState state);
+    // Why an incoming call is refused with 486: another call holds the phone, or the signed-in
+    // account has no phone (nothing of it may ring). Never the tracked call, nor one that took its place.
+    enum class BusyReason { otherCall, noPhone };
+    std::optional<BusyReason> busyReason(const kivora::sip::CallPtr &call) const;
+    void rejectAsBusy(const kivora::sip::CallPtr &call, kivora::sip::CallState state, BusyReason reason);
     void handleCallStateUpdate(const kivora::sip::CallPtr &call, const kivora::sip::CallStateEvent &event);
     void handleProgress(const kivora::sip::CallPtr &call);
     void handleHoldOutcome(const kivora::sip::CallPtr &call, const kivora::sip::CallStateEvent &event);

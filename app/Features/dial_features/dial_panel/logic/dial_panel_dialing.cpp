@@ -1,6 +1,7 @@
 // Placing a call, answering and declining one, and the local stream each of them opens.
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 
+#include "Features/layout/logic/current_permissions.h"
 #include "Features/settings_feature/data/settings_service.h"
 #include "core/platform/webrtc_local_stream.h"
 #include "core/utils/clock.h"
@@ -48,6 +49,11 @@ QString DialPanelController::numberFromIdentity(const QString &identity) {
 void DialPanelController::placeCall() { runDetached(dial(DialRequest(std::nullopt, std::nullopt))); }
 
 void DialPanelController::placeCallTo(const QString &number, const std::optional<QString> &displayName) {
+    // A Call button of a list or a record is no phone: an account without one places nothing.
+    if (!currentUserHasPhone()) {
+        printLine(QStringLiteral("_handleCall: No phone on this account, ignoring"));
+        return;
+    }
     runDetached(dial(DialRequest(number, displayName)));
 }
 

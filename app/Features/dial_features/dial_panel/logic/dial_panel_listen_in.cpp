@@ -2,6 +2,7 @@
 // countdown after the call's confirmation is over. The listen-in hub hears every phase.
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 
+#include "Features/layout/logic/current_permissions.h"
 #include "Features/settings_feature/data/settings_service.h"
 #include "core/services/dialpad_service.h"
 #include "core/utils/clock.h"
@@ -24,6 +25,11 @@ void DialPanelController::onSpyEvent(const SpyCallEvent &event) {
 }
 
 void DialPanelController::beginSpyCall(const SpyTarget &target) {
+    // Without a phone the request reaches no one: nothing is dialled and the hub stays idle.
+    if (!currentUserHasPhone()) {
+        printLine(QStringLiteral("Spy: no phone on this account, ignoring"));
+        return;
+    }
     const DialPanelState &current = state();
     if (current.isInCall || current.isConnecting || current.isRinging || current.isSpyMode) {
         Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::spyBusy, QString()});
