@@ -905,8 +905,6 @@ private Q_SLOTS:
         QCOMPARE(body.value("lead_id", DevJson()), DevJson(std::to_string(id)));
     }
 
-    // Pictures of the screens in both themes and directions, for a person to look at; only when
-    // KIVORA_CALLLOGS_SHOTS names a folder.
     // "Add Call Log" waits for the call's linked id; an agent who signs out meanwhile hands nothing to the
     // next agent at that desk: no call-log form with the last agent's customer opens for them.
     void aSignOutDuringAddCallLogHandsNothingOn() {
@@ -922,6 +920,8 @@ private Q_SLOTS:
         QVERIFY(!CallLogsViewHandoffs::instance().pendingCallLog.value());
     }
 
+    // Pictures of the screens in both themes and directions, for a person to look at; only when
+    // KIVORA_CALLLOGS_SHOTS names a folder.
     void renderScreens() {
         const QString folder = qEnvironmentVariable("KIVORA_CALLLOGS_SHOTS");
         if (folder.isEmpty())

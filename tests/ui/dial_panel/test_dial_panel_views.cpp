@@ -267,6 +267,8 @@ private Q_SLOTS:
         QTest::newRow("refused hold, the call goes on") << true << holdFailed << refused << "nothing"
                                                         << "Hold failed: 488 Not Acceptable Here";
         QTest::newRow("failed transfer, the call ends") << true << transferFailed << busy << "ends" << QString();
+        QTest::newRow("failed answer, the call ends")
+            << true << int(DialPanelNoticeKind::answerFailed) << busy << "ends" << QString();
         QTest::newRow("dial refused during the call, the call ends")
             << true << finishCall << QString() << "ends" << QString();
         QTest::newRow("empty number, a call rings")

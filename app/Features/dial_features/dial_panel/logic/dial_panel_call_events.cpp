@@ -284,10 +284,7 @@ void DialPanelController::startIncomingCall(const sip::CallPtr &call) {
         next.isConnecting = false;
         next.isInCall = true;
         next.callNum = number;
-        next.crmRecordType.reset();
-        next.crmLeadId.reset();
-        if (!next.showCid)
-            next.callerDisplayName.reset();
+        next.forgetPartyName();
     });
     Q_EMIT incomingCallStarted();
     runDetached(lookUpCaller(call, number));
@@ -323,10 +320,7 @@ void DialPanelController::takeOverPlace(const sip::CallPtr &call) {
         next.isRemoteHold = remoteHold;
         next.remoteIdentity = identity.isEmpty() ? std::nullopt : std::optional<QString>(identity);
         next.callNum = number.isEmpty() ? std::nullopt : std::optional<QString>(number);
-        next.crmRecordType.reset();
-        next.crmLeadId.reset();
-        if (!next.showCid)
-            next.callerDisplayName.reset();
+        next.forgetPartyName();
     });
     // The count paused by the agent's hold of the old dialog goes on in the new one.
     if (!held && !callTimer_ && state().callConfirmed)
@@ -351,10 +345,7 @@ void DialPanelController::startOutgoingCall(const sip::CallPtr &call) {
     update([&](DialPanelState &next) {
         if (!number.isEmpty())
             next.callNum = number;
-        next.crmRecordType.reset();
-        next.crmLeadId.reset();
-        if (!next.showCid)
-            next.callerDisplayName.reset();
+        next.forgetPartyName();
     });
     runDetached(lookUpCaller(call, number));
 }

@@ -109,11 +109,6 @@ void DialPanelController::onLeadCreatedFromLeadsView() {
         return;
     }
     printLine(QStringLiteral("[DialPad] Re-running CRM lookup for ") + shownNumber(number));
-    update([](DialPanelState &next) {
-        next.crmRecordType.reset();
-        next.crmLeadId.reset();
-        if (!next.showCid)
-            next.callerDisplayName.reset();
-    });
+    update([](DialPanelState &next) { next.forgetPartyName(); });
     runDetached(lookUpCaller(currentCall_, *number));
 }

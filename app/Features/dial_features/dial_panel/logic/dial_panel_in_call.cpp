@@ -291,10 +291,7 @@ void DialPanelController::adoptConsultationOf(const sip::CallPtr &endedOriginal)
         next.currentCallState = callState;
         next.remoteIdentity = identity.isEmpty() ? std::nullopt : std::optional<QString>(identity);
         next.callNum = number;
-        next.crmRecordType.reset();
-        next.crmLeadId.reset();
-        if (!next.showCid)
-            next.callerDisplayName.reset();
+        next.forgetPartyName();
     });
     // The count is the consultation's own, from when the target answered.
     if (confirmed) {

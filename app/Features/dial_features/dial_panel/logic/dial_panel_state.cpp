@@ -5,3 +5,10 @@ QString DialPanelState::headline() const {
         return callerDisplayName.value_or(QStringLiteral("Customer"));
     return callNum.value_or(remoteIdentity.value_or(QString()));
 }
+
+void DialPanelState::forgetPartyName() {
+    crmRecordType.reset();
+    crmLeadId.reset();
+    if (!showCid)
+        callerDisplayName.reset();
+}

@@ -68,6 +68,9 @@ struct DialPanelState {
     // The name the in-call views use as headline: the caller's name while numbers are hidden,
     // else the number.
     QString headline() const;
+    // A new party is on the line (or its record changed): the CRM naming of the last one goes until
+    // the look-up answers.
+    void forgetPartyName();
 
     bool operator==(const DialPanelState &) const = default;
 };

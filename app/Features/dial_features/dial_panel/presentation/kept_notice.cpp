@@ -7,6 +7,8 @@ namespace {
 // Bars whose words hold only while the call they came with is up.
 bool isAboutTheRunningCall(DialPanelNoticeKind kind) {
     switch (kind) {
+    case DialPanelNoticeKind::answerFailed:
+    case DialPanelNoticeKind::noStreamWhileAnswering:
     case DialPanelNoticeKind::holdFailed:
     case DialPanelNoticeKind::resumeFailed:
     case DialPanelNoticeKind::transferFailed:
