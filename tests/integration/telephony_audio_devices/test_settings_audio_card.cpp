@@ -249,6 +249,9 @@ private Q_SLOTS:
         view.reset();
         QVERIFY(!DesktopPermissionService::instance().isSpeakerTestRunning());
         QTRY_COMPARE(pulse_->clientStreams("sink-inputs").size(), feeds);
+        // The silenced tone's own ending runs on the loop's next turn; let it, so the test leaves
+        // nothing suspended behind it.
+        QCoreApplication::processEvents();
     }
 };
 
