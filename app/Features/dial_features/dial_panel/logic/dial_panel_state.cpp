@@ -12,3 +12,19 @@ void DialPanelState::forgetPartyName() {
     if (!showCid)
         callerDisplayName.reset();
 }
+
+bool DialPanelNotice::isAboutTheRunningCall() const {
+    switch (kind) {
+    case DialPanelNoticeKind::answerFailed:
+    case DialPanelNoticeKind::noStreamWhileAnswering:
+    case DialPanelNoticeKind::holdFailed:
+    case DialPanelNoticeKind::resumeFailed:
+    case DialPanelNoticeKind::transferFailed:
+    case DialPanelNoticeKind::noCallToTransfer:
+    case DialPanelNoticeKind::finishCurrentCall:
+    case DialPanelNoticeKind::spyBusy:
+        return true;
+    default:
+        return false;
+    }
+}

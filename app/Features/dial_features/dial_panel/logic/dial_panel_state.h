@@ -98,5 +98,7 @@ enum class DialPanelNoticeKind {
 struct DialPanelNotice {
     DialPanelNoticeKind kind = DialPanelNoticeKind::emptyNumber;
     QString detail;
+    // Whether its words hold only while the call it came with is up (an answer, hold or transfer of it).
+    bool isAboutTheRunningCall() const;
     bool operator==(const DialPanelNotice &) const = default;
 };

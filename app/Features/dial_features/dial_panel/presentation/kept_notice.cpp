@@ -2,27 +2,6 @@
 
 #include <utility>
 
-namespace {
-
-// Bars whose words hold only while the call they came with is up.
-bool isAboutTheRunningCall(DialPanelNoticeKind kind) {
-    switch (kind) {
-    case DialPanelNoticeKind::answerFailed:
-    case DialPanelNoticeKind::noStreamWhileAnswering:
-    case DialPanelNoticeKind::holdFailed:
-    case DialPanelNoticeKind::resumeFailed:
-    case DialPanelNoticeKind::transferFailed:
-    case DialPanelNoticeKind::noCallToTransfer:
-    case DialPanelNoticeKind::finishCurrentCall:
-    case DialPanelNoticeKind::spyBusy:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 void KeptNotice::follow(const DialPanelState &state) {
     const bool live = state.callLive();
     const bool callStarted = live && !callLive_;
@@ -30,7 +9,7 @@ void KeptNotice::follow(const DialPanelState &state) {
     callLive_ = live;
     if (!notice_)
         return;
-    if (callStarted || (callEnded && isAboutTheRunningCall(notice_->kind)))
+    if (callStarted || (callEnded && notice_->isAboutTheRunningCall()))
         notice_.reset();
 }
 
