@@ -1,5 +1,8 @@
 #include "Features/crm_features/call_logs_features/presentation/desktop/call_log_form_page.h"
 #include "Features/crm_features/call_logs_features/presentation/desktop/windows_call_logs_view.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_add_contact_page.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_edit_contact_page.h"
 #include "Features/crm_features/leads_features/presentation/desktop/lead_form_page_frame.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
@@ -60,6 +63,7 @@ DevJson leavingCallLogRows() {
 // A page of the workspace's sections, as a row names it: "lead add", "ticket edit", "call log add" and so on.
 struct LeavingPageKind {
     DashboardSection section = DashboardSection::leads;
+    DashboardSection destination = DashboardSection::contacts; // where the agent goes from it
     bool edit = false;
     QString writePath; // the update an edit page sends
     QString discardTitle;
@@ -77,6 +81,11 @@ struct LeavingPageKind {
             kind.writePath = QStringLiteral("/api/tickets/update/102");
             kind.discardTitle = QStringLiteral("Discard Ticket");
             kind.discardText = QStringLiteral("Discard the ticket you are writing?");
+        } else if (name.startsWith(QLatin1String("contact"))) {
+            kind.section = DashboardSection::contacts;
+            kind.destination = DashboardSection::leads;
+            kind.discardTitle = QStringLiteral("Discard Contact");
+            kind.discardText = QStringLiteral("Discard the contact you are writing?");
         } else {
             kind.section = DashboardSection::callLogs;
             kind.writePath = QStringLiteral("/api/calllogs/update/802");
@@ -136,10 +145,16 @@ bool leavingTicketLoaded(TicketFormPage *page) {
            !state.isLoadingSource && !state.isLoadingLanguages && !state.isLoadingOwners && state.leadOwners;
 }
 
-// The line the row's page changes: a lead's first name, a ticket's name, a call log's subject.
+// The line the row's page changes: a lead's or a contact's first name, a ticket's name, a call log's subject.
 QLineEdit *leavingChangedLine(QWidget *page) {
     CrmTextInput *input = nullptr;
-    if (auto *lead = qobject_cast<LeadFormPageFrame *>(page))
+    if (auto *addContact = qobject_cast<WindowsAddContactPage *>(page))
+        input = addContact->formView()
+                    ? qobject_cast<CrmTextInput *>(addContact->formView()->inputFor(QStringLiteral("first_name")))
+                    : nullptr;
+    else if (auto *editContact = qobject_cast<WindowsEditContactPage *>(page))
+        input = qobject_cast<CrmTextInput *>(editContact->inputFor(QStringLiteral("first_name")));
+    else if (auto *lead = qobject_cast<LeadFormPageFrame *>(page))
         input = lead->formView()
                     ? qobject_cast<CrmTextInput *>(lead->formView()->inputFor(QStringLiteral("first_name")))
                     : nullptr;
@@ -153,6 +168,10 @@ QLineEdit *leavingChangedLine(QWidget *page) {
 }
 
 CrmFilledButton *leavingSaveButton(QWidget *page) {
+    if (auto *addContact = qobject_cast<WindowsAddContactPage *>(page))
+        return addContact->saveButton();
+    if (auto *editContact = qobject_cast<WindowsEditContactPage *>(page))
+        return editContact->updateButton();
     if (auto *lead = qobject_cast<LeadFormPageFrame *>(page))
         return lead->saveButton();
     if (auto *ticket = qobject_cast<TicketFormPage *>(page))
@@ -183,6 +202,8 @@ class SectionLeavingTest : public QObject {
     static QStringList allRights() {
         return {"crm",
                 "contacts.browse",
+                "contacts.create",
+                "contacts.update",
                 "leads.browse",
                 "leads.create",
                 "leads.update",
@@ -237,6 +258,16 @@ class SectionLeavingTest : public QObject {
             auto *form = qobject_cast<TicketFormPage *>(page);
             if (!form || !QTest::qWaitFor([form] { return leavingTicketLoaded(form); }, networkWaitMs))
                 return nullptr;
+        } else if (auto *contacts = qobject_cast<WindowsContactsView *>(view)) {
+            if (kind.edit) {
+                if (!QTest::qWaitFor([contacts] { return !contacts->cubit()->state().filteredRows.isEmpty(); },
+                                     networkWaitMs))
+                    return nullptr;
+                contacts->openEditPage(contacts->cubit()->state().filteredRows.constFirst());
+            } else {
+                contacts->openAddPage();
+            }
+            page = contacts->inlinePage();
         } else if (auto *callLogs = qobject_cast<WindowsCallLogsView *>(view)) {
             if (kind.edit)
                 callLogs->openEditPage(CallLog::fromJson(DevJson{{"id", 802}}));
@@ -250,17 +281,17 @@ class SectionLeavingTest : public QObject {
         return page;
     }
 
-    // What the agent does to leave: a click on the rail's Contacts, or the function key bound to it.
-    static void leave(LeavingWindow &workspace, const QString &via) {
+    // What the agent does to leave for to: a click on the rail's entry, or the function key bound to it.
+    static void leave(LeavingWindow &workspace, const QString &via, DashboardSection to) {
         if (via == QLatin1String("rail")) {
-            auto *entry = workspace.layout()->findChild<QAbstractButton *>(QStringLiteral("railEntry:") +
-                                                                           sectionName(DashboardSection::contacts));
+            auto *entry =
+                workspace.layout()->findChild<QAbstractButton *>(QStringLiteral("railEntry:") + sectionName(to));
             QVERIFY(entry && entry->isVisible());
             click(entry);
         } else {
             QWidget *focus = QApplication::focusWidget();
             QVERIFY(focus);
-            QTest::keyClick(focus, Qt::Key_F2);
+            QTest::keyClick(focus, to == DashboardSection::contacts ? Qt::Key_F2 : Qt::Key_F3);
         }
     }
 
@@ -277,7 +308,7 @@ private Q_SLOTS:
         crm_.server.clearFaults();
         grant(allRights());
         await(SharedPref::preferences().setString(QStringLiteral("facility_navigation_shortcuts"),
-                                                  QStringLiteral(R"({"contacts": "F2"})")));
+                                                  QStringLiteral(R"({"contacts": "F2", "leads": "F3"})")));
         await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
         crm_.server.callLogStore().setRows(QStringLiteral("acme"), leavingCallLogRows());
         crm_.server.callLogStore().setForm(QStringLiteral("acme"), leavingCallLogForm());
@@ -290,11 +321,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("via");
         QTest::addColumn<bool>("discard");
-        for (const char *page : {"lead add", "lead edit", "ticket add", "ticket edit", "call log add", "call log edit"})
+        for (const char *page : {"lead add", "lead edit", "ticket add", "ticket edit", "call log add", "call log edit",
+                                 "contact add", "contact edit"})
             for (const char *via : {"rail", "key"})
                 QTest::addRow("%s, %s, kept", page, via)
                     << QString::fromLatin1(page) << QString::fromLatin1(via) << false;
-        for (const char *page : {"lead edit", "ticket add", "call log edit"})
+        for (const char *page : {"lead edit", "ticket add", "call log edit", "contact edit"})
             QTest::addRow("%s, rail, discarded", page) << QString::fromLatin1(page) << QStringLiteral("rail") << true;
     }
     void aChangedPageAsksBeforeTheSectionChanges() {
@@ -314,7 +346,7 @@ private Q_SLOTS:
         QTest::keyClicks(line, QStringLiteral(" Typed"));
         const QString typed = line->text();
 
-        leave(workspace, via);
+        leave(workspace, via, kind.destination);
         ConfirmDeleteDialog *question = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((question = workspace.question()), networkWaitMs);
         QStringList texts;
@@ -329,8 +361,8 @@ private Q_SLOTS:
         click(discard ? question->deleteButton() : question->cancelButton());
         QTRY_VERIFY(!ConfirmDeleteDialog::openOver(&workspace.window));
         if (discard) {
-            QTRY_COMPARE(workspace.content()->shownSection(), DashboardSection::contacts);
-            QCOMPARE(workspace.sections()->state(), DashboardSection::contacts);
+            QTRY_COMPARE(workspace.content()->shownSection(), kind.destination);
+            QCOMPARE(workspace.sections()->state(), kind.destination);
             QTRY_VERIFY(!form);
             return;
         }
@@ -339,6 +371,26 @@ private Q_SLOTS:
         QCOMPARE(workspace.content()->page(), view.data());
         QVERIFY(form && form->isVisible());
         QCOMPARE(leavingChangedLine(form)->text(), typed);
+    }
+
+    // A page opened and left as it showed goes without a question: the form's own filling is no change.
+    void anUnchangedPageGoesWithoutAQuestion_data() {
+        QTest::addColumn<QString>("page");
+        for (const char *page : {"lead edit", "ticket edit", "call log edit", "contact add", "contact edit"})
+            QTest::newRow(page) << QString::fromLatin1(page);
+    }
+    void anUnchangedPageGoesWithoutAQuestion() {
+        QFETCH(QString, page);
+        const LeavingPageKind kind = LeavingPageKind::of(page);
+        LeavingWindow workspace;
+        if (QTest::currentTestFailed())
+            return;
+        const QPointer<QWidget> form = openPage(workspace, kind);
+        QVERIFY(form);
+        leave(workspace, QStringLiteral("rail"), kind.destination);
+        QTRY_COMPARE(workspace.content()->shownSection(), kind.destination);
+        QVERIFY(!workspace.question());
+        QTRY_VERIFY(!form);
     }
 
     // A page whose save still runs is not asked about: the section changes at once, and how the save ended (the
@@ -361,6 +413,9 @@ private Q_SLOTS:
         QTest::newRow("lead refused") << lead << rail << 422 << unprocessable
                                       << "Unexpected error: Exception: Unexpected error occurred";
         QTest::newRow("lead stored") << lead << key << 200 << QByteArray() << "Lead updated successfully!";
+        const QString contact = QStringLiteral("contact edit");
+        QTest::newRow("contact refused") << contact << rail << 422 << unprocessable << "Name taken";
+        QTest::newRow("contact stored") << contact << key << 200 << QByteArray() << "Contact updated successfully!";
     }
     void aSaveLeftRunningReportsOverTheSectionArea() {
         QFETCH(QString, page);
@@ -383,6 +438,10 @@ private Q_SLOTS:
             auto *leads = qobject_cast<WindowsLeadsView *>(workspace.content()->page());
             writePath =
                 QStringLiteral("/api/leads/update/%1").arg(*leads->cubit()->state().filteredRows.constFirst().id());
+        } else if (kind.section == DashboardSection::contacts) {
+            auto *contacts = qobject_cast<WindowsContactsView *>(workspace.content()->page());
+            writePath = QStringLiteral("/api/contacts/update/%1")
+                            .arg(*contacts->cubit()->state().filteredRows.constFirst().id());
         }
         // The answer comes after the agent has gone; a stored one is stored first.
         crm_.fault(writePath, status, refusal, false, 400, refusal.isEmpty());
@@ -390,15 +449,15 @@ private Q_SLOTS:
         click(leavingSaveButton(form));
         QTRY_VERIFY(leavingSaveButton(form)->isBusy());
 
-        leave(workspace, via);
+        leave(workspace, via, kind.destination);
         QVERIFY(!workspace.question());
-        QTRY_COMPARE(workspace.content()->shownSection(), DashboardSection::contacts);
+        QTRY_COMPARE(workspace.content()->shownSection(), kind.destination);
         QVERIFY(!workspace.question());
         QTRY_VERIFY(!form);
         QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionAreaBar(), bar, networkWaitMs);
         QCOMPARE(workspace.barsShown(), QStringList{bar});
         QCOMPARE(crm_.targetsSince(mark, writePath).size(), 1);
-        QCOMPARE(workspace.content()->shownSection(), DashboardSection::contacts);
+        QCOMPARE(workspace.content()->shownSection(), kind.destination);
     }
 
     // A section the rights no longer offer gives way at once: nothing is asked, even over a changed page, and a

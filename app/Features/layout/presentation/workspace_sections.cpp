@@ -192,6 +192,8 @@ QWidget *SectionContent::sectionFormPage() const {
         return callLogs->inlinePage();
     if (auto *tickets = qobject_cast<WindowsTicketsView *>(page_))
         return tickets->inlinePage();
+    if (auto *contacts = qobject_cast<WindowsContactsView *>(page_))
+        return contacts->inlinePage();
     return nullptr;
 }
 
@@ -200,7 +202,9 @@ std::optional<crm_section::DiscardQuestion> SectionContent::questionFor(QWidget 
         return question;
     if (std::optional<crm_section::DiscardQuestion> question = WindowsCallLogsView::questionBeforeLeaving(page))
         return question;
-    return WindowsTicketsView::questionBeforeLeaving(page);
+    if (std::optional<crm_section::DiscardQuestion> question = WindowsTicketsView::questionBeforeLeaving(page))
+        return question;
+    return WindowsContactsView::questionBeforeLeaving(page);
 }
 
 bool SectionContent::askBeforeLeaving(const QWidget *discarded) {

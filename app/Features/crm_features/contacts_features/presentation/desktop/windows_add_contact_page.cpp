@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/shared/data/crm_repo_support.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 #include "Features/crm_features/shared/presentation/record_form_view.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
@@ -21,12 +22,22 @@ bool loadingAny(const AddContactState &state) {
            state.isLoadingLanguages || state.isLoadingCountries || state.isLoadingOwners;
 }
 
+// How the page's create ended; none while it runs.
+std::optional<crm_section::WriteOutcome> createOutcome(const AddContactState &state) {
+    if (state.isAddingContactEmbedded)
+        return std::nullopt;
+    if (state.addContactEmbeddedSuccess)
+        return crm_section::WriteOutcome{true, QStringLiteral("Contact created successfully!")};
+    return crm_section::WriteOutcome{false, state.addContactEmbeddedError.isEmpty() ? crm::unknownErrorText
+                                                                                    : state.addContactEmbeddedError};
+}
+
 } // namespace
 
 WindowsAddContactPage::WindowsAddContactPage(std::function<void()> onClose, std::function<void()> onSaved,
                                              QWidget *parent)
     : QWidget(parent), onClose_(std::move(onClose)), onSaved_(std::move(onSaved)), cubit_(new AddContactCubit(this)),
-      stack_(new QStackedLayout(this)) {
+      lateWrites_(new crm_section::LateWrites(this)), stack_(new QStackedLayout(this)) {
     setObjectName(QStringLiteral("WindowsAddContactPage"));
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsAddContactPage::render);
     runDetached(cubit_->fetchContactFields());
@@ -38,7 +49,15 @@ WindowsAddContactPage::WindowsAddContactPage(std::function<void()> onClose, std:
     render();
 }
 
-WindowsAddContactPage::~WindowsAddContactPage() { cubit_->close(); }
+WindowsAddContactPage::~WindowsAddContactPage() {
+    AddContactCubit *cubit = cubit_;
+    if (!lateWrites_->handOver(cubit, [cubit] { return createOutcome(cubit->state()); }))
+        cubit->close();
+}
+
+void WindowsAddContactPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {
+    lateWrites_->reportTo(section, std::move(reload));
+}
 
 void WindowsAddContactPage::setDatePicker(CrmDatePicker picker) {
     datePicker_ = std::move(picker);
@@ -114,6 +133,7 @@ void WindowsAddContactPage::render() {
         column->addWidget(buildHeader());
         formView_ = new RecordFormView(&form_, page);
         formView_->setDatePicker(datePicker_);
+        connect(formView_, &RecordFormView::edited, this, [this] { changed_ = true; });
         column->addWidget(formView_, 1);
     }
     if (save_)
@@ -124,14 +144,10 @@ void WindowsAddContactPage::render() {
     wasAdding_ = state.isAddingContactEmbedded;
     if (!finished)
         return;
-    if (state.addContactEmbeddedSuccess) {
-        crm_page::showBar(this, QStringLiteral("Contact created successfully!"), true);
-        if (onSaved_)
-            onSaved_();
-        return;
-    }
-    crm_page::showBar(
-        this, state.addContactEmbeddedError.isEmpty() ? crm::unknownErrorText : state.addContactEmbeddedError, false);
+    const std::optional<crm_section::WriteOutcome> outcome = createOutcome(state);
+    crm_page::showBar(this, outcome->text, outcome->saved);
+    if (outcome->saved && onSaved_)
+        onSaved_();
 }
 
 QWidget *WindowsAddContactPage::buildHeader() {

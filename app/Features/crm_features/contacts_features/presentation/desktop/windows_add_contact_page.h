@@ -13,6 +13,9 @@ class CrmFilledButton;
 class QStackedLayout;
 class RecordFormView;
 
+namespace crm_section {
+class LateWrites;
+}
 // The page where an agent creates a contact: the server-described form under a header with Back, Cancel and
 // Save. It owns its form state holder; onClose and onSaved, given by the opener, decide where it goes.
 class WindowsAddContactPage : public QWidget {
@@ -26,6 +29,12 @@ public:
     CrmFilledButton *saveButton() const { return save_; }
     void setDatePicker(CrmDatePicker picker);
 
+    // Where a create still running when the page goes reports (see crm_section::LateWrites).
+    void reportLateWritesTo(QWidget *section, std::function<void()> reload);
+    // Whether the agent has changed anything in the form, and whether its create runs.
+    bool isChanged() const { return changed_; }
+    bool isSaving() const { return cubit_->state().isAddingContactEmbedded; }
+
     // The choices a select falls back to when its own options are empty.
     static record_form::FallbackItems contactFallbacks(const AddContactState &state);
 
@@ -37,6 +46,7 @@ private:
     std::function<void()> onClose_;
     std::function<void()> onSaved_;
     AddContactCubit *cubit_;
+    crm_section::LateWrites *lateWrites_;
     record_form::Form form_;
     QStackedLayout *stack_;
     QWidget *formPage_ = nullptr;
@@ -45,6 +55,7 @@ private:
     CrmDatePicker datePicker_ = pickDateWithCalendar;
     bool wasLoading_ = true;
     bool wasAdding_ = false;
+    bool changed_ = false;
 };
 
 // Opens the page in the window's side panel, 700 px wide and closed by a click beside it; both closing and

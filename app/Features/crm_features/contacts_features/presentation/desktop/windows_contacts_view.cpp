@@ -9,6 +9,7 @@
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 #include "Features/crm_features/shared/presentation/list_filler.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "Features/layout/presentation/workspace_look.h"
@@ -82,7 +83,23 @@ WindowsContactsView::WindowsContactsView(QWidget *parent)
     render();
 }
 
-WindowsContactsView::~WindowsContactsView() { cubit_->close(); }
+WindowsContactsView::~WindowsContactsView() {
+    // A write of a page that goes with the section reports where the section area said, else nowhere.
+    crm_section::LateWrites::forget(this);
+    cubit_->close();
+}
+
+std::optional<crm_section::DiscardQuestion> WindowsContactsView::questionBeforeLeaving(QWidget *shown) {
+    bool changed = false;
+    if (auto *add = qobject_cast<WindowsAddContactPage *>(shown))
+        changed = add->isChanged() && !add->isSaving();
+    else if (auto *edit = qobject_cast<WindowsEditContactPage *>(shown))
+        changed = edit->isChanged() && !edit->isSaving();
+    if (!changed)
+        return std::nullopt;
+    return crm_section::DiscardQuestion{QStringLiteral("Discard Contact"),
+                                        QStringLiteral("Discard the contact you are writing?")};
+}
 
 void WindowsContactsView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
@@ -292,6 +309,7 @@ void WindowsContactsView::openAddPage() {
                 self->backToList(true);
         },
         this);
+    page->reportLateWritesTo(this, reloadAction());
     crm_section::showInlinePage(modes_, inline_, page);
     inline_ = page;
     mode_ = PageMode::add;
@@ -312,9 +330,19 @@ void WindowsContactsView::openEditPage(const Contact &contact) {
                 self->backToList(true);
         },
         this);
+    page->reportLateWritesTo(this, reloadAction());
     crm_section::showInlinePage(modes_, inline_, page);
     inline_ = page;
     mode_ = PageMode::edit;
+}
+
+// Reloads the first page when a write that its page left running ends.
+std::function<void()> WindowsContactsView::reloadAction() {
+    QPointer<DisplayContactsCubit> cubit(cubit_);
+    return [cubit] {
+        if (cubit)
+            runDetached(cubit->fetchLeads(1));
+    };
 }
 
 void WindowsContactsView::backToList(bool reload) {

@@ -43,6 +43,8 @@ public:
     ContactStatusChips *chips() const { return chips_; }
     QLabel *countLabel() const { return count_; }
     QWidget *inlinePage() const { return inline_; }
+    // The question to ask before shown, a contact add or edit page, goes with changes in it; none when it may go.
+    static std::optional<crm_section::DiscardQuestion> questionBeforeLeaving(QWidget *shown);
     CrmFloatingBar *messageBar() const { return bar_; }
 
     // Asks first; true when the contact was deleted.
@@ -59,6 +61,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    std::function<void()> reloadAction();
     bool hasPermission(const QString &name) const;
     void watchPermissions();
     void render();

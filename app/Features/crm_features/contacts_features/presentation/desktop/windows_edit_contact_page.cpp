@@ -3,6 +3,7 @@
 #include "Features/crm_features/shared/data/crm_repo_support.h"
 #include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
@@ -24,6 +25,16 @@ namespace {
 
 using edit_contact::FixedField;
 using edit_contact::FixedKind;
+
+// How the page's update ended; none while it runs.
+std::optional<crm_section::WriteOutcome> updateOutcome(const AddContactState &state) {
+    if (state.isUpdatingContact)
+        return std::nullopt;
+    if (state.updateContactSuccess)
+        return crm_section::WriteOutcome{true, QStringLiteral("Contact updated successfully!")};
+    return crm_section::WriteOutcome{false, state.updateContactError.isEmpty() ? crm::unknownErrorText
+                                                                               : state.updateContactError};
+}
 
 bool editLoading(const AddContactState &state) {
     return state.isLoadingStatuses || state.isLoadingSource || state.isLoadingLanguages || state.isLoadingCountries ||
@@ -98,7 +109,8 @@ private:
 WindowsEditContactPage::WindowsEditContactPage(Contact contact, std::function<void()> onClose,
                                                std::function<void()> onSaved, QWidget *parent)
     : QWidget(parent), contact_(std::move(contact)), onClose_(std::move(onClose)), onSaved_(std::move(onSaved)),
-      cubit_(new AddContactCubit(this)), stack_(new QStackedLayout(this)) {
+      cubit_(new AddContactCubit(this)), lateWrites_(new crm_section::LateWrites(this)),
+      stack_(new QStackedLayout(this)) {
     setObjectName(QStringLiteral("WindowsEditContactPage"));
     expanded_ = {{QStringLiteral("basic"), true},      {QStringLiteral("contact"), true},
                  {QStringLiteral("work"), false},      {QStringLiteral("address"), false},
@@ -116,7 +128,17 @@ WindowsEditContactPage::WindowsEditContactPage(Contact contact, std::function<vo
     render();
 }
 
-WindowsEditContactPage::~WindowsEditContactPage() { cubit_->close(); }
+WindowsEditContactPage::~WindowsEditContactPage() {
+    AddContactCubit *cubit = cubit_;
+    if (!lateWrites_->handOver(cubit, [cubit] { return updateOutcome(cubit->state()); }))
+        cubit->close();
+}
+
+void WindowsEditContactPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {
+    lateWrites_->reportTo(section, std::move(reload));
+}
+
+bool WindowsEditContactPage::isChanged() const { return shown_ == Shown::form && !form_.updateBody().empty(); }
 
 void WindowsEditContactPage::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
@@ -196,14 +218,10 @@ void WindowsEditContactPage::render() {
     wasUpdating_ = state.isUpdatingContact;
     if (!finished)
         return;
-    if (state.updateContactSuccess) {
-        crm_page::showBar(this, QStringLiteral("Contact updated successfully!"), true);
-        if (onSaved_)
-            onSaved_();
-        return;
-    }
-    crm_page::showBar(this, state.updateContactError.isEmpty() ? crm::unknownErrorText : state.updateContactError,
-                      false);
+    const std::optional<crm_section::WriteOutcome> outcome = updateOutcome(state);
+    crm_page::showBar(this, outcome->text, outcome->saved);
+    if (outcome->saved && onSaved_)
+        onSaved_();
 }
 
 QWidget *WindowsEditContactPage::buildHeader() {

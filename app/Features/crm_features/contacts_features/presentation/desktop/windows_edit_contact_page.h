@@ -13,6 +13,9 @@
 #include <functional>
 
 class CrmFilledButton;
+namespace crm_section {
+class LateWrites;
+}
 class QScrollArea;
 class QStackedLayout;
 
@@ -33,6 +36,12 @@ public:
     const edit_contact::EditContactForm &form() const { return form_; }
     CrmFilledButton *updateButton() const { return update_; }
     void setDatePicker(CrmDatePicker picker) { datePicker_ = std::move(picker); }
+
+    // Where an update still running when the page goes reports (see crm_section::LateWrites).
+    void reportLateWritesTo(QWidget *section, std::function<void()> reload);
+    // Whether the form holds a change the agent made, judged against what it showed; and whether its update runs.
+    bool isChanged() const;
+    bool isSaving() const { return cubit_->state().isUpdatingContact; }
     QWidget *inputFor(const QString &key) const { return inputs_.value(key); }
     // Section keys per column, top to bottom.
     QList<QStringList> sectionColumns() const { return columns_; }
@@ -59,6 +68,7 @@ private:
     std::function<void()> onClose_;
     std::function<void()> onSaved_;
     AddContactCubit *cubit_;
+    crm_section::LateWrites *lateWrites_;
     edit_contact::EditContactForm form_;
     QStackedLayout *stack_;
     QWidget *formPage_ = nullptr;
