@@ -244,8 +244,13 @@ class SectionLeavingTest : public QObject {
                 callLogs->openAddPage();
             page = callLogs->inlinePage();
         }
-        if (!page ||
-            !QTest::qWaitFor([page] { return leavingChangedLine(page) && leavingSaveButton(page); }, networkWaitMs))
+        // The form's header is laid out and shown a turn after the form is built: a click before then hits nothing.
+        if (!page || !QTest::qWaitFor(
+                         [page] {
+                             return leavingChangedLine(page) && leavingSaveButton(page) &&
+                                    leavingSaveButton(page)->isVisible();
+                         },
+                         networkWaitMs))
             return nullptr;
         return page;
     }
@@ -352,6 +357,7 @@ private Q_SLOTS:
         const QByteArray unprocessable = R"({"message":"Name taken"})";
         const QString ticket = QStringLiteral("ticket edit");
         const QString lead = QStringLiteral("lead edit");
+        const QString callLog = QStringLiteral("call log edit");
         const QString rail = QStringLiteral("rail");
         const QString key = QStringLiteral("key");
         QTest::newRow("ticket refused, rail") << ticket << rail << 422 << unprocessable << "Name taken";
@@ -361,6 +367,8 @@ private Q_SLOTS:
         QTest::newRow("lead refused") << lead << rail << 422 << unprocessable
                                       << "Unexpected error: Exception: Unexpected error occurred";
         QTest::newRow("lead stored") << lead << key << 200 << QByteArray() << "Lead updated successfully!";
+        QTest::newRow("call log refused") << callLog << rail << 422 << unprocessable << "Name taken";
+        QTest::newRow("call log stored") << callLog << key << 200 << QByteArray() << "Call log updated successfully!";
     }
     void aSaveLeftRunningReportsOverTheSectionArea() {
         QFETCH(QString, page);
