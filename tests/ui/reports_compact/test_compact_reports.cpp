@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -180,6 +181,10 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        if (ServerConfig::serviceDomain() != server_.domain()) {
+            ServerConfig::setServiceDomain(server_.domain());
+            resetApiService();
+        }
         while (QLayoutItem *item = window_->layout()->takeAt(0)) {
             delete item->widget();
             delete item;
@@ -418,40 +423,63 @@ private Q_SLOTS:
     }
 
     // A refresh that fails again says so again, on every compact report: the second failure has the first one's
-    // text and is still a new failure.
+    // text and is still a new failure. It holds for a failure the server sends and for one that comes before any
+    // request leaves, in the same turn as the load's start, so that a view reading the holder on a later turn
+    // would never see that start.
     void aRefreshThatFailsAgainSaysSoAgain_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("endpoint");
-        QTest::newRow("performance") << QStringLiteral("/performanceReport") << QStringLiteral("performance");
-        QTest::newRow("attendance") << QStringLiteral("/attendanceReport") << QStringLiteral("attendance/summary");
-        QTest::newRow("traffic") << QStringLiteral("/trafficReport") << QStringLiteral("inDist");
+        QTest::addColumn<bool>("beforeAnyRequest");
+        const QList<std::pair<QString, QString>> pages = {
+            {QStringLiteral("/performanceReport"), QStringLiteral("performance")},
+            {QStringLiteral("/attendanceReport"), QStringLiteral("attendance/summary")},
+            {QStringLiteral("/trafficReport"), QStringLiteral("inDist")}};
+        for (const auto &[route, endpoint] : pages) {
+            const QByteArray name = route.mid(1).chopped(6).toUtf8();
+            QTest::addRow("%s, refused by the server", name.constData()) << route << endpoint << false;
+            QTest::addRow("%s, failing before any request", name.constData()) << route << endpoint << true;
+        }
     }
     void aRefreshThatFailsAgainSaysSoAgain() {
         QFETCH(QString, route);
         QFETCH(QString, endpoint);
+        QFETCH(bool, beforeAnyRequest);
         const QByteArray path = endpoint.toUtf8();
+        if (beforeAnyRequest) {
+            // A service domain no address can be made of (its port is out of range): every request fails as it
+            // is built, before the load waits for anything. cleanup() puts the server's domain back.
+            ServerConfig::setServiceDomain(QStringLiteral("localhost:99999"));
+            resetApiService();
+        }
         QWidget *page = openRoute(route);
-        QTRY_VERIFY_WITH_TIMEOUT(!targets(path.constData()).isEmpty(), screen_test::networkWaitMs);
-        DevFault fault;
-        fault.tenant = QStringLiteral("acme");
-        fault.path = QStringLiteral("/api/reporting/") + endpoint;
-        fault.body = R"({"message":"Report database offline"})";
-        fault.count = -1;
-        server_.server.addFault(fault);
-        const auto failureShown = [&] {
+        if (!beforeAnyRequest) {
+            QTRY_VERIFY_WITH_TIMEOUT(!targets(path.constData()).isEmpty(), screen_test::networkWaitMs);
+            DevFault fault;
+            fault.tenant = QStringLiteral("acme");
+            fault.path = QStringLiteral("/api/reporting/") + endpoint;
+            fault.body = R"({"message":"Report database offline"})";
+            fault.count = -1;
+            server_.server.addFault(fault);
+        }
+        // A bar, or the attendance page's banner drawn after the refresh (the one before it may still show).
+        const auto failureShown = [&](const QPointer<QLabel> &bannerBefore) {
             auto *banner = page->findChild<QLabel *>(QStringLiteral("attendanceErrorBanner"));
-            return !barTexts().isEmpty() || (banner && banner->isVisible());
+            return !barTexts().isEmpty() || (banner && banner != bannerBefore.data() && banner->isVisible());
         };
         for (int attempt = 1; attempt <= 2; ++attempt) {
             for (MessageBarArea *bar : window_->findChildren<MessageBarArea *>())
                 bar->dismiss();
             QVERIFY(barTexts().isEmpty());
+            const QPointer<QLabel> bannerBefore = page->findChild<QLabel *>(QStringLiteral("attendanceErrorBanner"));
             const qsizetype before = targets(path.constData()).size();
             screen_test::click(page->findChild<QAbstractButton *>(QStringLiteral("heroRefresh")));
-            QTRY_VERIFY_WITH_TIMEOUT(targets(path.constData()).size() > before, screen_test::networkWaitMs);
-            QTRY_VERIFY2_WITH_TIMEOUT(failureShown(), qPrintable(QStringLiteral("attempt %1").arg(attempt)),
+            if (!beforeAnyRequest)
+                QTRY_VERIFY_WITH_TIMEOUT(targets(path.constData()).size() > before, screen_test::networkWaitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(failureShown(bannerBefore), qPrintable(QStringLiteral("attempt %1").arg(attempt)),
                                       screen_test::networkWaitMs);
         }
+        if (beforeAnyRequest)
+            QVERIFY(targets(path.constData()).isEmpty());
     }
 
     // The queue chip is offered for outbound too: the outbound report it shows is narrowed to the queue.

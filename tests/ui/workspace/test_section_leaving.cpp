@@ -275,8 +275,13 @@ class SectionLeavingTest : public QObject {
                 callLogs->openAddPage();
             page = callLogs->inlinePage();
         }
-        if (!page ||
-            !QTest::qWaitFor([page] { return leavingChangedLine(page) && leavingSaveButton(page); }, networkWaitMs))
+        // The form's header is laid out and shown a turn after the form is built: a click before then hits nothing.
+        if (!page || !QTest::qWaitFor(
+                         [page] {
+                             return leavingChangedLine(page) && leavingSaveButton(page) &&
+                                    leavingSaveButton(page)->isVisible();
+                         },
+                         networkWaitMs))
             return nullptr;
         return page;
     }
@@ -404,6 +409,7 @@ private Q_SLOTS:
         const QByteArray unprocessable = R"({"message":"Name taken"})";
         const QString ticket = QStringLiteral("ticket edit");
         const QString lead = QStringLiteral("lead edit");
+        const QString callLog = QStringLiteral("call log edit");
         const QString rail = QStringLiteral("rail");
         const QString key = QStringLiteral("key");
         QTest::newRow("ticket refused, rail") << ticket << rail << 422 << unprocessable << "Name taken";
@@ -416,6 +422,8 @@ private Q_SLOTS:
         const QString contact = QStringLiteral("contact edit");
         QTest::newRow("contact refused") << contact << rail << 422 << unprocessable << "Name taken";
         QTest::newRow("contact stored") << contact << key << 200 << QByteArray() << "Contact updated successfully!";
+        QTest::newRow("call log refused") << callLog << rail << 422 << unprocessable << "Name taken";
+        QTest::newRow("call log stored") << callLog << key << 200 << QByteArray() << "Call log updated successfully!";
     }
     void aSaveLeftRunningReportsOverTheSectionArea() {
         QFETCH(QString, page);
