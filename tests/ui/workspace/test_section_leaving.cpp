@@ -16,6 +16,7 @@
 #include "Features/layout/presentation/dashboard_layout_screen.h"
 #include "Features/layout/presentation/desktop_layout.h"
 #include "Features/layout/presentation/layout_screen.h"
+#include "Features/layout/presentation/navigation_rail.h"
 #include "Features/layout/presentation/workspace_sections.h"
 #include "core/app/app_environment.h"
 #include "core/app/app_mode.h"
@@ -129,6 +130,14 @@ struct LeavingWindow {
             if (bar->isVisible() && bar->isShowingBar())
                 texts << bar->text();
         return texts;
+    }
+    // The sections whose rail entries are marked as the one shown.
+    QStringList railMarks() const {
+        QStringList marked;
+        for (const NavItem *item : layout()->findChildren<NavItem *>())
+            if (item->isSelected() && item->objectName().startsWith(QLatin1String("railEntry:")))
+                marked << item->objectName().mid(QStringLiteral("railEntry:").size());
+        return marked;
     }
     // The text of the bar over the section area, whatever section is shown.
     QString sectionAreaBar() const {
@@ -362,6 +371,7 @@ private Q_SLOTS:
         QCOMPARE(question->deleteButton()->text(), QStringLiteral("Discard"));
         QCOMPARE(workspace.content()->shownSection(), kind.section); // nothing changed while the agent is asked
         QCOMPARE(workspace.content()->page(), view.data());
+        QCOMPARE(workspace.railMarks(), QStringList{sectionName(kind.section)});
 
         click(discard ? question->deleteButton() : question->cancelButton());
         QTRY_VERIFY(!ConfirmDeleteDialog::openOver(&workspace.window));

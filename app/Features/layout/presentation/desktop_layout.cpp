@@ -48,6 +48,7 @@ DesktopLayout::DesktopLayout(DashboardSectionCubit *sections, PhonePanelCubit *p
     row->addWidget(rail_);
     row->addWidget(new RailDivider(this));
     content_ = new SectionContent(sections_, permissions_, this);
+    rail_->followShown(content_);
     row->addWidget(content_, 1);
     edgeHandle_ = new EdgeHandleButton(this);
     connect(edgeHandle_, &QAbstractButton::clicked, this, &DesktopLayout::toggleRailCollapsed);

@@ -2,6 +2,7 @@
 
 #include "Features/layout/presentation/dispose_later.h"
 #include "Features/layout/presentation/workspace_look.h"
+#include "Features/layout/presentation/workspace_sections.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
 #include "core/widgets/progress_animation.h"
@@ -471,8 +472,15 @@ void NavigationRail::restyle() {
     update();
 }
 
+void NavigationRail::followShown(SectionContent *content) {
+    disconnect(sections_, &CubitBase::stateChanged, this, &NavigationRail::followSection);
+    shownBy_ = content;
+    connect(content, &SectionContent::shownSectionChanged, this, &NavigationRail::followSection);
+    followSection();
+}
+
 void NavigationRail::followSection() {
-    const DashboardSection section = sections_->state();
+    const DashboardSection section = shownBy_ ? shownBy_->shownSection() : sections_->state();
     for (const QPointer<NavItem> &item : plainItems_) {
         if (item)
             item->setSelected(item->objectName() == railObjectName(section));

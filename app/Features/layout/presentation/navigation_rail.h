@@ -15,6 +15,7 @@ class ProgressAnimation;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
+class SectionContent;
 
 // One entry of the rail: icon and, in the expanded rail, label; the highlight fades in over 200 ms.
 // A group header also draws a chevron that turns a quarter when open.
@@ -109,6 +110,9 @@ public:
     NavigationRail(DashboardSectionCubit *sections, PhonePanelCubit *panel, QWidget *parent);
 
     void setPermissions(const QStringList &permissions);
+    // Marks the section content shows rather than the one chosen: a change the agent is asked about first
+    // is not marked before they agree.
+    void followShown(SectionContent *content);
     void setCollapsed(bool collapsed);
     bool isCollapsed() const { return collapsed_; }
 
@@ -131,6 +135,7 @@ private:
 
     DashboardSectionCubit *sections_;
     PhonePanelCubit *panel_;
+    QPointer<SectionContent> shownBy_;
     QStringList permissions_;
     bool collapsed_ = false;
     bool built_ = false;

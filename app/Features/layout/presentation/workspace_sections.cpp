@@ -161,6 +161,7 @@ void SectionContent::replacePage(bool animate) {
     crm_section::LateWrites::moveAll(page_, this);
     disposeLater(page_); // its view and holders go with it
     shown_ = sections_->state();
+    Q_EMIT shownSectionChanged();
     page_ = createSectionPage(shown_, permissions_, sections_);
     page_->setParent(this);
     page_->setGeometry(rect());

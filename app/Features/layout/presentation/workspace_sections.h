@@ -51,6 +51,10 @@ public:
     // Where a save that outlived its page reports, whatever section is shown then.
     CrmFloatingBar *messageBar() const { return bar_; }
 
+Q_SIGNALS:
+    // shownSection() changed: it trails the chosen section while the agent is asked about a changed page.
+    void shownSectionChanged();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
