@@ -1,6 +1,7 @@
 #include "Features/crm_features/shared/logic/call_workbooks.h"
 #include "Features/crm_features/shared/logic/compact_call_format.h"
 #include "core/services/desktop_seams.h"
+#include "support/zone_scope.h"
 #include "unit/server/test_support.h"
 
 #include <QElapsedTimer>
@@ -268,6 +269,35 @@ private Q_SLOTS:
         QFETCH(QString, day);
         const QDateTime now(QDate(2026, 12, 15), QTime(12, 0));
         const QString iso = now.addSecs(-qint64(hoursAgo) * 3600).toString(Qt::ISODate);
+        QCOMPARE(compact_format::relativeTime(iso, now), relative);
+        QCOMPARE(compact_format::dayLabel(iso, now, QStringLiteral("MMM dd")), day);
+    }
+
+    // What elapsed since a call is real time, also when the clocks changed in between (Beirut moves them at
+    // midnight): a server time inside the skipped hour still counts from where a running clock would be.
+    void callTimesAcrossAChangeOfTheClocks_data() {
+        QTest::addColumn<QString>("iso");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("day");
+        const auto utc = [](int month, int day, int hour, int minute) {
+            return QDateTime(QDate(2024, month, day), QTime(hour, minute), Qt::UTC);
+        };
+        QTest::newRow("spring, 20 minutes over the change") << "2024-03-30T23:50:00" << utc(3, 30, 22, 10) << "20m"
+                                                            << "Today";
+        QTest::newRow("spring, inside the skipped hour") << "2024-03-31T00:30:00" << utc(3, 31, 0, 0) << "1h"
+                                                         << "Today";
+        QTest::newRow("autumn, 100 minutes over the change") << "2024-10-26T22:30:00" << utc(10, 26, 21, 10) << "1h"
+                                                             << "Today";
+        QTest::newRow("autumn, a day and an hour") << "2024-10-25T23:00:00" << utc(10, 26, 21, 10) << "1d"
+                                                   << "Yesterday";
+    }
+    void callTimesAcrossAChangeOfTheClocks() {
+        QFETCH(QString, iso);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, relative);
+        QFETCH(QString, day);
+        const ZoneScope beirut("Asia/Beirut");
         QCOMPARE(compact_format::relativeTime(iso, now), relative);
         QCOMPARE(compact_format::dayLabel(iso, now, QStringLiteral("MMM dd")), day);
     }

@@ -125,6 +125,13 @@ QDateTime localWallClock(const QDateTime &moment) {
     return QDateTime(local.date(), local.time(), Qt::UTC);
 }
 
+QDateTime momentOfLocalWallClock(const QDateTime &wallClock) {
+    // The offset in force an offset's width before the time decides: past a gap that is the earlier one.
+    const QDateTime guess = wallClock.addSecs(-wallClock.toLocalTime().offsetFromUtc());
+    const QDateTime moment = wallClock.addSecs(-guess.toLocalTime().offsetFromUtc());
+    return QDateTime(moment.date(), moment.time(), Qt::UTC);
+}
+
 std::optional<int> hmsToSeconds(const std::optional<QString> &duration) {
     if (!duration || duration->isEmpty())
         return std::nullopt;

@@ -27,6 +27,9 @@ std::optional<IsoTime> readIso(const QString &text);
 
 // The wall clock at a moment in this computer's zone, held in UTC like a zoneless IsoTime.
 QDateTime localWallClock(const QDateTime &moment);
+// The moment a wall-clock time held so names in this computer's zone; one in a daylight-saving gap names the
+// moment the clocks skipped to plus what it lies past the gap's start, as a clock left running would.
+QDateTime momentOfLocalWallClock(const QDateTime &wallClock);
 
 // Seconds of a duration text: "h:m:s" or "m:s" with decimal parts (a sign allowed), else the whole text as a
 // decimal integer. None when a part, or the text, is not one.

@@ -10,8 +10,8 @@ namespace compact_format {
 
 namespace {
 
-// The call time on this computer's wall clock, held in UTC and compared with now's (localWallClock): a
-// zoneless time is taken as written, so that one in a daylight-saving gap still shows and counts.
+// The call time on this computer's wall clock, held in UTC: a zoneless time is taken as written, so that one in
+// a daylight-saving gap still shows.
 std::optional<QDateTime> readIso(const std::optional<QString> &iso) {
     if (!iso)
         return std::nullopt;
@@ -19,6 +19,16 @@ std::optional<QDateTime> readIso(const std::optional<QString> &iso) {
     if (!read)
         return std::nullopt;
     return read->zoned ? call_time::localWallClock(read->time) : read->time;
+}
+
+// The moment of the call: what elapsed since is counted in real time, across a change of the clocks too.
+std::optional<QDateTime> readMoment(const std::optional<QString> &iso) {
+    if (!iso)
+        return std::nullopt;
+    const std::optional<call_time::IsoTime> read = call_list_format::readIso(*iso);
+    if (!read)
+        return std::nullopt;
+    return read->zoned ? read->time : call_time::momentOfLocalWallClock(read->time);
 }
 
 const QLocale &english() {
@@ -57,10 +67,10 @@ QString hmsPretty(const std::optional<QString> &duration) {
 }
 
 QString relativeTime(const std::optional<QString> &iso, const QDateTime &now) {
-    const std::optional<QDateTime> time = readIso(iso);
-    if (!time)
+    const std::optional<QDateTime> moment = readMoment(iso);
+    if (!moment)
         return {};
-    const qint64 seconds = time->secsTo(call_time::localWallClock(now));
+    const qint64 seconds = moment->secsTo(now);
     if (seconds >= 86400)
         return QStringLiteral("%1d").arg(seconds / 86400);
     if (seconds >= 3600)
@@ -74,7 +84,7 @@ QString dayLabel(const std::optional<QString> &iso, const QDateTime &now, const 
     const std::optional<QDateTime> time = readIso(iso);
     if (!time)
         return {};
-    const qint64 days = time->secsTo(call_time::localWallClock(now)) / 86400;
+    const qint64 days = readMoment(iso)->secsTo(now) / 86400;
     if (days == 0)
         return QStringLiteral("Today");
     if (days == 1)
