@@ -22,6 +22,7 @@
 #include "unit/server/test_support.h"
 #include "zambrel_app.h"
 
+#include "support/drawn_text.h"
 #include "support/every_right.h"
 #include "support/label_fit.h"
 #include "support/screen_test.h"
@@ -29,9 +30,6 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QLabel>
-#include <QPaintEngine>
-#include <QPainter>
-#include <QScreen>
 #include <QTemporaryDir>
 
 #include <QtTest>
@@ -51,73 +49,6 @@ const QString longLatinName = QStringLiteral("Jonathan Alexander Whitfield-Montg
 const QString shortLatinName = QStringLiteral("Acme Ltd.");
 const QString longArabicName = QStringLiteral("عبد الرحمن بن محمد بن عبد العزيز الهاشمي القرشي");
 
-// One run of text a widget drew: what it says (in reading order), where it stands, and which way it reads.
-struct DrawnRun {
-    QString text;
-    QRectF box;
-    bool rightToLeft = false;
-};
-
-// A paint engine that only notes the runs of text drawn on it, where the painter's transformation puts them.
-class TextRunEngine : public QPaintEngine {
-public:
-    TextRunEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &state) override {
-        if (state.state() & QPaintEngine::DirtyTransform)
-            transform_ = state.transform();
-    }
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawPath(const QPainterPath &) override {}
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF &at, const QTextItem &item) override {
-        const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
-        runs << DrawnRun{item.text(), transform_.mapRect(box), bool(item.renderFlags() & QTextItem::RightToLeft)};
-    }
-    Type type() const override { return QPaintEngine::User; }
-
-    QList<DrawnRun> runs;
-
-private:
-    QTransform transform_;
-};
-
-// A surface of the screen's resolution that keeps what text was drawn on it.
-class TextRunDevice : public QPaintDevice {
-public:
-    explicit TextRunDevice(QSize size) : size_(size) {}
-    QPaintEngine *paintEngine() const override { return &engine_; }
-    const QList<DrawnRun> &runs() const { return engine_.runs; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        switch (metric) {
-        case PdmWidth:
-            return size_.width();
-        case PdmHeight:
-            return size_.height();
-        case PdmDpiX:
-        case PdmPhysicalDpiX:
-            return qRound(screen->logicalDotsPerInchX());
-        case PdmDpiY:
-        case PdmPhysicalDpiY:
-            return qRound(screen->logicalDotsPerInchY());
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return QPaintDevice::metric(metric);
-        }
-    }
-
-private:
-    QSize size_;
-    mutable TextRunEngine engine_;
-};
-
 // The first line of a history row as it is drawn: its runs from left to right, each run's characters in the order
 // they stand on screen, without the invisible isolate marks; and the span they cover.
 struct DrawnLine {
@@ -126,15 +57,9 @@ struct DrawnLine {
 };
 
 DrawnLine firstLineOf(QWidget *tile) {
-    TextRunDevice device(tile->size());
-    {
-        // As the row's own painter begins: in the row's direction.
-        QPainter painter(&device);
-        painter.setLayoutDirection(tile->layoutDirection());
-        tile->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
-    }
+    using drawn_text::DrawnRun;
     QList<DrawnRun> runs;
-    for (const DrawnRun &run : device.runs())
+    for (const DrawnRun &run : drawn_text::runsOf(tile))
         if (run.box.center().y() < 28 && !withoutIsolates(run.text).isEmpty())
             runs << run;
     std::sort(runs.begin(), runs.end(), [](const DrawnRun &a, const DrawnRun &b) { return a.box.x() < b.box.x(); });
