@@ -207,8 +207,6 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
         auto *title = elidedLabel(each.title, header);
         title->setStyleSheet(
             QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }").arg(look.mutedText.name()));
-        if (each.kind == TableColumn::Kind::name)
-            title->setMinimumWidth(nameMinWidth);
         headerRow->addWidget(title);
         titles_ << each.title;
     }
@@ -235,7 +233,6 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
             if (each.kind == TableColumn::Kind::name) {
                 auto *nameCell = new QWidget(line);
                 nameCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                nameCell->setMinimumWidth(nameMinWidth);
                 auto *nameRow = new QHBoxLayout(nameCell);
                 nameRow->setContentsMargins(0, 0, 0, 0);
                 nameRow->setSpacing(10);
