@@ -366,7 +366,8 @@ private Q_SLOTS:
                 .dump());
         page.count = -1;
         crm_.server.addFault(page);
-        TicketsWindow workspace;
+        // Wide enough that the status column's share holds the whole status badge.
+        TicketsWindow workspace({1600, 820});
         QTRY_VERIFY_WITH_TIMEOUT(workspace.find<TicketTableView>(), networkWaitMs);
         QWidget *shown = workspace.find<TicketTableView>();
         if (where == u"board") {

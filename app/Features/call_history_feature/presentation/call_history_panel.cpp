@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -205,8 +206,13 @@ protected:
         painter.setFont(nameFont);
         painter.setPen(look.text);
         const QRectF nameRect(rtl ? 10 : textStart, 8, textWidth, 18);
-        painter.drawText(nameRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                         painter.fontMetrics().elidedText(shownName_, Qt::ElideRight, int(textWidth)));
+        // The name starts where the row does, and reads in its own script's direction: a Latin name in an Arabic
+        // row keeps its "…" and its closing marks at its own end.
+        QTextOption nameOption(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+        nameOption.setTextDirection(shownName_.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        nameOption.setWrapMode(QTextOption::NoWrap);
+        painter.drawText(nameRect, painter.fontMetrics().elidedText(shownName_, Qt::ElideRight, int(textWidth)),
+                         nameOption);
 
         QFont small = font();
         small.setPixelSize(10);

@@ -602,8 +602,10 @@ void SwipeCard::paintEvent(QPaintEvent *) {
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);
+    // Beside the bin whichever the direction: the painter would mirror a plain right alignment away from it.
     if (swipeWord_)
-        painter.drawText(mark.adjusted(0, 0, -26, 0), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("Delete"));
+        painter.drawText(mark.adjusted(0, 0, -26, 0), Qt::AlignAbsolute | Qt::AlignVCenter | Qt::AlignRight,
+                         QStringLiteral("Delete"));
     painter.drawPixmap(QRectF(mark.right() - 20, height() / 2.0 - 10, 20, 20),
                        crmIcon(CrmIcon::trash, 20, Qt::white, devicePixelRatioF()), QRectF());
 }

@@ -6,6 +6,7 @@
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/table_columns.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/bidi_text.h"
@@ -24,6 +25,13 @@ constexpr int callLogActionsWidth = 140;
 constexpr double callLogCardRatio = 0.85;
 
 WorkspaceLook callLogLook() { return WorkspaceLook::of(ActiveTheme::of()); }
+
+// The columns the header and every row lay out by: the first row's fields in equal widths, then the actions.
+std::shared_ptr<TableColumns> callLogTableColumns(int fields) {
+    QList<TableColumns::Column> widths(fields, TableColumns::Column{});
+    widths.append({0, callLogActionsWidth, 0, false});
+    return std::make_shared<TableColumns>(widths, 12);
+}
 
 // An index field's text as the section shows it: a phone number, e-mail address or extension as a
 // left-to-right isolate, so that it reads left to right in either language.
@@ -141,10 +149,10 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
     const QList<CallLogIndexField> headerFields =
         rows.isEmpty() ? QList<CallLogIndexField>() : call_log_display::visibleIndexFields(rows.constFirst(), phones);
     QFrame *header = crm_list::tableLine(QStringLiteral("tableHeader"), false, true, this);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 12, 16, 12);
-    headerRow->setSpacing(12);
     const int columns = std::max<int>(1, int(headerFields.size()));
+    const auto widths = callLogTableColumns(columns);
+    auto *headerRow = new TableLineLayout(widths, header);
+    headerRow->setContentsMargins(16, 12, 16, 12);
     for (int i = 0; i < columns; ++i) {
         QString title = i < headerFields.size() ? headerFields.at(i).label().value_or(QString()) : QString();
         if (i == 0 && title.isEmpty())
@@ -152,7 +160,7 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         auto *label = elidedLabel(title, header);
         label->setStyleSheet(
             QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }").arg(look.mutedText.name()));
-        headerRow->addWidget(label, 1);
+        headerRow->addCell(label, i);
         titles_ << title;
     }
     auto *actionsTitle = new QLabel(QStringLiteral("Actions"), header);
@@ -162,7 +170,7 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight));
     actionsTitle->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }").arg(look.mutedText.name()));
-    headerRow->addWidget(actionsTitle);
+    headerRow->addCell(actionsTitle, columns);
     titles_ << QStringLiteral("Actions");
     column->addWidget(header);
 
@@ -170,9 +178,8 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         const CallLog &row = rows.at(i);
         QFrame *line = crm_list::tableLine(QStringLiteral("tableRow"), i % 2 == 1, false, this);
         line->setMinimumHeight(64);
-        auto *cells = new QHBoxLayout(line);
+        auto *cells = new TableLineLayout(widths, line);
         cells->setContentsMargins(16, 10, 16, 10);
-        cells->setSpacing(12);
         const QString title = call_log_display::title(row, phones);
         auto *first = new QWidget(line);
         first->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -183,12 +190,13 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         auto *titleLabel = elidedLabel(shownTitle(row, phones), first);
         titleLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
         firstRow->addWidget(titleLabel, 1);
-        cells->addWidget(first, 1);
+        cells->addCell(first, 0);
+        // A row's own fields stand under the first row's titles; fields past the last title share its column.
         const QList<CallLogIndexField> own = call_log_display::visibleIndexFields(row, phones);
         for (qsizetype f = 1; f < own.size(); ++f) {
             auto *cell = elidedLabel(shownIndexFieldDisplay(own.at(f)), line);
             cell->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(look.text.name()));
-            cells->addWidget(cell, 1);
+            cells->addCell(cell, std::min(int(f), columns - 1));
         }
         auto *actionCell = new QWidget(line);
         actionCell->setObjectName(QStringLiteral("actions"));
@@ -204,7 +212,7 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
                               actionRow->addWidget(button);
                               return button;
                           });
-        cells->addWidget(actionCell);
+        cells->addCell(actionCell, columns);
         column->addWidget(line);
         rows_ << line;
     }

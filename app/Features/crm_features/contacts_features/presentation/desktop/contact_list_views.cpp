@@ -3,6 +3,7 @@
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/table_columns.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/bidi_text.h"
@@ -53,6 +54,15 @@ int stretchOf(const TableColumn &column) {
     default:
         return 2;
     }
+}
+
+// The columns the header and every row lay out by: the record's columns, then the actions.
+std::shared_ptr<TableColumns> contactTableColumns(const QList<TableColumn> &columns) {
+    QList<TableColumns::Column> widths;
+    for (const TableColumn &each : columns)
+        widths.append({stretchOf(each), -1, each.kind == TableColumn::Kind::name ? nameMinWidth : 0, false});
+    widths.append({0, actionsWidth, 0, false});
+    return std::make_shared<TableColumns>(widths, 12);
 }
 
 QLabel *statusBadge(const QString &status, const ContactRowActions &actions, QWidget *parent) {
@@ -189,17 +199,15 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    const auto widths = contactTableColumns(columns);
     QFrame *header = tableLine(QStringLiteral("tableHeader"), false, true, this);
-    auto *headerRow = new QHBoxLayout(header);
+    auto *headerRow = new TableLineLayout(widths, header);
     headerRow->setContentsMargins(16, 12, 16, 12);
-    headerRow->setSpacing(12);
     for (const TableColumn &each : columns) {
         auto *title = elidedLabel(each.title, header);
         title->setStyleSheet(
             QStringLiteral("QLabel { color: %1; font-size: 12px; font-weight: 600; }").arg(look.mutedText.name()));
-        if (each.kind == TableColumn::Kind::name)
-            title->setMinimumWidth(nameMinWidth);
-        headerRow->addWidget(title, stretchOf(each));
+        headerRow->addWidget(title);
         titles_ << each.title;
     }
     auto *actionsTitle = new QLabel(QStringLiteral("Actions"), header);
@@ -218,15 +226,13 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
         const Contact &contact = rows.at(i);
         QFrame *line = tableLine(QStringLiteral("tableRow"), i % 2 == 1, false, this);
         line->setMinimumHeight(64);
-        auto *cells = new QHBoxLayout(line);
+        auto *cells = new TableLineLayout(widths, line);
         cells->setContentsMargins(16, 10, 16, 10);
-        cells->setSpacing(12);
         for (const TableColumn &each : columns) {
             const QString text = contact_display::cellText(contact, each, phones, statuses);
             if (each.kind == TableColumn::Kind::name) {
                 auto *nameCell = new QWidget(line);
                 nameCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                nameCell->setMinimumWidth(nameMinWidth);
                 auto *nameRow = new QHBoxLayout(nameCell);
                 nameRow->setContentsMargins(0, 0, 0, 0);
                 nameRow->setSpacing(10);
@@ -235,7 +241,7 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
                 auto *label = elidedLabel(text, nameCell);
                 label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
                 nameRow->addWidget(label, 1);
-                cells->addWidget(nameCell, stretchOf(each));
+                cells->addWidget(nameCell);
             } else if (each.kind == TableColumn::Kind::status) {
                 auto *holder = new QWidget(line);
                 holder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -243,11 +249,11 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
                 holderRow->setContentsMargins(0, 0, 0, 0);
                 holderRow->addWidget(statusBadge(text, actions, holder));
                 holderRow->addStretch(1);
-                cells->addWidget(holder, stretchOf(each));
+                cells->addWidget(holder);
             } else {
                 auto *label = elidedLabel(shownCellText(contact, each, phones, statuses), line);
                 label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(look.text.name()));
-                cells->addWidget(label, stretchOf(each));
+                cells->addWidget(label);
             }
         }
         cells->addWidget(rowActions(contact, actions, line));

@@ -4,6 +4,7 @@
 #include "Features/crm_features/shared/presentation/crm_icons.h"
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/table_columns.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
@@ -38,11 +39,11 @@ QLabel *ticketCell(const QString &text, const QColor &colour, QWidget *parent, b
     return label;
 }
 
-// Cuts a one-line label's text with an ellipsis at its width.
 // A cell that elides its text, with the full text as its tooltip.
-QLabel *elidedCell(const QString &text, const QColor &colour, QWidget *parent) {
+QLabel *elidedCell(const QString &text, const QColor &colour, QWidget *parent, bool bold = false) {
     auto *label = crm_list::elidedLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(colour.name()));
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; %2 }")
+                             .arg(colour.name(), bold ? QStringLiteral("font-weight: 600;") : QString()));
     return label;
 }
 
@@ -70,29 +71,32 @@ QWidget *ticketActions(const Ticket &ticket, const TicketRowActions &actions, QW
 constexpr int ticketIconColumn = 32;
 constexpr int ticketActionsColumn = 84;
 
-constexpr int ticketColumnCount = 6;
-
-void ticketColumns(QHBoxLayout *row, const QList<QWidget *> &cells, QList<QWidget *> (&byColumn)[ticketColumnCount]) {
-    static const int stretches[] = {2, 6, 4, 2, 3, 2};
-    for (int i = 0; i < cells.size(); ++i) {
-        row->addWidget(cells.at(i), stretches[i]);
-        byColumn[i] << cells.at(i);
-    }
+// The ID, priority, status and date show whole where they can, or tickets cannot be told apart: each takes the
+// width of its widest cell, but no more than its share, so that a long status cannot squeeze the subject and the
+// description to nothing; a cell past it elides, with the whole text as its tooltip. The subject and the
+// description share the rest.
+std::shared_ptr<TableColumns> ticketTableColumns() {
+    return std::make_shared<TableColumns>(QList<TableColumns::Column>{{0, ticketIconColumn, 0, false},
+                                                                      {1, -1, 0, true},
+                                                                      {3, -1, 0, false},
+                                                                      {2, -1, 0, false},
+                                                                      {1, -1, 0, true},
+                                                                      {1, -1, 0, true},
+                                                                      {1, -1, 0, true},
+                                                                      {0, ticketActionsColumn, 0, false}},
+                                          6);
 }
 
-// The ID, priority, status and date show whole, or tickets cannot be told apart: each of those columns
-// takes the width of its widest cell, and the subject and description share the rest, eliding.
-void fitWholeColumns(QList<QWidget *> (&byColumn)[ticketColumnCount]) {
-    for (const int column : {0, 3, 4, 5}) {
-        int widest = 0;
-        for (QWidget *cell : byColumn[column]) {
-            cell->ensurePolished();
-            for (QWidget *inner : cell->findChildren<QWidget *>())
-                inner->ensurePolished();
-            widest = qMax(widest, cell->sizeHint().width());
-        }
-        for (QWidget *cell : byColumn[column])
-            cell->setFixedWidth(widest);
+// Tells the fitted columns how wide their cells would be whole.
+void fitTicketCells(TableColumns &columns, const QList<QWidget *> &cells) {
+    for (int column = 0; column < cells.size(); ++column) {
+        QWidget *cell = cells.at(column);
+        if (!cell)
+            continue;
+        cell->ensurePolished();
+        for (QWidget *inner : cell->findChildren<QWidget *>())
+            inner->ensurePolished();
+        columns.fitCell(column, cell->sizeHint().width());
     }
 }
 
@@ -120,21 +124,16 @@ TicketTableView::TicketTableView(const QList<Ticket> &rows, const TicketRowActio
     header->setObjectName(QStringLiteral("ticketTableHeader"));
     header->setStyleSheet(QStringLiteral("QWidget#ticketTableHeader { background: %1; border-radius: 8px; }")
                               .arg(look.hover.name(QColor::HexArgb)));
-    auto *headerRow = new QHBoxLayout(header);
+    const auto widths = ticketTableColumns();
+    auto *headerRow = new TableLineLayout(widths, header);
     headerRow->setContentsMargins(12, 10, 12, 10);
-    headerRow->addSpacing(ticketIconColumn);
-    QList<QWidget *> byColumn[ticketColumnCount];
-    QList<QWidget *> titles;
+    QList<QWidget *> titles{nullptr}; // the status icon's column has no title
     for (const char *title : {"ID", "Subject", "Description", "Priority", "Status", "Created"}) {
-        const QString text = QString::fromLatin1(title);
-        const bool elastic = titles.size() == 1 || titles.size() == 2; // these give way, as their cells do
-        QLabel *cell = elastic ? elidedCell(text, look.mutedText, header) : ticketCell(text, look.mutedText, header);
-        cell->setStyleSheet(
-            QStringLiteral("QLabel { color: %1; font-size: 13px; font-weight: 600; }").arg(look.mutedText.name()));
+        QLabel *cell = elidedCell(QString::fromLatin1(title), look.mutedText, header, true);
+        headerRow->addCell(cell, int(titles.size()));
         titles << cell;
     }
-    ticketColumns(headerRow, titles, byColumn);
-    headerRow->addSpacing(ticketActionsColumn);
+    fitTicketCells(*widths, titles);
     column->addWidget(header);
 
     for (int i = 0; i < rows.size(); ++i) {
@@ -146,13 +145,11 @@ TicketTableView::TicketTableView(const QList<Ticket> &rows, const TicketRowActio
         line->setAttribute(Qt::WA_StyledBackground);
         line->setStyleSheet(QStringLiteral("QWidget#ticketRow { background: %1; border-radius: 6px; }")
                                 .arg(stripe.name(QColor::HexArgb)));
-        auto *row = new QHBoxLayout(line);
+        auto *row = new TableLineLayout(widths, line);
         row->setContentsMargins(12, 8, 12, 8);
         auto *icon = new QLabel(line);
-        icon->setFixedWidth(ticketIconColumn);
         icon->setPixmap(
             crmIcon(CrmIcon::notes, 18, ticket_look::statusColor(ticket.statusName()), devicePixelRatioF()));
-        row->addWidget(icon);
         auto badges = [&](QLabel *badge) -> QWidget * {
             auto *cell = new QWidget(line);
             cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -163,22 +160,21 @@ TicketTableView::TicketTableView(const QList<Ticket> &rows, const TicketRowActio
             box->addStretch(1);
             return cell;
         };
-        ticketColumns(
-            row,
-            QList<QWidget *>{ticketCell(ticketIdText(ticket), ticket_look::amber, line, true),
-                             elidedCell(ticket.name().value_or(QStringLiteral("No subject")), look.text, line),
-                             elidedCell(ticket.description().value_or(QStringLiteral("N/A")), look.mutedText, line),
-                             badges(ticket_look::priorityBadge(ticket.priorityId(), nullptr)),
-                             badges(ticket_look::statusBadge(ticket.statusName(), nullptr)),
-                             ticketCell(ticketDateText(ticket), look.mutedText, line)},
-            byColumn);
-        QWidget *buttons = ticketActions(ticket, actions, line);
-        buttons->setFixedWidth(ticketActionsColumn);
-        row->addWidget(buttons);
+        const QList<QWidget *> cells{
+            icon,
+            elidedCell(ticketIdText(ticket), ticket_look::amber, line, true),
+            elidedCell(ticket.name().value_or(QStringLiteral("No subject")), look.text, line),
+            elidedCell(ticket.description().value_or(QStringLiteral("N/A")), look.mutedText, line),
+            badges(ticket_look::priorityBadge(ticket.priorityId(), nullptr)),
+            badges(ticket_look::statusBadge(ticket.statusName(), nullptr)),
+            elidedCell(ticketDateText(ticket), look.mutedText, line),
+            ticketActions(ticket, actions, line)};
+        for (QWidget *cell : cells)
+            row->addWidget(cell);
+        fitTicketCells(*widths, cells);
         column->addWidget(line);
         rows_ << line;
     }
-    fitWholeColumns(byColumn);
     if (failed)
         column->addWidget(failed);
     else if (loadingMore)

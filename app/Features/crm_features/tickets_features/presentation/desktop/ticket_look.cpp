@@ -2,6 +2,7 @@
 
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
+#include "core/widgets/elided_label.h"
 
 #include <QLabel>
 
@@ -30,9 +31,9 @@ QColor statusColor(const std::optional<QString> &statusName) {
 }
 
 QLabel *badge(const QString &text, const QColor &colour, QWidget *parent, int tintPercent) {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText); // statuses are the tenant's own names
-    label->setText(text);
+    // Statuses are the tenant's own names, shown as text; a long one elides where its place is short, and its
+    // tooltip then has it whole.
+    auto *label = new ElidedLabel(text, parent);
     QColor tint = colour;
     tint.setAlphaF(tintPercent / 100.0);
     QColor frame = colour;

@@ -1,0 +1,495 @@
+#include "Features/call_history_feature/presentation/call_history_panel.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/call_log_list_views.h"
+#include "Features/crm_features/call_logs_features/presentation/desktop/windows_call_logs_view.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
+#include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/ticket_list_views.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
+#include "Features/layout/logic/dashboard_section.h"
+#include "Features/layout/presentation/dashboard_layout_screen.h"
+#include "Features/layout/presentation/desktop_layout.h"
+#include "Features/layout/presentation/phone_side_panel.h"
+#include "core/app/app_mode.h"
+#include "core/di/injection_container.h"
+#include "core/networking/http_client.h"
+#include "core/networking/http_client_factory.h"
+#include "core/services/shared_pref.h"
+#include "core/utils/bidi_text.h"
+#include "core/widgets/elided_label.h"
+#include "dev_server.h"
+#include "ui/settings/settings_test_support.h"
+#include "unit/server/test_support.h"
+#include "zambrel_app.h"
+
+#include "support/drawn_text.h"
+#include "support/every_right.h"
+#include "support/label_fit.h"
+#include "support/screen_test.h"
+#include <QAbstractAnimation>
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <QtTest>
+
+#include <algorithm>
+
+using server_test::await;
+
+namespace crm_table_columns {
+
+using screen_test::networkWaitMs;
+
+// A real status of a tenant, longer than the status column's share at every width.
+const QString longStatus = QStringLiteral("Waiting for third-party vendor");
+// Names the phone panel's history draws cut, and one it draws whole with a mark at its edge.
+const QString longLatinName = QStringLiteral("Jonathan Alexander Whitfield-Montgomery");
+const QString shortLatinName = QStringLiteral("Acme Ltd.");
+const QString longArabicName = QStringLiteral("عبد الرحمن بن محمد بن عبد العزيز الهاشمي القرشي");
+
+// The first line of a history row as it is drawn: its runs from left to right, each run's characters in the order
+// they stand on screen, without the invisible isolate marks; and the span they cover.
+struct DrawnLine {
+    QString leftToRight;
+    QRectF span;
+};
+
+DrawnLine firstLineOf(QWidget *tile) {
+    using drawn_text::DrawnRun;
+    QList<DrawnRun> runs;
+    for (const DrawnRun &run : drawn_text::runsOf(tile))
+        if (run.box.center().y() < 28 && !withoutIsolates(run.text).isEmpty())
+            runs << run;
+    std::sort(runs.begin(), runs.end(), [](const DrawnRun &a, const DrawnRun &b) { return a.box.x() < b.box.x(); });
+    DrawnLine line;
+    for (const DrawnRun &run : runs) {
+        QString shown = withoutIsolates(run.text);
+        if (run.rightToLeft)
+            std::reverse(shown.begin(), shown.end());
+        line.leftToRight += shown;
+        line.span = line.span.isNull() ? run.box : line.span.united(run.box);
+    }
+    return line;
+}
+
+// The history's rows of the calls this test named.
+QList<QWidget *> namedTiles(const QWidget *history) {
+    QList<QWidget *> tiles;
+    for (QWidget *tile : history->findChildren<QWidget *>(QStringLiteral("historyCallTile"))) {
+        const QString name = tile->property("displayName").toString();
+        if (tile->isVisibleTo(history) && (name == longLatinName || name == shortLatinName || name == longArabicName))
+            tiles << tile;
+    }
+    return tiles;
+}
+
+QString reversed(QString text) {
+    std::reverse(text.begin(), text.end());
+    return text;
+}
+
+// What is wrong with how a history row draws its name: it must read in its own script's direction, with a cut
+// name's "…" at the name's own end, and start where the row's text starts.
+QStringList historyNameFaults(QWidget *tile) {
+    const QString name = tile->property("displayName").toString();
+    const DrawnLine line = firstLineOf(tile);
+    const QChar ellipsis(0x2026);
+    const bool cut = line.leftToRight.contains(ellipsis);
+    const bool ownRightToLeft = name.isRightToLeft();
+    qInfo().noquote() << "history row" << name << "is drawn as" << line.leftToRight << "over" << line.span;
+    QStringList faults;
+    // A right-to-left name shows its letters from the right: on screen, from the left, it reads reversed.
+    const QString begins = ownRightToLeft ? reversed(name.left(4)) : name.left(4);
+    const bool ordered = ownRightToLeft
+                             ? line.leftToRight.endsWith(begins) && (!cut || line.leftToRight.startsWith(ellipsis))
+                             : line.leftToRight.startsWith(begins) && (!cut || line.leftToRight.endsWith(ellipsis));
+    if (!ordered || (!cut && withoutIsolates(line.leftToRight) != (ownRightToLeft ? reversed(name) : name)))
+        faults << QStringLiteral("\"%1\" is drawn as \"%2\" (left to right)").arg(name, line.leftToRight);
+    // The row's text starts 52 px in from its leading edge (the status tile's side).
+    const bool rowRightToLeft = tile->layoutDirection() == Qt::RightToLeft;
+    const qreal start = rowRightToLeft ? tile->width() - 52 - line.span.right() : line.span.left() - 52;
+    if (std::abs(start) > 2)
+        faults << QStringLiteral("\"%1\" starts %2 px away from the row's text").arg(name).arg(start);
+    return faults;
+}
+
+// A cell of a table line: the widget its layout holds, where it stands in the table.
+struct LineCell {
+    QWidget *widget;
+    int x;
+    int width;
+};
+
+QList<LineCell> cellsOf(const QWidget *table, QWidget *line) {
+    QList<LineCell> cells;
+    QLayout *layout = line->layout();
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QWidget *cell = layout->itemAt(i)->widget();
+        if (cell && cell->isVisibleTo(table))
+            cells.append({cell, cell->mapTo(table, QPoint(0, 0)).x(), cell->width()});
+    }
+    return cells;
+}
+
+QString titleOf(const QWidget *cell) {
+    const auto *label = qobject_cast<const QLabel *>(cell);
+    if (!label)
+        return {};
+    const QVariant full = label->property("fullText");
+    return withoutIsolates(full.isValid() ? full.toString() : label->text());
+}
+
+// Every title of the header stands over a cell of the same place and width in each row.
+QStringList titlesOffTheirCells(const QWidget *table, QWidget *header, const QList<QWidget *> &rows) {
+    QStringList faults;
+    for (const LineCell &title : cellsOf(table, header)) {
+        const QString text = titleOf(title.widget);
+        if (text.isEmpty())
+            continue;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const QList<LineCell> cells = cellsOf(table, rows.at(r));
+            const bool under = std::any_of(cells.begin(), cells.end(), [&](const LineCell &cell) {
+                return cell.x == title.x && cell.width == title.width;
+            });
+            if (!under) {
+                QStringList spans;
+                for (const LineCell &cell : cells)
+                    spans << QStringLiteral("%1+%2").arg(cell.x).arg(cell.width);
+                faults << QStringLiteral("\"%1\" at %2+%3 is over no cell of row %4 (%5)")
+                              .arg(text)
+                              .arg(title.x)
+                              .arg(title.width)
+                              .arg(r)
+                              .arg(spans.join(u' '));
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
+// Every Edit and Delete button lies whole inside its row and inside the part of the page that shows the table.
+QStringList actionsOutside(const QWidget *table, const QList<QWidget *> &rows) {
+    const QWidget *viewport = nullptr;
+    for (const QWidget *up = table->parentWidget(); up && !viewport; up = up->parentWidget())
+        if (const auto *scroll = qobject_cast<const QAbstractScrollArea *>(up))
+            viewport = scroll->viewport();
+    QStringList faults;
+    if (!viewport)
+        return {QStringLiteral("the table is in no scrolling area")};
+    static const QStringList names = {QStringLiteral("editTicketButton"), QStringLiteral("deleteTicketButton"),
+                                      QStringLiteral("editButton"), QStringLiteral("deleteButton")};
+    int seen = 0;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (QAbstractButton *button : rows.at(r)->findChildren<QAbstractButton *>()) {
+            if (!names.contains(button->objectName()) || !button->isVisibleTo(table))
+                continue;
+            ++seen;
+            const QRect inRow(button->mapTo(rows.at(r), QPoint(0, 0)), button->size());
+            const QRect inView(button->mapTo(viewport, QPoint(0, 0)), button->size());
+            if (!rows.at(r)->rect().contains(inRow) || inView.left() < 0 || inView.right() >= viewport->width())
+                faults << QStringLiteral("%1 of row %2 at %3+%4 (row %5 wide, page %6)")
+                              .arg(button->objectName())
+                              .arg(r)
+                              .arg(inView.x())
+                              .arg(inView.width())
+                              .arg(rows.at(r)->width())
+                              .arg(viewport->width());
+        }
+    }
+    if (seen == 0)
+        faults << QStringLiteral("no Edit or Delete button");
+    return faults;
+}
+
+// The long status's badge fits its cell, cut with the full text as its tooltip, and the subject keeps at least
+// the width of the status column.
+QStringList longStatusFaults(const QWidget *table, const QList<QWidget *> &rows) {
+    QStringList faults;
+    for (QWidget *row : rows) {
+        for (QLabel *badge : row->findChildren<QLabel *>()) {
+            if (titleOf(badge) != longStatus)
+                continue;
+            const QWidget *cell = badge->parentWidget();
+            if (!cell->rect().contains(badge->geometry()))
+                faults << QStringLiteral("the badge (%1 wide) overflows its cell (%2 wide)")
+                              .arg(badge->width())
+                              .arg(cell->width());
+            if (badge->fontMetrics().horizontalAdvance(badge->text()) > badge->contentsRect().width())
+                faults << QStringLiteral("the badge's text \"%1\" is wider than the badge").arg(badge->text());
+            if (badge->text() != longStatus && !badge->toolTip().contains(longStatus))
+                faults
+                    << QStringLiteral("the cut badge \"%1\" has no tooltip with the whole status").arg(badge->text());
+            const QList<LineCell> cells = cellsOf(table, row);
+            const auto status =
+                std::find_if(cells.begin(), cells.end(), [&](const LineCell &each) { return each.widget == cell; });
+            // The subject is the third cell: after the status icon and the ID.
+            if (status == cells.end() || cells.size() < 3 || cells.at(2).width < status->width)
+                faults << QStringLiteral("the subject (%1 px) is narrower than the status (%2 px)")
+                              .arg(cells.size() < 3 ? 0 : cells.at(2).width)
+                              .arg(status == cells.end() ? -1 : status->width);
+            return faults;
+        }
+    }
+    return {QStringLiteral("no row shows the status ") + longStatus};
+}
+
+Json ticketRow(int id, const char *name, int status, const QString &statusName) {
+    return Json{{"id", id},
+                {"name", name},
+                {"description", "The customer's printer on floor 3 prints blank pages since Monday."},
+                {"ticket_priority_id", 1 + id % 4},
+                {"ticket_status_id", status},
+                {"ticket_status", {{"id", status}, {"name", statusName.toStdString()}}},
+                {"created_at", "2026-01-12T08:30:00.000000Z"}};
+}
+
+DevJson historyCall(int id, const QString &name, const char *date) {
+    return DevJson{{"id", id},
+                   {"call_date", date},
+                   {"phone_number", "+97150555" + std::to_string(1000 + id % 1000)},
+                   {"duration", 65},
+                   {"direction", "inbound"},
+                   {"status", "ANSWERED"},
+                   {"lead_name", nullptr},
+                   {"contact_name", name.toStdString()},
+                   {"duration_formatted", "01:05"},
+                   {"created_at", "2026-01-06T09:14:08.000000Z"},
+                   {"recording_path", nullptr}};
+}
+
+// Whether anything in the window still moves towards where it stays: the sections' cross-fade, or a finite
+// animation (a fade-in), as opposed to the endless ones of spinners.
+bool moving(const QWidget *window) {
+    if (window->findChild<QWidget *>(QStringLiteral("sectionCrossFade")))
+        return true;
+    const QList<QAbstractAnimation *> animations = window->findChildren<QAbstractAnimation *>();
+    return std::any_of(animations.begin(), animations.end(), [](const QAbstractAnimation *each) {
+        return each->state() == QAbstractAnimation::Running && each->loopCount() != -1;
+    });
+}
+
+struct Section {
+    DashboardSection section;
+    QString header; // the header's object name
+    QString row;    // each row's object name
+};
+
+Section sectionNamed(const QString &name) {
+    if (name == u"tickets")
+        return {DashboardSection::tickets, QStringLiteral("ticketTableHeader"), QStringLiteral("ticketRow")};
+    if (name == u"contacts")
+        return {DashboardSection::contacts, QStringLiteral("tableHeader"), QStringLiteral("tableRow")};
+    if (name == u"callLogs")
+        return {DashboardSection::callLogs, QStringLiteral("tableHeader"), QStringLiteral("tableRow")};
+    return {DashboardSection::leads, QStringLiteral("tableHeader"), QStringLiteral("tableRow")};
+}
+
+// The table a section shows, once its rows are in.
+QWidget *tableOf(const QWidget *root, const QString &section) {
+    QWidget *view = nullptr;
+    if (section == u"tickets")
+        view = root->findChild<WindowsTicketsView *>();
+    else if (section == u"contacts")
+        view = root->findChild<WindowsContactsView *>();
+    else if (section == u"callLogs")
+        view = root->findChild<WindowsCallLogsView *>();
+    else
+        view = root->findChild<WindowsLeadsView *>();
+    if (!view)
+        return nullptr;
+    for (QWidget *child : view->findChildren<QWidget *>()) {
+        if ((dynamic_cast<TicketTableView *>(child) || dynamic_cast<ContactTableView *>(child) ||
+             dynamic_cast<CallLogTableView *>(child)) &&
+            child->isVisibleTo(root) && child->width() > 0)
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace crm_table_columns
+
+using namespace crm_table_columns;
+
+// The CRM tables as the workspace shows them beside the open phone panel, at the common desktop sizes and in both
+// languages: every title stands over its cells, Edit and Delete stay whole, a long ticket status elides with its
+// tooltip; and the phone panel's history draws each caller's name in the name's own direction.
+class CrmTableColumnsTest : public QObject {
+    Q_OBJECT
+
+    DevServer server_;
+    quint16 port_ = 0;
+    QTemporaryDir preferences_;
+    std::unique_ptr<QWidget> window_;
+    QtWindowManager windowManager_;
+    ZambrelApp *root_ = nullptr;
+    QString shownLanguage_;
+
+    // The workspace in a window of the given size, language and theme, with the phone panel open.
+    DashboardLayoutScreen *workspace(QSize size, const QString &language, const QString &mode) {
+        if (language + mode != shownLanguage_) {
+            delete root_;
+            root_ = nullptr;
+            window_.reset();
+            await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), language));
+            await(SharedPref::preferences().setString(QStringLiteral("mode"), mode));
+            root_ = settings_test::showRootView(window_, windowManager_, size, QStringLiteral("/home"));
+            shownLanguage_ = language + mode;
+        }
+        window_->resize(size);
+        DashboardLayoutScreen *home = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    return (home = root_->findChild<DashboardLayoutScreen *>()) && home->desktopLayout() &&
+                           home->desktopLayout()->phonePanel() &&
+                           home->desktopLayout()->phonePanel()->openFactor() == 1.0;
+                },
+                networkWaitMs))
+            return nullptr;
+        return home;
+    }
+
+    // Lets what a resize or a section change queued land, the sections' cross-fade and the fade-ins end, and the
+    // rows inside the scroll area lay out.
+    void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(!moving(window_.get()));
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+
+    void save(const QString &name) {
+        const QString folder = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            QVERIFY(window_->grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        port_ = settings_test::startServerAndShell(server_, windowManager_);
+        QVERIFY(port_ != 0);
+        server_.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), everyRight());
+        // A page of tickets, one of them waiting on a long status.
+        Json rows = Json::array();
+        rows.push_back(ticketRow(101, "Printer offline on floor 3", 1, QStringLiteral("Open")));
+        rows.push_back(ticketRow(102, "Vendor must replace the fuser unit", 7, longStatus));
+        rows.push_back(ticketRow(103, "Refund not received", 3, QStringLiteral("Awaiting customer")));
+        rows.push_back(ticketRow(104, "Password reset", 4, QStringLiteral("Resolved")));
+        DevFault tickets;
+        tickets.tenant = QStringLiteral("acme");
+        tickets.path = QStringLiteral("/api/tickets");
+        tickets.status = 200;
+        tickets.body = QByteArray::fromStdString(
+            Json{{"status", true}, {"data", Json::array({{{"current_page", 1}, {"last_page", 1}, {"data", rows}}})}}
+                .dump());
+        tickets.count = -1;
+        server_.addFault(tickets);
+        // Calls the history shows first, named in either script.
+        server_.callLogStore().addRow(QStringLiteral("acme"), historyCall(9901, longLatinName, "2026-01-06 09:12:03"));
+        server_.callLogStore().addRow(QStringLiteral("acme"), historyCall(9902, shortLatinName, "2026-01-06 09:20:00"));
+        server_.callLogStore().addRow(QStringLiteral("acme"), historyCall(9903, longArabicName, "2026-01-06 09:30:00"));
+
+        server_test::openFreshPreferences(preferences_);
+        await(setupInjector());
+        SharedPref &prefs = SharedPref::preferences();
+        await(prefs.setString(QStringLiteral("serverMode"), QStringLiteral("local")));
+        await(prefs.setBool(QStringLiteral("showCid"), true));
+        HttpClient plain;
+        const HttpResponse login =
+            await(plain.post(QUrl(QStringLiteral("http://acme.localhost:%1/api/login").arg(port_)),
+                             Json{{"email", "agent@acme.test"}, {"password", "Agent#1001"}}));
+        const QString token = QString::fromStdString(login.json()["data"]["access_token"].get<std::string>());
+        await(prefs.setString(QStringLiteral("accessToken"), token));
+        await(prefs.setString(QStringLiteral("myDomain"), QStringLiteral("acme")));
+        await(prefs.setString(QStringLiteral("firstName"), QStringLiteral("Lina")));
+        await(prefs.setString(QStringLiteral("lastName"), QStringLiteral("Haddad")));
+        await(prefs.setString(QStringLiteral("sipExtension"), QStringLiteral("1001")));
+        await(prefs.setString(QStringLiteral("email"), QStringLiteral("agent@acme.test")));
+        HttpClientFactory::setAuthorizationHeader(token);
+        appModeNotifier().setValue(AppMode::phoneAndDashboard);
+    }
+
+    void cleanupTestCase() {
+        delete root_;
+        root_ = nullptr;
+        window_.reset();
+        WindowManager::setInstance(nullptr);
+    }
+
+    void tablesKeepTheirColumnsBesideThePhonePanel_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("section");
+        for (const char *language : {"en", "ar"})
+            for (const char *mode : {"light", "dark"})
+                for (const QSize size : {QSize(1280, 800), QSize(1440, 900), QSize(1920, 1080)})
+                    for (const char *section : {"leads", "contacts", "tickets", "callLogs"})
+                        QTest::addRow("%s %s %dx%d %s", language, mode, size.width(), size.height(), section)
+                            << QString::fromLatin1(language) << QString::fromLatin1(mode) << size
+                            << QString::fromLatin1(section);
+    }
+    void tablesKeepTheirColumnsBesideThePhonePanel() {
+        QFETCH(QString, language);
+        QFETCH(QString, mode);
+        QFETCH(QSize, size);
+        QFETCH(QString, section);
+        DashboardLayoutScreen *home = workspace(size, language, mode);
+        QVERIFY(home);
+        const Section shown = sectionNamed(section);
+        home->sections()->openLanding(); // away first, so the section is built anew at this size
+        home->sections()->emit(shown.section);
+        QWidget *table = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((table = tableOf(root_, section)), networkWaitMs);
+        QWidget *header = table->findChild<QWidget *>(shown.header);
+        QVERIFY(header);
+        QList<QWidget *> rows;
+        QTRY_VERIFY_WITH_TIMEOUT(!(rows = table->findChildren<QWidget *>(shown.row)).isEmpty(), networkWaitMs);
+        settle();
+        save(QStringLiteral("crm_table_%1_%2_%3x%4_%5")
+                 .arg(language, mode)
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(section));
+        QCOMPARE(window_->size(), size);
+
+        QStringList faults =
+            titlesOffTheirCells(table, header, rows) + actionsOutside(table, rows) + label_fit::cutLabels(table);
+        if (section == u"tickets")
+            faults << longStatusFaults(table, rows);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
+    }
+
+    void historyDrawsEachNameInItsOwnDirection_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("en light") << "en"
+                                  << "light";
+        QTest::newRow("ar dark") << "ar"
+                                 << "dark";
+    }
+    void historyDrawsEachNameInItsOwnDirection() {
+        QFETCH(QString, language);
+        QFETCH(QString, mode);
+        // The history column shows beside the dial pad where the section keeps its room: the widest size.
+        DashboardLayoutScreen *home = workspace({1920, 1080}, language, mode);
+        QVERIFY(home);
+        auto *history = home->findChild<CallHistoryPanel *>();
+        QVERIFY(history);
+        QTRY_VERIFY(history->isVisible());
+        QList<QWidget *> tiles;
+        QTRY_VERIFY_WITH_TIMEOUT((tiles = namedTiles(history)).size() == 3, networkWaitMs);
+        settle();
+        save(QStringLiteral("crm_table_history_%1_%2").arg(language, mode));
+        QStringList faults;
+        for (QWidget *tile : tiles)
+            faults << historyNameFaults(tile);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
+    }
+};
+
+QTEST_MAIN(CrmTableColumnsTest)
+#include "test_crm_table_columns.moc"
