@@ -1,7 +1,6 @@
 // The overview's statistic cards and the settings' profile in the application's window, beside the open phone
 // panel, at the desks' common sizes and in both languages: every figure, value and control lies inside the page.
 
-#include "Features/dashboard_feature/presentation/home_screen.h"
 #include "Features/dashboard_feature/presentation/windows/windows_home.h"
 #include "Features/dashboard_feature/presentation/windows/windows_stat_card.h"
 #include "Features/layout/logic/dashboard_section.h"
@@ -15,7 +14,6 @@
 #include "core/networking/http_client.h"
 #include "core/networking/http_client_factory.h"
 #include "core/services/shared_pref.h"
-#include "core/widgets/elided_label.h"
 #include "ui/settings/settings_test_support.h"
 #include "unit/server/test_support.h"
 
