@@ -30,6 +30,7 @@
 #include "dev_server.h"
 #include "scripted_registrar.h"
 #include "settings_test_support.h"
+#include "support/shown_text.h"
 #include "unit/server/test_support.h"
 #include "unit/telephony_sip/telephony_test_support.h"
 #include "zambrel_app.h"
@@ -38,6 +39,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -340,6 +342,54 @@ private Q_SLOTS:
                  QStringLiteral("Version ") + about_facts::versionText());
         QWidget *updated = panel->content()->findChild<QWidget *>(QStringLiteral("panelLastUpdated"));
         QCOMPARE(textOf(updated, QStringLiteral("settingsInfoValue")), about_facts::buildDateText());
+    }
+
+    // A name and an address longer than the page is wide are cut, the whole of each in its tooltip; the page
+    // stays as wide as its scroll area, so the avatar and the chips stay on it.
+    void aLongNameAndAddressAreCutOnThePage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char *language : {"en", "ar"}) {
+            for (const int width : {1280, 1920})
+                QTest::addRow("%s %d", language, width) << QString::fromLatin1(language) << width;
+        }
+    }
+    void aLongNameAndAddressAreCutOnThePage() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        const QString name = QStringLiteral("Maximiliana Alexandrina Konstantina Evangelina Papadopoulou-Vanderbilt-"
+                                            "Oyelaran-Ramakrishnan de la Fuente y Montgomery-Abernathy-"
+                                            "Wolfeschlegelsteinhausenbergerdorff of the Northern Support Desk and the "
+                                            "Southern Escalations Team");
+        const QString email = QStringLiteral("maximiliana.alexandrina.konstantina.evangelina.papadopoulou-vanderbilt-"
+                                             "oyelaran-ramakrishnan-montgomery-abernathy-wolfeschlegelsteinhausen@"
+                                             "contact-centre-operations.northern-support-desk.acme-holdings.test");
+        await(store().setString(QStringLiteral("LOCALE"), language));
+        await(store().setString(QStringLiteral("firstName"), name));
+        await(store().setString(QStringLiteral("email"), email));
+        SettingsPanel *panel = openPanel();
+        window_->resize(width, 900);
+        show(panel, SettingsTab::profile);
+        auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("panelScroll"));
+        QVERIFY(scroll && scroll->widget());
+        QTRY_COMPARE(scroll->widget()->width(), scroll->viewport()->width());
+        const QRect page = scroll->viewport()->rect();
+        for (const char *part : {"panelInitials", "panelName", "panelExtension", "panelConnectionChip", "panelEmail"}) {
+            const auto *widget = panel->content()->findChild<QWidget *>(QString::fromLatin1(part));
+            QVERIFY2(widget && widget->isVisible(), part);
+            const QRect where(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+            QVERIFY2(page.contains(where), part);
+        }
+        for (const auto &[part, whole] : {std::pair{"panelName", name}, std::pair{"panelEmail", email}}) {
+            const auto *label = panel->content()->findChild<QLabel *>(QString::fromLatin1(part));
+            if (withoutIsolates(label->text()) == whole) {
+                QVERIFY2(label->width() >= label->sizeHint().width(), part); // whole only where it fits
+                continue;
+            }
+            QCOMPARE(shown_text::ofToolTip(label->toolTip()), whole);
+        }
+        QVERIFY(withoutIsolates(panel->content()->findChild<QLabel *>(QStringLiteral("panelName"))->text()) != name);
+        save(QStringLiteral("settings_panel_long_name_%1_%2").arg(language).arg(width));
     }
 
     void connectionChipFollowsTheRegistration_data() {

@@ -10,6 +10,7 @@
 #include "core/services/session_manager.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/find_above.h"
 
 #include <QEvent>
@@ -94,6 +95,21 @@ QCoro::Task<void> openNamedRoute(QPointer<QWidget> from, QString name) {
     co_await pushed;
 }
 
+// The mail mark and the address, in the muted colour of a note; an address has nowhere to wrap, so it is cut.
+QWidget *emailLine(const QString &email, const SettingsLook &look) {
+    auto *line = new QWidget;
+    line->setObjectName(QStringLiteral("panelEmailRow"));
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(symbol_icon::label(SymbolIcon::mail, 14, look.muted));
+    auto *address = new ElidedLabel(ltrIsolated(email), nullptr);
+    address->setObjectName(QStringLiteral("panelEmail"));
+    address->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(look.muted.name()));
+    row->addWidget(address, 1);
+    return line;
+}
+
 QWidget *profileCard(const SettingsLook &look) {
     const ProfileFacts facts = ProfileFacts::read(QStringLiteral("User"));
     QVBoxLayout *column = nullptr;
@@ -111,21 +127,18 @@ QWidget *profileCard(const SettingsLook &look) {
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto *details = new QVBoxLayout;
     details->setSpacing(6);
-    auto *name = new QLabel(facts.name);
+    // The name and the address are cut, not allowed to widen the page past the screen.
+    auto *name = new ElidedLabel(facts.name, nullptr);
     name->setObjectName(QStringLiteral("panelName"));
-    name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(look.text.name()));
-    details->addWidget(name, 0, Qt::AlignLeading);
+    details->addWidget(name);
     QLabel *extension = settings_parts::badge(QStringLiteral("Ext. ") + ltrIsolated(facts.extension), look.accent);
     extension->setObjectName(QStringLiteral("panelExtension"));
     extension->setTextFormat(Qt::PlainText);
     details->addWidget(extension, 0, Qt::AlignLeading);
     details->addWidget(new PanelConnectionChip, 0, Qt::AlignLeading);
-    if (!facts.email.isEmpty()) {
-        QWidget *email = settings_parts::iconNote(SymbolIcon::mail, ltrIsolated(facts.email), look, {},
-                                                  QStringLiteral("panelEmail"));
-        details->addWidget(email, 0, Qt::AlignLeading);
-    }
+    if (!facts.email.isEmpty())
+        details->addWidget(emailLine(facts.email, look));
     row->addLayout(details, 1);
     column->addLayout(row);
     return card;

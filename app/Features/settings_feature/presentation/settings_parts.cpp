@@ -4,8 +4,8 @@
 #include "core/app/app_environment.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/message_bar_area.h"
-#include "core/widgets/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -173,14 +173,11 @@ QWidget *infoCard(const QString &title, const QString &subtitle, SymbolIcon icon
 }
 
 QWidget *infoRow(const QString &label, const QString &value, const SettingsLook &look) {
-    auto *text = new QLabel;
+    // The value gives way to the label: a long one is cut, the whole of it in the tooltip.
+    auto *text = new ElidedLabel(value, nullptr, ElidedLabel::Tip::always);
     text->setObjectName(QStringLiteral("settingsInfoValue"));
-    text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.text.name()));
-    text->setMinimumWidth(40);
-    text->setText(value);
-    setPlainToolTip(text, value);
     return infoRow(label, text, look);
 }
 

@@ -10,6 +10,7 @@
 #include "core/services/shared_pref.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/elided_label.h"
 #include "services/sip_registration_starter.h"
 
 #include <QHBoxLayout>
@@ -123,9 +124,9 @@ QWidget *profile(CompactSettingsView &view) {
                                          "font-weight: 700;")
                               .arg(look.accent.name()));
     avatarColumn->addWidget(avatar, 0, Qt::AlignHCenter);
-    auto *name = new QLabel(facts.name);
+    // A long name is cut, not allowed to widen the page past the screen.
+    auto *name = new ElidedLabel(facts.name, nullptr);
     name->setObjectName(QStringLiteral("profileName"));
-    name->setTextFormat(Qt::PlainText);
     name->setAlignment(Qt::AlignCenter);
     name->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(look.text.name()));
     avatarColumn->addWidget(name);

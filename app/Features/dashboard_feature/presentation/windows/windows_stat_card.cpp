@@ -49,12 +49,44 @@ void WindowsStatCard::mouseReleaseEvent(QMouseEvent *event) {
         data_.onTap();
 }
 
+namespace {
+
+// The card's frame inside its shadow margin, and the room inside its padding.
+QRectF statCardFrame(const QRect &rect) { return QRectF(rect).adjusted(6, 6, -6, -6); }
+QRectF statCardInner(const QRectF &frame) { return frame.adjusted(20, 18, -20, -18); }
+
+QFont valueFontOf(QFont font) {
+    font.setPixelSize(32);
+    font.setBold(true);
+    return font;
+}
+QFont titleFontOf(QFont font) {
+    font.setPixelSize(14);
+    return font;
+}
+
+// The title at the foot of the card, the value just above it.
+QRectF titleRectIn(const QRectF &inner, const QFont &titleFont) {
+    const qreal height = QFontMetricsF(titleFont).height();
+    return {inner.left(), inner.bottom() - height, inner.width(), height};
+}
+QRectF valueRectIn(const QRectF &titleRect, const QFont &valueFont) {
+    const qreal height = QFontMetricsF(valueFont).height();
+    return {titleRect.left(), titleRect.top() - height - 2, titleRect.width(), height};
+}
+
+} // namespace
+
+QRectF WindowsStatCard::valueRect() const {
+    return valueRectIn(titleRectIn(statCardInner(statCardFrame(rect())), titleFontOf(font())), valueFontOf(font()));
+}
+
 void WindowsStatCard::paintEvent(QPaintEvent *) {
     const overview::Look look = overview::Look::of(this);
     QPainter painter(this);
     painter.setLayoutDirection(Qt::LeftToRight); // English texts; sides are chosen absolutely
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(6, 6, -6, -6);
+    const QRectF frame = statCardFrame(rect());
     const qreal scale = 1.0 + 0.02 * hover_;
     painter.translate(frame.center());
     painter.scale(scale, scale);
@@ -79,7 +111,7 @@ void WindowsStatCard::paintEvent(QPaintEvent *) {
     painter.setBrush(look.card);
     painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
 
-    const QRectF inner = frame.adjusted(20, 18, -20, -18);
+    const QRectF inner = statCardInner(frame);
     QColor tint = color;
     tint.setAlphaF(look.dark ? 0.2 : 0.12);
     const QRectF tile(inner.topLeft(), QSizeF(44, 44));
@@ -95,20 +127,15 @@ void WindowsStatCard::paintEvent(QPaintEvent *) {
         painter.setOpacity(1);
     }
 
-    QFont valueFont = font();
-    valueFont.setPixelSize(32);
-    valueFont.setBold(true);
-    QFont titleFont = font();
-    titleFont.setPixelSize(14);
-    const qreal titleHeight = QFontMetricsF(titleFont).height();
-    const qreal valueHeight = QFontMetricsF(valueFont).height();
-    const QRectF titleRect(inner.left(), inner.bottom() - titleHeight, inner.width(), titleHeight);
-    const QRectF valueRect(inner.left(), titleRect.top() - valueHeight - 2, inner.width(), valueHeight);
+    const QFont valueFont = valueFontOf(font());
+    const QFont titleFont = titleFontOf(font());
+    const QRectF titleRect = titleRectIn(inner, titleFont);
+    const QRectF valueBox = valueRectIn(titleRect, valueFont);
     const Qt::Alignment start = overview::startSide(this) | Qt::AlignVCenter;
     painter.setFont(valueFont);
     painter.setPen(look.text);
-    painter.drawText(valueRect, start,
-                     QFontMetricsF(valueFont).elidedText(data_.value, Qt::ElideRight, valueRect.width()));
+    painter.drawText(valueBox, start,
+                     QFontMetricsF(valueFont).elidedText(data_.value, Qt::ElideRight, valueBox.width()));
     painter.setFont(titleFont);
     painter.setPen(look.mutedText);
     painter.drawText(titleRect, start, data_.title);
@@ -142,7 +169,9 @@ void StatGrid::setPageWidth(int pageWidth) {
     if (pageWidth_ == pageWidth)
         return;
     pageWidth_ = pageWidth;
-    updateGeometry();
+    // The page width sets the rows and the cards' ratio. It usually comes after the grid took its new width,
+    // so no resize follows to refit the height: it is refitted here.
+    refitHeight();
     placeCards();
 }
 
@@ -154,9 +183,16 @@ int StatGrid::heightForWidth(int width) const {
 }
 
 void StatGrid::resizeEvent(QResizeEvent *) {
+    refitHeight();
     placeCards();
-    if (height() != heightForWidth(width()))
-        setFixedHeight(heightForWidth(width()));
+}
+
+// A fixed height rather than heightForWidth alone: the overview's scroll area learns of a taller or shorter page
+// from its content's minimum size, and asks no height for a width again until it is itself resized.
+void StatGrid::refitHeight() {
+    const int fitted = heightForWidth(width());
+    if (height() != fitted || minimumHeight() != fitted || maximumHeight() != fitted)
+        setFixedHeight(fitted);
 }
 
 void StatGrid::placeCards() {

@@ -3,6 +3,7 @@
 #include "Features/dashboard_feature/presentation/windows/overview_palette.h"
 
 #include <QColor>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +31,8 @@ public:
     void setData(StatCardData data);
     const StatCardData &data() const { return data_; }
     bool isHovered() const { return hovered_; }
+    // Where the value is drawn, unscaled by the hover.
+    QRectF valueRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,7 +58,7 @@ struct StatGridShape {
     static StatGridShape forPageWidth(int pageWidth);
 };
 
-// Four statistic cards in a fixed grid with 20-px gaps; its height follows its width.
+// Four statistic cards in a fixed grid with 20-px gaps; its height follows its width and the page width.
 class StatGrid : public QWidget {
 public:
     static constexpr int gap = 20;
@@ -75,6 +78,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void refitHeight();
     void placeCards();
 
     std::array<WindowsStatCard *, 4> cards_{};
