@@ -47,11 +47,14 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent, Tip tip) : QLabel
 }
 
 void ElidedLabel::setFullText(const QString &text) {
+    if (text == full_)
+        return; // shown and measured already
     if (tipShown_) {
         setToolTip(QString());
         tipShown_ = false;
     }
     full_ = text;
+    measure_.reset();
     if (tip_ == Tip::always)
         setPlainToolTip(this, text);
     keepLeastWidth();
@@ -69,18 +72,26 @@ void ElidedLabel::keepLeastWidth() {
         setMinimumWidth(minimumSizeHint().width());
 }
 
+const ElidedLabel::Measure &ElidedLabel::measure() const {
+    if (!measure_ || measure_->font != font()) {
+        // The fractional advance is the one eliding compares with its room; rounded, it is the whole advance.
+        const QFontMetricsF metrics(font());
+        measure_ = Measure{font(), metrics.horizontalAdvance(full_),
+                           fontMetrics().horizontalAdvance(QStringLiteral("W\u2026"))};
+    }
+    return *measure_;
+}
+
 QSize ElidedLabel::sizeHint() const {
     // Two pixels over the advance: eliding measures in fractions and would cut a text given its rounded width.
     const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(full_) + 2 + margins.left() + margins.right() + 2 * margin(),
-            QLabel::sizeHint().height()};
+    return {qRound(measure().full) + 2 + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
     // A letter and the ellipsis, or the whole text when it is shorter.
     const QMargins margins = contentsMargins();
-    const int least = fontMetrics().horizontalAdvance(QStringLiteral("W\u2026"));
-    return {std::min(sizeHint().width(), least + margins.left() + margins.right() + 2 * margin()),
+    return {std::min(sizeHint().width(), measure().least + margins.left() + margins.right() + 2 * margin()),
             QLabel::minimumSizeHint().height()};
 }
 
@@ -102,7 +113,10 @@ void ElidedLabel::changeEvent(QEvent *event) {
 void ElidedLabel::elide() {
     // Before the first layout the label has no width of its own yet: show the whole text until it has.
     const int room = testAttribute(Qt::WA_Resized) ? contentsRect().width() - 2 * margin() : QWIDGETSIZE_MAX;
-    const QString shown = fitted(font(), full_, room);
+    // A text that fits is shown whole without eliding it, which would shape it again at every resize. (Qt's
+    // measure stops at a length variant's separator, U+009C, where eliding chooses among the variants.)
+    const bool fits = measure().full <= room && !full_.contains(QChar(0x9C));
+    const QString shown = fits ? full_ : fitted(font(), full_, room);
     QLabel::setText(shown);
     if (tip_ == Tip::always)
         return;

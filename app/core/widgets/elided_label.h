@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
 #include <QString>
+
+#include <optional>
 
 // A one-line label that cuts its text with an ellipsis at its width. Its text is a name, a number or a value
 // from the server or a caller: shown as text, never as markup. "fullText" is the whole text, as tools reading
@@ -34,10 +37,19 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // What the text and "W…" take in the label's font, measured once for each text and font: a table's rows
+    // ask for their size hints many times over while they are laid out.
+    struct Measure {
+        QFont font;
+        qreal full = 0;
+        int least = 0;
+    };
+    const Measure &measure() const;
     void elide();
     void keepLeastWidth();
 
     QString full_;
+    mutable std::optional<Measure> measure_;
     Tip tip_ = Tip::whenCut;
     bool tipShown_ = false;
     bool holdsLeast_ = false;

@@ -24,8 +24,15 @@ QByteArray svgFor(const char *outline, const QColor &color, qreal strokeWidth) {
 namespace line_icon {
 
 void paint(QPainter &painter, const QRectF &rect, const char *outline, const QColor &color, qreal strokeWidth) {
-    QSvgRenderer renderer(svgFor(outline, color, strokeWidth));
-    renderer.render(&painter, rect);
+    // Parsed once for each outline, colour and stroke: lists paint the same few icons on every row, every frame.
+    static QCache<QByteArray, QSvgRenderer> parsed(200);
+    const QByteArray svg = svgFor(outline, color, strokeWidth);
+    QSvgRenderer *renderer = parsed.object(svg);
+    if (!renderer) {
+        renderer = new QSvgRenderer(svg);
+        parsed.insert(svg, renderer);
+    }
+    renderer->render(&painter, rect);
 }
 
 QPixmap pixmap(const char *outline, int size, const QColor &color, qreal devicePixelRatio, qreal strokeWidth) {

@@ -1,7 +1,9 @@
 // Appending pages of 25 rows to a missed-calls list of 10,000 rows in the desktop page frame, and scrolling
 // the grown list, offscreen. An append is the holder's emission through the page's model and view: it should
 // cost the page, not the list. A scroll frame is one step of the scroll bar, the items coming into view built,
-// and one synchronous paint of the rows' area. Both are the thread's CPU time. The last line reads
+// and one synchronous paint of the rows' area. Both are the thread's CPU time. An append's time is also told
+// in its parts: the model (the emissions through the model into the page), the layout they asked for, and the
+// paint of what they dirtied, which the append figure leaves out. The last line reads
 //   call_list_append_ms median=… frame_ms_p95=…
 #include "Features/crm_features/missed_display/presentation/windows/windows_missed_calls_view.h"
 #include "Features/crm_features/shared/presentation/call_list_provider.h"
@@ -103,15 +105,27 @@ int main(int argc, char **argv) {
     }
     QCoreApplication::processEvents();
 
+    // An append is the emissions through the model into the page (model), the layouts they asked for (layout),
+    // and the painting of what they dirtied (paint). The append figure stays model and layout, as before.
     std::vector<double> appends;
+    std::vector<double> models;
+    std::vector<double> layouts;
+    std::vector<double> paints;
     for (int run = 0; run < 60; ++run) {
         QList<MissedCall> page;
         for (int i = 0; i < pageSize; ++i)
             page << benchCall(next++);
         const double start = threadCpuMs();
         provider->cubit()->append(page);
+        const double emitted = threadCpuMs();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        appends.push_back(threadCpuMs() - start);
+        const double laidOut = threadCpuMs();
+        QEvent paint(QEvent::UpdateRequest); // the window paints its dirty region, as at the next frame
+        QCoreApplication::sendEvent(&window, &paint);
+        paints.push_back(threadCpuMs() - laidOut);
+        models.push_back(emitted - start);
+        layouts.push_back(laidOut - emitted);
+        appends.push_back(laidOut - start);
     }
 
     QScrollBar *bar = provider->page()->rowsView()->verticalScrollBar();
@@ -128,6 +142,9 @@ int main(int argc, char **argv) {
         frames.push_back(threadCpuMs() - start);
     }
     std::printf("call_list_scroll_build_ms p95=%.3f\n", quantile(builds, 0.95));
+    std::printf("call_list_append_model_ms median=%.3f\n", quantile(models, 0.5));
+    std::printf("call_list_append_layout_ms median=%.3f\n", quantile(layouts, 0.5));
+    std::printf("call_list_append_paint_ms median=%.3f\n", quantile(paints, 0.5));
     std::printf("call_list_rows=%lld\n", static_cast<long long>(provider->cubit()->state().allCalls.size()));
     std::printf("call_list_append_ms median=%.3f frame_ms_p95=%.3f\n", quantile(appends, 0.5), quantile(frames, 0.95));
     return 0;

@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -57,6 +58,23 @@ public Q_SLOTS:
 
 private:
     QStringList *opened_;
+};
+
+// Counts the style changes of the widgets it watches: a style sheet set again polishes the widget again.
+class CallPageStyleChanges : public QObject {
+public:
+    explicit CallPageStyleChanges(const QList<QWidget *> &widgets) {
+        for (QWidget *widget : widgets)
+            widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 QStringList labelTexts(const QWidget *widget, const QString &name) {
@@ -184,6 +202,30 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(page->statValues().value(0), QStringLiteral("50"), waitMs);
         QCOMPARE(crm_.loadsSince(pageTwoBefore, QStringLiteral("/api/reporting/missed"), QStringLiteral("2")), 1);
         QCOMPARE(page->model()->rowCount(), 50);
+    }
+
+    // A next page brings rows and a new total: the header's chips, the toolbar and the rows in view stay, neither
+    // made nor styled again.
+    void aNextPageChangesOnlyWhatItBrings() {
+        auto window = host(DashboardSection::missedCalls);
+        auto *page = loadedPage<WindowsMissedCallsView>(*window);
+        QCOMPARE(page->statValues(), QStringList({QStringLiteral("25"), page->statValues().value(1)}));
+        QList<QPointer<QWidget>> chips;
+        for (QWidget *widget : page->header()->findChildren<QWidget *>())
+            if (widget->objectName().startsWith(QStringLiteral("statChip:")))
+                chips << widget;
+        QVERIFY(chips.size() >= 2); // the total and the calls with details
+        const QPointer<QWidget> firstRow(page->rowsView()->itemWidget(0));
+        QVERIFY(firstRow);
+        CallPageStyleChanges restyled({page->dateButton(), page->refreshButton()});
+
+        page->listModel()->loadMore();
+        QTRY_COMPARE_WITH_TIMEOUT(page->statValues().value(0), QStringLiteral("50"), waitMs);
+        QCOMPARE(page->model()->rowCount(), 50);
+        for (const QPointer<QWidget> &chip : chips)
+            QVERIFY2(chip, "a chip was made again");
+        QCOMPARE(page->rowsView()->itemWidget(0), firstRow.data());
+        QCOMPARE(restyled.count, 0);
     }
 
     void switchingToCardsKeepsTheRows() {

@@ -151,6 +151,36 @@ private Q_SLOTS:
         }
     }
 
+    // The label keeps what its text measures until the text or the font changes: a font set later (a style
+    // sheet's, a page's) is measured again, for its size hint and for the cut.
+    void aLaterFontIsMeasuredAgain() {
+        QWidget page;
+        page.resize(800, 100);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        ElidedLabel &label = *new ElidedLabel(QStringLiteral("Amira Haddad of the Support queue"), &page);
+        label.show();
+        label.resize(label.sizeHint());
+        QCOMPARE(label.text(), label.fullText());
+        const int small = label.sizeHint().width();
+
+        QFont font = label.font();
+        font.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() * 2 : 26);
+        label.setFont(font);
+        QCOMPARE(label.sizeHint().width(), QFontMetrics(font).horizontalAdvance(label.fullText()) + 2);
+        QVERIFY(label.sizeHint().width() > small);
+        QVERIFY2(label.text() != label.fullText(), qPrintable(label.text())); // the old width no longer holds it
+        label.resize(label.sizeHint());
+        QCOMPARE(label.text(), label.fullText());
+
+        label.setStyleSheet(QStringLiteral("font-size: 9px;"));
+        QCOMPARE(label.sizeHint().width(), QFontMetrics(label.font()).horizontalAdvance(label.fullText()) + 2);
+        QVERIFY(label.sizeHint().width() < small);
+        label.setFullText(QStringLiteral("Omar"));
+        QCOMPARE(label.sizeHint().width(), QFontMetrics(label.font()).horizontalAdvance(QStringLiteral("Omar")) + 2);
+        QCOMPARE(label.text(), QStringLiteral("Omar"));
+    }
+
     // A tooltip the page gave the label stays, cut or not.
     void keepsATooltipOfThePagesOwn() {
         QWidget page;

@@ -36,24 +36,32 @@ const char *const gridOutline =
 const char *const tableOutline = R"(<path d="M4 6h16M4 12h16M4 18h16"/>)";
 const char *const listOutline = R"(<path d="M5 6.5h14M5 12h14M5 17.5h9"/>)";
 
-// A statistics chip: the icon in its colour beside the value above the label, on a tint of the colour.
-QWidget *statChip(const char *outline, const QString &value, const QString &label, const QColor &color,
-                  const call_page::Palette &palette, QWidget *parent) {
-    auto *chip = new call_page::Panel(call_page::tint(color, 0.1), call_page::tint(color, 0.25), 12, parent);
-    chip->setObjectName(QStringLiteral("statChip:") + label);
-    auto *row = new QHBoxLayout(chip);
-    row->setContentsMargins(12, 8, 14, 8);
-    row->setSpacing(10);
-    row->addWidget(call_page::tile(outline, color, 30, chip));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    QLabel *valueLabel = call_page::text(value, palette.textPrimary, 15, chip, true);
-    valueLabel->setObjectName(QStringLiteral("statValue"));
-    texts->addWidget(valueLabel);
-    texts->addWidget(call_page::text(label, palette.textSecondary, 11, chip));
-    row->addLayout(texts);
-    return chip;
-}
+// A statistics chip: the icon in its colour beside the value above the label, on a tint of the colour. Made
+// once with the page; each new list state sets its value.
+class StatChip : public call_page::Panel {
+public:
+    StatChip(const char *outline, const QString &label, const QColor &color, const call_page::Palette &palette,
+             QWidget *parent)
+        : call_page::Panel(call_page::tint(color, 0.1), call_page::tint(color, 0.25), 12, parent) {
+        setObjectName(QStringLiteral("statChip:") + label);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 8, 14, 8);
+        row->setSpacing(10);
+        row->addWidget(call_page::tile(outline, color, 30, this));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        value_ = call_page::text(QString(), palette.textPrimary, 15, this, true);
+        value_->setObjectName(QStringLiteral("statValue"));
+        texts->addWidget(value_);
+        texts->addWidget(call_page::text(label, palette.textSecondary, 11, this));
+        row->addLayout(texts);
+    }
+    QString value() const { return value_->fullText(); }
+    void setValue(const QString &value) { value_->setFullText(value); }
+
+private:
+    ElidedLabel *value_;
+};
 
 // A button whose label gives way with an ellipsis when the toolbar is short of room (a date range is long);
 // the whole label is its tooltip then, and "fullText" always.
@@ -61,6 +69,8 @@ class ElidingButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
     void setFullText(const QString &text) {
+        if (text == full_)
+            return;
         full_ = text;
         setProperty("fullText", text);
         fit();
@@ -272,9 +282,16 @@ QWidget *CallListPage::buildHeader() {
     wrap->addWidget(titleBlock);
     auto *statsHolder = new QWidget(header);
     statsHolder->setObjectName(QStringLiteral("miniStats"));
-    stats_ = new QHBoxLayout(statsHolder);
-    stats_->setContentsMargins(0, 0, 0, 0);
-    stats_->setSpacing(10);
+    auto *stats = new QHBoxLayout(statsHolder);
+    stats->setContentsMargins(0, 0, 0, 0);
+    stats->setSpacing(10);
+    dateChip_ = new StatChip(calendarOutline, QStringLiteral("Date Filter"), call_page::violet, palette, statsHolder);
+    totalChip_ = new StatChip(listOutline, QStringLiteral("Total"), look_.accent, palette, statsHolder);
+    secondChip_ = new StatChip(phone_outline::headphones, look_.secondLabel, look_.secondColor, palette, statsHolder);
+    for (StatChip *chip : {dateChip_, totalChip_, secondChip_}) {
+        chip->hide();
+        stats->addWidget(chip);
+    }
     wrap->addWidget(statsHolder);
     // The tile grows from nothing over 800 ms.
     auto *grow = new QVariantAnimation(tile);
@@ -419,8 +436,9 @@ QStringList CallListPage::statValues() const {
     QStringList values;
     if (!header_)
         return values;
-    for (QLabel *label : header_->findChildren<QLabel *>(QStringLiteral("statValue")))
-        values << label->text();
+    for (const StatChip *chip : {dateChip_, totalChip_, secondChip_})
+        if (chip->isVisibleTo(header_))
+            values << chip->value();
     return values;
 }
 
@@ -431,8 +449,10 @@ void CallListPage::render() {
     renderStats(summary);
     renderDateButton(summary);
     const bool loading = summary.status == CallListStatus::loading;
-    refreshSpinner_->setVisible(loading);
-    refresh_->setIcon(loading ? QIcon() : line_icon::icon(phone_outline::refresh, Qt::white, this));
+    if (refreshSpinner_->isHidden() == loading) {
+        refreshSpinner_->setVisible(loading);
+        refresh_->setIcon(loading ? QIcon() : line_icon::icon(phone_outline::refresh, Qt::white, this));
+    }
 
     const bool empty = model_->rowCount() == 0;
     const bool showsState = summary.status == CallListStatus::loading || summary.status == CallListStatus::error ||
@@ -469,22 +489,20 @@ void CallListPage::render() {
 }
 
 void CallListPage::renderStats(const CallListModel::Summary &summary) {
-    if (!stats_)
+    if (!header_)
         return;
-    while (QLayoutItem *item = stats_->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // The chips stay; only a value that changed is measured and laid out again.
+    const bool shown = summary.status != CallListStatus::loading && summary.status != CallListStatus::error;
+    const bool dateShown = shown && look_.dateChip && summary.hasDateFilter;
+    if (dateShown)
+        dateChip_->setValue(rangeText(summary));
+    if (shown) {
+        totalChip_->setValue(QString::number(model_->rowCount()));
+        secondChip_->setValue(QString::number(summary.secondCount));
     }
-    if (summary.status == CallListStatus::loading || summary.status == CallListStatus::error)
-        return;
-    const call_page::Palette palette = call_page::Palette::of(this);
-    if (look_.dateChip && summary.hasDateFilter)
-        stats_->addWidget(statChip(calendarOutline, rangeText(summary), QStringLiteral("Date Filter"),
-                                   call_page::violet, palette, header_));
-    stats_->addWidget(statChip(listOutline, QString::number(model_->rowCount()), QStringLiteral("Total"), look_.accent,
-                               palette, header_));
-    stats_->addWidget(statChip(phone_outline::headphones, QString::number(summary.secondCount), look_.secondLabel,
-                               look_.secondColor, palette, header_));
+    dateChip_->setVisible(dateShown);
+    totalChip_->setVisible(shown);
+    secondChip_->setVisible(shown);
 }
 
 void CallListPage::renderDateButton(const CallListModel::Summary &summary) {
@@ -495,13 +513,18 @@ void CallListPage::renderDateButton(const CallListModel::Summary &summary) {
         ->setFullText(!active               ? QStringLiteral("Date Filter")
                       : look_.filteredLabel ? QStringLiteral("Filtered")
                                             : rangeText(summary));
-    dateButton_->setIcon(line_icon::icon(calendarOutline, ink, this, 16));
-    dateButton_->setStyleSheet(
+    const QString style =
         QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:10px;padding:0 12px;}")
             .arg(ink.name(),
                  active ? call_page::tint(look_.accent, 0.1).name(QColor::HexArgb) : QStringLiteral("transparent"),
                  active ? call_page::tint(look_.accent, 0.3).name(QColor::HexArgb)
-                        : palette.border.name(QColor::HexArgb)));
+                        : palette.border.name(QColor::HexArgb));
+    // A style sheet set again polishes the button again: only when the look changes (the list's states mostly
+    // change its rows).
+    if (dateButton_->styleSheet() != style) {
+        dateButton_->setIcon(line_icon::icon(calendarOutline, ink, this, 16));
+        dateButton_->setStyleSheet(style);
+    }
     dateClear_->setVisible(active);
 }
 

@@ -12,6 +12,9 @@
 #include <functional>
 #include <set>
 
+namespace call_list_page_detail {
+class StatChip;
+}
 class QLabel;
 class QLineEdit;
 class QHBoxLayout;
@@ -125,7 +128,9 @@ private:
 
     QWidget *column_ = nullptr;
     QWidget *header_ = nullptr;
-    QHBoxLayout *stats_ = nullptr;
+    call_list_page_detail::StatChip *dateChip_ = nullptr;
+    call_list_page_detail::StatChip *totalChip_ = nullptr;
+    call_list_page_detail::StatChip *secondChip_ = nullptr;
     QLineEdit *search_ = nullptr;
     QPushButton *dateButton_ = nullptr;
     QToolButton *dateClear_ = nullptr;

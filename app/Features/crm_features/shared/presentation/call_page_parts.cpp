@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include <QCache>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QPainter>
@@ -165,11 +166,36 @@ Panel::Panel(QColor fill, QColor border, int radius, QWidget *parent)
     : QWidget(parent), fill_(std::move(fill)), border_(std::move(border)), radius_(radius) {}
 
 void Panel::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(border_.alpha() ? QPen(border_, 1) : Qt::NoPen);
-    painter.setBrush(fill_);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    // The rows of a list share their size and colours, and an antialiased outline as wide as a row costs more
+    // than the rest of the row: each such picture is drawn once and copied.
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = size() * dpr;
+    if (pixels.isEmpty())
+        return;
+    static QCache<QString, QPixmap> drawn(16 * 1024); // KiB
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6")
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(fill_.rgba())
+                            .arg(border_.rgba())
+                            .arg(radius_)
+                            .arg(dpr);
+    QPixmap picture;
+    if (const QPixmap *found = drawn.object(key)) {
+        picture = *found;
+    } else {
+        picture = QPixmap(pixels);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(border_.alpha() ? QPen(border_, 1) : Qt::NoPen);
+        painter.setBrush(fill_);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+        painter.end();
+        drawn.insert(key, new QPixmap(picture), int(qint64(pixels.width()) * pixels.height() * 4 / 1024) + 1);
+    }
+    QPainter(this).drawPixmap(0, 0, picture);
 }
 
 namespace {
@@ -198,16 +224,42 @@ void SquareButton::setBusy(bool busy, const QString &busyTooltip) {
 
 void SquareButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(tint(color_, underMouse() ? 0.2 : 0.12));
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
     const qreal inset = side_ * 0.28;
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    if (busy_)
-        paintSpinner(painter, box, color_);
-    else
-        line_icon::paint(painter, box, outline_, color_, 1.9);
+    const bool hovered = underMouse();
+    if (!busy_) {
+        // Every row shows the same few buttons: each face is drawn once.
+        const qreal dpr = devicePixelRatioF();
+        static QHash<QString, QPixmap> faces;
+        const QString key = QStringLiteral("%1|%2|%3x%4|%5|%6")
+                                .arg(quintptr(outline_))
+                                .arg(color_.rgba())
+                                .arg(width())
+                                .arg(height())
+                                .arg(hovered)
+                                .arg(dpr);
+        auto found = faces.constFind(key);
+        if (found == faces.constEnd()) {
+            QPixmap face(size() * dpr);
+            face.setDevicePixelRatio(dpr);
+            face.fill(Qt::transparent);
+            QPainter facePainter(&face);
+            facePainter.setRenderHint(QPainter::Antialiasing);
+            facePainter.setPen(Qt::NoPen);
+            facePainter.setBrush(tint(color_, hovered ? 0.2 : 0.12));
+            facePainter.drawRoundedRect(QRectF(rect()), 8, 8);
+            line_icon::paint(facePainter, box, outline_, color_, 1.9);
+            facePainter.end();
+            found = faces.insert(key, face);
+        }
+        painter.drawPixmap(0, 0, *found);
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint(color_, hovered ? 0.2 : 0.12));
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    paintSpinner(painter, box, color_);
 }
 
 ActionButton::ActionButton(const char *outline, const QString &label, const QColor &color, bool primary,
