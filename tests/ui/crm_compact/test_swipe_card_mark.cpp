@@ -1,3 +1,4 @@
+#include "Features/crm_features/missed_display/presentation/widgets/missed_call_list_item.h"
 #include "Features/crm_features/shared/presentation/crm_compact_parts.h"
 #include "core/app/app_environment.h"
 #include "core/theme/app_fonts.h"
@@ -5,7 +6,8 @@
 #include "support/drawn_text.h"
 #include <QtTest>
 
-// What a compact record card's swipe uncovers: "Delete" beside the bin at the card's end, in either direction.
+// What a compact card's swipe uncovers: "Delete" beside the bin at a record card's end, "Call Back" beside the phone
+// at a missed call's start, in either direction.
 class SwipeCardMarkTest : public QObject {
     Q_OBJECT
 
@@ -49,6 +51,31 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("\"Delete\" ends at %1, the bin starts at %2")
                                 .arg(words.constFirst().box.right())
                                 .arg(binStart)));
+    }
+
+    void callBackStandsBesideThePhone_data() { deleteStandsBesideTheBin_data(); }
+    void callBackStandsBesideThePhone() {
+        QFETCH(Qt::LayoutDirection, direction);
+        QWidget page;
+        page.setLayoutDirection(direction);
+        page.resize(360, 120);
+        MissedCallListItem item(
+            MissedCall::fromJson(Json{{"id", 7}, {"phone_number", "+971501234567"}}), [] {}, [] {}, &page);
+        item.resize(360, 120);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *strip = item.findChild<QWidget *>(QStringLiteral("callBackStrip"));
+        QVERIFY(strip && strip->width() > 200);
+        QList<drawn_text::DrawnRun> words;
+        for (const drawn_text::DrawnRun &run : drawn_text::runsOf(strip))
+            if (run.text == QStringLiteral("Call Back"))
+                words << run;
+        QCOMPARE(words.size(), 1);
+        // The 22 px phone stands 24 px in from the strip's start; the words begin 8 px past it.
+        const QRectF box = words.constFirst().box;
+        const qreal gap = direction == Qt::RightToLeft ? (strip->width() - 46) - box.right() : box.left() - 46;
+        QVERIFY2(gap >= 0 && gap <= 20,
+                 qPrintable(QStringLiteral("\"Call Back\" stands %1 px from the phone").arg(gap)));
     }
 };
 

@@ -68,7 +68,9 @@ protected:
         painter.setFont(font);
         painter.setPen(Qt::white);
         const QRectF text(rtl ? 0 : 54, 0, width() - 54 - 8, height());
-        painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), QStringLiteral("Call Back"));
+        // Absolute: a right-to-left painter would otherwise send the words to the strip's far edge, off the icon.
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                         QStringLiteral("Call Back"));
     }
 };
 
