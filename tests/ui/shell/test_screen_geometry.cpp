@@ -110,6 +110,18 @@ QStringList settling(const QWidget *window) {
     return moving;
 }
 
+// Moves every finite animation of the window to where it stops, as if its time had run out: what is read is
+// where they end, and waiting them out (the sections' cross-fade, the dialogs' fades and slides, the cards'
+// entrances) took most of the walk's time. An animation in a group moves with its group.
+void finishAnimations(const QWidget *window) {
+    for (QAbstractAnimation *animation : window->findChildren<QAbstractAnimation *>()) {
+        if (animation->state() != QAbstractAnimation::Running || animation->group() || animation->totalDuration() < 0)
+            continue;
+        animation->setCurrentTime(animation->direction() == QAbstractAnimation::Forward ? animation->totalDuration()
+                                                                                        : 0);
+    }
+}
+
 // The card a modal layer holds, in the layer's coordinates.
 QRect cardOf(const OverlayLayer *layer) {
     if (const auto *barrier = qobject_cast<const ModalBarrier *>(layer))
@@ -298,15 +310,18 @@ class ScreenGeometryTest : public QObject {
     QSize size_;
     QString shots_;
 
-    // Waits until every request is answered and nothing moves, then lays out what is pending. What was still
-    // pending when the wait gave up, or nothing.
+    // Waits until every request is answered and nothing moves, then lays out what is pending. Animations are
+    // moved to their end as they start. What was still pending when the wait gave up, or nothing.
     QStringList settle() {
         // What a click or a section change queued (shows, deferred deletes) lands before anything is read.
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const bool still =
-            QTest::qWaitFor([&] { return PendingRequests::pending().isEmpty() && settling(window_.get()).isEmpty(); },
-                            screen_test::networkWaitMs);
+        const bool still = QTest::qWaitFor(
+            [&] {
+                finishAnimations(window_.get());
+                return PendingRequests::pending().isEmpty() && settling(window_.get()).isEmpty();
+            },
+            screen_test::networkWaitMs);
         if (!still)
             return PendingRequests::described() + settling(window_.get());
         // Lists inside scroll areas lay out one level per pass.
