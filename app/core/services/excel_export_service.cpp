@@ -2,6 +2,7 @@
 
 #include "core/services/desktop_seams.h"
 #include "core/utils/print_line.h"
+#include "libs/base/private_files.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -52,6 +53,15 @@ QString ExcelExportService::exportFolder() {
 void ExcelExportService::setExportFolder(std::optional<QString> folder) { folderOverride() = std::move(folder); }
 
 bool ExcelExportService::writeWorkbook(const SheetLayout &layout, const QString &path, const Progress &progress) {
+    // A list of calls holds customers' numbers and names: the file is this user's alone before any row lands.
+    // The writer opens the path as it is, so it keeps this mode; it would make a new file with the umask's.
+    {
+        QFile made(path);
+        if (!kivora::private_files::open(made, QIODevice::WriteOnly | QIODevice::Truncate)) {
+            printLine(QStringLiteral("Error exporting to Excel: ") + made.errorString());
+            return false;
+        }
+    }
     const QByteArray file = QFile::encodeName(path);
     const QByteArray temporaryFolder = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};

@@ -39,7 +39,15 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
+
+// The permission bits of the file at path; -1 when it is not there.
+int compactExportFileMode(const QString &path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
 
 QString barText(const QWidget &window) {
     const auto *bar = window.findChild<MessageBarArea *>(QStringLiteral("messageBar"));
@@ -259,6 +267,7 @@ private Q_SLOTS:
         const QString file = *screen->listModel()->summary().exportedFile;
         QVERIFY(QFileInfo(file).fileName().startsWith(QStringLiteral("MissedCalls_")));
         QCOMPARE(QFileInfo(file).path(), exports_.path());
+        QCOMPARE(compactExportFileMode(file), 0600); // customers' numbers and names: this user's alone
         QCOMPARE(barText(window), QStringLiteral("Excel file created successfully!"));
         auto *bar = window.findChild<MessageBarArea *>(QStringLiteral("messageBar"));
         QCOMPARE(bar->actionButton()->text(), QStringLiteral("SHARE"));

@@ -265,13 +265,18 @@ private Q_SLOTS:
         QVERIFY(leftPrivateRecordings().isEmpty());
     }
 
+    // A failed save says so, also when the listen dialog was closed while the file was being chosen: the window
+    // then tells it, as it tells a row's own failed save.
     void aFailedSaveKeepsTheFileItReplaces_data() {
         QTest::addColumn<bool>("fromDialog");
-        QTest::newRow("call-list save") << false;
-        QTest::newRow("listen dialog save") << true;
+        QTest::addColumn<bool>("dialogClosedFirst");
+        QTest::newRow("call-list save") << false << false;
+        QTest::newRow("listen dialog save") << true << false;
+        QTest::newRow("listen dialog closed before the file is chosen") << true << true;
     }
     void aFailedSaveKeepsTheFileItReplaces() {
         QFETCH(bool, fromDialog);
+        QFETCH(bool, dialogClosedFirst);
         const QByteArray body = recordingPattern(200 * 1024);
         far_.answerWith(body, body.size());
         const QString target =
@@ -286,7 +291,7 @@ private Q_SLOTS:
         window.resize(900, 700);
         window.show();
         RecordingSaves saves(&window);
-        CallListenDialog *dialog = nullptr;
+        QPointer<CallListenDialog> dialog;
         if (fromDialog) {
             DesktopSeams::setUrlOpener([](const QUrl &) { return true; });
             dialog = openDialog(window, far_.url());
@@ -297,6 +302,10 @@ private Q_SLOTS:
         }
         QFileDialog *asking = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((asking = openRecordingSaveDialog()) != nullptr, recordingWaitMs);
+        if (dialogClosedFirst) {
+            dialog->close();
+            QTRY_VERIFY(!dialog);
+        }
         const std::size_t toasts = AppToast::entries().size();
         {
             // The disk takes 16 KiB of the file and no more.
@@ -316,6 +325,38 @@ private Q_SLOTS:
                  QStringList{QFileInfo(target).fileName()});
         if (dialog)
             dialog->close();
+    }
+
+    // A reload started while the first recording is being handed to the player leaves the dialog to the reload's
+    // fetch: the first one's end does not mark the dialog loaded while the newer recording is still arriving.
+    void aReloadWhileTheFirstPlaysFollowsItsOwnFetch() {
+        const QByteArray body = recordingPattern(4096);
+        far_.answerWith(body, body.size());
+        const auto release = qScopeGuard([this] { far_.setHolding(false); });
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QPointer<CallListenDialog> dialog;
+        int opened = 0;
+        DesktopSeams::setUrlOpener([&](const QUrl &) {
+            if (++opened == 1 && dialog) {
+                // The player's opener may turn the event loop; a reload asked for then starts a second fetch,
+                // whose answer is still arriving.
+                far_.answerRaw("HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nContent-Length: 100000\r\n\r\n" +
+                               recordingPattern(1000));
+                far_.setHolding(true);
+                runDetached(dialog->reload());
+            }
+            return true;
+        });
+        dialog = openDialog(window, far_.url());
+        QTRY_COMPARE_WITH_TIMEOUT(opened, 1, recordingWaitMs);
+        QCOMPARE(dialog->progress(), 1);
+        QVERIFY(!dialog->hasError());
+        far_.setHolding(false);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->hasError(), recordingWaitMs); // the reload's own, cut-off answer
+        QCOMPARE(opened, 1);
+        dialog->close();
     }
 
     void playWithoutAPlayerSaysSoAndKeepsSave() {

@@ -111,11 +111,12 @@ void swipeCard(QWidget *card) {
 
 QByteArray pageOf(const Json &rows) { return QByteArray::fromStdString(pagedEnvelope(rows, 1, 20, "/x", "ok").dump()); }
 
-// The edit form is shown and every list it offers has come in.
-bool compactTicketFormSettled(EditTicketForm *form) {
+// The edit form is shown and every list it offers has come in (the leads only when they are listed).
+bool compactTicketFormSettled(EditTicketForm *form, bool leadsListed = true) {
     const AddTicketState &state = form->cubit()->state();
-    return form->bodyKind() == QLatin1String("form") && !state.allTickets.isEmpty() && !state.allLeads.isEmpty() &&
-           !state.isLoadingIndustries && !state.isLoadingSource && !state.isLoadingLanguages && state.leadOwners;
+    return form->bodyKind() == QLatin1String("form") && !state.allTickets.isEmpty() &&
+           (!leadsListed || !state.allLeads.isEmpty()) && !state.isLoadingIndustries && !state.isLoadingSource &&
+           !state.isLoadingLanguages && state.leadOwners;
 }
 
 // Ticket metadata that describes the related records and the owner key, the contact required or not.
@@ -169,7 +170,7 @@ class CrmCompactScreensTest : public QObject {
         return crm_.loadsSince(mark, path, page);
     }
     // The compact edit page of ticket 102, opened from its row, every list in.
-    EditTicketForm *openCompactTicket102(CompactWindow &screen) {
+    EditTicketForm *openCompactTicket102(CompactWindow &screen, bool leadsListed = true) {
         auto *list = screen.top<MobileTicketsPage>();
         if (!list || !QTest::qWaitFor([list] { return list->contentKind() == QLatin1String("rows"); },
                                       screen_test::networkWaitMs))
@@ -179,7 +180,8 @@ class CrmCompactScreensTest : public QObject {
                 press(candidate->findChild<QAbstractButton *>(QStringLiteral("ticketEdit")));
         auto *page = screen.top<EditTicketPage>();
         EditTicketForm *form = page ? page->form() : nullptr;
-        if (!form || !QTest::qWaitFor([form] { return compactTicketFormSettled(form); }, screen_test::networkWaitMs))
+        if (!form || !QTest::qWaitFor([form, leadsListed] { return compactTicketFormSettled(form, leadsListed); },
+                                      screen_test::networkWaitMs))
             return nullptr;
         return form;
     }
@@ -1207,6 +1209,67 @@ private Q_SLOTS:
         QCOMPARE(loadsSince(updates, QStringLiteral("/api/tickets/update/102")), 1);
         QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
                  QStringLiteral(R"({"notes":"Called back"})"));
+    }
+
+    // The compact form lists leads and contacts only to an agent who may browse them. Without the right the field
+    // opens no list and that list is never asked for; what the ticket holds still shows, and an untouched field
+    // sends nothing.
+    void ticketRelatedListsFollowTheBrowseRights_data() {
+        QTest::addColumn<QString>("withheld"); // the right the agent lacks; none for every right
+        QTest::newRow("every right") << QString();
+        QTest::newRow("without leads.browse") << "leads.browse";
+        QTest::newRow("without contacts.browse") << "contacts.browse";
+    }
+    void ticketRelatedListsFollowTheBrowseRights() {
+        QFETCH(QString, withheld);
+        QStringList rights{"crm",
+                           "contacts.browse",
+                           "contacts.create",
+                           "contacts.update",
+                           "contacts.destroy",
+                           "leads.browse",
+                           "leads.create",
+                           "leads.update",
+                           "leads.destroy",
+                           "tickets.browse",
+                           "tickets.create",
+                           "tickets.update",
+                           "tickets.destroy"};
+        rights.removeAll(withheld);
+        grant(rights);
+        crm_.storeFixtureTicket(102, Json::parse(R"({"contact_id":999,"lead_id":998})"));
+        crm_.fault(QStringLiteral("/api/tickets/fields"), 200, compactTicketFields(false));
+        CompactWindow screen(QStringLiteral("/displayTickets"));
+        const quint64 before = requestMark();
+        const bool leads = withheld != QLatin1String("leads.browse");
+        const bool contacts = withheld != QLatin1String("contacts.browse");
+        EditTicketForm *form = openCompactTicket102(screen, leads);
+        QVERIFY(form);
+        using compact_ticket_form::Field;
+        for (const auto &[field, listed, path] :
+             {std::tuple{Field::lead, leads, QStringLiteral("/api/leads")},
+              std::tuple{Field::contact, contacts, QStringLiteral("/api/contacts")}}) {
+            auto *select = dynamic_cast<CrmSelectInput *>(form->input(field));
+            QVERIFY(select);
+            QCOMPARE(select->comboBox()->isEnabled(), listed);
+            QCOMPARE(select->currentText(), QStringLiteral("Unknown"));
+            if (!listed)
+                QCOMPARE(select->itemTexts().size(), 2); // the placeholder and what the ticket holds
+            else
+                QVERIFY(select->itemTexts().size() > 2);
+            QCOMPARE(loadsSince(before, path) > 0, listed);
+        }
+        auto *notes = dynamic_cast<CrmTextInput *>(form->input(Field::notes));
+        notes->textEdit()->setFocus();
+        QTest::keyClicks(notes->textEdit(), QStringLiteral("Called back"));
+        press(form->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully")),
+                                 screen_test::networkWaitMs);
+        QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/api/tickets/update/102")).dump()),
+                 QStringLiteral(R"({"notes":"Called back"})"));
+        // Nothing asked for a withheld list meanwhile either.
+        QCOMPARE(loadsSince(before, QStringLiteral("/api/leads")) > 0, leads);
+        QCOMPARE(loadsSince(before, QStringLiteral("/api/contacts")) > 0, contacts);
     }
 
     // Pictures of the screens in both themes and directions, for a person to look at; only when

@@ -635,6 +635,47 @@ private Q_SLOTS:
         QVERIFY(!next->isChanged());
     }
 
+    // The add page's holder lists the tenant's leads only for an agent who may browse them. Reached with
+    // leads.create alone (a call's number handed over while the rail offers no leads) it asks for no list.
+    void theAddPageListsLeadsOnlyWithTheRightToBrowseThem_data() {
+        QTest::addColumn<bool>("browse");
+        QTest::newRow("with leads.browse, in the section") << true;
+        QTest::newRow("leads.create alone, the page alone") << false;
+    }
+    void theAddPageListsLeadsOnlyWithTheRightToBrowseThem() {
+        QFETCH(bool, browse);
+        QStringList rights{"phone", "crm", "contacts.browse", "leads.create"};
+        if (browse)
+            rights << QStringLiteral("leads.browse");
+        grant(rights);
+        Workspace workspace;
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.layout(), networkWaitMs);
+        if (browse) {
+            workspace.dashboard()->sections()->emit(DashboardSection::leads);
+            QTRY_VERIFY_WITH_TIMEOUT(workspace.leads() && !workspace.leads()->cubit()->state().isLoading,
+                                     networkWaitMs);
+        }
+        const quint64 before = crm_.mark();
+        LeadsViewHandoffs::instance().pendingPrefillPhone.setValue(QStringLiteral("+971500000071"));
+        workspace.layout()->openHandOff(DashboardSection::leads);
+        WindowsAddLeadPage *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<WindowsAddLeadPage *>(
+                         browse ? (workspace.leads() ? workspace.leads()->inlinePage() : nullptr)
+                                : workspace.layout()->content()->handOffPage())));
+        QTRY_VERIFY_WITH_TIMEOUT(page->formView(), networkWaitMs);
+        if (browse) {
+            // The page's own holder asked (the section's list may reload beside it).
+            QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().leadsResponse, networkWaitMs);
+            QVERIFY(crm_.loadsSince(before, QStringLiteral("/api/leads")) > 0);
+            return;
+        }
+        // Every request the page sends as it opens has been answered by now.
+        QTRY_VERIFY_WITH_TIMEOUT(page->cubit()->state().lookups.loadingLookups == 0, networkWaitMs);
+        QVERIFY(!page->cubit()->state().isLoading);
+        QCOMPARE(crm_.loadsSince(before, QStringLiteral("/api/leads")), 0);
+        QVERIFY(!page->cubit()->state().leadsResponse);
+    }
+
     void handOffWithoutCreateRightIsReported() {
         grant({"phone", "crm", "leads.browse", "contacts.browse"});
         Workspace workspace;

@@ -19,6 +19,7 @@
 #include "core/theme/theme_applier.h"
 #include "integration/crm_data/crm_test_server.h"
 #include "support/shown_text.h"
+#include "support/zone_scope.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -598,6 +599,35 @@ private Q_SLOTS:
             legend << entry.label + QLatin1Char(' ') + entry.figure;
         QCOMPARE(legend, (QStringList{"Answered 10 (50%)", "No Answer 0 (0%)", "Busy 5 (25%)", "Failed 5 (25%)"}));
         QCOMPARE(perfFind<ReportTable>(view, "agentLeaderboard"), nullptr);
+    }
+
+    // A day the server writes with a time inside the hour the clocks skip still names its day under the bar.
+    void dailyBarsNameTheirDayInASkippedHour_data() {
+        QTest::addColumn<QString>("callDate");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("ISO, in the skipped hour") << "2024-03-31T00:30:00"
+                                                  << "31/3";
+        QTest::newRow("ISO, midnight of that day") << "2024-03-31T00:00:00"
+                                                   << "31/3";
+        QTest::newRow("with a blank, in the skipped hour") << "2024-03-31 00:30:00"
+                                                           << "31/3";
+    }
+    void dailyBarsNameTheirDayInASkippedHour() {
+        QFETCH(QString, callDate);
+        QFETCH(QString, label);
+        const ZoneScope beirut("Asia/Beirut");
+        server_.fault(
+            QStringLiteral("/api/reporting/outPerformance"), 200,
+            outboundAnswer(
+                R"({"total_calls":3,"answered_calls":"1","no_answer_calls":"2",)"
+                R"("busy_calls":"0","failed_calls":"0"})",
+                "[]",
+                QStringLiteral(R"([{"call_date":"%1","total_calls":3,"answered_calls":"1"}])").arg(callDate).toUtf8()));
+        PerformanceReportView *view = open(PerfPageKind::outbound);
+        auto *bars = perfFind<BarStrip>(view, "dailyBars");
+        QVERIFY(bars);
+        QCOMPARE(bars->items().size(), 1);
+        QCOMPARE(bars->items().first().label, label);
     }
 
     // The day the server names under a bar is shown in its tooltip as it came, line breaks kept.

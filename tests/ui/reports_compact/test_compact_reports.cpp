@@ -461,21 +461,37 @@ private Q_SLOTS:
             fault.count = -1;
             server_.server.addFault(fault);
         }
-        // A bar, or the attendance page's banner drawn after the refresh (the one before it may still show).
-        const auto failureShown = [&](const QPointer<QLabel> &bannerBefore) {
-            auto *banner = page->findChild<QLabel *>(QStringLiteral("attendanceErrorBanner"));
-            return !barTexts().isEmpty() || (banner && banner != bannerBefore.data() && banner->isVisible());
-        };
+        // The attendance page shows its failure in a banner, kept while its part loads again: a banner drawn from
+        // the refresh's loading state still shows the earlier failure. Only a drawing of a state in which the
+        // summary load has ended shows the refresh's own: each is read right after the page draws it (this
+        // follower is queued behind the page's own).
+        auto *attendance = page->findChild<MobileAttendanceDashboard *>();
+        if (!attendance)
+            attendance = qobject_cast<MobileAttendanceDashboard *>(page);
+        int endedFailuresDrawn = 0;
+        QObject drawings;
+        if (attendance)
+            connect(
+                attendance->cubit(), &CubitBase::stateChanged, &drawings,
+                [&] {
+                    const WindowsAttendanceState &state = attendance->cubit()->state();
+                    auto *banner = page->findChild<QLabel *>(QStringLiteral("attendanceErrorBanner"));
+                    if (!state.isSummaryLoading && state.summaryFailure && banner && banner->isVisible() &&
+                        banner->text() == *state.summaryFailure)
+                        ++endedFailuresDrawn;
+                },
+                Qt::QueuedConnection);
         for (int attempt = 1; attempt <= 2; ++attempt) {
             for (MessageBarArea *bar : window_->findChildren<MessageBarArea *>())
                 bar->dismiss();
             QVERIFY(barTexts().isEmpty());
-            const QPointer<QLabel> bannerBefore = page->findChild<QLabel *>(QStringLiteral("attendanceErrorBanner"));
+            const int drawnBefore = endedFailuresDrawn;
             const qsizetype before = targets(path.constData()).size();
             screen_test::click(page->findChild<QAbstractButton *>(QStringLiteral("heroRefresh")));
             if (!beforeAnyRequest)
                 QTRY_VERIFY_WITH_TIMEOUT(targets(path.constData()).size() > before, screen_test::networkWaitMs);
-            QTRY_VERIFY2_WITH_TIMEOUT(failureShown(bannerBefore), qPrintable(QStringLiteral("attempt %1").arg(attempt)),
+            QTRY_VERIFY2_WITH_TIMEOUT(attendance ? endedFailuresDrawn > drawnBefore : !barTexts().isEmpty(),
+                                      qPrintable(QStringLiteral("attempt %1").arg(attempt)),
                                       screen_test::networkWaitMs);
         }
         if (beforeAnyRequest)

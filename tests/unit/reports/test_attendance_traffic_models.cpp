@@ -4,6 +4,8 @@
 #include "Features/reporting_features/traffic_display/data/traffic_models.h"
 #include "Features/reporting_features/traffic_display/logic/display_traffic_bloc.h"
 
+#include "support/zone_scope.h"
+
 #include <QtTest>
 
 using namespace attendance;
@@ -232,6 +234,49 @@ private Q_SLOTS:
              AttendanceService::applyFilters(rows, AttendanceFilter::fromJson(json::parse(filter.toStdString()))))
             names << *data.agentName;
         QCOMPARE(names, kept);
+    }
+
+    // Where the clocks change, a row belongs to the day its own time says: a time inside the skipped hour is kept
+    // by a range that holds its day, and the end day counts to its own midnight, whether it has 23 or 25 hours.
+    void storedFilterReadsEventTimesOnTheirWallClock_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("start"); // a local time, or empty for none
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("eventTime");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("in the skipped hour, a range ending on its day")
+            << QByteArray("Asia/Beirut") << "2024-03-30 00:00:00"
+            << "2024-03-31 01:00:00"
+            << "2024-03-31 00:30:00" << true;
+        QTest::newRow("in the skipped hour, a range from its day")
+            << QByteArray("Asia/Beirut") << "2024-03-31 01:00:00" << QString() << "2024-03-31 00:30:00" << true;
+        QTest::newRow("the day after a range ending on a day begun in the gap")
+            << QByteArray("Asia/Beirut") << QString() << "2024-03-31 01:00:00"
+            << "2024-04-01 00:30:00" << false;
+        QTest::newRow("late on a 25-hour end day") << QByteArray("Europe/Berlin") << QString() << "2024-10-27 00:00:00"
+                                                   << "2024-10-27 23:30:00" << true;
+        QTest::newRow("early on the day after a 23-hour end day")
+            << QByteArray("Europe/Berlin") << QString() << "2024-03-31 00:00:00"
+            << "2024-04-01 00:30:00" << false;
+    }
+    void storedFilterReadsEventTimesOnTheirWallClock() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, eventTime);
+        QFETCH(bool, kept);
+        const ZoneScope inZone(zone);
+        Json filter = Json::object();
+        for (const auto &[key, text] : {std::pair{"startDate", start}, std::pair{"endDate", end}}) {
+            if (text.isEmpty())
+                continue;
+            const QDateTime moment = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QVERIFY2(moment.isValid(), qPrintable(text));
+            filter[key] = moment.toMSecsSinceEpoch();
+        }
+        AttendanceData row;
+        row.eventTime = eventTime;
+        QCOMPARE(AttendanceService::applyFilters({row}, AttendanceFilter::fromJson(filter)).size(), kept ? 1 : 0);
     }
 };
 

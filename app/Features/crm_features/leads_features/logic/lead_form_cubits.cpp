@@ -135,7 +135,7 @@ void LeadFormCubit<State>::fetchLookups() {
 template class LeadFormCubit<AddLeadState>;
 template class LeadFormCubit<UpdateLeadState>;
 
-AddLeadCubit::AddLeadCubit(QObject *parent) : LeadFormCubit(AddLeadState{}, parent) { runDetached(fetchLeads()); }
+AddLeadCubit::AddLeadCubit(QObject *parent) : LeadFormCubit(AddLeadState{}, parent) {}
 
 QCoro::Task<void> AddLeadCubit::fetchLeads() {
     return run<LeadsResponse>(

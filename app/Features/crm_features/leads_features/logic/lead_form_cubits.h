@@ -80,8 +80,8 @@ protected:
     QCoro::Task<void> runLookup(Call call, Apply apply);
 };
 
-// The add-lead form: the field descriptions and the create. Loads page 1 of the leads when made, so that a
-// created lead can be put first among them.
+// The add-lead form: the field descriptions and the create. fetchLeads loads page 1 of the leads, so that a
+// created lead can be put first among them; its page asks for them only with the right to browse leads.
 class AddLeadCubit : public LeadFormCubit<AddLeadState> {
 public:
     explicit AddLeadCubit(QObject *parent = nullptr);

@@ -395,15 +395,16 @@ QCoro::Task<void> CallListenDialog::fetchAndRender() {
         };
         QCoro::Task<FetchedRecording> request = fetch->fetch(QUrl(*call_.listenUrl), progress);
         const FetchedRecording recording = co_await std::move(request);
-        if (!self || closing_) {
-            // No player has it: nothing else would remove it before the application quits.
+        if (!self || closing_ || fetch_ != fetch) {
+            // No player has it (a reload's newer fetch is the one that plays): nothing else would remove it
+            // before the application quits.
             QFile::remove(recording.path);
             co_return;
         }
         recordingOpened_ = false;
         QCoro::Task<void> play = playDesktopAudio(recording.path, recording.mimeType);
         co_await std::move(play);
-        if (!self || closing_)
+        if (!self || closing_ || fetch_ != fetch)
             co_return;
         progress_ = 100;
         render();
@@ -415,7 +416,7 @@ QCoro::Task<void> CallListenDialog::fetchAndRender() {
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!self || closing_)
+    if (!self || closing_ || fetch_ != fetch)
         co_return;
     error_ = true;
     errorMessage_ = failure;
@@ -460,20 +461,21 @@ QCoro::Task<void> CallListenDialog::saveRecording() {
     const QString suggested = listen_dialog_text::suggestedFileName(Clock::instance().now(), mimeType_);
     // The chosen file is written even when the dialog has gone meanwhile; only the toast needs the dialog.
     const QString recording = recording_;
+    // A failure is told over the window even when the dialog has gone meanwhile, as a row's own save tells it:
+    // the agent chose a file and would otherwise believe it written.
+    const QPointer<QWidget> host(parentWidget());
     QCoro::Task<std::optional<QString>> asking = recording_actions::askSavePath(this, suggested);
     const std::optional<QString> path = co_await std::move(asking);
-    if (!self) {
-        if (path)
-            (void)recording_files::copyTo(recording, *path);
-        co_return;
-    }
+    const bool shown = self && !closing_;
     if (path) {
         const kivora::Result<QString> written = recording_files::copyTo(recording, *path);
-        if (written && !closing_)
+        if (!written && host)
+            AppToast::error(host, written.error(), QStringLiteral("Save failed"));
+        else if (written && shown)
             AppToast::success(this, *written);
-        else if (!written && !closing_)
-            AppToast::error(this, written.error(), QStringLiteral("Save failed"));
     }
+    if (!self)
+        co_return;
     saving_ = false;
     if (!closing_)
         render();

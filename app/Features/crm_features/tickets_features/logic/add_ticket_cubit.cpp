@@ -126,10 +126,12 @@ void AddTicketCubit::startFormLoads() {
     runDetached(fetchLeadOwners());
 }
 
-void AddTicketCubit::startCompactLoads() {
+void AddTicketCubit::startCompactLoads(bool leads, bool contacts) {
     runDetached(fetchTicketFields());
-    runDetached(fetchContacts());
-    runDetached(fetchLeads());
+    if (contacts)
+        runDetached(fetchContacts());
+    if (leads)
+        runDetached(fetchLeads());
     runDetached(fetchTicketPriority());
     runDetached(fetchSeverities());
     runDetached(fetchLeadLanguages());

@@ -80,8 +80,9 @@ public:
     QCoro::Task<void> fetchSeverities();
     QCoro::Task<void> fetchLeadLanguages();
     QCoro::Task<void> fetchLeadOwners();
-    // The compact edit page's nine loads, in its order, none awaited.
-    void startCompactLoads();
+    // The compact edit page's nine loads, in its order, none awaited; the leads and the contacts only when the
+    // agent may browse them (leads, contacts), so a list the agent may not see is never asked for.
+    void startCompactLoads(bool leads, bool contacts);
     // Failures of these two leave their lists as they were, without a text.
     QCoro::Task<void> fetchTickets();
     QCoro::Task<void> fetchLeads();

@@ -10,7 +10,7 @@ public:
     // The empty filter when nothing, or something unreadable, is stored.
     attendance::AttendanceFilter getLastFilter() const;
     // An unset filter keeps every row; else a row needs an event time inside the dates (the end day counts
-    // whole) and, when a status is given, exactly that status.
+    // whole), compared on the local wall clock, and, when a status is given, exactly that status.
     static QList<attendance::AttendanceData> applyFilters(const QList<attendance::AttendanceData> &rows,
                                                           const attendance::AttendanceFilter &filter);
 };

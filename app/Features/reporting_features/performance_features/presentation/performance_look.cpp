@@ -1,5 +1,6 @@
 #include "Features/reporting_features/performance_features/presentation/performance_look.h"
 
+#include "Features/crm_features/shared/data/call_time.h"
 #include "Features/crm_features/shared/logic/date_range_draft.h"
 #include "Features/reporting_features/performance_features/data/performance_models.h"
 
@@ -32,8 +33,9 @@ std::optional<QDateTime> readFilterDate(const QString &text) {
     QString iso = text.trimmed();
     if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
         iso[10] = QLatin1Char('T');
-    const QDateTime parsed = QDateTime::fromString(iso, Qt::ISODate);
-    return parsed.isValid() ? std::optional<QDateTime>(parsed) : std::nullopt;
+    // A zoneless ISO time is its wall clock too; a zoned one the moment it names.
+    const std::optional<call_time::IsoTime> parsed = call_time::readIso(iso);
+    return parsed ? std::optional<QDateTime>(parsed->time) : std::nullopt;
 }
 } // namespace
 

@@ -1,10 +1,12 @@
 #include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
 
 #include "Features/crm_features/shared/logic/crm_phone_visibility.h"
+#include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/record_form_view.h"
 #include "core/utils/run_detached.h"
 
 #include <QPointer>
+#include <QShowEvent>
 
 #include <utility>
 
@@ -21,6 +23,16 @@ WindowsAddLeadPage::WindowsAddLeadPage(std::function<void()> onClose, std::funct
     runDetached(cubit_->fetchLeadFields());
     cubit_->fetchLookups();
     render();
+}
+
+void WindowsAddLeadPage::showEvent(QShowEvent *event) {
+    LeadFormPageFrame::showEvent(event);
+    // The holder's first page of leads, only for an agent who may browse them: the page is also reached with
+    // leads.create alone. The rights are read from the window, which the page joins once it is shown.
+    if (std::exchange(leadsAsked_, true))
+        return;
+    if (crm_page::hasPermission(this, QStringLiteral("leads.browse")))
+        runDetached(cubit_->fetchLeads());
 }
 
 namespace {

@@ -26,6 +26,7 @@ public:
 
 protected:
     void save() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void render();
@@ -35,4 +36,5 @@ private:
     std::optional<QString> prefillPhone_;
     bool hidePhoneFields_;
     bool wasAdding_ = false;
+    bool leadsAsked_ = false;
 };

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -112,8 +113,27 @@ EditTicketForm::EditTicketForm(const Ticket &ticket, std::function<void()> onSav
                                field == Field::status ? ticket_.statusName().value_or(QString()) : QString());
         }
     connect(cubit_, &CubitBase::stateChanged, this, &EditTicketForm::render);
-    cubit_->startCompactLoads();
-    render();
+    render(); // loading until the first show starts the loads
+}
+
+void EditTicketForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // The agent's rights are read from the window, which the form joins only once it is shown.
+    if (!loadsStarted_)
+        startLoads();
+}
+
+void EditTicketForm::startLoads() {
+    loadsStarted_ = true;
+    cubit_->startCompactLoads(mayBrowse(Field::lead), mayBrowse(Field::contact));
+}
+
+bool EditTicketForm::mayBrowse(Field field) const {
+    if (field == Field::lead)
+        return crm_page::hasPermission(this, QStringLiteral("leads.browse"));
+    if (field == Field::contact)
+        return crm_page::hasPermission(this, QStringLiteral("contacts.browse"));
+    return true;
 }
 
 EditTicketForm::~EditTicketForm() {
@@ -145,9 +165,9 @@ void EditTicketForm::render() {
                 return;
             }
         }
-    const QString kind = compact_ticket_form::isLoading(state)              ? QStringLiteral("loading")
-                         : !compact_ticket_form::loadError(state).isEmpty() ? QStringLiteral("error")
-                                                                            : QStringLiteral("form");
+    const QString kind = !loadsStarted_ || compact_ticket_form::isLoading(state) ? QStringLiteral("loading")
+                         : !compact_ticket_form::loadError(state).isEmpty()      ? QStringLiteral("error")
+                                                                                 : QStringLiteral("form");
     if (kind != kind_) {
         kind_ = kind;
         if (status_)
@@ -170,7 +190,7 @@ void EditTicketForm::render() {
             auto *retry = new CrmFilledButton(CrmIcon::refresh, QStringLiteral("Retry"), status_);
             retry->setObjectName(QStringLiteral("retryButton"));
             retry->setAccent(ticket_look::amber);
-            connect(retry, &QAbstractButton::clicked, this, [this] { cubit_->startCompactLoads(); });
+            connect(retry, &QAbstractButton::clicked, this, &EditTicketForm::startLoads);
             column->addWidget(retry, 0, Qt::AlignHCenter);
             column->addStretch(1);
         }
@@ -267,6 +287,9 @@ void EditTicketForm::refreshField(Field field) {
     const QStringList before = select->itemTexts();
     const QString shown = compact_ticket_form::shownOf(state, field, holders_, ticket_.id()).value_or(QString());
     select->setItems(items, Json(shown.toStdString()));
+    // Without the right to browse a related list the field offers none; a record it holds still shows and is
+    // sent as it was. The right may have gone since the form opened.
+    select->comboBox()->setEnabled(mayBrowse(field));
     if (!owner || select->itemTexts() == before)
         return;
     if (auto *model = qobject_cast<QStandardItemModel *>(select->comboBox()->model()))

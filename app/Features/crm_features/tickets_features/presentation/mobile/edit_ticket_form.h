@@ -38,7 +38,14 @@ public:
     // An update still running when the form goes is reported by section, which then calls reload.
     void reportLateWritesTo(QWidget *section, std::function<void()> reload);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // The form's loads; the leads and the contacts only with the right to browse them.
+    void startLoads();
+    // Whether the agent may list the records field chooses from (only the lead and the contact need a right).
+    bool mayBrowse(compact_ticket_form::Field field) const;
     void render();
     void buildForm();
     void refreshField(compact_ticket_form::Field field);
@@ -55,6 +62,7 @@ private:
     compact_ticket_form::Holders holders_;
     bool ownerPicked_ = false;
     bool wasUpdating_ = false;
+    bool loadsStarted_ = false;
     QHash<compact_ticket_form::Field, QString> messages_;
     QHash<compact_ticket_form::Field, QWidget *> inputs_;
     QStackedLayout *stack_;
