@@ -179,9 +179,7 @@ QLineEdit *leavingChangedLine(QWidget *page) {
 }
 
 // Runs a delete whose answer the test reads elsewhere.
-QCoro::Task<void> leavingDelete(QCoro::Task<bool> deleting) {
-    co_await std::move(deleting);
-}
+QCoro::Task<void> leavingDelete(QCoro::Task<bool> deleting) { co_await std::move(deleting); }
 
 CrmFilledButton *leavingSaveButton(QWidget *page) {
     if (auto *addContact = qobject_cast<WindowsAddContactPage *>(page))
