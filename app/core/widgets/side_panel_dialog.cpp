@@ -2,6 +2,7 @@
 
 #include "core/theme/active_theme.h"
 #include "core/theme/c_colors.h"
+#include "core/utils/run_detached.h"
 #include "core/widgets/animation_curves.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/overlay_theme.h"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -210,16 +212,41 @@ void WindowsSidePanelDialog::mousePressEvent(QMouseEvent *event) {
 void WindowsSidePanelDialog::mouseReleaseEvent(QMouseEvent *event) {
     // The backdrop closes the panel even when barrierDismissible is off.
     if (pressStartedOnBackdrop_ && !frame_->geometry().contains(event->pos()))
-        pop();
+        dismiss();
     pressStartedOnBackdrop_ = false;
 }
 
 void WindowsSidePanelDialog::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape && barrierDismissible_) {
-        pop();
+        dismiss();
         return;
     }
     event->accept(); // keys stop here: the views beneath are out of reach
+}
+
+void WindowsSidePanelDialog::setMayDismiss(std::function<QCoro::Task<bool>()> mayDismiss) {
+    mayDismiss_ = std::move(mayDismiss);
+}
+
+void WindowsSidePanelDialog::dismiss() {
+    if (!mayDismiss_) {
+        pop();
+        return;
+    }
+    if (!askingToDismiss_ && !closing_)
+        runDetached(dismissOnceAllowed());
+}
+
+QCoro::Task<void> WindowsSidePanelDialog::dismissOnceAllowed() {
+    QPointer<WindowsSidePanelDialog> self(this);
+    askingToDismiss_ = true;
+    QCoro::Task<bool> asking = mayDismiss_();
+    const bool allowed = co_await std::move(asking);
+    if (!self)
+        co_return;
+    askingToDismiss_ = false;
+    if (allowed)
+        pop();
 }
 
 QCoro::Task<std::any> showWindowsSidePanelDialog(QWidget *content, QWidget *context, qreal width,

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 
 #include <any>
+#include <functional>
 
 class ProgressAnimation;
 class SidePanelFrame;
@@ -36,6 +37,10 @@ public:
     // Closes the panel; the opener's task completes with result. Later calls change nothing.
     void pop(std::any result = {});
 
+    // What the screen answers before a backdrop click or Escape closes the panel: true lets it close. Asked once at
+    // a time; without an answer the panel closes at once.
+    void setMayDismiss(std::function<QCoro::Task<bool>()> mayDismiss);
+
     // Puts the keyboard focus on the screen's first field (or the panel itself).
     void focusContent();
 
@@ -58,6 +63,9 @@ protected:
 private:
     void layOutFrame();
     void completeLater();
+    // A backdrop click or Escape: closes the panel once the screen lets it.
+    void dismiss();
+    QCoro::Task<void> dismissOnceAllowed();
 
     QWidget *content_;
     SidePanelFrame *frame_;
@@ -67,6 +75,8 @@ private:
     bool closing_ = false;
     bool pressStartedOnBackdrop_ = false;
     std::any result_;
+    std::function<QCoro::Task<bool>()> mayDismiss_;
+    bool askingToDismiss_ = false;
     Completer<std::any> closed_;
     ProgressAnimation *transition_;
 };

@@ -1,7 +1,10 @@
 #include "Features/crm_features/contacts_features/logic/add_contact_cubit.h"
 #include "Features/crm_features/contacts_features/logic/display_contacts_cubit.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_add_contact_page.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_edit_contact_page.h"
 #include "Features/crm_features/contacts_features/presentation/mobile/mobile_contacts_page.h"
 #include "Features/crm_features/leads_features/logic/display_lead_cubit.h"
+#include "Features/crm_features/leads_features/presentation/desktop/lead_form_page_frame.h"
 #include "Features/crm_features/leads_features/presentation/mobile/mobile_leads_page.h"
 #include "Features/crm_features/shared/logic/crm_api_access.h"
 #include "Features/crm_features/shared/logic/crm_compact_rules.h"
@@ -11,8 +14,10 @@
 #include "Features/crm_features/shared/presentation/crm_detail_scaffold.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/record_form_view.h"
 #include "Features/crm_features/tickets_features/logic/add_ticket_cubit.h"
 #include "Features/crm_features/tickets_features/logic/display_ticket_cubit.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
 #include "Features/crm_features/tickets_features/presentation/mobile/edit_ticket_form.h"
 #include "Features/crm_features/tickets_features/presentation/mobile/mobile_tickets_page.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
@@ -26,6 +31,7 @@
 #include "core/theme/theme_applier.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/platform_utils.h"
+#include "core/widgets/progress_animation.h"
 #include "core/widgets/side_panel_dialog.h"
 #include "dev_paging.h"
 #include "integration/crm_data/crm_test_server.h"
@@ -94,6 +100,36 @@ struct CompactWindow {
         return texts;
     }
 };
+
+// The line a form in a side panel changes: a lead's or a contact's first name, a ticket's name.
+QLineEdit *panelChangedLine(const QWidget *panel) {
+    CrmTextInput *input = nullptr;
+    if (auto *lead = panel->findChild<LeadFormPageFrame *>())
+        input = lead->formView()
+                    ? qobject_cast<CrmTextInput *>(lead->formView()->inputFor(QStringLiteral("first_name")))
+                    : nullptr;
+    else if (auto *ticket = panel->findChild<TicketFormPage *>())
+        input = dynamic_cast<CrmTextInput *>(ticket->input(ticket_form::Control::name));
+    else if (auto *addContact = panel->findChild<WindowsAddContactPage *>())
+        input = addContact->formView()
+                    ? qobject_cast<CrmTextInput *>(addContact->formView()->inputFor(QStringLiteral("first_name")))
+                    : nullptr;
+    else if (auto *editContact = panel->findChild<WindowsEditContactPage *>())
+        input = qobject_cast<CrmTextInput *>(editContact->inputFor(QStringLiteral("first_name")));
+    return input && input->lineEdit()->isVisible() ? input->lineEdit() : nullptr;
+}
+
+// The question shown over the window, with its texts; none when nothing asks.
+QStringList panelQuestionTexts(const QWidget *window) {
+    ConfirmDeleteDialog *dialog = ConfirmDeleteDialog::openOver(window);
+    if (!dialog || !dialog->isVisible())
+        return {};
+    QStringList texts;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
 
 void press(QWidget *widget) {
     QVERIFY(widget);
@@ -817,6 +853,179 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!screen.window.findChild<WindowsSidePanelDialog *>(), screen_test::networkWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(loadsSince(beforeSave, path, QStringLiteral("1")), 1, screen_test::networkWaitMs);
+    }
+
+    // Opens the route's add or edit form in its side panel on a wide window, with the form on screen and settled.
+    WindowsSidePanelDialog *openPanelForm(CompactWindow &screen, const QString &open) {
+        QWidget *page = screen.navigator->topPage();
+        if (!page)
+            return nullptr;
+        if (open == QLatin1String("add")) {
+            auto *add = page->findChild<QAbstractButton *>(QStringLiteral("heroAddButton"));
+            if (!add)
+                add = page->findChild<QAbstractButton *>(QStringLiteral("ticketsAddButton"));
+            if (!add || !QTest::qWaitFor([add] { return add->isVisible(); }, screen_test::networkWaitMs))
+                return nullptr;
+            press(add);
+        } else {
+            CompactCrmList *list = screen.list();
+            if (!list || !QTest::qWaitFor([list] { return list->contentKind() == QLatin1String("cards"); },
+                                          screen_test::networkWaitMs))
+                return nullptr;
+            press(list->cards().first()->editButton());
+        }
+        WindowsSidePanelDialog *panel = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    panel = screen.window.findChild<WindowsSidePanelDialog *>();
+                    return panel && panel->transition()->value() == 1.0 && panelChangedLine(panel);
+                },
+                screen_test::networkWaitMs))
+            return nullptr;
+        if (auto *ticket = panel->findChild<TicketFormPage *>();
+            ticket && !QTest::qWaitFor([ticket] { return !ticket->cubit()->state().isLoadingTicketFields; },
+                                       screen_test::networkWaitMs))
+            return nullptr;
+        return panel;
+    }
+
+    // A backdrop click (left of the panel) or Escape.
+    static void dismissPanel(WindowsSidePanelDialog *panel, const QString &via) {
+        if (via == QLatin1String("backdrop")) {
+            QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(20, panel->height() / 2));
+            return;
+        }
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && panel->isAncestorOf(focus) ? focus : panel, Qt::Key_Escape);
+    }
+
+    // A form in a side panel that the agent changed asks "Discard …" before a backdrop click or Escape closes it:
+    // Cancel keeps the panel and what was typed, Discard closes it. An unchanged form closes at once.
+    void aChangedPanelFormAsksBeforeItCloses_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QString leads = QStringLiteral("/displayLeads");
+        const QString tickets = QStringLiteral("/displayTickets");
+        const QString contacts = QStringLiteral("/displayContacts");
+        const QString lead = QStringLiteral("Discard Lead");
+        const QString leadText = QStringLiteral("Discard the lead you are writing?");
+        const QString ticket = QStringLiteral("Discard Ticket");
+        const QString ticketText = QStringLiteral("Discard the ticket you are writing?");
+        const QString contact = QStringLiteral("Discard Contact");
+        const QString contactText = QStringLiteral("Discard the contact you are writing?");
+        QTest::newRow("lead add, backdrop") << leads << "add"
+                                            << "backdrop" << lead << leadText;
+        QTest::newRow("lead add, escape") << leads << "add"
+                                          << "escape" << lead << leadText;
+        QTest::newRow("lead edit, backdrop") << leads << "edit"
+                                             << "backdrop" << lead << leadText;
+        QTest::newRow("ticket add, backdrop") << tickets << "add"
+                                              << "backdrop" << ticket << ticketText;
+        QTest::newRow("ticket add, escape") << tickets << "add"
+                                            << "escape" << ticket << ticketText;
+        QTest::newRow("contact add, escape") << contacts << "add"
+                                             << "escape" << contact << contactText;
+        QTest::newRow("contact edit, backdrop") << contacts << "edit"
+                                                << "backdrop" << contact << contactText;
+    }
+    void aChangedPanelFormAsksBeforeItCloses() {
+        QFETCH(QString, route);
+        QFETCH(QString, open);
+        QFETCH(QString, via);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        CompactWindow screen(route, {1400, 900});
+        if (QTest::currentTestFailed())
+            return;
+        // Unchanged: it closes at once, without a question.
+        QPointer<WindowsSidePanelDialog> panel = openPanelForm(screen, open);
+        QVERIFY(panel);
+        dismissPanel(panel, via);
+        QVERIFY(panelQuestionTexts(&screen.window).isEmpty());
+        QTRY_VERIFY(!panel);
+
+        panel = openPanelForm(screen, open);
+        QVERIFY(panel);
+        QLineEdit *line = panelChangedLine(panel);
+        line->setFocus(Qt::OtherFocusReason);
+        line->end(false);
+        QTest::keyClicks(line, QStringLiteral(" Changed"));
+        const QString typed = line->text();
+        dismissPanel(panel, via);
+        QTRY_COMPARE(panelQuestionTexts(&screen.window), (QStringList{title, text}));
+        press(ConfirmDeleteDialog::openOver(&screen.window)->cancelButton());
+        QTRY_VERIFY(panelQuestionTexts(&screen.window).isEmpty());
+        QVERIFY(panel && !panel->isClosing());
+        QCOMPARE(panelChangedLine(panel)->text(), typed);
+
+        dismissPanel(panel, via);
+        QTRY_COMPARE(panelQuestionTexts(&screen.window), (QStringList{title, text}));
+        press(ConfirmDeleteDialog::openOver(&screen.window)->deleteButton());
+        QTRY_VERIFY(!panel);
+    }
+
+    // A panel closed while its save still runs asks nothing, and how the save ended shows over the window once the
+    // server answers.
+    void aPanelClosedWhileItsSaveRunsReportsItsOutcome_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("saveButton");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("contact refused") << "/displayContacts"
+                                         << "backdrop"
+                                         << "updateButton" << 422 << "Name taken";
+        QTest::newRow("contact stored") << "/displayContacts"
+                                        << "backdrop"
+                                        << "updateButton" << 200 << "Contact updated successfully!";
+        QTest::newRow("lead stored") << "/displayLeads"
+                                     << "escape"
+                                     << "saveButton" << 200 << "Lead updated successfully!";
+    }
+    void aPanelClosedWhileItsSaveRunsReportsItsOutcome() {
+        QFETCH(QString, route);
+        QFETCH(QString, via);
+        QFETCH(QString, saveButton);
+        QFETCH(int, status);
+        QFETCH(QString, bar);
+        CompactWindow screen(route, {1400, 900});
+        if (QTest::currentTestFailed())
+            return;
+        CompactCrmList *list = screen.list();
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), screen_test::networkWaitMs);
+        // The first card's record, which its edit button opens.
+        QString path;
+        if (auto *leads = screen.top<MobileLeadsPage>())
+            path = QStringLiteral("/api/leads/update/%1").arg(*leads->cubit()->state().filteredRows.constFirst().id());
+        else if (auto *contacts = screen.top<MobileContactsPage>())
+            path = QStringLiteral("/api/contacts/update/%1")
+                       .arg(*contacts->cubit()->state().filteredRows.constFirst().id());
+        QVERIFY(!path.isEmpty());
+        QPointer<WindowsSidePanelDialog> panel = openPanelForm(screen, QStringLiteral("edit"));
+        QVERIFY(panel);
+        QLineEdit *line = panelChangedLine(panel);
+        line->setFocus(Qt::OtherFocusReason);
+        line->end(false);
+        QTest::keyClicks(line, QStringLiteral(" Left running"));
+        // The answer comes well after the panel has gone; a stored one is stored first.
+        crm_.fault(path, status, status == 200 ? QByteArray() : QByteArray(R"({"message":"Name taken"})"), false, 1500,
+                   status == 200);
+        const quint64 mark = requestMark();
+        auto *save = panel->findChild<CrmFilledButton *>(saveButton);
+        QVERIFY(save);
+        press(save);
+        QTRY_VERIFY(save->isBusy());
+        QTRY_COMPARE(crm_.targetsSince(mark, path).size(), 1);
+
+        dismissPanel(panel, via);
+        QVERIFY(panelQuestionTexts(&screen.window).isEmpty());
+        QTRY_VERIFY(!panel);
+        QVERIFY(!screen.barTexts().contains(bar)); // not yet answered
+        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(bar), screen_test::networkWaitMs);
+        QVERIFY(panelQuestionTexts(&screen.window).isEmpty());
     }
 
     void ticketListAndDetails() {

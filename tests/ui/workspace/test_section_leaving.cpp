@@ -5,6 +5,7 @@
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_edit_contact_page.h"
 #include "Features/crm_features/leads_features/presentation/desktop/lead_form_page_frame.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
+#include "Features/crm_features/missed_display/presentation/windows/windows_missed_calls_view.h"
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
@@ -23,6 +24,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/run_detached.h"
 #include "core/widgets/message_bar_area.h"
 #include "integration/crm_data/crm_test_server.h"
 
@@ -175,6 +177,9 @@ QLineEdit *leavingChangedLine(QWidget *page) {
                     : nullptr;
     return input ? input->lineEdit() : nullptr;
 }
+
+// Runs a delete whose answer the test reads elsewhere.
+QCoro::Task<void> leavingDelete(QCoro::Task<bool> deleting) { co_await std::move(deleting); }
 
 CrmFilledButton *leavingSaveButton(QWidget *page) {
     if (auto *addContact = qobject_cast<WindowsAddContactPage *>(page))
@@ -475,6 +480,99 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionAreaBar(), bar, networkWaitMs);
         QCOMPARE(workspace.barsShown(), QStringList{bar});
         QCOMPARE(crm_.targetsSince(mark, writePath).size(), 1);
+        QCOMPARE(workspace.content()->shownSection(), kind.destination);
+    }
+
+    // A delete still running when the agent leaves the list: the section changes at once, and how the delete
+    // ended (the server's refusal, or the success) shows over the section area in the section the agent went to.
+    void aDeleteLeftRunningReportsOverTheSectionArea_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("lead refused") << "lead" << 403 << "Failed to delete lead: Not allowed";
+        QTest::newRow("lead deleted") << "lead" << 200 << "Lead deleted successfully";
+        QTest::newRow("contact refused") << "contact" << 403 << "Failed to delete contact: Not allowed";
+        QTest::newRow("ticket refused") << "ticket" << 403 << "Not allowed";
+        QTest::newRow("ticket deleted") << "ticket" << 200 << "Ticket deleted successfully";
+        QTest::newRow("call log refused") << "call log" << 403 << "Not allowed";
+        QTest::newRow("call log deleted") << "call log" << 200 << "Call log deleted successfully";
+        QTest::newRow("missed call mark refused")
+            << "missed call" << 403 << "Failed to mark as done. Please try again.";
+        QTest::newRow("missed call marked") << "missed call" << 200 << "Marked as done";
+    }
+    void aDeleteLeftRunningReportsOverTheSectionArea() {
+        QFETCH(QString, list);
+        QFETCH(int, status);
+        QFETCH(QString, bar);
+        LeavingPageKind kind = LeavingPageKind::of(list);
+        if (list == QLatin1String("missed call"))
+            kind.section = DashboardSection::missedCalls;
+        grant(allRights() + QStringList{"leads.delete", "contacts.delete", "tickets.delete", "calllogs.delete",
+                                        "reporting", "reporting.missied"});
+        LeavingWindow workspace;
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(workspace.sections()->emit(kind.section));
+        QTRY_COMPARE(workspace.content()->shownSection(), kind.section);
+        const QPointer<QWidget> view = workspace.content()->page();
+        // The write the row's button starts, and the path it goes to: a delete asks first, a mark does not.
+        QString path;
+        std::function<QCoro::Task<bool>(QString)> remove;
+        std::optional<int64_t> id;
+        const auto firstId = [](const auto *cubit) -> std::optional<int64_t> {
+            if (cubit->state().filteredRows.isEmpty())
+                return std::nullopt;
+            return cubit->state().filteredRows.constFirst().id();
+        };
+        if (auto *leads = qobject_cast<WindowsLeadsView *>(view)) {
+            QTRY_VERIFY_WITH_TIMEOUT((id = firstId(leads->cubit())), networkWaitMs);
+            remove = [leads](QString idText) { return leads->handleDeleteLead(std::move(idText)); };
+            path = QStringLiteral("/api/leads/delete/%1").arg(*id);
+        } else if (auto *contacts = qobject_cast<WindowsContactsView *>(view)) {
+            QTRY_VERIFY_WITH_TIMEOUT((id = firstId(contacts->cubit())), networkWaitMs);
+            remove = [contacts](QString idText) { return contacts->handleDeleteLead(std::move(idText)); };
+            path = QStringLiteral("/api/contacts/delete/%1").arg(*id);
+        } else if (auto *tickets = qobject_cast<WindowsTicketsView *>(view)) {
+            QTRY_VERIFY_WITH_TIMEOUT((id = firstId(tickets->cubit())), networkWaitMs);
+            remove = [tickets](QString idText) { return tickets->handleDeleteTicket(std::move(idText)); };
+            path = QStringLiteral("/api/tickets/delete/%1").arg(*id);
+        } else if (auto *callLogs = qobject_cast<WindowsCallLogsView *>(view)) {
+            QTRY_VERIFY_WITH_TIMEOUT((id = firstId(callLogs->cubit())), networkWaitMs);
+            remove = [callLogs](QString idText) { return callLogs->handleDeleteCallLog(std::move(idText)); };
+            path = QStringLiteral("/api/calllogs/delete/%1").arg(*id);
+        }
+        WindowsMissedCallsView *missed = view ? view->findChild<WindowsMissedCallsView *>() : nullptr;
+        std::optional<MissedCall> call;
+        if (missed) {
+            const auto firstNotDone = [missed]() -> std::optional<MissedCall> {
+                for (int row = 0; row < missed->model()->rowCount(); ++row)
+                    if (!missed->model()->row(row).isDone() && missed->model()->row(row).callerNumber)
+                        return missed->model()->row(row);
+                return std::nullopt;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT((call = firstNotDone()), networkWaitMs);
+            path = QStringLiteral("/api/reporting/missed-done/") + *call->callerNumber;
+        }
+        QVERIFY(!path.isEmpty());
+        // The answer comes after the agent has gone; a write the server accepts is done first.
+        const QByteArray refusal = status == 200 ? QByteArray() : QByteArray(R"({"message":"Not allowed"})");
+        crm_.fault(path, status, refusal, false, 400, status == 200);
+        const quint64 mark = crm_.mark();
+        if (missed) {
+            runDetached(missed->markDone(*call));
+        } else {
+            runDetached(leavingDelete(remove(QString::number(*id))));
+            QTRY_VERIFY(workspace.question());
+            click(workspace.question()->deleteButton());
+        }
+        QTRY_COMPARE(crm_.targetsSince(mark, path).size(), 1);
+
+        leave(workspace, QStringLiteral("rail"), kind.destination);
+        QTRY_COMPARE(workspace.content()->shownSection(), kind.destination);
+        QTRY_VERIFY(!view);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionAreaBar(), bar, networkWaitMs);
+        QCOMPARE(workspace.barsShown(), QStringList{bar});
+        QCOMPARE(crm_.targetsSince(mark, path).size(), 1);
         QCOMPARE(workspace.content()->shownSection(), kind.destination);
     }
 

@@ -47,22 +47,30 @@ QCoro::Task<bool> MissedCallsCubit::markMissedCallDone(QString callerNumber) {
     if (!api)
         co_return false;
     QPointer<MissedCallsCubit> self(this);
+    // The mark is part of the state while it runs, so that whoever holds the list on can tell how it ended.
+    MissedCallsState starting = state();
+    ++starting.marksRunning;
+    emit(std::move(starting));
     std::optional<ApiResult<bool>> result;
     try {
         QCoro::Task<ApiResult<bool>> sending = sendMarkDone(api, callerNumber);
         result = co_await std::move(sending);
     } catch (...) {
         printLine(QStringLiteral("Error marking missed call done: ") + crm::errorTextOf(std::current_exception()));
-        co_return false;
     }
-    if (!self || isClosed() || !result->value())
+    if (!self || isClosed())
         co_return false;
-    const QString doneBy = signedInAgentName();
-    MissedCallsState next = copy();
-    // A failed next page still waits for its retry.
-    next.loadMoreError = state().loadMoreError;
-    next.allCalls = markedDone(next.allCalls, callerNumber, doneBy);
-    next.filteredCalls = markedDone(next.filteredCalls, callerNumber, doneBy);
+    const bool done = result && result->value();
+    MissedCallsState next = done ? copy() : state();
+    if (done) {
+        const QString doneBy = signedInAgentName();
+        // A failed next page still waits for its retry.
+        next.loadMoreError = state().loadMoreError;
+        next.allCalls = markedDone(next.allCalls, callerNumber, doneBy);
+        next.filteredCalls = markedDone(next.filteredCalls, callerNumber, doneBy);
+    }
+    next.marksRunning = std::max(0, next.marksRunning - 1);
+    next.lastMarkDone = done;
     emit(std::move(next));
-    co_return true;
+    co_return done;
 }

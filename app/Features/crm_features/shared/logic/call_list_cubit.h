@@ -42,6 +42,10 @@ struct CallListState {
     std::optional<QString> exportedFile;
     std::optional<QString> exportErrorMessage;
     double exportProgress = 0; // 0 to 1 while exporting
+    // Marks of a caller's calls as done, apart from the list's status: how many still run, and whether the last
+    // one to end was accepted.
+    int marksRunning = 0;
+    std::optional<bool> lastMarkDone;
 
     friend bool operator==(const CallListState &, const CallListState &) = default;
 };

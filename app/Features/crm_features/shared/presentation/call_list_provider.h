@@ -1,28 +1,45 @@
 #pragma once
 
+#include "Features/crm_features/shared/presentation/late_writes.h"
+
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
 
+// A page whose writes go through the list's holder says how the last one ended (none while one runs).
+template <typename Page, typename Cubit>
+concept ReportsListWrites = requires(const Cubit *cubit) {
+    { Page::writeOutcome(cubit) } -> std::convertible_to<crm_section::WriteOutcomeOf>;
+};
+
 // Provides a new state holder of a call list above its page: the holder starts loading page 1 when it is
-// made and is closed when the section goes, so each visit starts over.
+// made and is closed when the section goes, so each visit starts over. A write of the page still running then
+// keeps the holder until it ends, and reports over the section area the list sat in.
 template <typename Cubit, typename Page>
 class CallListProvider : public QWidget {
 public:
-    explicit CallListProvider(bool embedded, QWidget *parent = nullptr) : QWidget(parent), cubit_(new Cubit(this)) {
+    explicit CallListProvider(bool embedded, QWidget *parent = nullptr)
+        : QWidget(parent), cubit_(new Cubit(this)), lateWrites_(new crm_section::LateWrites(this)) {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         page_ = new Page(embedded, this);
         layout->addWidget(page_);
     }
-    ~CallListProvider() override { cubit_->close(); }
+    ~CallListProvider() override {
+        if constexpr (ReportsListWrites<Page, Cubit>) {
+            if (lateWrites_->handOver(cubit_, Page::writeOutcome(cubit_)))
+                return;
+        }
+        cubit_->close();
+    }
 
     Cubit *cubit() const { return cubit_; }
     Page *page() const { return page_; }
 
 private:
     Cubit *cubit_;
+    crm_section::LateWrites *lateWrites_;
     Page *page_;
 };
 

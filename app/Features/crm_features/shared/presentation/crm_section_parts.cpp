@@ -9,6 +9,7 @@
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/services/dialpad_service.h"
 #include "core/theme/active_theme.h"
+#include "core/widgets/side_panel_dialog.h"
 
 #include <QAction>
 #include <QFrame>
@@ -271,6 +272,26 @@ QCoro::Task<bool> askDiscard(QWidget *context, QString title, QString text) {
         ConfirmDeleteDialog::ask(context, std::move(title), std::move(text), std::move(labels));
     const std::optional<bool> answer = co_await std::move(asking);
     co_return answer == true;
+}
+
+namespace {
+
+QCoro::Task<bool> panelPageMayClose(QPointer<QWidget> page, QuestionBeforeLeaving question) {
+    const std::optional<DiscardQuestion> ask = page ? question(page) : std::nullopt;
+    if (!ask)
+        co_return true;
+    QCoro::Task<bool> asking = askDiscard(page, ask->title, ask->text);
+    co_return co_await std::move(asking);
+}
+
+} // namespace
+
+QWidget *askBeforePanelCloses(QWidget *page, QuestionBeforeLeaving question) {
+    WindowsSidePanelDialog *panel = WindowsSidePanelDialog::of(page);
+    if (!panel)
+        return nullptr;
+    panel->setMayDismiss([guard = QPointer<QWidget>(page), question] { return panelPageMayClose(guard, question); });
+    return panel->parentWidget();
 }
 
 QCoro::Task<bool> DiscardQuestionGate::keeps(QWidget *context, QPointer<QWidget> page, DiscardQuestion question,

@@ -112,6 +112,14 @@ struct DiscardQuestion {
     QString text;
 };
 
+// The question a page puts before it gives way with what it would lose, or none.
+using QuestionBeforeLeaving = std::optional<DiscardQuestion> (*)(QWidget *page);
+
+// page is a form open in a side panel: a backdrop click or Escape closes the panel only once the agent discards
+// what the page would lose (question, asked of it then); Cancel keeps it as written. Answers what the panel lies on,
+// where a save still running when the panel has closed reports; none outside a panel.
+QWidget *askBeforePanelCloses(QWidget *page, QuestionBeforeLeaving question);
+
 // One question at a time before a changed page gives way to what came after it (a hand-off of the phone panel,
 // another section). While the agent is asked, whatever comes meanwhile only waits (asking()), and the owner acts
 // on the newest of it once they have answered.

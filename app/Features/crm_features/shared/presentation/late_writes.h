@@ -21,6 +21,21 @@ struct WriteOutcome {
 // Reads a form state holder's write: none while it runs.
 using WriteOutcomeOf = std::function<std::optional<WriteOutcome>()>;
 
+// How a list holder's delete ended, read from its state (isDeleting, deleteSuccess, errorMessage): none while it
+// runs. refusal words the server's reason for the bar.
+template <class ListCubit>
+WriteOutcomeOf listDeleteOutcome(const ListCubit *list, QString deletedText,
+                                 std::function<QString(const QString &)> refusal) {
+    return [list, deletedText = std::move(deletedText), refusal = std::move(refusal)]() -> std::optional<WriteOutcome> {
+        const auto &state = list->state();
+        if (state.isDeleting)
+            return std::nullopt;
+        if (state.deleteSuccess)
+            return WriteOutcome{true, deletedText};
+        return WriteOutcome{false, refusal(state.errorMessage)};
+    };
+}
+
 // host takes cubit, a form state holder whose write still runs after its page went. Once the write ends, the
 // message bar nearest host shows how it ended, the holder closes and reload runs: a record the server stored is never
 // left unseen, and a refusal never goes unread.

@@ -70,11 +70,18 @@ crm_section::DiscardQuestion discardCallLogQuestion() {
             QStringLiteral("Discard the call log you are writing and start one for the new call?")};
 }
 
+// How the list's delete ended, with the bar's texts for it: the server's own reason when it gave one.
+crm_section::WriteOutcomeOf deleteOutcome(const DisplayCallLogCubit *list) {
+    return crm_section::listDeleteOutcome(
+        list, QStringLiteral("Call log deleted successfully"),
+        [](const QString &reason) { return reason.isEmpty() ? crm::unknownErrorText : reason; });
+}
+
 } // namespace
 
 WindowsCallLogsView::WindowsCallLogsView(QWidget *parent)
-    : QWidget(parent), cubit_(new DisplayCallLogCubit(this)), modes_(new QStackedLayout(this)),
-      list_(new QWidget(this)), bar_(new CrmFloatingBar(this)),
+    : QWidget(parent), cubit_(new DisplayCallLogCubit(this)), lateWrites_(new crm_section::LateWrites(this)),
+      modes_(new QStackedLayout(this)), list_(new QWidget(this)), bar_(new CrmFloatingBar(this)),
       discardGate_(new crm_section::DiscardQuestionGate(this)), shown_(std::make_unique<Shown>()) {
     setObjectName(QStringLiteral("WindowsCallLogsView"));
     auto *column = new QVBoxLayout(list_);
@@ -105,7 +112,9 @@ WindowsCallLogsView::WindowsCallLogsView(QWidget *parent)
 WindowsCallLogsView::~WindowsCallLogsView() {
     // A save of a page that goes with the section reports where the section area said, else nowhere.
     crm_section::LateWrites::forget(this);
-    cubit_->close();
+    // A delete still running reports over the section area the view sat in, and its holder lives until it ends.
+    if (!lateWrites_->handOver(cubit_, deleteOutcome(cubit_)))
+        cubit_->close();
 }
 
 void WindowsCallLogsView::showEvent(QShowEvent *event) {
@@ -465,16 +474,16 @@ QCoro::Task<bool> WindowsCallLogsView::handleDeleteCallLog(QString idText) {
     QPointer<DisplayCallLogCubit> cubit(cubit_);
     co_await cubit_->deleteRow(id);
     if (!self || !cubit)
-        co_return false;
-    if (!cubit_->state().deleteSuccess) {
+        co_return false; // the view went with its section and handed the delete over
+    const crm_section::WriteOutcome ended = deleteOutcome(cubit_)().value_or(crm_section::WriteOutcome{});
+    if (!ended.saved) {
         // Nothing changed on the server: the list stays as the agent had it, with the row, and the bar gives the
         // server's own reason.
-        const QString refusal = cubit_->state().errorMessage;
-        crm_page::showBar(this, refusal.isEmpty() ? crm::unknownErrorText : refusal, false);
+        crm_page::showBar(this, ended.text, false);
         co_return false;
     }
     co_await cubit_->fetchPage(1);
     if (self)
-        crm_page::showBar(this, QStringLiteral("Call log deleted successfully"), true);
+        crm_page::showBar(this, ended.text, true);
     co_return true;
 }

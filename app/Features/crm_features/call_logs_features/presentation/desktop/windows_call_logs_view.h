@@ -25,6 +25,10 @@ class QStackedLayout;
 // search, outcome chips, Call, Edit and Delete, and the add and edit pages in place of the list. It makes
 // and closes its own list state holder, and takes the calls the phone panel hands over, each into a fresh
 // add page.
+namespace crm_section {
+class LateWrites;
+}
+
 class WindowsCallLogsView : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +85,7 @@ private:
     void showInline(CallLogFormPage *page, PageMode mode);
 
     DisplayCallLogCubit *cubit_;
+    crm_section::LateWrites *lateWrites_; // where a delete still running when the view goes reports
     QStackedLayout *modes_;
     QWidget *list_;
     QPointer<CallLogFormPage> inline_;

@@ -1,5 +1,6 @@
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_add_contact_page.h"
 
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
 #include "Features/crm_features/shared/data/crm_repo_support.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/late_writes.h"
@@ -207,7 +208,13 @@ QCoro::Task<void> showAddContactDialog(QWidget *context) {
         if (WindowsSidePanelDialog *panel = *page ? WindowsSidePanelDialog::of(*page) : nullptr)
             panel->pop();
     };
-    *page = new WindowsAddContactPage(closePanel, closePanel);
-    QCoro::Task<std::any> shown = showWindowsSidePanelDialog(*page, context, 700, true);
+    auto *form = new WindowsAddContactPage(closePanel, closePanel);
+    *page = form;
+    QCoro::Task<std::any> shown = showWindowsSidePanelDialog(form, context, 700, true);
+    // A changed contact asks before a backdrop click or Escape closes the panel; a save still running then reports
+    // over what the panel lay on.
+    if (*page)
+        form->reportLateWritesTo(crm_section::askBeforePanelCloses(form, &WindowsContactsView::questionBeforeLeaving),
+                                 nullptr);
     co_await std::move(shown);
 }

@@ -52,11 +52,19 @@ namespace {
 
 const QColor contactsAccent(0x10, 0xB9, 0x81);
 
+// How the list's delete ended, with the bar's texts for it.
+crm_section::WriteOutcomeOf deleteOutcome(const DisplayContactsCubit *list) {
+    return crm_section::listDeleteOutcome(
+        list, QStringLiteral("Contact deleted successfully"),
+        [](const QString &reason) { return QStringLiteral("Failed to delete contact: ") + reason; });
+}
+
 } // namespace
 
 WindowsContactsView::WindowsContactsView(QWidget *parent)
-    : QWidget(parent), cubit_(new DisplayContactsCubit(this)), modes_(new QStackedLayout(this)),
-      list_(new QWidget(this)), bar_(new CrmFloatingBar(this)), shown_(std::make_unique<Shown>()) {
+    : QWidget(parent), cubit_(new DisplayContactsCubit(this)), lateWrites_(new crm_section::LateWrites(this)),
+      modes_(new QStackedLayout(this)), list_(new QWidget(this)), bar_(new CrmFloatingBar(this)),
+      shown_(std::make_unique<Shown>()) {
     setObjectName(QStringLiteral("WindowsContactsView"));
     auto *column = new QVBoxLayout(list_);
     column->setContentsMargins(28, 24, 28, 0);
@@ -86,7 +94,9 @@ WindowsContactsView::WindowsContactsView(QWidget *parent)
 WindowsContactsView::~WindowsContactsView() {
     // A write of a page that goes with the section reports where the section area said, else nowhere.
     crm_section::LateWrites::forget(this);
-    cubit_->close();
+    // A delete still running reports over the section area the view sat in, and its holder lives until it ends.
+    if (!lateWrites_->handOver(cubit_, deleteOutcome(cubit_)))
+        cubit_->close();
 }
 
 std::optional<crm_section::DiscardQuestion> WindowsContactsView::questionBeforeLeaving(QWidget *shown) {
@@ -388,13 +398,14 @@ QCoro::Task<bool> WindowsContactsView::confirmDelete(QWidget *context, DisplayCo
     QPointer<DisplayContactsCubit> cubit(list);
     co_await cubit->deleteLead(id);
     if (!self || !cubit)
-        co_return false;
-    if (!cubit->state().deleteSuccess) {
-        crm_page::showBar(context, QStringLiteral("Failed to delete contact: ") + cubit->state().errorMessage, false);
+        co_return false; // a view that went with its section handed the delete over
+    const crm_section::WriteOutcome ended = deleteOutcome(cubit)().value_or(crm_section::WriteOutcome{});
+    if (!ended.saved) {
+        crm_page::showBar(context, ended.text, false);
         co_return false;
     }
     co_await cubit->fetchLeads(1);
     if (self)
-        crm_page::showBar(context, QStringLiteral("Contact deleted successfully"), true);
+        crm_page::showBar(context, ended.text, true);
     co_return true;
 }

@@ -25,6 +25,10 @@ class ListFiller;
 // The contacts section of the desktop workspace: the tenant's contacts page by page in a table or a grid,
 // search, a status filter, Call, and the add and edit pages in place of the list. It makes and closes its
 // own list state holder, so every visit starts afresh.
+namespace crm_section {
+class LateWrites;
+}
+
 class WindowsContactsView : public QWidget {
     Q_OBJECT
 public:
@@ -73,6 +77,7 @@ private:
     void fillView();
 
     DisplayContactsCubit *cubit_;
+    crm_section::LateWrites *lateWrites_; // where a delete still running when the view goes reports
     QStackedLayout *modes_;
     QWidget *list_;
     QWidget *inline_ = nullptr;

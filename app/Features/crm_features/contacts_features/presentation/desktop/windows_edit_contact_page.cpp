@@ -1,5 +1,6 @@
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_edit_contact_page.h"
 
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
 #include "Features/crm_features/shared/data/crm_repo_support.h"
 #include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
@@ -493,7 +494,13 @@ QCoro::Task<void> editContact(QWidget *context, Contact contact) {
         if (WindowsSidePanelDialog *panel = *page ? WindowsSidePanelDialog::of(*page) : nullptr)
             panel->pop();
     };
-    *page = new WindowsEditContactPage(std::move(contact), closePanel, closePanel);
-    QCoro::Task<std::any> shown = showWindowsSidePanelDialog(*page, context, 700, false);
+    auto *form = new WindowsEditContactPage(std::move(contact), closePanel, closePanel);
+    *page = form;
+    QCoro::Task<std::any> shown = showWindowsSidePanelDialog(form, context, 700, false);
+    // A changed contact asks before a backdrop click closes the panel; a save still running then reports over what
+    // the panel lay on.
+    if (*page)
+        form->reportLateWritesTo(crm_section::askBeforePanelCloses(form, &WindowsContactsView::questionBeforeLeaving),
+                                 nullptr);
     co_await std::move(shown);
 }

@@ -63,11 +63,19 @@ QString leadRowStatusText(const Contact &row, bool showPhones) {
     return nested.isEmpty() ? none : nested;
 }
 
+// How the list's delete ended, with the bar's texts for it.
+crm_section::WriteOutcomeOf deleteOutcome(const DisplayLeadCubit *list) {
+    return crm_section::listDeleteOutcome(list, QStringLiteral("Lead deleted successfully"), [](const QString &reason) {
+        return QStringLiteral("Failed to delete lead: ") + reason;
+    });
+}
+
 } // namespace
 
 WindowsLeadsView::WindowsLeadsView(QWidget *parent)
-    : QWidget(parent), cubit_(new DisplayLeadCubit(this)), modes_(new QStackedLayout(this)), list_(new QWidget(this)),
-      bar_(new CrmFloatingBar(this)), discardGate_(new crm_section::DiscardQuestionGate(this)) {
+    : QWidget(parent), cubit_(new DisplayLeadCubit(this)), lateWrites_(new crm_section::LateWrites(this)),
+      modes_(new QStackedLayout(this)), list_(new QWidget(this)), bar_(new CrmFloatingBar(this)),
+      discardGate_(new crm_section::DiscardQuestionGate(this)) {
     setObjectName(QStringLiteral("WindowsLeadsView"));
     auto *column = new QVBoxLayout(list_);
     column->setContentsMargins(28, 24, 28, 0);
@@ -100,7 +108,9 @@ WindowsLeadsView::WindowsLeadsView(QWidget *parent)
 WindowsLeadsView::~WindowsLeadsView() {
     // A save of a page that goes with the section reports where the section area said, else nowhere.
     crm_section::LateWrites::forget(this);
-    cubit_->close();
+    // A delete still running reports over the section area the view sat in, and its holder lives until it ends.
+    if (!lateWrites_->handOver(cubit_, deleteOutcome(cubit_)))
+        cubit_->close();
 }
 
 void WindowsLeadsView::showEvent(QShowEvent *event) {
@@ -617,13 +627,14 @@ QCoro::Task<bool> WindowsLeadsView::confirmDelete(QWidget *context, DisplayLeadC
     QPointer<DisplayLeadCubit> cubit(list);
     co_await cubit->deleteLead(id);
     if (!self || !cubit)
-        co_return false;
-    if (!cubit->state().deleteSuccess) {
-        crm_page::showBar(context, QStringLiteral("Failed to delete lead: ") + cubit->state().errorMessage, false);
+        co_return false; // a view that went with its section handed the delete over
+    const crm_section::WriteOutcome ended = deleteOutcome(cubit)().value_or(crm_section::WriteOutcome{});
+    if (!ended.saved) {
+        crm_page::showBar(context, ended.text, false);
         co_return false;
     }
     co_await cubit->fetchLeads(1);
     if (self)
-        crm_page::showBar(context, QStringLiteral("Lead deleted successfully"), true);
+        crm_page::showBar(context, ended.text, true);
     co_return true;
 }

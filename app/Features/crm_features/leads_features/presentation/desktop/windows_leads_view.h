@@ -27,6 +27,10 @@ class WindowsAddLeadPage;
 // status filter, Call, and the add and edit pages in place of the list. It makes and closes its own list
 // state holder. It also takes the numbers and leads the phone panel hands over, and tells the phone panel
 // when a lead was created for a handed-over number.
+namespace crm_section {
+class LateWrites;
+}
+
 class WindowsLeadsView : public QWidget {
     Q_OBJECT
 public:
@@ -99,6 +103,7 @@ private:
     void showPage(LeadFormPageFrame *page, PageMode mode);
 
     DisplayLeadCubit *cubit_;
+    crm_section::LateWrites *lateWrites_; // where a delete still running when the view goes reports
     QStackedLayout *modes_;
     QWidget *list_;
     QPointer<QWidget> inline_;

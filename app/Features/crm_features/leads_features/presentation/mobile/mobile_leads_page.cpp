@@ -35,15 +35,20 @@ QList<crm_compact::CardField> leadCardLines(const Lead &lead, bool showPhones) {
     return crm_compact::fallbackCardFields(row, keys);
 }
 
-// Opens page in the side panel, 700 wide; its close and save both close the panel.
-QCoro::Task<std::any> showLeadPanel(QWidget *context, std::function<QWidget *(std::function<void()>)> build) {
+// Opens page in the side panel, 700 wide; its close and save both close the panel. A changed page asks before a
+// backdrop click or Escape closes it, and a save still running then reports over what the panel lay on.
+QCoro::Task<std::any> showLeadPanel(QWidget *context, std::function<LeadFormPageFrame *(std::function<void()>)> build) {
     auto page = std::make_shared<QPointer<QWidget>>();
     auto closePanel = [page] {
         if (WindowsSidePanelDialog *panel = *page ? WindowsSidePanelDialog::of(*page) : nullptr)
             panel->pop();
     };
-    *page = build(closePanel);
-    QCoro::Task<std::any> shown = showWindowsSidePanelDialog(*page, context, 700, true);
+    LeadFormPageFrame *form = build(closePanel);
+    *page = form;
+    QCoro::Task<std::any> shown = showWindowsSidePanelDialog(form, context, 700, true);
+    if (*page) // else there was nothing to open it over
+        form->reportLateWritesTo(crm_section::askBeforePanelCloses(form, &WindowsLeadsView::questionBeforeLeaving),
+                                 nullptr);
     co_return co_await std::move(shown);
 }
 
@@ -52,16 +57,18 @@ QCoro::Task<std::any> showLeadPanel(QWidget *context, std::function<QWidget *(st
 QCoro::Task<std::any> createLead(QWidget *context) {
     if (!crm_page::hasPermission(context, QStringLiteral("leads.create")))
         co_return std::any();
-    QCoro::Task<std::any> shown =
-        showLeadPanel(context, [](std::function<void()> close) { return new WindowsAddLeadPage(close, close); });
+    QCoro::Task<std::any> shown = showLeadPanel(context, [](std::function<void()> close) -> LeadFormPageFrame * {
+        return new WindowsAddLeadPage(close, close);
+    });
     co_return co_await std::move(shown);
 }
 
 QCoro::Task<std::any> editLead(QWidget *context, Lead lead) {
     if (!crm_page::hasPermission(context, QStringLiteral("leads.update")))
         co_return std::any();
-    QCoro::Task<std::any> shown = showLeadPanel(
-        context, [lead](std::function<void()> close) { return new WindowsEditLeadPage(lead, close, close); });
+    QCoro::Task<std::any> shown = showLeadPanel(context, [lead](std::function<void()> close) -> LeadFormPageFrame * {
+        return new WindowsEditLeadPage(lead, close, close);
+    });
     co_return co_await std::move(shown);
 }
 

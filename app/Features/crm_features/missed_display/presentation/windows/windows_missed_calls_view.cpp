@@ -61,6 +61,10 @@ QString missedWaitTime(const MissedCall &call) {
     return call_list_format::minutesSeconds(call_time::hmsToSeconds(call.ringDuration));
 }
 
+QString markDoneText(bool done) {
+    return done ? QStringLiteral("Marked as done") : QStringLiteral("Failed to mark as done. Please try again.");
+}
+
 } // namespace missed_page_detail
 
 using namespace missed_page_detail;
@@ -102,13 +106,22 @@ QCoro::Task<void> WindowsMissedCallsView::markDone(MissedCall call) {
     if (!call.callerNumber || call.callerNumber->isEmpty() || !model_->cubit())
         co_return;
     QPointer<WindowsMissedCallsView> self(this);
-    QCoro::Task<bool> marking = model_->cubit()->markMissedCallDone(*call.callerNumber);
+    QPointer<MissedCallsCubit> cubit(model_->cubit());
+    QCoro::Task<bool> marking = cubit->markMissedCallDone(*call.callerNumber);
     const bool done = co_await std::move(marking);
-    if (!self)
-        co_return;
-    crm_page::showBar(
-        this, done ? QStringLiteral("Marked as done") : QStringLiteral("Failed to mark as done. Please try again."),
-        done);
+    if (!self || !cubit)
+        co_return; // the page went with its section and handed the mark over
+    crm_page::showBar(this, missed_page_detail::markDoneText(done), done);
+}
+
+crm_section::WriteOutcomeOf WindowsMissedCallsView::writeOutcome(const MissedCallsCubit *cubit) {
+    return [cubit]() -> std::optional<crm_section::WriteOutcome> {
+        const MissedCallsState &state = cubit->state();
+        if (state.marksRunning > 0)
+            return std::nullopt;
+        const bool done = state.lastMarkDone.value_or(false);
+        return crm_section::WriteOutcome{done, missed_page_detail::markDoneText(done)};
+    };
 }
 
 int WindowsMissedCallsView::tableRowHeight(int row) const {

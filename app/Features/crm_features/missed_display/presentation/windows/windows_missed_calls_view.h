@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/missed_display/logic/missed_calls_cubit.h"
 #include "Features/crm_features/shared/presentation/call_list_page.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 
 #include <set>
 
@@ -22,6 +23,9 @@ public:
     bool isExpanded(const QString &key) const { return expandedCards_.count(key) > 0; }
     void callBack(const MissedCall &call);
     QCoro::Task<void> markDone(MissedCall call);
+    // How the holder's last mark as done ended, with the bar's text for it: none while one runs. The page's
+    // provider hands a mark still running over with it (see crm_section::LateWrites).
+    static crm_section::WriteOutcomeOf writeOutcome(const MissedCallsCubit *cubit);
 
 protected:
     QWidget *tableRow(int row, QWidget *parent) override;

@@ -100,11 +100,18 @@ void fadeIn(QWidget *widget, int durationMs) {
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// How the list's delete ended, with the bar's texts for it: the server's own reason when it gave one.
+crm_section::WriteOutcomeOf deleteOutcome(const DisplayTicketCubit *list) {
+    return crm_section::listDeleteOutcome(
+        list, QStringLiteral("Ticket deleted successfully"),
+        [](const QString &reason) { return reason.isEmpty() ? QStringLiteral("Failed to delete ticket") : reason; });
+}
+
 } // namespace
 
 WindowsTicketsView::WindowsTicketsView(QWidget *parent)
-    : QWidget(parent), cubit_(new DisplayTicketCubit(this)), modes_(new QStackedLayout(this)), list_(new QWidget(this)),
-      bar_(new CrmFloatingBar(this)) {
+    : QWidget(parent), cubit_(new DisplayTicketCubit(this)), lateWrites_(new crm_section::LateWrites(this)),
+      modes_(new QStackedLayout(this)), list_(new QWidget(this)), bar_(new CrmFloatingBar(this)) {
     setObjectName(QStringLiteral("WindowsTicketsView"));
     auto *column = new QVBoxLayout(list_);
     column->setContentsMargins(28, 24, 28, 0);
@@ -142,7 +149,9 @@ WindowsTicketsView::WindowsTicketsView(QWidget *parent)
 WindowsTicketsView::~WindowsTicketsView() {
     // A write of a page that goes with the section reports where the section area said, else nowhere.
     crm_section::LateWrites::forget(this);
-    cubit_->close();
+    // A delete still running reports over the section area the view sat in, and its holder lives until it ends.
+    if (!lateWrites_->handOver(cubit_, deleteOutcome(cubit_)))
+        cubit_->close();
 }
 
 std::optional<crm_section::DiscardQuestion> WindowsTicketsView::questionBeforeLeaving(QWidget *shown) {
@@ -497,16 +506,16 @@ QCoro::Task<bool> WindowsTicketsView::confirmDelete(QWidget *context, DisplayTic
     QPointer<DisplayTicketCubit> cubit(list);
     co_await cubit->deleteTicket(id);
     if (!self || !cubit)
-        co_return false;
-    if (!cubit->state().deleteSuccess) {
+        co_return false; // a view that went with its section handed the delete over
+    const crm_section::WriteOutcome ended = deleteOutcome(cubit)().value_or(crm_section::WriteOutcome{});
+    if (!ended.saved) {
         // Nothing changed on the server: the list stays as the agent had it, with the row, and the bar says why.
-        const QString refusal = cubit->state().errorMessage;
-        crm_page::showBar(context, refusal.isEmpty() ? QStringLiteral("Failed to delete ticket") : refusal, false);
+        crm_page::showBar(context, ended.text, false);
         co_return false;
     }
     co_await cubit->fetchTickets(1);
     if (self)
-        crm_page::showBar(context, QStringLiteral("Ticket deleted successfully"), true);
+        crm_page::showBar(context, ended.text, true);
     co_return true;
 }
 

@@ -23,6 +23,10 @@ class QHBoxLayout;
 // The tickets section of the desktop workspace: the tenant's tickets page by page in a table or on a board of
 // three columns, search, status chips, and the add and edit pages in place of the list. It makes and closes
 // its own list state holder, so every visit starts afresh.
+namespace crm_section {
+class LateWrites;
+}
+
 class WindowsTicketsView : public QWidget {
     Q_OBJECT
 public:
@@ -75,6 +79,7 @@ private:
     void showPage(QWidget *page, PageMode mode);
 
     DisplayTicketCubit *cubit_;
+    crm_section::LateWrites *lateWrites_; // where a delete still running when the view goes reports
     QStackedLayout *modes_;
     QWidget *list_;
     QWidget *inline_ = nullptr;

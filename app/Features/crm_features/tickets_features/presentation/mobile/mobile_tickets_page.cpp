@@ -150,6 +150,9 @@ QCoro::Task<std::any> addTicket(QWidget *context, std::function<void()> reload) 
     form->reportLateWritesTo(context, std::move(reload));
     *page = form;
     QCoro::Task<std::any> shown = showWindowsSidePanelDialog(*page, context, 700, true);
+    // A changed ticket asks before a backdrop click or Escape closes the panel.
+    if (*page)
+        crm_section::askBeforePanelCloses(form, &WindowsTicketsView::questionBeforeLeaving);
     co_return co_await std::move(shown);
 }
 
