@@ -285,8 +285,12 @@ private Q_SLOTS:
         const MissedCallsState before = cubit->state();
         QCOMPARE(await(cubit->markMissedCallDone(number)), accepted);
         QCOMPARE(cubit->state().allCalls.at(1).isDone(), accepted);
-        if (!accepted)
-            QCOMPARE(cubit->state(), before);
+        if (!accepted) {
+            // Only the outcome of the mark is noted; the list stays as it was.
+            MissedCallsState refused = before;
+            refused.lastMarkDone = false;
+            QCOMPARE(cubit->state(), refused);
+        }
     }
 
     void aFourOhOneStartsOneForcedSignOut() {
