@@ -10,12 +10,14 @@ namespace compact_format {
 
 namespace {
 
+std::optional<call_time::IsoTime> readCallTime(const std::optional<QString> &iso) {
+    return iso ? call_list_format::readIso(*iso) : std::nullopt;
+}
+
 // The call time on this computer's wall clock, held in UTC: a zoneless time is taken as written, so that one in
 // a daylight-saving gap still shows.
 std::optional<QDateTime> readIso(const std::optional<QString> &iso) {
-    if (!iso)
-        return std::nullopt;
-    const std::optional<call_time::IsoTime> read = call_list_format::readIso(*iso);
+    const std::optional<call_time::IsoTime> read = readCallTime(iso);
     if (!read)
         return std::nullopt;
     return read->zoned ? call_time::localWallClock(read->time) : read->time;
@@ -23,9 +25,7 @@ std::optional<QDateTime> readIso(const std::optional<QString> &iso) {
 
 // The moment of the call: what elapsed since is counted in real time, across a change of the clocks too.
 std::optional<QDateTime> readMoment(const std::optional<QString> &iso) {
-    if (!iso)
-        return std::nullopt;
-    const std::optional<call_time::IsoTime> read = call_list_format::readIso(*iso);
+    const std::optional<call_time::IsoTime> read = readCallTime(iso);
     if (!read)
         return std::nullopt;
     return read->zoned ? read->time : call_time::momentOfLocalWallClock(read->time);
