@@ -36,6 +36,7 @@
 #include "core/widgets/permission_prompt_bar.h"
 #include "services/error_log_service.h"
 #include "support/bidi_check.h"
+#include "support/drawn_text.h"
 #include "support/fake_clock.h"
 #include "support/glyph_check.h"
 #include "support/shown_text.h"
@@ -913,6 +914,44 @@ private Q_SLOTS:
         QCOMPARE(card->caller().type, std::optional<QString>(QStringLiteral("Lead")));
         QCOMPARE(card->slideAnimation()->state(), QAbstractAnimation::Stopped);
         QCOMPARE(card->ringAnimation()->state(), QAbstractAnimation::Running);
+    }
+
+    // The incoming card paints the caller's name in the name's own direction: in an Arabic window a Latin name keeps
+    // its closing mark at its own end.
+    void aLatinCallerNameKeepsItsMarksAtItsEnd_data() {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+    void aLatinCallerNameKeepsItsMarksAtItsEnd() {
+        QFETCH(Qt::LayoutDirection, direction);
+        const QString name = QStringLiteral("Acme Ltd.");
+        QWidget window;
+        window.setLayoutDirection(direction);
+        auto *card = new WindowsIncomingCallPanel(
+            IncomingCaller{name, std::nullopt, QStringLiteral("Lead")}, [] {}, [] {}, &window);
+        window.resize(340, 720);
+        card->resize(340, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *main = card->findChild<QWidget *>(QStringLiteral("incomingCallMain"));
+        QVERIFY(main);
+        QList<drawn_text::DrawnRun> runs = drawn_text::runsOf(main);
+        const auto named = std::find_if(runs.cbegin(), runs.cend(), [](const drawn_text::DrawnRun &run) {
+            return run.text.contains(QStringLiteral("Acme"));
+        });
+        QVERIFY(named != runs.cend());
+        const qreal line = named->box.center().y();
+        runs.removeIf([line](const drawn_text::DrawnRun &run) { return std::abs(run.box.center().y() - line) > 4; });
+        std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.box.x() < b.box.x(); });
+        QString leftToRight;
+        for (const drawn_text::DrawnRun &run : std::as_const(runs)) {
+            QString shown = withoutIsolates(run.text);
+            if (run.rightToLeft)
+                std::reverse(shown.begin(), shown.end());
+            leftToRight += shown;
+        }
+        QCOMPARE(leftToRight, name);
     }
 
     void throwingAcceptIsLoggedOnceAndRetriedOnce() {

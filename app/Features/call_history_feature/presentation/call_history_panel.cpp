@@ -17,6 +17,7 @@
 #include "core/utils/clock.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/line_icon.h"
+#include "core/widgets/painted_name.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -29,7 +30,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QTextOption>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -206,13 +206,8 @@ protected:
         painter.setFont(nameFont);
         painter.setPen(look.text);
         const QRectF nameRect(rtl ? 10 : textStart, 8, textWidth, 18);
-        // The name starts where the row does, and reads in its own script's direction: a Latin name in an Arabic
-        // row keeps its "…" and its closing marks at its own end.
-        QTextOption nameOption(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
-        nameOption.setTextDirection(shownName_.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-        nameOption.setWrapMode(QTextOption::NoWrap);
-        painter.drawText(nameRect, painter.fontMetrics().elidedText(shownName_, Qt::ElideRight, int(textWidth)),
-                         nameOption);
+        // The name starts where the row does.
+        paintName(painter, nameRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shownName_);
 
         QFont small = font();
         small.setPixelSize(10);

@@ -5,6 +5,7 @@
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 #include "core/utils/clock.h"
 #include "core/widgets/animation_curves.h"
+#include "core/widgets/painted_name.h"
 #include "core/widgets/progress_animation.h"
 
 #include <QGraphicsEffect>
@@ -282,8 +283,7 @@ void MobileSavedUserTile::paintEvent(QPaintEvent *) {
     QFont nameFont = typeface(15, QFont::DemiBold);
     painter.setFont(nameFont);
     painter.setPen(selected_ ? brandGreen() : (dark_ ? QColor(Qt::white) : rgb(0x1A1A2E)));
-    painter.drawText(nameLine, start,
-                     QFontMetrics(nameFont).elidedText(shownName(user_), Qt::ElideRight, int(nameLine.width())));
+    paintName(painter, nameLine, start, shownName(user_));
     QFont detailFont = typeface(12);
     painter.setFont(detailFont);
     painter.setPen(dark_ ? white(0.6) : rgb(0x6B7280));

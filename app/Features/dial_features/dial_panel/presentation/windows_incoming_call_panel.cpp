@@ -11,6 +11,7 @@
 #include "core/utils/print_line.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/animation_curves.h"
+#include "core/widgets/painted_name.h"
 #include "core/widgets/progress_animation.h"
 #include "core/widgets/soft_shadow.h"
 #include "services/error_log_service.h"
@@ -213,8 +214,7 @@ private:
 
         painter.setFont(nameFont);
         painter.setPen(look.text);
-        painter.drawText(QRectF(16, y, width() - 32, 36), Qt::AlignCenter,
-                         painter.fontMetrics().elidedText(caller.shownName(), Qt::ElideRight, width() - 32));
+        paintName(painter, QRectF(16, y, width() - 32, 36), Qt::AlignCenter, caller.shownName());
         y += 36;
         if (!number.isEmpty()) {
             y += 10;
