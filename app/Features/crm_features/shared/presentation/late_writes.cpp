@@ -50,6 +50,11 @@ bool LateWrites::handOver(CubitBase *cubit, const WriteOutcomeOf &outcome) {
     return true;
 }
 
+void LateWrites::handOverOrClose(CubitBase *cubit, const WriteOutcomeOf &outcome) {
+    if (!handOver(cubit, outcome))
+        cubit->close();
+}
+
 void LateWrites::moveAll(QWidget *within, QWidget *host) {
     if (!within)
         return;

@@ -68,6 +68,8 @@ public:
     void reportTo(QWidget *host, std::function<void()> reload);
     // At the page's end: true when the write still runs and the host took cubit; else the page closes it.
     bool handOver(CubitBase *cubit, const WriteOutcomeOf &outcome);
+    // At the owner's end: hands cubit over while its write runs, else closes it.
+    void handOverOrClose(CubitBase *cubit, const WriteOutcomeOf &outcome);
 
     // The pages within (within too) and the writes they handed over report over host from now on, with nothing to
     // reload: within goes, host stays.

@@ -74,8 +74,7 @@ CallLogFormPage::~CallLogFormPage() {
     // The search stands on the window's barrier, not inside the page: it goes with the page it fills.
     delete leadDialog_.data();
     cancelLeadSearch();
-    if (!lateWrites_->handOver(cubit_, callLogSaveOutcome(cubit_, isEdit())))
-        cubit_->close();
+    lateWrites_->handOverOrClose(cubit_, callLogSaveOutcome(cubit_, isEdit()));
 }
 
 void CallLogFormPage::reportLateWritesTo(QWidget *host, std::function<void()> reload) {

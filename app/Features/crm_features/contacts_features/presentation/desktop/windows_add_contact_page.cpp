@@ -52,8 +52,7 @@ WindowsAddContactPage::WindowsAddContactPage(std::function<void()> onClose, std:
 
 WindowsAddContactPage::~WindowsAddContactPage() {
     AddContactCubit *cubit = cubit_;
-    if (!lateWrites_->handOver(cubit, [cubit] { return createOutcome(cubit->state()); }))
-        cubit->close();
+    lateWrites_->handOverOrClose(cubit, [cubit] { return createOutcome(cubit->state()); });
 }
 
 void WindowsAddContactPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {

@@ -131,8 +131,7 @@ WindowsEditContactPage::WindowsEditContactPage(Contact contact, std::function<vo
 
 WindowsEditContactPage::~WindowsEditContactPage() {
     AddContactCubit *cubit = cubit_;
-    if (!lateWrites_->handOver(cubit, [cubit] { return updateOutcome(cubit->state()); }))
-        cubit->close();
+    lateWrites_->handOverOrClose(cubit, [cubit] { return updateOutcome(cubit->state()); });
 }
 
 void WindowsEditContactPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {

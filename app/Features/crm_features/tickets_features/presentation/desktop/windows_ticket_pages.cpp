@@ -174,9 +174,8 @@ TicketFormPage::TicketFormPage(std::optional<Ticket> ticket, std::function<void(
 }
 
 TicketFormPage::~TicketFormPage() {
-    if (!lateWrites_->handOver(cubit_,
-                               ticketWriteOutcome(cubit_, ticket_.has_value(), ticketSavedText(ticket_.has_value()))))
-        cubit_->close();
+    lateWrites_->handOverOrClose(cubit_,
+                                 ticketWriteOutcome(cubit_, ticket_.has_value(), ticketSavedText(ticket_.has_value())));
 }
 
 void TicketFormPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {
