@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int iconSize = 18;
+constexpr int barIconSize = 18;
 
 } // namespace
 
@@ -25,7 +25,7 @@ MessageBarArea::MessageBarArea(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 8, 10);
     icon_->setObjectName(QStringLiteral("messageBarIcon"));
-    icon_->setFixedSize(iconSize, iconSize);
+    icon_->setFixedSize(barIconSize, barIconSize);
     icon_->hide();
     layout->addWidget(icon_, 0, Qt::AlignVCenter);
     layout->addWidget(label_, 1);
@@ -47,7 +47,7 @@ void MessageBarArea::showMessageBar(const MessageBarRequest &request) {
     label_->setText(request.text);
     icon_->setVisible(request.icon.has_value());
     if (request.icon)
-        symbol_icon::show(icon_, *request.icon, iconSize, Qt::white);
+        symbol_icon::show(icon_, *request.icon, barIconSize, Qt::white);
     else
         icon_->setProperty("symbolIcon", QVariant());
     action_->setText(request.actionLabel);

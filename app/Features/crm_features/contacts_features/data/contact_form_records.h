@@ -45,7 +45,7 @@ public:
     static AddContactResponse fromJson(const Json &json);
 
     std::optional<ContactData> data() const { return recordAt<ContactData>("data"); }
-    std::optional<ResponseMessage> message() const { return recordAt<ResponseMessage>("message"); }
+    std::optional<crm::ResponseMessage> message() const { return recordAt<crm::ResponseMessage>("message"); }
     // The stored contact's id, when the answer says it.
     std::optional<int64_t> contactId() const;
 };

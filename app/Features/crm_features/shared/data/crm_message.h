@@ -30,11 +30,16 @@ public:
     using MessageRecord::MessageRecord;
 };
 
-// The message of a create or update answer.
-class ResponseMessage : public crm::MessageRecord<ResponseMessage> {
+namespace crm {
+
+// The message of a create or update answer. Apart from the global message keys of the same name
+// (core/networking/error_handler.h).
+class ResponseMessage : public MessageRecord<ResponseMessage> {
 public:
     using MessageRecord::MessageRecord;
 };
+
+} // namespace crm
 
 // The message of the contact fields answer, which nothing shows.
 class ContactsFieldsMessage : public crm::MessageRecord<ContactsFieldsMessage> {
