@@ -19,6 +19,7 @@
 #include "integration/media/pulse_server.h"
 #include "peer_phone.h"
 #include "production_phone.h"
+#include "support/skipping_clock.h"
 #include "telephony_audio.h"
 #include "telephony_kamailio.h"
 #include "unit/server/test_support.h"
@@ -99,6 +100,8 @@ using Bars = QList<DialPanelNoticeKind>;
 class CallPlacesTest : public QObject {
     Q_OBJECT
 
+    // Installed before anything reads the application's clock, and gone after.
+    SkippingClock clock_;
     // The agent's microphones to choose from during a call: "mic880" hears an 880 Hz tone.
     std::unique_ptr<media_test::PulseServer> pulse_;
     std::unique_ptr<media_test::SinkTone> mic880_;
@@ -114,7 +117,6 @@ class CallPlacesTest : public QObject {
     QList<State> seen_;
     // Every call state the SIP service published during the row.
     QList<UnifiedCallState> publishedStates_;
-    QElapsedTimer sinceLastDial_;
     // While gated, a dial waits at its microphone check until the gate opens: the window between
     // the click and the INVITE, held open.
     bool gated_ = false;
@@ -201,12 +203,9 @@ class CallPlacesTest : public QObject {
             who, [](const media_test::ToneProbe &probe) { return probe.sampleCount() >= 48000 && probe.rms() < 0.01; });
     }
 
-    // A click within 2 s of the last one is debounced, so dials one after the other wait for that.
-    void waitPastDebounce() {
-        if (sinceLastDial_.isValid())
-            QTest::qWait(int(std::max<qint64>(0, 2100 - sinceLastDial_.elapsed())));
-        sinceLastDial_.start();
-    }
+    // A click within 2 s of the last one is debounced, so dials one after the other let that pass,
+    // on the application's clock alone: the servers and the far phones have nothing to wait for.
+    void waitPastDebounce() { clock_.skip(DialPanelController::dialDebounce + std::chrono::milliseconds(100)); }
 
     void dial(const QString &number) {
         waitPastDebounce();

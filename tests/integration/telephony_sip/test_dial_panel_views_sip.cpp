@@ -23,6 +23,7 @@
 #include "core/widgets/permission_prompt_bar.h"
 #include "peer_phone.h"
 #include "production_phone.h"
+#include "support/skipping_clock.h"
 #include "telephony_audio.h"
 #include "telephony_kamailio.h"
 #include "unit/server/test_support.h"
@@ -50,6 +51,8 @@ void tap(QWidget *control) { QTest::mouseClick(control, Qt::LeftButton, {}, cont
 class DialPanelSipViewsTest : public QObject {
     Q_OBJECT
 
+    // Installed before anything reads the application's clock, and gone after.
+    SkippingClock clock_;
     QTemporaryDir dir_;
     KamailioServer kamailio_;
     DialPanelController *controller_ = nullptr;
@@ -223,7 +226,7 @@ private Q_SLOTS:
         QFETCH(int, refuseWith);
         QFETCH(QString, bar);
         // A dial within two seconds of the last one is taken for a double-click.
-        QTest::qWait(int(std::chrono::milliseconds(DialPanelController::dialDebounce).count()) + 100);
+        clock_.skip(DialPanelController::dialDebounce + std::chrono::milliseconds(100));
         CallHistoryRepository::instance().reset();
         peer_->refuseWith = refuseWith;
         kivora::media::MediaEngine &media = MediaEngineProvider::engine();
