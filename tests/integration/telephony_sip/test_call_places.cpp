@@ -121,6 +121,8 @@ class CallPlacesTest : public QObject {
     // the click and the INVITE, held open.
     bool gated_ = false;
     QTimer gate_;
+    int permissionsGiven_ = 0;
+    int microphoneOpens_ = 0;
 
     PeerPhone &customer() { return *peers_.at(FarEnd::customer); }
     PeerPhone &colleague() { return *peers_.at(FarEnd::colleague); }
@@ -203,8 +205,8 @@ class CallPlacesTest : public QObject {
             who, [](const media_test::ToneProbe &probe) { return probe.sampleCount() >= 48000 && probe.rms() < 0.01; });
     }
 
-    // A click within 2 s of the last one is debounced, so dials one after the other let that pass,
-    // on the application's clock alone: the servers and the far phones have nothing to wait for.
+    // A click within 2 s of the last one is debounced, so dials one after the other let that pass on
+    // the application's clock alone; nothing on the servers or the far phones waits on it.
     void waitPastDebounce() { clock_.skip(DialPanelController::dialDebounce + std::chrono::milliseconds(100)); }
 
     void dial(const QString &number) {
@@ -292,11 +294,29 @@ class CallPlacesTest : public QObject {
         otherCallerTries();
     }
 
-    // The window between the click and the INVITE is held open until the gate opens.
+    // The rows' microphone: a 440 Hz tone, each opening counted, behind a check that waits at the
+    // gate while gated.
+    void useTheRowsMicrophone() {
+        controller_->setStreamOpener([this] {
+            ++microphoneOpens_;
+            return MediaEngineProvider::engine().createToneStream(440);
+        });
+        controller_->setMicrophonePermission([this]() -> QCoro::Task<bool> {
+            if (gated_)
+                co_await qCoro(&gate_, &QTimer::timeout);
+            ++permissionsGiven_;
+            co_return true;
+        });
+    }
+
+    // The window between the click and the INVITE is held open until the gate opens. The held dial
+    // goes on from its microphone check in that same turn: a cancelled one ends there, any other
+    // asks for the microphone.
     void openGate() {
+        const int given = permissionsGiven_;
         gated_ = false;
         gate_.start(0);
-        QTRY_VERIFY(!gate_.isActive());
+        QTRY_VERIFY(permissionsGiven_ > given);
     }
 
 private Q_SLOTS:
@@ -310,11 +330,7 @@ private Q_SLOTS:
         mic880_ = std::make_unique<media_test::SinkTone>("mic880_feed", 880);
         farMedia_ = std::make_unique<WebRtcSipMediaEngine>(MediaEngineProvider::engine());
         gate_.setSingleShot(true);
-        controller_->setMicrophonePermission([this]() -> QCoro::Task<bool> {
-            if (gated_)
-                co_await qCoro(&gate_, &QTimer::timeout);
-            co_return true;
-        });
+        useTheRowsMicrophone();
         TransferManager::instance().setStreamOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
         connect(&TransferManager::instance(), &TransferManager::stateStream, this,
                 [this](State state) { seen_ << state; });
@@ -859,7 +875,9 @@ private Q_SLOTS:
                 // The refused caller is no call of the phone's: the SIP service published nothing.
                 QVERIFY2(publishedStates_.isEmpty(), qPrintable(publishedText()));
             }
+            const int opensBefore = microphoneOpens_;
             openGate();
+            QCOMPARE(microphoneOpens_ - opensBefore, cancelled ? 0 : 1);
             if (cancelled) {
                 // Marker: the next dial's INVITE reaches the far end after the cancelled one would have.
                 QVERIFY(!state().isConnecting && !state().isInCall);
@@ -885,7 +903,9 @@ private Q_SLOTS:
             QTRY_VERIFY(state().isConnecting);
             SpyCallService::instance().requestStop();
             QVERIFY(!state().isSpyMode && !state().isConnecting && !state().isInCall);
+            const int opensBefore = microphoneOpens_;
             openGate();
+            QCOMPARE(microphoneOpens_, opensBefore);
             QVERIFY(!state().isConnecting && !state().isInCall);
             // Marker: a call to the service now reaches it after the stopped dial's INVITE would have.
             callUp(listenIn(), QStringLiteral("6084"));
@@ -986,14 +1006,7 @@ private Q_SLOTS:
         case Scenario::chosenMicrophoneUnplugged: {
             // Here the microphone check and the call's stream are the program's own, on the chosen
             // device, not the rows' tone.
-            const auto backToTheTone = qScopeGuard([this] {
-                controller_->setStreamOpener([] { return MediaEngineProvider::engine().createToneStream(440); });
-                controller_->setMicrophonePermission([this]() -> QCoro::Task<bool> {
-                    if (gated_)
-                        co_await qCoro(&gate_, &QTimer::timeout);
-                    co_return true;
-                });
-            });
+            const auto backToTheTone = qScopeGuard([this] { useTheRowsMicrophone(); });
             controller_->setStreamOpener([] { return MediaEngineProvider::engine().getUserMedia(); });
             controller_->setMicrophonePermission([]() -> QCoro::Task<bool> {
                 const DesktopPermissionStatus status =
