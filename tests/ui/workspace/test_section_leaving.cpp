@@ -229,6 +229,19 @@ class SectionLeavingTest : public QObject {
                 "calllogs.update"};
     }
 
+    // A list's edit page for the first row it shows, or its add page; none when no row comes.
+    template <class ListView>
+    static QWidget *openFirstRowOrAddPage(ListView *list, bool edit) {
+        if (edit) {
+            if (!QTest::qWaitFor([list] { return !list->cubit()->state().filteredRows.isEmpty(); }, networkWaitMs))
+                return nullptr;
+            list->openEditPage(list->cubit()->state().filteredRows.constFirst());
+        } else {
+            list->openAddPage();
+        }
+        return list->inlinePage();
+    }
+
     // Opens the row's page in its section, with its form on screen and every list it offers in.
     QWidget *openPage(LeavingWindow &workspace, const LeavingPageKind &kind) {
         if (!workspace.sections()->emit(kind.section))
@@ -243,15 +256,7 @@ class SectionLeavingTest : public QObject {
             return nullptr;
         QWidget *page = nullptr;
         if (auto *leads = qobject_cast<WindowsLeadsView *>(view)) {
-            if (kind.edit) {
-                if (!QTest::qWaitFor([leads] { return !leads->cubit()->state().filteredRows.isEmpty(); },
-                                     networkWaitMs))
-                    return nullptr;
-                leads->openEditPage(leads->cubit()->state().filteredRows.constFirst());
-            } else {
-                leads->openAddPage();
-            }
-            page = leads->inlinePage();
+            page = openFirstRowOrAddPage(leads, kind.edit);
         } else if (auto *tickets = qobject_cast<WindowsTicketsView *>(view)) {
             if (kind.edit) {
                 std::optional<Ticket> stored;
@@ -273,15 +278,7 @@ class SectionLeavingTest : public QObject {
             if (!form || !QTest::qWaitFor([form] { return leavingTicketLoaded(form); }, networkWaitMs))
                 return nullptr;
         } else if (auto *contacts = qobject_cast<WindowsContactsView *>(view)) {
-            if (kind.edit) {
-                if (!QTest::qWaitFor([contacts] { return !contacts->cubit()->state().filteredRows.isEmpty(); },
-                                     networkWaitMs))
-                    return nullptr;
-                contacts->openEditPage(contacts->cubit()->state().filteredRows.constFirst());
-            } else {
-                contacts->openAddPage();
-            }
-            page = contacts->inlinePage();
+            page = openFirstRowOrAddPage(contacts, kind.edit);
         } else if (auto *callLogs = qobject_cast<WindowsCallLogsView *>(view)) {
             if (kind.edit)
                 callLogs->openEditPage(CallLog::fromJson(DevJson{{"id", 802}}));

@@ -18,6 +18,11 @@ struct WriteOutcome {
     QString text; // the success text, or the server's refusal
 };
 
+// How a write that has ended reads: its success text, or the refusal.
+inline WriteOutcome endedWrite(bool saved, const QString &savedText, const QString &refusal) {
+    return WriteOutcome{saved, saved ? savedText : refusal};
+}
+
 // Reads a form state holder's write: none while it runs.
 using WriteOutcomeOf = std::function<std::optional<WriteOutcome>()>;
 

@@ -39,8 +39,7 @@ crm_section::WriteOutcomeOf callLogSaveOutcome(AddCallLogCubit *cubit, bool edit
         const AddCallLogState &state = cubit->state();
         if (state.isSubmitting)
             return std::nullopt;
-        return crm_section::WriteOutcome{state.isSuccess,
-                                         state.isSuccess ? callLogSavedText(edit) : state.errorMessage};
+        return crm_section::endedWrite(state.isSuccess, callLogSavedText(edit), state.errorMessage);
     };
 }
 

@@ -27,10 +27,9 @@ bool loadingAny(const AddContactState &state) {
 std::optional<crm_section::WriteOutcome> createOutcome(const AddContactState &state) {
     if (state.isAddingContactEmbedded)
         return std::nullopt;
-    if (state.addContactEmbeddedSuccess)
-        return crm_section::WriteOutcome{true, QStringLiteral("Contact created successfully!")};
-    return crm_section::WriteOutcome{false, state.addContactEmbeddedError.isEmpty() ? crm::unknownErrorText
-                                                                                    : state.addContactEmbeddedError};
+    return crm_section::endedWrite(state.addContactEmbeddedSuccess, QStringLiteral("Contact created successfully!"),
+                                   state.addContactEmbeddedError.isEmpty() ? crm::unknownErrorText
+                                                                           : state.addContactEmbeddedError);
 }
 
 } // namespace

@@ -31,10 +31,9 @@ using edit_contact::FixedKind;
 std::optional<crm_section::WriteOutcome> updateOutcome(const AddContactState &state) {
     if (state.isUpdatingContact)
         return std::nullopt;
-    if (state.updateContactSuccess)
-        return crm_section::WriteOutcome{true, QStringLiteral("Contact updated successfully!")};
-    return crm_section::WriteOutcome{false, state.updateContactError.isEmpty() ? crm::unknownErrorText
-                                                                               : state.updateContactError};
+    return crm_section::endedWrite(state.updateContactSuccess, QStringLiteral("Contact updated successfully!"),
+                                   state.updateContactError.isEmpty() ? crm::unknownErrorText
+                                                                      : state.updateContactError);
 }
 
 bool editLoading(const AddContactState &state) {

@@ -44,8 +44,7 @@ crm_section::WriteOutcomeOf leadCreateOutcome(AddLeadCubit *cubit) {
         const AddLeadState &state = cubit->state();
         if (state.isAddingLead)
             return std::nullopt;
-        return crm_section::WriteOutcome{state.addLeadSuccess,
-                                         state.addLeadSuccess ? leadCreatedText : state.addLeadError};
+        return crm_section::endedWrite(state.addLeadSuccess, leadCreatedText, state.addLeadError);
     };
 }
 

@@ -28,8 +28,7 @@ crm_section::WriteOutcomeOf leadUpdateOutcome(UpdateLeadCubit *cubit) {
         const UpdateLeadState &state = cubit->state();
         if (state.isUpdating)
             return std::nullopt;
-        return crm_section::WriteOutcome{state.updateSuccess,
-                                         state.updateSuccess ? leadUpdatedText : state.errorMessage};
+        return crm_section::endedWrite(state.updateSuccess, leadUpdatedText, state.errorMessage);
     };
 }
 

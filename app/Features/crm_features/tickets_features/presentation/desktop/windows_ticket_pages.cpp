@@ -109,9 +109,8 @@ crm_section::WriteOutcomeOf ticketWriteOutcome(AddTicketCubit *cubit, bool updat
         const AddTicketState &state = cubit->state();
         if (update ? state.isUpdating : state.isAddingTicket)
             return std::nullopt;
-        const bool saved = update ? state.editTicketSuccess : state.addTicketSuccess;
-        return crm_section::WriteOutcome{saved,
-                                         saved ? savedText : (update ? state.errorMessage : state.addTicketError)};
+        return update ? crm_section::endedWrite(state.editTicketSuccess, savedText, state.errorMessage)
+                      : crm_section::endedWrite(state.addTicketSuccess, savedText, state.addTicketError);
     };
 }
 
