@@ -43,10 +43,12 @@ public:
         samples_.clear();
     }
 
-    // Pitch by zero crossings over the last 200 ms; 0 when there is not enough audio.
+    // Pitch by zero crossings over the last 200 ms; 0 when there is not enough audio. A window that
+    // is part silence (a tone just starting or stopping) counts no pitch: its crossings would read as
+    // a lower tone, 660 Hz two thirds in as 440 Hz.
     double frequency() const {
         const auto window = lastSamples(kRate / 5);
-        if (window.size() < kRate / 5)
+        if (window.size() < kRate / 5 || hasSilentStretch(window))
             return 0.0;
         int crossings = 0;
         for (size_t i = 1; i < window.size(); ++i)
@@ -82,6 +84,17 @@ public:
 
 private:
     static constexpr size_t kRate = 48000;
+    // 20 ms of digital silence: what a source sends before its sound starts or after it ends.
+    static bool hasSilentStretch(const std::vector<qint16> &window) {
+        constexpr size_t stretch = kRate / 50;
+        size_t silent = 0;
+        for (const qint16 sample : window) {
+            silent = sample == 0 ? silent + 1 : 0;
+            if (silent >= stretch)
+                return true;
+        }
+        return false;
+    }
     std::vector<qint16> lastSamples(size_t count) const {
         std::lock_guard lock(mutex_);
         const size_t n = std::min(count, samples_.size());
