@@ -1,3 +1,4 @@
+#include "critical_log.h"
 #include "media_test_support.h"
 #include "pulse_server.h"
 
@@ -70,6 +71,7 @@ class MediaDevicesTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        CriticalLog::install();
         pulse_ = std::make_unique<PulseServer>();
         QVERIFY2(pulse_->isReady(), "PulseAudio did not start");
         engine_ = std::make_unique<MediaEngine>(isolatedOptions(true));
@@ -88,6 +90,12 @@ private Q_SLOTS:
     void init() {
         QVERIFY(engine_->setInputDevice({}));
         QVERIFY(engine_->setOutputDevice({}));
+    }
+
+    // A critical of GLib or GStreamer is a bug, whatever the test checked.
+    void cleanup() {
+        const QStringList criticals = CriticalLog::take();
+        QVERIFY2(criticals.isEmpty(), qPrintable(criticals.join(QLatin1Char('\n'))));
     }
 
     void listsWhatPulseAudioHasWithoutMonitors() {
