@@ -312,6 +312,25 @@ private Q_SLOTS:
         QCOMPARE(levels, QList<double>{0.0});
     }
 
+    // Every microphone unplugged, the speakers' monitors are all the inputs left: the permission is
+    // blocked (the dial panel then shows its red bar and places no call), the test shows no level, and
+    // nothing records what the speakers play.
+    void withoutAMicrophoneThePermissionIsBlocked() {
+        PulseEventLog events;
+        const QStringList microphones = pulse_->unplugAll(QStringLiteral("module-remap-source"));
+        const auto plugBackIn = qScopeGuard([this, &microphones] {
+            pulse_->plugIn(QStringLiteral("module-remap-source"), microphones);
+            pulse_->pactl({"set-default-source", "microphone"});
+        });
+        QCOMPARE(await(permission_->requestMicrophonePermission()), DesktopPermissionStatus::systemBlocked);
+        QCOMPARE(await(permission_->checkMicrophonePermission()), DesktopPermissionStatus::systemBlocked);
+        QList<double> levels;
+        QVERIFY(!await(permission_->startMicTest([&levels](double level) { levels << level; })));
+        QCOMPARE(levels, QList<double>{0.0});
+        QVERIFY(await(devices_->getInputDevices()).isEmpty());
+        QCOMPARE(events.count(*pulse_, QStringLiteral("'new' on source-output")), 0);
+    }
+
     void speakerTestToneEnds() {
         bool done = false;
         await(permission_->playSpeakerTestTone([&done] { done = true; }));
