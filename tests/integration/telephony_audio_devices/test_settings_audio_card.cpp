@@ -100,11 +100,12 @@ private Q_SLOTS:
             SharedPref::preferences().getString(AudioDeviceService::preferredOutputKey).value_or(QStringLiteral("?")),
             QString());
 
-        // A stored id that is no longer listed shows the system default and stays stored.
+        // A stored id that is no longer listed shows as not connected and stays stored.
         await(
             SharedPref::preferences().setString(AudioDeviceService::preferredInputKey, QStringLiteral("gone_usb_mic")));
         view = facilitiesView();
-        QCOMPARE(selector(view.get(), "microphoneSelector")->currentText(), QStringLiteral("System Default"));
+        QCOMPARE(selector(view.get(), "microphoneSelector")->currentText(),
+                 QStringLiteral("gone_usb_mic (not connected)"));
         QCOMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredInputKey).value_or(QString()),
                  QStringLiteral("gone_usb_mic"));
         QTRY_COMPARE(view->findChild<QLabel *>(QStringLiteral("micPermissionBadge"))->text(),
