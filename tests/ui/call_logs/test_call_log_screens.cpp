@@ -14,6 +14,7 @@
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/record_form_view.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
+#include "Features/layout/logic/current_permissions.h"
 #include "Features/layout/presentation/dashboard_layout_screen.h"
 #include "Features/layout/presentation/desktop_layout.h"
 #include "Features/layout/presentation/layout_screen.h"
@@ -905,19 +906,50 @@ private Q_SLOTS:
         QCOMPARE(body.value("lead_id", DevJson()), DevJson(std::to_string(id)));
     }
 
-    // "Add Call Log" waits for the call's linked id; an agent who signs out meanwhile hands nothing to the
-    // next agent at that desk: no call-log form with the last agent's customer opens for them.
-    void aSignOutDuringAddCallLogHandsNothingOn() {
+    // A hand-off waiting for the server when the agent signs out hands nothing to the next agent at that
+    // desk: "Add Call Log" waiting for the call's linked id opens no call-log form with the last agent's
+    // customer, and the caller's look-up that a lead created after the call starts names nobody in the
+    // next agent's idle dialer.
+    void aSignOutDuringAHandOffHandsNothingOn_data() {
+        QTest::addColumn<QString>("handOff");
+        QTest::addColumn<QString>("awaited"); // the request the hand-off waits for
+        QTest::addColumn<bool>("numbersShown");
+        QTest::newRow("Add Call Log") << "add call log"
+                                      << "/api/calllogs/active-linkedid" << true;
+        QTest::newRow("lead created, numbers shown") << "lead created"
+                                                     << "/api/leads" << true;
+        QTest::newRow("lead created, numbers hidden") << "lead created"
+                                                      << "/api/leads" << false;
+    }
+    void aSignOutDuringAHandOffHandsNothingOn() {
+        QFETCH(QString, handOff);
+        QFETCH(QString, awaited);
+        QFETCH(bool, numbersShown);
+        showNumbers(numbersShown);
         store().setActiveLinkedId(QStringLiteral("acme"), "1767604323.4242");
-        finishedOutgoingCall(QStringLiteral("0501112233"));
+        // The number of a lead of the fixtures, so the look-up finds it with its first request. The call's own
+        // look-up asks nothing: no rights yet.
+        const QString number = QStringLiteral("+971552000000");
+        currentUserPermissions().setValue({});
+        finishedOutgoingCall(number);
+        currentUserPermissions().setValue({QStringLiteral("leads.browse"), QStringLiteral("contacts.browse")});
         QSignalSpy switched(controller_, &DialPanelController::sectionRequested);
-        controller_->addCallLogFromCall();
+        const quint64 mark = crm_.mark();
+        if (handOff == u"add call log")
+            controller_->addCallLogFromCall();
+        else
+            LeadsViewHandoffs::instance().leadCreatedForPhone.setValue(number); // as the add page announces its save
         forgetSignedInUserState();
         crm_.signIn();
-        // Marker: answered after the linked id, which has reached the controller by then.
+        QTRY_COMPARE_WITH_TIMEOUT(crm_.loadsSince(mark, awaited), 1, networkWaitMs);
+        // Marker: sent once the awaited request was answered, so its answer has reached the controller by then.
         (void)await(openCrmApi()->getPermissions());
         QCOMPARE(switched.count(), 0);
         QVERIFY(!CallLogsViewHandoffs::instance().pendingCallLog.value());
+        const DialPanelState &dialer = controller_->state();
+        QCOMPARE(dialer.crmRecordType, std::nullopt);
+        QCOMPARE(dialer.crmLeadId, std::nullopt);
+        QCOMPARE(dialer.callerDisplayName, std::nullopt);
     }
 
     // Pictures of the screens in both themes and directions, for a person to look at; only when

@@ -353,11 +353,14 @@ void DialPanelController::startOutgoingCall(const sip::CallPtr &call) {
 QCoro::Task<void> DialPanelController::lookUpCaller(sip::CallPtr call, QString number) {
     const QStringList permissions = currentUserPermissions().value();
     QPointer<DialPanelController> self(this);
+    const int signIn = signInRun_;
     const CrmLookupResult result = co_await CrmLookupService::instance().searchByPhone(
         number, permissions.contains(QStringLiteral("contacts.browse")),
         permissions.contains(QStringLiteral("leads.browse")));
-    // Only the call it was asked for takes the answer.
-    if (!self || self->isClosed() || self->currentCall_ != call)
+    // Only the call it was asked for takes the answer, and only for the agent who asked: a look-up
+    // without a call (a lead created after it) would otherwise name the last agent's customer in
+    // the next one's dialer.
+    if (!self || self->isClosed() || !self->isSameSignIn(signIn) || self->currentCall_ != call)
         co_return;
     self->applyLookup(result);
 }
