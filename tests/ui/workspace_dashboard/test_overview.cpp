@@ -417,6 +417,56 @@ private Q_SLOTS:
         QCOMPARE(list->showsDirection(0), directionShown);
     }
 
+    // Without a column of its own the extension stands on its own line under the agent's name, each line elided
+    // on its own; with the column it stands there. A long name and a short one, in both directions.
+    void agentNameAndExtensionKeepTheirOwnLines_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("name");
+        for (const char *language : {"en", "ar"})
+            for (const int width : {1000, 1200, 1440})
+                for (const char *name : {"Ana", "Maximiliana Alexandra Konstantinopoulou-Vanderbilt of Support"})
+                    QTest::addRow("%s, %d px, %s", language, width, name)
+                        << QString::fromLatin1(language) << width << QString::fromLatin1(name);
+    }
+    void agentNameAndExtensionKeepTheirOwnLines() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(QString, name);
+        Json answer = DashboardFeed::largeAnswer(2, 0);
+        answer["data"]["offered_completed_missed"]["agents"].begin().value()["agent_name"] = name.toStdString();
+        server_.setDashboardScenario(QStringLiteral("acme"), "custom", answer);
+        Overview overview(width, language);
+        const AgentTableView *table = overview.page()->agentTable()->table();
+        QCOMPARE(table->rowCount(), 2);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QRectF rowBox(0, AgentTableView::headerHeight + row * AgentTableView::rowHeight, table->width(),
+                                AgentTableView::rowHeight);
+            const QRectF nameBox = table->nameRect(row);
+            const QRectF extensionBox = table->extensionRect(row);
+            QVERIFY(!nameBox.isEmpty() && !extensionBox.isEmpty());
+            QVERIFY2(!nameBox.intersects(extensionBox),
+                     qPrintable(QStringLiteral("row %1: name %2,%3 %4x%5 over extension %6,%7 %8x%9")
+                                    .arg(row)
+                                    .arg(nameBox.x())
+                                    .arg(nameBox.y())
+                                    .arg(nameBox.width())
+                                    .arg(nameBox.height())
+                                    .arg(extensionBox.x())
+                                    .arg(extensionBox.y())
+                                    .arg(extensionBox.width())
+                                    .arg(extensionBox.height())));
+            QVERIFY(rowBox.contains(nameBox) && rowBox.contains(extensionBox));
+            // Elided within the agent's column (24 px in, 3 parts of 8, or of 6 without the extension's column):
+            // the long name leaves the columns after it alone.
+            const qreal agentColumnEnd = 24 + (table->width() - 48.0) * 3 / (table->hasExtensionColumn() ? 8 : 6);
+            if (language == QLatin1String("ar"))
+                QVERIFY(nameBox.left() >= table->width() - agentColumnEnd);
+            else
+                QVERIFY(nameBox.right() <= agentColumnEnd);
+        }
+    }
+
     // Spy asks the hub to listen in, or says why not; on an account without "phone", or without a
     // registered phone, the button says so under the pointer and a tap asks nothing.
     void spyTapsAskTheHubOrSayWhyNot_data() {
