@@ -741,6 +741,60 @@ private Q_SLOTS:
         permissions->close();
     }
 
+    // A failure longer than the title's room shows whole in a box as tall as its lines; one longer than the view
+    // has room for ends its last line with "…" and shows whole under the pointer.
+    void aLongFailureShowsWholeOrEndsWithAnEllipsis_data() {
+        QTest::addColumn<int>("sentences");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("a few lines") << 16 << false;
+        QTest::newRow("more than the view holds") << 160 << true;
+    }
+    void aLongFailureShowsWholeOrEndsWithAnEllipsis() {
+        QFETCH(int, sentences);
+        QFETCH(bool, elided);
+        FakeClock clock; // no refresh of its own replaces the failure
+        QString message;
+        for (int i = 1; i <= sentences; ++i)
+            message += QStringLiteral("Gateway %1 did not answer the reporting service in time. ").arg(i);
+        message = message.trimmed();
+        answerOnce(500, QByteArray::fromStdString(Json{{"message", message.toStdString()}}.dump()));
+        QWidget host;
+        BottomNavigationCubit::Options quiet;
+        quiet.interval = std::chrono::hours(1);
+        auto *permissions = new BottomNavigationCubit(quiet, &host);
+        auto *screen = new HomeScreen(&host);
+        auto *fill = new QVBoxLayout(&host);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(screen);
+        host.resize(1280, 800);
+        host.show();
+        auto *loading = screen->page()->findChild<DashboardLoadingView *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!loading->problem().isEmpty(), networkWaitMs);
+        const QString problem = QStringLiteral("Could not load the dashboard: ") + message;
+        QCOMPARE(loading->problem(), problem);
+        const QStringList lines = loading->problemLines();
+        const QRectF box = loading->problemBox();
+        QVERIFY(lines.size() > 3); // more than the title's room holds
+        QFont font = loading->font();
+        font.setPixelSize(16);
+        const QFontMetricsF metrics(font);
+        // Every line drawn has its room in the box, and the box lies within the view.
+        QVERIFY2(box.height() >= lines.size() * metrics.lineSpacing(),
+                 qPrintable(QStringLiteral("%1 lines in %2 px").arg(lines.size()).arg(box.height())));
+        QVERIFY(QRectF(loading->rect()).contains(box));
+        for (const QString &line : lines)
+            QVERIFY(metrics.horizontalAdvance(line.trimmed()) <= box.width());
+        if (elided) {
+            QVERIFY(lines.last().endsWith(QChar(0x2026)));
+            QVERIFY(problem.startsWith(lines.mid(0, lines.size() - 1).join(QString())));
+            QCOMPARE(loading->toolTip(), problem);
+        } else {
+            QCOMPARE(lines.join(QString()), problem);
+            QCOMPARE(loading->toolTip(), QString());
+        }
+        permissions->close();
+    }
+
     // The phone's overview: the sections its permissions allow under the status drop-down, which a call
     // hides; a missing part of the answer shows no section.
     void compactOverviewFollowsPermissionsAndCalls_data() {
