@@ -285,9 +285,9 @@ private Q_SLOTS:
         const kivora::Result<MediaStreamPtr> opened = await(engine_->getUserMedia());
         const qint64 took = elapsed.elapsed();
         QVERIFY2(!opened, "a suspended microphone opened");
-        // One open time, not two.
+        // One open time, not two (a coarse timer may end up to a twentieth early).
         const qint64 openTime = engine_->options().captureOpenTimeout.count();
-        QVERIFY2(took >= openTime && took < openTime * 3 / 2, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        QVERIFY2(took > openTime * 9 / 10 && took < openTime * 3 / 2, qPrintable(QStringLiteral("%1 ms").arg(took)));
         QTRY_COMPARE(pulse_->clientStreams("source-outputs"), QStringList());
     }
 
