@@ -850,7 +850,10 @@ private Q_SLOTS:
             customerLeg->remoteTrack()->addSink(&customerHears);
             const auto detach = qScopeGuard([&] { customerLeg->remoteTrack()->removeSink(&customerHears); });
             QVERIFY(agentHearsSilence());
-            QVERIFY2(!customerHears.hears(440) && customerHears.rms() < 0.01,
+            // The agent's audio sent before the hold was taken may still drain; after it, nothing
+            // but silence. A track that stops receiving keeps its last samples, so loudness over
+            // them says nothing of now: ask when sound last came.
+            QVERIFY2(customerHears.quietFor(std::chrono::milliseconds(500)),
                      qPrintable(QStringLiteral("the holding customer hears %1 Hz at %2")
                                     .arg(customerHears.frequency())
                                     .arg(customerHears.rms())));
