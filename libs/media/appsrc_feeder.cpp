@@ -1,5 +1,7 @@
 #include "libs/media/appsrc_feeder.h"
 
+#include "libs/media/silent_buffer.h"
+
 #include <gst/app/gstappsrc.h>
 
 namespace kivora::media {
@@ -19,8 +21,8 @@ void AppSrcFeeder::pushAudio(GstBuffer *buffer) {
     std::lock_guard lock(mutex_);
     if (!appsrc_)
         return;
-    // A shallow copy without timestamps: the appsrc stamps it with its own pipeline's clock.
-    GstBuffer *copy = gst_buffer_copy(buffer);
+    // A copy without timestamps: the appsrc stamps it with its own pipeline's clock.
+    GstBuffer *copy = silenced_ ? silentBufferLike(buffer) : gst_buffer_copy(buffer);
     GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
     GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
     gst_app_src_push_buffer(GST_APP_SRC(appsrc_.get()), copy);

@@ -3,6 +3,7 @@
 #include "libs/media/gst_ref.h"
 #include "libs/media/media_stream.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace kivora::media {
@@ -12,9 +13,13 @@ namespace kivora::media {
 class AppSrcFeeder : public AudioFrameSink {
 public:
     void setTarget(GstElement *appsrc); // borrowed; nullptr drops audio
+    // Silenced, it feeds zeroed audio of the same timing: the stream goes on, the sound does not.
+    void setSilenced(bool silenced) { silenced_ = silenced; }
+    bool isSilenced() const { return silenced_; }
     void pushAudio(GstBuffer *buffer) override;
 
 private:
+    std::atomic<bool> silenced_{false};
     std::mutex mutex_;
     GstRef<GstElement> appsrc_;
 };

@@ -26,6 +26,23 @@ AudioCapture::AudioCapture(GstElement *source, MediaStreamTrack *track) : track_
 
     gst_bin_add_many(GST_BIN(pipeline_.get()), source, convert, resample, caps, level, sink, nullptr);
     gst_element_link_many(source, convert, resample, caps, level, sink, nullptr);
+    // A source that fails to open (a microphone unplugged a moment ago) sends end-of-stream before any
+    // format or segment. The level meter reports its last period at end-of-stream and, without a rate
+    // or a time segment, fails three assertions doing it; there is no period to report then.
+    GstPad *levelInput = gst_element_get_static_pad(level, "sink");
+    gst_pad_add_probe(
+        levelInput, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+        [](GstPad *pad, GstPadProbeInfo *info, gpointer) {
+            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS)
+                return GST_PAD_PROBE_OK;
+            GstEvent *segment = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+            const bool started = segment && gst_pad_has_current_caps(pad);
+            if (segment)
+                gst_event_unref(segment);
+            return started ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+        },
+        nullptr, nullptr);
+    gst_object_unref(levelInput);
 
     GstBus *bus = gst_element_get_bus(pipeline_.get());
     gst_bus_set_sync_handler(bus, &AudioCapture::onBusMessage, this, nullptr);

@@ -1,5 +1,7 @@
 #include "libs/media/audio_device_monitor.h"
 
+#include <algorithm>
+
 namespace kivora::media {
 
 namespace {
@@ -68,13 +70,38 @@ Result<> AudioDeviceMonitor::start() {
         return Failure(QStringLiteral("no audio device provider could be started"));
     }
     running_ = true;
+    for (const Entry &entry : readDevices())
+        addDevice(entry);
+    return {};
+}
+
+std::vector<AudioDeviceMonitor::Entry> AudioDeviceMonitor::readDevices() const {
+    std::vector<Entry> entries;
     GList *devices = gst_device_monitor_get_devices(monitor_.get());
     for (GList *item = devices; item; item = item->next) {
         if (const auto entry = describe(GST_DEVICE(item->data)))
-            addDevice(*entry);
+            entries.push_back(*entry);
     }
     g_list_free_full(devices, gst_object_unref);
-    return {};
+    return entries;
+}
+
+void AudioDeviceMonitor::refresh() {
+    if (!running_)
+        return;
+    const std::vector<Entry> current = readDevices();
+    std::vector<AudioDevice> gone;
+    for (const Entry &entry : entries_) {
+        const bool listed = std::any_of(current.begin(), current.end(), [&entry](const Entry &e) {
+            return e.device.id == entry.device.id && e.device.kind == entry.device.kind;
+        });
+        if (!listed)
+            gone.push_back(entry.device);
+    }
+    for (const AudioDevice &device : gone)
+        removeDevice(device);
+    for (const Entry &entry : current)
+        addDevice(entry);
 }
 
 void AudioDeviceMonitor::stop() {
@@ -117,6 +144,8 @@ void AudioDeviceMonitor::addDevice(const Entry &entry) {
         return e.device.id == entry.device.id && e.device.kind == entry.device.kind;
     });
     if (same != entries_.end()) {
+        if (same->device == entry.device && same->named == entry.named)
+            return;
         *same = entry;
         Q_EMIT devicesChanged();
         return;

@@ -28,6 +28,11 @@ public:
     void stop();
     bool isRunning() const { return running_; }
 
+    // Reads the provider's devices anew and brings the list in line, reporting each difference
+    // as the provider's own messages would. The messages can be late, or lost to another monitor
+    // on the same provider; this cannot.
+    void refresh();
+
     QList<AudioDevice> devices(AudioDeviceKind kind) const;
     bool contains(const QString &id, AudioDeviceKind kind) const;
     // The PulseAudio name to open the listed device by; empty when it is not listed, or its
@@ -48,11 +53,13 @@ private:
     };
 
     static std::optional<Entry> describe(GstDevice *handle);
-    // An entry of the same id and kind is updated in place.
+    // An entry of the same id and kind is updated in place; one that did not change reports nothing.
     void addDevice(const Entry &entry);
     void removeDevice(const AudioDevice &device);
     void replaceDevice(const std::optional<Entry> &previous, const std::optional<Entry> &current);
     const Entry *find(const QString &id, AudioDeviceKind kind) const;
+    // The devices the provider lists now.
+    std::vector<Entry> readDevices() const;
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
 
     GstRef<GstDeviceMonitor> monitor_;

@@ -4,12 +4,28 @@
 
 namespace kivora::media {
 
+namespace {
+
+// The sound-server device a sink element plays on; "" for one without a device.
+QString deviceOf(GstElement *sink) {
+    if (!sink || !g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "device"))
+        return {};
+    gchar *device = nullptr;
+    g_object_get(sink, "device", &device, nullptr);
+    const QString name = QString::fromUtf8(device);
+    g_free(device);
+    return name;
+}
+
+} // namespace
+
 AudioPlayback::AudioPlayback(SinkFactory makeSink, QObject *parent) : QObject(parent), makeSink_(std::move(makeSink)) {}
 
 AudioPlayback::~AudioPlayback() { stop(); }
 
 Result<> AudioPlayback::play(const MediaStreamTrackPtr &track) {
     stop();
+    failedOutputs_.clear();
     Result<GstRef<GstElement>> pipeline = buildPipeline();
     if (!pipeline)
         return Failure(pipeline.error());
@@ -30,6 +46,8 @@ void AudioPlayback::stop() {
 Result<> AudioPlayback::switchOutput() {
     if (!track_)
         return {};
+    // A new choice of output: what failed before may be back.
+    failedOutputs_.clear();
     Result<GstRef<GstElement>> pipeline = buildPipeline();
     if (!pipeline)
         return Failure(pipeline.error());
@@ -42,6 +60,10 @@ void AudioPlayback::usePipeline(GstRef<GstElement> pipeline) {
     feeder_.setTarget(appsrc);
     if (appsrc)
         gst_object_unref(appsrc);
+    GstElement *sink = pipeline ? gst_bin_get_by_name(GST_BIN(pipeline.get()), "output") : nullptr;
+    outputName_ = deviceOf(sink);
+    if (sink)
+        gst_object_unref(sink);
     std::swap(pipeline_, pipeline);
     stopPipeline(pipeline);
 }
@@ -56,9 +78,10 @@ Result<GstRef<GstElement>> AudioPlayback::buildPipeline() {
         g_clear_error(&parseError);
         return Failure(why);
     }
-    GstElement *sink = makeSink_();
+    GstElement *sink = makeSink_(failedOutputs_);
     if (!sink)
         return Failure(QStringLiteral("no audio output available"));
+    gst_object_set_name(GST_OBJECT(sink), "output");
     // The audio arrives paced by its source (a jitter buffer or a capture device), so the sink
     // plays it as it comes instead of scheduling it against a clock.
     g_object_set(sink, "sync", FALSE, nullptr);
@@ -88,15 +111,45 @@ void AudioPlayback::stopPipeline(GstRef<GstElement> &pipeline) {
     pipeline.reset();
 }
 
-GstBusSyncReply AudioPlayback::onBusMessage(GstBus *, GstMessage *message, gpointer self) {
+GstBusSyncReply AudioPlayback::onBusMessage(GstBus *bus, GstMessage *message, gpointer self) {
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         auto *playback = static_cast<AudioPlayback *>(self);
         const QString text = errorText(message);
+        // The bus names the pipeline; its reference keeps that name from passing to a later one.
         QMetaObject::invokeMethod(
-            playback, [playback, text] { Q_EMIT playback->failed(text); }, Qt::QueuedConnection);
+            playback,
+            [playback, text, failedBus = GstRef<GstBus>::share(bus)] { playback->onPipelineError(failedBus, text); },
+            Qt::QueuedConnection);
     }
     gst_message_unref(message);
     return GST_BUS_DROP;
+}
+
+void AudioPlayback::onPipelineError(const GstRef<GstBus> &bus, const QString &error) {
+    if (!pipeline_)
+        return;
+    GstBus *current = gst_element_get_bus(pipeline_.get());
+    const bool ours = current == bus.get();
+    gst_object_unref(current);
+    if (!ours)
+        return; // a pipeline already replaced
+    const QString failedOutput = outputName_;
+    if (!failedOutput.isEmpty() && !failedOutputs_.contains(failedOutput)) {
+        failedOutputs_ << failedOutput;
+        Result<GstRef<GstElement>> pipeline = buildPipeline();
+        if (pipeline) {
+            usePipeline(std::move(pipeline).value());
+            qWarning("[AudioPlayback] Output %s failed (%s); playing on %s", qPrintable(failedOutput),
+                     qPrintable(error), qPrintable(outputName_));
+            Q_EMIT outputReplaced(failedOutput, outputName_);
+            return;
+        }
+        usePipeline({});
+        Q_EMIT failed(QStringLiteral("%1; no other output: %2").arg(error, pipeline.error()));
+        return;
+    }
+    usePipeline({});
+    Q_EMIT failed(error);
 }
 
 } // namespace kivora::media

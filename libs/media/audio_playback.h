@@ -6,19 +6,23 @@
 #include "libs/media/media_stream.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 
 namespace kivora::media {
 
 // Plays a track on an output: appsrc, conversion, and the output's sink element. The output can
-// be changed while playing; the pipeline is rebuilt around the new sink, the track stays.
+// be changed while playing; the pipeline is rebuilt around the new sink, the track stays. An output
+// that fails while playing (a speaker unplugged before the list heard of it) gives way to the one
+// the factory offers instead.
 class AudioPlayback : public QObject {
     Q_OBJECT
 public:
-    using SinkFactory = std::function<GstElement *()>;
+    // A new, unparented sink element for the current output; failedOutputs names the sound-server
+    // devices that failed this playback, which the factory does not offer again. Null: no output.
+    using SinkFactory = std::function<GstElement *(const QStringList &failedOutputs)>;
 
-    // makeSink gives a new, unparented sink element for the current output.
     explicit AudioPlayback(SinkFactory makeSink, QObject *parent = nullptr);
     ~AudioPlayback() override;
 
@@ -28,14 +32,21 @@ public:
     // Rebuilds the pipeline on a sink from the factory, for a new output device.
     Result<> switchOutput();
     bool isPlaying() const { return track_ != nullptr; }
+    // The sound-server name of the device playing, "" for a sink without one.
+    QString outputName() const { return outputName_; }
 
 Q_SIGNALS:
+    // The output failed and no other could take over: the track is not heard.
     void failed(const QString &error);
+    // The output failed and the audio moved to another one.
+    void outputReplaced(const QString &failedOutput, const QString &output);
 
 private:
     Result<GstRef<GstElement>> buildPipeline();
     void stopPipeline(GstRef<GstElement> &pipeline);
     static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
+    // On the main thread: an error of the pipeline whose bus is given.
+    void onPipelineError(const GstRef<GstBus> &bus, const QString &error);
 
     void usePipeline(GstRef<GstElement> pipeline);
 
@@ -43,6 +54,8 @@ private:
     MediaStreamTrackPtr track_;
     AppSrcFeeder feeder_;
     GstRef<GstElement> pipeline_;
+    QString outputName_;
+    QStringList failedOutputs_;
 };
 
 } // namespace kivora::media

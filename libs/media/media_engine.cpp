@@ -57,10 +57,10 @@ GstElement *makeElement(const char *factory, std::initializer_list<std::pair<con
     return element;
 }
 
-// A PulseAudio source or sink on the device of that name; the server's default without one.
+// A PulseAudio source or sink on the device of that name.
 GstElement *pulseElement(const char *factory, const QString &deviceName) {
     GstElement *element = gst_element_factory_make(factory, nullptr);
-    if (element && !deviceName.isEmpty())
+    if (element)
         g_object_set(element, "device", deviceName.toUtf8().constData(), nullptr);
     return element;
 }
@@ -91,14 +91,25 @@ QList<AudioDevice> MediaEngine::outputDevices() const {
 }
 
 bool MediaEngine::setInputDevice(const QString &id) {
-    if (!id.isEmpty() && !(monitor_ && monitor_->contains(id, AudioDeviceKind::Input)))
+    if (!isListed(id, AudioDeviceKind::Input))
         return false;
     inputDeviceId_ = id;
     return true;
 }
 
+bool MediaEngine::isListed(const QString &id, AudioDeviceKind kind) {
+    if (id.isEmpty())
+        return true;
+    if (!monitor_)
+        return false;
+    // A device plugged in a moment ago may not be in the list yet.
+    if (!monitor_->contains(id, kind))
+        monitor_->refresh();
+    return monitor_->contains(id, kind);
+}
+
 bool MediaEngine::setOutputDevice(const QString &id) {
-    if (!id.isEmpty() && !(monitor_ && monitor_->contains(id, AudioDeviceKind::Output)))
+    if (!isListed(id, AudioDeviceKind::Output))
         return false;
     if (id == outputDeviceId_)
         return true;
@@ -112,38 +123,68 @@ bool MediaEngine::setOutputDevice(const QString &id) {
 }
 
 QCoro::Task<Result<MediaStreamPtr>> MediaEngine::getUserMedia() {
+    if (!options_.systemAudio)
+        co_return co_await openStream(createSourceElement(QString()), QStringLiteral("Default"));
+    // The list may not have heard yet of a microphone plugged in or out.
+    refreshDevices();
     const QString chosen = inputDeviceId_;
-    const QString chosenName = monitor_ ? monitor_->soundServerName(chosen, AudioDeviceKind::Input) : QString();
-    if (!chosenName.isEmpty()) {
-        QPointer<MediaEngine> self(this);
-        GstElement *source = createSourceElement(chosenName);
-        if (!source)
-            co_return Failure(QStringLiteral("no audio input available"));
-        Result<MediaStreamPtr> opened = co_await openStream(source, inputLabel(chosen));
-        // A chosen microphone that was unplugged (the list may not have heard yet) or will not
-        // start leaves the call to the system's default one, when there is another to take.
-        if (opened || !self || !hasInputBesides(chosen))
-            co_return opened;
-        qWarning("[MediaEngine] Microphone %s did not start (%s); using the default one", qPrintable(chosen),
-                 qPrintable(opened.error()));
-    }
-    GstElement *source = createSourceElement(QString());
+    const QString first = deviceToOpen(chosen, AudioDeviceKind::Input);
+    if (first.isEmpty())
+        co_return Failure(QStringLiteral("no microphone is connected"));
+    QPointer<MediaEngine> self(this);
+    Result<MediaStreamPtr> opened = co_await openInput(first);
+    if (opened || !self)
+        co_return opened;
+    // A chosen microphone that was unplugged (the list had not heard yet) or does not start gives
+    // way to the listed default one. The one that failed is not tried again: a silent microphone
+    // would only keep the agent waiting twice as long for the same answer.
+    refreshDevices();
+    const QString fallback = deviceToOpen(QString(), AudioDeviceKind::Input, {first});
+    if (fallback.isEmpty())
+        co_return opened;
+    qWarning("[MediaEngine] Microphone %s did not start (%s); using %s", qPrintable(first), qPrintable(opened.error()),
+             qPrintable(fallback));
+    co_return co_await openInput(fallback);
+}
+
+QCoro::Task<Result<MediaStreamPtr>> MediaEngine::openInput(QString id) {
+    GstElement *source = createSourceElement(id);
     if (!source)
         co_return Failure(QStringLiteral("no audio input available"));
-    co_return co_await openStream(source, inputLabel(QString()));
+    co_return co_await openStream(source, inputLabel(id));
+}
+
+QString MediaEngine::deviceToOpen(const QString &id, AudioDeviceKind kind, const QStringList &failed) const {
+    if (!monitor_)
+        return {};
+    const QString named = monitor_->soundServerName(id, kind);
+    if (!id.isEmpty() && !named.isEmpty() && !failed.contains(named))
+        return named;
+    QString first;
+    for (const AudioDevice &device : monitor_->devices(kind)) {
+        const QString name = monitor_->soundServerName(device.id, kind);
+        if (name.isEmpty())
+            continue;
+        // The default is never the one that failed: nothing else stands in for it.
+        if (device.isDefault)
+            return failed.contains(name) ? QString() : name;
+        if (first.isEmpty() && !failed.contains(name))
+            first = name;
+    }
+    return first;
 }
 
 QString MediaEngine::inputLabel(const QString &id) const {
     for (const AudioDevice &device : inputDevices()) {
-        if (id.isEmpty() ? device.isDefault : device.id == id)
+        if (device.id == id)
             return device.label.isEmpty() ? device.id : device.label;
     }
-    return QStringLiteral("Default");
+    return id;
 }
 
-bool MediaEngine::hasInputBesides(const QString &id) const {
-    const QList<AudioDevice> inputs = inputDevices();
-    return std::any_of(inputs.cbegin(), inputs.cend(), [&id](const AudioDevice &device) { return device.id != id; });
+void MediaEngine::refreshDevices() {
+    if (monitor_)
+        monitor_->refresh();
 }
 
 QCoro::Task<Result<MediaStreamPtr>> MediaEngine::createToneStream(double frequencyHz, double volume) {
@@ -213,8 +254,17 @@ std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(QList<AudioCod
 std::unique_ptr<AudioPlayback> MediaEngine::createPlayback() {
     // A playback may outlive the engine; it then has no output to open rather than a dangling one.
     QPointer<MediaEngine> engine(this);
-    auto playback = std::make_unique<AudioPlayback>(
-        [engine]() -> GstElement * { return engine ? engine->createSinkElement() : nullptr; });
+    auto playback = std::make_unique<AudioPlayback>([engine](const QStringList &failedOutputs) -> GstElement * {
+        if (!engine)
+            return nullptr;
+        // An output failed: the list may not have heard yet that it is gone.
+        if (!failedOutputs.isEmpty())
+            engine->refreshDevices();
+        return engine->createSinkElement(failedOutputs);
+    });
+    connect(playback.get(), &AudioPlayback::failed, this, [](const QString &error) {
+        qWarning("[MediaEngine] Audio cannot be played on any output: %s", qPrintable(error));
+    });
     playbacks_.removeAll(nullptr);
     playbacks_ << playback.get();
     return playback;
@@ -223,6 +273,9 @@ std::unique_ptr<AudioPlayback> MediaEngine::createPlayback() {
 GstElement *MediaEngine::createSourceElement(const QString &deviceName) const {
     if (!options_.systemAudio)
         return makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "silence"}, {"samplesperbuffer", "960"}});
+    // Never the sound server's own pick: its default source can be a speaker's monitor.
+    if (deviceName.isEmpty())
+        return nullptr;
     GstElement *element = pulseElement("pulsesrc", deviceName);
     // 20 ms capture buffers match the packet size and halve the thread wake-ups of 10 ms ones.
     if (element)
@@ -230,11 +283,11 @@ GstElement *MediaEngine::createSourceElement(const QString &deviceName) const {
     return element;
 }
 
-GstElement *MediaEngine::createSinkElement() const {
+GstElement *MediaEngine::createSinkElement(const QStringList &failedOutputs) const {
     if (!options_.systemAudio)
         return makeElement("fakesink", {{"sync", "false"}, {"async", "false"}});
-    return pulseElement("pulsesink",
-                        monitor_ ? monitor_->soundServerName(outputDeviceId_, AudioDeviceKind::Output) : QString());
+    const QString name = deviceToOpen(outputDeviceId_, AudioDeviceKind::Output, failedOutputs);
+    return name.isEmpty() ? nullptr : pulseElement("pulsesink", name);
 }
 
 } // namespace kivora::media

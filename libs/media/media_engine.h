@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -59,6 +60,8 @@ public:
     // Devices (empty without system audio). The list follows hot-plug.
     QList<AudioDevice> inputDevices() const;
     QList<AudioDevice> outputDevices() const;
+    // Reads the lists anew from the sound server's device provider instead of waiting for its messages.
+    void refreshDevices();
     // Chooses the microphone for new streams; "" is the system default. False when the id is unknown.
     bool setInputDevice(const QString &id);
     // Chooses the speaker for call audio, moving the audio of running calls at once.
@@ -67,8 +70,10 @@ public:
     QString outputDeviceId() const { return outputDeviceId_; }
 
     // Opens the chosen microphone; resolves once audio flows, or fails when it cannot (none
-    // there, blocked, or silent past the open timeout). A chosen microphone that is gone or does
-    // not start gives way to the system's default one when another input is listed.
+    // there, blocked, or silent past the open timeout). Devices are opened by their names: the
+    // system default is the listed default input, never whatever the sound server would pick,
+    // which can be a speaker's monitor. A chosen microphone that is gone or does not start gives
+    // way to the listed default one, unless that is the one that failed. No listed input fails.
     QCoro::Task<Result<MediaStreamPtr>> getUserMedia();
     // A stream carrying a sine tone instead of a microphone (diagnostics and tests).
     QCoro::Task<Result<MediaStreamPtr>> createToneStream(double frequencyHz, double volume = 0.5);
@@ -92,12 +97,21 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<Result<MediaStreamPtr>> openStream(GstElement *source, QString label);
-    // The PulseAudio device of that name, or the default one for "".
+    // "" (the system default) or a device in the list, read anew when the id is not in it.
+    bool isListed(const QString &id, AudioDeviceKind kind);
+    // Opens the listed input of that id by its sound-server name.
+    QCoro::Task<Result<MediaStreamPtr>> openInput(QString id);
+    // The PulseAudio source of that name; silence without system audio.
     GstElement *createSourceElement(const QString &deviceName) const;
-    GstElement *createSinkElement() const;
-    // The input's label for its stream ("" for the default input).
+    // A sink on the chosen output, or on the fallback when that is gone; none when no output is
+    // listed. failedOutputs: sound-server names of outputs that failed the playback, not taken again.
+    GstElement *createSinkElement(const QStringList &failedOutputs) const;
+    // The sound-server name of the listed device to open for the id ("" the system default): that
+    // device, or when it is not listed (or has failed) the listed default one, the first listed
+    // when none is marked. Empty when there is none to take, or the default is one that failed.
+    QString deviceToOpen(const QString &id, AudioDeviceKind kind, const QStringList &failed = {}) const;
+    // The input's label for its stream.
     QString inputLabel(const QString &id) const;
-    bool hasInputBesides(const QString &id) const;
 
     MediaEngineOptions options_;
     QFuture<void> certificate_;

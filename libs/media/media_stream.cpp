@@ -1,5 +1,7 @@
 #include "libs/media/media_stream.h"
 
+#include "libs/media/silent_buffer.h"
+
 #include <gst/gst.h>
 
 #include <QUuid>
@@ -12,13 +14,6 @@ namespace kivora::media {
 namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-GstBuffer *silenceLike(GstBuffer *buffer) {
-    GstBuffer *silence = gst_buffer_new_allocate(nullptr, gst_buffer_get_size(buffer), nullptr);
-    gst_buffer_memset(silence, 0, 0, gst_buffer_get_size(buffer));
-    gst_buffer_copy_into(silence, buffer, GST_BUFFER_COPY_METADATA, 0, -1);
-    return silence;
-}
 
 } // namespace
 
@@ -66,7 +61,7 @@ void MediaStreamTrack::deliver(GstBuffer *buffer) {
     std::lock_guard lock(sinksMutex_);
     if (sinks_.empty())
         return;
-    GstBuffer *outgoing = enabled_ ? gst_buffer_ref(buffer) : silenceLike(buffer);
+    GstBuffer *outgoing = enabled_ ? gst_buffer_ref(buffer) : silentBufferLike(buffer);
     for (AudioFrameSink *sink : sinks_)
         sink->pushAudio(outgoing);
     gst_buffer_unref(outgoing);

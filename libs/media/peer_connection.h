@@ -41,6 +41,7 @@ struct PeerConnectionConfig {
 //
 // Hold is negotiated in the SDP text only: webrtcbin 1.22 refuses direction changes on a
 // running transceiver, so it always sees sendrecv, and the agreed direction gates the sender.
+// A leg we hold is agreed sendonly, so it is silenced as well (setHeld).
 class PeerConnection : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +54,10 @@ public:
     // Sends another track from now on, without renegotiation (a new microphone mid-call).
     void replaceTrack(MediaStreamTrackPtr track);
     MediaStreamTrackPtr senderTrack() const { return senderTrack_; }
+    // While held the leg sends silence in place of whichever track it carries, leaving the track
+    // itself (and so mute) alone: the held party hears nothing, the stream keeps flowing.
+    void setHeld(bool held) { sender_.setSilenced(held); }
+    bool isHeld() const { return sender_.isSilenced(); }
     // The decoded remote audio; it exists from the start and carries audio once media flows.
     MediaStreamTrackPtr remoteTrack() const { return remoteTrack_; }
 

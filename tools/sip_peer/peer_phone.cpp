@@ -37,6 +37,7 @@ public:
     QCoro::Task<Result<>> replaceAnswer(QString remoteAnswer) override { return inner_->replaceAnswer(remoteAnswer); }
     QCoro::Task<Result<>> rollbackLocalOffer() override { return inner_->rollbackLocalOffer(); }
     void setMicrophoneMuted(bool muted) override { inner_->setMicrophoneMuted(muted); }
+    void setHeld(bool held) override { inner_->setHeld(held); }
     void close() override { inner_->close(); }
 
 private:

@@ -147,6 +147,10 @@ void PeerConnectionMediaSession::setMicrophoneMuted(bool muted) {
         track->setEnabled(!muted);
 }
 
+// The leg's, not the track's: mute stays the agent's, and a track shared with a consultation
+// keeps sending there.
+void PeerConnectionMediaSession::setHeld(bool held) { connection_->setHeld(held); }
+
 void PeerConnectionMediaSession::close() {
     if (connection_)
         connection_->close();

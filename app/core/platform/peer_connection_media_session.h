@@ -27,6 +27,7 @@ public:
     QCoro::Task<kivora::Result<>> rollbackLocalOffer() override;
     // Disables the sent track, as a muted browser track: the far end hears silence.
     void setMicrophoneMuted(bool muted) override;
+    void setHeld(bool held) override;
     void close() override;
 
     kivora::media::PeerConnection *peerConnection() const { return connection_.get(); }

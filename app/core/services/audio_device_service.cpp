@@ -91,6 +91,8 @@ QCoro::Task<QList<AudioDeviceOption>> AudioDeviceService::listDevices(AudioDevic
     try {
         QCoro::Task<void> permission = ensureMicrophonePermission();
         co_await std::move(permission);
+        // What the sound server has now, not only what its messages have told so far.
+        engine_.refreshDevices();
         const QList<AudioDevice> devices =
             kind == AudioDeviceKind::Input ? engine_.inputDevices() : engine_.outputDevices();
         QStringList raw;

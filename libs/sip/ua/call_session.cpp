@@ -49,6 +49,7 @@ public:
     }
     QCoro::Task<Result<>> rollbackLocalOffer() override { return inner_->rollbackLocalOffer(); }
     void setMicrophoneMuted(bool muted) override { inner_->setMicrophoneMuted(muted); }
+    void setHeld(bool held) override { inner_->setHeld(held); }
     void close() override { inner_->close(); }
 
 private:

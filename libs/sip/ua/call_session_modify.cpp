@@ -97,10 +97,14 @@ void CallSession::handleUpdate(const SipMessage &update) {
 
 // ---- our re-INVITE: hold and unhold -----------------------------------------------------
 
+// A hold silences the call before its re-INVITE leaves, so the held party hears nothing from the
+// moment it is asked; a resume sends again only once the far end took it.
 bool CallSession::changeHold(bool hold) {
     if (phase_ != Phase::Confirmed || modify_ != Modify::Idle || localHold_ == hold || !media_)
         return false;
     modify_ = Modify::Offering;
+    if (hold)
+        media_->setHeld(true);
     sendReoffer(hold);
     return true;
 }
@@ -116,6 +120,9 @@ void CallSession::retryHold(bool hold, int status, const QString &reason) {
 
 void CallSession::holdNotTaken(bool hold, Originator originator, int status, const QString &reason) {
     qCWarning(lcCall) << (hold ? "hold" : "resume") << "not taken:" << status << reason;
+    // A refused hold gives the microphone back; a refused resume leaves the call held, and silent.
+    if (hold && media_)
+        media_->setHeld(localHold_);
     report(hold ? CallState::HoldFailed : CallState::UnholdFailed, originator, status, reason);
 }
 
@@ -199,6 +206,7 @@ void CallSession::onReofferResponse(const SipMessage &response, const SipMessage
     if (refresh)
         return;
     localHold_ = hold;
+    media_->setHeld(hold);
     report(hold ? CallState::Hold : CallState::Unhold, Originator::Local);
 }
 

@@ -53,6 +53,9 @@ public:
     // either side works. Nothing to do when no offer is outstanding.
     virtual QCoro::Task<Result<>> rollbackLocalOffer() = 0;
     virtual void setMicrophoneMuted(bool muted) = 0;
+    // While held, the call sends silence in place of the microphone: a sendonly hold still sends,
+    // and the held party must not hear the agent. Apart from mute, which the agent sets.
+    virtual void setHeld(bool held) = 0;
     // Ends the media; called once when the call ends.
     virtual void close() = 0;
 };

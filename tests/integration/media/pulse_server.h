@@ -117,6 +117,25 @@ public:
         return result;
     }
 
+    // Unloads every module of that kind ("module-remap-source": every microphone) and gives the
+    // arguments each was loaded with, for plugIn.
+    QStringList unplugAll(const QString &module) const {
+        QStringList arguments;
+        for (const QString &line : pactl({"list", "short", "modules"}).split('\n', Qt::SkipEmptyParts)) {
+            if (line.section('\t', 1, 1) != module)
+                continue;
+            arguments << line.section('\t', 2, 2);
+            pactl({"unload-module", line.section('\t', 0, 0)});
+        }
+        return arguments;
+    }
+
+    // Loads the modules again with those arguments.
+    void plugIn(const QString &module, const QStringList &arguments) const {
+        for (const QString &line : arguments)
+            pactl(QStringList{"load-module", module} + line.split(' ', Qt::SkipEmptyParts));
+    }
+
     // Streams that clients (not PulseAudio's own modules) hold open: "sink-inputs" or "source-outputs".
     QStringList clientStreams(const char *kind) const {
         QStringList result;
@@ -142,6 +161,37 @@ private:
     QTemporaryDir dir_;
     QProcess server_;
     bool ready_ = false;
+};
+
+// What the sound server announces while it lives ("pactl subscribe"): each line an event such as
+// "Event 'new' on source-output #7".
+class PulseEventLog {
+public:
+    PulseEventLog() {
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        test_support::endWithParent(process_);
+        process_.start("pactl", {"subscribe"});
+        process_.waitForStarted();
+    }
+    ~PulseEventLog() {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
+
+    // How many events of that kind ("'new' on source-output") the server announced before a marker
+    // (a module loaded and unloaded now), so that none on its way is missed.
+    int count(const PulseServer &server, const QString &event) {
+        const QString module = server.pactl({"load-module", "module-null-sink", "sink_name=event_marker"}).trimmed();
+        server.pactl({"unload-module", module});
+        const QString marker = QStringLiteral("'remove' on module #") + module;
+        while (!lines_.contains(marker) && process_.waitForReadyRead(5000))
+            lines_ += QString::fromUtf8(process_.readAll());
+        return lines_.left(lines_.indexOf(marker)).count(event);
+    }
+
+private:
+    QProcess process_;
+    QString lines_;
 };
 
 } // namespace media_test

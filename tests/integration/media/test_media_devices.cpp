@@ -1,6 +1,9 @@
+#include "critical_log.h"
+#include "libs/media/audio_playback.h"
 #include "media_test_support.h"
 #include "pulse_server.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include <utility>
@@ -70,6 +73,7 @@ class MediaDevicesTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        CriticalLog::install();
         pulse_ = std::make_unique<PulseServer>();
         QVERIFY2(pulse_->isReady(), "PulseAudio did not start");
         engine_ = std::make_unique<MediaEngine>(isolatedOptions(true));
@@ -88,6 +92,12 @@ private Q_SLOTS:
     void init() {
         QVERIFY(engine_->setInputDevice({}));
         QVERIFY(engine_->setOutputDevice({}));
+    }
+
+    // A critical of GLib or GStreamer is a bug, whatever the test checked.
+    void cleanup() {
+        const QStringList criticals = CriticalLog::take();
+        QVERIFY2(criticals.isEmpty(), qPrintable(criticals.join(QLatin1Char('\n'))));
     }
 
     void listsWhatPulseAudioHasWithoutMonitors() {
@@ -229,7 +239,84 @@ private Q_SLOTS:
         QTRY_COMPARE(pulse_->clientStreams("sink-inputs").size(), 2); // only the two microphone feeds
     }
 
+    // Every microphone unplugged: the inputs left are the speakers' monitors, one of them the sound
+    // server's default. Nothing opens, least of all what the speakers play, whatever was chosen.
+    void withoutAMicrophoneNothingIsRecorded_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("system default") << QString();
+        QTest::newRow("a microphone that is gone too") << QStringLiteral("mic440");
+    }
+    void withoutAMicrophoneNothingIsRecorded() {
+        QFETCH(QString, chosen);
+        QVERIFY(engine_->setInputDevice(chosen));
+        PulseEventLog events;
+        const QStringList microphones = pulse_->unplugAll(QStringLiteral("module-remap-source"));
+        const auto plugBackIn = qScopeGuard([this, &microphones] {
+            pulse_->plugIn(QStringLiteral("module-remap-source"), microphones);
+            pulse_->pactl({"set-default-source", "microphone"});
+            QTRY_VERIFY(ids(engine_->inputDevices()).contains("mic880"));
+        });
+        QVERIFY(pulse_->pactl({"get-default-source"}).trimmed().endsWith(QLatin1String(".monitor")));
+
+        const kivora::Result<MediaStreamPtr> opened = await(engine_->getUserMedia());
+        QVERIFY2(!opened, "a stream opened without a microphone");
+        QCOMPARE(opened.error(), QStringLiteral("no microphone is connected"));
+        QCOMPARE(events.count(*pulse_, QStringLiteral("'new' on source-output")), 0);
+        QVERIFY(engine_->inputDevices().isEmpty());
+    }
+
+    // The chosen microphone is there but sends nothing (suspended). Choosing it made it the system's
+    // default too, so nothing stands in for it: it fails once, after the open time, and is not tried again
+    // (a suspended source gets no recording stream at the server, so the time tells the attempts).
+    void aSilentMicrophoneFailsOnce() {
+        QVERIFY(engine_->setInputDevice("mic440"));
+        pulse_->pactl({"set-default-source", "mic440"});
+        nudgeTheProvider();
+        QTRY_VERIFY(isDefaultInput("mic440"));
+        pulse_->pactl({"suspend-source", "mic440", "1"});
+        const auto restore = qScopeGuard([this] {
+            pulse_->pactl({"suspend-source", "mic440", "0"});
+            pulse_->pactl({"set-default-source", "microphone"});
+            nudgeTheProvider();
+            QTRY_VERIFY(isDefaultInput("microphone"));
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const kivora::Result<MediaStreamPtr> opened = await(engine_->getUserMedia());
+        const qint64 took = elapsed.elapsed();
+        QVERIFY2(!opened, "a suspended microphone opened");
+        // One open time, not two (a coarse timer may end up to a twentieth early).
+        const qint64 openTime = engine_->options().captureOpenTimeout.count();
+        QVERIFY2(took > openTime * 9 / 10 && took < openTime * 3 / 2, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        QTRY_COMPARE(pulse_->clientStreams("source-outputs"), QStringList());
+    }
+
+    // The chosen speaker is unplugged just before a call's audio opens on it, before the list has heard:
+    // the audio goes to the default speaker instead of nowhere.
+    void aSpeakerGoneBeforeItOpensGivesWayToTheDefaultOne() {
+        const QString module = pulse_->pactl({"load-module", "module-null-sink", "sink_name=desk_speaker"}).trimmed();
+        auto unplugged = qScopeGuard([this, &module] { pulse_->pactl({"unload-module", module}); });
+        QTRY_VERIFY(engine_->setOutputDevice("desk_speaker"));
+        MediaStreamPtr tone = awaitValue(engine_->createToneStream(440));
+        SinkRecorder speakers(*engine_, "speakers");
+        std::unique_ptr<AudioPlayback> playback = engine_->createPlayback();
+
+        pulse_->pactl({"unload-module", module});
+        unplugged.dismiss();
+        QVERIFY(playback->play(tone->getAudioTracks().constFirst()));
+        QTRY_VERIFY_WITH_TIMEOUT(speakers.probe().hears(440), 5000);
+        QVERIFY(pulse_->sinksInUse().contains("speakers"));
+        playback->stop();
+        tone->dispose();
+    }
+
 private:
+    // The provider reads the sound server's default devices again at its next device event.
+    void nudgeTheProvider() {
+        const QString sink = pulse_->pactl({"load-module", "module-null-sink", "sink_name=nudge"}).trimmed();
+        pulse_->pactl({"unload-module", sink});
+    }
+
     bool isDefaultInput(const QString &id) const {
         const auto inputs = engine_->inputDevices();
         return std::any_of(inputs.begin(), inputs.end(),

@@ -104,6 +104,14 @@ QCoro::Task<Result<>> FakeMediaSession::rollbackLocalOffer() {
     co_return Result<>();
 }
 
+void FakeMediaSession::setHeld(bool isHeld) {
+    if (held == isHeld)
+        return;
+    held = isHeld;
+    if (journal_)
+        journal_->note(isHeld ? QStringLiteral("silent") : QStringLiteral("sending"));
+}
+
 std::unique_ptr<MediaSession> FakeMediaEngine::createSession(std::shared_ptr<LocalMediaStream>,
                                                              const QList<IceServer> &) {
     ++sessionsCreated;

@@ -10,8 +10,9 @@
 
 namespace kivora::sip::testing {
 
-// The far-end answers that the sessions of one engine applied, in order: "answer" (the first
-// answer to an offer) or "replace".
+// What the sessions of one engine did to their media, in order: the far-end answers applied
+// ("answer" for the first answer to an offer, "replace", "withdraw" for our refused offer) and
+// what a held call sends ("silent", "sending").
 struct MediaJournal {
     void note(const QString &step) {
         answers << step;
@@ -35,12 +36,14 @@ public:
     QCoro::Task<Result<>> replaceAnswer(QString remoteAnswer) override;
     QCoro::Task<Result<>> rollbackLocalOffer() override;
     void setMicrophoneMuted(bool muted) override { microphoneMuted = muted; }
+    void setHeld(bool isHeld) override;
     void close() override { closed = true; }
 
     QStringList remoteSdps;
     // Shared with the engine, which counts over all its sessions.
     std::shared_ptr<int> offersWithdrawn = std::make_shared<int>(0);
     bool microphoneMuted = false;
+    bool held = false;
     bool closed = false;
 
 private:

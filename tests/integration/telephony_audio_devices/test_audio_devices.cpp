@@ -8,6 +8,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/plugin_registrar.h"
 #include "host/linux/windows_audio_plugin.h"
+#include "integration/media/critical_log.h"
 #include "integration/media/media_test_support.h"
 #include "integration/media/pulse_server.h"
 #include "services/ringtone_service.h"
@@ -51,6 +52,7 @@ class AudioDevicesTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        CriticalLog::install();
         pulse_ = std::make_unique<PulseServer>();
         QVERIFY2(pulse_->isReady(), "PulseAudio did not start");
         engine_ = std::make_unique<MediaEngine>(isolatedOptions(true)); // initialises GStreamer
@@ -83,6 +85,12 @@ private Q_SLOTS:
         pulse_->pactl({"set-default-source", "microphone"});
         QVERIFY(engine_->setInputDevice({}));
         QVERIFY(engine_->setOutputDevice({}));
+    }
+
+    // A critical of GLib or GStreamer is a bug, whatever the test checked.
+    void cleanup() {
+        const QStringList criticals = CriticalLog::take();
+        QVERIFY2(criticals.isEmpty(), qPrintable(criticals.join(QLatin1Char('\n'))));
     }
 
     void listsShowTheNullSinksAndTheRemappedMicrophones() {
@@ -302,6 +310,25 @@ private Q_SLOTS:
         QList<double> levels;
         QVERIFY(!await(permission.startMicTest([&levels](double level) { levels << level; })));
         QCOMPARE(levels, QList<double>{0.0});
+    }
+
+    // Every microphone unplugged, the speakers' monitors are all the inputs left: the permission is
+    // blocked (the dial panel then shows its red bar and places no call), the test shows no level, and
+    // nothing records what the speakers play.
+    void withoutAMicrophoneThePermissionIsBlocked() {
+        PulseEventLog events;
+        const QStringList microphones = pulse_->unplugAll(QStringLiteral("module-remap-source"));
+        const auto plugBackIn = qScopeGuard([this, &microphones] {
+            pulse_->plugIn(QStringLiteral("module-remap-source"), microphones);
+            pulse_->pactl({"set-default-source", "microphone"});
+        });
+        QCOMPARE(await(permission_->requestMicrophonePermission()), DesktopPermissionStatus::systemBlocked);
+        QCOMPARE(await(permission_->checkMicrophonePermission()), DesktopPermissionStatus::systemBlocked);
+        QList<double> levels;
+        QVERIFY(!await(permission_->startMicTest([&levels](double level) { levels << level; })));
+        QCOMPARE(levels, QList<double>{0.0});
+        QVERIFY(await(devices_->getInputDevices()).isEmpty());
+        QCOMPARE(events.count(*pulse_, QStringLiteral("'new' on source-output")), 0);
     }
 
     void speakerTestToneEnds() {

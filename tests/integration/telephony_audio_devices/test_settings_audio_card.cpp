@@ -5,6 +5,7 @@
 #include "core/platform/media_engine_provider.h"
 #include "core/services/desktop_permission_service.h"
 #include "core/services/shared_pref.h"
+#include "integration/media/critical_log.h"
 #include "integration/media/media_test_support.h"
 #include "integration/media/pulse_server.h"
 #include "unit/server/test_support.h"
@@ -64,6 +65,7 @@ class SettingsAudioCardTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        CriticalLog::install();
         pulse_ = std::make_unique<PulseServer>();
         QVERIFY2(pulse_->isReady(), "PulseAudio did not start");
         MediaEngineProvider::configure(isolatedOptions(true));
@@ -74,6 +76,12 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { tone_.reset(); }
+
+    // A critical of GLib or GStreamer is a bug, whatever the test checked.
+    void cleanup() {
+        const QStringList criticals = CriticalLog::take();
+        QVERIFY2(criticals.isEmpty(), qPrintable(criticals.join(QLatin1Char('\n'))));
+    }
 
     void devicesAreListedAndTheChosenIdsStored() {
         auto view = facilitiesView();
@@ -92,11 +100,12 @@ private Q_SLOTS:
             SharedPref::preferences().getString(AudioDeviceService::preferredOutputKey).value_or(QStringLiteral("?")),
             QString());
 
-        // A stored id that is no longer listed shows the system default and stays stored.
+        // A stored id that is no longer listed shows as not connected and stays stored.
         await(
             SharedPref::preferences().setString(AudioDeviceService::preferredInputKey, QStringLiteral("gone_usb_mic")));
         view = facilitiesView();
-        QCOMPARE(selector(view.get(), "microphoneSelector")->currentText(), QStringLiteral("System Default"));
+        QCOMPARE(selector(view.get(), "microphoneSelector")->currentText(),
+                 QStringLiteral("gone_usb_mic (not connected)"));
         QCOMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredInputKey).value_or(QString()),
                  QStringLiteral("gone_usb_mic"));
         QTRY_COMPARE(view->findChild<QLabel *>(QStringLiteral("micPermissionBadge"))->text(),

@@ -102,7 +102,8 @@ private Q_SLOTS:
         hangUpFrom(far, direction);
     }
 
-    // We hold and resume; the call carries audio both ways again afterwards.
+    // We hold and resume; the call carries audio both ways again afterwards. While held the phone
+    // is still sent audio (silence): an edge that watches for media keeps the call.
     void agentHoldsAndResumes() {
         agent_.connectCall(opusPhone_, sip::CallDirection::Outgoing);
         RETURN_IF_FAILED();
@@ -112,6 +113,8 @@ private Q_SLOTS:
         QVERIFY(agent_.call->hold());
         QTRY_VERIFY_WITH_TIMEOUT(agent_.call->isOnHold(), 5000);
         QVERIFY(agent_.call->isEstablished());
+        AgentSide::expectPhoneReceives(opusPhone_);
+        RETURN_IF_FAILED();
         QVERIFY(agent_.call->unhold());
         QTRY_VERIFY_WITH_TIMEOUT(!agent_.call->isOnHold(), 5000);
         expectAudioBothWays(opusPhone_, toneOf(Phone::Opus));

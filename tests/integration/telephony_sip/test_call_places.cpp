@@ -59,6 +59,10 @@ enum class Scenario {
     busyDuringConsultationOfOutgoing,  // the same for an outgoing call
     heldCustomerLeavesConsultation,    // the held customer hangs up while the agent consults
     callRequestedDuringCall,           // another view asks for a call while one is live (numbers hidden)
+    agentHolds,                        // the agent holds the customer, then resumes
+    consultationHidesTheHeld,          // the held customer during an attended transfer's consultation
+    muteKeptAcrossHold,                // mute pressed during a hold, and before one
+    microphoneSwitchedWhileHeld,       // the agent chooses another microphone while holding the customer
     holdRefused,                       // the customer's phone refuses the agent's hold
     resumeRefused,                     // ... and the resume
     farEndHolds,                       // the customer holds the agent
@@ -199,10 +203,31 @@ class CallPlacesTest : public QObject {
         return farEndHears(who, [frequency](const media_test::ToneProbe &probe) { return probe.hears(frequency); });
     }
 
-    // The far end has received a second of silence.
-    bool hearsSilence(FarEnd who) {
-        return farEndHears(
-            who, [](const media_test::ToneProbe &probe) { return probe.sampleCount() >= 48000 && probe.rms() < 0.01; });
+    static bool heardASecondOfSilence(const media_test::ToneProbe &probe) {
+        return probe.sampleCount() >= 48000 && probe.rms() < 0.01;
+    }
+
+    // The far end has received a second of silence: audio goes on, and carries nothing.
+    bool hearsSilence(FarEnd who) { return farEndHears(who, heardASecondOfSilence); }
+
+    // The agent hears a second of silence from the far end of the live call.
+    bool agentHearsSilence() {
+        media::PeerConnection *leg = service().livePeerConnection();
+        if (!leg || leg->isClosed())
+            return false;
+        media_test::ToneProbe probe;
+        leg->remoteTrack()->addSink(&probe);
+        const auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&probe); });
+        if (QTest::qWaitFor([&] { return heardASecondOfSilence(probe); }, 8000))
+            return true;
+        qWarning() << "the agent hears" << probe.frequency() << "Hz at" << probe.rms();
+        return false;
+    }
+
+    // Hold or Resume from the panel, and the far end's phone shows it.
+    void toggleHoldAndWait(bool hold) {
+        controller_->toggleHold();
+        QTRY_VERIFY_WITH_TIMEOUT(state().isOnHold == hold && customer().currentCall()->isRemoteHold() == hold, 8000);
     }
 
     // A click within 2 s of the last one is debounced, so dials one after the other let that pass on
@@ -445,6 +470,18 @@ private Q_SLOTS:
         QTest::newRow("call asked for by another view during a call")
             << Scenario::callRequestedDuringCall << Bars{K::finishCurrentCall} << false << 0 << 0 << 0
             << FarEnd::colleague << "1003" << out << answered;
+        QTest::newRow("agent holds: the customer hears silence until the resume")
+            << Scenario::agentHolds << none << false << 0 << 0 << 0 << FarEnd::customer
+            << "1002" << out << answered;
+        QTest::newRow("held customer hears nothing of the consultation")
+            << Scenario::consultationHidesTheHeld << none << false << 0 << 0 << 0 << FarEnd::customer
+            << "1002" << out << answered;
+        QTest::newRow("mute kept across hold and resume")
+            << Scenario::muteKeptAcrossHold << none << false << 0 << 0 << 0 << FarEnd::customer
+            << "1002" << out << answered;
+        QTest::newRow("microphone switched while the customer is held")
+            << Scenario::microphoneSwitchedWhileHeld << none << false << 0 << 0 << 0 << FarEnd::customer
+            << "1002" << out << answered;
         QTest::newRow("agent's hold refused")
             << Scenario::holdRefused << Bars{K::holdFailed} << false << 0 << 0 << 0 << FarEnd::customer
             << "1002" << out << answered;
@@ -709,6 +746,61 @@ private Q_SLOTS:
             QVERIFY2(state().headline() != QStringLiteral("Amira Haddad"), qPrintable(state().headline()));
             break;
         }
+        case Scenario::agentHolds: {
+            callUp(customer(), QStringLiteral("1002"));
+            QVERIFY(hears(FarEnd::customer, 440));
+            toggleHoldAndWait(true);
+            QVERIFY(hearsSilence(FarEnd::customer));
+            // Hold is the call's, not the microphone's: no mute shown, the track still on.
+            media::PeerConnection *leg = service().livePeerConnection();
+            QVERIFY(!state().isMuted && leg && leg->senderTrack()->enabled());
+            secondsBefore = state().callSeconds;
+            toggleHoldAndWait(false);
+            QVERIFY(!state().isMuted);
+            break;
+        }
+        case Scenario::consultationHidesTheHeld: {
+            callUp(customer(), QStringLiteral("1002"));
+            QVERIFY(consulting());
+            // The colleague hears the agent; the customer, held, hears none of it.
+            QVERIFY(hears(FarEnd::colleague, 440));
+            QVERIFY(hearsSilence(FarEnd::customer));
+            controller_->cancelAttendedTransfer();
+            QTRY_VERIFY_WITH_TIMEOUT(!TransferManager::instance().currentSession(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!customer().currentCall()->isRemoteHold(), 5000);
+            break;
+        }
+        case Scenario::muteKeptAcrossHold: {
+            callUp(customer(), QStringLiteral("1002"));
+            // Mute pressed during a hold still holds after the resume.
+            toggleHoldAndWait(true);
+            controller_->toggleMute();
+            QVERIFY(state().isMuted);
+            toggleHoldAndWait(false);
+            QVERIFY(state().isMuted);
+            QVERIFY(hearsSilence(FarEnd::customer));
+            // Muted before a hold: the hold and resume leave the mute as it was.
+            toggleHoldAndWait(true);
+            QVERIFY(state().isMuted);
+            toggleHoldAndWait(false);
+            QVERIFY(state().isMuted);
+            QVERIFY(hearsSilence(FarEnd::customer));
+            secondsBefore = state().callSeconds;
+            controller_->toggleMute();
+            QVERIFY(!state().isMuted);
+            break;
+        }
+        case Scenario::microphoneSwitchedWhileHeld: {
+            callUp(customer(), QStringLiteral("1002"));
+            toggleHoldAndWait(true);
+            await(AudioDeviceService::instance().setPreferredInputDevice(QStringLiteral("mic880")));
+            QVERIFY(hearsSilence(FarEnd::customer));
+            QVERIFY(!state().isMuted);
+            secondsBefore = state().callSeconds;
+            toggleHoldAndWait(false);
+            agentTone = 880;
+            break;
+        }
         case Scenario::holdRefused: {
             callUp(customer(), QStringLiteral("1002"));
             customer().refuseReoffers = true;
@@ -738,6 +830,8 @@ private Q_SLOTS:
             QCOMPARE(customer().refusedReoffers(), refusedBefore + 1);
             QVERIFY(state().isOnHold && controller_->currentCall()->isOnHold() &&
                     customer().currentCall()->isRemoteHold());
+            // Still held, so still silent.
+            QVERIFY(hearsSilence(FarEnd::customer));
             QCOMPARE(state().callSeconds, secondsBefore);
             // Once the far end takes it, the resume goes through and the count goes on from there.
             customer().refuseReoffers = false;
@@ -745,10 +839,21 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!state().isOnHold, 8000);
             break;
         }
-        case Scenario::farEndHolds:
+        case Scenario::farEndHolds: {
             callUp(customer(), QStringLiteral("1002"));
+            media::PeerConnection *customerLeg = farMedia_->peerConnectionFor(streams_.at(FarEnd::customer));
+            QVERIFY(customerLeg);
+            media_test::ToneProbe customerHears;
             QVERIFY(customer().hold());
             QTRY_VERIFY_WITH_TIMEOUT(state().isRemoteHold, 8000);
+            // The customer's phone holds the agent: it sends silence, and the agent sends nothing.
+            customerLeg->remoteTrack()->addSink(&customerHears);
+            const auto detach = qScopeGuard([&] { customerLeg->remoteTrack()->removeSink(&customerHears); });
+            QVERIFY(agentHearsSilence());
+            QVERIFY2(!customerHears.hears(440) && customerHears.rms() < 0.01,
+                     qPrintable(QStringLiteral("the holding customer hears %1 Hz at %2")
+                                    .arg(customerHears.frequency())
+                                    .arg(customerHears.rms())));
             // Theirs, not the agent's: no Resume for the agent, the count goes on.
             QVERIFY(!state().isOnHold && !controller_->currentCall()->isOnHold());
             secondsBefore = state().callSeconds;
@@ -757,6 +862,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!state().isRemoteHold, 8000);
             QVERIFY(!state().isOnHold);
             break;
+        }
         case Scenario::transferHoldRefused: {
             callUp(customer(), QStringLiteral("1002"));
             const sip::CallPtr agentCall = controller_->currentCall();

@@ -267,6 +267,42 @@ private Q_SLOTS:
         QVERIFY(!workspace.view->content()->findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
     }
 
+    // The header counts the rows shown. While none show and the server says more follow it states no number, not
+    // "0 call logs found"; it counts once rows show, or once the list has ended with none.
+    void theCountWaitsForShownRowsOrTheEndOfTheList_data() {
+        QTest::addColumn<int>("hiddenPages"); // pages of missed calls, which the list hides, before the others
+        QTest::addColumn<int>("shownRows");
+        QTest::addColumn<QString>("count");      // once the first load has settled
+        QTest::addColumn<QString>("afterRetry"); // once Retry has brought the next pages; none: no Retry
+        QTest::newRow("more hidden pages than one load passes over")
+            << 1 + DisplayCallLogCubit::hiddenPageSkips + 2 << 2 << QString() << "2 call logs found";
+        QTest::newRow("hidden pages, then shown rows") << 2 << 2 << "2 call logs found" << QString();
+        QTest::newRow("hidden rows alone, the list ended") << 2 << 0 << "0 call logs found" << QString();
+    }
+    void theCountWaitsForShownRowsOrTheEndOfTheList() {
+        QFETCH(int, hiddenPages);
+        QFETCH(int, shownRows);
+        QFETCH(QString, afterRetry);
+        DevJson rows = DevJson::array();
+        int id = 0;
+        while (id < 15 * hiddenPages)
+            rows.push_back(DevJson{{"id", ++id}, {"phone_number", "+971500000000"}, {"direction", "missed"}});
+        for (int shown = 0; shown < shownRows; ++shown)
+            rows.push_back(DevJson{{"id", ++id}, {"phone_number", "+971501110001"}, {"direction", "Incoming"}});
+        store().setRows(QStringLiteral("acme"), rows);
+        CallLogsWindow workspace;
+        const DisplayCallLogCubit *list = workspace.view->cubit();
+        QTRY_VERIFY_WITH_TIMEOUT(list->state().response && !list->state().isLoading && !list->state().isLoadingMore,
+                                 networkWaitMs);
+        QTEST(workspace.view->countLabel()->text(), "count");
+        if (afterRetry.isEmpty())
+            return;
+        QWidget *stopped = workspace.view->content()->findChild<QWidget *>(QStringLiteral("loadMoreFailed"));
+        QVERIFY(stopped);
+        click(stopped->findChild<QAbstractButton *>(QStringLiteral("loadMoreRetry")));
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.view->countLabel()->text(), afterRetry, networkWaitMs);
+    }
+
     // A delete the server refuses says why, and the list stays as the agent had it: the row stays and nothing
     // is loaded anew.
     void aRefusedDeleteShowsTheServersMessage() {

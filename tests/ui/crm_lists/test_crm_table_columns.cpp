@@ -30,6 +30,8 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <QtTest>
@@ -204,8 +206,7 @@ QStringList actionsOutside(const QWidget *table, const QList<QWidget *> &rows) {
     return faults;
 }
 
-// The long status's badge fits its cell, cut with the full text as its tooltip, and the subject keeps at least
-// the width of the status column.
+// The long status's badge fits its cell, cut with the full text as its tooltip, and the subject still reads.
 QStringList longStatusFaults(const QWidget *table, const QList<QWidget *> &rows) {
     QStringList faults;
     for (QWidget *row : rows) {
@@ -222,14 +223,13 @@ QStringList longStatusFaults(const QWidget *table, const QList<QWidget *> &rows)
             if (badge->text() != longStatus && !badge->toolTip().contains(longStatus))
                 faults
                     << QStringLiteral("the cut badge \"%1\" has no tooltip with the whole status").arg(badge->text());
+            // The subject is the third cell, after the status icon and the ID: beside the long status it still
+            // reads, some ten letters at the least.
             const QList<LineCell> cells = cellsOf(table, row);
-            const auto status =
-                std::find_if(cells.begin(), cells.end(), [&](const LineCell &each) { return each.widget == cell; });
-            // The subject is the third cell: after the status icon and the ID.
-            if (status == cells.end() || cells.size() < 3 || cells.at(2).width < status->width)
-                faults << QStringLiteral("the subject (%1 px) is narrower than the status (%2 px)")
-                              .arg(cells.size() < 3 ? 0 : cells.at(2).width)
-                              .arg(status == cells.end() ? -1 : status->width);
+            const auto *subject = cells.size() < 3 ? nullptr : qobject_cast<const QLabel *>(cells.at(2).widget);
+            const QString shown = subject ? withoutIsolates(subject->text()).remove(QChar(0x2026)) : QString();
+            if (shown.trimmed().size() < 10)
+                faults << QStringLiteral("the subject shows only \"%1\" beside the long status").arg(shown);
             return faults;
         }
     }
@@ -309,6 +309,105 @@ QWidget *tableOf(const QWidget *root, const QString &section) {
     return nullptr;
 }
 
+// What a line of a table shows of each text: the runs its labels paint, where they stand in the table, cut to the
+// part each label's cell and line let show.
+struct ShownText {
+    QString text;
+    QRectF box;
+};
+
+QList<ShownText> shownTextsOf(const QWidget *table, QWidget *line) {
+    QList<ShownText> shown;
+    for (QLabel *label : line->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(table) || label->text().isEmpty())
+            continue;
+        QRectF box;
+        for (const drawn_text::DrawnRun &run : drawn_text::runsOf(label))
+            box = box.isNull() ? run.box : box.united(run.box);
+        box.translate(label->mapTo(table, QPoint(0, 0)));
+        for (const QWidget *up = label; up && up != table; up = up->parentWidget())
+            box &= QRectF(QRect(up->mapTo(table, QPoint(0, 0)), up->size()));
+        if (!box.isEmpty())
+            shown.append({withoutIsolates(label->text()), box});
+    }
+    return shown;
+}
+
+// Every two texts of a line that are drawn over each other.
+QStringList crossingTexts(const QWidget *table, const QList<QWidget *> &lines) {
+    QStringList faults;
+    for (QWidget *line : lines) {
+        const QList<ShownText> texts = shownTextsOf(table, line);
+        if (texts.size() < 2)
+            faults << QStringLiteral("%1 shows %2 text(s)").arg(line->objectName()).arg(texts.size());
+        for (qsizetype a = 0; a < texts.size(); ++a) {
+            for (qsizetype b = a + 1; b < texts.size(); ++b) {
+                // Half a pixel apart at the least: a run's box is measured in fractions.
+                if (texts.at(a).box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(texts.at(b).box))
+                    faults << QStringLiteral("\"%1\" (%2..%3) crosses \"%4\" (%5..%6) in %7")
+                                  .arg(texts.at(a).text)
+                                  .arg(texts.at(a).box.left())
+                                  .arg(texts.at(a).box.right())
+                                  .arg(texts.at(b).text)
+                                  .arg(texts.at(b).box.left())
+                                  .arg(texts.at(b).box.right())
+                                  .arg(line->objectName());
+            }
+        }
+    }
+    return faults;
+}
+
+// The part of the page the table scrolls in.
+QAbstractScrollArea *pageOf(const QWidget *table) {
+    for (QWidget *up = table->parentWidget(); up; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QAbstractScrollArea *>(up))
+            return scroll;
+    return nullptr;
+}
+
+// Scrolls the table sideways to its end, where the actions stand in either direction, as the agent would to reach
+// them.
+void scrollToActions(QWidget *table) {
+    if (QAbstractScrollArea *page = pageOf(table)) {
+        QScrollBar *sideways = page->horizontalScrollBar();
+        sideways->setValue(sideways->maximum());
+        QCoreApplication::processEvents();
+    }
+}
+
+// The ticket row's cells whose text must read whole beside the phone panel: the ID, the priority, the status and
+// the date, each with the label that shows it.
+QStringList cutTicketFacts(QWidget *row) {
+    QStringList faults;
+    QLayout *layout = row->layout();
+    const struct {
+        int index;
+        const char *name;
+    } facts[] = {{1, "ID"}, {4, "priority"}, {5, "status"}, {6, "date"}};
+    for (const auto &fact : facts) {
+        QWidget *cell = layout && fact.index < layout->count() ? layout->itemAt(fact.index)->widget() : nullptr;
+        auto *label = qobject_cast<QLabel *>(cell);
+        if (!label && cell)
+            label = cell->findChild<QLabel *>();
+        if (!label) {
+            faults << QStringLiteral("no %1 cell").arg(QLatin1String(fact.name));
+            continue;
+        }
+        const QString full = withoutIsolates(label->property("fullText").toString());
+        const QString shown = withoutIsolates(label->text());
+        const QRect inCell(label->mapTo(cell, QPoint(0, 0)), label->size());
+        const QString cut = label_fit::cut(label);
+        if (shown != full || shown.contains(QChar(0x2026)) || !cut.isEmpty() || !cell->rect().contains(inCell))
+            faults << QStringLiteral("the %1 \"%2\" shows as \"%3\" in %4 of %5 px %6")
+                          .arg(QLatin1String(fact.name), full, shown)
+                          .arg(cell->width())
+                          .arg(label->sizeHint().width())
+                          .arg(cut);
+    }
+    return faults;
+}
+
 } // namespace crm_table_columns
 
 using namespace crm_table_columns;
@@ -361,18 +460,11 @@ class CrmTableColumnsTest : public QObject {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
 
-    void save(const QString &name) {
-        const QString folder = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            QVERIFY(window_->grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
-    }
-
-private Q_SLOTS:
-    void initTestCase() {
-        port_ = settings_test::startServerAndShell(server_, windowManager_);
-        QVERIFY(port_ != 0);
-        server_.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), everyRight());
-        // A page of tickets, one of them waiting on a long status.
+    // The tickets the server answers with: a page of its own with one waiting on a long status, or the fixtures'.
+    void serveTickets(bool longStatusPage) {
+        server_.clearFaults();
+        if (!longStatusPage)
+            return;
         Json rows = Json::array();
         rows.push_back(ticketRow(101, "Printer offline on floor 3", 1, QStringLiteral("Open")));
         rows.push_back(ticketRow(102, "Vendor must replace the fuser unit", 7, longStatus));
@@ -387,6 +479,36 @@ private Q_SLOTS:
                 .dump());
         tickets.count = -1;
         server_.addFault(tickets);
+    }
+
+    // Opens a section at the workspace's size and waits for its table's header and rows to lay out.
+    QWidget *openTable(DashboardLayoutScreen *home, const QString &section, QWidget **header, QList<QWidget *> *rows) {
+        const Section shown = sectionNamed(section);
+        home->sections()->openLanding(); // away first, so the section is built anew at this size
+        home->sections()->emit(shown.section);
+        QWidget *table = nullptr;
+        if (!QTest::qWaitFor([&] { return (table = tableOf(root_, section)); }, networkWaitMs))
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return !(*rows = table->findChildren<QWidget *>(shown.row)).isEmpty(); },
+                             networkWaitMs))
+            return nullptr;
+        settle();
+        *header = table->findChild<QWidget *>(shown.header);
+        *rows = table->findChildren<QWidget *>(shown.row);
+        return *header ? table : nullptr;
+    }
+
+    void save(const QString &name) {
+        const QString folder = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            QVERIFY(window_->grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        port_ = settings_test::startServerAndShell(server_, windowManager_);
+        QVERIFY(port_ != 0);
+        server_.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), everyRight());
         // Calls the history shows first, named in either script.
         server_.callLogStore().addRow(QStringLiteral("acme"), historyCall(9901, longLatinName, "2026-01-06 09:12:03"));
         server_.callLogStore().addRow(QStringLiteral("acme"), historyCall(9902, shortLatinName, "2026-01-06 09:20:00"));
@@ -437,6 +559,7 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(QSize, size);
         QFETCH(QString, section);
+        serveTickets(true);
         DashboardLayoutScreen *home = workspace(size, language, mode);
         QVERIFY(home);
         const Section shown = sectionNamed(section);
@@ -460,6 +583,80 @@ private Q_SLOTS:
             titlesOffTheirCells(table, header, rows) + actionsOutside(table, rows) + label_fit::cutLabels(table);
         if (section == u"tickets")
             faults << longStatusFaults(table, rows);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
+    }
+
+    // The fixtures' tickets at the smallest common size beside the phone panel: the ID, priority, status and date
+    // of every row read whole, and the subject and the description make do with what is left.
+    void ticketFactsReadWholeBesideThePhonePanel_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("en light") << "en"
+                                  << "light";
+        QTest::newRow("ar dark") << "ar"
+                                 << "dark";
+    }
+    void ticketFactsReadWholeBesideThePhonePanel() {
+        QFETCH(QString, language);
+        QFETCH(QString, mode);
+        serveTickets(false);
+        DashboardLayoutScreen *home = workspace({1280, 800}, language, mode);
+        QVERIFY(home);
+        QWidget *header = nullptr;
+        QList<QWidget *> rows;
+        QWidget *table = openTable(home, QStringLiteral("tickets"), &header, &rows);
+        QVERIFY(table);
+        save(QStringLiteral("crm_table_ticket_facts_%1_%2").arg(language, mode));
+        QStringList faults;
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            for (const QString &fault : cutTicketFacts(rows.at(r)))
+                faults << QStringLiteral("row %1: %2").arg(r).arg(fault);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
+    }
+
+    // Where a ringing call's phone panel leaves the page some 400-470 px, every table keeps each text in its own
+    // column (the table scrolls sideways), and Edit and Delete whole.
+    void tablesKeepTextsApartBesideARingingCall_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("pageWidth");
+        QTest::addColumn<QString>("section");
+        for (const char *language : {"en", "ar"})
+            for (const int pageWidth : {470, 400})
+                for (const char *section : {"leads", "contacts", "tickets", "callLogs"})
+                    QTest::addRow("%s %d %s", language, pageWidth, section)
+                        << QString::fromLatin1(language) << pageWidth << QString::fromLatin1(section);
+    }
+    void tablesKeepTextsApartBesideARingingCall() {
+        QFETCH(QString, language);
+        QFETCH(int, pageWidth);
+        QFETCH(QString, section);
+        serveTickets(false);
+        DashboardLayoutScreen *home = workspace({1280, 800}, language, QStringLiteral("light"));
+        QVERIFY(home);
+        PhonePanelCubit *panel = home->phonePanel();
+        panel->setCallLive(true);
+        const auto ended = qScopeGuard([panel] { panel->setCallLive(false); });
+        QWidget *header = nullptr;
+        QList<QWidget *> rows;
+        QWidget *table = openTable(home, section, &header, &rows);
+        QVERIFY(table);
+        // The window narrowed until the page beside the rail and the ringing call's panel is as wide as asked.
+        QAbstractScrollArea *page = pageOf(table);
+        QVERIFY(page);
+        window_->resize(window_->width() - (page->width() - pageWidth), window_->height());
+        QVERIFY((table = openTable(home, section, &header, &rows)));
+        QVERIFY((page = pageOf(table)));
+        QCOMPARE(page->width(), pageWidth);
+        save(QStringLiteral("crm_table_ringing_%1_%2_%3").arg(language).arg(pageWidth).arg(section));
+
+        QStringList faults = crossingTexts(table, QList<QWidget *>{header} + rows) + label_fit::cutLabels(table);
+        if (table->width() > page->viewport()->width() && !page->horizontalScrollBar()->isVisible())
+            faults << QStringLiteral("the table is %1 px wide on a page of %2 px, with no bar to scroll it")
+                          .arg(table->width())
+                          .arg(page->viewport()->width());
+        scrollToActions(table);
+        save(QStringLiteral("crm_table_ringing_%1_%2_%3_actions").arg(language).arg(pageWidth).arg(section));
+        faults << actionsOutside(table, rows);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
     }
 

@@ -430,6 +430,36 @@ private Q_SLOTS:
                      QStringLiteral("Connection Lost"));
     }
 
+    // The chip's dot stands at its start, beside its text and never over it, in either direction.
+    void connectionChipDotStandsBesideItsText_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void connectionChipDotStandsBesideItsText() {
+        QFETCH(QString, language);
+        await(store().setString(QStringLiteral("LOCALE"), language));
+        SettingsPanel *panel = openPanel();
+        show(panel, SettingsTab::profile);
+        QTRY_COMPARE(root_->localeCubit()->state().locale.languageCode, language);
+        const auto *text = panel->content()->findChild<QLabel *>(QStringLiteral("panelConnectionChip"));
+        const auto *dot = panel->content()->findChild<QWidget *>(QStringLiteral("panelConnectionDot"));
+        QVERIFY(text && dot && dot->isVisible());
+        QTRY_COMPARE(textOf(panel->content(), QStringLiteral("panelConnectionChip")), QStringLiteral("Offline"));
+        // Where the label draws its text, and the dot.
+        const QRect textBox(text->mapTo(panel, text->contentsRect().topLeft()), text->contentsRect().size());
+        const QRect dotBox(dot->mapTo(panel, QPoint(0, 0)), dot->size());
+        QVERIFY2(!textBox.intersects(dotBox), qPrintable(QStringLiteral("dot %1..%2 over text %3..%4")
+                                                             .arg(dotBox.left())
+                                                             .arg(dotBox.right())
+                                                             .arg(textBox.left())
+                                                             .arg(textBox.right())));
+        if (language == QLatin1String("ar"))
+            QVERIFY(dotBox.left() > textBox.right());
+        else
+            QVERIFY(dotBox.right() < textBox.left());
+    }
+
     void unregisterReportsTheRegistrarsAnswer_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("message");

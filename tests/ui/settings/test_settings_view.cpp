@@ -40,6 +40,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -530,6 +531,51 @@ private Q_SLOTS:
         QTRY_VERIFY(!window_->findChild<QWidget *>(QStringLiteral("signOutDialog")));
         QVERIFY(root_->findChild<CompactSettingsView *>());
         QVERIFY(!prefs().getString(QStringLiteral("accessToken")).value_or(QString()).isEmpty());
+    }
+
+    // The sign-out button is as wide as the page; its label stands beside its icon in the middle, in either
+    // direction, not at the far edge. Read from the picture: the red of the icon and the label is one group.
+    void signOutLabelStandsBesideItsIcon_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("mode");
+        for (const char *language : {"en", "ar"})
+            for (const char *mode : {"light", "dark"})
+                QTest::addRow("%s %s", language, mode) << QString::fromLatin1(language) << QString::fromLatin1(mode);
+    }
+    void signOutLabelStandsBesideItsIcon() {
+        QFETCH(QString, language);
+        QFETCH(QString, mode);
+        await(prefs().setString(QStringLiteral("mode"), mode));
+        await(prefs().setString(QStringLiteral("LOCALE"), language));
+        CompactSettingsView *view = openSettings();
+        QTRY_COMPARE(root_->localeCubit()->state().locale.languageCode, language);
+        QPushButton *button = nullptr;
+        QTRY_VERIFY((button = view->findChild<QPushButton *>(QStringLiteral("signOutButton"))) && button->isVisible());
+        QVERIFY(button->width() > 400);
+        const QImage picture = button->grab().toImage();
+        const auto red = [](const QColor &colour) {
+            return colour.red() > 150 && colour.green() < 140 && colour.blue() < 140 &&
+                   colour.red() - colour.green() > 60;
+        };
+        // The columns the icon or the label inks, inside the border, around the middle line.
+        QList<int> inked;
+        for (int x = 6; x < picture.width() - 6; ++x) {
+            for (int y = picture.height() / 2 - 9; y <= picture.height() / 2 + 9; ++y) {
+                if (red(picture.pixelColor(x, y))) {
+                    inked << x;
+                    break;
+                }
+            }
+        }
+        QVERIFY(inked.size() > 30);
+        int widestGap = 0;
+        for (qsizetype i = 1; i < inked.size(); ++i)
+            widestGap = std::max(widestGap, inked[i] - inked[i - 1] - 1);
+        QVERIFY2(widestGap < 20, qPrintable(QStringLiteral("a gap of %1 px between icon and label").arg(widestGap)));
+        const int middle = (inked.first() + inked.last()) / 2;
+        QVERIFY2(std::abs(middle - picture.width() / 2) < 24,
+                 qPrintable(QStringLiteral("the group's middle at %1 of %2").arg(middle).arg(picture.width())));
+        save(QStringLiteral("settings_sign_out_button_%1_%2").arg(language, mode));
     }
 
     void signOutPostsOnceAndKeepsOnlyTheSurvivingKeys_data() {

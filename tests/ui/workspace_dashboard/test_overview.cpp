@@ -417,6 +417,56 @@ private Q_SLOTS:
         QCOMPARE(list->showsDirection(0), directionShown);
     }
 
+    // Without a column of its own the extension stands on its own line under the agent's name, each line elided
+    // on its own; with the column it stands there. A long name and a short one, in both directions.
+    void agentNameAndExtensionKeepTheirOwnLines_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("name");
+        for (const char *language : {"en", "ar"})
+            for (const int width : {1000, 1200, 1440})
+                for (const char *name : {"Ana", "Maximiliana Alexandra Konstantinopoulou-Vanderbilt of Support"})
+                    QTest::addRow("%s, %d px, %s", language, width, name)
+                        << QString::fromLatin1(language) << width << QString::fromLatin1(name);
+    }
+    void agentNameAndExtensionKeepTheirOwnLines() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(QString, name);
+        Json answer = DashboardFeed::largeAnswer(2, 0);
+        answer["data"]["offered_completed_missed"]["agents"].begin().value()["agent_name"] = name.toStdString();
+        server_.setDashboardScenario(QStringLiteral("acme"), "custom", answer);
+        Overview overview(width, language);
+        const AgentTableView *table = overview.page()->agentTable()->table();
+        QCOMPARE(table->rowCount(), 2);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QRectF rowBox(0, AgentTableView::headerHeight + row * AgentTableView::rowHeight, table->width(),
+                                AgentTableView::rowHeight);
+            const QRectF nameBox = table->nameRect(row);
+            const QRectF extensionBox = table->extensionRect(row);
+            QVERIFY(!nameBox.isEmpty() && !extensionBox.isEmpty());
+            QVERIFY2(!nameBox.intersects(extensionBox),
+                     qPrintable(QStringLiteral("row %1: name %2,%3 %4x%5 over extension %6,%7 %8x%9")
+                                    .arg(row)
+                                    .arg(nameBox.x())
+                                    .arg(nameBox.y())
+                                    .arg(nameBox.width())
+                                    .arg(nameBox.height())
+                                    .arg(extensionBox.x())
+                                    .arg(extensionBox.y())
+                                    .arg(extensionBox.width())
+                                    .arg(extensionBox.height())));
+            QVERIFY(rowBox.contains(nameBox) && rowBox.contains(extensionBox));
+            // Elided within the agent's column (24 px in, 3 parts of 8, or of 6 without the extension's column):
+            // the long name leaves the columns after it alone.
+            const qreal agentColumnEnd = 24 + (table->width() - 48.0) * 3 / (table->hasExtensionColumn() ? 8 : 6);
+            if (language == QLatin1String("ar"))
+                QVERIFY(nameBox.left() >= table->width() - agentColumnEnd);
+            else
+                QVERIFY(nameBox.right() <= agentColumnEnd);
+        }
+    }
+
     // Spy asks the hub to listen in, or says why not; on an account without "phone", or without a
     // registered phone, the button says so under the pointer and a tap asks nothing.
     void spyTapsAskTheHubOrSayWhyNot_data() {
@@ -688,6 +738,60 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!screen->cubit()->isFetching(), networkWaitMs);
         clock.advance(HomeCubit::defaultRefreshInterval);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->page()->showsLoading(), networkWaitMs);
+        permissions->close();
+    }
+
+    // A failure longer than the title's room shows whole in a box as tall as its lines; one longer than the view
+    // has room for ends its last line with "…" and shows whole under the pointer.
+    void aLongFailureShowsWholeOrEndsWithAnEllipsis_data() {
+        QTest::addColumn<int>("sentences");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("a few lines") << 16 << false;
+        QTest::newRow("more than the view holds") << 160 << true;
+    }
+    void aLongFailureShowsWholeOrEndsWithAnEllipsis() {
+        QFETCH(int, sentences);
+        QFETCH(bool, elided);
+        FakeClock clock; // no refresh of its own replaces the failure
+        QString message;
+        for (int i = 1; i <= sentences; ++i)
+            message += QStringLiteral("Gateway %1 did not answer the reporting service in time. ").arg(i);
+        message = message.trimmed();
+        answerOnce(500, QByteArray::fromStdString(Json{{"message", message.toStdString()}}.dump()));
+        QWidget host;
+        BottomNavigationCubit::Options quiet;
+        quiet.interval = std::chrono::hours(1);
+        auto *permissions = new BottomNavigationCubit(quiet, &host);
+        auto *screen = new HomeScreen(&host);
+        auto *fill = new QVBoxLayout(&host);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(screen);
+        host.resize(1280, 800);
+        host.show();
+        auto *loading = screen->page()->findChild<DashboardLoadingView *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!loading->problem().isEmpty(), networkWaitMs);
+        const QString problem = QStringLiteral("Could not load the dashboard: ") + message;
+        QCOMPARE(loading->problem(), problem);
+        const QStringList lines = loading->problemLines();
+        const QRectF box = loading->problemBox();
+        QVERIFY(lines.size() > 3); // more than the title's room holds
+        QFont font = loading->font();
+        font.setPixelSize(16);
+        const QFontMetricsF metrics(font);
+        // Every line drawn has its room in the box, and the box lies within the view.
+        QVERIFY2(box.height() >= lines.size() * metrics.lineSpacing(),
+                 qPrintable(QStringLiteral("%1 lines in %2 px").arg(lines.size()).arg(box.height())));
+        QVERIFY(QRectF(loading->rect()).contains(box));
+        for (const QString &line : lines)
+            QVERIFY(metrics.horizontalAdvance(line.trimmed()) <= box.width());
+        if (elided) {
+            QVERIFY(lines.last().endsWith(QChar(0x2026)));
+            QVERIFY(problem.startsWith(lines.mid(0, lines.size() - 1).join(QString())));
+            QCOMPARE(loading->toolTip(), problem);
+        } else {
+            QCOMPARE(lines.join(QString()), problem);
+            QCOMPARE(loading->toolTip(), QString());
+        }
         permissions->close();
     }
 

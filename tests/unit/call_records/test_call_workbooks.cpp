@@ -274,7 +274,8 @@ private Q_SLOTS:
     }
 
     // What elapsed since a call is real time, also when the clocks changed in between (Beirut moves them at
-    // midnight): a server time inside the skipped hour still counts from where a running clock would be.
+    // midnight): a server time inside the skipped hour still counts from where a running clock would be, and
+    // one inside the hour the clocks show twice counts from its first pass.
     void callTimesAcrossAChangeOfTheClocks_data() {
         QTest::addColumn<QString>("iso");
         QTest::addColumn<QDateTime>("now");
@@ -289,6 +290,12 @@ private Q_SLOTS:
                                                          << "Today";
         QTest::newRow("autumn, 100 minutes over the change") << "2024-10-26T22:30:00" << utc(10, 26, 21, 10) << "1h"
                                                              << "Today";
+        QTest::newRow("autumn, inside the repeated hour, 10 minutes into its first pass")
+            << "2024-10-26T23:30:00" << utc(10, 26, 20, 40) << "10m"
+            << "Today";
+        QTest::newRow("autumn, inside the repeated hour, in its second pass")
+            << "2024-10-26T23:30:00" << utc(10, 26, 21, 40) << "1h"
+            << "Today";
         QTest::newRow("autumn, a day and an hour") << "2024-10-25T23:00:00" << utc(10, 26, 21, 10) << "1d"
                                                    << "Yesterday";
     }

@@ -1,11 +1,15 @@
 #include "Features/auth_feature/presentation/mobile/qr_code_decoder.h"
 #include "Features/auth_feature/presentation/mobile/qr_code_scanner_screen.h"
 
-#include <QCameraDevice>
+#include "core/shell/camera_feed.h"
+
 #include <QImage>
-#include <QMediaDevices>
 #include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <gst/gst.h>
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
@@ -58,11 +62,41 @@ private Q_SLOTS:
     }
 
     void withoutACameraThePageSaysSo() {
-        if (!QMediaDevices::videoInputs().isEmpty())
+        if (defaultCameraName())
             QSKIP("this machine has a camera");
         QRCodeScannerScreen page;
         QVERIFY(!page.hasCamera());
         page.resize(400, 800);
+        QVERIFY(!page.grab().isNull());
+    }
+
+    // The page reads the code from the pictures a feed delivers: here a photographed code held still, as
+    // a camera pointed at it would send it.
+    void thePageReadsACodeFromTheFeedsPictures() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("code.png"));
+        QVERIFY(photographedCode(QStringLiteral("https://acme.example/qr-login?token=feed"), 240, QImage::Format_RGB32)
+                    .save(file));
+        QVERIFY(gst_init_check(nullptr, nullptr, nullptr));
+        GError *error = nullptr;
+        GstElement *source =
+            gst_parse_bin_from_description(QStringLiteral("filesrc location=\"%1\" ! pngdec ! imagefreeze is-live=true")
+                                               .arg(file)
+                                               .toUtf8()
+                                               .constData(),
+                                           TRUE, &error);
+        QVERIFY2(source, error ? error->message : "no source");
+        auto *feed = new CameraFeed(source);
+        QVERIFY(feed->isOpen());
+        QRCodeScannerScreen page(feed);
+        QVERIFY(page.hasCamera());
+        QSignalSpy scanned(&page, &QRCodeScannerScreen::codeScanned);
+        page.resize(400, 800);
+        page.show();
+        QTRY_COMPARE_WITH_TIMEOUT(scanned.size(), 1, 10000);
+        QCOMPARE(scanned.constFirst().constFirst().toString(),
+                 QStringLiteral("https://acme.example/qr-login?token=feed"));
+        QCOMPARE(page.lastCode(), std::optional<QString>(QStringLiteral("https://acme.example/qr-login?token=feed")));
         QVERIFY(!page.grab().isNull());
     }
 };

@@ -487,32 +487,42 @@ private Q_SLOTS:
                                            // The first fork's 2xx again: our ACK was lost.
                                            "<- 200 INVITE", "-> ACK 1 far"};
         QTest::newRow("2xx to our re-INVITE again: ACK with its CSeq")
-            << established() + QStringList{"do hold",       "-> INVITE 2 far", "<- 200 INVITE",
-                                           "-> ACK 2 far",  "MEDIA answer",    "HOLD",
-                                           "<- 200 INVITE", "-> ACK 2 far"};
+            << established() + QStringList{"do hold",       "MEDIA silent",  "-> INVITE 2 far",
+                                           "<- 200 INVITE", "-> ACK 2 far",  "MEDIA answer",
+                                           "HOLD",          "<- 200 INVITE", "-> ACK 2 far"};
         QTest::newRow("2xx to our re-INVITE again, as the callee: ACK with its CSeq")
-            << answered() + QStringList{"<- ACK",       "CONFIRMED",    "do hold", "-> INVITE 1 far", "<- 200 INVITE",
-                                        "-> ACK 1 far", "MEDIA answer", "HOLD",    "<- 200 INVITE",   "-> ACK 1 far"};
+            << answered() + QStringList{"<- ACK",        "CONFIRMED",       "do hold",
+                                        "MEDIA silent",  "-> INVITE 1 far", "<- 200 INVITE",
+                                        "-> ACK 1 far",  "MEDIA answer",    "HOLD",
+                                        "<- 200 INVITE", "-> ACK 1 far"};
         QTest::newRow("their re-INVITE while ours is pending: 491")
-            << established() + QStringList{"do hold", "-> INVITE 2 far", "<- INVITE", "-> 491 INVITE"};
+            << established() + QStringList{"do hold", "MEDIA silent", "-> INVITE 2 far", "<- INVITE", "-> 491 INVITE"};
         QTest::newRow("491 to our re-INVITE: offer withdrawn, retry after 2.1 to 4 s as the Call-ID's owner")
-            << established() + QStringList{"do hold",        "-> INVITE 2 far", "<- 491 INVITE", "-> ACK 2 far",
-                                           "MEDIA withdraw", "wait 2099",       "wait 1901",     "-> INVITE 3 far",
-                                           "<- 200 INVITE",  "-> ACK 3 far",    "MEDIA answer",  "HOLD"};
+            << established() + QStringList{"do hold",       "MEDIA silent", "-> INVITE 2 far",
+                                           "<- 491 INVITE", "-> ACK 2 far", "MEDIA withdraw",
+                                           "wait 2099",     "wait 1901",    "-> INVITE 3 far",
+                                           "<- 200 INVITE", "-> ACK 3 far", "MEDIA answer",
+                                           "HOLD"};
         QTest::newRow("491 to our re-INVITE: offer withdrawn, retry within 2 s as the callee")
-            << answered() + QStringList{"<- ACK",          "CONFIRMED",     "do hold",
-                                        "-> INVITE 1 far", "<- 491 INVITE", "-> ACK 1 far",
-                                        "MEDIA withdraw",  "wait 2000",     "-> INVITE 2 far"};
+            << answered() + QStringList{"<- ACK",          "CONFIRMED",      "do hold",      "MEDIA silent",
+                                        "-> INVITE 1 far", "<- 491 INVITE",  "-> ACK 1 far", "MEDIA withdraw",
+                                        "wait 2000",       "-> INVITE 2 far"};
         // A refused hold or resume: the offer is withdrawn and the call says so, keeping its state.
         QTest::newRow("hold refused: HOLD_FAILED with the status, not held")
-            << established() + QStringList{"do hold",        "-> INVITE 2 far", "<- 488 INVITE", "-> ACK 2 far",
-                                           "MEDIA withdraw", "HOLD_FAILED 488", "check Held: no"};
+            << established() + QStringList{"do hold",       "MEDIA silent",    "-> INVITE 2 far",
+                                           "<- 488 INVITE", "-> ACK 2 far",    "MEDIA withdraw",
+                                           "MEDIA sending", "HOLD_FAILED 488", "check Held: no"};
         QTest::newRow("resume refused: UNHOLD_FAILED with the status, still held")
-            << established() + QStringList{"do hold",        "-> INVITE 2 far", "<- 200 INVITE",
-                                           "-> ACK 2 far",   "MEDIA answer",    "HOLD",
-                                           "do unhold",      "-> INVITE 3 far", "<- 500 INVITE",
-                                           "-> ACK 3 far",   "MEDIA withdraw",  "UNHOLD_FAILED 500",
-                                           "check Held: yes"};
+            << established() +
+                   QStringList{
+                       "do hold",      "MEDIA silent",   "-> INVITE 2 far",   "<- 200 INVITE",   "-> ACK 2 far",
+                       "MEDIA answer", "HOLD",           "do unhold",         "-> INVITE 3 far", "<- 500 INVITE",
+                       "-> ACK 3 far", "MEDIA withdraw", "UNHOLD_FAILED 500", "check Held: yes"};
+        QTest::newRow("resume taken: the call sends again with the far end's 2xx")
+            << established() +
+                   QStringList{"do hold",      "MEDIA silent", "-> INVITE 2 far", "<- 200 INVITE",   "-> ACK 2 far",
+                               "MEDIA answer", "HOLD",         "do unhold",       "-> INVITE 3 far", "<- 200 INVITE",
+                               "-> ACK 3 far", "MEDIA answer", "MEDIA sending",   "UNHOLD",          "check Held: no"};
         QTest::newRow("2xx sent again until the ACK")
             << answered() + QStringList{"wait 500", "-> 200 INVITE", "wait 1000", "-> 200 INVITE",
                                         "<- ACK",   "CONFIRMED",     "wait 64000"};
@@ -577,7 +587,8 @@ private Q_SLOTS:
             << answered() + QStringList{"<- ACK",        "CONFIRMED", "<- UPDATE sdp:sendonly",
                                         "-> 200 UPDATE", "HOLD",      "check Content-Type: application/sdp"};
         QTest::newRow("UPDATE with SDP while our re-INVITE is pending: 491")
-            << established() + QStringList{"do hold", "-> INVITE 2 far", "<- UPDATE sdp", "-> 491 UPDATE"};
+            << established() +
+                   QStringList{"do hold", "MEDIA silent", "-> INVITE 2 far", "<- UPDATE sdp", "-> 491 UPDATE"};
 
         // Early media: the answer in a 1xx plays before the 2xx, which confirms or replaces it.
         QTest::newRow("183 with SDP: early media, the 2xx with the same session confirms it")

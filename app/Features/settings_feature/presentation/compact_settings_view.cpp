@@ -70,6 +70,13 @@ CompactSettingsView::CompactSettingsView(bool isDark, std::function<void()> onBa
     state_.appVersion = about_facts::versionText();
     rebuild();
     runDetached(loadAudioDevices());
+    // The lists follow devices plugged in and out while the view is open.
+    new AudioDeviceChoicesFollower([this] { return state_.audio.devices.labelsSeen; },
+                                   [this](AudioDeviceChoices choices) {
+                                       state_.audio.devices = std::move(choices);
+                                       rebuild();
+                                   },
+                                   this);
 
     // The theme follows the application's as it changes, as a new view from the opener would.
     connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, [this] {

@@ -156,7 +156,8 @@ QCoro::Task<void> toggleSpeakerTest(ViewGuard view) {
 
 QWidget *deviceSelector(CompactSettingsView &view, bool microphone, const SettingsLook &look) {
     const settings_parts::DeviceSelectorTexts texts{pick(&view, microphone ? settings_texts::microphone : speaker),
-                                                    pick(&view, systemDefault), pick(&view, noDevices)};
+                                                    pick(&view, systemDefault), pick(&view, noDevices),
+                                                    pick(&view, notConnected)};
     return settings_parts::deviceSelector(microphone, view.state().audio.devices, texts, look,
                                           [microphone, guard = ViewGuard(&view)](QString id) {
                                               if (guard)
@@ -206,7 +207,8 @@ QCoro::Task<void> CompactSettingsView::loadAudioDevices() {
     state_.audio.loadingDevices = true;
     runDetached(checkMicPermission(self));
     try {
-        AudioDeviceChoices loaded = co_await AudioDeviceChoices::load();
+        QCoro::Task<AudioDeviceChoices> loading = AudioDeviceChoices::load(state_.audio.devices.labelsSeen);
+        AudioDeviceChoices loaded = co_await std::move(loading);
         if (!self)
             co_return;
         state_.audio.devices = std::move(loaded);
@@ -340,6 +342,8 @@ QWidget *deviceSelector(bool microphone, const AudioDeviceChoices &choices, cons
         combo->addItem(texts.systemDefault, QString());
         for (const AudioDeviceOption &device : devices)
             combo->addItem(device.label, device.deviceId);
+        if (const std::optional<AudioDeviceOption> gone = choices.goneChoice(microphone))
+            combo->addItem(texts.notConnected.arg(gone->label), gone->deviceId);
         combo->setCurrentIndex(std::max(0, combo->findData(chosen)));
     }
     QObject::connect(combo, &QComboBox::activated, combo,

@@ -260,8 +260,9 @@ QWidget *SettingsPanel::buildSidebar() {
     back->setObjectName(QStringLiteral("backToDashboard"));
     back->setCursor(Qt::PointingHandCursor);
     back->setMinimumHeight(44);
+    // "text-align: center" keeps the label beside the arrow in a right-to-left layout too.
     back->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
-                                       "border-radius: 12px; font-weight: 600; }"
+                                       "border-radius: 12px; font-weight: 600; text-align: center; }"
                                        "QPushButton:hover { background: %3; color: %4; border-color: %4; }")
                             .arg(look.text.name(), look.border.name(QColor::HexArgb),
                                  look.accentTint.name(QColor::HexArgb), look.accent.name()));

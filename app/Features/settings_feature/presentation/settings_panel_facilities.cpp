@@ -154,6 +154,13 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         rebuild();
         runDetached(load(this));
+        // The lists follow devices plugged in and out while the section is shown.
+        new AudioDeviceChoicesFollower([this] { return choices_.labelsSeen; },
+                                       [this](AudioDeviceChoices choices) {
+                                           choices_ = std::move(choices);
+                                           rebuild();
+                                       },
+                                       this);
     }
 
 private:
@@ -162,7 +169,8 @@ private:
         self->rebuild();
         std::optional<AudioDeviceChoices> loaded;
         try {
-            loaded = co_await AudioDeviceChoices::load();
+            QCoro::Task<AudioDeviceChoices> loading = AudioDeviceChoices::load(self->choices_.labelsSeen);
+            loaded = co_await std::move(loading);
         } catch (...) {
             // The lists stay as they were.
         }
@@ -206,7 +214,7 @@ private:
         for (const bool microphone : {true, false}) {
             const settings_parts::DeviceSelectorTexts texts{
                 microphone ? QStringLiteral("Microphone") : QStringLiteral("Speaker"), QStringLiteral("System Default"),
-                QStringLiteral("No devices found")};
+                QStringLiteral("No devices found"), QStringLiteral("%1 (not connected)")};
             column->addWidget(settings_parts::deviceSelector(
                 microphone, choices_, texts, look, [microphone, self = QPointer<PanelAudioSection>(this)](QString id) {
                     if (self)

@@ -13,10 +13,9 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/find_above.h"
 
-#include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -27,12 +26,21 @@ const QColor profileOrange(0xF5, 0x9E, 0x0B);
 const QColor profileAmber(0xFF, 0xB3, 0x00);
 const QColor profileRed(0xEF, 0x44, 0x44);
 
-// The chip under the extension: rebuilt on every published SIP state.
-class PanelConnectionChip : public QLabel {
+// The chip under the extension: a dot and the state's text on a tint of its colour, rebuilt on every published SIP
+// state. Its row puts the dot at the start side in either direction, beside the text and never over it.
+class PanelConnectionChip : public QFrame {
 public:
-    PanelConnectionChip() {
-        setObjectName(QStringLiteral("panelConnectionChip"));
-        setTextFormat(Qt::PlainText);
+    PanelConnectionChip() : dot_(new QLabel(this)), text_(new QLabel(this)) {
+        setObjectName(QStringLiteral("panelConnectionChipFrame"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 3, 10, 3);
+        row->setSpacing(5);
+        dot_->setObjectName(QStringLiteral("panelConnectionDot"));
+        dot_->setFixedSize(8, 8);
+        row->addWidget(dot_, 0, Qt::AlignVCenter);
+        text_->setObjectName(QStringLiteral("panelConnectionChip"));
+        text_->setTextFormat(Qt::PlainText);
+        row->addWidget(text_, 0, Qt::AlignVCenter);
         connect(&sipStateManager(), &SipStateManager::stateChanged, this, [this] { refresh(); });
         refresh();
     }
@@ -44,34 +52,16 @@ private:
         const QColor colour = QColor::fromRgba(chip.argb);
         QColor tint = colour;
         tint.setAlphaF(0.15);
-        dotColour_ = colour;
-        setText(chip.text);
-        // The dot is painted in the padding at the start, not drawn from a font.
-        setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px; "
-                                     "padding-%3: 22px; font-size: 12px; font-weight: 600;")
-                          .arg(colour.name(QColor::HexArgb), tint.name(QColor::HexArgb),
-                               isRightToLeft() ? QStringLiteral("right") : QStringLiteral("left")));
+        setStyleSheet(QStringLiteral("QFrame#panelConnectionChipFrame { background: %1; border-radius: 10px; }")
+                          .arg(tint.name(QColor::HexArgb)));
+        dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(colour.name(QColor::HexArgb)));
+        text_->setText(chip.text);
+        text_->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 12px; font-weight: 600;")
+                                 .arg(colour.name(QColor::HexArgb)));
     }
 
-protected:
-    void paintEvent(QPaintEvent *event) override {
-        QLabel::paintEvent(event);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(dotColour_);
-        const qreal x = isRightToLeft() ? width() - 16 : 10;
-        painter.drawEllipse(QPointF(x + 3, height() / 2.0), 3.5, 3.5);
-    }
-
-    void changeEvent(QEvent *event) override {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::LayoutDirectionChange)
-            refresh();
-    }
-
-private:
-    QColor dotColour_;
+    QLabel *dot_;
+    QLabel *text_;
 };
 
 QCoro::Task<void> unregisterFromPanel(QPointer<SettingsPanel> panel) {

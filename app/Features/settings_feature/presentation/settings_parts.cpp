@@ -230,7 +230,7 @@ QLabel *badge(const QString &text, QColor colour) {
 
 QString buttonStyle(QColor colour, bool filled) {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
-                          "padding: 0 14px; font-weight: 600; }"
+                          "padding: 0 14px; font-weight: 600; text-align: center; }"
                           "QPushButton:hover { background: %4; }"
                           "QPushButton:disabled { color: %5; border-color: %5; }")
         .arg(filled ? colour.name() : QStringLiteral("transparent"), filled ? QStringLiteral("white") : colour.name(),
@@ -251,9 +251,9 @@ QPushButton *button(SymbolIcon icon, const QString &text, QColor colour, bool fi
     push->setIcon(symbol_icon::icon(icon, filled ? QColor(Qt::white) : colour, push, 16));
     push->setIconSize(QSize(16, 16));
     push->setProperty("symbolIcon", QString::fromLatin1(symbol_icon::name(icon)));
-    // Laid out left to right in either language: a style-sheet button in a right-to-left layout puts its
-    // text at the far edge, away from its icon.
-    push->setLayoutDirection(Qt::LeftToRight);
+    // The button keeps the direction it inherits: the style places the icon by the button's direction and the
+    // label by the application's, so a button turned the other way puts its label at the far edge, away from the
+    // icon. The style's "text-align: center" keeps the two together in the middle.
     return push;
 }
 

@@ -105,11 +105,13 @@ struct FacilityCardOptions {
 QWidget *facilityCard(const FacilityCardOptions &options, const SettingsLook &look);
 
 // A microphone or speaker drop-down: "System Default" (the empty id) and the devices, the chosen id
-// shown when listed; only "No devices found", disabled, without devices.
+// shown; a chosen device that is not listed (unplugged) shows as not connected at the end. Only
+// "No devices found", disabled, without devices.
 struct DeviceSelectorTexts {
     QString label;
     QString systemDefault;
     QString noDevices;
+    QString notConnected; // "%1" is the device's label
 };
 QWidget *deviceSelector(bool microphone, const AudioDeviceChoices &choices, const DeviceSelectorTexts &texts,
                         const SettingsLook &look, std::function<void(QString)> onChoose);

@@ -87,6 +87,7 @@ inline constexpr Bilingual microphone{u"Microphone", u"الميكروفون"};
 inline constexpr Bilingual speaker{u"Speaker", u"مكبر الصوت"};
 inline constexpr Bilingual systemDefault{u"System Default", u"الافتراضي للنظام"};
 inline constexpr Bilingual noDevices{u"No devices found", u"لا توجد أجهزة"};
+inline constexpr Bilingual notConnected{u"%1 (not connected)", u"%1 (غير متصل)"};
 inline constexpr char16_t microphonePermission[] = u"Microphone Permission";
 inline constexpr char16_t grantVerify[] = u"Grant / Verify";
 inline constexpr char16_t osPrivacy[] = u"OS Privacy";

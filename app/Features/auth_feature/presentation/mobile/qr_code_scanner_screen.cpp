@@ -4,16 +4,13 @@
 #include "Features/auth_feature/presentation/widgets/sign_in_icons.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
 
-#include <QCamera>
-#include <QCameraDevice>
+#include "core/shell/camera_feed.h"
+
 #include <QCoreApplication>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QThreadPool>
-#include <QVideoSink>
 
 using namespace signin;
 
@@ -24,65 +21,42 @@ constexpr int maxReadWidth = 960;
 
 } // namespace
 
-QRCodeScannerScreen::QRCodeScannerScreen(QWidget *parent) : QWidget(parent) {
+QRCodeScannerScreen::QRCodeScannerScreen(QWidget *parent) : QRCodeScannerScreen(new CameraFeed, parent) {}
+
+QRCodeScannerScreen::QRCodeScannerScreen(CameraFeed *feed, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("QRCodeScannerScreen"));
-    startCamera();
+    useCamera(feed);
 }
 
-QRCodeScannerScreen::~QRCodeScannerScreen() {
-    if (camera_)
-        camera_->stop();
-}
+QRCodeScannerScreen::~QRCodeScannerScreen() = default;
 
-void QRCodeScannerScreen::startCamera() {
-    const QCameraDevice device = QMediaDevices::defaultVideoInput();
-    if (device.isNull())
+void QRCodeScannerScreen::useCamera(CameraFeed *feed) {
+    feed->setParent(this);
+    camera_ = feed;
+    if (!camera_->isOpen())
         return; // no camera: the page shows its no-camera state
-    camera_ = new QCamera(device, this);
-    session_ = new QMediaCaptureSession(this);
-    sink_ = new QVideoSink(this);
-    session_->setCamera(camera_);
-    session_->setVideoSink(sink_);
-    connect(sink_, &QVideoSink::videoFrameChanged, this, &QRCodeScannerScreen::onFrame);
-    connect(camera_, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &) {
-        if (error != QCamera::NoError)
-            showNoCamera();
-    });
+    connect(camera_, &CameraFeed::frameArrived, this, &QRCodeScannerScreen::onFrame);
+    connect(camera_, &CameraFeed::failed, this, &QRCodeScannerScreen::showNoCamera);
     hasCamera_ = true;
-    camera_->start();
 }
 
 void QRCodeScannerScreen::showNoCamera() {
     hasCamera_ = false;
-    frame_ = QVideoFrame();
     picture_ = QImage();
-    pictureStale_ = false;
-    if (camera_)
-        camera_->stop();
     update();
 }
 
-void QRCodeScannerScreen::onFrame(const QVideoFrame &frame) {
-    if (!hasCamera_ || !frame.isValid())
+void QRCodeScannerScreen::onFrame(const QImage &frame) {
+    if (!hasCamera_ || frame.isNull())
         return;
-    // Only the frame is kept here; it becomes a picture when painted or read, so skipped frames cost nothing.
-    frame_ = frame;
-    pictureStale_ = true;
+    picture_ = frame;
     update();
     if (!reading_)
         startRead();
 }
 
-const QImage &QRCodeScannerScreen::currentPicture() {
-    if (pictureStale_) {
-        picture_ = frame_.toImage();
-        pictureStale_ = false;
-    }
-    return picture_;
-}
-
 void QRCodeScannerScreen::startRead() {
-    const QImage &picture = currentPicture();
+    const QImage &picture = picture_;
     if (picture.isNull())
         return;
     const QImage readable = picture.width() > maxReadWidth ? picture.scaledToWidth(maxReadWidth) : picture;
@@ -119,7 +93,7 @@ void QRCodeScannerScreen::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), rgb(0x111111));
-    const QImage &picture = currentPicture();
+    const QImage &picture = picture_;
     if (hasCamera_ && !picture.isNull()) {
         // The picture fills the page, cropped rather than stretched.
         const QSizeF scaled = QSizeF(picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);

@@ -1,23 +1,23 @@
 #pragma once
 
 #include <QImage>
-#include <QVideoFrame>
 #include <QWidget>
 
 #include <optional>
 
-class QCamera;
-class QMediaCaptureSession;
-class QVideoSink;
+class CameraFeed;
 
 // The page of "/qrScanner": the camera picture with a dimmed frame around a square scanning window, each
 // frame read for a QR code away from the interface's thread, one read at a time. Where the machine has no
 // camera, or the camera fails, the page says so instead. A scanned code is kept and announced, but nothing
-// signs in with it (no QR sign-in request exists).
+// signs in with it (no QR sign-in request exists). The camera is GStreamer's, never Qt Multimedia's
+// (camera_feed.h): the page must not cost the process its microphone list.
 class QRCodeScannerScreen : public QWidget {
     Q_OBJECT
 public:
     explicit QRCodeScannerScreen(QWidget *parent = nullptr);
+    // The page on another feed of pictures (taken over), where the machine has no camera to show.
+    explicit QRCodeScannerScreen(CameraFeed *feed, QWidget *parent = nullptr);
     ~QRCodeScannerScreen() override;
 
     bool hasCamera() const { return hasCamera_; }
@@ -32,21 +32,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void startCamera();
+    void useCamera(CameraFeed *feed);
     void showNoCamera();
-    void onFrame(const QVideoFrame &frame);
-    // The latest frame as a picture, converted once per frame and only when needed.
-    const QImage &currentPicture();
+    void onFrame(const QImage &frame);
     void startRead();
     void finishRead(const std::optional<QString> &code);
 
     bool hasCamera_ = false;
-    QCamera *camera_ = nullptr;
-    QMediaCaptureSession *session_ = nullptr;
-    QVideoSink *sink_ = nullptr;
-    QVideoFrame frame_;
+    CameraFeed *camera_ = nullptr;
     QImage picture_;
-    bool pictureStale_ = false;
     bool reading_ = false;
     std::optional<QString> lastCode_;
 };

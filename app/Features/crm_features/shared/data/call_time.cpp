@@ -126,7 +126,12 @@ QDateTime localWallClock(const QDateTime &moment) {
 }
 
 QDateTime momentOfLocalWallClock(const QDateTime &wallClock) {
-    // The offset in force an offset's width before the time decides: past a gap that is the earlier one.
+    // A time the clocks show twice (they went back) names its first pass: read with the offset in force a day
+    // before, it shows the same wall clock again. A call made then has happened by the second pass.
+    const QDateTime firstPass = wallClock.addSecs(-wallClock.addDays(-1).toLocalTime().offsetFromUtc());
+    if (localWallClock(firstPass) == wallClock)
+        return firstPass;
+    // Otherwise the offset in force an offset's width before the time decides: past a gap that is the earlier one.
     const QDateTime guess = wallClock.addSecs(-wallClock.toLocalTime().offsetFromUtc());
     const QDateTime moment = wallClock.addSecs(-guess.toLocalTime().offsetFromUtc());
     return QDateTime(moment.date(), moment.time(), Qt::UTC);

@@ -28,7 +28,8 @@ std::optional<IsoTime> readIso(const QString &text);
 // The wall clock at a moment in this computer's zone, held in UTC like a zoneless IsoTime.
 QDateTime localWallClock(const QDateTime &moment);
 // The moment a wall-clock time held so names in this computer's zone; one in a daylight-saving gap names the
-// moment the clocks skipped to plus what it lies past the gap's start, as a clock left running would.
+// moment the clocks skipped to plus what it lies past the gap's start, as a clock left running would, and one in
+// the hour the clocks show twice names its first pass.
 QDateTime momentOfLocalWallClock(const QDateTime &wallClock);
 
 // Seconds of a duration text: "h:m:s" or "m:s" with decimal parts (a sign allowed), else the whole text as a

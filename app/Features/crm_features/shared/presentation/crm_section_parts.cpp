@@ -117,6 +117,8 @@ QWidget *emptyState(CrmIcon icon, const QString &title, const QString &hint, QWi
 void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *placing, QWidget *owner,
                   std::function<void()> placed) {
     const int scrolled = scroll->verticalScrollBar()->value();
+    // A table wider than the page keeps the columns the agent scrolled to as well.
+    const int sideways = scroll->horizontalScrollBar()->value();
     // Replacing the content moves the scroll bar; that is no scrolling by the agent and loads nothing.
     *placing = true;
     scroll->setWidget(view);
@@ -124,12 +126,13 @@ void placeContent(QScrollArea *scroll, QWidget *view, bool keepPlace, bool *plac
     if (!keepPlace && !placed)
         return;
     QPointer<QScrollArea> area(scroll);
-    QTimer::singleShot(0, owner, [area, placing, scrolled, keepPlace, placed = std::move(placed)] {
+    QTimer::singleShot(0, owner, [area, placing, scrolled, sideways, keepPlace, placed = std::move(placed)] {
         if (!area)
             return;
         if (keepPlace) {
             *placing = true;
             area->verticalScrollBar()->setValue(scrolled);
+            area->horizontalScrollBar()->setValue(sideways);
             *placing = false;
         }
         if (placed)

@@ -61,6 +61,59 @@ QStringList AgentTableView::rowTexts(int row) const {
     return texts;
 }
 
+QFont AgentTableView::nameFont() const {
+    QFont font = this->font();
+    font.setPixelSize(15);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont AgentTableView::detailFont() const {
+    QFont font = this->font();
+    font.setPixelSize(13);
+    return font;
+}
+
+AgentTableView::AgentLines AgentTableView::agentLines(int row) const {
+    const dashboard::Agent &agent = agents_->entries.at(size_t(row)).second;
+    const QRectF box = rowRect(row);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Beside the avatar (8 px in, 44 px wide, 14 px from the text).
+    const QRectF agentCell = cell(box, 0);
+    const QRectF textArea = rtl ? agentCell.adjusted(0, 0, -8 - 44 - 14, 0) : agentCell.adjusted(8 + 44 + 14, 0, 0, 0);
+    const QString extension = agent.extension.value_or(QStringLiteral("N/A"));
+    const auto lineIn = [rtl](const QFont &font, const QString &text, const QRectF &area) {
+        const QFontMetricsF metrics(font);
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, area.width());
+        const qreal width = std::min(metrics.horizontalAdvance(shown), area.width());
+        return Line{shown, QRectF(rtl ? area.right() - width : area.left(), area.top(), width, area.height())};
+    };
+    AgentLines lines;
+    const QString name = agent.agentName.value_or(QStringLiteral("Unknown"));
+    const qreal nameHeight = QFontMetricsF(nameFont()).height();
+    if (extensionColumn_) {
+        lines.name = lineIn(nameFont(), name,
+                            QRectF(textArea.left(), box.center().y() - nameHeight / 2, textArea.width(), nameHeight));
+        const QRectF extensionCell = cell(box, 1).adjusted(8, 0, 0, 0); // as its header
+        const qreal extensionHeight = QFontMetricsF(detailFont()).height();
+        lines.extension = lineIn(detailFont(), extension,
+                                 QRectF(extensionCell.left(), box.center().y() - extensionHeight / 2,
+                                        extensionCell.width(), extensionHeight));
+        return lines;
+    }
+    // The name above the extension, the two lines centred on the row together.
+    const qreal extensionHeight = QFontMetricsF(detailFont()).height();
+    const qreal gap = 2;
+    const qreal top = box.center().y() - (nameHeight + gap + extensionHeight) / 2;
+    lines.name = lineIn(nameFont(), name, QRectF(textArea.left(), top, textArea.width(), nameHeight));
+    lines.extension = lineIn(detailFont(), QStringLiteral("Ext: ") + extension,
+                             QRectF(textArea.left(), top + nameHeight + gap, textArea.width(), extensionHeight));
+    return lines;
+}
+
+QRectF AgentTableView::nameRect(int row) const { return agentLines(row).name.bounds; }
+QRectF AgentTableView::extensionRect(int row) const { return agentLines(row).extension.bounds; }
+
 QList<qreal> AgentTableView::columnEdges() const {
     const QList<int> parts = extensionColumn_ ? QList<int>{3, 2, 2, 1} : QList<int>{3, 2, 1};
     const qreal inner = width() - 48.0;
@@ -120,7 +173,6 @@ void AgentTableView::paintRow(QPainter &painter, int row) {
     const dashboard::Agent &agent = agents_->entries[size_t(row)].second;
     const QRectF box = rowRect(row);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const Qt::Alignment start = overview::startSide(this) | Qt::AlignVCenter;
     if (row == hoveredRow_) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(look.hover);
@@ -149,32 +201,15 @@ void AgentTableView::paintRow(QPainter &painter, int row) {
     painter.setBrush(stateColor);
     painter.drawEllipse(dot, 7, 7);
 
-    QFont nameFont = font();
-    nameFont.setPixelSize(15);
-    nameFont.setWeight(QFont::DemiBold);
-    QFont detailFont = font();
-    detailFont.setPixelSize(13);
-    const QRectF nameArea = rtl ? agentCell.adjusted(0, 0, -8 - 44 - 14, 0) : agentCell.adjusted(8 + 44 + 14, 0, 0, 0);
-    const QString name = agent.agentName.value_or(QStringLiteral("Unknown"));
-    const QString extension = agent.extension.value_or(QStringLiteral("N/A"));
-    painter.setFont(nameFont);
+    const AgentLines lines = agentLines(row);
+    const Qt::Alignment lineSide = overview::startSide(this) | Qt::AlignVCenter;
+    painter.setFont(nameFont());
     painter.setPen(look.text);
-    if (extensionColumn_) {
-        painter.drawText(nameArea, start, QFontMetricsF(nameFont).elidedText(name, Qt::ElideRight, nameArea.width()));
-    } else {
-        painter.drawText(nameArea.adjusted(0, 0, 0, -20), overview::startSide(this) | Qt::AlignBottom,
-                         QFontMetricsF(nameFont).elidedText(name, Qt::ElideRight, nameArea.width()));
-        painter.setFont(detailFont);
-        painter.setPen(look.mutedText);
-        painter.drawText(nameArea.adjusted(0, box.height() / 2 + 2, 0, 0), overview::startSide(this) | Qt::AlignTop,
-                         QStringLiteral("Ext: ") + extension);
-    }
-    int column = 1;
-    if (extensionColumn_) {
-        painter.setFont(detailFont);
-        painter.setPen(look.mutedText);
-        painter.drawText(cell(box, column++).adjusted(8, 0, 0, 0), start, extension);
-    }
+    painter.drawText(lines.name.bounds, lineSide, lines.name.text);
+    painter.setFont(detailFont());
+    painter.setPen(look.mutedText);
+    painter.drawText(lines.extension.bounds, lineSide, lines.extension.text);
+    int column = extensionColumn_ ? 2 : 1;
 
     // The state chip in the state colour.
     const QString stateText = state.value_or(QStringLiteral("N/A"));

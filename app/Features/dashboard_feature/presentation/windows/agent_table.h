@@ -9,7 +9,7 @@ class QLabel;
 
 // The agent table's header and rows, painted: a refresh of a thousand agents costs one paint of the rows in
 // view. Columns share the width 3 : 2 : 2 : 1 (agent, extension, status, ACD calls); without the extension
-// column (3 : 2 : 1) the extension shows under the name.
+// column (3 : 2 : 1) the extension shows on its own line under the name, each line elided on its own.
 class AgentTableView : public QWidget {
 public:
     static constexpr int headerHeight = 48;
@@ -23,6 +23,9 @@ public:
     QStringList headerTexts() const;
     // The texts a row shows, in reading order.
     QStringList rowTexts(int row) const;
+    // Where a row draws the agent's name and extension: the bounds of the text as drawn, elided to its cell.
+    QRectF nameRect(int row) const;
+    QRectF extensionRect(int row) const;
     QSize sizeHint() const override;
 
     // The avatar letter: the name's first character in upper case, "U" without a name.
@@ -36,6 +39,18 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // A line of text as a row draws it: the text, elided to its box, and its bounds there.
+    struct Line {
+        QString text;
+        QRectF bounds;
+    };
+    struct AgentLines {
+        Line name;
+        Line extension;
+    };
+    AgentLines agentLines(int row) const;
+    QFont nameFont() const;
+    QFont detailFont() const;
     QList<qreal> columnEdges() const;
     QRectF cell(const QRectF &row, int column) const;
     void paintHeader(QPainter &painter);

@@ -3,6 +3,7 @@
 #include "Features/dashboard_feature/presentation/windows/overview_palette.h"
 
 #include <QPainter>
+#include <QTextLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -21,10 +22,21 @@ DashboardLoadingView::DashboardLoadingView(QWidget *parent) : QWidget(parent), t
     });
 }
 
+namespace {
+
+// The room of the title and its line, which the failure takes at least.
+constexpr qreal titleBlockHeight = 36 + 12 + 22;
+// Above the texts: the margin, the tile and the gap under it; below them: the margin.
+constexpr qreal aboveTexts = 24 + 120 + 48;
+constexpr qreal belowTexts = 24;
+
+} // namespace
+
 void DashboardLoadingView::setProblem(const QString &text) {
     if (problem_ == text)
         return;
     problem_ = text;
+    updateToolTip();
     if (!problem_.isEmpty() && entranceOver())
         ticker_->stop();
     else if (problem_.isEmpty() && isVisible())
@@ -38,6 +50,65 @@ QStringList DashboardLoadingView::shownTexts() const {
     if (!problem_.isEmpty())
         return {problem_};
     return {QStringLiteral("Loading Dashboard"), QStringLiteral("Preparing your call center analytics...")};
+}
+
+QFont DashboardLoadingView::problemFont() const {
+    QFont font = this->font();
+    font.setPixelSize(16);
+    return font;
+}
+
+Qt::LayoutDirection DashboardLoadingView::problemDirection() const {
+    return problem_.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+qreal DashboardLoadingView::textTop(qreal textHeight) const {
+    const qreal total = 120 + 48 + textHeight + 48 + 6 + 80 + 90;
+    return std::max<qreal>(24, (height() - total) / 2) + 120 + 48;
+}
+
+DashboardLoadingView::ProblemText DashboardLoadingView::problemText() const {
+    ProblemText shown;
+    if (problem_.isEmpty())
+        return shown;
+    const QFont font = problemFont();
+    const QFontMetricsF metrics(font);
+    const qreal lineWidth = std::max<qreal>(1, width() - 48);
+    // Wrapped at words, and anywhere within a word longer than the line (an address, a code).
+    QTextLayout layout(problem_, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(problemDirection());
+    layout.setTextOption(option);
+    QList<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        starts << line.textStart();
+    }
+    layout.endLayout();
+    // As many lines as the view has room for, and never fewer than the title's room holds.
+    const qreal room = height() - aboveTexts - belowTexts;
+    const int fitting = std::max(int(titleBlockHeight / metrics.lineSpacing()), int(room / metrics.lineSpacing()));
+    const int kept = std::min(int(starts.size()), std::max(1, fitting));
+    for (int i = 0; i < kept; ++i) {
+        const int end = i + 1 < starts.size() ? starts[i + 1] : int(problem_.size());
+        shown.lines << problem_.mid(starts[i], end - starts[i]);
+    }
+    if (kept < starts.size()) {
+        shown.elided = true;
+        shown.lines.last() = metrics.elidedText(problem_.mid(starts[kept - 1]).simplified(), Qt::ElideRight, lineWidth);
+    }
+    const qreal height = std::max(titleBlockHeight, shown.lines.size() * metrics.lineSpacing());
+    shown.box = QRectF(24, textTop(height), lineWidth, height);
+    return shown;
+}
+
+void DashboardLoadingView::updateToolTip() { setToolTip(problemText().elided ? problem_ : QString()); }
+
+void DashboardLoadingView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    updateToolTip();
 }
 
 bool DashboardLoadingView::isAnimating() const { return ticker_->state() == QAbstractAnimation::Running; }
@@ -61,8 +132,9 @@ void DashboardLoadingView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal centreX = width() / 2.0;
-    const qreal total = 120 + 48 + 36 + 12 + 22 + 48 + 6 + 80 + 90;
-    qreal y = std::max<qreal>(24, (height() - total) / 2);
+    const ProblemText problem = problemText();
+    const qreal textHeight = problem_.isEmpty() ? titleBlockHeight : problem.box.height();
+    qreal y = textTop(textHeight) - 120 - 48;
 
     // The tile grows in with a little overshoot.
     const qreal grow = QEasingCurve(QEasingCurve::OutBack).valueForProgress(progressOf(0, entranceMs));
@@ -99,15 +171,22 @@ void DashboardLoadingView::paintEvent(QPaintEvent *) {
         painter.setOpacity(progressOf(0, 600));
         painter.drawText(QRectF(0, y + 36 + 12, width(), 22), Qt::AlignCenter, texts.at(1));
     } else {
-        // The failure takes the title's and its line's room, wrapped within it.
-        QFont problemFont = font();
-        problemFont.setPixelSize(16);
-        painter.setFont(problemFont);
+        // The failure takes the title's and its line's room, or more for more lines, centred within it.
+        painter.setFont(problemFont());
         painter.setPen(overview::red);
         painter.setOpacity(titleIn);
-        painter.drawText(QRectF(24, y, width() - 48, 36 + 12 + 22), Qt::AlignCenter | Qt::TextWordWrap, texts.at(0));
+        // Each line in the direction of the whole text, not of the layout: an English failure keeps its full stops
+        // at the end of its lines in Arabic too.
+        painter.setLayoutDirection(problemDirection());
+        const qreal lineHeight = QFontMetricsF(problemFont()).lineSpacing();
+        qreal lineTop = problem.box.center().y() - problem.lines.size() * lineHeight / 2;
+        for (const QString &line : problem.lines) {
+            painter.drawText(QRectF(problem.box.left(), lineTop, problem.box.width(), lineHeight), Qt::AlignCenter,
+                             line.trimmed());
+            lineTop += lineHeight;
+        }
     }
-    y += 36 + 12 + 22 + 48;
+    y += textHeight + 48;
 
     // A bar without a value, while waiting: a segment running across the track.
     if (problem_.isEmpty()) {

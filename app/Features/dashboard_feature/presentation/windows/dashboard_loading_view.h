@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QRectF>
 #include <QStringList>
 #include <QWidget>
 
@@ -21,6 +22,10 @@ public:
 
     // The texts under the tile, from the top: the title and its line, or the failure.
     QStringList shownTexts() const;
+    // The failure as drawn: its lines, wrapped to the view's width, and the box they fill. A failure longer than
+    // the view has room for ends its last line with "…" and shows whole as the view's tooltip.
+    QStringList problemLines() const { return problemText().lines; }
+    QRectF problemBox() const { return problemText().box; }
     // Whether it still moves: the running bar, or the entrance playing out.
     bool isAnimating() const;
 
@@ -28,8 +33,21 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct ProblemText {
+        QStringList lines;
+        QRectF box;
+        bool elided = false;
+    };
+    ProblemText problemText() const;
+    QFont problemFont() const;
+    // The failure's own direction, from its first letter that has one.
+    Qt::LayoutDirection problemDirection() const;
+    void updateToolTip();
+    // Where the texts under the tile begin.
+    qreal textTop(qreal textHeight) const;
     static constexpr int entranceMs = 800; // the longest of the entrance's parts
     qreal progressOf(int delayMs, int durationMs) const;
     bool entranceOver() const;

@@ -93,7 +93,8 @@ WindowsCallLogsView::WindowsCallLogsView(QWidget *parent)
     scroll_->setObjectName(QStringLiteral("callLogsScroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A page narrower than the table's columns at their least scrolls the table sideways.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
     modes_->addWidget(list_);
@@ -178,7 +179,12 @@ void WindowsCallLogsView::render() {
     const DisplayCallLogState &state = cubit_->state();
     if (state.isLoading)
         filler_->restart();
-    count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" call logs found"));
+    // While nothing shows, the number is not known until the list has ended: pages of hidden rows may be followed
+    // by shown ones, and a failed load has counted nothing.
+    const bool counted =
+        !state.filteredRows.isEmpty() || (!state.hasMoreData && !state.isLoading && state.errorMessage.isEmpty());
+    count_->setText(counted ? QString::number(state.filteredRows.size()) + QStringLiteral(" call logs found")
+                            : QString());
     addButton_->setVisible(hasPermission(QStringLiteral("calllogs.create")));
     crm_section::paintToggle(tableToggle_, !grid_, callLogsAccent);
     crm_section::paintToggle(gridToggle_, grid_, callLogsAccent);

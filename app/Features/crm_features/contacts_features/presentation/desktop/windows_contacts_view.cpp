@@ -75,7 +75,8 @@ WindowsContactsView::WindowsContactsView(QWidget *parent)
     scroll_->setObjectName(QStringLiteral("contactsScroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A page narrower than the table's columns at their least scrolls the table sideways.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
     modes_->addWidget(list_);

@@ -86,7 +86,8 @@ WindowsLeadsView::WindowsLeadsView(QWidget *parent)
     scroll_->setObjectName(QStringLiteral("leadsScroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A page narrower than the table's columns at their least scrolls the table sideways.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
     modes_->addWidget(list_);

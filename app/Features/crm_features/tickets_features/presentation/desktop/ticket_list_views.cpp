@@ -70,34 +70,30 @@ QWidget *ticketActions(const Ticket &ticket, const TicketRowActions &actions, QW
 
 constexpr int ticketIconColumn = 32;
 constexpr int ticketActionsColumn = 84;
+// A badge's most: an ordinary status or priority ("Awaiting customer", "In Progress", 120 px) shows whole, a tenant's
+// unusually long one ("Waiting for third-party vendor", 190 px) elides, with the whole text as its tooltip.
+constexpr int ticketBadgeMost = 140;
+// What the subject and the description keep when the row is short: a few words of the subject, the start of the
+// description. Beside the phone panel at 1280 px the whole row then still fits the page.
+constexpr int ticketSubjectLeast = 96;
+constexpr int ticketDescriptionLeast = 48;
 
-// The ID, priority, status and date show whole where they can, or tickets cannot be told apart: each takes the
-// width of its widest cell, but no more than its share, so that a long status cannot squeeze the subject and the
-// description to nothing; a cell past it elides, with the whole text as its tooltip. The subject and the
-// description share the rest.
+// The ID, priority, status and date show whole, or tickets cannot be told apart (a "2/1/20…" could be any year):
+// they take their widest cells before the subject and the description grow past their least, and a page too
+// narrow for that scrolls the table. Past that the subject grows to its whole text and the description takes the
+// rest; short of room the description gives way first, then the subject.
 std::shared_ptr<TableColumns> ticketTableColumns() {
-    return std::make_shared<TableColumns>(QList<TableColumns::Column>{{0, ticketIconColumn, 0, false},
-                                                                      {1, -1, 0, true},
-                                                                      {3, -1, 0, false},
-                                                                      {2, -1, 0, false},
-                                                                      {1, -1, 0, true},
-                                                                      {1, -1, 0, true},
-                                                                      {1, -1, 0, true},
-                                                                      {0, ticketActionsColumn, 0, false}},
-                                          6);
-}
-
-// Tells the fitted columns how wide their cells would be whole.
-void fitTicketCells(TableColumns &columns, const QList<QWidget *> &cells) {
-    for (int column = 0; column < cells.size(); ++column) {
-        QWidget *cell = cells.at(column);
-        if (!cell)
-            continue;
-        cell->ensurePolished();
-        for (QWidget *inner : cell->findChildren<QWidget *>())
-            inner->ensurePolished();
-        columns.fitCell(column, cell->sizeHint().width());
-    }
+    using Column = TableColumns::Column;
+    return std::make_shared<TableColumns>(
+        QList<Column>{Column{.stretch = 0, .fixed = ticketIconColumn},                      // the status icon
+                      Column{.fitted = true},                                               // ID
+                      Column{.stretch = 3, .least = ticketSubjectLeast},                    // subject
+                      Column{.stretch = 2, .least = ticketDescriptionLeast, .givesWay = 1}, // description
+                      Column{.fitted = true, .most = ticketBadgeMost},                      // priority
+                      Column{.fitted = true, .most = ticketBadgeMost},                      // status
+                      Column{.fitted = true},                                               // created
+                      Column{.stretch = 0, .fixed = ticketActionsColumn}},                  // actions
+        6);
 }
 
 QWidget *ticketSpinnerRow(QWidget *parent) {
@@ -133,7 +129,6 @@ TicketTableView::TicketTableView(const QList<Ticket> &rows, const TicketRowActio
         headerRow->addCell(cell, int(titles.size()));
         titles << cell;
     }
-    fitTicketCells(*widths, titles);
     column->addWidget(header);
 
     for (int i = 0; i < rows.size(); ++i) {
@@ -171,7 +166,6 @@ TicketTableView::TicketTableView(const QList<Ticket> &rows, const TicketRowActio
             ticketActions(ticket, actions, line)};
         for (QWidget *cell : cells)
             row->addWidget(cell);
-        fitTicketCells(*widths, cells);
         column->addWidget(line);
         rows_ << line;
     }

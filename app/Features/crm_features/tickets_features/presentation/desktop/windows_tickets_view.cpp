@@ -123,7 +123,8 @@ WindowsTicketsView::WindowsTicketsView(QWidget *parent)
     scroll_->setObjectName(QStringLiteral("ticketsScroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A page narrower than the table's columns at their least scrolls the table sideways.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
     boardHolder_ = new QWidget(contentStack_);
     boardHolder_->setLayout(new QVBoxLayout);
