@@ -11,6 +11,7 @@
 #include <QCoroTimer>
 #include <QPromise>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace kivora::media {
 
@@ -201,13 +202,22 @@ QCoro::Task<Result<MediaStreamPtr>> MediaEngine::openStream(GstElement *source, 
     track->setSource(std::move(capture));
     if (!started)
         co_return Failure(started.error());
-    const auto opened = co_await qCoro(track.get(), &MediaStreamTrack::openFinished, timeout);
-    if (!opened) {
+    // The limit fails only a source that has sent nothing by then. It and the notice of the first audio
+    // both wait for the UI loop: a loop kept busy past the limit (a slow machine, a sanitizer build) must
+    // not fail a source whose audio came in time.
+    MediaStreamTrack *waiting = track.get();
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, waiting, [waiting, timeout] {
+        if (!waiting->hasReceivedAudio())
+            waiting->reportFailure(QStringLiteral("the audio input did not start within %1 ms").arg(timeout.count()));
+    });
+    limit.start(timeout);
+    const std::tuple<bool, QString> opened = co_await qCoro(waiting, &MediaStreamTrack::openFinished);
+    if (!std::get<0>(opened)) {
         track->stop();
-        co_return Failure(QStringLiteral("the audio input did not start within %1 ms").arg(timeout.count()));
+        co_return Failure(std::get<1>(opened));
     }
-    if (!std::get<0>(*opened))
-        co_return Failure(std::get<1>(*opened));
     co_return std::make_shared<MediaStream>(QList<MediaStreamTrackPtr>{track});
 }
 

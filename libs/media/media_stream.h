@@ -55,6 +55,8 @@ public:
 
     // For the producer of the audio: called on its streaming thread.
     void deliver(GstBuffer *buffer);
+    // Thread-safe: whether audio has come from the source, though its opening may not be reported yet.
+    bool hasReceivedAudio() const { return firstAudioSeen_; }
     // For the producer: called on the main thread.
     void setSource(std::unique_ptr<AudioTrackSource> source);
     void publishLevel(double level);

@@ -7,6 +7,8 @@ public:
     FakeTimer(FakeClock *clock, QObject *owner) : ClockTimer(owner), clock_(clock) {}
 
     void start(std::chrono::milliseconds interval, bool singleShot) override {
+        if (!clock_)
+            return; // its clock is gone and never moves again
         interval_ = interval;
         singleShot_ = singleShot;
         due_ = clock_->now().addMSecs(interval.count());
@@ -16,6 +18,11 @@ public:
     bool isActive() const override { return active_; }
 
     QDateTime due() const { return due_; }
+    // The clock ends before the timer's owner (a request still out when its test ends).
+    void detach() {
+        clock_ = nullptr;
+        active_ = false;
+    }
 
     void fire() {
         if (singleShot_)
@@ -35,7 +42,15 @@ private:
 
 FakeClock::FakeClock(QDateTime start) : now_(std::move(start)) { Clock::setInstance(this); }
 
-FakeClock::~FakeClock() { Clock::setInstance(nullptr); }
+FakeClock::~FakeClock() {
+    // Work of the test that is still out, such as a request whose answer comes later, keeps the timers it made
+    // here; they must never read this clock again.
+    for (const QPointer<FakeTimer> &timer : timers_) {
+        if (timer)
+            timer->detach();
+    }
+    Clock::setInstance(nullptr);
+}
 
 ClockTimer *FakeClock::createTimer(QObject *owner) {
     auto *timer = new FakeTimer(this, owner);

@@ -5,7 +5,8 @@
 #include <QList>
 #include <QPointer>
 
-// A clock that only moves when the test says so. Installs itself for its lifetime.
+// A clock that only moves when the test says so. Installs itself for its lifetime; the timers it made
+// outlive it still, never firing.
 class FakeClock : public Clock {
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 5), QTime(9, 0)));

@@ -73,6 +73,15 @@ ModalBarrier::ModalBarrier(QWidget *host, QWidget *card, Options options)
     placeCard();
 }
 
+ModalBarrier::~ModalBarrier() {
+    // The card, a child, is deleted after this class's part is gone: its going must not call back
+    // into a barrier that is half destroyed.
+    if (card_) {
+        card_->removeEventFilter(this);
+        disconnect(card_, nullptr, this, nullptr);
+    }
+}
+
 QColor ModalBarrier::barrierColour() const {
     QColor colour(Qt::black);
     colour.setAlphaF(options_.opacity);

@@ -42,6 +42,7 @@ public:
     static void styleCard(QDialog *dialog, const QColor &background, const QColor &border, int radius = 16);
 
     ModalBarrier(QWidget *host, QWidget *card, Options options);
+    ~ModalBarrier() override;
 
     QWidget *card() const { return card_; }
     QColor barrierColour() const;

@@ -3,6 +3,7 @@
 #include "libs/media/media_error.h"
 
 #include <QNetworkInterface>
+#include <QThread>
 
 using namespace media_test;
 
@@ -379,6 +380,31 @@ private Q_SLOTS:
         } catch (const MediaError &error) {
             QVERIFY2(QString::fromUtf8(error.what()).contains("no usable network interface"), error.what());
         }
+    }
+
+    // A source whose first audio came in time opens, though the UI loop was kept busy past the limit and then
+    // finds the limit's time-out and the notice of that audio waiting together: the speaker test's tone, and a
+    // microphone.
+    void aSourceWhoseAudioCameInTimeOpensThoughTheLoopWasBusy_data() {
+        QTest::addColumn<bool>("tone");
+        QTest::newRow("tone") << true;
+        QTest::newRow("microphone") << false;
+    }
+    void aSourceWhoseAudioCameInTimeOpensThoughTheLoopWasBusy() {
+        QFETCH(bool, tone);
+        MediaEngineOptions options = isolatedOptions(false);
+        options.captureOpenTimeout = std::chrono::milliseconds(300);
+        MediaEngine engine(options);
+        QCoro::Task<kivora::Result<MediaStreamPtr>> opening;
+        if (tone)
+            opening = engine.createToneStream(440);
+        else
+            opening = engine.getUserMedia();
+        // Busy for five times the limit, while the source's own thread sends its first audio.
+        QThread::msleep(1500);
+        const kivora::Result<MediaStreamPtr> opened = await(std::move(opening));
+        QVERIFY2(opened, qPrintable(opened ? QString() : opened.error()));
+        (*opened)->dispose();
     }
 
     void microphoneThatCannotOpenFails() {

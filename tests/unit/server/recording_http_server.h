@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -27,6 +28,14 @@ public:
         contentType_ = std::move(contentType);
     }
     void neverAnswer() { silent_ = true; }
+    // Requests wait for their answers until releaseAnswers().
+    void holdAnswers() { holding_ = true; }
+    void releaseAnswers() {
+        holding_ = false;
+        for (const QPointer<QTcpSocket> &socket : std::exchange(held_, {}))
+            if (socket)
+                answer(socket);
+    }
     // The next answers send only the first bytes of their body, then close the connection (-1: whole).
     void cutAfter(qsizetype bytes) { cutAfter_ = bytes; }
 
@@ -53,6 +62,14 @@ private:
         requestHeads << head;
         if (silent_)
             return;
+        if (holding_) {
+            held_ << socket;
+            return;
+        }
+        answer(socket);
+    }
+
+    void answer(QTcpSocket *socket) {
         socket->write("HTTP/1.1 " + QByteArray::number(status_) + " Status\r\nContent-Type: " + contentType_ +
                       "\r\nContent-Length: " + QByteArray::number(body_.size()) + "\r\n\r\n" +
                       (cutAfter_ < 0 ? body_ : body_.left(cutAfter_)));
@@ -66,5 +83,7 @@ private:
     QByteArray body_ = "{}";
     QByteArray contentType_ = "application/json";
     bool silent_ = false;
+    bool holding_ = false;
+    QList<QPointer<QTcpSocket>> held_;
     qsizetype cutAfter_ = -1;
 };

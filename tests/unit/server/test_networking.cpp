@@ -9,6 +9,7 @@
 #include "core/networking/log_redaction.h"
 #include "core/networking/request_logger.h"
 #include "services/error_log_service.h"
+#include "support/fake_clock.h"
 #include "support/stdout_capture.h"
 #include "unit/server/recording_http_server.h"
 #include "unit/server/test_support.h"
@@ -451,6 +452,21 @@ private Q_SLOTS:
             QCOMPARE(failure.kind(), HttpFailureKind::receiveTimeout);
         }
         QCOMPARE(ErrorHandler::handle(error).apiErrorModel, (ApiErrorModel{QStringLiteral("timeoutError"), -3}));
+    }
+
+    // A request still out when its test's fake clock ends (a holder's own poll, answered after the test) arms its
+    // receive time-out on that clock's timer as the answer begins. The timer stays still and reads no clock that
+    // is gone; the answer is taken as any other.
+    void aRequestOutlivingItsFakeClockIsAnsweredWithoutIt() {
+        RecordingHttpServer server;
+        server.holdAnswers();
+        HttpClient client(HttpClientOptions{std::chrono::seconds(30), std::chrono::seconds(30)});
+        auto clock = std::make_unique<FakeClock>();
+        QCoro::Task<HttpResponse> request = client.get(QUrl(server.baseUrl() + QStringLiteral("/permissions")));
+        QTRY_COMPARE(server.requestLines.size(), 1);
+        clock.reset();
+        server.releaseAnswers();
+        QCOMPARE(await(std::move(request)).statusCode, 200);
     }
 
     void phoneNamesAreRecognisedByTheirTokens_data() {
