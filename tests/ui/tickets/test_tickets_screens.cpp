@@ -744,9 +744,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("edit");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("bar");
-        QTest::newRow("update") << true << 200 << "Ticket updated successfully!";
-        QTest::newRow("create") << false << 200 << "Ticket created successfully!";
-        QTest::newRow("refused update") << true << 422 << "Name taken";
+        // Named as the page named the ticket: the agent has left it.
+        QTest::newRow("update") << true << 200 << "Ticket #102: Ticket updated successfully!";
+        QTest::newRow("create") << false << 200 << "New Ticket: Ticket created successfully!";
+        QTest::newRow("refused update") << true << 422 << "Ticket #102: Name taken";
     }
     void writeLeftRunningIsReported() {
         QFETCH(bool, edit);

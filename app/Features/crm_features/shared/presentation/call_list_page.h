@@ -66,6 +66,8 @@ public:
     static constexpr int fadeInMs = 600;
 
     bool embedded() const { return embedded_; }
+    // The page's title ("Missed Calls"), shown in its header.
+    const QString &pageTitle() const { return look_.title; }
     CallListModel *listModel() const { return model_; }
     CallRowsView *rowsView() const { return rows_; }
     QLineEdit *searchField() const { return search_; }
