@@ -77,6 +77,14 @@ struct TicketsWindow {
         return nullptr;
     }
     QString barText() const { return view->messageBar()->isShowingBar() ? view->messageBar()->text() : QString(); }
+    // Every bar shown over the view: its own, and those of outcomes that came after their page had gone.
+    QStringList barTexts() const {
+        QStringList texts;
+        for (const MessageBarArea *bar : view->findChildren<MessageBarArea *>())
+            if (bar->isShowingBar())
+                texts << bar->text();
+        return texts;
+    }
     TicketFormPage *page() const { return qobject_cast<TicketFormPage *>(view->inlinePage()); }
 };
 
@@ -775,7 +783,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page->submitButton()->isBusy());
         click(page->findChild<QWidget *>(QStringLiteral("cancelButton")));
         QCOMPARE(workspace.view->mode(), WindowsTicketsView::PageMode::list);
-        QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), bar, networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.barTexts().contains(bar), networkWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(
             !crm_.targetsAfter(write, QStringLiteral("/api/"), QStringLiteral("tickets")).isEmpty(), networkWaitMs);
         const QStringList reloads = crm_.targetsAfter(write, QStringLiteral("/api/"), QStringLiteral("tickets"));

@@ -142,12 +142,17 @@ struct LeavingWindow {
                 marked << item->objectName().mid(QStringLiteral("railEntry:").size());
         return marked;
     }
-    // The text of the bar over the section area, whatever section is shown.
+    // The bars floating over the section area itself (not over the section's page), whatever section is shown.
+    QList<MessageBarArea *> sectionAreaBars() const {
+        QList<MessageBarArea *> bars;
+        for (MessageBarArea *bar : content()->findChildren<MessageBarArea *>())
+            if (bar->isVisible() && bar->isShowingBar() && !content()->page()->isAncestorOf(bar))
+                bars << bar;
+        return bars;
+    }
     QString sectionAreaBar() const {
-        for (MessageBarArea *bar : window.findChildren<MessageBarArea *>())
-            if (bar->parentWidget() == content() && bar->isVisible() && bar->isShowingBar())
-                return bar->text();
-        return QString();
+        const QList<MessageBarArea *> bars = sectionAreaBars();
+        return bars.isEmpty() ? QString() : bars.constFirst()->text();
     }
 };
 
@@ -644,6 +649,90 @@ private Q_SLOTS:
         if (saving)
             QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionAreaBar(), QStringLiteral("Ticket #102: Name taken"),
                                       networkWaitMs);
+    }
+
+    // Two outcomes that end one right after the other once the agent has left their pages, as in the ticket's refusal
+    // and then a lead's deletion: each names its record, and the later one stands beside the earlier instead of
+    // replacing it, so both are there to read at once, whole and apart.
+    void twoLateOutcomesInARowAreBothSeen() {
+        grant(allRights() + QStringList{"leads.delete"});
+        const LeavingPageKind kind = LeavingPageKind::of(QStringLiteral("ticket edit"));
+        LeavingWindow workspace;
+        if (QTest::currentTestFailed())
+            return;
+        // A ticket's save, whose refusal the server holds back.
+        const QPointer<QWidget> form = openPage(workspace, kind);
+        QVERIFY(form);
+        QLineEdit *line = leavingChangedLine(form);
+        line->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(line, QStringLiteral(" Changed"));
+        DevFault refused;
+        refused.tenant = QStringLiteral("acme");
+        refused.path = kind.writePath;
+        refused.status = 422;
+        refused.body = R"({"message":"The resolution must be at least 50 characters."})";
+        refused.held = true;
+        crm_.server.addFault(refused);
+        click(leavingSaveButton(form));
+        QTRY_VERIFY(leavingSaveButton(form)->isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(crm_.server.heldAnswers(), std::size_t(1), networkWaitMs);
+
+        // Off to Leads, where a lead's delete is left running in turn, its answer held too.
+        leave(workspace, QStringLiteral("rail"), DashboardSection::leads);
+        QTRY_COMPARE(workspace.content()->shownSection(), DashboardSection::leads);
+        QTRY_VERIFY(!form);
+        const QPointer<WindowsLeadsView> leads = qobject_cast<WindowsLeadsView *>(workspace.content()->page());
+        QVERIFY(leads);
+        QTRY_VERIFY_WITH_TIMEOUT(!leads->cubit()->state().filteredRows.isEmpty(), networkWaitMs);
+        const Lead lead = leads->cubit()->state().filteredRows.constFirst();
+        DevFault deleted;
+        deleted.tenant = QStringLiteral("acme");
+        deleted.path = QStringLiteral("/api/leads/delete/%1").arg(*lead.id());
+        deleted.status = 200;
+        deleted.applyFirst = true;
+        deleted.held = true;
+        crm_.server.addFault(deleted);
+        runDetached(leavingDelete(leads->handleDeleteLead(QString::number(*lead.id()))));
+        QTRY_VERIFY(workspace.question());
+        click(workspace.question()->deleteButton());
+        QTRY_COMPARE_WITH_TIMEOUT(crm_.server.heldAnswers(), std::size_t(2), networkWaitMs);
+        leave(workspace, QStringLiteral("rail"), DashboardSection::contacts);
+        QTRY_COMPARE(workspace.content()->shownSection(), DashboardSection::contacts);
+        QTRY_VERIFY(!leads);
+        QVERIFY(workspace.sectionAreaBars().isEmpty());
+
+        // Both answers come, the refusal first.
+        QCOMPARE(crm_.server.releaseHeld(), 2);
+        const QString refusal = QStringLiteral("Ticket #102: The resolution must be at least 50 characters.");
+        const QString deletion = QStringLiteral("Lead ") + firstStrongIsolated(lead.fullName().value_or(QString())) +
+                                 ": Lead deleted successfully";
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.barsShown().size(), 2, networkWaitMs);
+        QList<MessageBarArea *> bars = workspace.sectionAreaBars();
+        QCOMPARE(bars.size(), 2);
+        QStringList texts{bars.at(0)->text(), bars.at(1)->text()};
+        texts.sort();
+        QStringList expected{refusal, deletion};
+        expected.sort();
+        QCOMPARE(texts, expected);
+        // Apart and whole, inside the window.
+        const QRect first(bars.at(0)->mapTo(&workspace.window, QPoint()), bars.at(0)->size());
+        const QRect second(bars.at(1)->mapTo(&workspace.window, QPoint()), bars.at(1)->size());
+        QVERIFY2(!first.intersects(second), qPrintable(QStringLiteral("%1,%2 %3x%4 / %5,%6 %7x%8")
+                                                           .arg(first.x())
+                                                           .arg(first.y())
+                                                           .arg(first.width())
+                                                           .arg(first.height())
+                                                           .arg(second.x())
+                                                           .arg(second.y())
+                                                           .arg(second.width())
+                                                           .arg(second.height())));
+        QVERIFY(workspace.window.rect().contains(first));
+        QVERIFY(workspace.window.rect().contains(second));
+        for (MessageBarArea *bar : bars) {
+            auto *label = bar->findChild<QLabel *>();
+            QVERIFY(label);
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(bar->text()));
+        }
     }
 };
 

@@ -33,9 +33,10 @@ void HandedOverWrite::follow() {
     if (!ended)
         return;
     disconnect(cubit_, nullptr, this, nullptr);
-    // The agent is elsewhere by now: the outcome says what it is about.
-    crm_page::showBar(qobject_cast<QWidget *>(parent()),
-                      namedOutcome(record_, ended->text.isEmpty() ? crm::unknownErrorText : ended->text), ended->saved);
+    // The agent is elsewhere by now, and other outcomes may come while this one is read.
+    crm_page::showOwnBar(qobject_cast<QWidget *>(parent()),
+                         namedOutcome(record_, ended->text.isEmpty() ? crm::unknownErrorText : ended->text),
+                         ended->saved);
     cubit_->close();
     if (const std::function<void()> reload = std::move(reload_))
         reload();

@@ -46,8 +46,8 @@ WriteOutcomeOf listDeleteOutcome(const ListCubit *list, QString deletedText,
 }
 
 // host takes cubit, a form state holder whose write on record still runs after its page went. Once the write ends,
-// the message bar nearest host shows how it ended, named by record, the holder closes and reload runs: a record the
-// server stored is never left unseen, and a refusal never goes unread, nor unplaced.
+// how it ended shows over host in a bar of its own, named by record, the holder closes and reload runs: a record the
+// server stored is never left unseen, and a refusal never goes unread, nor unplaced, nor covered by a later bar.
 void handOverWrite(CubitBase *cubit, QWidget *host, QString record, WriteOutcomeOf outcome,
                    std::function<void()> reload);
 
