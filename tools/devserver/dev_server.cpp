@@ -134,6 +134,14 @@ void DevServer::learnCall(const CarriedCall &call) {
 
 void DevServer::addFault(DevFault fault) { faults_.push_back(std::move(fault)); }
 void DevServer::clearFaults() { faults_.clear(); }
+
+int DevServer::releaseHeld() {
+    std::vector<std::function<void()>> held;
+    held.swap(held_);
+    for (const std::function<void()> &send : held)
+        send();
+    return int(held.size());
+}
 void DevServer::revokeTokens(const QString &tenant) { directory_.revokeTokens(tenant); }
 
 bool DevServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
@@ -161,6 +169,7 @@ bool DevServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
             else if (fault->status == 204)
                 handled.body.clear();
             handled.cutAfter = fault->cutAfter;
+            handled.held = fault->held;
             fault = handled;
         }
         respond(request, socket, *fault);
@@ -182,7 +191,7 @@ std::optional<DevServer::Answer> DevServer::takeFault(const QString &tenant, con
         Answer answer{it->status,      defaultBody ? dump({{"message", "injected_fault"}}) : it->body,
                       it->contentType, it->delay,
                       it->location,    it->applyFirst,
-                      it->cutAfter};
+                      it->cutAfter,    it->held};
         if (it->count > 0 && --it->count == 0)
             faults_.erase(it);
         return answer;
@@ -444,14 +453,19 @@ void DevServer::respond(const QHttpServerRequest &request, QTcpSocket *socket, A
         responder.writeHeader("Location", answer.location);
         responder.writeBody(answer.body);
     };
-    if (answer.delay.count() <= 0) {
+    if (answer.delay.count() <= 0 && !answer.held) {
         send(makeResponder(request, socket));
         return;
     }
-    // A slow answer: the responder waits, unless the client has given up and its socket is gone.
+    // A slow or held answer: the responder waits, unless the client has given up and its socket is gone.
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    QTimer::singleShot(answer.delay, this, [responder, send, guard = QPointer<QTcpSocket>(socket)]() mutable {
+    auto sendNow = [responder, send, guard = QPointer<QTcpSocket>(socket)]() mutable {
         if (guard)
             send(std::move(*responder));
-    });
+    };
+    if (answer.held) {
+        held_.push_back(sendNow);
+        return;
+    }
+    QTimer::singleShot(answer.delay, this, sendNow);
 }

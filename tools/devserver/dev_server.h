@@ -41,6 +41,8 @@ struct DevFault {
     // The answer declares its whole body's length but sends only this many bytes, then closes the connection,
     // as a connection lost half-way does; -1: the whole answer.
     qint64 cutAfter = -1;
+    // The answer waits until releaseHeld(), however long: answers a test needs to arrive in a row, in its order.
+    bool held = false;
 };
 
 // The local contact-centre server: tenants are sub-domains of localhost ("acme.localhost:PORT"), the API
@@ -77,6 +79,9 @@ public:
 
     void addFault(DevFault fault);
     void clearFaults();
+    // Sends the answers held so far (DevFault::held), in the order they were held; returns how many.
+    int releaseHeld();
+    std::size_t heldAnswers() const { return held_.size(); }
     // Faults not yet used up, so a test can tell that a request has reached the server.
     std::size_t faultsWaiting() const { return faults_.size(); }
     // Every token of the tenant stops working: later requests get 401.
@@ -133,6 +138,7 @@ private:
         QByteArray location{};
         bool applyFirst = false;
         qint64 cutAfter = -1;
+        bool held = false;
     };
 
     Answer route(const QString &tenant, const QHttpServerRequest &request);
@@ -155,6 +161,7 @@ private:
     CallReportLog callReports_;
     CallReportListener *callReportListener_ = nullptr;
     std::deque<DevFault> faults_;
+    std::vector<std::function<void()>> held_; // each sends one held answer
     std::deque<RecordedRequest> requests_;
     quint64 requestsSeen_ = 0;
     QList<QPointer<QTcpServer>> listeners_;

@@ -79,4 +79,5 @@ void MessageBarArea::dismiss() {
         hideTimer_->deleteLater();
     onAction_ = nullptr;
     hide();
+    Q_EMIT dismissed();
 }

@@ -51,6 +51,10 @@ public:
     // The colour of the bar shown last.
     QColor background() const { return background_; }
 
+Q_SIGNALS:
+    // The bar went: its time was up, or it was clicked away or its action taken.
+    void dismissed();
+
 protected:
     void setCornerRadius(int radius) { cornerRadius_ = radius; }
     void mousePressEvent(QMouseEvent *event) override;

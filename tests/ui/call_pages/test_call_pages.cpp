@@ -84,6 +84,29 @@ QStringList labelTexts(const QWidget *widget, const QString &name) {
     return texts;
 }
 
+// The colour an icon is drawn in: that of its most opaque pixel.
+QColor callPageIconColor(const QIcon &icon) {
+    const QImage image = icon.pixmap(18).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor found;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > found.alpha() || !found.isValid())
+                found = pixel;
+    return found;
+}
+
+// Whether two colours are the same but for the rounding of a drawn edge.
+bool callPageSameColor(const QColor &a, const QColor &b) {
+    return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+           std::abs(a.blue() - b.blue()) <= 6;
+}
+
+// The colour a label's text is drawn in, its style sheet's included.
+QColor callPageTextColor(QLabel *label) {
+    label->ensurePolished();
+    return label->palette().color(label->foregroundRole());
+}
+
 int fileMode(const QString &path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
@@ -740,6 +763,60 @@ private Q_SLOTS:
         QFETCH(QString, suggested);
         QFETCH(QString, name);
         QCOMPARE(recording_files::saveName(suggested, QStringLiteral("mp3")), name);
+    }
+
+    // The desktop's light/dark switch with a list open: the header's title and chips, the toolbar's icons and date
+    // button, and the rows in view take the colours of the theme now, and back again.
+    void aThemeChangeRestylesAnOpenList_data() {
+        QTest::addColumn<int>("section"); // a DashboardSection
+        QTest::newRow("missed") << int(DashboardSection::missedCalls);
+        QTest::newRow("answered") << int(DashboardSection::answeredCalls);
+        QTest::newRow("outbound") << int(DashboardSection::outboundCalls);
+    }
+    void aThemeChangeRestylesAnOpenList() {
+        QFETCH(int, section);
+        auto restore = qScopeGuard([] { ThemeApplier::apply(TAppTheme::lightTheme()); });
+        auto window = host(DashboardSection(section));
+        auto *page = loadedPage<CallListPage>(*window);
+        QVERIFY(page && page->header());
+        QTRY_VERIFY(page->rowsView()->itemWidget(0));
+        for (const bool dark : {true, false}) {
+            ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+            const call_page::Palette now = call_page::Palette::of(page);
+            QCOMPARE(now.dark, dark);
+            const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            const QList<QLabel *> values = page->header()->findChildren<QLabel *>(QStringLiteral("statValue"));
+            QVERIFY(!values.isEmpty());
+            for (QLabel *value : values)
+                QVERIFY2(callPageSameColor(callPageTextColor(value), now.textPrimary), qPrintable(theme));
+            const QList<QLabel *> captions = page->header()->findChildren<QLabel *>(QStringLiteral("statCaption"));
+            QCOMPARE(captions.size(), values.size());
+            for (QLabel *caption : captions)
+                QVERIFY2(callPageSameColor(callPageTextColor(caption), now.textSecondary), qPrintable(theme));
+            for (const QAbstractButton *toggle : {page->tableButton(), page->cardsButton()})
+                QVERIFY2(callPageSameColor(callPageIconColor(toggle->icon()), now.textSecondary),
+                         qPrintable(theme + QLatin1Char(' ') + callPageIconColor(toggle->icon()).name()));
+            auto *title = page->header()->findChild<QLabel *>(QStringLiteral("pageTitle"));
+            QCOMPARE(callPageTextColor(title), now.textPrimary);
+            // No date filter: the date button is drawn in the muted text colour, its calendar too.
+            auto *date = static_cast<QWidget *>(page->dateButton());
+            date->ensurePolished();
+            QVERIFY2(callPageSameColor(date->palette().color(QPalette::ButtonText), now.textSecondary),
+                     qPrintable(theme));
+            QVERIFY2(callPageSameColor(callPageIconColor(page->dateButton()->icon()), now.textSecondary),
+                     qPrintable(theme));
+            // The rows in view are made again: none keeps a text colour of the other theme.
+            QWidget *row = nullptr;
+            QTRY_VERIFY((row = page->rowsView()->itemWidget(0)));
+            const QColor otherPrimary = dark ? QColor(0x0F, 0x17, 0x2A) : QColor(Qt::white);
+            bool primaryShown = false;
+            for (QLabel *label : row->findChildren<QLabel *>()) {
+                const QColor color = callPageTextColor(label);
+                QVERIFY2(color != otherPrimary, qPrintable(theme + QLatin1Char(' ') + label->text()));
+                primaryShown = primaryShown || color == now.textPrimary;
+            }
+            QVERIFY(primaryShown);
+        }
     }
 
     void screenshots() {

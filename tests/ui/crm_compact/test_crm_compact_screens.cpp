@@ -29,6 +29,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/platform_utils.h"
 #include "core/widgets/progress_animation.h"
@@ -998,12 +999,18 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(list->contentKind(), QStringLiteral("cards"), screen_test::networkWaitMs);
         // The first card's record, which its edit button opens.
         QString path;
-        if (auto *leads = screen.top<MobileLeadsPage>())
-            path = QStringLiteral("/api/leads/update/%1").arg(*leads->cubit()->state().filteredRows.constFirst().id());
-        else if (auto *contacts = screen.top<MobileContactsPage>())
-            path = QStringLiteral("/api/contacts/update/%1")
-                       .arg(*contacts->cubit()->state().filteredRows.constFirst().id());
+        QString record; // the record the panel was about, named as its page names it
+        if (auto *leads = screen.top<MobileLeadsPage>()) {
+            const Lead &first = leads->cubit()->state().filteredRows.constFirst();
+            path = QStringLiteral("/api/leads/update/%1").arg(*first.id());
+            record = QStringLiteral("Lead ") + firstStrongIsolated(first.fullName().value_or(QString()));
+        } else if (auto *contacts = screen.top<MobileContactsPage>()) {
+            const int64_t id = *contacts->cubit()->state().filteredRows.constFirst().id();
+            path = QStringLiteral("/api/contacts/update/%1").arg(id);
+            record = QStringLiteral("Contact #%1").arg(id);
+        }
         QVERIFY(!path.isEmpty());
+        bar = record + QStringLiteral(": ") + bar;
         QPointer<WindowsSidePanelDialog> panel = openPanelForm(screen, QStringLiteral("edit"));
         QVERIFY(panel);
         QLineEdit *line = panelChangedLine(panel);
@@ -1176,8 +1183,9 @@ private Q_SLOTS:
             // once it has.
             screen.navigator->pop();
             QTRY_VERIFY(screen.top<MobileTicketsPage>());
-            QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Ticket updated successfully")),
-                                     screen_test::networkWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                screen.barTexts().contains(QStringLiteral("Ticket #102: Ticket updated successfully")),
+                screen_test::networkWaitMs);
             QVERIFY(answered);
             QCOMPARE(closingLoads, 1);
             QTRY_COMPARE_WITH_TIMEOUT(loadsSince(*answered, QStringLiteral("/api/tickets"), QStringLiteral("1")), 1,

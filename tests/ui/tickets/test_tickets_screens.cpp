@@ -77,6 +77,14 @@ struct TicketsWindow {
         return nullptr;
     }
     QString barText() const { return view->messageBar()->isShowingBar() ? view->messageBar()->text() : QString(); }
+    // Every bar shown over the view: its own, and those of outcomes that came after their page had gone.
+    QStringList barTexts() const {
+        QStringList texts;
+        for (const MessageBarArea *bar : view->findChildren<MessageBarArea *>())
+            if (bar->isShowingBar())
+                texts << bar->text();
+        return texts;
+    }
     TicketFormPage *page() const { return qobject_cast<TicketFormPage *>(view->inlinePage()); }
 };
 
@@ -744,9 +752,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("edit");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("bar");
-        QTest::newRow("update") << true << 200 << "Ticket updated successfully!";
-        QTest::newRow("create") << false << 200 << "Ticket created successfully!";
-        QTest::newRow("refused update") << true << 422 << "Name taken";
+        // Named as the page named the ticket: the agent has left it.
+        QTest::newRow("update") << true << 200 << "Ticket #102: Ticket updated successfully!";
+        QTest::newRow("create") << false << 200 << "New Ticket: Ticket created successfully!";
+        QTest::newRow("refused update") << true << 422 << "Ticket #102: Name taken";
     }
     void writeLeftRunningIsReported() {
         QFETCH(bool, edit);
@@ -774,7 +783,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page->submitButton()->isBusy());
         click(page->findChild<QWidget *>(QStringLiteral("cancelButton")));
         QCOMPARE(workspace.view->mode(), WindowsTicketsView::PageMode::list);
-        QTRY_COMPARE_WITH_TIMEOUT(workspace.barText(), bar, networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.barTexts().contains(bar), networkWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(
             !crm_.targetsAfter(write, QStringLiteral("/api/"), QStringLiteral("tickets")).isEmpty(), networkWaitMs);
         const QStringList reloads = crm_.targetsAfter(write, QStringLiteral("/api/"), QStringLiteral("tickets"));

@@ -24,6 +24,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/message_bar_area.h"
 #include "integration/crm_data/crm_test_server.h"
@@ -141,14 +142,27 @@ struct LeavingWindow {
                 marked << item->objectName().mid(QStringLiteral("railEntry:").size());
         return marked;
     }
-    // The text of the bar over the section area, whatever section is shown.
+    // The bars floating over the section area itself (not over the section's page), whatever section is shown.
+    QList<MessageBarArea *> sectionAreaBars() const {
+        QList<MessageBarArea *> bars;
+        for (MessageBarArea *bar : content()->findChildren<MessageBarArea *>())
+            if (bar->isVisible() && bar->isShowingBar() && !content()->page()->isAncestorOf(bar))
+                bars << bar;
+        return bars;
+    }
     QString sectionAreaBar() const {
-        for (MessageBarArea *bar : window.findChildren<MessageBarArea *>())
-            if (bar->parentWidget() == content() && bar->isVisible() && bar->isShowingBar())
-                return bar->text();
-        return QString();
+        const QList<MessageBarArea *> bars = sectionAreaBars();
+        return bars.isEmpty() ? QString() : bars.constFirst()->text();
     }
 };
+
+// How a record is named once its page has gone, from the row's record column: "%1" stands for the first listed
+// row's id or, for a lead, its name.
+QString leavingRecord(const QString &record, const QString &firstId, const QString &firstLeadName) {
+    if (!record.contains(QLatin1String("%1")))
+        return record;
+    return record.arg(record.startsWith(QLatin1String("Lead ")) ? firstStrongIsolated(firstLeadName) : firstId);
+}
 
 bool leavingTicketLoaded(TicketFormPage *page) {
     const AddTicketState &state = page->cubit()->state();
@@ -417,6 +431,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("via");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("refusal"); // the answer's body; none: the server's own answer
+        QTest::addColumn<QString>("record");     // as the page named it
         QTest::addColumn<QString>("bar");
         const QByteArray unprocessable = R"({"message":"Name taken"})";
         const QString ticket = QStringLiteral("ticket edit");
@@ -424,24 +439,32 @@ private Q_SLOTS:
         const QString callLog = QStringLiteral("call log edit");
         const QString rail = QStringLiteral("rail");
         const QString key = QStringLiteral("key");
-        QTest::newRow("ticket refused, rail") << ticket << rail << 422 << unprocessable << "Name taken";
-        QTest::newRow("ticket refused, key") << ticket << key << 422 << unprocessable << "Name taken";
-        QTest::newRow("ticket stored") << ticket << rail << 200 << QByteArray() << "Ticket updated successfully!";
+        const QString ticket102 = QStringLiteral("Ticket #102");
+        QTest::newRow("ticket refused, rail") << ticket << rail << 422 << unprocessable << ticket102 << "Name taken";
+        QTest::newRow("ticket refused, key") << ticket << key << 422 << unprocessable << ticket102 << "Name taken";
+        QTest::newRow("ticket stored") << ticket << rail << 200 << QByteArray() << ticket102
+                                       << "Ticket updated successfully!";
         // The lead pages say so of any refusal with a status that is not 2xx, here as when the page stays.
-        QTest::newRow("lead refused") << lead << rail << 422 << unprocessable
+        QTest::newRow("lead refused") << lead << rail << 422 << unprocessable << "Lead %1"
                                       << "Unexpected error: Exception: Unexpected error occurred";
-        QTest::newRow("lead stored") << lead << key << 200 << QByteArray() << "Lead updated successfully!";
+        QTest::newRow("lead stored") << lead << key << 200 << QByteArray() << "Lead %1"
+                                     << "Lead updated successfully!";
         const QString contact = QStringLiteral("contact edit");
-        QTest::newRow("contact refused") << contact << rail << 422 << unprocessable << "Name taken";
-        QTest::newRow("contact stored") << contact << key << 200 << QByteArray() << "Contact updated successfully!";
-        QTest::newRow("call log refused") << callLog << rail << 422 << unprocessable << "Name taken";
-        QTest::newRow("call log stored") << callLog << key << 200 << QByteArray() << "Call log updated successfully!";
+        QTest::newRow("contact refused") << contact << rail << 422 << unprocessable << "Contact #%1"
+                                         << "Name taken";
+        QTest::newRow("contact stored") << contact << key << 200 << QByteArray() << "Contact #%1"
+                                        << "Contact updated successfully!";
+        const QString callLog802 = QStringLiteral("Call Log #802");
+        QTest::newRow("call log refused") << callLog << rail << 422 << unprocessable << callLog802 << "Name taken";
+        QTest::newRow("call log stored") << callLog << key << 200 << QByteArray() << callLog802
+                                         << "Call log updated successfully!";
     }
     void aSaveLeftRunningReportsOverTheSectionArea() {
         QFETCH(QString, page);
         QFETCH(QString, via);
         QFETCH(int, status);
         QFETCH(QByteArray, refusal);
+        QFETCH(QString, record);
         QFETCH(QString, bar);
         const LeavingPageKind kind = LeavingPageKind::of(page);
         LeavingWindow workspace;
@@ -449,20 +472,24 @@ private Q_SLOTS:
             return;
         const QPointer<QWidget> form = openPage(workspace, kind);
         QVERIFY(form);
+        QString writePath = kind.writePath;
+        if (kind.section == DashboardSection::leads) {
+            auto *leads = qobject_cast<WindowsLeadsView *>(workspace.content()->page());
+            const Lead &first = leads->cubit()->state().filteredRows.constFirst();
+            writePath = QStringLiteral("/api/leads/update/%1").arg(*first.id());
+            record = leavingRecord(record, QString(), first.fullName().value_or(QString()));
+        } else if (kind.section == DashboardSection::contacts) {
+            auto *contacts = qobject_cast<WindowsContactsView *>(workspace.content()->page());
+            const int64_t id = *contacts->cubit()->state().filteredRows.constFirst().id();
+            writePath = QStringLiteral("/api/contacts/update/%1").arg(id);
+            record = leavingRecord(record, QString::number(id), QString());
+        }
+        // The outcome names the record the agent left, as its page did.
+        bar = record + QStringLiteral(": ") + bar;
         QLineEdit *line = leavingChangedLine(form);
         line->setFocus(Qt::OtherFocusReason);
         line->end(false);
         QTest::keyClicks(line, QStringLiteral(" Left running"));
-        QString writePath = kind.writePath;
-        if (kind.section == DashboardSection::leads) {
-            auto *leads = qobject_cast<WindowsLeadsView *>(workspace.content()->page());
-            writePath =
-                QStringLiteral("/api/leads/update/%1").arg(*leads->cubit()->state().filteredRows.constFirst().id());
-        } else if (kind.section == DashboardSection::contacts) {
-            auto *contacts = qobject_cast<WindowsContactsView *>(workspace.content()->page());
-            writePath = QStringLiteral("/api/contacts/update/%1")
-                            .arg(*contacts->cubit()->state().filteredRows.constFirst().id());
-        }
         // The answer comes after the agent has gone; a stored one is stored first.
         crm_.fault(writePath, status, refusal, false, 400, refusal.isEmpty());
         const quint64 mark = crm_.mark();
@@ -485,21 +512,31 @@ private Q_SLOTS:
     void aDeleteLeftRunningReportsOverTheSectionArea_data() {
         QTest::addColumn<QString>("list");
         QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("record"); // the row deleted, named as its page would; a call list by its title
         QTest::addColumn<QString>("bar");
-        QTest::newRow("lead refused") << "lead" << 403 << "Failed to delete lead: Not allowed";
-        QTest::newRow("lead deleted") << "lead" << 200 << "Lead deleted successfully";
-        QTest::newRow("contact refused") << "contact" << 403 << "Failed to delete contact: Not allowed";
-        QTest::newRow("ticket refused") << "ticket" << 403 << "Not allowed";
-        QTest::newRow("ticket deleted") << "ticket" << 200 << "Ticket deleted successfully";
-        QTest::newRow("call log refused") << "call log" << 403 << "Not allowed";
-        QTest::newRow("call log deleted") << "call log" << 200 << "Call log deleted successfully";
-        QTest::newRow("missed call mark refused")
-            << "missed call" << 403 << "Failed to mark as done. Please try again.";
-        QTest::newRow("missed call marked") << "missed call" << 200 << "Marked as done";
+        QTest::newRow("lead refused") << "lead" << 403 << "Lead %1"
+                                      << "Failed to delete lead: Not allowed";
+        QTest::newRow("lead deleted") << "lead" << 200 << "Lead %1"
+                                      << "Lead deleted successfully";
+        QTest::newRow("contact refused") << "contact" << 403 << "Contact #%1"
+                                         << "Failed to delete contact: Not allowed";
+        QTest::newRow("ticket refused") << "ticket" << 403 << "Ticket #%1"
+                                        << "Not allowed";
+        QTest::newRow("ticket deleted") << "ticket" << 200 << "Ticket #%1"
+                                        << "Ticket deleted successfully";
+        QTest::newRow("call log refused") << "call log" << 403 << "Call Log #%1"
+                                          << "Not allowed";
+        QTest::newRow("call log deleted") << "call log" << 200 << "Call Log #%1"
+                                          << "Call log deleted successfully";
+        QTest::newRow("missed call mark refused") << "missed call" << 403 << "Missed Calls"
+                                                  << "Failed to mark as done. Please try again.";
+        QTest::newRow("missed call marked") << "missed call" << 200 << "Missed Calls"
+                                            << "Marked as done";
     }
     void aDeleteLeftRunningReportsOverTheSectionArea() {
         QFETCH(QString, list);
         QFETCH(int, status);
+        QFETCH(QString, record);
         QFETCH(QString, bar);
         LeavingPageKind kind = LeavingPageKind::of(list);
         if (list == QLatin1String("missed call"))
@@ -521,8 +558,10 @@ private Q_SLOTS:
                 return std::nullopt;
             return cubit->state().filteredRows.constFirst().id();
         };
+        QString leadName;
         if (auto *leads = qobject_cast<WindowsLeadsView *>(view)) {
             QTRY_VERIFY_WITH_TIMEOUT((id = firstId(leads->cubit())), networkWaitMs);
+            leadName = leads->cubit()->state().filteredRows.constFirst().fullName().value_or(QString());
             remove = [leads](QString idText) { return leads->handleDeleteLead(std::move(idText)); };
             path = QStringLiteral("/api/leads/delete/%1").arg(*id);
         } else if (auto *contacts = qobject_cast<WindowsContactsView *>(view)) {
@@ -551,6 +590,7 @@ private Q_SLOTS:
             path = QStringLiteral("/api/reporting/missed-done/") + *call->callerNumber;
         }
         QVERIFY(!path.isEmpty());
+        bar = leavingRecord(record, id ? QString::number(*id) : QString(), leadName) + QStringLiteral(": ") + bar;
         // The answer comes after the agent has gone; a write the server accepts is done first.
         const QByteArray refusal = status == 200 ? QByteArray() : QByteArray(R"({"message":"Not allowed"})");
         crm_.fault(path, status, refusal, false, 400, status == 200);
@@ -607,7 +647,92 @@ private Q_SLOTS:
         QTRY_VERIFY(!form);
         QVERIFY(!workspace.question());
         if (saving)
-            QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionAreaBar(), QStringLiteral("Name taken"), networkWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(workspace.sectionAreaBar(), QStringLiteral("Ticket #102: Name taken"),
+                                      networkWaitMs);
+    }
+
+    // Two outcomes that end one right after the other once the agent has left their pages, as in the ticket's refusal
+    // and then a lead's deletion: each names its record, and the later one stands beside the earlier instead of
+    // replacing it, so both are there to read at once, whole and apart.
+    void twoLateOutcomesInARowAreBothSeen() {
+        grant(allRights() + QStringList{"leads.delete"});
+        const LeavingPageKind kind = LeavingPageKind::of(QStringLiteral("ticket edit"));
+        LeavingWindow workspace;
+        if (QTest::currentTestFailed())
+            return;
+        // A ticket's save, whose refusal the server holds back.
+        const QPointer<QWidget> form = openPage(workspace, kind);
+        QVERIFY(form);
+        QLineEdit *line = leavingChangedLine(form);
+        line->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(line, QStringLiteral(" Changed"));
+        DevFault refused;
+        refused.tenant = QStringLiteral("acme");
+        refused.path = kind.writePath;
+        refused.status = 422;
+        refused.body = R"({"message":"The resolution must be at least 50 characters."})";
+        refused.held = true;
+        crm_.server.addFault(refused);
+        click(leavingSaveButton(form));
+        QTRY_VERIFY(leavingSaveButton(form)->isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(crm_.server.heldAnswers(), std::size_t(1), networkWaitMs);
+
+        // Off to Leads, where a lead's delete is left running in turn, its answer held too.
+        leave(workspace, QStringLiteral("rail"), DashboardSection::leads);
+        QTRY_COMPARE(workspace.content()->shownSection(), DashboardSection::leads);
+        QTRY_VERIFY(!form);
+        const QPointer<WindowsLeadsView> leads = qobject_cast<WindowsLeadsView *>(workspace.content()->page());
+        QVERIFY(leads);
+        QTRY_VERIFY_WITH_TIMEOUT(!leads->cubit()->state().filteredRows.isEmpty(), networkWaitMs);
+        const Lead lead = leads->cubit()->state().filteredRows.constFirst();
+        DevFault deleted;
+        deleted.tenant = QStringLiteral("acme");
+        deleted.path = QStringLiteral("/api/leads/delete/%1").arg(*lead.id());
+        deleted.status = 200;
+        deleted.applyFirst = true;
+        deleted.held = true;
+        crm_.server.addFault(deleted);
+        runDetached(leavingDelete(leads->handleDeleteLead(QString::number(*lead.id()))));
+        QTRY_VERIFY(workspace.question());
+        click(workspace.question()->deleteButton());
+        QTRY_COMPARE_WITH_TIMEOUT(crm_.server.heldAnswers(), std::size_t(2), networkWaitMs);
+        leave(workspace, QStringLiteral("rail"), DashboardSection::contacts);
+        QTRY_COMPARE(workspace.content()->shownSection(), DashboardSection::contacts);
+        QTRY_VERIFY(!leads);
+        QVERIFY(workspace.sectionAreaBars().isEmpty());
+
+        // Both answers come, the refusal first.
+        QCOMPARE(crm_.server.releaseHeld(), 2);
+        const QString refusal = QStringLiteral("Ticket #102: The resolution must be at least 50 characters.");
+        const QString deletion = QStringLiteral("Lead ") + firstStrongIsolated(lead.fullName().value_or(QString())) +
+                                 ": Lead deleted successfully";
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.barsShown().size(), 2, networkWaitMs);
+        QList<MessageBarArea *> bars = workspace.sectionAreaBars();
+        QCOMPARE(bars.size(), 2);
+        QStringList texts{bars.at(0)->text(), bars.at(1)->text()};
+        texts.sort();
+        QStringList expected{refusal, deletion};
+        expected.sort();
+        QCOMPARE(texts, expected);
+        // Apart and whole, inside the window.
+        const QRect first(bars.at(0)->mapTo(&workspace.window, QPoint()), bars.at(0)->size());
+        const QRect second(bars.at(1)->mapTo(&workspace.window, QPoint()), bars.at(1)->size());
+        QVERIFY2(!first.intersects(second), qPrintable(QStringLiteral("%1,%2 %3x%4 / %5,%6 %7x%8")
+                                                           .arg(first.x())
+                                                           .arg(first.y())
+                                                           .arg(first.width())
+                                                           .arg(first.height())
+                                                           .arg(second.x())
+                                                           .arg(second.y())
+                                                           .arg(second.width())
+                                                           .arg(second.height())));
+        QVERIFY(workspace.window.rect().contains(first));
+        QVERIFY(workspace.window.rect().contains(second));
+        for (MessageBarArea *bar : bars) {
+            auto *label = bar->findChild<QLabel *>();
+            QVERIFY(label);
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(bar->text()));
+        }
     }
 };
 

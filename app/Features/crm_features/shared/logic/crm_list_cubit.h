@@ -40,7 +40,8 @@ struct CrmListState {
     int64_t currentPage = 1;
     bool hasMoreData = true;
     bool isDeleting = false;
-    QList<CrmStatusFilter> statuses; // by id ascending
+    std::optional<int64_t> deletingId; // the row a running delete removes
+    QList<CrmStatusFilter> statuses;   // by id ascending
     bool isLoadingStatuses = false;
     QString statusError;
     QList<int64_t> selectedStatusIds; // never more than one
@@ -285,6 +286,7 @@ public:
             co_return;
         State starting = this->state();
         starting.isDeleting = true;
+        starting.deletingId = id;
         starting.errorMessage.clear();
         this->emit(std::move(starting));
 
@@ -310,6 +312,7 @@ public:
         next.allRows = withoutId(next.allRows);
         next.filteredRows = withoutId(next.filteredRows);
         next.isDeleting = false;
+        next.deletingId.reset();
         next.errorMessage.clear();
         next.deleteSuccess = true;
         this->emit(std::move(next));
@@ -367,6 +370,7 @@ private:
         State next = this->state();
         next.errorMessage = message;
         next.isDeleting = false;
+        next.deletingId.reset();
         next.deleteSuccess = false;
         this->emit(std::move(next));
     }

@@ -53,14 +53,22 @@ public:
         value_ = call_page::text(QString(), palette.textPrimary, 15, this, true);
         value_->setObjectName(QStringLiteral("statValue"));
         texts->addWidget(value_);
-        texts->addWidget(call_page::text(label, palette.textSecondary, 11, this));
+        caption_ = call_page::text(label, palette.textSecondary, 11, this);
+        caption_->setObjectName(QStringLiteral("statCaption"));
+        texts->addWidget(caption_);
         row->addLayout(texts);
     }
     QString value() const { return value_->fullText(); }
     void setValue(const QString &value) { value_->setFullText(value); }
+    // The texts take the theme's colours; the tint is the chip's own colour in either theme.
+    void restyle(const call_page::Palette &palette) {
+        call_page::recolor(value_, palette.textPrimary);
+        call_page::recolor(caption_, palette.textSecondary);
+    }
 
 private:
     ElidedLabel *value_;
+    ElidedLabel *caption_;
 };
 
 // A button whose label gives way with an ellipsis when the toolbar is short of room (a date range is long);
@@ -109,6 +117,11 @@ private:
 
     QString full_;
 };
+
+QString searchStyle(const call_page::Palette &palette) {
+    return QStringLiteral("QLineEdit{border:1px solid %1;border-radius:10px;padding:0 8px;background:%2;color:%3;}")
+        .arg(palette.border.name(QColor::HexArgb), palette.surfaceBg.name(QColor::HexArgb), palette.textPrimary.name());
+}
 
 QString rangeText(const CallListModel::Summary &summary) {
     // One left-to-right value: on a right-to-left page the two dates would swap sides under an arrow that
@@ -183,6 +196,8 @@ void CallListPage::start() {
 
     connect(rows_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
     connect(model_, &CallListModel::summaryChanged, this, [this] { render(); });
+    // The desktop's light/dark switch reaches an open page too.
+    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &CallListPage::followTheme);
     render();
     ListFiller::forCallList(model_, rows_, this);
 }
@@ -274,10 +289,11 @@ QWidget *CallListPage::buildHeader() {
     row->addWidget(tile);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = call_page::text(look_.title, palette.textPrimary, 24, titleBlock, true);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    texts->addWidget(title);
-    texts->addWidget(call_page::text(look_.subtitle, palette.textSecondary, 13, titleBlock));
+    title_ = call_page::text(look_.title, palette.textPrimary, 24, titleBlock, true);
+    title_->setObjectName(QStringLiteral("pageTitle"));
+    texts->addWidget(title_);
+    subtitle_ = call_page::text(look_.subtitle, palette.textSecondary, 13, titleBlock);
+    texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
     wrap->addWidget(titleBlock);
     auto *statsHolder = new QWidget(header);
@@ -321,6 +337,7 @@ QWidget *CallListPage::buildHeader() {
 QWidget *CallListPage::buildToolbar() {
     const call_page::Palette palette = call_page::Palette::of(this);
     auto *bar = new call_page::Panel(palette.cardBg, palette.border, 14, column_);
+    toolbar_ = bar;
     bar->setObjectName(QStringLiteral("callPageToolbar"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 10, 12, 10);
@@ -329,14 +346,11 @@ QWidget *CallListPage::buildToolbar() {
     search_ = new QLineEdit(bar);
     search_->setObjectName(QStringLiteral("callSearch"));
     search_->setPlaceholderText(look_.searchHint);
-    search_->addAction(line_icon::icon(line_icon::searchOutline, palette.textSecondary, this),
-                       QLineEdit::LeadingPosition);
+    searchIcon_ = search_->addAction(line_icon::icon(line_icon::searchOutline, palette.textSecondary, this),
+                                     QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
     search_->setMinimumHeight(38);
-    search_->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:10px;padding:0 8px;"
-                                          "background:%2;color:%3;}")
-                               .arg(palette.border.name(QColor::HexArgb), palette.surfaceBg.name(QColor::HexArgb),
-                                    palette.textPrimary.name()));
+    search_->setStyleSheet(searchStyle(palette));
     connect(search_, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (text.isEmpty())
             model_->resetSearch();
@@ -423,6 +437,29 @@ QWidget *CallListPage::buildTableHeader() {
         addCell(columns, column, label);
     }
     return strip;
+}
+
+void CallListPage::followTheme() {
+    const call_page::Palette palette = call_page::Palette::of(this);
+    if (header_) {
+        call_page::recolor(title_, palette.textPrimary);
+        call_page::recolor(subtitle_, palette.textSecondary);
+        for (StatChip *chip : {dateChip_, totalChip_, secondChip_})
+            chip->restyle(palette);
+    }
+    toolbar_->setFill(palette.cardBg);
+    toolbar_->setBorder(palette.border);
+    search_->setStyleSheet(searchStyle(palette));
+    searchIcon_->setIcon(line_icon::icon(line_icon::searchOutline, palette.textSecondary, this));
+    cardsToggle_->setIcon(line_icon::icon(gridOutline, palette.textSecondary, this));
+    tableToggle_->setIcon(line_icon::icon(tableOutline, palette.textSecondary, this));
+    renderDateButton(model_->summary());
+    // The rows, cards and state views are made in the colours of their day: those in view are made again.
+    delete stateView_;
+    stateView_ = nullptr;
+    render();
+    rows_->refresh();
+    update(); // the background
 }
 
 void CallListPage::setViewMode(CallRowsView::Mode mode) {

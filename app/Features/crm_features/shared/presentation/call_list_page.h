@@ -15,6 +15,10 @@
 namespace call_list_page_detail {
 class StatChip;
 }
+namespace call_page {
+class Panel;
+}
+class QAction;
 class QLabel;
 class QLineEdit;
 class QHBoxLayout;
@@ -66,6 +70,8 @@ public:
     static constexpr int fadeInMs = 600;
 
     bool embedded() const { return embedded_; }
+    // The page's title ("Missed Calls"), shown in its header.
+    const QString &pageTitle() const { return look_.title; }
     CallListModel *listModel() const { return model_; }
     CallRowsView *rowsView() const { return rows_; }
     QLineEdit *searchField() const { return search_; }
@@ -113,6 +119,8 @@ private:
     void render();
     void renderStats(const CallListModel::Summary &summary);
     void renderDateButton(const CallListModel::Summary &summary);
+    // Gives what the page made in the colours of the theme then those of the theme now.
+    void followTheme();
     void onScroll();
     int columnLeast(int column) const;
     void fitColumns(int rowWidth);
@@ -128,6 +136,10 @@ private:
 
     QWidget *column_ = nullptr;
     QWidget *header_ = nullptr;
+    QLabel *title_ = nullptr;
+    QLabel *subtitle_ = nullptr;
+    call_page::Panel *toolbar_ = nullptr;
+    QAction *searchIcon_ = nullptr;
     call_list_page_detail::StatChip *dateChip_ = nullptr;
     call_list_page_detail::StatChip *totalChip_ = nullptr;
     call_list_page_detail::StatChip *secondChip_ = nullptr;

@@ -28,7 +28,8 @@ public:
     }
     ~CallListProvider() override {
         if constexpr (ReportsListWrites<Page, Cubit>) {
-            if (lateWrites_->handOver(cubit_, Page::writeOutcome(cubit_)))
+            // A call list names no one record: the outcome is named by the page's title ("Missed Calls").
+            if (lateWrites_->handOver(cubit_, page_->pageTitle(), Page::writeOutcome(cubit_)))
                 return;
         }
         cubit_->close();

@@ -139,9 +139,13 @@ ElidedLabel *text(const QString &text, const QColor &color, int pixelSize, QWidg
     font.setPixelSize(pixelSize);
     font.setWeight(bold ? QFont::DemiBold : QFont::Normal);
     label->setFont(font);
+    recolor(label, color);
+    return label;
+}
+
+void recolor(QLabel *label, const QColor &color) {
     // The application's style sheet outranks a palette.
     label->setStyleSheet(QStringLiteral("color:%1;").arg(color.name(QColor::HexArgb)));
-    return label;
 }
 
 QWidget *infoItem(const char *outline, const QColor &accent, const QString &caption, const QString &value,

@@ -39,6 +39,8 @@ QLabel *pill(const QString &text, const QColor &color, QWidget *parent, const ch
 QLabel *checkedPill(const QString &text, const QColor &color, QWidget *parent);
 // A one-line label in the given colour and pixel size, cut with an ellipsis when short of room.
 ElidedLabel *text(const QString &text, const QColor &color, int pixelSize, QWidget *parent, bool bold = false);
+// Gives a label made by text() another colour (a new theme's).
+void recolor(QLabel *label, const QColor &color);
 // The width text takes in the labels above at that pixel size: the room a cell needs to show it whole.
 int textWidth(const QString &text, int pixelSize, bool bold = false);
 // The room of a table cell that shows a number whole (up to thirteen characters, as "+971501234567") beside a
@@ -60,6 +62,10 @@ public:
     Panel(QColor fill, QColor border, int radius, QWidget *parent);
     void setBorder(QColor border) {
         border_ = border;
+        update();
+    }
+    void setFill(QColor fill) {
+        fill_ = fill;
         update();
     }
 

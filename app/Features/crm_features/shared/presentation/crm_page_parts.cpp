@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -171,28 +172,125 @@ void showRequest(QWidget *context, const MessageBarRequest &request) {
     host->showMessageBar(request);
 }
 
+namespace {
+
+constexpr int footGap = 8; // between bars standing one above the other
+
+// The bars floating at the foot of their hosts, in the order they were last shown.
+QList<QPointer<QWidget>> &footBars() {
+    static QList<QPointer<QWidget>> bars;
+    return bars;
+}
+
+// Where bar floats at the foot of its host when no other bar is in the way: centred, at most 560 px wide, as tall
+// as its text needs at that width.
+QRect footPlace(const QWidget *bar) {
+    const QWidget *host = bar->parentWidget();
+    const int width = std::min(560, host->width() - 48);
+    const int needed = bar->hasHeightForWidth() ? bar->heightForWidth(width) : bar->sizeHint().height();
+    const int height = std::max(48, needed);
+    return {(host->width() - width) / 2, host->height() - height - 24, width, height};
+}
+
+// Places the bars shown in window, in the order they were shown: each stands at the foot of its host, or above the
+// bars shown before it that it would cover there (the section's bar and a page's bar share one foot).
+void stackFootBars(const QWidget *window) {
+    footBars().removeAll(nullptr);
+    QList<QRect> placed; // in window's coordinates
+    for (const QPointer<QWidget> &bar : std::as_const(footBars())) {
+        if (bar->isHidden() || bar->window() != window)
+            continue;
+        const QRect natural = footPlace(bar);
+        if (!bar->isVisible()) { // its host is hidden: it stands at its foot for when it shows again
+            bar->setGeometry(natural);
+            continue;
+        }
+        const QPoint offset = bar->parentWidget()->mapTo(window, QPoint());
+        QRect place = natural.translated(offset);
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const QRect &below : std::as_const(placed)) {
+                if (place.intersects(below.adjusted(0, -footGap, 0, 0))) {
+                    place.moveBottom(below.top() - footGap - 1);
+                    moved = true;
+                }
+            }
+        }
+        placed << place;
+        bar->setGeometry(place.translated(-offset));
+        bar->raise();
+    }
+}
+
+// bar was shown just now: it stands above every bar shown before it.
+void footBarShown(QWidget *bar) {
+    footBars().removeAll(bar);
+    footBars().append(bar);
+    stackFootBars(bar->window());
+}
+
+// One outcome's bar, alone. Not a bar host itself, so no message meant for the host's bar ever lands in it and
+// replaces its text; it goes when its time is up.
+class OwnBar : public QWidget {
+public:
+    OwnBar(QWidget *host, const MessageBarRequest &request) : QWidget(host), bar_(new MessageBarArea(this)) {
+        setObjectName(QStringLiteral("ownMessageBar"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(bar_);
+        host->installEventFilter(this);
+        connect(bar_, &MessageBarArea::dismissed, this, [this] {
+            hide();
+            stackFootBars(window()); // the bars above it move down
+            deleteLater();
+        });
+        bar_->showMessageBar(request);
+        show();
+        footBarShown(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            stackFootBars(window());
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    MessageBarArea *bar_;
+};
+
+} // namespace
+
+void showOwnBar(QWidget *context, const QString &text, bool success) {
+    if (!context)
+        return;
+    // Over the widget where context's bars float: the host of its nearest floating bar, else its window.
+    QWidget *over = context->window();
+    if (auto *floating = dynamic_cast<CrmFloatingBar *>(findAbove<MessageBarHost>(context)))
+        over = floating->parentWidget();
+    MessageBarRequest request;
+    request.text = text;
+    request.background = success ? crm_colors::green : crm_colors::red;
+    new OwnBar(over, request);
+}
+
 } // namespace crm_page
 
 CrmFloatingBar::CrmFloatingBar(QWidget *host) : MessageBarArea(host) {
     setObjectName(QStringLiteral("messageBar"));
     host->installEventFilter(this);
+    // The bars above it move down once it has gone.
+    connect(this, &MessageBarArea::dismissed, this, [this] { crm_page::stackFootBars(window()); });
 }
 
 void CrmFloatingBar::showMessageBar(const MessageBarRequest &request) {
     MessageBarArea::showMessageBar(request);
-    place();
+    crm_page::footBarShown(this);
 }
 
 bool CrmFloatingBar::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == parent() && event->type() == QEvent::Resize)
-        place();
+    if (watched == parent() && event->type() == QEvent::Resize && !isHidden())
+        crm_page::stackFootBars(window());
     return MessageBarArea::eventFilter(watched, event);
-}
-
-void CrmFloatingBar::place() {
-    const QWidget *host = parentWidget();
-    const int width = std::min(560, host->width() - 48);
-    const int height = std::max(48, sizeHint().height());
-    setGeometry((host->width() - width) / 2, host->height() - height - 24, width, height);
-    raise();
 }

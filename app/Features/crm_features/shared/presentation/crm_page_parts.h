@@ -41,10 +41,14 @@ bool hasPermission(const QWidget *context, const QString &name);
 void showBar(QWidget *context, const QString &text, bool success);
 // A floating bar of any colour, with an optional action, on the nearest host above context.
 void showRequest(QWidget *context, const MessageBarRequest &request);
+// A bar of its own, green or red, for an outcome the agent did not wait for (a write of a page they have left),
+// floating where the bars of context float: no later message replaces it, and it stays its whole time, then goes.
+void showOwnBar(QWidget *context, const QString &text, bool success);
 
 } // namespace crm_page
 
-// A message bar floating at the foot of its host, which it follows as the host changes size.
+// A message bar floating at the foot of its host, which it follows as the host changes size. The bars floating in
+// one window at once stand one above the other, the one shown last on top, so none covers another.
 class CrmFloatingBar : public MessageBarArea {
 public:
     explicit CrmFloatingBar(QWidget *host);
@@ -52,9 +56,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void place();
 };
 
 // The head of a CRM list section: a badge, the title over the count, the table/grid toggle, Refresh and the

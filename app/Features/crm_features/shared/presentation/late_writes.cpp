@@ -8,12 +8,17 @@
 
 namespace crm_section {
 
-void handOverWrite(CubitBase *cubit, QWidget *host, WriteOutcomeOf outcome, std::function<void()> reload) {
-    new HandedOverWrite(cubit, host, std::move(outcome), std::move(reload));
+QString namedOutcome(const QString &record, const QString &text) { return record + QStringLiteral(": ") + text; }
+
+void handOverWrite(CubitBase *cubit, QWidget *host, QString record, WriteOutcomeOf outcome,
+                   std::function<void()> reload) {
+    new HandedOverWrite(cubit, host, std::move(record), std::move(outcome), std::move(reload));
 }
 
-HandedOverWrite::HandedOverWrite(CubitBase *cubit, QWidget *host, WriteOutcomeOf outcome, std::function<void()> reload)
-    : QObject(host), cubit_(cubit), outcome_(std::move(outcome)), reload_(std::move(reload)) {
+HandedOverWrite::HandedOverWrite(CubitBase *cubit, QWidget *host, QString record, WriteOutcomeOf outcome,
+                                 std::function<void()> reload)
+    : QObject(host), cubit_(cubit), record_(std::move(record)), outcome_(std::move(outcome)),
+      reload_(std::move(reload)) {
     cubit_->setParent(this);
     connect(cubit_, &CubitBase::stateChanged, this, &HandedOverWrite::follow);
 }
@@ -28,8 +33,10 @@ void HandedOverWrite::follow() {
     if (!ended)
         return;
     disconnect(cubit_, nullptr, this, nullptr);
-    crm_page::showBar(qobject_cast<QWidget *>(parent()), ended->text.isEmpty() ? crm::unknownErrorText : ended->text,
-                      ended->saved);
+    // The agent is elsewhere by now, and other outcomes may come while this one is read.
+    crm_page::showOwnBar(qobject_cast<QWidget *>(parent()),
+                         namedOutcome(record_, ended->text.isEmpty() ? crm::unknownErrorText : ended->text),
+                         ended->saved);
     cubit_->close();
     if (const std::function<void()> reload = std::move(reload_))
         reload();
@@ -43,15 +50,15 @@ void LateWrites::reportTo(QWidget *host, std::function<void()> reload) {
     reload_ = std::move(reload);
 }
 
-bool LateWrites::handOver(CubitBase *cubit, const WriteOutcomeOf &outcome) {
+bool LateWrites::handOver(CubitBase *cubit, const QString &record, const WriteOutcomeOf &outcome) {
     if (!host_ || outcome())
         return false;
-    handOverWrite(cubit, host_, outcome, reload_);
+    handOverWrite(cubit, host_, record, outcome, reload_);
     return true;
 }
 
-void LateWrites::handOverOrClose(CubitBase *cubit, const WriteOutcomeOf &outcome) {
-    if (!handOver(cubit, outcome))
+void LateWrites::handOverOrClose(CubitBase *cubit, const QString &record, const WriteOutcomeOf &outcome) {
+    if (!handOver(cubit, record, outcome))
         cubit->close();
 }
 

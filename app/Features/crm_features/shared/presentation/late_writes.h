@@ -26,6 +26,10 @@ inline WriteOutcome endedWrite(bool saved, const QString &savedText, const QStri
 // Reads a form state holder's write: none while it runs.
 using WriteOutcomeOf = std::function<std::optional<WriteOutcome>()>;
 
+// How an outcome reads once the agent has left the page it belongs to, wherever it shows then: its record first,
+// named as that page titles it ("Ticket #101"), then what the page would have said.
+QString namedOutcome(const QString &record, const QString &text);
+
 // How a list holder's delete ended, read from its state (isDeleting, deleteSuccess, errorMessage): none while it
 // runs. refusal words the server's reason for the bar.
 template <class ListCubit>
@@ -41,16 +45,18 @@ WriteOutcomeOf listDeleteOutcome(const ListCubit *list, QString deletedText,
     };
 }
 
-// host takes cubit, a form state holder whose write still runs after its page went. Once the write ends, the
-// message bar nearest host shows how it ended, the holder closes and reload runs: a record the server stored is never
-// left unseen, and a refusal never goes unread.
-void handOverWrite(CubitBase *cubit, QWidget *host, WriteOutcomeOf outcome, std::function<void()> reload);
+// host takes cubit, a form state holder whose write on record still runs after its page went. Once the write ends,
+// how it ended shows over host in a bar of its own, named by record, the holder closes and reload runs: a record the
+// server stored is never left unseen, and a refusal never goes unread, nor unplaced, nor covered by a later bar.
+void handOverWrite(CubitBase *cubit, QWidget *host, QString record, WriteOutcomeOf outcome,
+                   std::function<void()> reload);
 
 // A write handed over: a child of the widget that reports it, holding the state holder until the write ends.
 class HandedOverWrite : public QObject {
     Q_OBJECT
 public:
-    HandedOverWrite(CubitBase *cubit, QWidget *host, WriteOutcomeOf outcome, std::function<void()> reload);
+    HandedOverWrite(CubitBase *cubit, QWidget *host, QString record, WriteOutcomeOf outcome,
+                    std::function<void()> reload);
 
     // Another widget reports it, with nothing to reload: the one that did goes.
     void moveTo(QWidget *host);
@@ -59,6 +65,7 @@ private:
     void follow();
 
     CubitBase *cubit_; // a child
+    QString record_;
     WriteOutcomeOf outcome_;
     std::function<void()> reload_;
 };
@@ -71,10 +78,11 @@ public:
     explicit LateWrites(QWidget *page);
 
     void reportTo(QWidget *host, std::function<void()> reload);
-    // At the page's end: true when the write still runs and the host took cubit; else the page closes it.
-    bool handOver(CubitBase *cubit, const WriteOutcomeOf &outcome);
+    // At the page's end: true when the write on record (named as the page titles it) still runs and the host took
+    // cubit; else the page closes it.
+    bool handOver(CubitBase *cubit, const QString &record, const WriteOutcomeOf &outcome);
     // At the owner's end: hands cubit over while its write runs, else closes it.
-    void handOverOrClose(CubitBase *cubit, const WriteOutcomeOf &outcome);
+    void handOverOrClose(CubitBase *cubit, const QString &record, const WriteOutcomeOf &outcome);
 
     // The pages within (within too) and the writes they handed over report over host from now on, with nothing to
     // reload: within goes, host stays.

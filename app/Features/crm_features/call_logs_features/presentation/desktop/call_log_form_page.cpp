@@ -59,6 +59,10 @@ std::optional<QTime> pickTimeOfDay(QWidget *context, QTime initial) {
     return picked;
 }
 
+QString callLogRecordName(std::optional<int64_t> id) {
+    return id ? QStringLiteral("Call Log #") + QString::number(*id) : QStringLiteral("Add Call Log");
+}
+
 CallLogFormPage::CallLogFormPage(std::optional<int64_t> callLogId, CallLogForm::Prefill prefill,
                                  std::function<void()> onClose, std::function<void()> onSaved, QWidget *parent)
     : QWidget(parent), callLogId_(callLogId), prefill_(std::move(prefill)), onClose_(std::move(onClose)),
@@ -73,7 +77,7 @@ CallLogFormPage::~CallLogFormPage() {
     // The search stands on the window's barrier, not inside the page: it goes with the page it fills.
     delete leadDialog_.data();
     cancelLeadSearch();
-    lateWrites_->handOverOrClose(cubit_, callLogSaveOutcome(cubit_, isEdit()));
+    lateWrites_->handOverOrClose(cubit_, callLogRecordName(callLogId_), callLogSaveOutcome(cubit_, isEdit()));
 }
 
 void CallLogFormPage::reportLateWritesTo(QWidget *host, std::function<void()> reload) {

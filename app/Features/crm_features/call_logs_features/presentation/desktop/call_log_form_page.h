@@ -25,6 +25,10 @@ class LateWrites;
 using CallLogTimePicker = std::function<std::optional<QTime>(QWidget *context, QTime initial)>;
 std::optional<QTime> pickTimeOfDay(QWidget *context, QTime initial);
 
+// A call log as its page names it, for an outcome shown once the page has gone: "Call Log #802", after the edit
+// page's title; "Add Call Log", the add page's title, before the server has given it an id.
+QString callLogRecordName(std::optional<int64_t> id);
+
 // The call-log form page that the add and edit pages are: a header with Back, Cancel and Save over the form
 // the server describes, one column up to 900 px and two above. It owns its form state holder, loads the
 // empty form (add) or the stored call log (edit), and reports through onClose and onSaved.

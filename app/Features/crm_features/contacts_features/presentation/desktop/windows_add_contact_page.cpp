@@ -1,6 +1,7 @@
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_add_contact_page.h"
 
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/windows_edit_contact_page.h"
 #include "Features/crm_features/shared/data/crm_repo_support.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/late_writes.h"
@@ -51,7 +52,8 @@ WindowsAddContactPage::WindowsAddContactPage(std::function<void()> onClose, std:
 
 WindowsAddContactPage::~WindowsAddContactPage() {
     AddContactCubit *cubit = cubit_;
-    lateWrites_->handOverOrClose(cubit, [cubit] { return createOutcome(cubit->state()); });
+    lateWrites_->handOverOrClose(cubit, contactRecordName(std::nullopt),
+                                 [cubit] { return createOutcome(cubit->state()); });
 }
 
 void WindowsAddContactPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {

@@ -128,9 +128,14 @@ WindowsEditContactPage::WindowsEditContactPage(Contact contact, std::function<vo
     render();
 }
 
+QString contactRecordName(std::optional<int64_t> id) {
+    return id ? QStringLiteral("Contact #") + QString::number(*id) : QStringLiteral("Add New Contact");
+}
+
 WindowsEditContactPage::~WindowsEditContactPage() {
     AddContactCubit *cubit = cubit_;
-    lateWrites_->handOverOrClose(cubit, [cubit] { return updateOutcome(cubit->state()); });
+    lateWrites_->handOverOrClose(cubit, contactRecordName(contact_.id()),
+                                 [cubit] { return updateOutcome(cubit->state()); });
 }
 
 void WindowsEditContactPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {

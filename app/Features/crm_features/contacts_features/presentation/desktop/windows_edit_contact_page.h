@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CrmFilledButton;
 namespace crm_section {
@@ -18,6 +19,10 @@ class LateWrites;
 }
 class QScrollArea;
 class QStackedLayout;
+
+// A contact as its page names it, for an outcome shown once the page has gone: "Contact #7", as the edit page's
+// id chip reads; "Add New Contact", the add page's title, before the server has given it an id.
+QString contactRecordName(std::optional<int64_t> id);
 
 // The page where an agent edits one contact: fixed sections for the standard keys and the custom fields the
 // server describes, all filled from the stored contact as fetched (the list row only names the contact). The

@@ -23,8 +23,9 @@ void LeadFormPageFrame::reportLateWritesTo(QWidget *host, std::function<void()> 
     lateWrites_->reportTo(host, std::move(reload));
 }
 
-bool LeadFormPageFrame::handOverSave(CubitBase *cubit, const crm_section::WriteOutcomeOf &outcome) {
-    return lateWrites_->handOver(cubit, outcome);
+bool LeadFormPageFrame::handOverSave(CubitBase *cubit, const QString &record,
+                                     const crm_section::WriteOutcomeOf &outcome) {
+    return lateWrites_->handOver(cubit, record, outcome);
 }
 
 void LeadFormPageFrame::setDatePicker(CrmDatePicker picker) {

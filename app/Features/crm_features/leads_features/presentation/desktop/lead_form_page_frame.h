@@ -54,8 +54,9 @@ protected:
     // After a save ends: the bar, then onSaved on success.
     void reportSaved(bool success, const QString &successText, const QString &error);
     virtual void save() = 0;
-    // At the page's end: true when the save still runs and the host named by reportLateWritesTo took cubit.
-    bool handOverSave(CubitBase *cubit, const crm_section::WriteOutcomeOf &outcome);
+    // At the page's end: true when the save of record (named as leadRecordName does) still runs and the host named
+    // by reportLateWritesTo took cubit.
+    bool handOverSave(CubitBase *cubit, const QString &record, const crm_section::WriteOutcomeOf &outcome);
 
     std::function<void()> onClose_;
     std::function<void()> onSaved_;

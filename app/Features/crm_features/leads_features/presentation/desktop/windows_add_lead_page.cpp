@@ -1,5 +1,6 @@
 #include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
 
+#include "Features/crm_features/leads_features/presentation/desktop/windows_edit_lead_page.h"
 #include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/record_form_view.h"
@@ -51,7 +52,7 @@ crm_section::WriteOutcomeOf leadCreateOutcome(AddLeadCubit *cubit) {
 } // namespace
 
 WindowsAddLeadPage::~WindowsAddLeadPage() {
-    if (!handOverSave(cubit_, leadCreateOutcome(cubit_)))
+    if (!handOverSave(cubit_, leadRecordName(std::nullopt), leadCreateOutcome(cubit_)))
         cubit_->close();
 }
 

@@ -3,6 +3,7 @@
 #include "Features/crm_features/leads_features/logic/lead_form_prefill.h"
 #include "Features/crm_features/shared/logic/crm_phone_visibility.h"
 #include "Features/crm_features/shared/presentation/record_form_view.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 
 #include <QPointer>
@@ -34,13 +35,27 @@ crm_section::WriteOutcomeOf leadUpdateOutcome(UpdateLeadCubit *cubit) {
 
 } // namespace
 
+QString leadShownName(const Lead &lead) {
+    return lead.fullName().value_or(lead.text("first_name").value_or(QString()));
+}
+
+QString leadRecordName(const std::optional<Lead> &lead) {
+    if (!lead)
+        return QStringLiteral("Add New Lead");
+    const QString name = leadShownName(*lead);
+    if (!name.isEmpty())
+        return QStringLiteral("Lead ") + firstStrongIsolated(name); // the server's name, in its own direction
+    const std::optional<int64_t> id = lead->id();
+    return QStringLiteral("Lead #") + (id ? QString::number(*id) : QString());
+}
+
 WindowsEditLeadPage::~WindowsEditLeadPage() {
-    if (!handOverSave(cubit_, leadUpdateOutcome(cubit_)))
+    if (!handOverSave(cubit_, leadRecordName(lead_), leadUpdateOutcome(cubit_)))
         cubit_->close();
 }
 
 QString WindowsEditLeadPage::subtitle() const {
-    const QString name = lead_.fullName().value_or(lead_.text("first_name").value_or(QString()));
+    const QString name = leadShownName(lead_);
     return QStringLiteral("Update details for ") + (name.isEmpty() ? QStringLiteral("this lead") : name);
 }
 

@@ -5,6 +5,15 @@
 
 #include <QSet>
 
+#include <optional>
+
+// A lead as the edit page's subtitle names it ("Update details for " and this): its full name, else its first name;
+// empty when it has neither.
+QString leadShownName(const Lead &lead);
+// A lead as its page names it, for an outcome shown once the page has gone: "Lead " and its shown name, else its id
+// ("Lead #12"); "Add New Lead", the add page's title, for one not yet created (none).
+QString leadRecordName(const std::optional<Lead> &lead);
+
 // The page where an agent edits one lead: the lead's fields with their stored values, filled once, and the
 // update of that same lead, which carries only what the agent changed or emptied. Phone-like fields are neither shown
 // nor sent while numbers are hidden.

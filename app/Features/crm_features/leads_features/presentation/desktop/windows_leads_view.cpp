@@ -70,6 +70,17 @@ crm_section::WriteOutcomeOf deleteOutcome(const DisplayLeadCubit *list) {
     });
 }
 
+// The lead a running delete removes, named as its page would: by the row while the list still holds it.
+QString deletingRecord(const DisplayLeadCubit *list) {
+    const DisplayLeadState &state = list->state();
+    if (!state.deletingId)
+        return QString();
+    for (const Lead &row : state.filteredRows)
+        if (row.id() == state.deletingId)
+            return leadRecordName(row);
+    return leadRecordName(Lead::withId(*state.deletingId));
+}
+
 } // namespace
 
 WindowsLeadsView::WindowsLeadsView(QWidget *parent)
@@ -110,7 +121,7 @@ WindowsLeadsView::~WindowsLeadsView() {
     // A save of a page that goes with the section reports where the section area said, else nowhere.
     crm_section::LateWrites::forget(this);
     // A delete still running reports over the section area the view sat in, and its holder lives until it ends.
-    lateWrites_->handOverOrClose(cubit_, deleteOutcome(cubit_));
+    lateWrites_->handOverOrClose(cubit_, deletingRecord(cubit_), deleteOutcome(cubit_));
 }
 
 void WindowsLeadsView::showEvent(QShowEvent *event) {

@@ -120,9 +120,13 @@ QString ticketSavedText(bool update) {
 
 } // namespace
 
-void handOverTicketWrite(AddTicketCubit *cubit, QWidget *section, bool update, const QString &savedText,
-                         std::function<void()> reload) {
-    crm_section::handOverWrite(cubit, section, ticketWriteOutcome(cubit, update, savedText), std::move(reload));
+QString ticketRecordName(std::optional<int64_t> id) {
+    return id ? QStringLiteral("Ticket #") + QString::number(*id) : QStringLiteral("New Ticket");
+}
+
+void handOverTicketWrite(AddTicketCubit *cubit, QWidget *section, const QString &record, bool update,
+                         const QString &savedText, std::function<void()> reload) {
+    crm_section::handOverWrite(cubit, section, record, ticketWriteOutcome(cubit, update, savedText), std::move(reload));
 }
 
 TicketFormPage::TicketFormPage(std::optional<Ticket> ticket, std::function<void()> onClose,
@@ -173,7 +177,7 @@ TicketFormPage::TicketFormPage(std::optional<Ticket> ticket, std::function<void(
 }
 
 TicketFormPage::~TicketFormPage() {
-    lateWrites_->handOverOrClose(cubit_,
+    lateWrites_->handOverOrClose(cubit_, ticketRecordName(ticket_ ? ticket_->id() : std::nullopt),
                                  ticketWriteOutcome(cubit_, ticket_.has_value(), ticketSavedText(ticket_.has_value())));
 }
 

@@ -19,11 +19,15 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
+// A ticket as its page names it, for an outcome shown once the page has gone: "Ticket #101", as the page's ID card
+// reads; "New Ticket", the page's title, before the server has given it one.
+QString ticketRecordName(std::optional<int64_t> id);
+
 // A form state holder whose create or update still runs when its page goes: the section that opened the page
-// takes it, shows the outcome in its message bar once the write ends (savedText on success) and then calls
-// reload, so a ticket the server stored is never left unseen.
-void handOverTicketWrite(AddTicketCubit *cubit, QWidget *section, bool update, const QString &savedText,
-                         std::function<void()> reload);
+// takes it, shows the outcome in a bar of its own named by record once the write ends (savedText on success) and
+// then calls reload, so a ticket the server stored is never left unseen.
+void handOverTicketWrite(AddTicketCubit *cubit, QWidget *section, const QString &record, bool update,
+                         const QString &savedText, std::function<void()> reload);
 
 // The ticket form page: four sections of ten fixed controls whose labels and required marks come from the
 // server's field metadata. It makes and closes its own form state holder and reports the outcome in the

@@ -151,7 +151,7 @@ WindowsTicketsView::~WindowsTicketsView() {
     // A write of a page that goes with the section reports where the section area said, else nowhere.
     crm_section::LateWrites::forget(this);
     // A delete still running reports over the section area the view sat in, and its holder lives until it ends.
-    lateWrites_->handOverOrClose(cubit_, deleteOutcome(cubit_));
+    lateWrites_->handOverOrClose(cubit_, ticketRecordName(cubit_->state().deletingId), deleteOutcome(cubit_));
 }
 
 std::optional<crm_section::DiscardQuestion> WindowsTicketsView::questionBeforeLeaving(QWidget *shown) {

@@ -138,7 +138,8 @@ bool EditTicketForm::mayBrowse(Field field) const {
 
 EditTicketForm::~EditTicketForm() {
     if (cubit_->state().isUpdating && lateSection_) {
-        handOverTicketWrite(cubit_, lateSection_, true, QStringLiteral("Ticket updated successfully"), lateReload_);
+        handOverTicketWrite(cubit_, lateSection_, ticketRecordName(ticket_.id()), true,
+                            QStringLiteral("Ticket updated successfully"), lateReload_);
         return;
     }
     cubit_->close();
