@@ -29,6 +29,7 @@
 #include "core/widgets/message_bar_area.h"
 #include "integration/crm_data/crm_test_server.h"
 
+#include "support/fake_clock.h"
 #include "support/screen_test.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -701,7 +702,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!leads);
         QVERIFY(workspace.sectionAreaBars().isEmpty());
 
-        // Both answers come, the refusal first.
+        // Both answers come, the refusal first. From here the bars' time moves only when the test moves it.
+        FakeClock clock;
         QCOMPARE(crm_.server.releaseHeld(), 2);
         const QString refusal = QStringLiteral("Ticket #102: The resolution must be at least 50 characters.");
         const QString deletion = QStringLiteral("Lead ") + firstStrongIsolated(lead.fullName().value_or(QString())) +
@@ -733,6 +735,23 @@ private Q_SLOTS:
             QVERIFY(label);
             QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(bar->text()));
         }
+
+        // The agent moves on while reading: the next section's page comes under the bars, not over them.
+        leave(workspace, QStringLiteral("rail"), DashboardSection::leads);
+        QTRY_COMPARE(workspace.content()->shownSection(), DashboardSection::leads);
+        QCOMPARE(workspace.sectionAreaBars().size(), 2);
+        for (MessageBarArea *bar : workspace.sectionAreaBars()) {
+            const QPoint centre = bar->mapTo(&workspace.window, bar->rect().center());
+            QWidget *onTop = workspace.window.childAt(centre);
+            QVERIFY2(onTop && (onTop == bar || bar->isAncestorOf(onTop)),
+                     qPrintable(bar->text() + QStringLiteral(" is under ") +
+                                (onTop ? QString::fromLatin1(onTop->metaObject()->className()) : QString())));
+        }
+        // Each stays its own time, the second shown not shortening the first's.
+        clock.advance(std::chrono::milliseconds(3900));
+        QCOMPARE(workspace.sectionAreaBars().size(), 2);
+        clock.advance(std::chrono::milliseconds(200));
+        QTRY_VERIFY(workspace.sectionAreaBars().isEmpty());
     }
 };
 

@@ -167,7 +167,7 @@ void SectionContent::replacePage(bool animate) {
     page_->setGeometry(rect());
     if (alone_) {
         alone_->raise(); // the new section waits under the page alone, as the old one did
-        bar_->raise();
+        raiseBars();
         return;
     }
     page_->show();
@@ -177,7 +177,13 @@ void SectionContent::replacePage(bool animate) {
         snapshot->show();
         snapshot->raise();
     }
+    raiseBars();
+}
+
+// The section's bar, and the bars of outcomes that came after their pages had gone, stay over the page shown now.
+void SectionContent::raiseBars() {
     bar_->raise();
+    crm_page::raiseFootBars(window());
 }
 
 void SectionContent::setPermissions(const QStringList &permissions) {
@@ -283,7 +289,7 @@ bool SectionContent::openHandOffAlone(DashboardSection section) {
         page_->hide(); // kept as it was, for when the page is done
     alone_->show();
     alone_->raise();
-    bar_->raise();
+    raiseBars();
     return true;
 }
 

@@ -63,6 +63,7 @@ private:
     void showSection(bool animate);
     // Builds the view of the section chosen now; it shows at once unless a page alone is over it.
     void replacePage(bool animate);
+    void raiseBars();
     // The shown section's own add or edit page, if one is open.
     QWidget *sectionFormPage() const;
     // The question before page, a changed add or edit page, gives way; none for any other page, or while its save

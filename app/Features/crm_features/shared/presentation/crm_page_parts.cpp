@@ -275,6 +275,8 @@ void showOwnBar(QWidget *context, const QString &text, bool success) {
     new OwnBar(over, request);
 }
 
+void raiseFootBars(const QWidget *window) { stackFootBars(window); }
+
 } // namespace crm_page
 
 CrmFloatingBar::CrmFloatingBar(QWidget *host) : MessageBarArea(host) {
