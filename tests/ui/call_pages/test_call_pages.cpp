@@ -20,6 +20,7 @@
 #include "core/theme/theme_applier.h"
 #include "core/utils/bidi_text.h"
 #include "core/widgets/app_toast.h"
+#include "drawn_colors.h"
 #include "integration/crm_data/crm_test_server.h"
 #include "support/fake_clock.h"
 #include "support/fetched_recording.h"
@@ -82,29 +83,6 @@ QStringList labelTexts(const QWidget *widget, const QString &name) {
     for (const QLabel *label : widget->findChildren<QLabel *>(name))
         texts << label->text();
     return texts;
-}
-
-// The colour an icon is drawn in: that of its most opaque pixel.
-QColor callPageIconColor(const QIcon &icon) {
-    const QImage image = icon.pixmap(18).toImage().convertToFormat(QImage::Format_ARGB32);
-    QColor found;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > found.alpha() || !found.isValid())
-                found = pixel;
-    return found;
-}
-
-// Whether two colours are the same but for the rounding of a drawn edge.
-bool callPageSameColor(const QColor &a, const QColor &b) {
-    return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
-           std::abs(a.blue() - b.blue()) <= 6;
-}
-
-// The colour a label's text is drawn in, its style sheet's included.
-QColor callPageTextColor(QLabel *label) {
-    label->ensurePolished();
-    return label->palette().color(label->foregroundRole());
 }
 
 int fileMode(const QString &path) {
@@ -788,30 +766,28 @@ private Q_SLOTS:
             const QList<QLabel *> values = page->header()->findChildren<QLabel *>(QStringLiteral("statValue"));
             QVERIFY(!values.isEmpty());
             for (QLabel *value : values)
-                QVERIFY2(callPageSameColor(callPageTextColor(value), now.textPrimary), qPrintable(theme));
+                QVERIFY2(sameDrawnColor(drawnTextColor(value), now.textPrimary), qPrintable(theme));
             const QList<QLabel *> captions = page->header()->findChildren<QLabel *>(QStringLiteral("statCaption"));
             QCOMPARE(captions.size(), values.size());
             for (QLabel *caption : captions)
-                QVERIFY2(callPageSameColor(callPageTextColor(caption), now.textSecondary), qPrintable(theme));
+                QVERIFY2(sameDrawnColor(drawnTextColor(caption), now.textSecondary), qPrintable(theme));
             for (const QAbstractButton *toggle : {page->tableButton(), page->cardsButton()})
-                QVERIFY2(callPageSameColor(callPageIconColor(toggle->icon()), now.textSecondary),
-                         qPrintable(theme + QLatin1Char(' ') + callPageIconColor(toggle->icon()).name()));
+                QVERIFY2(sameDrawnColor(drawnIconColor(toggle->icon()), now.textSecondary),
+                         qPrintable(theme + QLatin1Char(' ') + drawnIconColor(toggle->icon()).name()));
             auto *title = page->header()->findChild<QLabel *>(QStringLiteral("pageTitle"));
-            QCOMPARE(callPageTextColor(title), now.textPrimary);
+            QCOMPARE(drawnTextColor(title), now.textPrimary);
             // No date filter: the date button is drawn in the muted text colour, its calendar too.
             auto *date = static_cast<QWidget *>(page->dateButton());
             date->ensurePolished();
-            QVERIFY2(callPageSameColor(date->palette().color(QPalette::ButtonText), now.textSecondary),
-                     qPrintable(theme));
-            QVERIFY2(callPageSameColor(callPageIconColor(page->dateButton()->icon()), now.textSecondary),
-                     qPrintable(theme));
+            QVERIFY2(sameDrawnColor(date->palette().color(QPalette::ButtonText), now.textSecondary), qPrintable(theme));
+            QVERIFY2(sameDrawnColor(drawnIconColor(page->dateButton()->icon()), now.textSecondary), qPrintable(theme));
             // The rows in view are made again: none keeps a text colour of the other theme.
             QWidget *row = nullptr;
             QTRY_VERIFY((row = page->rowsView()->itemWidget(0)));
             const QColor otherPrimary = dark ? QColor(0x0F, 0x17, 0x2A) : QColor(Qt::white);
             bool primaryShown = false;
             for (QLabel *label : row->findChildren<QLabel *>()) {
-                const QColor color = callPageTextColor(label);
+                const QColor color = drawnTextColor(label);
                 QVERIFY2(color != otherPrimary, qPrintable(theme + QLatin1Char(' ') + label->text()));
                 primaryShown = primaryShown || color == now.textPrimary;
             }

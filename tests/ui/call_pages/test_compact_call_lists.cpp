@@ -16,6 +16,7 @@
 #include "core/routing/app_router.h"
 #include "core/services/desktop_seams.h"
 #include "core/services/excel_export_service.h"
+#include "core/theme/active_theme.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
@@ -24,12 +25,14 @@
 #include "core/widgets/platform_utils.h"
 #include "core/widgets/side_panel_dialog.h"
 #include "dev_paging.h"
+#include "drawn_colors.h"
 #include "integration/crm_data/crm_test_server.h"
 #include "support/fake_clock.h"
 
 #include "support/screen_test.h"
 #include "support/stdout_capture.h"
 #include "support/zone_scope.h"
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -170,6 +173,40 @@ private Q_SLOTS:
         QCOMPARE(screen->rowWidgetCount(), screen->listModel()->rowCount());
         QVERIFY(screen->rowWidgetCount() > 0);
         QVERIFY(screen->exportButton()->isEnabled());
+    }
+
+    void aThemeChangeRestylesAnOpenList_data() { routesShowTheirLists_data(); }
+    void aThemeChangeRestylesAnOpenList() {
+        QFETCH(QString, route);
+        auto restore = qScopeGuard([] { ThemeApplier::apply(TAppTheme::lightTheme()); });
+        QWidget window;
+        auto *screen = openRoute<CompactCallListScreen>(window, route);
+        QVERIFY(screen->rowWidgetCount() > 0);
+        for (const bool dark : {true, false}) {
+            ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+            const ThemeData &now = ActiveTheme::of(screen);
+            QCOMPARE(now.isDark(), dark);
+            const QColor other = (dark ? TAppTheme::lightTheme() : TAppTheme::darkTheme()).textColor();
+            const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            QVERIFY2(sameDrawnColor(drawnTextColor(screen->titleLabel()), now.textColor()), qPrintable(theme));
+            const QList<QAction *> actions = screen->searchField()->actions();
+            QCOMPARE(actions.size(), 2); // the search mark and Clear
+            for (const QAction *action : actions)
+                QVERIFY2(sameDrawnColor(drawnIconColor(action->icon()), now.textColor()),
+                         qPrintable(theme + QLatin1Char(' ') + drawnIconColor(action->icon()).name()));
+            QVERIFY2(screen->searchField()->styleSheet().contains(now.textColor().name()), qPrintable(theme));
+            // Every row is made again: none keeps the other theme's text colour.
+            QCOMPARE(screen->rowWidgetCount(), screen->listModel()->rowCount());
+            bool textShown = false;
+            for (int row = 0; row < screen->rowWidgetCount(); ++row) {
+                for (QLabel *label : screen->rowWidget(row)->findChildren<QLabel *>()) {
+                    const QColor color = drawnTextColor(label);
+                    QVERIFY2(!sameDrawnColor(color, other), qPrintable(theme + QLatin1Char(' ') + label->text()));
+                    textShown = textShown || sameDrawnColor(color, now.textColor());
+                }
+            }
+            QVERIFY(textShown);
+        }
     }
 
     void searchGoesToTheServer() {

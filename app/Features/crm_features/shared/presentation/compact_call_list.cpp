@@ -32,6 +32,15 @@ namespace compact_list_detail {
 
 const char *const filterOutline = R"(<path d="M4 5.5h16l-6.2 7.3v5.2l-3.6 1.8v-7z"/>)";
 
+QString searchStyle(const ThemeData &theme) {
+    const bool dark = theme.isDark();
+    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                          " border-radius: 12px; padding: 0 8px; font-size: 14px; }"
+                          "QLineEdit:focus { border-color: %4; }")
+        .arg(dark ? QStringLiteral("#2A2A2A") : QStringLiteral("#F3F4F6"), theme.textColor().name(),
+             dark ? QStringLiteral("#3A3A3A") : QStringLiteral("#E5E7EB"), theme.primaryColor.name());
+}
+
 } // namespace compact_list_detail
 
 using namespace compact_list_detail;
@@ -167,6 +176,8 @@ CompactCallListScreen::CompactCallListScreen(CompactCallListLook look, CallListM
         attachPaging();
     rebuildRows();
     render();
+    // The desktop's light/dark switch reaches an open list too.
+    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &CompactCallListScreen::followTheme);
 }
 
 QWidget *CompactCallListScreen::buildAppBar() {
@@ -211,18 +222,14 @@ QWidget *CompactCallListScreen::buildSearch() {
     search_->setObjectName(QStringLiteral("compactSearch"));
     search_->setPlaceholderText(look_.searchHint);
     search_->setMinimumHeight(44);
-    search_->addAction(line_icon::icon(line_icon::searchOutline, theme.textColor(), this), QLineEdit::LeadingPosition);
+    searchIcon_ = search_->addAction(line_icon::icon(line_icon::searchOutline, theme.textColor(), this),
+                                     QLineEdit::LeadingPosition);
     QAction *clear =
         search_->addAction(line_icon::icon(phone_outline::close, theme.textColor(), this), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("clearSearch"));
     clear->setToolTip(QStringLiteral("Clear"));
-    const bool dark = theme.isDark();
-    search_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: 12px; padding: 0 8px; font-size: 14px; }"
-                       "QLineEdit:focus { border-color: %4; }")
-            .arg(dark ? QStringLiteral("#2A2A2A") : QStringLiteral("#F3F4F6"), theme.textColor().name(),
-                 dark ? QStringLiteral("#3A3A3A") : QStringLiteral("#E5E7EB"), theme.primaryColor.name()));
+    clearIcon_ = clear;
+    search_->setStyleSheet(searchStyle(theme));
     connect(search_, &QLineEdit::textEdited, this, [this](const QString &text) { model_->search(text); });
     connect(clear, &QAction::triggered, this, [this] {
         search_->clear();
@@ -316,6 +323,20 @@ void CompactCallListScreen::render() {
             stateHolder_);
     stateHolder_->layout()->addWidget(stateView_);
     content_->setCurrentWidget(stateHolder_);
+}
+
+void CompactCallListScreen::followTheme() {
+    const ThemeData &theme = ActiveTheme::of(this);
+    call_page::recolor(title_, theme.textColor());
+    search_->setStyleSheet(searchStyle(theme));
+    searchIcon_->setIcon(line_icon::icon(line_icon::searchOutline, theme.textColor(), this));
+    clearIcon_->setIcon(line_icon::icon(phone_outline::close, theme.textColor(), this));
+    // The rows, the state view and the footer are made in the colours of their day: they are made again.
+    rebuildRows();
+    delete stateView_;
+    stateView_ = nullptr;
+    render();
+    update();
 }
 
 void CompactCallListScreen::rebuildRows() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -95,6 +96,7 @@ private:
     QWidget *buildAppBar();
     QWidget *buildSearch();
     void render();
+    void followTheme();
     void rebuildRows();
     void appendRows(int first, int last);
     void replaceRows(int first, int last);
@@ -110,6 +112,8 @@ private:
     QAbstractButton *refresh_ = nullptr;
     QWidget *searchArea_ = nullptr;
     QLineEdit *search_ = nullptr;
+    QAction *searchIcon_ = nullptr;
+    QAction *clearIcon_ = nullptr;
     QStackedLayout *content_ = nullptr;
     QWidget *stateHolder_ = nullptr;
     QWidget *stateView_ = nullptr;
