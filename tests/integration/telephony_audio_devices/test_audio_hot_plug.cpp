@@ -15,6 +15,8 @@
 
 #include <QComboBox>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace media_test;
 
@@ -43,15 +45,16 @@ class AudioHotPlugTest : public QObject {
     static constexpr int followMs = 2000;
 
     // The Facilities tab of the settings view, or the settings panel, with its device lists loaded.
-    static std::unique_ptr<QWidget> settingsWith(bool panel) {
+    // Tall enough for all of it unless a height is given.
+    static std::unique_ptr<QWidget> settingsWith(bool panel, int height = 0) {
         std::unique_ptr<QWidget> view;
         if (panel) {
             view = std::make_unique<SettingsPanel>(false, [] {});
-            view->resize(1100, 1400);
+            view->resize(1100, height > 0 ? height : 1400);
         } else {
             auto compact = std::make_unique<CompactSettingsView>(false, [] {});
             compact->selectTab(1);
-            compact->resize(700, 1600);
+            compact->resize(700, height > 0 ? height : 1600);
             view = std::move(compact);
         }
         view->show();
@@ -64,6 +67,15 @@ class AudioHotPlugTest : public QObject {
     }
     static QComboBox *speakers(const QWidget *view) {
         return view->findChild<QComboBox *>(QStringLiteral("speakerSelector"));
+    }
+
+    // The lists with or without the headset, on screen and laid out.
+    static bool listsShown(const QWidget *view, bool withHeadset) {
+        QComboBox *list = speakers(view);
+        if (!list || !list->isVisible() || hotPlugItems(list).contains(QStringLiteral("Headset")) != withHeadset)
+            return false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return true;
     }
 
     // A headset: a microphone and a speaker of its own, as PulseAudio shows a USB one.
@@ -163,6 +175,29 @@ private Q_SLOTS:
                                .arg(hotPlugItems(microphones(view.get())).join(QLatin1String(", ")))),
                 followMs);
         }
+    }
+
+    // The agent has scrolled down to the device lists: the lists change in place, the page stays where it was.
+    void aScrolledPageKeepsItsPlaceWhenTheListsChange_data() { listsFollowAHeadsetPluggedInAndOut_data(); }
+    void aScrolledPageKeepsItsPlaceWhenTheListsChange() {
+        QFETCH(bool, panel);
+        const std::unique_ptr<QWidget> view = settingsWith(panel, 700);
+        QScrollBar *scroll = nullptr;
+        for (QScrollArea *area : view->findChildren<QScrollArea *>())
+            if (area->isVisible() && area->isAncestorOf(microphones(view.get())))
+                scroll = area->verticalScrollBar();
+        QVERIFY(scroll && scroll->maximum() > 0);
+        scroll->setValue(scroll->maximum());
+        const int place = scroll->value();
+
+        Headset headset = plugIn();
+        auto unplugged = qScopeGuard([this, &headset] { unplug(headset); });
+        QTRY_VERIFY_WITH_TIMEOUT(listsShown(view.get(), true), followMs);
+        QCOMPARE(scroll->value(), place);
+        unplug(headset);
+        unplugged.dismiss();
+        QTRY_VERIFY_WITH_TIMEOUT(listsShown(view.get(), false), followMs);
+        QCOMPARE(scroll->value(), place);
     }
 };
 

@@ -106,7 +106,8 @@ void CompactSettingsView::rebuild() {
     setStyleSheet(QStringLiteral("QWidget#CompactSettingsView { background: %1; } QScrollArea#settingsScroll, "
                                  "QWidget#settingsContent { background: %1; }")
                       .arg(look.page.name()));
-    const int scrolled = scroll_->verticalScrollBar()->value();
+    // A rebuild before the last one was laid out would read a position already cut back.
+    const int scrolled = keptScroll_ >= 0 ? keptScroll_ : scroll_->verticalScrollBar()->value();
     auto *column = static_cast<QVBoxLayout *>(layout());
     // The old header and tab bar leave the screen now: taken out of the layout they would stay shown
     // where they were, under the new ones, until their deferred deletion.
@@ -121,6 +122,10 @@ void CompactSettingsView::rebuild() {
     tabBar_ = buildTabBar();
     column->insertWidget(0, header_);
     column->insertWidget(1, tabBar_);
+    // Shown now, not at the loop's next turn: until then the page below takes their room, and its shorter scroll
+    // range would cut the position back.
+    header_->show();
+    tabBar_->show();
     levelRow_ = nullptr;
     micTestButton_ = nullptr;
     shownPermissions_ = permissions();

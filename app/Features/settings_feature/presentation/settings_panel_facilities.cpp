@@ -222,6 +222,7 @@ private:
                 }));
         }
         layout()->addWidget(card);
+        settings_parts::showBuilt(layout());
     }
 
     bool isDark_;
@@ -345,6 +346,7 @@ private:
         }
         column->addWidget(new PanelAudioSection(dark));
         column->addStretch(1);
+        settings_parts::showBuilt(column);
     }
 
     QPointer<SettingsPanel> panel_;

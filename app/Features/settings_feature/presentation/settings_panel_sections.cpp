@@ -260,6 +260,7 @@ private:
                                                  "microphone/camera access."),
                                   look)}));
         column->addStretch(1);
+        settings_parts::showBuilt(column);
     }
 
     bool isDark_;

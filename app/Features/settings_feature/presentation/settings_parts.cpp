@@ -309,6 +309,18 @@ void clearLayout(QLayout *layout) {
     }
 }
 
+void showBuilt(QLayout *layout) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget()) {
+            if (!(widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                widget->show();
+        } else if (QLayout *inner = item->layout()) {
+            showBuilt(inner);
+        }
+    }
+}
+
 QWidget *facilityCard(const FacilityCardOptions &options, const SettingsLook &look) {
     QVBoxLayout *column = nullptr;
     QWidget *frame = card(look, &column, options.value ? CColors::withOpacity(options.colour, 0.6) : QColor());

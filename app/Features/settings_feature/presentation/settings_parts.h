@@ -76,6 +76,9 @@ QLabel *solidTile(SymbolIcon icon, QColor colour, int side);
 QLabel *logoTile(int side, const SettingsLook &look);
 // Removes and deletes (later) everything a layout holds, for building it again.
 void clearLayout(QLayout *layout);
+// Shows at once the widgets just built into a shown layout, as Qt would at the loop's next turn: until then the
+// page is measured without them, and a page scrolled down would be cut back to that shorter range.
+void showBuilt(QLayout *layout);
 // Shows a message for 4 seconds in the bar, placed at the foot of area (in its parent's coordinates).
 void showMessage(MessageBarArea *bar, const QString &text, const QColor &background, const QRect &area);
 void placeMessageBar(MessageBarArea *bar, const QRect &area);
