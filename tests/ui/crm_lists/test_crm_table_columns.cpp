@@ -607,6 +607,10 @@ private Q_SLOTS:
         QWidget *table = openTable(home, QStringLiteral("tickets"), &header, &rows);
         QVERIFY(table);
         save(QStringLiteral("crm_table_ticket_facts_%1_%2").arg(language, mode));
+        // Whole and in view: the row fits the page, nothing of it waits behind a sideways scroll.
+        QAbstractScrollArea *page = pageOf(table);
+        QVERIFY(page);
+        QCOMPARE(page->horizontalScrollBar()->maximum(), 0);
         QStringList faults;
         for (qsizetype r = 0; r < rows.size(); ++r)
             for (const QString &fault : cutTicketFacts(rows.at(r)))
