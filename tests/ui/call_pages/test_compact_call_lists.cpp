@@ -182,12 +182,24 @@ private Q_SLOTS:
         QWidget window;
         auto *screen = openRoute<CompactCallListScreen>(window, route);
         QVERIFY(screen->rowWidgetCount() > 0);
+        // The agent has scrolled down the list: the change of colours leaves it there, and asks for nothing.
+        QScrollBar *scroll = screen->rowsArea()->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 300);
+        scroll->setValue(300);
+        const int rows = screen->listModel()->rowCount();
         for (const bool dark : {true, false}) {
             ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            QCOMPARE(scroll->value(), 300);
+            QCOMPARE(screen->listModel()->rowCount(), rows);
+            QVERIFY(!screen->showsLoadingMore());
             const ThemeData &now = ActiveTheme::of(screen);
             QCOMPARE(now.isDark(), dark);
             const QColor other = (dark ? TAppTheme::lightTheme() : TAppTheme::darkTheme()).textColor();
             const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            QTRY_VERIFY(screen->rowWidget(0) && screen->rowWidget(0)->isVisible());
+            save(window, QStringLiteral("compact_theme_change_%1_%2").arg(route.mid(1), theme));
             QVERIFY2(sameDrawnColor(drawnTextColor(screen->titleLabel()), now.textColor()), qPrintable(theme));
             const QList<QAction *> actions = screen->searchField()->actions();
             QCOMPARE(actions.size(), 2); // the search mark and Clear

@@ -331,8 +331,19 @@ void CompactCallListScreen::followTheme() {
     search_->setStyleSheet(searchStyle(theme));
     searchIcon_->setIcon(line_icon::icon(line_icon::searchOutline, theme.textColor(), this));
     clearIcon_->setIcon(line_icon::icon(phone_outline::close, theme.textColor(), this));
-    // The rows, the state view and the footer are made in the colours of their day: they are made again.
+    // The rows, the state view and the footer are made in the colours of their day: they are made again, and the
+    // list stays where the agent had scrolled to.
+    QScrollBar *bar = rowsArea_->verticalScrollBar();
+    const int scrolled = bar->value();
     rebuildRows();
+    // Shown and laid out now: until the loop's next turn the list would measure empty and lose its place.
+    for (int row = 0; row < rowWidgetCount(); ++row)
+        rowWidget(row)->show();
+    if (footer_)
+        footer_->show();
+    rowsArea_->widget()->layout()->activate();
+    rowsArea_->setWidgetResizable(true); // measures the rows again for the scroll range
+    bar->setValue(scrolled);
     delete stateView_;
     stateView_ = nullptr;
     render();
