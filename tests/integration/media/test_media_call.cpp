@@ -384,11 +384,11 @@ private Q_SLOTS:
 
     // A source whose first audio came in time opens, though the UI loop was kept busy past the limit and then
     // finds the limit's time-out and the notice of that audio waiting together: the speaker test's tone, and a
-    // microphone.
+    // call's microphone, whose source is a test one here.
     void aSourceWhoseAudioCameInTimeOpensThoughTheLoopWasBusy_data() {
         QTest::addColumn<bool>("tone");
         QTest::newRow("tone") << true;
-        QTest::newRow("microphone") << false;
+        QTest::newRow("call's microphone path, test source") << false;
     }
     void aSourceWhoseAudioCameInTimeOpensThoughTheLoopWasBusy() {
         QFETCH(bool, tone);
