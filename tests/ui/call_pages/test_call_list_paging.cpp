@@ -423,6 +423,23 @@ private Q_SLOTS:
         QCOMPARE(failed->findChild<QLabel *>(QStringLiteral("loadMoreFailedMessage"))->text(), pagingFailedText);
         QCOMPARE(screen->rowWidgetCount(), 25);
         QVERIFY(!screen->rowsArea()->findChild<QWidget *>(QStringLiteral("loadingMoreRow")));
+        // The agent scrolls on to Retry. A change of theme makes the rows and the failure again, and leaves the list
+        // at its end, Retry in view.
+        QWidget *viewport = screen->rowsArea()->viewport();
+        const auto retryInView = [&] {
+            failed = screen->loadMoreFailedView();
+            return failed && failed->isVisible() &&
+                   viewport->rect().contains(QRect(failed->mapTo(viewport, QPoint()), failed->size()));
+        };
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        bar->setValue(bar->maximum());
+        QVERIFY(retryInView());
+        const int end = bar->value();
+        const auto light = qScopeGuard([] { ThemeApplier::apply(TAppTheme::lightTheme()); });
+        ThemeApplier::apply(TAppTheme::darkTheme());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(bar->value(), end);
+        QVERIFY(retryInView());
         failed->findChild<QPushButton *>(QStringLiteral("loadMoreRetry"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(screen->rowWidgetCount(), 50, pagingWaitMs);
         QCOMPARE(pageTwoSince(pageTwoBefore, endpoint), 2);

@@ -181,10 +181,10 @@ private Q_SLOTS:
         auto restore = qScopeGuard([] { ThemeApplier::apply(TAppTheme::lightTheme()); });
         QWidget window;
         auto *screen = openRoute<CompactCallListScreen>(window, route);
-        QVERIFY(screen->rowWidgetCount() > 0);
+        QVERIFY(screen && screen->rowWidgetCount() > 0);
         // The agent has scrolled down the list: the change of colours leaves it there, and asks for nothing.
         QScrollBar *scroll = screen->rowsArea()->verticalScrollBar();
-        QTRY_VERIFY(scroll->maximum() > 300);
+        QTRY_VERIFY(scroll->maximum() > 300 + CompactCallListScreen::loadMoreDistance);
         scroll->setValue(300);
         const int rows = screen->listModel()->rowCount();
         for (const bool dark : {true, false}) {

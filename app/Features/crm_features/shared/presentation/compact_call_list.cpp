@@ -336,17 +336,17 @@ void CompactCallListScreen::followTheme() {
     QScrollBar *bar = rowsArea_->verticalScrollBar();
     const int scrolled = bar->value();
     rebuildRows();
+    delete stateView_;
+    stateView_ = nullptr;
+    render();
     // Shown and laid out now: until the loop's next turn the list would measure empty and lose its place.
     for (int row = 0; row < rowWidgetCount(); ++row)
         rowWidget(row)->show();
     if (footer_)
         footer_->show();
     rowsArea_->widget()->layout()->activate();
-    rowsArea_->setWidgetResizable(true); // measures the rows again for the scroll range
+    rowsArea_->setWidgetResizable(true); // called for its side effect: the scroll range is measured again
     bar->setValue(scrolled);
-    delete stateView_;
-    stateView_ = nullptr;
-    render();
     update();
 }
 
