@@ -747,7 +747,7 @@ private Q_SLOTS:
                      qPrintable(bar->text() + QStringLiteral(" is under ") +
                                 (onTop ? QString::fromLatin1(onTop->metaObject()->className()) : QString())));
         }
-        // Each stays its own time, the second shown not shortening the first's.
+        // Each stays its usual time, then goes.
         clock.advance(std::chrono::milliseconds(3900));
         QCOMPARE(workspace.sectionAreaBars().size(), 2);
         clock.advance(std::chrono::milliseconds(200));

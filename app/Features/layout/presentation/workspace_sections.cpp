@@ -183,7 +183,7 @@ void SectionContent::replacePage(bool animate) {
 // The section's bar, and the bars of outcomes that came after their pages had gone, stay over the page shown now.
 void SectionContent::raiseBars() {
     bar_->raise();
-    crm_page::raiseFootBars(window());
+    crm_page::raiseFootBars(this);
 }
 
 void SectionContent::setPermissions(const QStringList &permissions) {

@@ -275,7 +275,12 @@ void showOwnBar(QWidget *context, const QString &text, bool success) {
     new OwnBar(over, request);
 }
 
-void raiseFootBars(const QWidget *window) { stackFootBars(window); }
+void raiseFootBars(const QWidget *host) {
+    for (const QPointer<QWidget> &bar : std::as_const(footBars())) {
+        if (bar && bar->parentWidget() == host && !bar->isHidden())
+            bar->raise();
+    }
+}
 
 } // namespace crm_page
 

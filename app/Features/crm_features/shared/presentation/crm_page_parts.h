@@ -44,8 +44,8 @@ void showRequest(QWidget *context, const MessageBarRequest &request);
 // A bar of its own, green or red, for an outcome the agent did not wait for (a write of a page they have left),
 // floating where the bars of context float: no later message replaces it, and it stays its whole time, then goes.
 void showOwnBar(QWidget *context, const QString &text, bool success);
-// Puts the bars floating in window back over whatever was placed on top of them since (a new page).
-void raiseFootBars(const QWidget *window);
+// Puts the bars floating over host back above what was placed on top of them since (a new page).
+void raiseFootBars(const QWidget *host);
 
 } // namespace crm_page
 
