@@ -182,6 +182,9 @@ private Q_SLOTS:
     void aScrolledPageKeepsItsPlaceWhenTheListsChange() {
         QFETCH(bool, panel);
         const std::unique_ptr<QWidget> view = settingsWith(panel, 700);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(listsShown(view.get(), false));
         QScrollBar *scroll = nullptr;
         for (QScrollArea *area : view->findChildren<QScrollArea *>())
             if (area->isVisible() && area->isAncestorOf(microphones(view.get())))

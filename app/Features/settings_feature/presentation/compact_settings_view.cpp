@@ -106,8 +106,7 @@ void CompactSettingsView::rebuild() {
     setStyleSheet(QStringLiteral("QWidget#CompactSettingsView { background: %1; } QScrollArea#settingsScroll, "
                                  "QWidget#settingsContent { background: %1; }")
                       .arg(look.page.name()));
-    // A rebuild before the last one was laid out would read a position already cut back.
-    const int scrolled = keptScroll_ >= 0 ? keptScroll_ : scroll_->verticalScrollBar()->value();
+    const int scrolled = scroll_->verticalScrollBar()->value();
     auto *column = static_cast<QVBoxLayout *>(layout());
     // The old header and tab bar leave the screen now: taken out of the layout they would stay shown
     // where they were, under the new ones, until their deferred deletion.
