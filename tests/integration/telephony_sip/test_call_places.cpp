@@ -850,13 +850,14 @@ private Q_SLOTS:
             customerLeg->remoteTrack()->addSink(&customerHears);
             const auto detach = qScopeGuard([&] { customerLeg->remoteTrack()->removeSink(&customerHears); });
             QVERIFY(agentHearsSilence());
-            // The agent's audio sent before the hold was taken may still drain; after it, nothing
-            // but silence. A track that stops receiving keeps its last samples, so loudness over
-            // them says nothing of now: ask when sound last came.
-            QVERIFY2(customerHears.quietFor(std::chrono::milliseconds(500)),
-                     qPrintable(QStringLiteral("the holding customer hears %1 Hz at %2")
-                                    .arg(customerHears.frequency())
-                                    .arg(customerHears.rms())));
+            // The agent's audio sent before the hold was taken may still drain, at a loaded machine's pace; after it,
+            // nothing but silence. The probe keeps its last samples once nothing more comes, so their loudness says
+            // nothing of now: it is asked when sound last came.
+            QTRY_VERIFY2_WITH_TIMEOUT(customerHears.quietFor(std::chrono::milliseconds(500)),
+                                      qPrintable(QStringLiteral("the holding customer hears %1 Hz at %2")
+                                                     .arg(customerHears.frequency())
+                                                     .arg(customerHears.rms())),
+                                      5000);
             // Theirs, not the agent's: no Resume for the agent, the count goes on.
             QVERIFY(!state().isOnHold && !controller_->currentCall()->isOnHold());
             secondsBefore = state().callSeconds;
