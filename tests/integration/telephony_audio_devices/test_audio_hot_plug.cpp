@@ -1,5 +1,6 @@
 #include "Features/settings_feature/presentation/compact_settings_view.h"
 #include "Features/settings_feature/presentation/settings_panel.h"
+#include "combo_items.h"
 #include "core/app/app_environment.h"
 #include "core/app/startup_hooks.h"
 #include "core/platform/media_engine_provider.h"
@@ -19,17 +20,6 @@
 #include <QScrollBar>
 
 using namespace media_test;
-
-namespace {
-
-QStringList hotPlugItems(const QComboBox *box) {
-    QStringList texts;
-    for (int i = 0; box && i < box->count(); ++i)
-        texts << box->itemText(i);
-    return texts;
-}
-
-} // namespace
 
 // Devices plugged in and out while the program runs, in one process that started as the program does:
 // its start-up asked for the microphone and the camera and started the device monitoring. The settings'
@@ -58,7 +48,7 @@ class AudioHotPlugTest : public QObject {
             view = std::move(compact);
         }
         view->show();
-        [&view] { QTRY_VERIFY_WITH_TIMEOUT(hotPlugItems(speakers(view.get())).size() > 2, 10000); }();
+        [&view] { QTRY_VERIFY_WITH_TIMEOUT(comboItemTexts(speakers(view.get())).size() > 2, 10000); }();
         return view;
     }
     // Found anew each time: the card is built again when its lists change.
@@ -72,7 +62,7 @@ class AudioHotPlugTest : public QObject {
     // The lists with or without the headset, on screen and laid out.
     static bool listsShown(const QWidget *view, bool withHeadset) {
         QComboBox *list = speakers(view);
-        if (!list || !list->isVisible() || hotPlugItems(list).contains(QStringLiteral("Headset")) != withHeadset)
+        if (!list || !list->isVisible() || comboItemTexts(list).contains(QStringLiteral("Headset")) != withHeadset)
             return false;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         return true;
@@ -138,14 +128,14 @@ private Q_SLOTS:
     void listsFollowAHeadsetPluggedInAndOut() {
         QFETCH(bool, panel);
         const std::unique_ptr<QWidget> view = settingsWith(panel);
-        QVERIFY(!hotPlugItems(microphones(view.get())).contains(QStringLiteral("Headset")));
+        QVERIFY(!comboItemTexts(microphones(view.get())).contains(QStringLiteral("Headset")));
         const auto chooseSystemDefault =
             qScopeGuard([] { await(AudioDeviceService::instance().setPreferredInputDevice(QString())); });
 
         Headset headset = plugIn();
         auto unplugged = qScopeGuard([this, &headset] { unplug(headset); });
-        QTRY_VERIFY_WITH_TIMEOUT(hotPlugItems(microphones(view.get())).contains(QStringLiteral("Headset")) &&
-                                     hotPlugItems(speakers(view.get())).contains(QStringLiteral("Headset")),
+        QTRY_VERIFY_WITH_TIMEOUT(comboItemTexts(microphones(view.get())).contains(QStringLiteral("Headset")) &&
+                                     comboItemTexts(speakers(view.get())).contains(QStringLiteral("Headset")),
                                  followMs);
         QComboBox *microphone = microphones(view.get());
         const int index = microphone->findData(QStringLiteral("usb_headset_mic"));
@@ -160,19 +150,19 @@ private Q_SLOTS:
             unplug(headset);
             QTRY_VERIFY2_WITH_TIMEOUT(
                 microphones(view.get())->currentText() == QStringLiteral("Headset (not connected)") &&
-                    !hotPlugItems(speakers(view.get())).contains(QStringLiteral("Headset")),
+                    !comboItemTexts(speakers(view.get())).contains(QStringLiteral("Headset")),
                 qPrintable(QStringLiteral("round %1: %2 / %3")
                                .arg(round)
-                               .arg(hotPlugItems(microphones(view.get())).join(QLatin1String(", ")),
-                                    hotPlugItems(speakers(view.get())).join(QLatin1String(", ")))),
+                               .arg(comboItemTexts(microphones(view.get())).join(QLatin1String(", ")),
+                                    comboItemTexts(speakers(view.get())).join(QLatin1String(", ")))),
                 followMs);
             headset = plugIn();
             QTRY_VERIFY2_WITH_TIMEOUT(
                 microphones(view.get())->currentText() == QStringLiteral("Headset") &&
-                    hotPlugItems(speakers(view.get())).contains(QStringLiteral("Headset")),
+                    comboItemTexts(speakers(view.get())).contains(QStringLiteral("Headset")),
                 qPrintable(QStringLiteral("round %1: %2")
                                .arg(round)
-                               .arg(hotPlugItems(microphones(view.get())).join(QLatin1String(", ")))),
+                               .arg(comboItemTexts(microphones(view.get())).join(QLatin1String(", ")))),
                 followMs);
         }
     }

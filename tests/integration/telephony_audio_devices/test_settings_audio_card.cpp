@@ -1,6 +1,7 @@
 #include "Features/settings_feature/presentation/compact_settings_view.h"
 #include "Features/settings_feature/presentation/settings_panel.h"
 #include "Features/settings_feature/presentation/settings_parts.h"
+#include "combo_items.h"
 #include "core/app/app_environment.h"
 #include "core/platform/media_engine_provider.h"
 #include "core/services/desktop_permission_service.h"
@@ -18,17 +19,6 @@
 #include <QScrollBar>
 
 using namespace media_test;
-
-namespace {
-
-QStringList itemTexts(const QComboBox *box) {
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i)
-        texts << box->itemText(i);
-    return texts;
-}
-
-} // namespace
 
 // The settings' audio card on the process's own audio services, over a PulseAudio of the test's own.
 class SettingsAudioCardTest : public QObject {
@@ -88,9 +78,9 @@ private Q_SLOTS:
         QComboBox *microphones = selector(view.get(), "microphoneSelector");
         QComboBox *speakers = selector(view.get(), "speakerSelector");
         QCOMPARE(microphones->itemText(0), QStringLiteral("System Default"));
-        QVERIFY(itemTexts(microphones).contains(QStringLiteral("Microphone")));
-        QVERIFY(itemTexts(speakers).contains(QStringLiteral("Headphones")));
-        QVERIFY(itemTexts(speakers).contains(QStringLiteral("Speakers")));
+        QVERIFY(comboItemTexts(microphones).contains(QStringLiteral("Microphone")));
+        QVERIFY(comboItemTexts(speakers).contains(QStringLiteral("Headphones")));
+        QVERIFY(comboItemTexts(speakers).contains(QStringLiteral("Speakers")));
 
         choose(speakers, QStringLiteral("Headphones"));
         QTRY_COMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredOutputKey).value_or(QString()),
@@ -120,7 +110,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             selector(&panel, "speakerSelector") && selector(&panel, "speakerSelector")->count() > 2, 10000);
         QCOMPARE(selector(&panel, "microphoneSelector")->itemText(0), QStringLiteral("System Default"));
-        QVERIFY(itemTexts(selector(&panel, "microphoneSelector")).contains(QStringLiteral("Microphone")));
+        QVERIFY(comboItemTexts(selector(&panel, "microphoneSelector")).contains(QStringLiteral("Microphone")));
         choose(selector(&panel, "speakerSelector"), QStringLiteral("Speakers"));
         QTRY_COMPARE(SharedPref::preferences().getString(AudioDeviceService::preferredOutputKey).value_or(QString()),
                      QStringLiteral("speakers"));

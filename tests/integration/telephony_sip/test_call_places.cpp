@@ -184,9 +184,9 @@ class CallPlacesTest : public QObject {
         return count;
     }
 
-    // Listens to what the newest leg of `who`'s phone receives from the agent until `heard` holds.
-    bool farEndHears(FarEnd who, const std::function<bool(const media_test::ToneProbe &)> &heard) {
-        media::PeerConnection *leg = farMedia_->peerConnectionFor(streams_.at(who));
+    // Listens to what leg receives until `heard` holds; `listener` names it in a failure.
+    static bool legHears(media::PeerConnection *leg, const std::function<bool(const media_test::ToneProbe &)> &heard,
+                         const char *listener) {
         if (!leg || leg->isClosed())
             return false;
         media_test::ToneProbe probe;
@@ -194,8 +194,13 @@ class CallPlacesTest : public QObject {
         const auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&probe); });
         if (QTest::qWaitFor([&] { return heard(probe); }, 8000))
             return true;
-        qWarning() << "far end hears" << probe.frequency() << "Hz at" << probe.rms();
+        qWarning() << listener << "hears" << probe.frequency() << "Hz at" << probe.rms();
         return false;
+    }
+
+    // Listens to what the newest leg of `who`'s phone receives from the agent until `heard` holds.
+    bool farEndHears(FarEnd who, const std::function<bool(const media_test::ToneProbe &)> &heard) {
+        return legHears(farMedia_->peerConnectionFor(streams_.at(who)), heard, "the far end");
     }
 
     // The far end hears `frequency` (440 Hz: the agent's call tone).
@@ -211,18 +216,7 @@ class CallPlacesTest : public QObject {
     bool hearsSilence(FarEnd who) { return farEndHears(who, heardASecondOfSilence); }
 
     // The agent hears a second of silence from the far end of the live call.
-    bool agentHearsSilence() {
-        media::PeerConnection *leg = service().livePeerConnection();
-        if (!leg || leg->isClosed())
-            return false;
-        media_test::ToneProbe probe;
-        leg->remoteTrack()->addSink(&probe);
-        const auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&probe); });
-        if (QTest::qWaitFor([&] { return heardASecondOfSilence(probe); }, 8000))
-            return true;
-        qWarning() << "the agent hears" << probe.frequency() << "Hz at" << probe.rms();
-        return false;
-    }
+    bool agentHearsSilence() { return legHears(service().livePeerConnection(), heardASecondOfSilence, "the agent"); }
 
     // Hold or Resume from the panel, and the far end's phone shows it.
     void toggleHoldAndWait(bool hold) {

@@ -588,14 +588,7 @@ private Q_SLOTS:
 
     // The fixtures' tickets at the smallest common size beside the phone panel: the ID, priority, status and date
     // of every row read whole, and the subject and the description make do with what is left.
-    void ticketFactsReadWholeBesideThePhonePanel_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("mode");
-        QTest::newRow("en light") << "en"
-                                  << "light";
-        QTest::newRow("ar dark") << "ar"
-                                 << "dark";
-    }
+    void ticketFactsReadWholeBesideThePhonePanel_data() { historyDrawsEachNameInItsOwnDirection_data(); }
     void ticketFactsReadWholeBesideThePhonePanel() {
         QFETCH(QString, language);
         QFETCH(QString, mode);

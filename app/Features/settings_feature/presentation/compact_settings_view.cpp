@@ -121,10 +121,8 @@ void CompactSettingsView::rebuild() {
     tabBar_ = buildTabBar();
     column->insertWidget(0, header_);
     column->insertWidget(1, tabBar_);
-    // Shown now, not at the loop's next turn: until then the page below takes their room, and its shorter scroll
-    // range would cut the position back.
-    header_->show();
-    tabBar_->show();
+    // Until they show, the page below takes their room, and its shorter scroll range would cut the position back.
+    settings_parts::showBuilt(column);
     levelRow_ = nullptr;
     micTestButton_ = nullptr;
     shownPermissions_ = permissions();
