@@ -7,7 +7,8 @@
 
 namespace kivora::media {
 
-AudioCapture::AudioCapture(GstElement *source, MediaStreamTrack *track) : track_(track) {
+AudioCapture::AudioCapture(GstElement *source, MediaStreamTrack *track, FailureHandler onFailure)
+    : track_(track), onFailure_(std::move(onFailure)) {
     pipeline_ = GstRef<GstElement>::adopt(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("capture"))));
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement *resample = gst_element_factory_make("audioresample", nullptr);
@@ -71,7 +72,14 @@ GstBusSyncReply AudioCapture::onBusMessage(GstBus *, GstMessage *message, gpoint
         const QString text = errorText(message);
         QMetaObject::invokeMethod(
             track,
-            [track, text] {
+            [capture, track, text, alive = std::weak_ptr<bool>(capture->alive_)] {
+                if (alive.expired())
+                    return;
+                if (capture->onFailure_) {
+                    // The handler may replace this capture: it runs from a copy.
+                    const FailureHandler handler = capture->onFailure_;
+                    return handler(text);
+                }
                 track->reportFailure(text);
                 track->stop();
             },

@@ -1,223 +1,352 @@
 #include "libs/media/audio_device_monitor.h"
 
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+
 #include <algorithm>
+#include <atomic>
+#include <functional>
 
 namespace kivora::media {
 
 namespace {
 
-QString stringProperty(const GstStructure *properties, const char *name) {
-    return properties ? QString::fromUtf8(gst_structure_get_string(properties, name)) : QString();
+// Readings of every connection are ordered by this, so that a late answer of an older reading never
+// undoes a newer one.
+std::atomic<quint64> nextSerial{1};
+
+bool sameDevice(const AudioDevice &a, const AudioDevice &b) { return a.id == b.id && a.kind == b.kind; }
+
+QString labelOf(const char *description, const char *name) {
+    return QString::fromUtf8(description && *description ? description : name);
 }
 
 } // namespace
 
-std::optional<AudioDeviceMonitor::Entry> AudioDeviceMonitor::describe(GstDevice *handle) {
-    if (!handle)
-        return std::nullopt;
-    AudioDevice device;
-    if (gst_device_has_classes(handle, "Audio/Source"))
-        device.kind = AudioDeviceKind::Input;
-    else if (gst_device_has_classes(handle, "Audio/Sink"))
-        device.kind = AudioDeviceKind::Output;
-    else
-        return std::nullopt;
-
-    GstStructure *properties = gst_device_get_properties(handle);
-    const bool isMonitor = stringProperty(properties, "device.class") == u"monitor";
-    gboolean isDefault = FALSE;
-    if (properties)
-        gst_structure_get_boolean(properties, "is-default", &isDefault);
-    if (properties)
-        gst_structure_free(properties);
-    if (isMonitor)
-        return std::nullopt;
-    device.isDefault = isDefault;
-
-    gchar *label = gst_device_get_display_name(handle);
-    device.label = QString::fromUtf8(label);
-    g_free(label);
-
-    // PulseAudio's devices carry the server's own name, which survives restarts; other
-    // providers fall back to the label.
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(handle), "internal-name")) {
-        gchar *name = nullptr;
-        g_object_get(handle, "internal-name", &name, nullptr);
-        device.id = QString::fromUtf8(name);
-        g_free(name);
+// One connection to the sound server, served by PulseAudio's own thread. Readings started by the
+// server's change events are handed to the monitor's thread as queued calls.
+class AudioDeviceMonitor::Connection {
+public:
+    explicit Connection(AudioDeviceMonitor *owner) : owner_(owner), loop_(pa_threaded_mainloop_new()) {
+        pa_threaded_mainloop_set_name(loop_, "kivora-devices");
+        pa_threaded_mainloop_start(loop_);
     }
-    const bool named = !device.id.isEmpty();
-    if (!named)
-        device.id = device.label;
-    return Entry{device, named};
-}
 
-AudioDeviceMonitor::AudioDeviceMonitor(QObject *parent) : QObject(parent) {}
+    ~Connection() {
+        // Stopping joins the thread: no callback runs, and nothing is posted, afterwards.
+        pa_threaded_mainloop_stop(loop_);
+        if (context_) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        pa_threaded_mainloop_free(loop_);
+    }
+
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Blocks until the server answers or refuses; watches its devices and defaults from then on.
+    Result<> connect(pa_context_flags_t flags) {
+        pa_threaded_mainloop_lock(loop_);
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Kivora");
+        pa_context_set_state_callback(context_, &Connection::onStateChanged, this);
+        pa_context_set_subscribe_callback(context_, &Connection::onServerEvent, this);
+        Result<> result;
+        if (pa_context_connect(context_, nullptr, flags, nullptr) < 0) {
+            result = Failure(QStringLiteral("no sound server could be reached"));
+        } else {
+            while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) &&
+                   pa_context_get_state(context_) != PA_CONTEXT_READY)
+                pa_threaded_mainloop_wait(loop_);
+            if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
+                result = Failure(QStringLiteral("the sound server refused the connection"));
+            } else {
+                const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                                         PA_SUBSCRIPTION_MASK_SERVER);
+                if (pa_operation *subscribing = pa_context_subscribe(context_, mask, nullptr, nullptr))
+                    pa_operation_unref(subscribing);
+                ready_ = true;
+            }
+        }
+        pa_threaded_mainloop_unlock(loop_);
+        return result;
+    }
+
+    // Blocks until the server has told its devices and defaults; nothing when it is gone.
+    std::optional<Snapshot> readNow() {
+        pa_threaded_mainloop_lock(loop_);
+        bool finished = false;
+        std::optional<Snapshot> result;
+        if (ready_) {
+            startReading([this, &finished, &result](Reading &reading) {
+                if (!reading.failed)
+                    result = std::move(reading.snapshot);
+                finished = true;
+                pa_threaded_mainloop_signal(loop_, 0);
+            });
+            while (!finished)
+                pa_threaded_mainloop_wait(loop_);
+        }
+        pa_threaded_mainloop_unlock(loop_);
+        return result;
+    }
+
+private:
+    struct Reading {
+        Snapshot snapshot;
+        int pending = 0;
+        bool failed = false;
+        std::function<void(Reading &)> done;
+    };
+
+    // On PulseAudio's thread, or with its loop locked.
+    void startReading(std::function<void(Reading &)> done) {
+        auto *reading = new Reading;
+        reading->snapshot.serial = nextSerial++;
+        reading->done = std::move(done);
+        reading->pending = 1; // held until every operation has started
+        track(reading, pa_context_get_server_info(context_, &Connection::onServerInfo, reading));
+        track(reading, pa_context_get_sink_info_list(context_, &Connection::onSink, reading));
+        track(reading, pa_context_get_source_info_list(context_, &Connection::onSource, reading));
+        finishOne(reading);
+    }
+
+    // An operation counts as finished once it is done or cancelled (the server went away meanwhile).
+    static void track(Reading *reading, pa_operation *operation) {
+        if (!operation) {
+            reading->failed = true;
+            return;
+        }
+        ++reading->pending;
+        pa_operation_set_state_callback(
+            operation,
+            [](pa_operation *op, void *self) {
+                auto *r = static_cast<Reading *>(self);
+                const pa_operation_state_t state = pa_operation_get_state(op);
+                if (state == PA_OPERATION_RUNNING)
+                    return;
+                if (state == PA_OPERATION_CANCELLED)
+                    r->failed = true;
+                finishOne(r);
+            },
+            reading);
+        pa_operation_unref(operation);
+    }
+
+    static void finishOne(Reading *reading) {
+        if (--reading->pending > 0)
+            return;
+        Snapshot &snapshot = reading->snapshot;
+        for (AudioDevice &device : snapshot.devices)
+            device.isDefault =
+                device.id == (device.kind == AudioDeviceKind::Input ? snapshot.defaultSource : snapshot.defaultSink);
+        reading->done(*reading);
+        delete reading;
+    }
+
+    static void onServerInfo(pa_context *, const pa_server_info *info, void *self) {
+        auto *r = static_cast<Reading *>(self);
+        if (!info) {
+            r->failed = true;
+            return;
+        }
+        r->snapshot.defaultSink = QString::fromUtf8(info->default_sink_name);
+        r->snapshot.defaultSource = QString::fromUtf8(info->default_source_name);
+    }
+
+    static void onSink(pa_context *, const pa_sink_info *info, int eol, void *self) {
+        auto *r = static_cast<Reading *>(self);
+        if (eol < 0)
+            r->failed = true;
+        if (info)
+            r->snapshot.devices.push_back(
+                {QString::fromUtf8(info->name), labelOf(info->description, info->name), AudioDeviceKind::Output});
+    }
+
+    static void onSource(pa_context *, const pa_source_info *info, int eol, void *self) {
+        auto *r = static_cast<Reading *>(self);
+        if (eol < 0)
+            r->failed = true;
+        // A monitor is the echo of an output, not a microphone.
+        if (info && info->monitor_of_sink == PA_INVALID_INDEX)
+            r->snapshot.devices.push_back(
+                {QString::fromUtf8(info->name), labelOf(info->description, info->name), AudioDeviceKind::Input});
+    }
+
+    static void onStateChanged(pa_context *context, void *self) {
+        auto *connection = static_cast<Connection *>(self);
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (!PA_CONTEXT_IS_GOOD(state) && connection->ready_) {
+            connection->ready_ = false;
+            AudioDeviceMonitor *owner = connection->owner_;
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, connection] {
+                    if (owner->connection_.get() == connection)
+                        owner->onConnectionLost();
+                },
+                Qt::QueuedConnection);
+        }
+        pa_threaded_mainloop_signal(connection->loop_, 0);
+    }
+
+    // Every change to a device or to the defaults is answered with one fresh reading; changes that
+    // come while one is under way are taken by one more after it.
+    static void onServerEvent(pa_context *, pa_subscription_event_type_t, uint32_t, void *self) {
+        auto *connection = static_cast<Connection *>(self);
+        if (connection->reading_) {
+            connection->readAgain_ = true;
+            return;
+        }
+        connection->readForOwner();
+    }
+
+    void readForOwner() {
+        reading_ = true;
+        startReading([this](Reading &reading) {
+            if (!reading.failed) {
+                AudioDeviceMonitor *owner = owner_;
+                QMetaObject::invokeMethod(
+                    owner, [owner, snapshot = std::move(reading.snapshot)] { owner->apply(snapshot); },
+                    Qt::QueuedConnection);
+            }
+            reading_ = false;
+            if (readAgain_ && ready_) {
+                readAgain_ = false;
+                readForOwner();
+            }
+        });
+    }
+
+    AudioDeviceMonitor *owner_;
+    pa_threaded_mainloop *loop_;
+    pa_context *context_ = nullptr;
+    bool ready_ = false;
+    bool reading_ = false;
+    bool readAgain_ = false;
+};
+
+AudioDeviceMonitor::AudioDeviceMonitor(QObject *parent) : QObject(parent) {
+    reconnect_.setInterval(2000);
+    connect(&reconnect_, &QTimer::timeout, this, &AudioDeviceMonitor::refresh);
+}
 
 AudioDeviceMonitor::~AudioDeviceMonitor() { stop(); }
 
 Result<> AudioDeviceMonitor::start() {
-    if (running_)
+    if (connection_)
         return {};
-    monitor_ = GstRef<GstDeviceMonitor>::adopt(gst_device_monitor_new());
-    gst_device_monitor_add_filter(monitor_.get(), "Audio/Source", nullptr);
-    gst_device_monitor_add_filter(monitor_.get(), "Audio/Sink", nullptr);
-    GstBus *bus = gst_device_monitor_get_bus(monitor_.get());
-    gst_bus_set_sync_handler(bus, &AudioDeviceMonitor::onBusMessage, this, nullptr);
-    gst_object_unref(bus);
-    if (!gst_device_monitor_start(monitor_.get())) {
-        stop();
-        return Failure(QStringLiteral("no audio device provider could be started"));
+    auto connection = std::make_unique<Connection>(this);
+    // Only the first attempt may start a server; later ones look for one that came by itself.
+    const bool first = !reconnect_.isActive();
+    if (const Result<> connected = connection->connect(first ? PA_CONTEXT_NOFLAGS : PA_CONTEXT_NOAUTOSPAWN);
+        !connected) {
+        reconnect_.start();
+        return connected;
     }
-    running_ = true;
-    for (const Entry &entry : readDevices())
-        addDevice(entry);
+    reconnect_.stop();
+    connection_ = std::move(connection);
+    refresh();
     return {};
 }
 
-std::vector<AudioDeviceMonitor::Entry> AudioDeviceMonitor::readDevices() const {
-    std::vector<Entry> entries;
-    GList *devices = gst_device_monitor_get_devices(monitor_.get());
-    for (GList *item = devices; item; item = item->next) {
-        if (const auto entry = describe(GST_DEVICE(item->data)))
-            entries.push_back(*entry);
-    }
-    g_list_free_full(devices, gst_object_unref);
-    return entries;
+void AudioDeviceMonitor::stop() {
+    reconnect_.stop();
+    connection_.reset();
+    devices_.clear();
+    defaultSink_.clear();
+    defaultSource_.clear();
 }
 
 void AudioDeviceMonitor::refresh() {
-    if (!running_)
+    if (!connection_) {
+        if (reconnect_.isActive())
+            (void)start(); // start reads on success
         return;
-    const std::vector<Entry> current = readDevices();
+    }
+    if (std::optional<Snapshot> snapshot = connection_->readNow())
+        apply(*snapshot);
+}
+
+void AudioDeviceMonitor::onConnectionLost() {
+    connection_.reset();
+    qWarning("[AudioDeviceMonitor] The sound server went away; its devices are gone until it is back");
+    apply(Snapshot{nextSerial++, {}, {}, {}});
+    reconnect_.start();
+}
+
+void AudioDeviceMonitor::apply(const Snapshot &snapshot) {
+    if (snapshot.serial < appliedSerial_)
+        return; // an older reading answered late
+    appliedSerial_ = snapshot.serial;
     std::vector<AudioDevice> gone;
-    for (const Entry &entry : entries_) {
-        const bool listed = std::any_of(current.begin(), current.end(), [&entry](const Entry &e) {
-            return e.device.id == entry.device.id && e.device.kind == entry.device.kind;
-        });
-        if (!listed)
-            gone.push_back(entry.device);
+    for (const AudioDevice &device : devices_) {
+        if (std::none_of(snapshot.devices.begin(), snapshot.devices.end(),
+                         [&device](const AudioDevice &d) { return sameDevice(d, device); }))
+            gone.push_back(device);
     }
     for (const AudioDevice &device : gone)
         removeDevice(device);
-    for (const Entry &entry : current)
-        addDevice(entry);
-}
-
-void AudioDeviceMonitor::stop() {
-    if (!monitor_)
-        return;
-    if (running_)
-        gst_device_monitor_stop(monitor_.get());
-    GstBus *bus = gst_device_monitor_get_bus(monitor_.get());
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
-    monitor_.reset();
-    entries_.clear();
-    running_ = false;
+    for (const AudioDevice &device : snapshot.devices)
+        addDevice(device);
+    const bool sourceMoved = snapshot.defaultSource != defaultSource_;
+    const bool sinkMoved = snapshot.defaultSink != defaultSink_;
+    defaultSource_ = snapshot.defaultSource;
+    defaultSink_ = snapshot.defaultSink;
+    if (sourceMoved)
+        Q_EMIT defaultChanged(AudioDeviceKind::Input);
+    if (sinkMoved)
+        Q_EMIT defaultChanged(AudioDeviceKind::Output);
 }
 
 QList<AudioDevice> AudioDeviceMonitor::devices(AudioDeviceKind kind) const {
     QList<AudioDevice> result;
-    for (const Entry &entry : entries_) {
-        if (entry.device.kind == kind)
-            result << entry.device;
+    for (const AudioDevice &device : devices_) {
+        if (device.kind == kind)
+            result << device;
     }
     return result;
 }
 
-const AudioDeviceMonitor::Entry *AudioDeviceMonitor::find(const QString &id, AudioDeviceKind kind) const {
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&](const Entry &e) { return e.device.id == id && e.device.kind == kind; });
-    return found == entries_.end() ? nullptr : &*found;
+bool AudioDeviceMonitor::contains(const QString &id, AudioDeviceKind kind) const {
+    return std::any_of(devices_.begin(), devices_.end(),
+                       [&](const AudioDevice &d) { return d.id == id && d.kind == kind; });
 }
 
-bool AudioDeviceMonitor::contains(const QString &id, AudioDeviceKind kind) const { return find(id, kind) != nullptr; }
-
-QString AudioDeviceMonitor::soundServerName(const QString &id, AudioDeviceKind kind) const {
-    const Entry *entry = find(id, kind);
-    return entry && entry->named ? entry->device.id : QString();
+QString AudioDeviceMonitor::defaultDevice(AudioDeviceKind kind) const {
+    const auto found = std::find_if(devices_.begin(), devices_.end(),
+                                    [kind](const AudioDevice &d) { return d.kind == kind && d.isDefault; });
+    return found == devices_.end() ? QString() : found->id;
 }
 
-void AudioDeviceMonitor::addDevice(const Entry &entry) {
-    const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) {
-        return e.device.id == entry.device.id && e.device.kind == entry.device.kind;
-    });
-    if (same != entries_.end()) {
-        if (same->device == entry.device && same->named == entry.named)
+void AudioDeviceMonitor::addDevice(const AudioDevice &device) {
+    const auto same =
+        std::find_if(devices_.begin(), devices_.end(), [&](const AudioDevice &d) { return sameDevice(d, device); });
+    if (same != devices_.end()) {
+        if (*same == device)
             return;
-        *same = entry;
+        *same = device;
         Q_EMIT devicesChanged();
         return;
     }
-    entries_.push_back(entry);
-    Q_EMIT deviceAdded(entry.device);
+    devices_.push_back(device);
+    Q_EMIT deviceAdded(device);
     Q_EMIT devicesChanged();
 }
 
 void AudioDeviceMonitor::removeDevice(const AudioDevice &device) {
-    const auto gone = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) {
-        return e.device.id == device.id && e.device.kind == device.kind;
-    });
-    if (gone == entries_.end())
+    const auto gone =
+        std::find_if(devices_.begin(), devices_.end(), [&](const AudioDevice &d) { return sameDevice(d, device); });
+    if (gone == devices_.end())
         return;
-    const AudioDevice removed = gone->device;
-    entries_.erase(gone);
+    const AudioDevice removed = *gone;
+    devices_.erase(gone);
     Q_EMIT deviceRemoved(removed);
     Q_EMIT devicesChanged();
-}
-
-void AudioDeviceMonitor::replaceDevice(const std::optional<Entry> &previous, const std::optional<Entry> &current) {
-    const bool sameDevice = previous && current && previous->device.id == current->device.id &&
-                            previous->device.kind == current->device.kind;
-    if (previous && !sameDevice)
-        removeDevice(previous->device);
-    if (current)
-        addDevice(*current);
-}
-
-// Runs on the provider's thread: the devices are read into plain values there and let go at once,
-// so no device object of the provider outlives its message.
-GstBusSyncReply AudioDeviceMonitor::onBusMessage(GstBus *, GstMessage *message, gpointer self) {
-    auto *monitor = static_cast<AudioDeviceMonitor *>(self);
-    GstDevice *device = nullptr;
-    switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_DEVICE_ADDED: {
-        gst_message_parse_device_added(message, &device);
-        const std::optional<Entry> added = describe(device);
-        gst_clear_object(&device);
-        if (added)
-            QMetaObject::invokeMethod(
-                monitor, [monitor, added] { monitor->addDevice(*added); }, Qt::QueuedConnection);
-        break;
-    }
-    case GST_MESSAGE_DEVICE_REMOVED: {
-        gst_message_parse_device_removed(message, &device);
-        const std::optional<Entry> removed = describe(device);
-        gst_clear_object(&device);
-        if (removed)
-            QMetaObject::invokeMethod(
-                monitor, [monitor, removed] { monitor->removeDevice(removed->device); }, Qt::QueuedConnection);
-        break;
-    }
-    case GST_MESSAGE_DEVICE_CHANGED: {
-        GstDevice *previousDevice = nullptr;
-        gst_message_parse_device_changed(message, &device, &previousDevice);
-        const std::optional<Entry> current = describe(device);
-        const std::optional<Entry> previous = describe(previousDevice);
-        gst_clear_object(&device);
-        gst_clear_object(&previousDevice);
-        if (current || previous)
-            QMetaObject::invokeMethod(
-                monitor, [monitor, previous, current] { monitor->replaceDevice(previous, current); },
-                Qt::QueuedConnection);
-        break;
-    }
-    default:
-        break;
-    }
-    gst_message_unref(message);
-    return GST_BUS_DROP;
 }
 
 } // namespace kivora::media

@@ -2,69 +2,76 @@
 
 #include "libs/base/result.h"
 #include "libs/media/audio_device.h"
-#include "libs/media/gst_ref.h"
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
-#include <optional>
+#include <memory>
+#include <vector>
 
 namespace kivora::media {
 
-// The system's microphones and speakers, kept up to date as devices come and go. Monitor
-// sources (the "what the speaker plays" inputs of PulseAudio) are not microphones and are hidden.
+// The sound server's microphones and speakers and its default of each, kept up to date as devices
+// come and go and as the desktop changes its defaults. Read over PulseAudio's protocol, which the
+// pulsesrc and pulsesink elements speak too (PipeWire desktops serve it through pipewire-pulse), so
+// an id here is the name those elements open. GStreamer's device providers are not used: on a
+// PipeWire desktop its PipeWire provider hides PulseAudio's, and its devices carry no such name.
 //
-// Only the lists are kept, never the providers' device objects: a provider replaces those
-// whenever a device changes (its default mark flips when another device becomes the default),
-// and one kept past that is a dangling handle. Elements are built from the sound server's name.
+// Monitor sources (what a speaker plays) are not microphones and are never listed.
 class AudioDeviceMonitor : public QObject {
     Q_OBJECT
 public:
     explicit AudioDeviceMonitor(QObject *parent = nullptr);
     ~AudioDeviceMonitor() override;
 
-    // Lists the devices and starts watching; fails when no device provider runs.
+    // Connects to the sound server, lists the devices and starts watching; fails when no server
+    // answers. A server that goes away is reached again by the next refresh, or within seconds.
     Result<> start();
     void stop();
-    bool isRunning() const { return running_; }
+    bool isRunning() const { return connection_ != nullptr; }
 
-    // Reads the provider's devices anew and brings the list in line, reporting each difference
-    // as the provider's own messages would. The messages can be late, or lost to another monitor
-    // on the same provider; this cannot.
+    // Reads the server's devices and defaults now and brings the lists in line, reporting each
+    // difference as its own change would have been reported.
     void refresh();
 
     QList<AudioDevice> devices(AudioDeviceKind kind) const;
     bool contains(const QString &id, AudioDeviceKind kind) const;
-    // The PulseAudio name to open the listed device by; empty when it is not listed, or its
-    // provider is another one, whose ids are only labels.
-    QString soundServerName(const QString &id, AudioDeviceKind kind) const;
+    // The listed device that is the server's default; "" when the default is not one of the listed
+    // devices (a speaker's monitor) or there is none.
+    QString defaultDevice(AudioDeviceKind kind) const;
+
+    // What one reading of the server holds; made on PulseAudio's thread.
+    struct Snapshot {
+        quint64 serial = 0;
+        std::vector<AudioDevice> devices;
+        QString defaultSink;
+        QString defaultSource;
+    };
 
 Q_SIGNALS:
     void deviceAdded(const kivora::media::AudioDevice &device);
     void deviceRemoved(const kivora::media::AudioDevice &device);
     // After every addition, removal or change.
     void devicesChanged();
+    // The server's default of that kind is another device now.
+    void defaultChanged(kivora::media::AudioDeviceKind kind);
 
 private:
-    // A listed device; named when its id is the sound server's own name for it.
-    struct Entry {
-        AudioDevice device;
-        bool named = false;
-    };
+    class Connection;
 
-    static std::optional<Entry> describe(GstDevice *handle);
-    // An entry of the same id and kind is updated in place; one that did not change reports nothing.
-    void addDevice(const Entry &entry);
+    void apply(const Snapshot &snapshot);
+    void onConnectionLost();
+    void addDevice(const AudioDevice &device);
     void removeDevice(const AudioDevice &device);
-    void replaceDevice(const std::optional<Entry> &previous, const std::optional<Entry> &current);
-    const Entry *find(const QString &id, AudioDeviceKind kind) const;
-    // The devices the provider lists now.
-    std::vector<Entry> readDevices() const;
-    static GstBusSyncReply onBusMessage(GstBus *bus, GstMessage *message, gpointer self);
 
-    GstRef<GstDeviceMonitor> monitor_;
-    std::vector<Entry> entries_;
-    bool running_ = false;
+    std::unique_ptr<Connection> connection_;
+    std::vector<AudioDevice> devices_;
+    QString defaultSink_;
+    QString defaultSource_;
+    quint64 appliedSerial_ = 0;
+    // While the server is gone: try it again now and then, so that its devices come back unasked.
+    QTimer reconnect_;
 };
 
 } // namespace kivora::media

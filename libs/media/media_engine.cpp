@@ -73,9 +73,10 @@ MediaEngine::MediaEngine(MediaEngineOptions options, QObject *parent) : QObject(
     if (!options_.systemAudio)
         return;
     monitor_ = new AudioDeviceMonitor(this);
-    connect(monitor_, &AudioDeviceMonitor::deviceAdded, this, &MediaEngine::deviceAdded);
-    connect(monitor_, &AudioDeviceMonitor::deviceRemoved, this, &MediaEngine::deviceRemoved);
+    connect(monitor_, &AudioDeviceMonitor::deviceAdded, this, &MediaEngine::onDeviceAdded);
+    connect(monitor_, &AudioDeviceMonitor::deviceRemoved, this, &MediaEngine::onDeviceRemoved);
     connect(monitor_, &AudioDeviceMonitor::devicesChanged, this, &MediaEngine::devicesChanged);
+    connect(monitor_, &AudioDeviceMonitor::defaultChanged, this, &MediaEngine::onDefaultChanged);
     if (const Result<> started = monitor_->start(); !started)
         qWarning("[MediaEngine] Device monitor unavailable: %s", qPrintable(started.error()));
 }
@@ -93,8 +94,15 @@ QList<AudioDevice> MediaEngine::outputDevices() const {
 bool MediaEngine::setInputDevice(const QString &id) {
     if (!isListed(id, AudioDeviceKind::Input))
         return false;
+    // Another choice: what failed before may work now. The same one again (before every call) is no news.
+    if (id != inputDeviceId_)
+        failedInputs_.clear();
     inputDeviceId_ = id;
     return true;
+}
+
+QString MediaEngine::defaultDevice(AudioDeviceKind kind) const {
+    return monitor_ ? monitor_->defaultDevice(kind) : QString();
 }
 
 bool MediaEngine::isListed(const QString &id, AudioDeviceKind kind) {
@@ -125,53 +133,168 @@ bool MediaEngine::setOutputDevice(const QString &id) {
 QCoro::Task<Result<MediaStreamPtr>> MediaEngine::getUserMedia() {
     if (!options_.systemAudio)
         co_return co_await openStream(createSourceElement(QString()), QStringLiteral("Default"));
-    // The list may not have heard yet of a microphone plugged in or out.
+    // The default, and whether the chosen one is there, as the server has them now.
     refreshDevices();
     const QString chosen = inputDeviceId_;
-    const QString first = deviceToOpen(chosen, AudioDeviceKind::Input);
+    const QString first = deviceToOpen(chosen, AudioDeviceKind::Input, failedInputs_);
     if (first.isEmpty())
-        co_return Failure(QStringLiteral("no microphone is connected"));
+        co_return Failure(failedInputs_.isEmpty() ? QStringLiteral("no microphone is connected")
+                                                  : QStringLiteral("no connected microphone could be started"));
     QPointer<MediaEngine> self(this);
-    Result<MediaStreamPtr> opened = co_await openInput(first);
+    Result<MediaStreamPtr> opened = co_await openInput(first, chosen);
     if (opened || !self)
         co_return opened;
-    // A chosen microphone that was unplugged (the list had not heard yet) or does not start gives
-    // way to the listed default one. The one that failed is not tried again: a silent microphone
-    // would only keep the agent waiting twice as long for the same answer.
+    if (!failedInputs_.contains(first))
+        failedInputs_ << first;
     refreshDevices();
-    const QString fallback = deviceToOpen(QString(), AudioDeviceKind::Input, {first});
+    const QString fallback = deviceToOpen(QString(), AudioDeviceKind::Input, failedInputs_);
     if (fallback.isEmpty())
         co_return opened;
     qWarning("[MediaEngine] Microphone %s did not start (%s); using %s", qPrintable(first), qPrintable(opened.error()),
              qPrintable(fallback));
-    co_return co_await openInput(fallback);
+    Result<MediaStreamPtr> standIn = co_await openInput(fallback, chosen);
+    if (!standIn && self && !failedInputs_.contains(fallback))
+        failedInputs_ << fallback;
+    co_return standIn;
 }
 
-QCoro::Task<Result<MediaStreamPtr>> MediaEngine::openInput(QString id) {
-    GstElement *source = createSourceElement(id);
+QCoro::Task<Result<MediaStreamPtr>> MediaEngine::openInput(QString name, QString chosen) {
+    GstElement *source = createSourceElement(name);
     if (!source)
         co_return Failure(QStringLiteral("no audio input available"));
-    co_return co_await openStream(source, inputLabel(id));
+    co_return co_await openStream(source, inputLabel(name), name, chosen);
 }
 
 QString MediaEngine::deviceToOpen(const QString &id, AudioDeviceKind kind, const QStringList &failed) const {
     if (!monitor_)
         return {};
-    const QString named = monitor_->soundServerName(id, kind);
-    if (!id.isEmpty() && !named.isEmpty() && !failed.contains(named))
-        return named;
-    QString first;
+    if (!id.isEmpty() && monitor_->contains(id, kind) && !failed.contains(id))
+        return id;
+    const QString fallback = monitor_->defaultDevice(kind);
+    if (!fallback.isEmpty() && !failed.contains(fallback))
+        return fallback;
     for (const AudioDevice &device : monitor_->devices(kind)) {
-        const QString name = monitor_->soundServerName(device.id, kind);
-        if (name.isEmpty())
-            continue;
-        // The default is never the one that failed: nothing else stands in for it.
-        if (device.isDefault)
-            return failed.contains(name) ? QString() : name;
-        if (first.isEmpty() && !failed.contains(name))
-            first = name;
+        if (!failed.contains(device.id))
+            return device.id;
     }
-    return first;
+    return {};
+}
+
+QString MediaEngine::standInFor(const QString &chosen) const {
+    return deviceToOpen(chosen, AudioDeviceKind::Input, failedInputs_);
+}
+
+std::vector<std::pair<MediaStreamTrackPtr, QString>> MediaEngine::liveInputs() {
+    std::vector<std::pair<MediaStreamTrackPtr, QString>> live;
+    std::vector<LiveInput> kept;
+    for (const LiveInput &input : liveInputs_) {
+        MediaStreamTrackPtr track = input.track.lock();
+        if (!track || track->readyState() == MediaStreamTrack::ReadyState::Ended)
+            continue;
+        kept.push_back(input);
+        live.emplace_back(std::move(track), input.chosen);
+    }
+    liveInputs_ = std::move(kept);
+    return live;
+}
+
+std::unique_ptr<AudioCapture> MediaEngine::makeCapture(GstElement *source, const MediaStreamTrackPtr &track) {
+    QPointer<MediaEngine> self(this);
+    std::weak_ptr<MediaStreamTrack> weak = track;
+    return std::make_unique<AudioCapture>(source, track.get(), [self, weak](const QString &error) {
+        const MediaStreamTrackPtr failed = weak.lock();
+        if (!failed)
+            return;
+        if (!self || !failed->isOpenReported()) {
+            failed->reportFailure(error);
+            failed->stop();
+            return;
+        }
+        self->onLiveInputFailed(failed, error);
+    });
+}
+
+void MediaEngine::moveInput(const MediaStreamTrackPtr &track, const QString &device) {
+    // The old capture lets go of its device before the new one opens.
+    track->setSource(nullptr);
+    GstElement *source = device.isEmpty() ? nullptr : createSourceElement(device);
+    const bool silent = !source;
+    if (silent)
+        source = makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "silence"}, {"samplesperbuffer", "960"}});
+    std::unique_ptr<AudioCapture> capture = makeCapture(source, track);
+    if (const Result<> started = capture->start(); !started)
+        qWarning("[MediaEngine] Microphone %s could not be opened: %s", qPrintable(device),
+                 qPrintable(started.error()));
+    track->setSource(std::move(capture));
+    track->setDevice(silent ? QString() : device);
+}
+
+void MediaEngine::onLiveInputFailed(const MediaStreamTrackPtr &track, const QString &error) {
+    const QString failed = track->device();
+    if (!failed.isEmpty() && !failedInputs_.contains(failed))
+        failedInputs_ << failed;
+    for (const auto &[live, chosen] : liveInputs()) {
+        if (live != track)
+            continue;
+        const QString standIn = standInFor(chosen);
+        qWarning("[MediaEngine] Microphone %s failed (%s); capturing from %s", qPrintable(failed), qPrintable(error),
+                 standIn.isEmpty() ? "nothing" : qPrintable(standIn));
+        moveInput(track, standIn);
+    }
+}
+
+void MediaEngine::onDeviceRemoved(const AudioDevice &device) {
+    if (device.kind == AudioDeviceKind::Input) {
+        failedInputs_.removeAll(device.id);
+        // The server would move the capture to whatever source is left, a speaker's monitor too.
+        for (const auto &[track, chosen] : liveInputs()) {
+            if (track->device() != device.id)
+                continue;
+            QStringList gone = failedInputs_;
+            gone << device.id;
+            moveInput(track, deviceToOpen(chosen, AudioDeviceKind::Input, gone));
+        }
+    }
+    Q_EMIT deviceRemoved(device);
+}
+
+void MediaEngine::onDeviceAdded(const AudioDevice &device) {
+    if (device.kind == AudioDeviceKind::Input) {
+        failedInputs_.removeAll(device.id);
+        // A chosen microphone that is back takes its calls back; a silent call takes a new one.
+        for (const auto &[track, chosen] : liveInputs()) {
+            const bool chosenIsBack = chosen == device.id && track->device() != device.id;
+            if (!chosenIsBack && !track->device().isEmpty())
+                continue;
+            const QString next = standInFor(chosen);
+            if (!next.isEmpty() && next != track->device())
+                moveInput(track, next);
+        }
+    }
+    Q_EMIT deviceAdded(device);
+}
+
+void MediaEngine::onDefaultChanged(AudioDeviceKind kind) {
+    // Streams on the old default without a device of their own on the server follow the new default;
+    // a chosen device must keep its streams. "" (the system default) follows it on purpose.
+    const QString newDefault = defaultDevice(kind);
+    if (kind == AudioDeviceKind::Output) {
+        if (outputDeviceId_.isEmpty() || outputDeviceId_ == newDefault || !monitor_->contains(outputDeviceId_, kind))
+            return;
+        playbacks_.removeAll(nullptr);
+        for (const QPointer<AudioPlayback> &playback : std::as_const(playbacks_)) {
+            if (!playback->isPlaying() || playback->outputName() != outputDeviceId_)
+                continue;
+            if (const Result<> kept = playback->switchOutput(); !kept)
+                qWarning("[MediaEngine] Could not keep call audio on %s: %s", qPrintable(outputDeviceId_),
+                         qPrintable(kept.error()));
+        }
+        return;
+    }
+    for (const auto &[track, chosen] : liveInputs()) {
+        if (!chosen.isEmpty() && chosen != newDefault && track->device() == chosen)
+            moveInput(track, chosen);
+    }
 }
 
 QString MediaEngine::inputLabel(const QString &id) const {
@@ -194,10 +317,13 @@ QCoro::Task<Result<MediaStreamPtr>> MediaEngine::createToneStream(double frequen
     co_return co_await openStream(source, QStringLiteral("Tone %1 Hz").arg(frequencyHz));
 }
 
-QCoro::Task<Result<MediaStreamPtr>> MediaEngine::openStream(GstElement *source, QString label) {
+QCoro::Task<Result<MediaStreamPtr>> MediaEngine::openStream(GstElement *source, QString label, QString device,
+                                                            QString chosen) {
     const auto timeout = options_.captureOpenTimeout;
     auto track = std::make_shared<MediaStreamTrack>(label);
-    auto capture = std::make_unique<AudioCapture>(source, track.get());
+    track->setDevice(device);
+    std::unique_ptr<AudioCapture> capture =
+        device.isEmpty() ? std::make_unique<AudioCapture>(source, track.get()) : makeCapture(source, track);
     const Result<> started = capture->start();
     track->setSource(std::move(capture));
     if (!started)
@@ -206,6 +332,7 @@ QCoro::Task<Result<MediaStreamPtr>> MediaEngine::openStream(GstElement *source, 
     // both wait for the UI loop: a loop kept busy past the limit (a slow machine, a sanitizer build) must
     // not fail a source whose audio came in time.
     MediaStreamTrack *waiting = track.get();
+    QPointer<MediaEngine> self(this);
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, waiting, [waiting, timeout] {
@@ -218,6 +345,8 @@ QCoro::Task<Result<MediaStreamPtr>> MediaEngine::openStream(GstElement *source, 
         track->stop();
         co_return Failure(std::get<1>(opened));
     }
+    if (!device.isEmpty() && self)
+        liveInputs_.push_back({track, chosen});
     co_return std::make_shared<MediaStream>(QList<MediaStreamTrackPtr>{track});
 }
 

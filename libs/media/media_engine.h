@@ -16,11 +16,14 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
+#include <vector>
 
 typedef struct _GstElement GstElement;
 
 namespace kivora::media {
 
+class AudioCapture;
 class AudioDeviceMonitor;
 class AudioPlayback;
 
@@ -69,11 +72,20 @@ public:
     QString inputDeviceId() const { return inputDeviceId_; }
     QString outputDeviceId() const { return outputDeviceId_; }
 
+    // The listed device that is the sound server's default now; "" when none is listed as such.
+    QString defaultDevice(AudioDeviceKind kind) const;
+
     // Opens the chosen microphone; resolves once audio flows, or fails when it cannot (none
     // there, blocked, or silent past the open timeout). Devices are opened by their names: the
-    // system default is the listed default input, never whatever the sound server would pick,
-    // which can be a speaker's monitor. A chosen microphone that is gone or does not start gives
-    // way to the listed default one, unless that is the one that failed. No listed input fails.
+    // system default is the server's default input as listed now, never whatever the server would
+    // pick, which can be a speaker's monitor. A chosen microphone that is gone or does not start
+    // gives way to a stand-in: the default, else the first other listed one. A microphone that did
+    // not start is not tried again until it is plugged in anew or another one is chosen, so one
+    // broken microphone costs one wait. No listed input fails.
+    //
+    // The track then stays on its microphone: when the desktop's default moves away from a chosen
+    // one, when the microphone goes away (a stand-in takes over, or silence when there is none, never
+    // a monitor) and when it comes back. The track's device() tells where it captures from.
     QCoro::Task<Result<MediaStreamPtr>> getUserMedia();
     // A stream carrying a sine tone instead of a microphone (diagnostics and tests).
     QCoro::Task<Result<MediaStreamPtr>> createToneStream(double frequencyHz, double volume = 0.5);
@@ -96,19 +108,39 @@ Q_SIGNALS:
     void devicesChanged();
 
 private:
-    QCoro::Task<Result<MediaStreamPtr>> openStream(GstElement *source, QString label);
+    // A microphone track the engine keeps on its device, and the id chosen when it opened ("" the default).
+    struct LiveInput {
+        std::weak_ptr<MediaStreamTrack> track;
+        QString chosen;
+    };
+
+    // device and chosen: the microphone opened and the one asked for; empty for a tone.
+    QCoro::Task<Result<MediaStreamPtr>> openStream(GstElement *source, QString label, QString device = {},
+                                                   QString chosen = {});
     // "" (the system default) or a device in the list, read anew when the id is not in it.
     bool isListed(const QString &id, AudioDeviceKind kind);
-    // Opens the listed input of that id by its sound-server name.
-    QCoro::Task<Result<MediaStreamPtr>> openInput(QString id);
+    // Opens the listed input of that name for a track chosen as chosen.
+    QCoro::Task<Result<MediaStreamPtr>> openInput(QString name, QString chosen);
+    // The capture behind a microphone track: its failures after opening are the engine's to mend.
+    std::unique_ptr<AudioCapture> makeCapture(GstElement *source, const MediaStreamTrackPtr &track);
+    // Rebuilds a live track's capture on that microphone, or on silence for "".
+    void moveInput(const MediaStreamTrackPtr &track, const QString &device);
+    // The live microphone tracks, with those that ended dropped.
+    std::vector<std::pair<MediaStreamTrackPtr, QString>> liveInputs();
+    void onDefaultChanged(AudioDeviceKind kind);
+    void onDeviceAdded(const AudioDevice &device);
+    void onDeviceRemoved(const AudioDevice &device);
+    void onLiveInputFailed(const MediaStreamTrackPtr &track, const QString &error);
+    // Where a live track chosen as chosen goes when its microphone is gone or failed: "" for silence.
+    QString standInFor(const QString &chosen) const;
     // The PulseAudio source of that name; silence without system audio.
     GstElement *createSourceElement(const QString &deviceName) const;
     // A sink on the chosen output, or on the fallback when that is gone; none when no output is
     // listed. failedOutputs: sound-server names of outputs that failed the playback, not taken again.
     GstElement *createSinkElement(const QStringList &failedOutputs) const;
     // The sound-server name of the listed device to open for the id ("" the system default): that
-    // device, or when it is not listed (or has failed) the listed default one, the first listed
-    // when none is marked. Empty when there is none to take, or the default is one that failed.
+    // device, or when it is not listed (or has failed) the server's default, else the first listed
+    // one that has not failed. Empty when there is none to take.
     QString deviceToOpen(const QString &id, AudioDeviceKind kind, const QStringList &failed = {}) const;
     // The input's label for its stream.
     QString inputLabel(const QString &id) const;
@@ -119,6 +151,9 @@ private:
     QString inputDeviceId_;
     QString outputDeviceId_;
     QList<QPointer<AudioPlayback>> playbacks_;
+    std::vector<LiveInput> liveInputs_;
+    // Microphones that did not start, skipped until they are plugged in anew or another is chosen.
+    QStringList failedInputs_;
 };
 
 } // namespace kivora::media

@@ -69,6 +69,13 @@ void MediaStreamTrack::deliver(GstBuffer *buffer) {
 
 void MediaStreamTrack::setSource(std::unique_ptr<AudioTrackSource> source) { source_ = std::move(source); }
 
+void MediaStreamTrack::setDevice(const QString &device) {
+    if (device_ == device)
+        return;
+    device_ = device;
+    Q_EMIT deviceChanged(device);
+}
+
 void MediaStreamTrack::publishLevel(double level) {
     const double shown = enabled_ ? level : 0.0;
     level_ = shown;

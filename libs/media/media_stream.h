@@ -45,6 +45,9 @@ public:
     ReadyState readyState() const { return readyState_; }
     // Latest RMS level from 0 (silence, or the track is disabled) to 1 (full scale), every 100 ms.
     double level() const { return level_; }
+    // The sound-server name of the microphone the track captures from now; "" for a tone, or
+    // silence after its microphone went away with none to take over.
+    QString device() const { return device_; }
 
     // Ends the track for good and releases its device.
     void stop();
@@ -59,6 +62,8 @@ public:
     bool hasReceivedAudio() const { return firstAudioSeen_; }
     // For the producer: called on the main thread.
     void setSource(std::unique_ptr<AudioTrackSource> source);
+    void setDevice(const QString &device);
+    bool isOpenReported() const { return openReported_; }
     void publishLevel(double level);
     void reportOpened();
     void reportFailure(const QString &error);
@@ -69,10 +74,13 @@ Q_SIGNALS:
     void ended();
     // Once per track: the first audio arrived, or the source could not start.
     void openFinished(bool ok, const QString &error);
+    // The track captures from another microphone, or from none.
+    void deviceChanged(const QString &device);
 
 private:
     QString id_;
     QString label_;
+    QString device_;
     std::atomic<bool> enabled_{true};
     ReadyState readyState_ = ReadyState::Live;
     double level_ = 0.0;

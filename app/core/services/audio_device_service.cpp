@@ -165,6 +165,11 @@ QCoro::Task<void> AudioDeviceService::applyPreferredDevices() {
     co_return;
 }
 
+void AudioDeviceService::forgetChoices() {
+    selectOnEngine(AudioDeviceKind::Input, QString(), EngineSelection::Selected);
+    selectOnEngine(AudioDeviceKind::Output, QString(), EngineSelection::Selected);
+}
+
 void AudioDeviceService::selectOnEngine(AudioDeviceKind kind, const QString &deviceId, EngineSelection selection) {
     const bool input = kind == AudioDeviceKind::Input;
     const bool selected = input ? engine_.setInputDevice(deviceId) : engine_.setOutputDevice(deviceId);

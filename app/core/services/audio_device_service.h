@@ -67,6 +67,9 @@ public:
     QCoro::Task<void> applyInputDevice(QString deviceId);
     // The stored choices, to the media engine only; before the SIP service opens a microphone.
     QCoro::Task<void> applyPreferredDevices();
+    // The agent who chose is signed out: the engine goes back to the system's defaults, as the
+    // emptied store reads, so the next agent does not get the last one's headset unseen.
+    void forgetChoices();
 
     using LiveLegsSource = std::function<QList<kivora::media::PeerConnection *>()>;
     void setLiveLegsSource(LiveLegsSource source) { liveLegs_ = std::move(source); }

@@ -120,6 +120,7 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     session.replaceAllRoutes = replaceAllRoutes;
     session.forgetUser = [] {
         forgetSignedInUserState();
+        AudioDeviceService::instance().forgetChoices();
         closeOpenDialogs();
     };
 

@@ -265,30 +265,142 @@ private Q_SLOTS:
         QVERIFY(engine_->inputDevices().isEmpty());
     }
 
-    // The chosen microphone is there but sends nothing (suspended). Choosing it made it the system's
-    // default too, so nothing stands in for it: it fails once, after the open time, and is not tried again
-    // (a suspended source gets no recording stream at the server, so the time tells the attempts).
-    void aSilentMicrophoneFailsOnce() {
+    // The chosen microphone is there but sends nothing (suspended). It costs one wait: a stand-in
+    // opens, and the next opening (a call after its permission check) skips it without waiting.
+    // Choosing a microphone makes it the system's default too, so the default is no stand-in then.
+    void aSilentMicrophoneCostsOneWait_data() {
+        QTest::addColumn<QString>("systemDefault");
+        QTest::addColumn<QString>("standIn");
+        QTest::newRow("another one is the default") << QStringLiteral("mic880") << QStringLiteral("mic880");
+        QTest::newRow("it is the default itself") << QStringLiteral("mic440") << QString();
+    }
+    void aSilentMicrophoneCostsOneWait() {
+        QFETCH(QString, systemDefault);
+        QFETCH(QString, standIn);
         QVERIFY(engine_->setInputDevice("mic440"));
-        pulse_->pactl({"set-default-source", "mic440"});
-        nudgeTheProvider();
-        QTRY_VERIFY(isDefaultInput("mic440"));
+        pulse_->pactl({"set-default-source", systemDefault});
         pulse_->pactl({"suspend-source", "mic440", "1"});
         const auto restore = qScopeGuard([this] {
             pulse_->pactl({"suspend-source", "mic440", "0"});
             pulse_->pactl({"set-default-source", "microphone"});
-            nudgeTheProvider();
             QTRY_VERIFY(isDefaultInput("microphone"));
         });
         QElapsedTimer elapsed;
         elapsed.start();
-        const kivora::Result<MediaStreamPtr> opened = await(engine_->getUserMedia());
+        const MediaStreamPtr first = awaitValue(engine_->getUserMedia());
         const qint64 took = elapsed.elapsed();
-        QVERIFY2(!opened, "a suspended microphone opened");
-        // One open time, not two (a coarse timer may end up to a twentieth early).
+        // One open time and the stand-in's start, not two open times (a coarse timer may end up to a
+        // twentieth early; a null sink's monitor sends its first audio up to two seconds late).
         const qint64 openTime = engine_->options().captureOpenTimeout.count();
-        QVERIFY2(took > openTime * 9 / 10 && took < openTime * 3 / 2, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        QVERIFY2(took > openTime * 9 / 10 && took < openTime * 2, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        const QString usedFirst = first->getAudioTracks().constFirst()->device();
+        QVERIFY2(!usedFirst.isEmpty() && usedFirst != "mic440" && !usedFirst.endsWith(".monitor"),
+                 qPrintable(usedFirst));
+        if (!standIn.isEmpty())
+            QCOMPARE(usedFirst, standIn);
+        first->dispose();
+
+        elapsed.restart();
+        const MediaStreamPtr second = awaitValue(engine_->getUserMedia());
+        QVERIFY2(elapsed.elapsed() < openTime * 9 / 10, qPrintable(QStringLiteral("%1 ms").arg(elapsed.elapsed())));
+        QCOMPARE(second->getAudioTracks().constFirst()->device(), usedFirst);
+        second->dispose();
         QTRY_COMPARE(pulse_->clientStreams("source-outputs"), QStringList());
+    }
+
+    // "System Default" is the server's default when the stream opens: a default changed in the
+    // desktop's settings, with no device plugged or unplugged, is followed by the next opening.
+    void theSystemDefaultIsTheServersDefaultWhenOpened() {
+        const auto restore = qScopeGuard([this] { pulse_->pactl({"set-default-source", "microphone"}); });
+        pulse_->pactl({"set-default-source", "mic880"});
+        QCOMPARE(microphoneHearsHz(), 880.0);
+        pulse_->pactl({"set-default-source", "mic440"});
+        QCOMPARE(microphoneHearsHz(), 440.0);
+    }
+
+    // A live stream of a chosen device stays on it when the desktop's default moves away (it was
+    // the default too, as choosing made it), measured from a second after the change.
+    void aChosenMicrophoneKeepsItsStreamWhenTheDefaultChanges() {
+        const auto restore = qScopeGuard([this] { pulse_->pactl({"set-default-source", "microphone"}); });
+        QVERIFY(engine_->setInputDevice("mic440"));
+        pulse_->pactl({"set-default-source", "mic440"});
+        QTRY_VERIFY(isDefaultInput("mic440"));
+        const MediaStreamPtr stream = awaitValue(engine_->getUserMedia());
+        const MediaStreamTrackPtr track = stream->getAudioTracks().constFirst();
+        ToneProbe probe;
+        track->addSink(&probe);
+        const auto detach = qScopeGuard([&] {
+            track->removeSink(&probe);
+            stream->dispose();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(probe.hears(440), 3000);
+
+        pulse_->pactl({"set-default-source", "mic880"});
+        QTest::qWait(1000);
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY2(probe.hears(440),
+                     qPrintable(QStringLiteral("%1 Hz after %2 ms").arg(probe.frequency()).arg(1000 + i * 100)));
+            QTest::qWait(100);
+        }
+        QCOMPARE(track->device(), QStringLiteral("mic440"));
+    }
+
+    void aChosenSpeakerKeepsItsStreamWhenTheDefaultChanges() {
+        const auto restore = qScopeGuard([this] { pulse_->pactl({"set-default-sink", "speakers"}); });
+        QVERIFY(engine_->setOutputDevice("headphones"));
+        pulse_->pactl({"set-default-sink", "headphones"});
+        QTRY_COMPARE(engine_->defaultDevice(AudioDeviceKind::Output), QStringLiteral("headphones"));
+        SinkRecorder speakers(*engine_, "speakers");
+        SinkRecorder headphones(*engine_, "headphones");
+        const MediaStreamPtr tone = awaitValue(engine_->createToneStream(440));
+        std::unique_ptr<AudioPlayback> playback = engine_->createPlayback();
+        QVERIFY(playback->play(tone->getAudioTracks().constFirst()));
+        const auto stop = qScopeGuard([&] {
+            playback->stop();
+            tone->dispose();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(headphones.probe().hears(440), 5000);
+
+        pulse_->pactl({"set-default-sink", "speakers"});
+        QTest::qWait(1000);
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY2(headphones.probe().hears(440) && speakers.probe().quietFor(std::chrono::milliseconds(500)),
+                     qPrintable(QStringLiteral("after %1 ms").arg(1000 + i * 100)));
+            QTest::qWait(100);
+        }
+        QCOMPARE(playback->outputName(), QStringLiteral("headphones"));
+    }
+
+    // A microphone unplugged during a call: a stand-in takes over; with none left the call goes on
+    // silent and nothing of it records a speaker's monitor; plugged back in, the chosen one is back.
+    void aMicrophoneGoneMidCallGivesWayAndComesBack() {
+        QVERIFY(engine_->setInputDevice("mic440"));
+        const MediaStreamPtr stream = awaitValue(engine_->getUserMedia());
+        const MediaStreamTrackPtr track = stream->getAudioTracks().constFirst();
+        ToneProbe probe;
+        track->addSink(&probe);
+        const auto detach = qScopeGuard([&] {
+            track->removeSink(&probe);
+            stream->dispose();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(probe.hears(440), 3000);
+
+        const QStringList microphones = pulse_->unplugAll(QStringLiteral("module-remap-source"));
+        auto plugBackIn = qScopeGuard([this, &microphones] {
+            pulse_->plugIn(QStringLiteral("module-remap-source"), microphones);
+            pulse_->pactl({"set-default-source", "microphone"});
+        });
+        QTest::qWait(500);
+        QCOMPARE(track->device(), QString());
+        QCOMPARE(track->readyState(), MediaStreamTrack::ReadyState::Live);
+        QVERIFY2(probe.quietFor(std::chrono::milliseconds(300)), qPrintable(QString::number(probe.frequency())));
+        QCOMPARE(pulse_->clientStreams("source-outputs"), QStringList());
+
+        plugBackIn.dismiss();
+        pulse_->plugIn(QStringLiteral("module-remap-source"), microphones);
+        pulse_->pactl({"set-default-source", "microphone"});
+        QTRY_COMPARE(track->device(), QStringLiteral("mic440"));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.hears(440), 3000);
     }
 
     // The chosen speaker is unplugged just before a call's audio opens on it, before the list has heard:
@@ -311,12 +423,6 @@ private Q_SLOTS:
     }
 
 private:
-    // The provider reads the sound server's default devices again at its next device event.
-    void nudgeTheProvider() {
-        const QString sink = pulse_->pactl({"load-module", "module-null-sink", "sink_name=nudge"}).trimmed();
-        pulse_->pactl({"unload-module", sink});
-    }
-
     bool isDefaultInput(const QString &id) const {
         const auto inputs = engine_->inputDevices();
         return std::any_of(inputs.begin(), inputs.end(),
