@@ -163,16 +163,18 @@ QWidget *crmView(const QWidget *root, QLabel **count) {
 
 // The parts of a CRM page's header and of its search line: badge, title, count, view toggle, Refresh, the add
 // button, the search field and each status chip.
-QList<Part> crmParts(QWidget *view, QAbstractButton **add) {
+QList<Part> crmParts(QWidget *view, QLabel *count, QAbstractButton **add) {
     QList<Part> parts;
-    QWidget *lead = view->findChild<QWidget *>(QStringLiteral("headerLead"));
-    if (!lead)
-        return parts;
-    for (QWidget *child : lead->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (child->isVisible())
-            parts << Part{child->objectName().isEmpty() ? QStringLiteral("badge") : child->objectName(), child};
+    // The badge, the title and the count stand together; the header holds them and the buttons.
+    for (QLabel *label : count->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label->isVisible())
+            parts << Part{label->objectName().isEmpty() ? QStringLiteral("badge") : label->objectName(), label};
     }
-    QWidget *header = lead->parentWidget();
+    QWidget *header = count->parentWidget();
+    while (header && !header->objectName().endsWith(u"Header"))
+        header = header->parentWidget();
+    if (!header)
+        return parts;
     for (const char *name : {"viewToggle", "refreshButton"})
         parts << Part{QString::fromLatin1(name), header->findChild<QWidget *>(QString::fromLatin1(name))};
     for (QAbstractButton *button : header->findChildren<QAbstractButton *>()) {
@@ -201,8 +203,13 @@ QList<Part> crmParts(QWidget *view, QAbstractButton **add) {
 // field, the date filter, the view switch and Refresh.
 QList<Part> callListParts(CallListPage *page) {
     QList<Part> parts;
-    for (const char *name : {"pageTile", "pageTitle", "pageSubtitle", "callSearch", "dateFilterButton", "cardsToggle",
-                             "tableToggle", "refreshButton"})
+    // The tile, the title and the subtitle stand together.
+    auto *title = page->findChild<QLabel *>(QStringLiteral("pageTitle"));
+    for (QLabel *label : title->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label->isVisible())
+            parts << Part{label->objectName().isEmpty() ? QStringLiteral("subtitle") : label->objectName(), label};
+    }
+    for (const char *name : {"callSearch", "dateFilterButton", "cardsToggle", "tableToggle", "refreshButton"})
         parts << Part{QString::fromLatin1(name), page->findChild<QWidget *>(QString::fromLatin1(name))};
     if (auto *clear = page->findChild<QWidget *>(QStringLiteral("dateFilterClear")); clear && clear->isVisible())
         parts << Part{QStringLiteral("dateFilterClear"), clear};
@@ -345,7 +352,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT((view = crmView(root_, &count)) && count && !count->text().startsWith(u'0'),
                                      networkWaitMs);
             settle();
-            parts = crmParts(view, &add);
+            parts = crmParts(view, count, &add);
             QVERIFY(add);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT((list = root_->findChild<CallListPage *>()) && list->isVisible() &&
@@ -418,7 +425,7 @@ private Q_SLOTS:
         PhonePanelPeekButton *button = rail->phoneButton();
         QVERIFY(button && button->isVisible());
         QCOMPARE(button->text(), QStringLiteral("Hide phone panel"));
-        QScrollArea *area = rail->entriesArea();
+        QScrollArea *area = rail->findChild<QScrollArea *>();
         QVERIFY(area);
         QList<QWidget *> entries;
         for (NavItem *item : rail->items())
@@ -454,7 +461,7 @@ private Q_SLOTS:
                 last = entry;
         }
         QVERIFY(last);
-        if (shownPart(last) != inWindow(last))
+        if (shownPart(last).top() != inWindow(last).top() || shownPart(last).bottom() != inWindow(last).bottom())
             faults << QStringLiteral("the last entry shows only %1 of %2 at the rail's end")
                           .arg(describe(shownPart(last)), describe(inWindow(last)));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));

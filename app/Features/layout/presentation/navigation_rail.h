@@ -121,8 +121,6 @@ public:
 
     // For tests: the entries as shown, by their section (group headers and children included).
     std::vector<NavItem *> items() const;
-    // Where the entries scroll.
-    QScrollArea *entriesArea() const { return scroll_; }
     PhonePanelPeekButton *phoneButton() const { return phoneButton_; }
 
 protected:
