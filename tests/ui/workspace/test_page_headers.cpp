@@ -383,6 +383,10 @@ private Q_SLOTS:
         for (const Part &part : parts) {
             if (auto *label = qobject_cast<QLabel *>(part.widget); label && label_fit::whollyElided(label->text()))
                 faults << QStringLiteral("%1 elided to nothing").arg(part.name);
+            // A strip of chips opens at its start with room for the first one at least.
+            if (part.name == u"chip \"All\"" && shownPart(part.widget) != inWindow(part.widget))
+                faults << QStringLiteral("the chip \"All\" at %1 shows only %2")
+                              .arg(describe(inWindow(part.widget)), describe(shownPart(part.widget)));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
     }
