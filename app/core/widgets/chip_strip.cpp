@@ -1,5 +1,6 @@
 #include "core/widgets/chip_strip.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
 
@@ -22,4 +23,18 @@ ChipStrip::ChipStrip(const Look &look, QWidget *parent) : QScrollArea(parent) {
     // The page shows through: the viewport and the row paint nothing of their own.
     viewport()->setAutoFillBackground(false);
     chips->setAutoFillBackground(false);
+    chips->installEventFilter(this);
+}
+
+QSize ChipStrip::sizeHint() const {
+    const QWidget *chips = widget();
+    const int frame = 2 * frameWidth();
+    return {(chips ? chips->sizeHint().width() : 0) + frame, height()};
+}
+
+bool ChipStrip::eventFilter(QObject *watched, QEvent *event) {
+    // Chips came or went: the line the strip stands on gives it room for them anew.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }

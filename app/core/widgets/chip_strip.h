@@ -19,6 +19,12 @@ public:
 
     QHBoxLayout *row() const { return row_; }
 
+    // As wide as all its chips (a line may give it less, and it scrolls), as high as its look says.
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QHBoxLayout *row_ = nullptr;
 };

@@ -365,7 +365,7 @@ void NavigationRail::setCollapsed(bool collapsed) {
 void NavigationRail::applyCollapsed() {
     static_cast<RailHeader *>(header_)->setRailCollapsed(collapsed_);
     if (entries_)
-        entries_->setContentsMargins(collapsed_ ? 12 : 14, 10, collapsed_ ? 12 : 14, 80);
+        entries_->setContentsMargins(collapsed_ ? 12 : 14, 10, collapsed_ ? 12 : 14, 10);
     for (QLabel *caption : findChildren<QLabel *>(QStringLiteral("railCaption")))
         caption->setVisible(!collapsed_);
     for (const QPointer<NavItem> &item : plainItems_) {
@@ -405,7 +405,7 @@ void NavigationRail::rebuild() {
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *entries = new QVBoxLayout(content);
-    entries->setContentsMargins(collapsed_ ? 12 : 14, 10, collapsed_ ? 12 : 14, 80);
+    entries->setContentsMargins(collapsed_ ? 12 : 14, 10, collapsed_ ? 12 : 14, 10);
     entries->setSpacing(2);
     for (const WorkspacePermissions::RailGroup &group : WorkspacePermissions::railGroups(permissions_)) {
         if (!group.caption.isEmpty()) {
@@ -497,9 +497,12 @@ std::vector<NavItem *> NavigationRail::items() const {
 }
 
 void NavigationRail::placePhoneButton() {
+    // The entries scroll in the room above the button, so none is ever drawn under it.
+    const int below = phoneButton_ ? phoneButtonMargin + phoneButton_->height() + phoneButtonGap : 0;
+    layout()->setContentsMargins(0, 0, 0, below);
     if (!phoneButton_)
         return;
-    phoneButton_->move((width() - phoneButton_->width()) / 2, height() - 16 - phoneButton_->height());
+    phoneButton_->move((width() - phoneButton_->width()) / 2, height() - phoneButtonMargin - phoneButton_->height());
 }
 
 void NavigationRail::resizeEvent(QResizeEvent *event) {

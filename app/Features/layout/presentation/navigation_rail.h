@@ -106,6 +106,9 @@ class NavigationRail : public QWidget {
 public:
     static constexpr int expandedWidth = 220;
     static constexpr int collapsedWidth = 76;
+    // The phone button stands this far above the rail's lower edge, and the entries end this far above it.
+    static constexpr int phoneButtonMargin = 16;
+    static constexpr int phoneButtonGap = 8;
 
     NavigationRail(DashboardSectionCubit *sections, PhonePanelCubit *panel, QWidget *parent);
 

@@ -10,6 +10,7 @@
 #include "core/theme/active_theme.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
+#include "core/widgets/header_line_layout.h"
 #include "core/widgets/line_icon.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -277,10 +278,11 @@ QWidget *CallListPage::buildHeader() {
     const call_page::Palette palette = call_page::Palette::of(this);
     auto *header = new QWidget(column_);
     header->setObjectName(QStringLiteral("callPageHeader"));
-    // The statistics sit at the end of the title's line, or on a line of their own when the page is narrow.
-    auto *wrap = new WrapLayout(14, 12, header);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    // The statistics sit at the end of the title's line while the title shows whole there, else on a line of
+    // their own beneath it, where they wrap when even that line is short.
+    auto *line = new HeaderLineLayout(14, 12, header);
     auto *titleBlock = new QWidget(header);
+    titleBlock->setObjectName(QStringLiteral("headerLead"));
     auto *row = new QHBoxLayout(titleBlock);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
@@ -293,14 +295,13 @@ QWidget *CallListPage::buildHeader() {
     title_->setObjectName(QStringLiteral("pageTitle"));
     texts->addWidget(title_);
     subtitle_ = call_page::text(look_.subtitle, palette.textSecondary, 13, titleBlock);
+    subtitle_->setObjectName(QStringLiteral("pageSubtitle"));
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
-    wrap->addWidget(titleBlock);
+    line->addWidget(titleBlock);
     auto *statsHolder = new QWidget(header);
     statsHolder->setObjectName(QStringLiteral("miniStats"));
-    auto *stats = new QHBoxLayout(statsHolder);
-    stats->setContentsMargins(0, 0, 0, 0);
-    stats->setSpacing(10);
+    auto *stats = new WrapLayout(10, 8, statsHolder, WrapLayout::RowAlignment::start);
     dateChip_ = new StatChip(calendarOutline, QStringLiteral("Date Filter"), call_page::violet, palette, statsHolder);
     totalChip_ = new StatChip(listOutline, QStringLiteral("Total"), look_.accent, palette, statsHolder);
     secondChip_ = new StatChip(phone_outline::headphones, look_.secondLabel, look_.secondColor, palette, statsHolder);
@@ -308,7 +309,7 @@ QWidget *CallListPage::buildHeader() {
         chip->hide();
         stats->addWidget(chip);
     }
-    wrap->addWidget(statsHolder);
+    line->addWidget(statsHolder);
     // The tile grows from nothing over 800 ms.
     auto *grow = new QVariantAnimation(tile);
     grow->setDuration(800);
@@ -339,9 +340,9 @@ QWidget *CallListPage::buildToolbar() {
     auto *bar = new call_page::Panel(palette.cardBg, palette.border, 14, column_);
     toolbar_ = bar;
     bar->setObjectName(QStringLiteral("callPageToolbar"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
+    // The controls stand beside the search field while it keeps its room there, else on a line beneath it.
+    auto *line = new HeaderLineLayout(10, 8, bar);
+    line->setContentsMargins(12, 10, 12, 10);
 
     search_ = new QLineEdit(bar);
     search_->setObjectName(QStringLiteral("callSearch"));
@@ -362,11 +363,14 @@ QWidget *CallListPage::buildToolbar() {
         if (text.isEmpty() && !model_->summary().searchText.isEmpty())
             model_->resetSearch();
     });
-    // Room for a few typed words, whatever the window: the date button gives way first.
+    // Room for a few typed words and the whole hint, whatever the window.
     crm_section::keepSearchWidth(search_);
-    row->addWidget(search_, 3);
+    line->addWidget(search_);
 
-    auto *date = new QWidget(bar);
+    auto *controls = new QWidget(bar);
+    controls->setObjectName(QStringLiteral("toolbarControls"));
+    auto *row = new WrapLayout(10, 8, controls, WrapLayout::RowAlignment::start);
+    auto *date = new QWidget(controls);
     auto *dateRow = new QHBoxLayout(date);
     dateRow->setContentsMargins(0, 0, 0, 0);
     dateRow->setSpacing(0);
@@ -386,7 +390,7 @@ QWidget *CallListPage::buildToolbar() {
     row->addWidget(date);
 
     auto toggle = [&](const char *outline, const QString &name, const QString &tip) {
-        auto *button = new QToolButton(bar);
+        auto *button = new QToolButton(controls);
         button->setObjectName(name);
         button->setToolTip(tip);
         button->setCheckable(true);
@@ -404,7 +408,7 @@ QWidget *CallListPage::buildToolbar() {
     connect(cardsToggle_, &QToolButton::clicked, this, [this] { setViewMode(CallRowsView::Mode::cards); });
     connect(tableToggle_, &QToolButton::clicked, this, [this] { setViewMode(CallRowsView::Mode::table); });
 
-    refresh_ = new QToolButton(bar);
+    refresh_ = new QToolButton(controls);
     refresh_->setObjectName(QStringLiteral("refreshButton"));
     refresh_->setToolTip(QStringLiteral("Refresh"));
     refresh_->setFixedSize(38, 38);
@@ -419,6 +423,7 @@ QWidget *CallListPage::buildToolbar() {
     refreshSpinner_->move(11, 11);
     refreshSpinner_->hide();
     row->addWidget(refresh_);
+    line->addWidget(controls);
     return bar;
 }
 

@@ -9,7 +9,9 @@
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/services/dialpad_service.h"
 #include "core/theme/active_theme.h"
+#include "core/widgets/header_line_layout.h"
 #include "core/widgets/side_panel_dialog.h"
+#include "core/widgets/wrap_layout.h"
 
 #include <QAction>
 #include <QFrame>
@@ -150,24 +152,29 @@ QWidget *loadMoreFailure(const std::optional<QString> &failure, std::function<vo
 void placeHiddenNumberCall(const QString &number, const QString &name) { dialpadService().requestCall(number, name); }
 
 Header buildHeader(QWidget *parent, CrmIcon icon, const QColor &accent, const QString &title, const QString &addText,
-                   const QString &prefix, const QString &addName) {
+                   const QString &prefix, const QString &addName, const HeaderVariant &variant) {
     const WorkspaceLook look = sectionLook();
     Header parts;
     auto *header = new QWidget(parent);
     parts.widget = header;
     header->setObjectName(prefix + QStringLiteral("Header"));
-    auto *row = new QHBoxLayout(header);
+    // The buttons stand beside the title while it shows whole there, else on a line of their own beneath it.
+    auto *line = new HeaderLineLayout(14, 12, header);
+
+    auto *lead = new QWidget(header);
+    lead->setObjectName(QStringLiteral("headerLead"));
+    auto *row = new QHBoxLayout(lead);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(crm_page::iconBadge(icon, accent, 48, header));
+    row->addWidget(crm_page::iconBadge(icon, accent, 48, lead));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    // The title gives way first, with an ellipsis and its full text as tooltip, so the buttons stay whole.
-    auto *heading = crm_list::elidedLabel(title, header);
+    // Only the title gives way, with an ellipsis and its full text as tooltip: the count keeps its number.
+    auto *heading = crm_list::elidedLabel(title, lead);
     heading->setObjectName(prefix + QStringLiteral("Title"));
     heading->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
-    parts.count = new QLabel(header);
+    parts.count = new QLabel(lead);
     parts.count->setObjectName(prefix + QStringLiteral("Count"));
     parts.count->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
     crm_page::alignToStart(heading);
@@ -175,8 +182,13 @@ Header buildHeader(QWidget *parent, CrmIcon icon, const QColor &accent, const QS
     titles->addWidget(heading);
     titles->addWidget(parts.count);
     row->addLayout(titles, 1);
+    line->addWidget(lead);
 
-    auto *toggle = new QFrame(header);
+    auto *actions = new QWidget(header);
+    actions->setObjectName(QStringLiteral("headerActions"));
+    // On a line too short for all of them the buttons wrap, each whole.
+    auto *buttons = new WrapLayout(14, 10, actions, WrapLayout::RowAlignment::start);
+    auto *toggle = new QFrame(actions);
     toggle->setObjectName(QStringLiteral("viewToggle"));
     toggle->setStyleSheet(
         QStringLiteral("QFrame#viewToggle { background: %1; border: 1px solid %2; border-radius: 10px; }")
@@ -185,19 +197,25 @@ Header buildHeader(QWidget *parent, CrmIcon icon, const QColor &accent, const QS
     toggleRow->setContentsMargins(3, 3, 3, 3);
     toggleRow->setSpacing(2);
     parts.tableToggle = viewToggle(CrmIcon::table, QStringLiteral("Table view"), toggle);
-    parts.gridToggle = viewToggle(CrmIcon::grid, QStringLiteral("Grid view"), toggle);
+    parts.gridToggle = viewToggle(CrmIcon::grid, variant.gridTip, toggle);
     parts.tableToggle->setObjectName(QStringLiteral("tableToggle"));
-    parts.gridToggle->setObjectName(QStringLiteral("gridToggle"));
+    parts.gridToggle->setObjectName(variant.gridName);
     toggleRow->addWidget(parts.tableToggle);
     toggleRow->addWidget(parts.gridToggle);
-    row->addWidget(toggle);
+    buttons->addWidget(toggle);
 
-    parts.refresh = new WindowsIconButton(CrmIcon::refresh, QStringLiteral("Refresh"), 40, std::nullopt, header);
+    parts.refresh =
+        new WindowsIconButton(CrmIcon::refresh, QStringLiteral("Refresh"), 40, variant.buttonAccent, actions);
     parts.refresh->setObjectName(QStringLiteral("refreshButton"));
-    row->addWidget(parts.refresh);
-    parts.add = new CrmFilledButton(CrmIcon::plus, addText, header);
-    parts.add->setObjectName(QStringLiteral("add") + addName + QStringLiteral("Button"));
-    row->addWidget(parts.add);
+    buttons->addWidget(parts.refresh);
+    auto *add = new CrmFilledButton(CrmIcon::plus, addText, actions);
+    if (variant.buttonAccent)
+        add->setAccent(*variant.buttonAccent);
+    add->setObjectName(variant.addObjectName.isEmpty() ? QStringLiteral("add") + addName + QStringLiteral("Button")
+                                                       : variant.addObjectName);
+    buttons->addWidget(add);
+    parts.add = add;
+    line->addWidget(actions);
     return parts;
 }
 
@@ -219,7 +237,11 @@ void keepSearchWidth(QLineEdit *field) {
                          2 * 2 + 1,
                      metrics.height());
     const int needed = field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, field).width();
-    field->setMinimumWidth(std::max(searchMinWidth, needed));
+    const int whole = std::max(searchMinWidth, needed);
+    if (field->property(HeaderLineLayout::wholeWidthProperty).toInt() == whole)
+        return;
+    field->setProperty(HeaderLineLayout::wholeWidthProperty, whole);
+    field->updateGeometry();
 }
 
 Search buildSearch(QWidget *parent, const QString &objectName, const QString &placeholder, const QColor &focus,
@@ -227,16 +249,18 @@ Search buildSearch(QWidget *parent, const QString &objectName, const QString &pl
     Search parts;
     auto *bar = new QWidget(parent);
     parts.widget = bar;
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    // The chips take two fifths beside the field while a few of them fit there, else the line under it, where
+    // they wrap or scroll.
+    auto *row = new HeaderLineLayout(16, 10, bar);
+    row->setTrailingShare(0.4, searchMinWidth);
     parts.field = searchField(objectName, placeholder, focus, std::move(typed), std::move(cleared), bar);
     keepSearchWidth(parts.field);
-    row->addWidget(parts.field, 3);
+    row->addWidget(parts.field);
     parts.chipsHolder = new QWidget(bar);
+    parts.chipsHolder->setObjectName(QStringLiteral("chipsHolder"));
     auto *chipsColumn = new QVBoxLayout(parts.chipsHolder);
     chipsColumn->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(parts.chipsHolder, 2);
+    row->addWidget(parts.chipsHolder);
     return parts;
 }
 

@@ -3,6 +3,7 @@
 #include "Features/crm_features/shared/presentation/crm_icons.h"
 #include "core/utils/run_detached.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -69,10 +70,20 @@ struct Header {
     QAbstractButton *add = nullptr;
 };
 
+// What a section's header does its own way.
+struct HeaderVariant {
+    QString gridTip = QStringLiteral("Grid view");
+    QString gridName = QStringLiteral("gridToggle");
+    QString addObjectName; // "add<AddName>Button" when empty
+    // Refresh's icon and the add button's fill; the muted icon and the green fill when none.
+    std::optional<QColor> buttonAccent;
+};
+
 // The section's icon badge in accent, its title and row count, the table/grid toggle, Refresh and the add
-// button. Names: "<prefix>Header", "<prefix>Count", "add<AddName>Button"; the buttons keep the names tests know.
+// button. Names: "<prefix>Header", "<prefix>Title", "<prefix>Count", "add<AddName>Button"; the buttons keep the
+// names tests know. The buttons stand beside the title, or beneath it where the page is too narrow for both.
 Header buildHeader(QWidget *parent, CrmIcon icon, const QColor &accent, const QString &title, const QString &addText,
-                   const QString &prefix, const QString &addName);
+                   const QString &prefix, const QString &addName, const HeaderVariant &variant = {});
 
 struct Search {
     QWidget *widget = nullptr;
@@ -80,10 +91,11 @@ struct Search {
     QWidget *chipsHolder = nullptr; // an empty column for the chips
 };
 
-// The narrowest a search field gets: room for a few typed words beside its icons.
+// The narrowest a search field gets while anything shares its line: room for a few typed words beside its icons.
 inline constexpr int searchMinWidth = 240;
-// Keeps the field at least searchMinWidth wide, and wide enough to show its whole placeholder beside its icons: a
-// placeholder cut short no longer says what the field searches.
+// Asks the field's line (a HeaderLineLayout) for at least searchMinWidth, and for room to show its whole
+// placeholder beside its icons: a placeholder cut short no longer says what the field searches. The line gives
+// it that before anything else shares it; only a page narrower than that has the field cut its placeholder.
 void keepSearchWidth(QLineEdit *field);
 
 // The search field (see searchField) beside an empty column for the chips.

@@ -371,7 +371,8 @@ ContactStatusChips::ContactStatusChips(const QList<CrmStatusFilter> &statuses, c
         outer->addLayout(wrap);
         return;
     }
-    scroller_ = new ChipStrip({52, Qt::ScrollBarAlwaysOn, look.mutedText}, this);
+    // The thin bar shows only while the chips do not all fit; the strip keeps its height either way.
+    scroller_ = new ChipStrip({52, Qt::ScrollBarAsNeeded, look.mutedText}, this);
     scroller_->setObjectName(QStringLiteral("chipScroller"));
     for (QPushButton *button : chips)
         scroller_->row()->addWidget(button);

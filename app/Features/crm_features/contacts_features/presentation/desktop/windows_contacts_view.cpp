@@ -169,6 +169,7 @@ void WindowsContactsView::render() {
     count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" contacts found"));
     search_->setPlaceholderText(showPhones ? QStringLiteral("Search contacts by name, phone, or email...")
                                            : QStringLiteral("Search contacts by name or email..."));
+    crm_section::keepSearchWidth(search_); // the hint it shows now
     addButton_->setVisible(hasPermission(QStringLiteral("contacts.create")));
     crm_section::paintToggle(tableToggle_, !grid_, contactsAccent);
     crm_section::paintToggle(gridToggle_, grid_, contactsAccent);

@@ -314,6 +314,7 @@ void WindowsLeadsView::render() {
     count_->setText(QString::number(state.filteredRows.size()) + QStringLiteral(" leads found"));
     search_->setPlaceholderText(showPhones ? QStringLiteral("Search leads by name, phone, or email...")
                                            : QStringLiteral("Search leads by name or email..."));
+    crm_section::keepSearchWidth(search_); // the hint it shows now
     addButton_->setVisible(hasPermission(QStringLiteral("leads.create")));
     crm_section::paintToggle(tableToggle_, !grid_, leadsIndigo);
     crm_section::paintToggle(gridToggle_, grid_, leadsIndigo);

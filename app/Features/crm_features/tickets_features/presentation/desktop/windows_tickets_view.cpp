@@ -16,6 +16,7 @@
 #include "core/utils/run_detached.h"
 #include "core/widgets/chip_strip.h"
 #include "core/widgets/find_above.h"
+#include "core/widgets/header_line_layout.h"
 
 #include <QAction>
 #include <QFrame>
@@ -36,16 +37,6 @@
 namespace {
 
 WorkspaceLook ticketsLook() { return WorkspaceLook::of(ActiveTheme::of()); }
-
-QPushButton *ticketsToggle(CrmIcon icon, const QString &tooltip, QWidget *parent) {
-    auto *button = new QPushButton(parent);
-    button->setFixedSize(36, 32);
-    button->setCheckable(true);
-    button->setToolTip(tooltip);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setProperty("crmIcon", int(icon));
-    return button;
-}
 
 void paintTicketsToggle(QPushButton *button, bool on) {
     const WorkspaceLook look = ticketsLook();
@@ -184,67 +175,31 @@ void WindowsTicketsView::watchPermissions() {
 }
 
 QWidget *WindowsTicketsView::buildHeader() {
-    const WorkspaceLook look = ticketsLook();
-    auto *header = new QWidget(list_);
-    header->setObjectName(QStringLiteral("ticketsHeader"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
-    row->addWidget(crm_page::iconBadge(CrmIcon::notes, ticket_look::amber, 48, header));
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    // The title gives way first, with an ellipsis, so the buttons stay whole.
-    auto *title = crm_list::elidedLabel(QStringLiteral("Tickets Management"), header);
-    title->setObjectName(QStringLiteral("ticketsTitle"));
-    title->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(look.text.name()));
-    count_ = new QLabel(header);
-    count_->setObjectName(QStringLiteral("ticketsCount"));
-    count_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(look.mutedText.name()));
-    crm_page::alignToStart(title);
-    crm_page::alignToStart(count_);
-    titles->addWidget(title);
-    titles->addWidget(count_);
-    row->addLayout(titles, 1);
-
-    auto *toggle = new QFrame(header);
-    toggle->setObjectName(QStringLiteral("viewToggle"));
-    toggle->setStyleSheet(
-        QStringLiteral("QFrame#viewToggle { background: %1; border: 1px solid %2; border-radius: 10px; }")
-            .arg(look.panel.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
-    auto *toggleRow = new QHBoxLayout(toggle);
-    toggleRow->setContentsMargins(3, 3, 3, 3);
-    toggleRow->setSpacing(2);
-    tableToggle_ = ticketsToggle(CrmIcon::table, QStringLiteral("Table view"), toggle);
-    boardToggle_ = ticketsToggle(CrmIcon::grid, QStringLiteral("Board view"), toggle);
-    tableToggle_->setObjectName(QStringLiteral("tableToggle"));
-    boardToggle_->setObjectName(QStringLiteral("boardToggle"));
-    toggleRow->addWidget(tableToggle_);
-    toggleRow->addWidget(boardToggle_);
+    crm_section::HeaderVariant variant;
+    variant.gridTip = QStringLiteral("Board view");
+    variant.gridName = QStringLiteral("boardToggle");
+    variant.addObjectName = QStringLiteral("newTicketButton");
+    variant.buttonAccent = ticket_look::amber;
+    const crm_section::Header header =
+        crm_section::buildHeader(list_, CrmIcon::notes, ticket_look::amber, QStringLiteral("Tickets Management"),
+                                 QStringLiteral("New Ticket"), QStringLiteral("tickets"), QString(), variant);
+    count_ = header.count;
+    tableToggle_ = header.tableToggle;
+    boardToggle_ = header.gridToggle;
+    addButton_ = header.add;
     connect(tableToggle_, &QPushButton::clicked, this, [this] { setBoard(false); });
     connect(boardToggle_, &QPushButton::clicked, this, [this] { setBoard(true); });
-    row->addWidget(toggle);
-
-    auto *refresh = new WindowsIconButton(CrmIcon::refresh, QStringLiteral("Refresh"), 40, ticket_look::amber, header);
-    refresh->setObjectName(QStringLiteral("refreshButton"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { runDetached(cubit_->fetchTickets(1)); });
-    row->addWidget(refresh);
-
-    auto *add = new CrmFilledButton(CrmIcon::plus, QStringLiteral("New Ticket"), header);
-    add->setAccent(ticket_look::amber);
-    add->setObjectName(QStringLiteral("newTicketButton"));
-    connect(add, &QAbstractButton::clicked, this, &WindowsTicketsView::openAddPage);
-    row->addWidget(add);
-    addButton_ = add;
-    return header;
+    connect(header.refresh, &QAbstractButton::clicked, this, [this] { runDetached(cubit_->fetchTickets(1)); });
+    connect(header.add, &QAbstractButton::clicked, this, &WindowsTicketsView::openAddPage);
+    return header.widget;
 }
 
 QWidget *WindowsTicketsView::buildSearchAndFilters() {
     const WorkspaceLook look = ticketsLook();
     auto *bar = new QWidget(list_);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    // The chips take half the line beside the field while a few of them fit there, else the line under it.
+    auto *row = new HeaderLineLayout(12, 10, bar);
+    row->setTrailingShare(0.5, crm_section::searchMinWidth);
     search_ = new QLineEdit(bar);
     search_->setObjectName(QStringLiteral("ticketsSearch"));
     search_->setMinimumHeight(44);
@@ -271,13 +226,13 @@ QWidget *WindowsTicketsView::buildSearchAndFilters() {
         cubit_->resetSearch();
     });
     crm_section::keepSearchWidth(search_);
-    row->addWidget(search_, 1);
+    row->addWidget(search_);
     // The chips keep their whole names: in a narrow window the strip scrolls rather than crushing them. Its
     // height holds a chip, the row's margins and the thin scroll bar.
     auto *strip = new ChipStrip({34 + 4 + 6, Qt::ScrollBarAsNeeded, look.mutedText}, bar);
     strip->setObjectName(QStringLiteral("ticketChipStrip"));
     chipRow_ = strip->row();
-    row->addWidget(strip, 1);
+    row->addWidget(strip);
     return bar;
 }
 
