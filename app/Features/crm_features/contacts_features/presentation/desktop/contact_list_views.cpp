@@ -3,6 +3,7 @@
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/table_column_rule.h"
 #include "Features/crm_features/shared/presentation/table_columns.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
@@ -41,27 +42,44 @@ constexpr int actionsWidth = 140;
 
 WorkspaceLook listLook() { return WorkspaceLook::of(ActiveTheme::of()); }
 
-// The name is what a row is looked up by: it keeps a readable width (the initial and some 14 letters)
-// and a larger share, while the other columns elide first.
-constexpr int nameMinWidth = 180;
+// The initial's square and its gap before the name in every row.
+constexpr int nameLead = 40 + 10;
 
-int stretchOf(const TableColumn &column) {
+// What a column holds: its kind where that tells (the fixed columns), else its field's key, label and type, else
+// the shape of what the rows show in it.
+table_column_rule::Holds holdsOf(const TableColumn &column, const QList<Contact> &rows, bool showPhones,
+                                 const QList<CrmStatusFilter> &statuses) {
+    using Holds = table_column_rule::Holds;
     switch (column.kind) {
-    case TableColumn::Kind::status:
-        return 1;
     case TableColumn::Kind::name:
-        return 3;
-    default:
-        return 2;
+        return Holds::name;
+    case TableColumn::Kind::phone:
+        return Holds::phone;
+    case TableColumn::Kind::status:
+        return Holds::status;
+    case TableColumn::Kind::email:
+    case TableColumn::Kind::company:
+        return Holds::freeText;
+    case TableColumn::Kind::indexField:
+        break;
     }
+    QStringList values;
+    for (const Contact &contact : rows)
+        values << contact_display::cellText(contact, column, showPhones, statuses);
+    return table_column_rule::classify(column.key, column.title, column.type, values);
 }
 
-// The columns the header and every row lay out by: the record's columns, then the actions.
-std::shared_ptr<TableColumns> contactTableColumns(const QList<TableColumn> &columns) {
+// The columns the header and every row lay out by: the record's columns, then the actions. Numbers, dates and
+// statuses keep their whole width; names, e-mails and companies give way, and past them the table scrolls.
+std::shared_ptr<TableColumns> contactTableColumns(const QList<TableColumn> &columns, const QList<Contact> &rows,
+                                                  bool showPhones, const QList<CrmStatusFilter> &statuses,
+                                                  const QFontMetrics &metrics) {
     QList<TableColumns::Column> widths;
-    for (const TableColumn &each : columns)
-        widths.append({stretchOf(each), -1, each.kind == TableColumn::Kind::name ? nameMinWidth : 0, false});
-    widths.append({0, actionsWidth, 0, false});
+    for (const TableColumn &each : columns) {
+        const table_column_rule::Holds holds = holdsOf(each, rows, showPhones, statuses);
+        widths.append(table_column_rule::sizing(holds, metrics, each.kind == TableColumn::Kind::name ? nameLead : 0));
+    }
+    widths.append({.stretch = 0, .fixed = actionsWidth});
     return std::make_shared<TableColumns>(widths, 12);
 }
 
@@ -199,7 +217,7 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    const auto widths = contactTableColumns(columns);
+    const auto widths = contactTableColumns(columns, rows, phones, statuses, fontMetrics());
     QFrame *header = tableLine(QStringLiteral("tableHeader"), false, true, this);
     auto *headerRow = new TableLineLayout(widths, header);
     headerRow->setContentsMargins(16, 12, 16, 12);
