@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -736,15 +737,30 @@ private Q_SLOTS:
         PhonePanelCubit *panel = home->phonePanel();
         panel->setCallLive(ringing);
         const auto ended = qScopeGuard([panel] { panel->setCallLive(false); });
+        // The agent opens the history beside the ringing call, where the window's width had left only the dialer;
+        // the dialer comes back afterwards.
+        auto *history = home->findChild<CallHistoryPanel *>();
+        QVERIFY(history);
+        QPointer<QAbstractButton> dialer = home->findChild<QAbstractButton *>(QStringLiteral("dialerSegment"));
+        bool historyOpened = false;
+        const auto dialerBack = qScopeGuard([&] {
+            if (historyOpened && dialer)
+                dialer->click();
+        });
+        if (ringing && !history->isVisible()) {
+            auto *historyTab = home->findChild<QAbstractButton *>(QStringLiteral("historySegment"));
+            QVERIFY(historyTab && dialer);
+            historyTab->click();
+            historyOpened = true;
+            QTRY_VERIFY(history->isVisible());
+        }
         QWidget *header = nullptr;
         QList<QWidget *> rows;
         QWidget *table = openTable(home, section, &header, &rows);
         QVERIFY(table);
         QCOMPARE(window_->size(), size);
-        if (ringing) {
-            auto *history = home->findChild<CallHistoryPanel *>();
-            QVERIFY(history && history->isVisible());
-        }
+        if (ringing)
+            QVERIFY(history->isVisible());
         save(QStringLiteral("crm_table_read_whole_%1_%2x%3%4_%5")
                  .arg(language)
                  .arg(size.width())

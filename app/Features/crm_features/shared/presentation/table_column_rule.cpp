@@ -119,8 +119,8 @@ bool readsWhole(Holds holds) { return holds != Holds::freeText && holds != Holds
 TableColumns::Column sizing(Holds holds, const QFontMetrics &metrics, int lead) {
     const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
     const int letter = std::max(1, metrics.averageCharWidth());
-    // Some ten letters: a name or a subject still reads as one.
-    const int readable = lead + 10 * letter;
+    // Some ten letters of running text: a name or a subject still reads as one.
+    const int readable = lead + metrics.horizontalAdvance(QStringLiteral("abcdefghij"));
     switch (holds) {
     case Holds::freeText:
         return {.stretch = 2, .least = readable, .givesWay = 1};
@@ -139,5 +139,7 @@ TableColumns::Column sizing(Holds holds, const QFontMetrics &metrics, int lead) 
     }
     return {};
 }
+
+TableColumns::Column actions() { return {.stretch = 0, .fitted = true}; }
 
 } // namespace table_column_rule

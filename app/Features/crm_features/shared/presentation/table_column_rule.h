@@ -38,4 +38,7 @@ bool readsWhole(Holds holds);
 // of the column, such as an initial's square and its gap.
 TableColumns::Column sizing(Holds holds, const QFontMetrics &metrics, int lead = 0);
 
+// A row's buttons: as wide as the most buttons a row shows, and no wider, so that no room stands empty beside them.
+TableColumns::Column actions();
+
 } // namespace table_column_rule

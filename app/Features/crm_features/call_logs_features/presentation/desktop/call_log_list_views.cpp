@@ -22,7 +22,6 @@ namespace {
 
 using crm_list::elidedLabel;
 
-constexpr int callLogActionsWidth = 140;
 constexpr double callLogCardRatio = 0.85;
 
 WorkspaceLook callLogLook() { return WorkspaceLook::of(ActiveTheme::of()); }
@@ -55,7 +54,7 @@ std::shared_ptr<TableColumns> callLogTableColumns(const QList<CallLogIndexField>
         const table_column_rule::Holds holds = table_column_rule::classify(key, label, type, values.at(i));
         widths.append(table_column_rule::sizing(holds, metrics, i == 0 ? callLogTitleLead : 0));
     }
-    widths.append({.stretch = 0, .fixed = callLogActionsWidth});
+    widths.append(table_column_rule::actions());
     return std::make_shared<TableColumns>(widths, 12);
 }
 
@@ -190,7 +189,6 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         titles_ << title;
     }
     auto *actionsTitle = new QLabel(QStringLiteral("Actions"), header);
-    actionsTitle->setFixedWidth(callLogActionsWidth);
     actionsTitle->setAlignment(
         Qt::AlignAbsolute | Qt::AlignVCenter |
         (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight));
@@ -215,6 +213,8 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         firstRow->addWidget(crm_list::initialSquare(call_log_display::initialOf(title), 40, first, false));
         auto *titleLabel = elidedLabel(shownTitle(row, phones), first);
         titleLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
+        // Its whole width counts in the cell's, which the column fits to when it holds numbers.
+        titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         firstRow->addWidget(titleLabel, 1);
         cells->addCell(first, 0);
         // A row's own fields stand under the first row's titles; fields past the last title share its column.
@@ -226,7 +226,6 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         }
         auto *actionCell = new QWidget(line);
         actionCell->setObjectName(QStringLiteral("actions"));
-        actionCell->setFixedWidth(callLogActionsWidth);
         auto *actionRow = new QHBoxLayout(actionCell);
         actionRow->setContentsMargins(0, 0, 0, 0);
         actionRow->setSpacing(8);

@@ -38,8 +38,6 @@ using crm_list::initialSquare;
 using crm_list::smallSpinner;
 using crm_list::tableLine;
 
-constexpr int actionsWidth = 140;
-
 WorkspaceLook listLook() { return WorkspaceLook::of(ActiveTheme::of()); }
 
 // The initial's square and its gap before the name in every row.
@@ -79,7 +77,7 @@ std::shared_ptr<TableColumns> contactTableColumns(const QList<TableColumn> &colu
         const table_column_rule::Holds holds = holdsOf(each, rows, showPhones, statuses);
         widths.append(table_column_rule::sizing(holds, metrics, each.kind == TableColumn::Kind::name ? nameLead : 0));
     }
-    widths.append({.stretch = 0, .fixed = actionsWidth});
+    widths.append(table_column_rule::actions());
     return std::make_shared<TableColumns>(widths, 12);
 }
 
@@ -101,7 +99,6 @@ QLabel *statusBadge(const QString &status, const ContactRowActions &actions, QWi
 QWidget *rowActions(const Contact &contact, const ContactRowActions &actions, QWidget *parent) {
     auto *cell = new QWidget(parent);
     cell->setObjectName(QStringLiteral("actions"));
-    cell->setFixedWidth(actionsWidth);
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -229,7 +226,6 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
         titles_ << each.title;
     }
     auto *actionsTitle = new QLabel(QStringLiteral("Actions"), header);
-    actionsTitle->setFixedWidth(actionsWidth);
     // At the cells' end, where the buttons sit, whichever the direction.
     actionsTitle->setAlignment(
         Qt::AlignAbsolute | Qt::AlignVCenter |
@@ -258,6 +254,8 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
                     initialSquare(contact_display::initialOf(text, contact, phones), 40, nameCell, false));
                 auto *label = elidedLabel(text, nameCell);
                 label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
+                // Its whole width counts in the cell's, up to which the name grows before the other free text.
+                label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
                 nameRow->addWidget(label, 1);
                 cells->addWidget(nameCell);
             } else if (each.kind == TableColumn::Kind::status) {
