@@ -271,6 +271,8 @@ void keepSidewaysPlace() {
     QScrollBar *sideways = area->horizontalScrollBar();
     QTRY_VERIFY(down->maximum() > 0);
     QTRY_VERIFY2(sideways->maximum() > 0, "the table fits the page: nothing to scroll sideways");
+    // The first page's placement ends on the turn after it, as the agent's first scrolling comes.
+    QTest::qWait(50);
     const qsizetype firstPage = state.filteredRows.size();
     const int across = sideways->maximum();
     sideways->setValue(across);
