@@ -12,6 +12,7 @@
 #include "Features/crm_features/shared/presentation/confirm_delete_dialog.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
 #include "Features/crm_features/shared/presentation/record_form_view.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "core/app/app_environment.h"
 #include "core/networking/api_service.h"
@@ -247,6 +248,44 @@ void addListCases() {
                               "empty next page", "failing search", "load more while search waits"})
         QTest::newRow(which) << QString::fromLatin1(which);
 }
+// The part of a section that scrolls its list.
+template <typename View>
+QScrollArea *listAreaOf(View *view) {
+    return view->listScroll();
+}
+template <>
+QScrollArea *listAreaOf(WindowsTicketsView *view) {
+    return view->tableScroll();
+}
+
+// A list in a page narrower than its table, scrolled sideways to the table's end (where Edit and Delete stand,
+// in either direction) and down to where the next page loads: its place down and sideways stays through the
+// rebuild for the loading footer and the one for the page that arrives.
+template <typename View>
+void keepSidewaysPlace() {
+    ListWindow<View> workspace({440, 820});
+    const auto &state = workspace.view->cubit()->state();
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isLoading && !state.filteredRows.isEmpty(), networkWaitMs);
+    QScrollArea *area = listAreaOf(workspace.view);
+    QScrollBar *down = area->verticalScrollBar();
+    QScrollBar *sideways = area->horizontalScrollBar();
+    QTRY_VERIFY(down->maximum() > 0);
+    QTRY_VERIFY2(sideways->maximum() > 0, "the table fits the page: nothing to scroll sideways");
+    // The first page's placement ends on the turn after it, as the agent's first scrolling comes.
+    QTest::qWait(50);
+    const qsizetype firstPage = state.filteredRows.size();
+    const int across = sideways->maximum();
+    sideways->setValue(across);
+    QCoreApplication::processEvents();
+    const int scrolledTo = down->maximum();
+    down->setValue(scrolledTo);
+    QTRY_VERIFY_WITH_TIMEOUT(state.filteredRows.size() > firstPage, networkWaitMs);
+    QTRY_VERIFY(!state.isLoadingMore);
+    // What the rebuilds queued has landed.
+    QTest::qWait(50);
+    QCOMPARE(sideways->value(), across);
+    QCOMPARE(down->value(), scrolledTo);
+}
 
 void typeIntoLeadForm(QWidget *page, const QString &key, const QString &text) {
     auto *frame = qobject_cast<LeadFormPageFrame *>(page);
@@ -414,6 +453,33 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(workspace.count(), QStringLiteral("25 leads found"), networkWaitMs);
         QTRY_VERIFY(!workspace.view->cubit()->state().isLoadingMore);
         QTRY_COMPARE(workspace.bar()->value(), scrolledTo);
+    }
+
+    // Every list scrolled sideways keeps that place when its next page loads, in either direction.
+    void listsKeepTheirSidewaysPlaceWhenAPageArrives_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<bool>("rightToLeft");
+        for (const char *section : {"tickets", "leads", "contacts", "callLogs"})
+            for (const bool rightToLeft : {false, true})
+                QTest::addRow("%s %s", section, rightToLeft ? "ar" : "en")
+                    << QString::fromLatin1(section) << rightToLeft;
+    }
+    void listsKeepTheirSidewaysPlaceWhenAPageArrives() {
+        QFETCH(QString, section);
+        QFETCH(bool, rightToLeft);
+        grant({"crm", "contacts.browse", "contacts.update", "contacts.destroy", "leads.browse", "leads.update",
+               "leads.destroy", "calllogs.browse", "calllogs.update", "calllogs.destroy", "tickets.browse",
+               "tickets.update", "tickets.destroy"});
+        QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto back = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+        if (section == u"tickets")
+            keepSidewaysPlace<WindowsTicketsView>();
+        else if (section == u"leads")
+            keepSidewaysPlace<WindowsLeadsView>();
+        else if (section == u"contacts")
+            keepSidewaysPlace<WindowsContactsView>();
+        else
+            keepSidewaysPlace<WindowsCallLogsView>();
     }
 
     // A lead reachable only on its mobile offers Call, which puts that number into the dial pad.

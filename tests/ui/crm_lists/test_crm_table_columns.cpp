@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -408,6 +409,54 @@ QStringList cutTicketFacts(QWidget *row) {
     return faults;
 }
 
+// The titles of the columns whose values an agent reads out or dials: a phone number, a date, a status or a
+// priority, an id, a direction.
+const QStringList readWholeTitles = {
+    QStringLiteral("Phone"),     QStringLiteral("Status"), QStringLiteral("Created At"), QStringLiteral("Call Date"),
+    QStringLiteral("Direction"), QStringLiteral("ID"),     QStringLiteral("Priority"),   QStringLiteral("Created")};
+
+// Every text under such a title that shows less than its whole: cut with an ellipsis, or wider than its label.
+// Returns too how many such texts it looked at.
+QStringList cutReadValues(const QWidget *table, QWidget *header, const QList<QWidget *> &rows, int *looked) {
+    QList<LineCell> columns;
+    QStringList titles;
+    for (const LineCell &title : cellsOf(table, header)) {
+        if (readWholeTitles.contains(titleOf(title.widget))) {
+            columns << title;
+            titles << titleOf(title.widget);
+        }
+    }
+    QStringList faults;
+    if (columns.isEmpty())
+        return {QStringLiteral("no column of phone numbers, dates, statuses or ids")};
+    *looked = 0;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (ElidedLabel *label : rows.at(r)->findChildren<ElidedLabel *>()) {
+            if (!label->isVisibleTo(table))
+                continue;
+            const int middle = label->mapTo(table, QPoint(label->width() / 2, 0)).x();
+            qsizetype column = -1;
+            for (qsizetype c = 0; c < columns.size() && column < 0; ++c)
+                if (middle >= columns.at(c).x && middle < columns.at(c).x + columns.at(c).width)
+                    column = c;
+            if (column < 0)
+                continue;
+            ++*looked;
+            const QString full = withoutIsolates(label->fullText());
+            const QString shown = withoutIsolates(label->text());
+            const QString cut = label_fit::cut(label);
+            if (shown != full || !cut.isEmpty())
+                faults << QStringLiteral("row %1, %2: \"%3\" shows as \"%4\" in %5 of %6 px %7")
+                              .arg(r)
+                              .arg(titles.at(column), full, shown)
+                              .arg(label->width())
+                              .arg(label->sizeHint().width())
+                              .arg(cut);
+        }
+    }
+    return faults;
+}
+
 } // namespace crm_table_columns
 
 using namespace crm_table_columns;
@@ -654,6 +703,80 @@ private Q_SLOTS:
         scrollToActions(table);
         save(QStringLiteral("crm_table_ringing_%1_%2_%3_actions").arg(language).arg(pageWidth).arg(section));
         faults << actionsOutside(table, rows);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
+    }
+
+    // Beside the phone panel at the common laptop sizes, and beside a ringing call with the history open, every
+    // phone number, date, status and id of each table reads whole: the names and e-mails give way, and past them
+    // the table scrolls sideways.
+    void readValuesShowWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("ringing");
+        QTest::addColumn<QString>("section");
+        const struct {
+            QSize size;
+            bool ringing;
+        } screens[] = {{{1366, 768}, false}, {{1280, 800}, false}, {{1280, 800}, true}};
+        for (const char *language : {"en", "ar"})
+            for (const auto &screen : screens)
+                for (const char *section : {"leads", "contacts", "callLogs", "tickets"})
+                    QTest::addRow("%s %dx%d%s %s", language, screen.size.width(), screen.size.height(),
+                                  screen.ringing ? " ringing" : "", section)
+                        << QString::fromLatin1(language) << screen.size << screen.ringing
+                        << QString::fromLatin1(section);
+    }
+    void readValuesShowWhole() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(bool, ringing);
+        QFETCH(QString, section);
+        serveTickets(false);
+        DashboardLayoutScreen *home = workspace(size, language, QStringLiteral("light"));
+        QVERIFY(home);
+        PhonePanelCubit *panel = home->phonePanel();
+        panel->setCallLive(ringing);
+        const auto ended = qScopeGuard([panel] { panel->setCallLive(false); });
+        // The agent opens the history beside the ringing call, where the window's width had left only the dialer;
+        // the dialer comes back afterwards.
+        auto *history = home->findChild<CallHistoryPanel *>();
+        QVERIFY(history);
+        QPointer<QAbstractButton> dialer = home->findChild<QAbstractButton *>(QStringLiteral("dialerSegment"));
+        bool historyOpened = false;
+        const auto dialerBack = qScopeGuard([&] {
+            if (historyOpened && dialer)
+                dialer->click();
+        });
+        if (ringing && !history->isVisible()) {
+            auto *historyTab = home->findChild<QAbstractButton *>(QStringLiteral("historySegment"));
+            QVERIFY(historyTab && dialer);
+            historyTab->click();
+            historyOpened = true;
+            QTRY_VERIFY(history->isVisible());
+        }
+        QWidget *header = nullptr;
+        QList<QWidget *> rows;
+        QWidget *table = openTable(home, section, &header, &rows);
+        QVERIFY(table);
+        QCOMPARE(window_->size(), size);
+        if (ringing)
+            QVERIFY(history->isVisible());
+        save(QStringLiteral("crm_table_read_whole_%1_%2x%3%4_%5")
+                 .arg(language)
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(ringing ? QStringLiteral("_ringing") : QString())
+                 .arg(section));
+        int looked = 0;
+        QStringList faults = cutReadValues(table, header, rows, &looked);
+        if (looked < rows.size())
+            faults << QStringLiteral("only %1 phone, date, status or id texts in %2 rows").arg(looked).arg(rows.size());
+        QAbstractScrollArea *page = pageOf(table);
+        QVERIFY(page);
+        if (table->width() > page->viewport()->width() && !page->horizontalScrollBar()->isVisible())
+            faults << QStringLiteral("the table is %1 px wide on a page of %2 px, with no bar to scroll it")
+                          .arg(table->width())
+                          .arg(page->viewport()->width());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
     }
 

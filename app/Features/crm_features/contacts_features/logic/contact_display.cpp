@@ -158,20 +158,21 @@ QList<TableColumn> tableColumns(const QList<Contact> &rows, bool showPhones) {
         rows.isEmpty() ? QList<ContactIndexField>() : visibleIndexFields(rows.constFirst(), showPhones);
     QList<TableColumn> columns;
     if (fields.isEmpty()) {
-        columns << TableColumn{Kind::name, {}, QStringLiteral("Name")};
+        columns << TableColumn{Kind::name, {}, QStringLiteral("Name"), {}};
         if (showPhones)
-            columns << TableColumn{Kind::phone, {}, QStringLiteral("Phone")};
-        columns << TableColumn{Kind::email, {}, QStringLiteral("Email")}
-                << TableColumn{Kind::company, {}, QStringLiteral("Company")}
-                << TableColumn{Kind::status, {}, QStringLiteral("Status")};
+            columns << TableColumn{Kind::phone, {}, QStringLiteral("Phone"), {}};
+        columns << TableColumn{Kind::email, {}, QStringLiteral("Email"), {}}
+                << TableColumn{Kind::company, {}, QStringLiteral("Company"), {}}
+                << TableColumn{Kind::status, {}, QStringLiteral("Status"), {}};
         return columns;
     }
     for (const ContactIndexField &field : fields) {
         const QString label = trimmedText(field.label());
         if (columns.isEmpty())
-            columns << TableColumn{Kind::name, normalisedKey(field), label.isEmpty() ? QStringLiteral("Name") : label};
+            columns << TableColumn{Kind::name, normalisedKey(field), label.isEmpty() ? QStringLiteral("Name") : label,
+                                   field.text("type")};
         else
-            columns << TableColumn{Kind::indexField, normalisedKey(field), label};
+            columns << TableColumn{Kind::indexField, normalisedKey(field), label, field.text("type")};
     }
     return columns;
 }

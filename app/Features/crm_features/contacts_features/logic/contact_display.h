@@ -45,6 +45,7 @@ struct TableColumn {
     Kind kind = Kind::indexField;
     QString key; // the trimmed, lower-cased index-field key; empty for the fixed columns
     QString title;
+    std::optional<QString> type; // the field's type, when the server gives one
 };
 
 // The columns before "Actions": from the first row's visible index fields, else the fixed ones.

@@ -64,5 +64,10 @@ bool crmIsPhoneDescriptor(const std::optional<QString> &key, const std::optional
 bool crmReadsLeftToRight(const std::optional<QString> &key, const std::optional<QString> &label,
                          const std::optional<QString> &type) {
     return crmIsPhoneDescriptor(key, label, type) || looksAddressLike(key) || looksAddressLike(type) ||
-           looksDateLike(key, true) || looksDateLike(label, false) || looksDateLike(type, false);
+           crmIsDateDescriptor(key, label, type);
+}
+
+bool crmIsDateDescriptor(const std::optional<QString> &key, const std::optional<QString> &label,
+                         const std::optional<QString> &type) {
+    return looksDateLike(key, true) || looksDateLike(label, false) || looksDateLike(type, false);
 }

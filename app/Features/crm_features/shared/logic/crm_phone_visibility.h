@@ -18,3 +18,8 @@ bool crmIsPhoneDescriptor(const std::optional<QString> &key, const std::optional
 // extension, or by its key, label or type a date or a time ("created_at", "Call Date", "datetime").
 bool crmReadsLeftToRight(const std::optional<QString> &key, const std::optional<QString> &label,
                          const std::optional<QString> &type = std::nullopt);
+
+// Whether a server-described field or column holds a date or a time: by its key ("created_at", "call_date"),
+// label ("Call Date") or type ("datetime").
+bool crmIsDateDescriptor(const std::optional<QString> &key, const std::optional<QString> &label,
+                         const std::optional<QString> &type = std::nullopt);

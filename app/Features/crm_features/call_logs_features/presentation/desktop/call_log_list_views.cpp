@@ -6,6 +6,7 @@
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/table_column_rule.h"
 #include "Features/crm_features/shared/presentation/table_columns.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
@@ -21,15 +22,39 @@ namespace {
 
 using crm_list::elidedLabel;
 
-constexpr int callLogActionsWidth = 140;
 constexpr double callLogCardRatio = 0.85;
 
 WorkspaceLook callLogLook() { return WorkspaceLook::of(ActiveTheme::of()); }
 
-// The columns the header and every row lay out by: the first row's fields in equal widths, then the actions.
-std::shared_ptr<TableColumns> callLogTableColumns(int fields) {
-    QList<TableColumns::Column> widths(fields, TableColumns::Column{});
-    widths.append({0, callLogActionsWidth, 0, false});
+// The letter badge and its gap before the title in every row.
+constexpr int callLogTitleLead = 40 + 10;
+
+// The columns the header and every row lay out by: one per field of the first row's, then the actions. A row's
+// own fields stand under the first row's titles (those past the last title share its column), so each column
+// is judged by its field and the texts the rows show under it: numbers, dates and statuses keep their whole
+// width, free text gives way, and past it the table scrolls.
+std::shared_ptr<TableColumns> callLogTableColumns(const QList<CallLogIndexField> &headerFields,
+                                                  const QList<CallLog> &rows, bool showPhones,
+                                                  const QFontMetrics &metrics) {
+    const int columns = std::max<int>(1, int(headerFields.size()));
+    QList<QStringList> values(columns);
+    for (const CallLog &row : rows) {
+        const QList<CallLogIndexField> own = call_log_display::visibleIndexFields(row, showPhones);
+        if (own.isEmpty())
+            values[0] << call_log_display::title(row, showPhones);
+        for (qsizetype f = 0; f < own.size(); ++f)
+            values[std::min(int(f), columns - 1)] << call_log_display::indexFieldDisplay(own.at(f));
+    }
+    QList<TableColumns::Column> widths;
+    for (int i = 0; i < columns; ++i) {
+        const std::optional<QString> key = i < headerFields.size() ? headerFields.at(i).key() : std::nullopt;
+        const std::optional<QString> label = i < headerFields.size() ? headerFields.at(i).label() : std::nullopt;
+        const std::optional<QString> type =
+            i < headerFields.size() ? headerFields.at(i).text("type") : std::optional<QString>();
+        const table_column_rule::Holds holds = table_column_rule::classify(key, label, type, values.at(i));
+        widths.append(table_column_rule::sizing(holds, metrics, i == 0 ? callLogTitleLead : 0));
+    }
+    widths.append(table_column_rule::actions());
     return std::make_shared<TableColumns>(widths, 12);
 }
 
@@ -150,7 +175,7 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         rows.isEmpty() ? QList<CallLogIndexField>() : call_log_display::visibleIndexFields(rows.constFirst(), phones);
     QFrame *header = crm_list::tableLine(QStringLiteral("tableHeader"), false, true, this);
     const int columns = std::max<int>(1, int(headerFields.size()));
-    const auto widths = callLogTableColumns(columns);
+    const auto widths = callLogTableColumns(headerFields, rows, phones, fontMetrics());
     auto *headerRow = new TableLineLayout(widths, header);
     headerRow->setContentsMargins(16, 12, 16, 12);
     for (int i = 0; i < columns; ++i) {
@@ -164,7 +189,6 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         titles_ << title;
     }
     auto *actionsTitle = new QLabel(QStringLiteral("Actions"), header);
-    actionsTitle->setFixedWidth(callLogActionsWidth);
     actionsTitle->setAlignment(
         Qt::AlignAbsolute | Qt::AlignVCenter |
         (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight));
@@ -189,6 +213,8 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         firstRow->addWidget(crm_list::initialSquare(call_log_display::initialOf(title), 40, first, false));
         auto *titleLabel = elidedLabel(shownTitle(row, phones), first);
         titleLabel->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
+        // Its whole width counts in the cell's, which the column fits to when it holds numbers.
+        titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         firstRow->addWidget(titleLabel, 1);
         cells->addCell(first, 0);
         // A row's own fields stand under the first row's titles; fields past the last title share its column.
@@ -200,7 +226,6 @@ CallLogTableView::CallLogTableView(const QList<CallLog> &rows, const CallLogRowA
         }
         auto *actionCell = new QWidget(line);
         actionCell->setObjectName(QStringLiteral("actions"));
-        actionCell->setFixedWidth(callLogActionsWidth);
         auto *actionRow = new QHBoxLayout(actionCell);
         actionRow->setContentsMargins(0, 0, 0, 0);
         actionRow->setSpacing(8);

@@ -3,6 +3,7 @@
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_list_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/table_column_rule.h"
 #include "Features/crm_features/shared/presentation/table_columns.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
@@ -37,31 +38,46 @@ using crm_list::initialSquare;
 using crm_list::smallSpinner;
 using crm_list::tableLine;
 
-constexpr int actionsWidth = 140;
-
 WorkspaceLook listLook() { return WorkspaceLook::of(ActiveTheme::of()); }
 
-// The name is what a row is looked up by: it keeps a readable width (the initial and some 14 letters)
-// and a larger share, while the other columns elide first.
-constexpr int nameMinWidth = 180;
+// The initial's square and its gap before the name in every row.
+constexpr int nameLead = 40 + 10;
 
-int stretchOf(const TableColumn &column) {
+// What a column holds: its kind where that tells (the fixed columns), else its field's key, label and type, else
+// the shape of what the rows show in it.
+table_column_rule::Holds holdsOf(const TableColumn &column, const QList<Contact> &rows, bool showPhones,
+                                 const QList<CrmStatusFilter> &statuses) {
+    using Holds = table_column_rule::Holds;
     switch (column.kind) {
-    case TableColumn::Kind::status:
-        return 1;
     case TableColumn::Kind::name:
-        return 3;
-    default:
-        return 2;
+        return Holds::name;
+    case TableColumn::Kind::phone:
+        return Holds::phone;
+    case TableColumn::Kind::status:
+        return Holds::status;
+    case TableColumn::Kind::email:
+    case TableColumn::Kind::company:
+        return Holds::freeText;
+    case TableColumn::Kind::indexField:
+        break;
     }
+    QStringList values;
+    for (const Contact &contact : rows)
+        values << contact_display::cellText(contact, column, showPhones, statuses);
+    return table_column_rule::classify(column.key, column.title, column.type, values);
 }
 
-// The columns the header and every row lay out by: the record's columns, then the actions.
-std::shared_ptr<TableColumns> contactTableColumns(const QList<TableColumn> &columns) {
+// The columns the header and every row lay out by: the record's columns, then the actions. Numbers, dates and
+// statuses keep their whole width; names, e-mails and companies give way, and past them the table scrolls.
+std::shared_ptr<TableColumns> contactTableColumns(const QList<TableColumn> &columns, const QList<Contact> &rows,
+                                                  bool showPhones, const QList<CrmStatusFilter> &statuses,
+                                                  const QFontMetrics &metrics) {
     QList<TableColumns::Column> widths;
-    for (const TableColumn &each : columns)
-        widths.append({stretchOf(each), -1, each.kind == TableColumn::Kind::name ? nameMinWidth : 0, false});
-    widths.append({0, actionsWidth, 0, false});
+    for (const TableColumn &each : columns) {
+        const table_column_rule::Holds holds = holdsOf(each, rows, showPhones, statuses);
+        widths.append(table_column_rule::sizing(holds, metrics, each.kind == TableColumn::Kind::name ? nameLead : 0));
+    }
+    widths.append(table_column_rule::actions());
     return std::make_shared<TableColumns>(widths, 12);
 }
 
@@ -83,7 +99,6 @@ QLabel *statusBadge(const QString &status, const ContactRowActions &actions, QWi
 QWidget *rowActions(const Contact &contact, const ContactRowActions &actions, QWidget *parent) {
     auto *cell = new QWidget(parent);
     cell->setObjectName(QStringLiteral("actions"));
-    cell->setFixedWidth(actionsWidth);
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -199,7 +214,7 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    const auto widths = contactTableColumns(columns);
+    const auto widths = contactTableColumns(columns, rows, phones, statuses, fontMetrics());
     QFrame *header = tableLine(QStringLiteral("tableHeader"), false, true, this);
     auto *headerRow = new TableLineLayout(widths, header);
     headerRow->setContentsMargins(16, 12, 16, 12);
@@ -211,7 +226,6 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
         titles_ << each.title;
     }
     auto *actionsTitle = new QLabel(QStringLiteral("Actions"), header);
-    actionsTitle->setFixedWidth(actionsWidth);
     // At the cells' end, where the buttons sit, whichever the direction.
     actionsTitle->setAlignment(
         Qt::AlignAbsolute | Qt::AlignVCenter |
@@ -240,6 +254,8 @@ ContactTableView::ContactTableView(const QList<Contact> &rows, const QList<CrmSt
                     initialSquare(contact_display::initialOf(text, contact, phones), 40, nameCell, false));
                 auto *label = elidedLabel(text, nameCell);
                 label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(look.text.name()));
+                // Its whole width counts in the cell's, up to which the name grows before the other free text.
+                label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
                 nameRow->addWidget(label, 1);
                 cells->addWidget(nameCell);
             } else if (each.kind == TableColumn::Kind::status) {

@@ -386,21 +386,13 @@ void WindowsTicketsView::renderContent() {
             new TicketTableView(state.filteredRows, actions, state.isLoadingMore, crm_section::loadMoreFailure(cubit_));
         break;
     }
-    const int scrolled = scroll_->verticalScrollBar()->value();
-    settingContent_ = true;
-    scroll_->setWidget(view);
-    settingContent_ = false;
-    contentStack_->setCurrentWidget(scroll_);
-    if (kind == Kind::table) {
-        QTimer::singleShot(0, this, [self, scrolled] {
-            if (!self)
-                return;
-            self->settingContent_ = true;
-            self->scroll_->verticalScrollBar()->setValue(scrolled);
-            self->settingContent_ = false;
+    // A rebuilt table keeps the place the agent scrolled to, down and sideways, as every list's does.
+    const bool table = kind == Kind::table;
+    crm_section::placeContent(scroll_, view, table, &settingContent_, this, [self, table] {
+        if (self && table)
             self->fillView();
-        });
-    }
+    });
+    contentStack_->setCurrentWidget(scroll_);
 }
 
 void WindowsTicketsView::fillView() { filler_->schedule(); }
