@@ -1,10 +1,12 @@
 // Prints the audio devices a GStreamer device monitor lists in this process, one a line:
 // class, label, the element it makes and PulseAudio's name for it (empty where there is none),
 // separated by tabs. A process of its own: GStreamer's PipeWire device provider cannot be started
-// again in a process once it has been stopped.
+// again in a process once it has been stopped, and stopping it now and then frees memory twice
+// (PipeWire 0.3.65), so the process ends without stopping it.
 #include <gst/gst.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv) {
     gst_init(&argc, &argv);
@@ -32,8 +34,6 @@ int main(int argc, char **argv) {
         g_free(label);
         g_free(deviceClass);
     }
-    g_list_free_full(devices, gst_object_unref);
-    gst_device_monitor_stop(monitor);
-    gst_object_unref(monitor);
-    return 0;
+    std::fflush(stdout);
+    std::_Exit(0);
 }
