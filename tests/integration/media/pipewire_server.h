@@ -58,15 +58,21 @@ public:
         // The devices exist once pipewire-pulse has run its script; the defaults hold once wireplumber,
         // which keeps them, is up.
         const QStringList sources{"headphones_listen", "mic440", "mic880", "microphone", "speakers_listen"};
-        for (int i = 0; i < 500 && !ready_; ++i) {
-            if (names("sources") == sources && pactl({"get-default-sink"}).trimmed() != "speakers")
-                pactl({"set-default-sink", "speakers"});
-            if (names("sources") == sources && pactl({"get-default-source"}).trimmed() != "microphone")
-                pactl({"set-default-source", "microphone"});
-            ready_ = pactl({"get-default-sink"}).trimmed() == "speakers" &&
-                     pactl({"get-default-source"}).trimmed() == "microphone";
+        QElapsedTimer waited;
+        waited.start();
+        while (!ready_ && waited.elapsed() < 10000) {
+            ready_ =
+                names("sources") == sources && setDefault("sink", "speakers") && setDefault("source", "microphone");
             if (!ready_)
                 pause();
+        }
+        if (!ready_) {
+            QStringList running;
+            for (const auto &process : processes_)
+                running << process->program() + (process->state() == QProcess::Running ? " running" : " ended");
+            qWarning("PipeWire not ready: %s; sources %s; default sink %s, source %s", qPrintable(running.join(", ")),
+                     qPrintable(names("sources").join(' ')), qPrintable(pactl({"get-default-sink"}).trimmed()),
+                     qPrintable(pactl({"get-default-source"}).trimmed()));
         }
     }
 

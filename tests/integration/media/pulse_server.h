@@ -4,6 +4,7 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -70,6 +71,26 @@ public:
         }
         result.sort();
         return result;
+    }
+
+    // Makes the device the default of its kind ("sink" or "source") and waits until the server says so.
+    // PipeWire's session manager weighs an asked default again only when the asked name changes, and
+    // may have weighed it before a device just plugged in was ready: then another one is asked for first.
+    bool setDefault(const QString &kind, const QString &device) const {
+        QElapsedTimer waited;
+        waited.start();
+        pactl({"set-default-" + kind, device});
+        while (pactl({"get-default-" + kind}).trimmed() != device) {
+            if (waited.elapsed() > 5000)
+                return false;
+            QStringList others = names((kind + 's').toLatin1().constData());
+            others.removeAll(device);
+            if (!others.isEmpty())
+                pactl({"set-default-" + kind, others.constFirst()});
+            pactl({"set-default-" + kind, device});
+            pause();
+        }
+        return true;
     }
 
     // Unloads every module of that kind ("module-remap-source": every microphone) and gives the

@@ -139,10 +139,8 @@ private Q_SLOTS:
         QCOMPARE(server_->pactl({"get-default-sink"}).trimmed(), QStringLiteral("speakers"));
         QCOMPARE(server_->pactl({"get-default-source"}).trimmed(), QStringLiteral("microphone"));
 
-        server_->pactl({"set-default-source", "mic880"});
-        server_->pactl({"set-default-sink", "headphones"});
-        QTRY_COMPARE(server_->pactl({"get-default-source"}).trimmed(), QStringLiteral("mic880"));
-        QTRY_COMPARE(server_->pactl({"get-default-sink"}).trimmed(), QStringLiteral("headphones"));
+        QVERIFY(server_->setDefault("source", "mic880"));
+        QVERIFY(server_->setDefault("sink", "headphones"));
     }
 
     // What is played into "<mic>_feed" is what "<mic>" hears, what a sink plays "<sink>_listen" hears,
@@ -203,8 +201,7 @@ private Q_SLOTS:
         server_->plugIn(QStringLiteral("module-remap-source"), microphones);
         QTRY_COMPARE(server_->names("sources"),
                      QStringList({"headphones_listen", "mic440", "mic880", "microphone", "speakers_listen"}));
-        server_->pactl({"set-default-source", "microphone"});
-        QTRY_COMPARE(server_->pactl({"get-default-source"}).trimmed(), QStringLiteral("microphone"));
+        QVERIFY(server_->setDefault("source", "microphone"));
         if (kind == SoundServerKind::PipeWire)
             QVERIFY(server_->pactl({"list", "sources"})
                         .contains(QLatin1String("object.path = \"alsa:pcm:0:front:0:capture\"")));
