@@ -2,10 +2,13 @@
 
 #include "support/child_process.h"
 
+#include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <gst/gst.h>
@@ -37,64 +40,17 @@ private:
     GstElement *pipeline_;
 };
 
-// A private PulseAudio for one test process: its own runtime folder and socket, null sinks as
-// speakers, and microphones remapped from the monitors of null sinks, so whatever the test
-// plays into "<mic>_feed" is what the microphone "<mic>" hears ("microphone" hears silence),
-// and "<sink>_listen" hears what the speakers and headphones play.
-// Everything the process opens through libpulse goes to it.
-class PulseServer {
+// What a test asks of a private sound server, whichever it is: everything goes through PulseAudio's
+// protocol ("pactl"), which PipeWire desktops serve through pipewire-pulse. Each server offers the
+// same devices: the sinks "speakers" and "headphones", the microphones "microphone" (which hears
+// silence), "mic440" and "mic880", whatever the test plays into "<mic>_feed" being what "<mic>" hears,
+// and "<sink>_listen" hearing what the sink "<sink>" plays. The microphones are the modules
+// "module-remap-source" (with the listeners), every sink a "module-null-sink".
+class SoundServer {
 public:
-    PulseServer() {
-        const QString socket = dir_.filePath("native");
-        QFile config(dir_.filePath("default.pa"));
-        if (!config.open(QIODevice::WriteOnly))
-            return;
-        config.write(
-            QStringLiteral(
-                "load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
-                "load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers\n"
-                "load-module module-null-sink sink_name=headphones sink_properties=device.description=Headphones\n"
-                "load-module module-remap-source source_name=speakers_listen master=speakers.monitor\n"
-                "load-module module-remap-source source_name=headphones_listen master=headphones.monitor\n"
-                "load-module module-null-sink sink_name=quiet_room sink_properties=device.description=Quiet\n"
-                "load-module module-remap-source source_name=microphone master=quiet_room.monitor "
-                "source_properties=device.description=Microphone\n"
-                "load-module module-null-sink sink_name=mic440_feed\n"
-                "load-module module-remap-source source_name=mic440 master=mic440_feed.monitor\n"
-                "load-module module-null-sink sink_name=mic880_feed\n"
-                "load-module module-remap-source source_name=mic880 master=mic880_feed.monitor\n"
-                "set-default-sink speakers\n"
-                "set-default-source microphone\n")
-                .arg(socket)
-                .toUtf8());
-        config.close();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", dir_.path());
-        env.insert("HOME", dir_.path());
-        server_.setProcessEnvironment(env);
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The server goes with the test even when the test is killed by a time-out.
-        test_support::endWithParent(server_);
-        // -n: no default script; as root PulseAudio only warns when it is not the system daemon.
-        server_.start("pulseaudio",
-                      {"-n", "-F", config.fileName(), "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                       "--disallow-exit", "--log-target=stderr", "--log-level=error"});
-        server_.waitForStarted();
-
-        qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", dir_.path().toUtf8());
-        for (int i = 0; i < 200 && !ready_; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ready_ = QFile::exists(socket) && pactl({"info"}).contains("Server Name");
-        }
-    }
-
-    ~PulseServer() {
-        server_.terminate();
-        if (!server_.waitForFinished(2000))
-            server_.kill();
-    }
+    virtual ~SoundServer() = default;
+    SoundServer(const SoundServer &) = delete;
+    SoundServer &operator=(const SoundServer &) = delete;
 
     bool isReady() const { return ready_; }
 
@@ -117,6 +73,26 @@ public:
         return result;
     }
 
+    // Makes the device the default of its kind ("sink" or "source") and waits until the server says so.
+    // PipeWire's session manager weighs an asked default again only when the asked name changes, and
+    // may have weighed it before a device just plugged in was ready: then another one is asked for first.
+    bool setDefault(const QString &kind, const QString &device) const {
+        QElapsedTimer waited;
+        waited.start();
+        pactl({"set-default-" + kind, device});
+        while (pactl({"get-default-" + kind}).trimmed() != device) {
+            if (waited.elapsed() > 5000)
+                return false;
+            QStringList others = names((kind + 's').toLatin1().constData());
+            others.removeAll(device);
+            if (!others.isEmpty())
+                pactl({"set-default-" + kind, others.constFirst()});
+            pactl({"set-default-" + kind, device});
+            pause();
+        }
+        return true;
+    }
+
     // Unloads every module of that kind ("module-remap-source": every microphone) and gives the
     // arguments each was loaded with, for plugIn.
     QStringList unplugAll(const QString &module) const {
@@ -136,11 +112,12 @@ public:
             pactl(QStringList{"load-module", module} + line.split(' ', Qt::SkipEmptyParts));
     }
 
-    // Streams that clients (not PulseAudio's own modules) hold open: "sink-inputs" or "source-outputs".
+    // Streams that clients (not the server's own modules) hold open: "sink-inputs" or "source-outputs".
+    // A module's stream has no client ("-").
     QStringList clientStreams(const char *kind) const {
         QStringList result;
         for (const QString &line : pactl({"list", "short", kind}).split('\n', Qt::SkipEmptyParts)) {
-            if (line.contains("protocol-native"))
+            if (line.section('\t', 2, 2) != QLatin1String("-"))
                 result << line;
         }
         return result;
@@ -157,10 +134,100 @@ public:
         return result;
     }
 
+protected:
+    SoundServer() = default;
+
+    // The devices every server offers, as module arguments. With realCards the speakers and microphones
+    // carry an "object.path" as PipeWire gives a sound card's ALSA devices.
+    static QList<QStringList> deviceModules(bool realCards) {
+        const auto card = [realCards](const char *key, const QString &description, const QString &path) {
+            QStringList properties;
+            if (!description.isEmpty())
+                properties << "device.description=" + description;
+            if (realCards)
+                properties << "object.path=alsa:pcm:" + path;
+            if (properties.isEmpty())
+                return QStringList();
+            const QString joined = properties.join(' ');
+            return QStringList{QString::fromLatin1(key) + '=' +
+                               (properties.size() > 1 ? '\'' + joined + '\'' : joined)};
+        };
+        return {
+            QStringList{"module-null-sink", "sink_name=speakers"} +
+                card("sink_properties", "Speakers", "0:front:0:playback"),
+            QStringList{"module-null-sink", "sink_name=headphones"} +
+                card("sink_properties", "Headphones", "1:front:1:playback"),
+            {"module-remap-source", "source_name=speakers_listen", "master=speakers.monitor"},
+            {"module-remap-source", "source_name=headphones_listen", "master=headphones.monitor"},
+            {"module-null-sink", "sink_name=quiet_room", "sink_properties=device.description=Quiet"},
+            QStringList{"module-remap-source", "source_name=microphone", "master=quiet_room.monitor"} +
+                card("source_properties", "Microphone", "0:front:0:capture"),
+            {"module-null-sink", "sink_name=mic440_feed"},
+            QStringList{"module-remap-source", "source_name=mic440", "master=mic440_feed.monitor"} +
+                card("source_properties", {}, "2:front:2:capture"),
+            {"module-null-sink", "sink_name=mic880_feed"},
+            QStringList{"module-remap-source", "source_name=mic880", "master=mic880_feed.monitor"} +
+                card("source_properties", {}, "3:front:3:capture"),
+        };
+    }
+
+    static void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
+    bool ready_ = false;
+};
+
+// A private PulseAudio for one test process: its own runtime folder and socket, null sinks as
+// speakers, and microphones remapped from the monitors of null sinks. Everything the process opens
+// through libpulse goes to it. Its runtime folder holds no PipeWire socket, so GStreamer's PipeWire
+// plug-in finds no server in this process and PulseAudio's device provider stays in charge.
+class PulseServer : public SoundServer {
+public:
+    PulseServer() {
+        const QString socket = dir_.filePath("native");
+        QFile config(dir_.filePath("default.pa"));
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        QString script =
+            QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n").arg(socket);
+        for (const QStringList &module : deviceModules(false))
+            script += "load-module " + module.join(' ') + '\n';
+        script += "set-default-sink speakers\nset-default-source microphone\n";
+        config.write(script.toUtf8());
+        config.close();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", dir_.path());
+        env.insert("HOME", dir_.path());
+        server_.setProcessEnvironment(env);
+        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The server goes with the test even when the test is killed by a time-out.
+        test_support::endWithParent(server_);
+        // -n: no default script; as root PulseAudio only warns when it is not the system daemon.
+        server_.start("pulseaudio",
+                      {"-n", "-F", config.fileName(), "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                       "--disallow-exit", "--log-target=stderr", "--log-level=error"});
+        server_.waitForStarted();
+
+        qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", dir_.path().toUtf8());
+        // A PipeWire of the desktop's, or of an earlier test in this process, stays out of reach.
+        qunsetenv("PIPEWIRE_RUNTIME_DIR");
+        qunsetenv("PIPEWIRE_REMOTE");
+        for (int i = 0; i < 200 && !ready_; ++i) {
+            pause();
+            ready_ = QFile::exists(socket) && pactl({"info"}).contains("Server Name");
+        }
+    }
+
+    ~PulseServer() override {
+        server_.terminate();
+        if (!server_.waitForFinished(2000))
+            server_.kill();
+    }
+
 private:
     QTemporaryDir dir_;
     QProcess server_;
-    bool ready_ = false;
 };
 
 // What the sound server announces while it lives ("pactl subscribe"): each line an event such as
@@ -168,6 +235,22 @@ private:
 class PulseEventLog {
 public:
     PulseEventLog() {
+        // The marker's sound: a few samples of silence in a WAV file.
+        if (marker_.open()) {
+            QDataStream out(&marker_);
+            out.setByteOrder(QDataStream::LittleEndian);
+            const quint32 samples = 4;
+            out.writeRawData("RIFF", 4);
+            out << quint32(36 + 2 * samples);
+            out.writeRawData("WAVEfmt ", 8);
+            out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2)
+                << quint16(16);
+            out.writeRawData("data", 4);
+            out << quint32(2 * samples);
+            for (quint32 i = 0; i < samples; ++i)
+                out << qint16(0);
+            marker_.flush();
+        }
         process_.setProcessChannelMode(QProcess::MergedChannels);
         test_support::endWithParent(process_);
         process_.start("pactl", {"subscribe"});
@@ -179,19 +262,35 @@ public:
     }
 
     // How many events of that kind ("'new' on source-output") the server announced before a marker
-    // (a module loaded and unloaded now), so that none on its way is missed.
-    int count(const PulseServer &server, const QString &event) {
-        const QString module = server.pactl({"load-module", "module-null-sink", "sink_name=event_marker"}).trimmed();
-        server.pactl({"unload-module", module});
-        const QString marker = QStringLiteral("'remove' on module #") + module;
-        while (!lines_.contains(marker) && process_.waitForReadyRead(5000))
+    // (a sample stored and removed now), so that none on its way is missed. Only markers use the
+    // sample cache, so the n-th sample removal is the n-th marker: PipeWire gives a module's or a
+    // device's index to the next one, so an index seen before cannot tell the marker.
+    int count(const SoundServer &server, const QString &event) {
+        server.pactl({"upload-sample", marker_.fileName(), "event_marker"});
+        server.pactl({"remove-sample", "event_marker"});
+        ++markers_;
+        qsizetype at = -1;
+        while ((at = markerAt()) < 0 && process_.waitForReadyRead(5000))
             lines_ += QString::fromUtf8(process_.readAll());
-        return lines_.left(lines_.indexOf(marker)).count(event);
+        return lines_.left(at).count(event);
     }
 
 private:
+    qsizetype markerAt() const {
+        static const QString removed = QStringLiteral("'remove' on sample-cache");
+        qsizetype at = -1;
+        for (int i = 0; i < markers_; ++i) {
+            at = lines_.indexOf(removed, at + 1);
+            if (at < 0)
+                return -1;
+        }
+        return at;
+    }
+
+    QTemporaryFile marker_;
     QProcess process_;
     QString lines_;
+    int markers_ = 0;
 };
 
 } // namespace media_test
