@@ -39,8 +39,10 @@ ScriptedPeer::ScriptedPeer(PeerAccount account, QObject *parent)
       wwwAuth_(account_.user.toStdString(), account_.password.toStdString()),
       proxyAuth_(account_.user.toStdString(), account_.password.toStdString()) {
     transactions_ = std::make_unique<TransactionLayer>(
-        [this](const std::string &bytes) { return transport_.send(QByteArray::fromStdString(bytes)); }, contactHost_,
-        this);
+        [this](const std::string &bytes, TransactionLayer::Delivery delivery) {
+            return transport_.send(QByteArray::fromStdString(bytes), delivery == TransactionLayer::Delivery::MayWait);
+        },
+        contactHost_, this);
     transactions_->setViaTransport(account_.webSocketUrl.scheme() == QLatin1String("wss") ? "WSS" : "WS");
     connect(&transport_, &WebSocketTransport::messageReceived, this, &ScriptedPeer::onMessage);
 }

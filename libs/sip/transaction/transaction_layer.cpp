@@ -23,6 +23,20 @@ std::string TransactionLayer::clientKey(std::string_view branch, std::string_vie
     return std::string(branch) + '|' + std::string(method);
 }
 
+// Answers, ACKs and what only ends or reports (BYE, CANCEL, NOTIFY) may wait for a dropped
+// connection: nothing acts on their answers, and the far end is better off getting them late than
+// never. Any other request asks the far end for something its sender waits on (a hold, a resume, a
+// refresh, a transfer): held, it would only time out as if the far end were gone, so it fails at
+// once as a transport failure (RFC 3261 8.1.3.1) and its sender keeps things as they are.
+TransactionLayer::Delivery TransactionLayer::deliveryOf(const SipMessage &message) {
+    if (message.isResponse())
+        return Delivery::MayWait;
+    const std::string_view method = message.method();
+    if (method == "ACK" || method == "BYE" || method == "CANCEL" || method == "NOTIFY")
+        return Delivery::MayWait;
+    return Delivery::AtOnce;
+}
+
 std::string TransactionLayer::sendRequest(SipMessage &request, ResponseHandler onResponse) {
     const std::string branch = ids::newBranch();
     request.prependHeader(HeaderId::Via, "SIP/2.0/" + m_viaTransport + ' ' + m_viaHost + ";branch=" + branch);
@@ -50,7 +64,7 @@ void TransactionLayer::track(const std::string &key, const SipMessage &request, 
     });
     transaction.timeout->start(m_t1 * 64);
 
-    if (!m_send(request.toString())) {
+    if (!m_send(request.toString(), deliveryOf(request))) {
         const SipMessage failure = synthesizedResponse(request, 503, "Transport Unavailable");
         // Reported on the next turn of the event loop, so callers see the branch first.
         QTimer::singleShot(0, this, [this, key, failure] { complete(key, failure); });
@@ -59,10 +73,12 @@ void TransactionLayer::track(const std::string &key, const SipMessage &request, 
 
 bool TransactionLayer::sendAck(SipMessage ack) {
     ack.prependHeader(HeaderId::Via, "SIP/2.0/" + m_viaTransport + ' ' + m_viaHost + ";branch=" + ids::newBranch());
-    return m_send(ack.toString());
+    return m_send(ack.toString(), Delivery::MayWait);
 }
 
-bool TransactionLayer::sendStateless(const SipMessage &message) { return m_send(message.toString()); }
+bool TransactionLayer::sendStateless(const SipMessage &message) {
+    return m_send(message.toString(), deliveryOf(message));
+}
 
 void TransactionLayer::forget(const std::string &branch) {
     for (auto it = m_clients.begin(); it != m_clients.end();) {
@@ -139,7 +155,7 @@ void TransactionLayer::sendAckForFailure(const ClientTransaction &transaction, c
         ack.addHeader(HeaderId::To, *to);
     ack.addHeader(HeaderId::CallId, invite.callId());
     ack.addHeader(HeaderId::CSeq, std::to_string(invite.cseq()->number) + " ACK");
-    m_send(ack.toString());
+    m_send(ack.toString(), Delivery::MayWait);
 }
 
 std::string TransactionLayer::serverKey(const SipMessage &request) {
@@ -164,7 +180,7 @@ bool TransactionLayer::receiveRequest(const SipMessage &request) {
     }
     if (it != m_servers.end()) {
         if (it->second.lastResponse)
-            m_send(it->second.lastResponse->toString());
+            m_send(it->second.lastResponse->toString(), Delivery::MayWait);
         return false;
     }
     auto &transaction = m_servers[key];
@@ -180,7 +196,7 @@ void TransactionLayer::respond(const SipMessage &request, const SipMessage &resp
     auto it = m_servers.find(serverKey(request));
     if (it != m_servers.end())
         it->second.lastResponse = response;
-    m_send(response.toString());
+    m_send(response.toString(), Delivery::MayWait);
 }
 
 } // namespace kivora::sip

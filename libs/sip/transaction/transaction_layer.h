@@ -22,7 +22,10 @@ public:
     // Called for every response of the transaction, including a synthesized 408 when no final
     // answer arrives in time and a 503 when the transport fails under it.
     using ResponseHandler = std::function<void(const SipMessage &response)>;
-    using Sender = std::function<bool(const std::string &bytes)>;
+    // Whether a message may wait for a dropped connection to come back, or fails at once when the
+    // connection is down.
+    enum class Delivery { AtOnce, MayWait };
+    using Sender = std::function<bool(const std::string &bytes, Delivery delivery)>;
 
     TransactionLayer(Sender sender, std::string viaHost, QObject *parent = nullptr);
 
@@ -76,6 +79,7 @@ private:
     };
 
     static std::string serverKey(const SipMessage &request);
+    static Delivery deliveryOf(const SipMessage &message);
     static std::string clientKey(std::string_view branch, std::string_view method);
     void track(const std::string &key, const SipMessage &request, ResponseHandler onResponse);
     void sendAckForFailure(const ClientTransaction &transaction, const SipMessage &response);

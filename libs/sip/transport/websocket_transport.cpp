@@ -80,10 +80,11 @@ void WebSocketTransport::reconnectNow() {
     open();
 }
 
-bool WebSocketTransport::send(const QByteArray &message) {
+bool WebSocketTransport::send(const QByteArray &message, bool mayWait) {
     if (m_socket && m_state == TransportState::Connected)
         return m_socket->sendTextMessage(QString::fromUtf8(message)) > 0;
-    if (!m_started || !m_everConnected || m_options.holdWhileReconnecting <= std::chrono::milliseconds::zero())
+    if (!mayWait || !m_started || !m_everConnected ||
+        m_options.holdWhileReconnecting <= std::chrono::milliseconds::zero())
         return false;
     std::erase_if(m_held, [](const HeldMessage &held) { return held.deadline.hasExpired(); });
     m_held.push_back({message, QDeadlineTimer(m_options.holdWhileReconnecting)});

@@ -47,8 +47,9 @@ public:
     // Connect again at once, e.g. after the network came back.
     void reconnectNow();
 
-    // False when the message can neither go out nor wait for the reconnection.
-    bool send(const QByteArray &message);
+    // False when the message can neither go out nor wait for the reconnection. `mayWait` false:
+    // it goes out now or fails, never held for a reconnection.
+    bool send(const QByteArray &message, bool mayWait = true);
     TransportState state() const { return m_state; }
     bool isConnected() const { return m_state == TransportState::Connected; }
     QString lastError() const { return m_lastError; }

@@ -135,7 +135,8 @@ void CallSession::terminate(CallState finalState, Originator originator, int sta
     phase_ = ending;
     endCause_ = cause;
     okRetransmitter_.stop();
-    reofferRetry_.reset();
+    holdRetry_.reset();
+    refreshRetry_.reset();
     sessionTimer_.stop();
     if (media_)
         media_->close();

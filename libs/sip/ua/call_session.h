@@ -197,7 +197,12 @@ private:
     bool remoteHold_ = false;
     bool muted_ = false;
     Modify modify_ = Modify::Idle;
-    std::unique_ptr<CallTimer> reofferRetry_; // after a 491
+    // Our hold or resume sent again after a 491; a later hold or resume supersedes it.
+    std::unique_ptr<CallTimer> holdRetry_;
+    // A session refresh tried again: after a 491, or when it fell due during an offer exchange.
+    std::unique_ptr<CallTimer> refreshRetry_;
+    // A refresh fell due while the connection was down: it goes once we are registered again.
+    bool refreshOwed_ = false;
     // Our 2xx carried our offer (the far end's INVITE had none): the CSeq whose ACK has the answer.
     std::optional<std::uint32_t> answerInAck_;
     // The far end's answer from a 1xx, applied before the 2xx (early media).

@@ -30,6 +30,9 @@ inline std::string tagOf(const std::optional<NameAddress> &address) {
     return std::string(*address->tag());
 }
 
+// Why a request of the call did not go: the connection to the SIP server is down.
+inline QString noConnection() { return QStringLiteral("No connection to the SIP server"); }
+
 } // namespace call_detail
 
 } // namespace kivora::sip

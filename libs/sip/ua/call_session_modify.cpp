@@ -6,6 +6,8 @@
 
 #include <QRandomGenerator>
 
+#include <utility>
+
 namespace kivora::sip {
 
 using namespace call_detail;
@@ -102,6 +104,10 @@ void CallSession::handleUpdate(const SipMessage &update) {
 bool CallSession::changeHold(bool hold) {
     if (phase_ != Phase::Confirmed || modify_ != Modify::Idle || localHold_ == hold || !media_)
         return false;
+    // A retry of an earlier hold or resume that met a 491 is superseded by this one: fired later,
+    // it would undo what this exchange does.
+    if (holdRetry_)
+        holdRetry_->stop();
     modify_ = Modify::Offering;
     if (hold)
         media_->setHeld(true);
@@ -170,13 +176,23 @@ void CallSession::onReofferResponse(const SipMessage &response, const SipMessage
             const int pause = direction_ == CallDirection::Outgoing
                                   ? QRandomGenerator::global()->bounded(t1 * 21 / 5, t1 * 8)
                                   : QRandomGenerator::global()->bounded(0, t1 * 4);
-            reofferRetry_ = host_.createTimer([this, hold, refresh, status, reason = qs(response.reasonPhrase())] {
-                if (refresh)
-                    refreshSession();
-                else
-                    retryHold(hold, status, reason);
-            });
-            reofferRetry_->start(std::chrono::milliseconds(pause));
+            if (refresh) {
+                refreshRetry_ = host_.createTimer([this] { refreshSession(); });
+                refreshRetry_->start(std::chrono::milliseconds(pause));
+            } else {
+                holdRetry_ = host_.createTimer(
+                    [this, hold, status, reason = qs(response.reasonPhrase())] { retryHold(hold, status, reason); });
+                holdRetry_->start(std::chrono::milliseconds(pause));
+            }
+            return;
+        }
+        if (response.localCause() == LocalResponseCause::NotDelivered) {
+            // It never reached the far end (RFC 3261 8.1.3.1: a transport failure counts as a 503):
+            // the call stays as it was, and a refresh goes once the connection is back.
+            if (refresh)
+                refreshOwed_ = true;
+            else
+                holdNotTaken(hold, Originator::System, status, noConnection());
             return;
         }
         if (status == 422 && sessionTimer_.raiseTo(response)) {
@@ -227,8 +243,8 @@ void CallSession::refreshSession() {
     }
     if (modify_ != Modify::Idle) {
         // An offer exchange is under way; its own 2xx refreshes the session, else try again soon.
-        reofferRetry_ = host_.createTimer([this] { refreshSession(); });
-        reofferRetry_->start(host_.transactions().timerT1() * 4);
+        refreshRetry_ = host_.createTimer([this] { refreshSession(); });
+        refreshRetry_->start(host_.transactions().timerT1() * 4);
         return;
     }
     modify_ = Modify::Offering;
@@ -241,6 +257,8 @@ void CallSession::onRefreshResponse(const SipMessage &response) {
         return;
     if (status < 300) {
         sessionTimer_.confirm(response);
+    } else if (response.localCause() == LocalResponseCause::NotDelivered) {
+        refreshOwed_ = true; // the connection is down: tried again once it is back
     } else if (status == 422 && sessionTimer_.raiseTo(response)) {
         refreshSession();
     } else if (status == 408 || status == 481) {
@@ -253,6 +271,11 @@ void CallSession::onRefreshResponse(const SipMessage &response) {
 void CallSession::probeDialog() {
     if (phase_ != Phase::Confirmed)
         return;
+    if (std::exchange(refreshOwed_, false)) {
+        // The refresh that could not go while the connection was down asks the far end as well.
+        refreshSession();
+        return;
+    }
     SipMessage probe = dialog_->createRequest(remoteAllowsUpdate_ ? "UPDATE" : "OPTIONS");
     addContact(probe);
     if (remoteAllowsUpdate_ && sessionTimer_.isRunning())

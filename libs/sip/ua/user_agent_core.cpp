@@ -69,9 +69,9 @@ void UserAgentCore::start(const UaSettings &settings) {
         settings.instanceId.isEmpty() ? derivedInstanceId(m_account.toString()) : settings.instanceId.toStdString();
 
     m_transactions = std::make_unique<TransactionLayer>(
-        [this](const std::string &bytes) {
+        [this](const std::string &bytes, TransactionLayer::Delivery delivery) {
             qCDebug(lcWire).noquote() << "sent:\n" << QString::fromStdString(bytes);
-            return m_transport.send(QByteArray::fromStdString(bytes));
+            return m_transport.send(QByteArray::fromStdString(bytes), delivery == TransactionLayer::Delivery::MayWait);
         },
         m_contactHost, this);
     m_transactions->setTimerT1(settings.timerT1);
@@ -93,7 +93,8 @@ void UserAgentCore::start(const UaSettings &settings) {
     options.reconnectMaximumDelay = settings.reconnectMaximumDelay;
     options.keepAliveInterval = settings.keepAliveInterval;
     options.connectTimeout = settings.connectTimeout;
-    // In-dialog requests and answers wait for a dropped connection as long as a transaction would.
+    // Answers, ACKs and BYEs wait for a dropped connection as long as a transaction would; other
+    // requests fail at once (TransactionLayer::Delivery).
     options.holdWhileReconnecting = settings.timerT1 * 64;
     if (settings.registerOnStart)
         m_registration->registerNow();

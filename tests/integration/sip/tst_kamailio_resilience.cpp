@@ -111,15 +111,17 @@ private Q_SLOTS:
         QCOMPARE(otherEvents.lastEventOf(other).state, CallState::Ended);
     }
 
-    void requestsDuringTheAgentsDropWaitForTheReconnection_data() {
+    void whatTheAgentDoesDuringADrop_data() {
         QTest::addColumn<bool>("hangUp");
         QTest::newRow("hold") << false;
         QTest::newRow("hang up") << true;
     }
 
-    // Only the agent's connection drops; what the agent does meanwhile reaches the far end once it
-    // is back, and the far end reaches the agent on its new connection.
-    void requestsDuringTheAgentsDropWaitForTheReconnection() {
+    // Only the agent's connection drops. A hang-up meanwhile reaches the far end once the connection
+    // is back; a hold cannot wait for it (its answer is awaited) and is refused at once, the call as
+    // it was, and works again once the agent is back. The far end reaches the agent on its new
+    // connection.
+    void whatTheAgentDoesDuringADrop() {
         QFETCH(bool, hangUp);
         KamailioServer server;
         QVERIFY(server.start());
@@ -138,6 +140,11 @@ private Q_SLOTS:
         relay.cut();
         QTRY_COMPARE_WITH_TIMEOUT(agent.events.transport.last().state, TransportState::Disconnected, 5000);
         QVERIFY(hangUp ? outgoing->hangup() : outgoing->hold());
+        if (!hangUp) {
+            QTRY_VERIFY_WITH_TIMEOUT(agent.events.saw(outgoing, CallState::HoldFailed), 1000);
+            QCOMPARE(agent.events.lastEventOf(outgoing).statusCode, 503);
+            QVERIFY(!outgoing->isOnHold());
+        }
         QTest::qWait(300); // the agent keeps trying to come back meanwhile
         QVERIFY(!far.events.saw(incoming, CallState::Hold) && !incoming->isEnded());
 
@@ -147,6 +154,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(incoming->isEnded(), 5000);
             return;
         }
+        QVERIFY(!outgoing->isEnded() && !far.events.saw(incoming, CallState::Hold));
+        QVERIFY(outgoing->hold());
         QTRY_VERIFY_WITH_TIMEOUT(far.events.saw(incoming, CallState::Hold), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(outgoing->isOnHold(), 5000);
         QVERIFY(incoming->hangup());

@@ -38,6 +38,7 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <optional>
 
 using kivora::sip::peer::PeerAccount;
 using kivora::sip::peer::PeerPhone;
@@ -64,6 +65,8 @@ enum class Scenario {
     muteKeptAcrossHold,                // mute pressed during a hold, and before one
     microphoneSwitchedWhileHeld,       // the agent chooses another microphone while holding the customer
     holdRefused,                       // the customer's phone refuses the agent's hold
+    holdDuringOutage,                  // the agent holds while the SIP server is down
+    resumeDuringOutage,                // the agent resumes a held call while the SIP server is down
     resumeRefused,                     // ... and the resume
     farEndHolds,                       // the customer holds the agent
     transferHoldRefused,               // an attended transfer whose hold the customer refuses
@@ -222,6 +225,29 @@ class CallPlacesTest : public QObject {
     void toggleHoldAndWait(bool hold) {
         controller_->toggleHold();
         QTRY_VERIFY_WITH_TIMEOUT(state().isOnHold == hold && customer().currentCall()->isRemoteHold() == hold, 8000);
+    }
+
+    // The SIP server stops; the agent's phone has seen its connection go.
+    bool serverGone(std::optional<KamailioServer::Outage> &outage) {
+        outage.emplace(kamailio_);
+        return QTest::qWaitFor([] { return !SipServiceFactory::sipUaHelper().isConnected(); }, 5000);
+    }
+
+    // The SIP server is back: the far phones, then the agent's, connect and register again at once
+    // (as the agent's Reconnect does) instead of at the next step of their back-off.
+    bool serverBack(std::optional<KamailioServer::Outage> &outage) {
+        if (!outage->end())
+            return false;
+        for (const auto &[who, peer] : peers_)
+            peer->agent().registerAccount();
+        for (const auto &[who, peer] : peers_) {
+            if (!QTest::qWaitFor([&peer] { return peer->isRegistered(); }, 10000))
+                return false;
+        }
+        sip::UserAgent &agent = SipServiceFactory::sipUaHelper();
+        agent.registerAccount();
+        return telephony_test::becomesRegistered([&agent] { return agent.isConnected() && agent.isRegistered(); },
+                                                 kamailio_);
     }
 
     // A click within 2 s of the last one is debounced, so dials one after the other let that pass on
@@ -478,6 +504,12 @@ private Q_SLOTS:
             << "1002" << out << answered;
         QTest::newRow("agent's hold refused")
             << Scenario::holdRefused << Bars{K::holdFailed} << false << 0 << 0 << 0 << FarEnd::customer
+            << "1002" << out << answered;
+        QTest::newRow("agent's hold while the SIP server is down")
+            << Scenario::holdDuringOutage << Bars{K::holdFailed} << false << 0 << 0 << 0 << FarEnd::customer
+            << "1002" << out << answered;
+        QTest::newRow("agent's resume while the SIP server is down")
+            << Scenario::resumeDuringOutage << Bars{K::resumeFailed} << false << 0 << 0 << 0 << FarEnd::customer
             << "1002" << out << answered;
         QTest::newRow("agent's resume refused")
             << Scenario::resumeRefused << Bars{K::resumeFailed} << false << 0 << 0 << 0 << FarEnd::customer
@@ -807,6 +839,52 @@ private Q_SLOTS:
             QVERIFY(!state().isOnHold && !controller_->currentCall()->isOnHold() &&
                     !customer().currentCall()->isRemoteHold());
             secondsBefore = state().callSeconds; // the count goes on
+            break;
+        }
+        case Scenario::holdDuringOutage: {
+            callUp(customer(), QStringLiteral("1002"));
+            std::optional<KamailioServer::Outage> outage;
+            QVERIFY(serverGone(outage));
+            controller_->toggleHold();
+            // Refused at once, and said: the customer still hears the agent.
+            QTRY_COMPARE_WITH_TIMEOUT(bars(DialPanelNoticeKind::holdFailed).size(), 1, 2000);
+            QCOMPARE(bars(DialPanelNoticeKind::holdFailed).first(),
+                     QStringLiteral("503 No connection to the SIP server"));
+            QVERIFY(!state().isOnHold && !controller_->currentCall()->isOnHold());
+            QVERIFY(hears(FarEnd::customer, 440));
+            secondsBefore = state().callSeconds; // the count goes on
+            QVERIFY(serverBack(outage));
+            break;
+        }
+        case Scenario::resumeDuringOutage: {
+            callUp(customer(), QStringLiteral("1002"));
+            toggleHoldAndWait(true);
+            secondsBefore = state().callSeconds;
+            std::optional<KamailioServer::Outage> outage;
+            QVERIFY(serverGone(outage));
+            QElapsedTimer sinceResume;
+            sinceResume.start();
+            controller_->toggleHold();
+            QTRY_COMPARE_WITH_TIMEOUT(bars(DialPanelNoticeKind::resumeFailed).size(), 1, 2000);
+            QCOMPARE(bars(DialPanelNoticeKind::resumeFailed).first(),
+                     QStringLiteral("503 No connection to the SIP server"));
+            QVERIFY(state().isOnHold && controller_->currentCall()->isOnHold());
+            QVERIFY(hearsSilence(FarEnd::customer));
+            // Well past the time a request waits for its answer (64*T1, 32 s): the call is still
+            // there on both ends, held and silent, and nothing more was said.
+            QTest::qWait(int(std::max<qint64>(0, 40000 - sinceResume.elapsed())));
+            QVERIFY(state().isInCall && state().isOnHold && controller_->currentCall() &&
+                    !controller_->currentCall()->isEnded());
+            QVERIFY(customer().currentCall() && !customer().currentCall()->isEnded());
+            QVERIFY(hearsSilence(FarEnd::customer));
+            QCOMPARE(bars_.size(), 1);
+            QCOMPARE(state().callSeconds, secondsBefore);
+            QVERIFY(serverBack(outage));
+            // Resume works again, with sound both ways at once.
+            toggleHoldAndWait(false);
+            QVERIFY(legHears(
+                service().livePeerConnection(), [](const media_test::ToneProbe &probe) { return probe.hears(880); },
+                "the agent"));
             break;
         }
         case Scenario::resumeRefused: {

@@ -544,6 +544,9 @@ private Q_SLOTS:
                                       << QStringLiteral("Hold failed: 488 Not Acceptable Here") << red << false;
         QTest::newRow("resume refused") << int(DialPanelNoticeKind::resumeFailed) << QStringLiteral("500")
                                         << QStringLiteral("Resume failed: 500") << red << false;
+        QTest::newRow("call ended by itself")
+            << int(DialPanelNoticeKind::callEnded) << QStringLiteral("Session expired")
+            << QStringLiteral("Call ended: Session expired") << red << false;
         // The reason is the far end's own text: shown as it came, never as markup.
         QTest::newRow("far end's reason with markup")
             << int(DialPanelNoticeKind::holdFailed) << QStringLiteral("488 <img src=\"file:///x.png\">")

@@ -338,6 +338,43 @@ private Q_SLOTS:
         QTEST(records(), "records");
     }
 
+    // A call that was up and ends although nobody hung up says why as it leaves the screen; one
+    // that either party ended says nothing.
+    void endedCallSaysWhy_data() {
+        QTest::addColumn<int>("originator");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("bar"); // empty: none
+        const auto local = int(sip::Originator::Local);
+        const auto remote = int(sip::Originator::Remote);
+        const auto system = int(sip::Originator::System);
+        QTest::newRow("session expired") << system << 408 << "Session expired"
+                                         << "Session expired";
+        QTest::newRow("far end no longer knows the call") << system << 481 << "The far end left the call"
+                                                          << "The far end left the call";
+        QTest::newRow("agent hung up") << local << 0 << "Terminated"
+                                       << "";
+        QTest::newRow("far end hung up") << remote << 0 << "Terminated"
+                                         << "";
+    }
+
+    void endedCallSaysWhy() {
+        QFETCH(int, originator);
+        QFETCH(int, status);
+        QFETCH(QString, cause);
+        QFETCH(QString, bar);
+        QStringList bars;
+        QObject context;
+        connect(controller_, &DialPanelController::notice, &context, [&bars](const DialPanelNotice &notice) {
+            bars << QStringLiteral("%1:%2").arg(notice.kind == DialPanelNoticeKind::callEnded ? "callEnded" : "other",
+                                                notice.detail);
+        });
+        Scripted call = confirmedOutgoing();
+        call->report(*controller_, sip::CallState::Ended, call, sip::Originator(originator), status, cause);
+        QVERIFY(!controller_->state().isInCall);
+        QCOMPARE(bars, bar.isEmpty() ? QStringList() : QStringList{QStringLiteral("callEnded:") + bar});
+    }
+
     // Late events are dropped by the call's identity, not by time: a new call right after a clean-up
     // rings, and the finished call's late ENDED leaves it alone.
     void newCallRightAfterCleanupRings() {

@@ -76,11 +76,12 @@ class TestHost : public CallHost, public UserAgentListener {
 public:
     TestHost()
         : layer_(
-              [this](const std::string &bytes) {
-                  if (wireDown)
+              [this](const std::string &bytes, TransactionLayer::Delivery delivery) {
+                  const bool waits = delivery == TransactionLayer::Delivery::MayWait;
+                  if (wireDown || (flowDown && !waits))
                       return false;
                   wire.push_back(parseMessage(bytes));
-                  log << describe(wire.back());
+                  log << describe(wire.back()) + (flowDown ? QStringLiteral(" (waits)") : QString());
                   return true;
               },
               "abc.invalid") {
@@ -154,6 +155,9 @@ public:
     QList<CallStateEvent> events;
     std::vector<SipMessage> wire;
     bool wireDown = false; // nothing can be sent
+    // The connection is being restored: what may wait for it is logged with "(waits)", the rest
+    // cannot be sent.
+    bool flowDown = false;
 
 private:
     UaSettings settings_;
@@ -332,6 +336,16 @@ private:
         } else if (action == QLatin1String("lose")) {
             // What the user agent does for each call when its connection drops.
             call_->transportLost();
+        } else if (action == QLatin1String("cut")) {
+            // The connection drops: the user agent tells each call, then fails what was under way
+            // on it, and reconnects.
+            call_->transportLost();
+            host_->flowDown = true;
+            host_->transactions().failAll(QStringLiteral("Connection closed"));
+        } else if (action == QLatin1String("down")) {
+            host_->flowDown = true;
+        } else if (action == QLatin1String("up")) {
+            host_->flowDown = false;
         } else if (action == QLatin1String("drop")) {
             // Our side forgets the call; only the stack still holds it.
             call_.reset();
@@ -370,9 +384,12 @@ private:
             if (words.first() == QLatin1String("do")) {
                 host_->log << line;
                 act(words.at(1));
+                // A request that cannot be sent is answered on the next turn of the event loop.
+                QCoreApplication::processEvents();
             } else if (words.first() == QLatin1String("wait")) {
                 host_->log << line;
                 host_->time.advance(std::chrono::milliseconds(words.at(1).toInt()));
+                QCoreApplication::processEvents();
             } else if (words.first() == QLatin1String("check")) {
                 check(line);
             } else if (words.first() == QLatin1String("refs")) {
@@ -507,6 +524,50 @@ private Q_SLOTS:
             << answered() + QStringList{"<- ACK",          "CONFIRMED",      "do hold",      "MEDIA silent",
                                         "-> INVITE 1 far", "<- 491 INVITE",  "-> ACK 1 far", "MEDIA withdraw",
                                         "wait 2000",       "-> INVITE 2 far"};
+        QTest::newRow("491 to our hold, then another hold before the retry: the retry is dropped")
+            << established() + QStringList{"do hold",         "MEDIA silent",   "-> INVITE 2 far", "<- 491 INVITE",
+                                           "-> ACK 2 far",    "MEDIA withdraw", "wait 1000",       "do hold",
+                                           "-> INVITE 3 far", "wait 7000",      "<- 200 INVITE",   "-> ACK 3 far",
+                                           "MEDIA answer",    "HOLD",           "check Held: yes"};
+        // While the connection to the server is being restored, a hold or resume cannot reach the
+        // far end: refused at once as a transport failure, the call as it was; the BYE of a hang-up
+        // waits for the connection.
+        QTest::newRow("resume while the connection is down: refused at once, still held, taken once it is back")
+            << established() + QStringList{"do hold",
+                                           "MEDIA silent",
+                                           "-> INVITE 2 far",
+                                           "<- 200 INVITE",
+                                           "-> ACK 2 far",
+                                           "MEDIA answer",
+                                           "HOLD",
+                                           "do down",
+                                           "do unhold",
+                                           "MEDIA withdraw",
+                                           "UNHOLD_FAILED 503",
+                                           "check Held: yes",
+                                           "wait 64000",
+                                           "do up",
+                                           "do unhold",
+                                           "-> INVITE 4 far",
+                                           "<- 200 INVITE",
+                                           "-> ACK 4 far",
+                                           "MEDIA answer",
+                                           "MEDIA sending",
+                                           "UNHOLD",
+                                           "check Held: no"};
+        QTest::newRow("hold while the connection is down: refused at once, the line as it was")
+            << established() + QStringList{"do down",        "do hold",
+                                           "MEDIA silent",   "MEDIA withdraw",
+                                           "MEDIA sending",  "HOLD_FAILED 503",
+                                           "check Held: no", "wait 64000",
+                                           "do hangup",      "-> BYE 3 far (waits)",
+                                           "ENDED"};
+        QTest::newRow("connection cut under our hold: refused, the call stays")
+            << established() +
+                   QStringList{
+                       "do hold",       "MEDIA silent",    "-> INVITE 2 far", "do cut",    "MEDIA withdraw",
+                       "MEDIA sending", "HOLD_FAILED 503", "wait 64000",      "do hangup", "-> BYE 3 far (waits)",
+                       "ENDED"};
         // A refused hold or resume: the offer is withdrawn and the call says so, keeping its state.
         QTest::newRow("hold refused: HOLD_FAILED with the status, not held")
             << established() + QStringList{"do hold",       "MEDIA silent",    "-> INVITE 2 far",
@@ -689,6 +750,27 @@ private Q_SLOTS:
                                        "MEDIA answer",
                                        "wait 45000",
                                        "-> INVITE 3 far"};
+        QTest::newRow("refresh due while the connection is down: nothing ends, it goes once registered again")
+            << dialled() + QStringList{"<- 200 INVITE Session-Expires:90;refresher=uac",
+                                       "-> ACK 1 far",
+                                       "MEDIA answer",
+                                       "STREAM",
+                                       "ACCEPTED 200",
+                                       "CONFIRMED",
+                                       "wait 40000",
+                                       "do down",
+                                       "wait 5000",
+                                       "MEDIA withdraw",
+                                       "wait 33000",
+                                       "do up",
+                                       "do probe",
+                                       "-> INVITE 3 far",
+                                       "check Session-Expires: 90;refresher=uac",
+                                       "<- 200 INVITE Session-Expires:90;refresher=uac",
+                                       "-> ACK 3 far",
+                                       "MEDIA answer",
+                                       "wait 45000",
+                                       "-> INVITE 4 far"};
         QTest::newRow("422 to our INVITE: sent again with the larger Min-SE")
             << dialled() + QStringList{"<- 422 INVITE Min-SE:1800",
                                        "-> ACK 1 far",

@@ -43,6 +43,9 @@ class TransactionLayerTest : public QObject {
     Q_OBJECT
 private:
     std::vector<SipMessage> m_wire;
+    // How each message on the wire may be delivered: "W" may wait for a reconnection, "N" goes now
+    // or fails.
+    QString m_deliveries;
     bool m_transportUp = true;
     std::unique_ptr<TransactionLayer> m_layer;
 
@@ -53,9 +56,11 @@ private:
 private Q_SLOTS:
     void init() {
         m_wire.clear();
+        m_deliveries.clear();
         m_transportUp = true;
         m_layer = std::make_unique<TransactionLayer>(
-            [this](const std::string &bytes) {
+            [this](const std::string &bytes, TransactionLayer::Delivery delivery) {
+                m_deliveries += delivery == TransactionLayer::Delivery::MayWait ? u'W' : u'N';
                 if (m_transportUp)
                     m_wire.push_back(parseMessage(bytes));
                 return m_transportUp;
@@ -139,6 +144,53 @@ private Q_SLOTS:
         QVERIFY(inviteAnswers.empty());
         QVERIFY(m_layer->handleResponse(answer(sent, 487)));
         QCOMPARE(inviteAnswers, std::vector<int>{487});
+    }
+
+    // While the connection is being restored, answers, ACKs and what only ends or reports may wait
+    // for it; a request whose sender acts on its answer fails at once instead of timing out later.
+    void onlyWhatNobodyWaitsOnMayWaitForAReconnection_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("deliveries"); // the request, then our answer to one of its kind
+        QTest::newRow("INVITE") << "INVITE"
+                                << "N";
+        QTest::newRow("UPDATE") << "UPDATE"
+                                << "NW";
+        QTest::newRow("INFO") << "INFO"
+                              << "NW";
+        QTest::newRow("REFER") << "REFER"
+                               << "NW";
+        QTest::newRow("OPTIONS") << "OPTIONS"
+                                 << "NW";
+        QTest::newRow("REGISTER") << "REGISTER"
+                                  << "N";
+        QTest::newRow("BYE") << "BYE"
+                             << "WW";
+        QTest::newRow("NOTIFY") << "NOTIFY"
+                                << "WW";
+    }
+
+    void onlyWhatNobodyWaitsOnMayWaitForAReconnection() {
+        QFETCH(QString, method);
+        SipMessage sent = request(method.toStdString());
+        m_layer->sendRequest(sent, [](const SipMessage &) {});
+        if (method != u"INVITE" && method != u"REGISTER") {
+            const SipMessage received = incoming(method.toStdString(), "z9hG4bKin1");
+            QVERIFY(m_layer->receiveRequest(received));
+            m_layer->respond(received, makeResponse(received, 200, "l1"));
+        }
+        QTEST(m_deliveries, "deliveries");
+    }
+
+    void acksAndCancelsMayWaitForAReconnection() {
+        SipMessage invite = request("INVITE");
+        m_layer->sendRequest(invite, [](const SipMessage &) {});
+        const SipMessage sent = m_wire.back();
+        SipMessage cancel = request("CANCEL");
+        cancel.prependHeader(HeaderId::Via, std::string(*sent.headerValue(HeaderId::Via)));
+        m_layer->sendCancel(cancel, [](const SipMessage &) {});
+        m_layer->handleResponse(answer(sent, 487)); // acknowledged by the layer
+        QVERIFY(m_layer->sendAck(request("ACK")));
+        QCOMPARE(m_deliveries, QStringLiteral("NWWW"));
     }
 
     void unansweredRequestTimesOutWith408() {

@@ -58,6 +58,32 @@ private Q_SLOTS:
         QVERIFY(!transport.send("after stop"));
     }
 
+    void whatMayNotWaitFailsAtOnceDuringADrop() {
+        ScriptedRegistrar server;
+        QVERIFY(server.listen());
+        WebSocketTransport transport;
+        transport.start(optionsFor(server, 300ms));
+        QTRY_VERIFY(transport.isConnected());
+        bool waitingAccepted = false;
+        bool urgentAccepted = true;
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection =
+            connect(&transport, &WebSocketTransport::stateChanged, &transport, [&, connection](TransportState state) {
+                if (state != TransportState::Disconnected)
+                    return;
+                QObject::disconnect(*connection);
+                urgentAccepted = transport.send("INVITE", false);
+                waitingAccepted = transport.send("BYE");
+            });
+        server.dropConnections();
+        QTRY_VERIFY(server.connectionsAccepted() == 2 && transport.isConnected());
+        QVERIFY(!urgentAccepted);
+        QVERIFY(waitingAccepted);
+        QTRY_COMPARE(server.received, QStringList{QStringLiteral("BYE")});
+        QVERIFY(transport.send("OPTIONS", false)); // connected: it goes
+        QTRY_COMPARE(server.received, (QStringList{QStringLiteral("BYE"), QStringLiteral("OPTIONS")}));
+    }
+
     void whatWaitedTooLongIsDropped() {
         ScriptedRegistrar server;
         QVERIFY(server.listen());

@@ -38,6 +38,14 @@ std::optional<QString> callFailureReason(const sip::CallStateEvent &event) {
     return event.cause.isEmpty() ? noNetwork : event.cause;
 }
 
+std::optional<QString> callEndReason(const sip::CallStateEvent &event) {
+    if (event.state != sip::CallState::Ended || event.originator != sip::Originator::System)
+        return std::nullopt;
+    if (!event.cause.isEmpty())
+        return event.cause;
+    return event.statusCode ? QString::number(event.statusCode) : noNetwork;
+}
+
 bool callNeverLeftTheMachine(const sip::CallStateEvent &event) {
     return event.state == sip::CallState::Failed && event.originator == sip::Originator::Local && event.statusCode == 0;
 }

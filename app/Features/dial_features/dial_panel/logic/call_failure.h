@@ -10,6 +10,10 @@
 // response, otherwise what went wrong on this side. None for a call the agent cancelled.
 std::optional<QString> callFailureReason(const kivora::sip::CallStateEvent &event);
 
+// Why a call that was up ended when neither party hung up (the far end no longer knew it, the
+// session ran out): the agent is told, as the call leaves the screen. None when someone hung up.
+std::optional<QString> callEndReason(const kivora::sip::CallStateEvent &event);
+
 // Whether a call the agent placed failed before its INVITE went out (no media offer could be
 // made): it never left the machine, so it is no call to record.
 bool callNeverLeftTheMachine(const kivora::sip::CallStateEvent &event);

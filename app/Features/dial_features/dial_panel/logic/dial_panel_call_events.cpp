@@ -172,12 +172,16 @@ void DialPanelController::handleCallStateUpdate(const sip::CallPtr &call, const 
         // A call that never went out is no call to record; one that failed says why.
         const bool neverLeft = placedByAgent && callNeverLeftTheMachine(event);
         const std::optional<QString> failure = placedByAgent ? callFailureReason(event) : std::nullopt;
+        // A call that ends by itself does not leave the screen without a word.
+        const std::optional<QString> ended = call == currentCall_ ? callEndReason(event) : std::nullopt;
         publishOnce([&] {
             performCallCleanup(call, neverLeft ? CallRecording::skip : CallRecording::write);
             adoptConsultationOf(call);
         });
         if (failure)
             Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::callFailed, *failure});
+        else if (ended)
+            Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::callEnded, *ended});
         return;
     }
     case CallState::Accepted:

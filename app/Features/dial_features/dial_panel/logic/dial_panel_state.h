@@ -93,6 +93,7 @@ enum class DialPanelNoticeKind {
     finishCurrentCall,      // red: a call was asked for while another is being placed or is live
     holdFailed,             // red, with detail: why the far end refused the hold
     resumeFailed,           // red, with detail: why the far end refused the resume
+    callEnded,              // red, with detail: why a call ended that nobody hung up
 };
 
 struct DialPanelNotice {

@@ -35,6 +35,8 @@ QString noticeText(const QWidget *context, const DialPanelNotice &notice) {
         return withDetail(pick(context, {u"Failed to answer call: ", u"فشل الرد على المكالمة: "}), notice.detail);
     case DialPanelNoticeKind::callFailed:
         return withDetail(QStringLiteral("Call failed: "), notice.detail);
+    case DialPanelNoticeKind::callEnded:
+        return withDetail(pick(context, {u"Call ended: ", u"انتهت المكالمة: "}), notice.detail);
     case DialPanelNoticeKind::noCallToTransfer:
         return pick(context, {u"No active call to transfer", u"لا توجد مكالمة نشطة للتحويل"});
     case DialPanelNoticeKind::firewall:
@@ -75,6 +77,7 @@ QColor noticeColor(DialPanelNoticeKind kind) {
     case DialPanelNoticeKind::noStreamWhileAnswering:
     case DialPanelNoticeKind::answerFailed:
     case DialPanelNoticeKind::callFailed:
+    case DialPanelNoticeKind::callEnded:
     case DialPanelNoticeKind::transferFailed:
     case DialPanelNoticeKind::spyNotRegistered:
     case DialPanelNoticeKind::finishCurrentCall:
