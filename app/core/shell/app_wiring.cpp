@@ -1,6 +1,7 @@
 #include "core/shell/app_wiring.h"
 
 #include "Features/crm_features/shared/logic/recording_files.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/settings_feature/data/settings_service.h"
 #include "core/app/app_mode.h"
@@ -45,6 +46,15 @@ bool replaceAllRoutes(const QString &name) {
     navigator->pushAndRemoveUntil(AppRouter::generateRoute(RouteSettings{name, std::nullopt}),
                                   [](const Route &) { return false; });
     return true;
+}
+
+// The window outlives the session: a CRM write the agent left running reports nothing once they have signed out,
+// and the outcomes already shown go, so no record of theirs shows on the sign-in screen or to the next agent.
+void forgetLateOutcomes() {
+    Navigator *navigator = NavigationService::instance().navigator();
+    if (!navigator)
+        return;
+    crm_section::LateWrites::endSession(navigator->window());
 }
 
 // The dialogs and panels open over the window belong to the agent who signs out. Panels go (their
@@ -120,6 +130,7 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     session.replaceAllRoutes = replaceAllRoutes;
     session.forgetUser = [] {
         forgetSignedInUserState();
+        forgetLateOutcomes(); // first: the pages of the panels that close report to the window
         AudioDeviceService::instance().forgetChoices();
         closeOpenDialogs();
     };

@@ -1,3 +1,4 @@
+#include "Features/auth_feature/presentation/windows/login_page.h"
 #include "Features/crm_features/contacts_features/logic/add_contact_cubit.h"
 #include "Features/crm_features/contacts_features/logic/display_contacts_cubit.h"
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_add_contact_page.h"
@@ -22,10 +23,15 @@
 #include "Features/crm_features/tickets_features/presentation/mobile/mobile_tickets_page.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 #include "core/app/app_environment.h"
+#include "core/app/startup_hooks.h"
 #include "core/networking/api_service.h"
 #include "core/routing/app_router.h"
+#include "core/routing/navigation_service.h"
 #include "core/routing/navigator.h"
 #include "core/services/desktop_seams.h"
+#include "core/services/session_hooks.h"
+#include "core/services/session_manager.h"
+#include "core/shell/app_wiring.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
@@ -37,6 +43,7 @@
 #include "dev_paging.h"
 #include "integration/crm_data/crm_test_server.h"
 
+#include "support/fake_clock.h"
 #include "support/screen_test.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -135,6 +142,41 @@ QStringList panelQuestionTexts(const QWidget *window) {
 void press(QWidget *widget) {
     QVERIFY(widget);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Where a widget lies, in its window's coordinates.
+QRect inWindow(const QWidget *widget) { return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()); }
+
+// The bar showing text in window, if one does.
+MessageBarArea *shownBar(const QWidget *window, const QString &text) {
+    for (MessageBarArea *bar : window->findChildren<MessageBarArea *>())
+        if (bar->isVisible() && bar->isShowingBar() && bar->text() == text)
+            return bar;
+    return nullptr;
+}
+
+// Whether a click on the widget's middle reaches it, nothing lying over it there.
+bool onTop(QWidget *widget) {
+    QWidget *window = widget->window();
+    QWidget *hit = window->childAt(inWindow(widget).center());
+    return widget->isVisible() && (hit == widget || widget->isAncestorOf(hit));
+}
+
+// Why a click on button would not reach it, or empty: a bar over any part of it, or something else on top.
+QString whyNotReached(QWidget *button) {
+    const QRect place = inWindow(button);
+    for (const MessageBarArea *bar : button->window()->findChildren<MessageBarArea *>())
+        if (bar->isVisible() && bar->isShowingBar() && inWindow(bar).intersects(place))
+            return QStringLiteral("the bar \"%1\" over %2").arg(bar->text(), button->objectName());
+    if (!onTop(button))
+        return button->objectName() + QStringLiteral(" is covered");
+    return {};
+}
+
+// A click as the agent makes it: at the widget's middle, through the window, to whatever lies on top there.
+void clickOnScreen(QWidget *widget) {
+    QWidget *window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
 }
 
 // Drags the card from near its end towards its start, as a finger or the mouse does.
@@ -1035,6 +1077,109 @@ private Q_SLOTS:
         QVERIFY(panelQuestionTexts(&screen.window).isEmpty());
     }
 
+    // A bar over the whole window never takes a click meant for the buttons of an open side panel: a bar shown before
+    // the panel opened stays under it when another bar shows, one shown over the panel stands above its Cancel and
+    // Create Ticket, and a click on a bar takes it away and does nothing else.
+    void barsLeaveAPanelsButtonsFree_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        for (const char *language : {"en", "ar"})
+            for (const QSize size : {QSize(1280, 800), QSize(1366, 768)})
+                QTest::addRow("%s %dx%d", language, size.width(), size.height())
+                    << QString::fromLatin1(language) << size;
+    }
+    void barsLeaveAPanelsButtonsFree() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QGuiApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto direction = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+        CompactWindow screen(QStringLiteral("/displayTickets"), size);
+        if (QTest::currentTestFailed())
+            return;
+        FakeClock clock; // the bars stay until the test moves time
+        const auto typeName = [](WindowsSidePanelDialog *panel, const QString &name) {
+            QLineEdit *line = panelChangedLine(panel);
+            QVERIFY(line);
+            line->setFocus(Qt::OtherFocusReason);
+            line->end(false);
+            QTest::keyClicks(line, name);
+        };
+        const auto submitOf = [](WindowsSidePanelDialog *panel) {
+            return panel->findChild<QAbstractButton *>(QStringLiteral("submitButton"));
+        };
+
+        // A ticket whose create the agent left running as they closed its panel: its answer held back.
+        QPointer<WindowsSidePanelDialog> panel = openPanelForm(screen, QStringLiteral("add"));
+        QVERIFY(panel);
+        typeName(panel, QStringLiteral("Left running"));
+        DevFault held;
+        held.tenant = QStringLiteral("acme");
+        held.path = QStringLiteral("/api/tickets/create");
+        held.status = 200;
+        held.applyFirst = true;
+        held.held = true;
+        crm_.server.addFault(held);
+        press(submitOf(panel));
+        QTRY_COMPARE_WITH_TIMEOUT(crm_.server.heldAnswers(), std::size_t(1), screen_test::networkWaitMs);
+        dismissPanel(panel, QStringLiteral("backdrop"));
+        QTRY_VERIFY(!panel);
+
+        // One created at once: its panel closes, and its bar shows over the window.
+        panel = openPanelForm(screen, QStringLiteral("add"));
+        QVERIFY(panel);
+        typeName(panel, QStringLiteral("Saved at once"));
+        press(submitOf(panel));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel, screen_test::networkWaitMs);
+        const QString created = QStringLiteral("Ticket created successfully!");
+        QTRY_VERIFY(screen.barTexts().contains(created));
+        MessageBarArea *earlier = shownBar(&screen.window, created);
+        QVERIFY(earlier);
+
+        // The next panel opens over that bar, and the late outcome comes while it is open.
+        panel = openPanelForm(screen, QStringLiteral("add"));
+        QVERIFY(panel);
+        QAbstractButton *cancel = panel->findChild<QAbstractButton *>(QStringLiteral("cancelButton"));
+        QAbstractButton *create = submitOf(panel);
+        QVERIFY(cancel && create);
+        QVERIFY(!onTop(earlier));
+        QCOMPARE(crm_.server.releaseHeld(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("New Ticket: ") + created),
+                                 screen_test::networkWaitMs);
+        for (QWidget *button : {static_cast<QWidget *>(cancel), static_cast<QWidget *>(create)})
+            QTRY_VERIFY2(whyNotReached(button).isEmpty(), qPrintable(whyNotReached(button)));
+        QVERIFY2(!onTop(earlier), "the earlier bar came over the open panel");
+
+        // The panel's own refusal shows over it, above its buttons, which a click still reaches.
+        typeName(panel, QStringLiteral("Taken"));
+        crm_.fault(QStringLiteral("/api/tickets/create"), 422, R"({"message":"Subject taken"})");
+        QSignalSpy clicks(create, &QAbstractButton::clicked);
+        clickOnScreen(create);
+        QCOMPARE(clicks.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.barTexts().contains(QStringLiteral("Subject taken")),
+                                 screen_test::networkWaitMs);
+        MessageBarArea *refusal = shownBar(&screen.window, QStringLiteral("Subject taken"));
+        QVERIFY(refusal && onTop(refusal));
+        for (QWidget *button : {static_cast<QWidget *>(cancel), static_cast<QWidget *>(create)})
+            QTRY_VERIFY2(whyNotReached(button).isEmpty(), qPrintable(whyNotReached(button)));
+        crm_.fault(QStringLiteral("/api/tickets/create"), 422, R"({"message":"Subject taken"})");
+        const quint64 again = requestMark();
+        clickOnScreen(create);
+        QCOMPARE(clicks.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(loadsSince(again, QStringLiteral("/api/tickets/create")), 1,
+                                  screen_test::networkWaitMs);
+        QTRY_VERIFY(!static_cast<CrmFilledButton *>(create)->isBusy());
+        refusal = shownBar(&screen.window, QStringLiteral("Subject taken"));
+        QVERIFY(refusal);
+
+        // A click on the bar takes it away, and the panel stays as it was.
+        const quint64 mark = requestMark();
+        clickOnScreen(refusal);
+        QTRY_VERIFY(!screen.barTexts().contains(QStringLiteral("Subject taken")));
+        QVERIFY(panel && !panel->isClosing());
+        QCOMPARE(panelChangedLine(panel)->text(), QStringLiteral("Taken"));
+        QCOMPARE(loadsSince(mark, QStringLiteral("/api/tickets/create")), 0);
+    }
+
     void ticketListAndDetails() {
         CompactWindow screen(QStringLiteral("/displayTickets"));
         auto *page = screen.top<MobileTicketsPage>();
@@ -1548,6 +1693,77 @@ private Q_SLOTS:
         }
         ThemeApplier::apply(TAppTheme::lightTheme());
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    // The agent signs out before the server answers a save of a side panel, closed while it ran or still open: the
+    // answer, when it comes, shows nothing of theirs over the sign-in screen, and a bar of theirs shown before goes.
+    // Through the sign-out the settings run, with the application's own session hooks. Last: it installs them.
+    void aSaveAnsweredAfterSignOutReportsNothing_data() {
+        QTest::addColumn<bool>("panelOpen");
+        QTest::newRow("panel closed while it saved") << false;
+        QTest::newRow("panel open at sign-out") << true;
+    }
+    void aSaveAnsweredAfterSignOutReportsNothing() {
+        QFETCH(bool, panelOpen);
+        StartupHooks startup;
+        installApplicationHooks(startup, SessionHooks::instance());
+        CompactWindow screen(QStringLiteral("/displayContacts"), {1400, 900});
+        if (QTest::currentTestFailed())
+            return;
+        // The window's navigator, which the sign-out takes back to the sign-in screen, as the root view has it.
+        NavigationService::instance().attach(screen.navigator);
+        const auto detach = qScopeGuard([] { NavigationService::instance().attach(nullptr); });
+        FakeClock clock; // a bar shown stays until the test moves time
+
+        // A save the server stores at once: its bar shows over the window.
+        QPointer<WindowsSidePanelDialog> panel = openPanelForm(screen, QStringLiteral("edit"));
+        QVERIFY(panel);
+        const int64_t id = *screen.top<MobileContactsPage>()->cubit()->state().filteredRows.constFirst().id();
+        const QString path = QStringLiteral("/api/contacts/update/%1").arg(id);
+        auto *save = panel->findChild<CrmFilledButton *>(QStringLiteral("updateButton"));
+        QVERIFY(save);
+        press(save);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel, screen_test::networkWaitMs);
+        QTRY_VERIFY(screen.barTexts().contains(QStringLiteral("Contact updated successfully!")));
+
+        // The next save's answer is held back; the agent signs out before it comes.
+        panel = openPanelForm(screen, QStringLiteral("edit"));
+        QVERIFY(panel);
+        QLineEdit *line = panelChangedLine(panel);
+        line->setFocus(Qt::OtherFocusReason);
+        line->end(false);
+        QTest::keyClicks(line, QStringLiteral(" Left running"));
+        DevFault held;
+        held.tenant = QStringLiteral("acme");
+        held.path = path;
+        held.status = 200;
+        held.applyFirst = true;
+        held.held = true;
+        crm_.server.addFault(held);
+        save = panel->findChild<CrmFilledButton *>(QStringLiteral("updateButton"));
+        press(save);
+        QTRY_COMPARE_WITH_TIMEOUT(crm_.server.heldAnswers(), std::size_t(1), screen_test::networkWaitMs);
+        if (!panelOpen) {
+            dismissPanel(panel, QStringLiteral("backdrop"));
+            QTRY_VERIFY(!panel);
+        }
+        QVERIFY(await(SessionManager::instance().signOut(SignOutPlan::agent())));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.top<LoginPage>(), screen_test::networkWaitMs);
+        QTRY_VERIFY(!panel);
+
+        // The answer comes: nothing names the record, and the bar shown before sign-out has gone.
+        QCOMPARE(crm_.server.releaseHeld(), 1);
+        const QString record = QStringLiteral("Contact #%1").arg(id);
+        const auto named = [&] {
+            for (const QString &text : screen.barTexts())
+                if (text.contains(record))
+                    return true;
+            return false;
+        };
+        QVERIFY2(!QTest::qWaitFor(named, 2000), qPrintable(screen.barTexts().join(QStringLiteral(" | "))));
+        QVERIFY2(screen.barTexts().isEmpty(), qPrintable(screen.barTexts().join(QStringLiteral(" | "))));
+        clock.advance(std::chrono::seconds(5));
+        QVERIFY(screen.barTexts().isEmpty());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "core/widgets/message_bar_area.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -156,6 +157,7 @@ void showBar(QWidget *context, const QString &text, bool success) {
     MessageBarRequest request;
     request.text = text;
     request.background = success ? crm_colors::green : crm_colors::red;
+    request.dismissOnClick = true;
     showRequest(context, request);
 }
 
@@ -174,12 +176,18 @@ void showRequest(QWidget *context, const MessageBarRequest &request) {
 
 namespace {
 
-constexpr int footGap = 8; // between bars standing one above the other
+constexpr int footGap = 8; // between bars standing one above the other, and above a row of buttons
 
 // The bars floating at the foot of their hosts, in the order they were last shown.
 QList<QPointer<QWidget>> &footBars() {
     static QList<QPointer<QWidget>> bars;
     return bars;
+}
+
+// The rows of buttons the bars stand clear of.
+QList<QPointer<QWidget>> &clearRows() {
+    static QList<QPointer<QWidget>> rows;
+    return rows;
 }
 
 // Where bar floats at the foot of its host when no other bar is in the way: centred, at most 560 px wide, as tall
@@ -192,10 +200,27 @@ QRect footPlace(const QWidget *bar) {
     return {(host->width() - width) / 2, host->height() - height - 24, width, height};
 }
 
+// The bands of window (in its coordinates) that the rows of buttons showing in it take, each across the whole
+// window: a panel's row slides in from the side, and a bar must not be under it once it has arrived.
+QList<QRect> keptClear(const QWidget *window) {
+    clearRows().removeAll(nullptr);
+    QList<QRect> bands;
+    for (const QPointer<QWidget> &row : std::as_const(clearRows())) {
+        if (row->window() != window || !row->isVisible())
+            continue;
+        const int top = row->mapTo(window, QPoint()).y();
+        bands << QRect(0, top, window->width(), row->height());
+    }
+    return bands;
+}
+
 // Places the bars shown in window, in the order they were shown: each stands at the foot of its host, or above the
-// bars shown before it that it would cover there (the section's bar and a page's bar share one foot).
+// bars shown before it that it would cover there (the section's bar and a page's bar share one foot), and above
+// every row of buttons showing in the window. The stacking order stays as it is: a panel or dialog opened over a
+// bar stays over it.
 void stackFootBars(const QWidget *window) {
     footBars().removeAll(nullptr);
+    const QList<QRect> rows = keptClear(window);
     QList<QRect> placed; // in window's coordinates
     for (const QPointer<QWidget> &bar : std::as_const(footBars())) {
         if (bar->isHidden() || bar->window() != window)
@@ -209,28 +234,66 @@ void stackFootBars(const QWidget *window) {
         QRect place = natural.translated(offset);
         for (bool moved = true; moved;) {
             moved = false;
-            for (const QRect &below : std::as_const(placed)) {
-                if (place.intersects(below.adjusted(0, -footGap, 0, 0))) {
-                    place.moveBottom(below.top() - footGap - 1);
-                    moved = true;
+            for (const QList<QRect> *below : std::initializer_list<const QList<QRect> *>{&placed, &rows}) {
+                for (const QRect &taken : *below) {
+                    if (place.intersects(taken.adjusted(0, -footGap, 0, 0))) {
+                        place.moveBottom(taken.top() - footGap - 1);
+                        moved = true;
+                    }
                 }
             }
         }
         placed << place;
         bar->setGeometry(place.translated(-offset));
-        bar->raise();
     }
 }
 
-// bar was shown just now: it stands above every bar shown before it.
+// Places the bars of every window that shows one.
+void stackAllFootBars() {
+    QList<const QWidget *> windows;
+    for (const QPointer<QWidget> &bar : std::as_const(footBars()))
+        if (bar && !windows.contains(bar->window()))
+            windows << bar->window();
+    for (const QWidget *window : std::as_const(windows))
+        stackFootBars(window);
+}
+
+// bar was shown just now: it stands above every bar shown before it, and above what its host shows.
 void footBarShown(QWidget *bar) {
     footBars().removeAll(bar);
     footBars().append(bar);
+    bar->raise();
     stackFootBars(bar->window());
 }
 
+// The bars stand clear of a row of buttons from where it shows to where it goes.
+class ClearRowWatch : public QObject {
+public:
+    explicit ClearRowWatch(QWidget *row) : QObject(row) {
+        row->installEventFilter(this);
+        // Gone with its page, perhaps without being hidden first: the bars come down once it has.
+        connect(
+            row, &QObject::destroyed, qApp, [] { stackAllFootBars(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            stackFootBars(static_cast<QWidget *>(watched)->window());
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // One outcome's bar, alone. Not a bar host itself, so no message meant for the host's bar ever lands in it and
-// replaces its text; it goes when its time is up.
+// replaces its text; it goes when its time is up or when clicked.
 class OwnBar : public QWidget {
 public:
     OwnBar(QWidget *host, const MessageBarRequest &request) : QWidget(host), bar_(new MessageBarArea(this)) {
@@ -249,6 +312,8 @@ public:
         footBarShown(this);
     }
 
+    void dismiss() { bar_->dismiss(); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == parent() && event->type() == QEvent::Resize)
@@ -265,13 +330,17 @@ private:
 void showOwnBar(QWidget *context, const QString &text, bool success) {
     if (!context)
         return;
-    // Over the widget where context's bars float: the host of its nearest floating bar, else its window.
-    QWidget *over = context->window();
-    if (auto *floating = dynamic_cast<CrmFloatingBar *>(findAbove<MessageBarHost>(context)))
-        over = floating->parentWidget();
+    // Over the outermost widget below the window whose floating bar context reaches, else over the window: an area
+    // that stays while the agent moves from page to page under it.
+    QWidget *window = context->window();
+    QWidget *over = window;
+    for (QWidget *widget = context; widget && widget != window; widget = widget->parentWidget())
+        if (widget->findChild<CrmFloatingBar *>(QString(), Qt::FindDirectChildrenOnly))
+            over = widget;
     MessageBarRequest request;
     request.text = text;
     request.background = success ? crm_colors::green : crm_colors::red;
+    request.dismissOnClick = true;
     new OwnBar(over, request);
 }
 
@@ -279,6 +348,25 @@ void raiseFootBars(const QWidget *host) {
     for (const QPointer<QWidget> &bar : std::as_const(footBars())) {
         if (bar && bar->parentWidget() == host && !bar->isHidden())
             bar->raise();
+    }
+}
+
+void keepClearOfBars(QWidget *row) {
+    if (!row || clearRows().contains(row))
+        return;
+    clearRows().append(row);
+    new ClearRowWatch(row);
+}
+
+void dismissFootBars(const QWidget *window) {
+    const QList<QPointer<QWidget>> bars = footBars();
+    for (const QPointer<QWidget> &bar : bars) {
+        if (!bar || bar->isHidden() || bar->window() != window)
+            continue;
+        if (auto *own = dynamic_cast<OwnBar *>(bar.data()))
+            own->dismiss();
+        else if (auto *area = qobject_cast<MessageBarArea *>(bar.data()))
+            area->dismiss();
     }
 }
 

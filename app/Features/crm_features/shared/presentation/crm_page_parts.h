@@ -37,15 +37,22 @@ QPushButton *textButton(const QString &text, QWidget *parent);
 bool hasPermission(const QWidget *context, const QString &name);
 
 // A floating bar at the foot of the window: green for a success, red for a failure. Shown by the message-bar
-// host above context (the section's), else by one on context's window.
+// host above context (the section's), else by one on context's window. A click on it takes it away.
 void showBar(QWidget *context, const QString &text, bool success);
 // A floating bar of any colour, with an optional action, on the nearest host above context.
 void showRequest(QWidget *context, const MessageBarRequest &request);
-// A bar of its own, green or red, for an outcome the agent did not wait for (a write of a page they have left),
-// floating where the bars of context float: no later message replaces it, and it stays its whole time, then goes.
+// A bar of its own, green or red, for an outcome the agent did not wait for (a write of a page they have left): no
+// later message replaces it, and it stays its whole time, or until clicked, then goes. It floats over the outermost
+// area below the window whose bars context reaches (the section area rather than a list that goes with its section),
+// else over the window.
 void showOwnBar(QWidget *context, const QString &text, bool success);
 // Puts the bars floating over host back above what was placed on top of them since (a new page).
 void raiseFootBars(const QWidget *host);
+// row is a row of buttons at the foot of a page or panel (its Cancel and Save): while it shows, the bars floating in
+// its window stand above it, wherever across the window they float, so none takes a click meant for its buttons.
+void keepClearOfBars(QWidget *row);
+// Every bar floating in window goes at once: the session they report on has ended.
+void dismissFootBars(const QWidget *window);
 
 } // namespace crm_page
 

@@ -28,6 +28,13 @@ void HandedOverWrite::moveTo(QWidget *host) {
     reload_ = nullptr;
 }
 
+void HandedOverWrite::drop() {
+    disconnect(cubit_, nullptr, this, nullptr);
+    reload_ = nullptr;
+    cubit_->close();
+    deleteLater(); // with the holder
+}
+
 void HandedOverWrite::follow() {
     const std::optional<WriteOutcome> ended = outcome_();
     if (!ended)
@@ -75,6 +82,16 @@ void LateWrites::forget(QWidget *host) {
     for (LateWrites *page : host->findChildren<LateWrites *>())
         if (page->host_ == host)
             page->reportTo(nullptr, nullptr);
+}
+
+void LateWrites::endSession(QWidget *window) {
+    if (!window)
+        return;
+    for (LateWrites *page : window->findChildren<LateWrites *>())
+        page->reportTo(nullptr, nullptr);
+    for (HandedOverWrite *write : window->findChildren<HandedOverWrite *>())
+        write->drop();
+    crm_page::dismissFootBars(window);
 }
 
 } // namespace crm_section

@@ -60,6 +60,8 @@ public:
 
     // Another widget reports it, with nothing to reload: the one that did goes.
     void moveTo(QWidget *host);
+    // Nobody is told how it ends: the holder closes now and the write goes with it.
+    void drop();
 
 private:
     void follow();
@@ -89,6 +91,9 @@ public:
     static void moveAll(QWidget *within, QWidget *host);
     // Pages within host that report to it report nowhere from now on: host is going with them.
     static void forget(QWidget *host);
+    // At sign-out: no write of the session that ends reports in window, which outlives it. The pages within report
+    // nowhere from now on, the writes they handed over are dropped, and the bars already shown there go.
+    static void endSession(QWidget *window);
 
 private:
     QPointer<QWidget> host_;

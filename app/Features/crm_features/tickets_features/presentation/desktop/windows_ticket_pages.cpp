@@ -231,6 +231,9 @@ QWidget *TicketFormPage::buildHeader() {
 
 QWidget *TicketFormPage::buildFooter() {
     auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("ticketFormFooter"));
+    // Cancel and Save stay within reach whatever bar shows meanwhile.
+    crm_page::keepClearOfBars(footer);
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 12, 24, 20);
     row->setSpacing(12);

@@ -1,0 +1,391 @@
+// The message bars of the workspace in the application's window, beside the open phone panel, at the common laptop
+// sizes and in both languages: a bar never lies over the buttons of the form the agent works in, a click on those
+// buttons reaches them, and the bar of an outcome that came late stays its whole time wherever the agent goes.
+
+#include "Features/crm_features/shared/presentation/crm_form_inputs.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
+#include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
+#include "Features/layout/logic/dashboard_section.h"
+#include "Features/layout/presentation/dashboard_layout_screen.h"
+#include "Features/layout/presentation/desktop_layout.h"
+#include "Features/layout/presentation/phone_side_panel.h"
+#include "Features/layout/presentation/workspace_sections.h"
+#include "core/app/app_mode.h"
+#include "core/locale/locale_cubit.h"
+#include "core/networking/http_client.h"
+#include "core/networking/http_client_factory.h"
+#include "core/services/shared_pref.h"
+#include "core/widgets/message_bar_area.h"
+#include "ui/settings/settings_test_support.h"
+#include "unit/server/test_support.h"
+
+#include "support/fake_clock.h"
+#include "support/screen_test.h"
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <QtTest>
+
+using server_test::await;
+
+namespace bars_clear {
+
+using screen_test::networkWaitMs;
+
+QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+// Where a widget lies, in its window's coordinates.
+QRect inWindow(const QWidget *widget) { return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()); }
+
+QString describe(const QRect &rect) {
+    return QStringLiteral("(%1,%2 %3x%4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// The message bars showing in window.
+QList<MessageBarArea *> barsShown(const QWidget *window) {
+    QList<MessageBarArea *> bars;
+    for (MessageBarArea *bar : window->findChildren<MessageBarArea *>())
+        if (bar->isVisible() && bar->isShowingBar())
+            bars << bar;
+    return bars;
+}
+
+QStringList barTexts(const QWidget *window) {
+    QStringList texts;
+    for (const MessageBarArea *bar : barsShown(window))
+        texts << bar->text();
+    return texts;
+}
+
+// Why a click on button's middle would not reach it, or empty: a bar over any part of it, or something else on top.
+QString whyNotReached(QWidget *button) {
+    QWidget *window = button->window();
+    if (!button->isVisible())
+        return button->objectName() + QStringLiteral(" hidden");
+    const QRect place = inWindow(button);
+    for (const MessageBarArea *bar : barsShown(window))
+        if (inWindow(bar).intersects(place))
+            return QStringLiteral("the bar \"%1\" at %2 over %3 at %4")
+                .arg(bar->text(), describe(inWindow(bar)), button->objectName(), describe(place));
+    QWidget *hit = window->childAt(place.center());
+    if (hit != button && !button->isAncestorOf(hit))
+        return QStringLiteral("%1 over %2")
+            .arg(hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing"),
+                 button->objectName());
+    return {};
+}
+
+// A click as the agent makes it: at the widget's middle, through the window, to whatever lies on top there.
+void clickOnScreen(QWidget *widget) {
+    QWidget *window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
+}
+
+// Whether the widget shows on top at its middle, where a click on it lands.
+bool onTop(const QWidget *widget) {
+    if (!widget || !widget->isVisible())
+        return false;
+    QWidget *hit = widget->window()->childAt(inWindow(widget).center());
+    return hit == widget || widget->isAncestorOf(hit);
+}
+
+class BarsClearTest : public QObject {
+    Q_OBJECT
+
+    DevServer server_;
+    quint16 port_ = 0;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QWidget> window_;
+    QtWindowManager windowManager_;
+    ZambrelApp *root_ = nullptr;
+
+    void signIn() {
+        SharedPref &store = SharedPref::preferences();
+        HttpClient plain;
+        const HttpResponse login =
+            await(plain.post(QUrl(QStringLiteral("http://acme.localhost:%1/api/login").arg(port_)),
+                             Json{{"email", "agent@acme.test"}, {"password", "Agent#1001"}}));
+        const Json data = login.json()["data"];
+        const QString token = QString::fromStdString(data["access_token"].get<std::string>());
+        await(store.setString(QStringLiteral("accessToken"), token));
+        await(store.setString(QStringLiteral("myDomain"), QStringLiteral("acme")));
+        await(store.setString(QStringLiteral("statuses"), QString::fromStdString(data["statuses"].dump())));
+        await(store.setBool(QStringLiteral("showCid"), true));
+        await(store.setString(QStringLiteral("sipExtension"), QStringLiteral("1001")));
+        HttpClientFactory::setAuthorizationHeader(token);
+    }
+
+    // The application's window on the workspace in the language, with the phone panel open beside the section.
+    void openWorkspace(const QString &language, QSize size) {
+        signIn();
+        await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), language));
+        appModeNotifier().setValue(AppMode::phoneAndDashboard);
+        root_ = settings_test::showRootView(window_, windowManager_, size, QStringLiteral("/home"));
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QTRY_COMPARE(root_->localeCubit()->state().locale.languageCode, language);
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard() && dashboard()->desktopLayout(), networkWaitMs);
+        QTRY_VERIFY(dashboard()->desktopLayout()->phonePanel() &&
+                    dashboard()->desktopLayout()->phonePanel()->isVisible());
+    }
+
+    DashboardLayoutScreen *dashboard() const { return root_->findChild<DashboardLayoutScreen *>(); }
+    SectionContent *sectionArea() const { return dashboard()->desktopLayout()->content(); }
+
+    WindowsTicketsView *openTickets() {
+        if (!dashboard()->sections()->emit(DashboardSection::tickets))
+            return nullptr;
+        WindowsTicketsView *view = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    view = sectionArea()->shownSection() == DashboardSection::tickets
+                               ? qobject_cast<WindowsTicketsView *>(sectionArea()->page())
+                               : nullptr;
+                    return view && !view->cubit()->state().filteredRows.isEmpty();
+                },
+                networkWaitMs))
+            return nullptr;
+        return view;
+    }
+
+    // The edit page of the listed ticket, with its form in and its buttons on screen.
+    static TicketFormPage *openTicket(WindowsTicketsView *view, int64_t id) {
+        std::optional<Ticket> listed;
+        for (const Ticket &ticket : view->cubit()->state().filteredRows)
+            if (ticket.id() == id)
+                listed = ticket;
+        if (!listed)
+            return nullptr;
+        view->openEditPage(*listed);
+        auto *page = qobject_cast<TicketFormPage *>(view->inlinePage());
+        if (!page || !QTest::qWaitFor(
+                         [page] {
+                             const AddTicketState &state = page->cubit()->state();
+                             return !state.isLoadingTicketFields && !state.isLoadingStatuses && state.leadOwners &&
+                                    page->submitButton()->isVisible();
+                         },
+                         networkWaitMs))
+            return nullptr;
+        return page;
+    }
+
+    static void changeName(TicketFormPage *page, const QString &added) {
+        QLineEdit *line = dynamic_cast<CrmTextInput *>(page->input(ticket_form::Control::name))->lineEdit();
+        line->setFocus(Qt::OtherFocusReason);
+        line->end(false);
+        QTest::keyClicks(line, added);
+    }
+
+    // Ticket 102's update, its refusal held back by the server, left running as the agent closes its page.
+    void leaveARefusalRunning(WindowsTicketsView *view) {
+        QPointer<TicketFormPage> page = openTicket(view, 102);
+        QVERIFY(page);
+        changeName(page, QStringLiteral(" Changed"));
+        DevFault refused;
+        refused.tenant = QStringLiteral("acme");
+        refused.path = QStringLiteral("/api/tickets/update/102");
+        refused.status = 422;
+        refused.body = R"({"message":"The resolution must be at least 50 characters."})";
+        refused.held = true;
+        server_.addFault(refused);
+        screen_test::click(page->submitButton());
+        QTRY_VERIFY(page->submitButton()->isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(server_.heldAnswers(), std::size_t(1), networkWaitMs);
+        screen_test::click(page->findChild<QAbstractButton *>(QStringLiteral("cancelButton")));
+        QTRY_VERIFY(!page);
+    }
+
+    // A picture of the window when KIVORA_SCREENSHOT_DIR names a folder.
+    void save(const QString &name) { QVERIFY(settings_test::saveScreenshot(window_.get(), name)); }
+
+    static QString refusalBar() {
+        return QStringLiteral("Ticket #102: The resolution must be at least 50 characters.");
+    }
+
+    // The common laptop sizes, in both languages.
+    static void sizes_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        for (const char *language : {"en", "ar"})
+            for (const QSize size : {QSize(1280, 800), QSize(1366, 768)})
+                QTest::addRow("%s %s", language, qPrintable(sizeName(size))) << QString::fromLatin1(language) << size;
+    }
+
+    // Whether a ticket was written (created or updated) since mark, or the one at path.
+    bool ticketWritten(quint64 mark, const QString &path = {}) const {
+        for (const auto &request : server_.requestsSince(mark)) {
+            if (path.isEmpty() ? request.target.startsWith(QLatin1String("/api/tickets/update")) ||
+                                     request.target.startsWith(QLatin1String("/api/tickets/create"))
+                               : request.target == path)
+                return true;
+        }
+        return false;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        port_ = settings_test::startServerAndShell(server_, windowManager_);
+        QVERIFY(port_ != 0);
+    }
+
+    void cleanupTestCase() { WindowManager::setInstance(nullptr); }
+
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        server_test::openFreshPreferences(*dir_);
+        await(SharedPref::preferences().setString(QStringLiteral("serverMode"), QStringLiteral("local")));
+        server_.clearFaults();
+        DevJson rights = DevJson::array();
+        for (const char *name : {"phone", "crm", "tickets.browse", "tickets.create", "tickets.update", "leads.browse"})
+            rights.push_back(name);
+        server_.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), rights);
+    }
+
+    void cleanup() {
+        delete root_;
+        root_ = nullptr;
+        window_.reset();
+        appModeNotifier().setValue(AppMode::phoneAndDashboard);
+    }
+
+    // The refusal of one ticket's update comes while the agent edits another: its bar stands above the form's
+    // Cancel and Update, and the click on Update saves.
+    void aLateRefusalLeavesTheOpenFormsButtonsFree_data() { sizes_data(); }
+    void aLateRefusalLeavesTheOpenFormsButtonsFree() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        openWorkspace(language, size);
+        if (QTest::currentTestFailed())
+            return;
+        WindowsTicketsView *view = openTickets();
+        QVERIFY(view);
+        leaveARefusalRunning(view);
+        if (QTest::currentTestFailed())
+            return;
+        TicketFormPage *page = openTicket(view, 101);
+        QVERIFY(page);
+        changeName(page, QStringLiteral(" Checked"));
+        auto *cancel = page->findChild<QAbstractButton *>(QStringLiteral("cancelButton"));
+        QVERIFY(cancel);
+
+        FakeClock clock; // the bar stays until the test moves time
+        QCOMPARE(server_.releaseHeld(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(barTexts(window_.get()), QStringList{refusalBar()}, networkWaitMs);
+        QTRY_VERIFY(!page->graphicsEffect()); // the form has faded in
+        save(QStringLiteral("late_refusal_over_form_%1_%2").arg(language, sizeName(size)));
+        for (QWidget *button : {static_cast<QWidget *>(cancel), static_cast<QWidget *>(page->submitButton())})
+            QTRY_VERIFY2(whyNotReached(button).isEmpty(), qPrintable(whyNotReached(button)));
+
+        // Answered, but not stored: the fixture's ticket stays as it is for the next row.
+        DevFault answered;
+        answered.tenant = QStringLiteral("acme");
+        answered.path = QStringLiteral("/api/tickets/update/101");
+        answered.status = 200;
+        answered.body = R"({"message":"Ticket updated"})";
+        server_.addFault(answered);
+        const quint64 mark = server_.requestsSeen();
+        clickOnScreen(page->submitButton());
+        QTRY_VERIFY_WITH_TIMEOUT(ticketWritten(mark, QStringLiteral("/api/tickets/update/101")), networkWaitMs);
+        // The refusal is still there to read.
+        QVERIFY(barTexts(window_.get()).contains(refusalBar()));
+    }
+
+    // A late outcome's bar over the tickets list: a form the agent opens then comes under it, its buttons free.
+    void aFormOpenedUnderALateOutcomeKeepsItsButtonsFree_data() { sizes_data(); }
+    void aFormOpenedUnderALateOutcomeKeepsItsButtonsFree() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        openWorkspace(language, size);
+        if (QTest::currentTestFailed())
+            return;
+        WindowsTicketsView *view = openTickets();
+        QVERIFY(view);
+        leaveARefusalRunning(view);
+        if (QTest::currentTestFailed())
+            return;
+        FakeClock clock;
+        QCOMPARE(server_.releaseHeld(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(barTexts(window_.get()), QStringList{refusalBar()}, networkWaitMs);
+        MessageBarArea *bar = barsShown(window_.get()).constFirst();
+        QVERIFY(onTop(bar));
+
+        QPointer<TicketFormPage> page = openTicket(view, 101);
+        QVERIFY(page);
+        QTRY_VERIFY(onTop(bar));
+        auto *cancel = page->findChild<QAbstractButton *>(QStringLiteral("cancelButton"));
+        for (QWidget *button : {static_cast<QWidget *>(cancel), static_cast<QWidget *>(page->submitButton())})
+            QTRY_VERIFY2(whyNotReached(button).isEmpty(), qPrintable(whyNotReached(button)));
+        clickOnScreen(cancel);
+        QTRY_VERIFY(!page);
+        QCOMPARE(barTexts(window_.get()), QStringList{refusalBar()});
+    }
+
+    // A late outcome's bar over the tickets list stays its whole time as the agent goes to another section.
+    void aLateOutcomeStaysItsTimeWhereverTheAgentGoes_data() { sizes_data(); }
+    void aLateOutcomeStaysItsTimeWhereverTheAgentGoes() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        openWorkspace(language, size);
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<WindowsTicketsView> view = openTickets();
+        QVERIFY(view);
+        leaveARefusalRunning(view);
+        if (QTest::currentTestFailed())
+            return;
+        FakeClock clock;
+        QCOMPARE(server_.releaseHeld(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(barTexts(window_.get()), QStringList{refusalBar()}, networkWaitMs);
+        QPointer<MessageBarArea> bar = barsShown(window_.get()).constFirst();
+        QVERIFY(onTop(bar));
+        clock.advance(std::chrono::milliseconds(1000));
+
+        // Off to the leads from the rail while the bar is read: the list goes, the bar stays over the section shown
+        // now.
+        auto *entry = dashboard()->desktopLayout()->findChild<QAbstractButton *>(QStringLiteral("railEntry:") +
+                                                                                 sectionName(DashboardSection::leads));
+        QVERIFY(entry && entry->isVisible());
+        clickOnScreen(entry);
+        QTRY_COMPARE(sectionArea()->shownSection(), DashboardSection::leads);
+        QTRY_VERIFY(!view);
+        QVERIFY(bar);
+        QCOMPARE(barTexts(window_.get()), QStringList{refusalBar()});
+        QTRY_VERIFY(onTop(bar));
+        QTRY_VERIFY(!window_->findChild<QWidget *>(QStringLiteral("sectionCrossFade")));
+        save(QStringLiteral("late_refusal_after_leaving_%1_%2").arg(language, sizeName(size)));
+
+        // Its whole time, then it goes.
+        clock.advance(std::chrono::milliseconds(2900));
+        QCOMPARE(barTexts(window_.get()), QStringList{refusalBar()});
+        clock.advance(std::chrono::milliseconds(200));
+        QTRY_VERIFY(barTexts(window_.get()).isEmpty());
+    }
+
+    // A bar the agent does not want to wait for goes with a click on it, and the click does nothing else.
+    void aClickTakesALateOutcomeAway() {
+        openWorkspace(QStringLiteral("en"), QSize(1366, 768));
+        if (QTest::currentTestFailed())
+            return;
+        WindowsTicketsView *view = openTickets();
+        QVERIFY(view);
+        leaveARefusalRunning(view);
+        if (QTest::currentTestFailed())
+            return;
+        FakeClock clock;
+        QCOMPARE(server_.releaseHeld(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(barTexts(window_.get()), QStringList{refusalBar()}, networkWaitMs);
+        const quint64 mark = server_.requestsSeen();
+        clickOnScreen(barsShown(window_.get()).constFirst());
+        QTRY_VERIFY(barTexts(window_.get()).isEmpty());
+        QCOMPARE(sectionArea()->shownSection(), DashboardSection::tickets);
+        QVERIFY(!view->inlinePage());
+        QVERIFY(!ticketWritten(mark));
+    }
+};
+
+} // namespace bars_clear
+
+QTEST_MAIN(bars_clear::BarsClearTest)
+#include "test_bars_clear.moc"
