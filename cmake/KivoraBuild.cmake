@@ -81,7 +81,10 @@ endfunction()
 # Names begin with their area; each test carries exactly one label. DEFINES reach the whole kind's
 # executable; DEPENDS are built before it.
 function(kivora_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV;WRAPPER;DEFINES;DEPENDS" ${ARGN})
+  # VARIANT names a second run of the same test, <NAME>_<VARIANT>, with VARIANT_ENV added to its
+  # environment and VARIANT_ARGS (test functions, say) given to it: another sound server, for one.
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;VARIANT"
+    "SOURCES;LIBS;ENV;WRAPPER;DEFINES;DEPENDS;VARIANT_ENV;VARIANT_ARGS" ${ARGN})
   if(NOT T_LABEL MATCHES "^(unit|ui|integration|bench)$")
     message(FATAL_ERROR "test ${T_NAME}: label must be unit, ui, integration or bench")
   endif()
@@ -129,9 +132,12 @@ function(kivora_add_test)
     add_dependencies(${target} ${T_DEPENDS})
   endif()
 
+  set(environment "QT_QPA_PLATFORM=offscreen;KIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KIVORA_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
   add_test(NAME ${T_NAME} COMMAND ${T_WRAPPER} ${command})
-  set_tests_properties(${T_NAME} PROPERTIES
-    LABELS ${T_LABEL}
-    TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KIVORA_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${environment}")
+  if(T_VARIANT)
+    add_test(NAME ${T_NAME}_${T_VARIANT} COMMAND ${T_WRAPPER} ${command} ${T_VARIANT_ARGS})
+    set_tests_properties(${T_NAME}_${T_VARIANT} PROPERTIES
+      LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${environment};${T_VARIANT_ENV}")
+  endif()
 endfunction()

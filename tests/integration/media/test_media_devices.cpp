@@ -1,7 +1,7 @@
 #include "critical_log.h"
 #include "libs/media/audio_playback.h"
 #include "media_test_support.h"
-#include "pulse_server.h"
+#include "pipewire_server.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -74,8 +74,10 @@ class MediaDevicesTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         CriticalLog::install();
-        pulse_ = std::make_unique<PulseServer>();
-        QVERIFY2(pulse_->isReady(), "PulseAudio did not start");
+        // One run a sound server: KIVORA_TEST_SOUND_SERVER=pipewire for a PipeWire desktop's.
+        const bool pipeWire = qgetenv("KIVORA_TEST_SOUND_SERVER") == "pipewire";
+        pulse_ = startSoundServer(pipeWire ? SoundServerKind::PipeWire : SoundServerKind::PulseAudio);
+        QVERIFY2(pulse_->isReady(), pipeWire ? "PipeWire did not start" : "PulseAudio did not start");
         engine_ = std::make_unique<MediaEngine>(isolatedOptions(true));
         feed440_ = std::make_unique<ToneFeed>("mic440_feed", 440);
         feed880_ = std::make_unique<ToneFeed>("mic880_feed", 880);
@@ -186,7 +188,7 @@ private Q_SLOTS:
             if (!headset.isEmpty())
                 pulse_->pactl({"unload-module", headset});
             pulse_->pactl({"unload-module", feed});
-            pulse_->pactl({"set-default-source", "microphone"});
+            pulse_->setDefault("source", "microphone");
         });
         ToneFeed headsetTone("headset_feed", 660);
         QTRY_VERIFY(engine_->setInputDevice("headset"));
@@ -195,11 +197,11 @@ private Q_SLOTS:
         // Choosing a microphone makes it the system's default too. The provider learns of a new
         // default at the sound server's next device event (here a sink plugged in and out), and
         // replaces the device objects of both microphones then.
-        pulse_->pactl({"set-default-source", "headset"});
+        pulse_->setDefault("source", "headset");
         const QString sink = pulse_->pactl({"load-module", "module-null-sink", "sink_name=new_sink"}).trimmed();
         QTRY_VERIFY(isDefaultInput("headset") && !isDefaultInput("microphone"));
         QCOMPARE(microphoneHearsHz(), 660.0);
-        pulse_->pactl({"set-default-source", "mic880"});
+        pulse_->setDefault("source", "mic880");
         pulse_->pactl({"unload-module", sink});
         QTRY_VERIFY(isDefaultInput("mic880") && !isDefaultInput("headset"));
         QCOMPARE(microphoneHearsHz(), 660.0);
@@ -253,7 +255,7 @@ private Q_SLOTS:
         const QStringList microphones = pulse_->unplugAll(QStringLiteral("module-remap-source"));
         const auto plugBackIn = qScopeGuard([this, &microphones] {
             pulse_->plugIn(QStringLiteral("module-remap-source"), microphones);
-            pulse_->pactl({"set-default-source", "microphone"});
+            pulse_->setDefault("source", "microphone");
             QTRY_VERIFY(ids(engine_->inputDevices()).contains("mic880"));
         });
         QVERIFY(pulse_->pactl({"get-default-source"}).trimmed().endsWith(QLatin1String(".monitor")));
@@ -278,11 +280,11 @@ private Q_SLOTS:
         QFETCH(QString, systemDefault);
         QFETCH(QString, standIn);
         QVERIFY(engine_->setInputDevice("mic440"));
-        pulse_->pactl({"set-default-source", systemDefault});
+        pulse_->setDefault("source", systemDefault);
         pulse_->pactl({"suspend-source", "mic440", "1"});
         const auto restore = qScopeGuard([this] {
             pulse_->pactl({"suspend-source", "mic440", "0"});
-            pulse_->pactl({"set-default-source", "microphone"});
+            pulse_->setDefault("source", "microphone");
             QTRY_VERIFY(isDefaultInput("microphone"));
         });
         QElapsedTimer elapsed;
@@ -311,19 +313,19 @@ private Q_SLOTS:
     // "System Default" is the server's default when the stream opens: a default changed in the
     // desktop's settings, with no device plugged or unplugged, is followed by the next opening.
     void theSystemDefaultIsTheServersDefaultWhenOpened() {
-        const auto restore = qScopeGuard([this] { pulse_->pactl({"set-default-source", "microphone"}); });
-        pulse_->pactl({"set-default-source", "mic880"});
+        const auto restore = qScopeGuard([this] { pulse_->setDefault("source", "microphone"); });
+        pulse_->setDefault("source", "mic880");
         QCOMPARE(microphoneHearsHz(), 880.0);
-        pulse_->pactl({"set-default-source", "mic440"});
+        pulse_->setDefault("source", "mic440");
         QCOMPARE(microphoneHearsHz(), 440.0);
     }
 
     // A live stream of a chosen device stays on it when the desktop's default moves away (it was
     // the default too, as choosing made it), measured from a second after the change.
     void aChosenMicrophoneKeepsItsStreamWhenTheDefaultChanges() {
-        const auto restore = qScopeGuard([this] { pulse_->pactl({"set-default-source", "microphone"}); });
+        const auto restore = qScopeGuard([this] { pulse_->setDefault("source", "microphone"); });
         QVERIFY(engine_->setInputDevice("mic440"));
-        pulse_->pactl({"set-default-source", "mic440"});
+        pulse_->setDefault("source", "mic440");
         QTRY_VERIFY(isDefaultInput("mic440"));
         const MediaStreamPtr stream = awaitValue(engine_->getUserMedia());
         const MediaStreamTrackPtr track = stream->getAudioTracks().constFirst();
@@ -335,7 +337,7 @@ private Q_SLOTS:
         });
         QTRY_VERIFY_WITH_TIMEOUT(probe.hears(440), 3000);
 
-        pulse_->pactl({"set-default-source", "mic880"});
+        pulse_->setDefault("source", "mic880");
         QTest::qWait(1000);
         for (int i = 0; i < 10; ++i) {
             QVERIFY2(probe.hears(440),
@@ -346,9 +348,9 @@ private Q_SLOTS:
     }
 
     void aChosenSpeakerKeepsItsStreamWhenTheDefaultChanges() {
-        const auto restore = qScopeGuard([this] { pulse_->pactl({"set-default-sink", "speakers"}); });
+        const auto restore = qScopeGuard([this] { pulse_->setDefault("sink", "speakers"); });
         QVERIFY(engine_->setOutputDevice("headphones"));
-        pulse_->pactl({"set-default-sink", "headphones"});
+        pulse_->setDefault("sink", "headphones");
         QTRY_COMPARE(engine_->defaultDevice(AudioDeviceKind::Output), QStringLiteral("headphones"));
         SinkRecorder speakers(*engine_, "speakers");
         SinkRecorder headphones(*engine_, "headphones");
@@ -361,7 +363,7 @@ private Q_SLOTS:
         });
         QTRY_VERIFY_WITH_TIMEOUT(headphones.probe().hears(440), 5000);
 
-        pulse_->pactl({"set-default-sink", "speakers"});
+        pulse_->setDefault("sink", "speakers");
         QTest::qWait(1000);
         for (int i = 0; i < 10; ++i) {
             QVERIFY2(headphones.probe().hears(440) && speakers.probe().quietFor(std::chrono::milliseconds(500)),
@@ -388,7 +390,7 @@ private Q_SLOTS:
         const QStringList microphones = pulse_->unplugAll(QStringLiteral("module-remap-source"));
         auto plugBackIn = qScopeGuard([this, &microphones] {
             pulse_->plugIn(QStringLiteral("module-remap-source"), microphones);
-            pulse_->pactl({"set-default-source", "microphone"});
+            pulse_->setDefault("source", "microphone");
         });
         QTest::qWait(500);
         QCOMPARE(track->device(), QString());
@@ -398,7 +400,7 @@ private Q_SLOTS:
 
         plugBackIn.dismiss();
         pulse_->plugIn(QStringLiteral("module-remap-source"), microphones);
-        pulse_->pactl({"set-default-source", "microphone"});
+        pulse_->setDefault("source", "microphone");
         QTRY_COMPARE(track->device(), QStringLiteral("mic440"));
         QTRY_VERIFY_WITH_TIMEOUT(probe.hears(440), 3000);
     }
@@ -454,7 +456,7 @@ private:
         return heardOne ? heard : 0.0;
     }
 
-    std::unique_ptr<PulseServer> pulse_;
+    std::unique_ptr<SoundServer> pulse_;
     std::unique_ptr<ToneFeed> feed440_;
     std::unique_ptr<ToneFeed> feed880_;
     std::unique_ptr<MediaEngine> engine_;
