@@ -179,7 +179,7 @@ CompactCallListScreen::CompactCallListScreen(CompactCallListLook look, CallListM
     // The desktop's light/dark switch reaches an open list too.
     connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &CompactCallListScreen::followTheme);
     // Rows made in an earlier theme are made again as they come into view.
-    connect(rowsArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, &CompactCallListScreen::restyleRowsInView);
+    connect(rowsArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { restyleRowsInView(); });
     rowsArea_->viewport()->installEventFilter(this);
 }
 
@@ -385,16 +385,21 @@ void CompactCallListScreen::catchUpWithTheme() {
     render();
     if (footer_)
         footer_->show();
-    restyleRowsInView();
-    rowsArea_->widget()->layout()->activate();
-    rowsArea_->setWidgetResizable(true); // called for its side effect: the scroll range is measured again
-    bar->setValue(scrolled);
+    // Rows made again may come into view as the place is given back: the range is measured once they are all in.
+    placing_ = true;
+    for (bool remade = true; remade;) {
+        remade = restyleRowsInView(true);
+        rowsArea_->widget()->layout()->activate();
+        rowsArea_->setWidgetResizable(true); // called for its side effect: the scroll range is measured again
+        bar->setValue(scrolled);
+    }
+    placing_ = false;
     update();
 }
 
-void CompactCallListScreen::restyleRowsInView() {
-    if (!rowsBehindTheme_ || !isVisible() || content_->currentWidget() != rowsArea_)
-        return;
+bool CompactCallListScreen::restyleRowsInView(bool whilePlacing) {
+    if (!rowsBehindTheme_ || !isVisible() || content_->currentWidget() != rowsArea_ || (placing_ && !whilePlacing))
+        return false;
     QWidget *holder = rowsArea_->widget();
     const QWidget *viewport = rowsArea_->viewport();
     const QRect inView(holder->mapFrom(viewport, QPoint(0, 0)), viewport->size());
@@ -420,6 +425,7 @@ void CompactCallListScreen::restyleRowsInView() {
     rowsBehindTheme_ = behind;
     if (remade)
         holder->layout()->activate();
+    return remade;
 }
 
 QWidget *CompactCallListScreen::makeRow(int row, QWidget *holder) {

@@ -102,7 +102,8 @@ private:
     void render();
     void followTheme();
     void catchUpWithTheme();
-    void restyleRowsInView();
+    // Makes again the rows in view that an earlier theme made; whether it made any.
+    bool restyleRowsInView(bool whilePlacing = false);
     QWidget *makeRow(int row, QWidget *holder);
     void rebuildRows();
     void appendRows(int first, int last);
@@ -136,4 +137,5 @@ private:
     int themeChanges_ = 0;
     bool themeBehind_ = false;     // the theme changed while the list was hidden
     bool rowsBehindTheme_ = false; // some row may still be in the colours of an earlier theme
+    bool placing_ = false;         // the list is given back its place after a change of theme
 };
