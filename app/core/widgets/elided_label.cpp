@@ -39,11 +39,23 @@ QString fitted(const QFont &font, const QString &text, int room) {
 
 } // namespace
 
-ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+// A label with a frame (a style sheet's border or padding, as a badge has) indents its text by half an "x" on its
+// aligned side unless told otherwise, which neither the size hint nor the cut counted: the text ran past its room
+// and its last letter went under the frame. The frame's padding spaces the text; an indent set later is counted.
+ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setIndent(0);
+}
 
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent, Tip tip) : QLabel(parent), tip_(tip) {
     setTextFormat(Qt::PlainText);
+    setIndent(0);
     setFullText(text);
+}
+
+int ElidedLabel::textIndent() const {
+    const Qt::Alignment side = alignment() & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignAbsolute);
+    return indent() > 0 && (side & (Qt::AlignLeft | Qt::AlignRight)) ? indent() : 0;
 }
 
 void ElidedLabel::setFullText(const QString &text) {
@@ -85,14 +97,16 @@ const ElidedLabel::Measure &ElidedLabel::measure() const {
 QSize ElidedLabel::sizeHint() const {
     // Two pixels over the advance: eliding measures in fractions and would cut a text given its rounded width.
     const QMargins margins = contentsMargins();
-    return {qRound(measure().full) + 2 + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
+    return {qRound(measure().full) + 2 + margins.left() + margins.right() + 2 * margin() + textIndent(),
+            QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
     // A letter and the ellipsis, or the whole text when it is shorter.
     const QMargins margins = contentsMargins();
-    return {std::min(sizeHint().width(), measure().least + margins.left() + margins.right() + 2 * margin()),
-            QLabel::minimumSizeHint().height()};
+    return {
+        std::min(sizeHint().width(), measure().least + margins.left() + margins.right() + 2 * margin() + textIndent()),
+        QLabel::minimumSizeHint().height()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event) {
@@ -112,7 +126,8 @@ void ElidedLabel::changeEvent(QEvent *event) {
 
 void ElidedLabel::elide() {
     // Before the first layout the label has no width of its own yet: show the whole text until it has.
-    const int room = testAttribute(Qt::WA_Resized) ? contentsRect().width() - 2 * margin() : QWIDGETSIZE_MAX;
+    const int room =
+        testAttribute(Qt::WA_Resized) ? contentsRect().width() - 2 * margin() - textIndent() : QWIDGETSIZE_MAX;
     // A text that fits is shown whole without eliding it, which would shape it again at every resize. (Qt's
     // measure stops at a length variant's separator, U+009C, where eliding chooses among the variants.)
     const bool fits = measure().full <= room && !full_.contains(QChar(0x9C));

@@ -45,6 +45,8 @@ private:
         int least = 0;
     };
     const Measure &measure() const;
+    // The indent the label draws its text with, on its aligned side.
+    int textIndent() const;
     void elide();
     void keepLeastWidth();
 

@@ -91,15 +91,15 @@ private Q_SLOTS:
     // A list made only of missed calls stops after a bounded number of pages instead of walking them all.
     void skippingPagesOfMissedCallsIsBounded() {
         DevJson rows = DevJson::array();
-        for (int id = 1; id <= 15 * 20; ++id)
+        for (int id = 1; id <= 15 * (DisplayCallLogCubit::hiddenPageSkips + 5); ++id)
             rows.push_back(callLogRow(id, "missed"));
         store().setRows(QStringLiteral("acme"), rows);
         const int before = int(listRequests().size());
         auto cubit = loadedList();
         QVERIFY(cubit->state().allRows.isEmpty());
         QVERIFY(cubit->state().hasMoreData);
-        // The chips' page 1, then page 1 and the pages passed over.
-        QCOMPARE(int(listRequests().size()) - before, 2 + DisplayCallLogCubit::hiddenPageSkips);
+        // The chips' page 1 and the pages they pass over, then the list's page 1 and the pages it passes over.
+        QCOMPARE(int(listRequests().size()) - before, 2 * (1 + DisplayCallLogCubit::hiddenPageSkips));
     }
 
     void chipsComeInCodePointOrder() {

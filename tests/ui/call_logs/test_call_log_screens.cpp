@@ -3,6 +3,7 @@
 #include "Features/crm_features/call_logs_features/presentation/desktop/call_log_list_views.h"
 #include "Features/crm_features/call_logs_features/presentation/desktop/lead_picker.h"
 #include "Features/crm_features/call_logs_features/presentation/desktop/windows_call_logs_view.h"
+#include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
 #include "Features/crm_features/leads_features/logic/leads_view_handoffs.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_add_lead_page.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
@@ -233,12 +234,46 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
     }
 
+    // First pages of missed calls alone: the list passes over them by itself until rows show, with no Retry to
+    // press, and its chips are those of the rows it shows.
+    void hiddenFirstPagesShowTheRowsAfterThemAndTheirChips_data() {
+        QTest::addColumn<int>("hiddenPages");
+        QTest::newRow("one") << 1;
+        QTest::newRow("eight") << 8;
+        QTest::newRow("as many as one load passes over") << DisplayCallLogCubit::hiddenPageSkips;
+    }
+    void hiddenFirstPagesShowTheRowsAfterThemAndTheirChips() {
+        QFETCH(int, hiddenPages);
+        DevJson rows = DevJson::array();
+        int id = 0;
+        while (id < 15 * hiddenPages)
+            rows.push_back(DevJson{{"id", ++id}, {"phone_number", "+971500000000"}, {"direction", "missed"}});
+        for (const char *outcome : {"Quote sent", "Callback"})
+            rows.push_back(DevJson{{"id", ++id},
+                                   {"phone_number", "+97150111000" + std::to_string(id % 10)},
+                                   {"direction", "Incoming"},
+                                   {"outcome", outcome},
+                                   {"subject", "Renewal"}});
+        store().setRows(QStringLiteral("acme"), rows);
+        CallLogsWindow workspace;
+        const DisplayCallLogCubit *list = workspace.view->cubit();
+        QTRY_VERIFY_WITH_TIMEOUT(list->state().response && !list->state().isLoading && !list->state().isLoadingMore &&
+                                     !list->state().isLoadingStatuses,
+                                 networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
+        QVERIFY(!workspace.view->content()->findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
+        QCOMPARE(shown_text::labelsShowing(workspace.view, crm::emptyNextPageText), 0);
+        QCOMPARE(workspace.view->countLabel()->text(), QStringLiteral("2 call logs found"));
+        QTRY_VERIFY(workspace.view->chips());
+        QCOMPARE(workspace.view->chips()->chipTexts(), (QStringList{"All", "Callback", "Quote sent"}));
+    }
+
     // More pages of missed calls than one load passes over: the list says where it stopped and goes on from there
     // on Retry, instead of claiming there are no call logs while the server has more.
     void pagesOfHiddenRowsEndInRetryNotInAnEmptyList() {
         DevJson rows = DevJson::array();
         int id = 0;
-        while (id < 15 * 8)
+        while (id < 15 * (DisplayCallLogCubit::hiddenPageSkips + 3))
             rows.push_back(DevJson{{"id", ++id}, {"phone_number", "+971500000000"}, {"direction", "missed"}});
         for (const char *subject : {"Quote", "Renewal"})
             rows.push_back(DevJson{{"id", ++id},
@@ -263,7 +298,9 @@ private Q_SLOTS:
         QCOMPARE(CrmTestServer::queryValue(asked.constFirst(), "page"), QString::number(reached + 1));
         QTRY_VERIFY(dynamic_cast<CallLogTableView *>(workspace.view->content()));
         auto *table = dynamic_cast<CallLogTableView *>(workspace.view->content());
-        QCOMPARE(table->rowTexts(0).at(0), QStringLiteral("+971501110001"));
+        QCOMPARE(table->rowTexts(0).at(0),
+                 QStringLiteral("+97150111000") +
+                     QString::number((15 * (DisplayCallLogCubit::hiddenPageSkips + 3) + 1) % 10));
         QVERIFY(!workspace.view->content()->findChild<QWidget *>(QStringLiteral("loadMoreFailed")));
     }
 
@@ -309,7 +346,7 @@ private Q_SLOTS:
         CallLogsWindow workspace;
         QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<CallLogTableView *>(workspace.view->content()), networkWaitMs);
         const QPointer<QWidget> list = workspace.view->content();
-        const qsizetype listRequests = crm_.targets(QStringLiteral("/api/calllogs?")).size();
+        const quint64 beforeDelete = crm_.mark();
         crm_.fault(QStringLiteral("/api/calllogs/delete/701"), 200, R"({"status":false,"message":"Locked by QA"})");
         QCoro::Task<bool> deleting = workspace.view->handleDeleteCallLog(QStringLiteral("701"));
         ConfirmDeleteDialog *question = nullptr;
@@ -322,7 +359,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(list);
         QCOMPARE(workspace.view->content(), list.data());
-        QCOMPARE(crm_.targets(QStringLiteral("/api/calllogs?")).size(), listRequests);
+        QCOMPARE(crm_.loadsSince(beforeDelete, QStringLiteral("/api/calllogs")), 0);
     }
 
     // A save the server refuses without saying why still ends with a message that says what came back.

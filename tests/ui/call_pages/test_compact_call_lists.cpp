@@ -34,6 +34,7 @@
 #include "support/zone_scope.h"
 #include <QAction>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QScrollBar *scroll = screen->rowsArea()->verticalScrollBar();
         QTRY_VERIFY(scroll->maximum() > 300 + CompactCallListScreen::loadMoreDistance);
         scroll->setValue(300);
-        const int rows = screen->listModel()->rowCount();
+        int rows = screen->listModel()->rowCount();
         for (const bool dark : {true, false}) {
             ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -207,10 +208,11 @@ private Q_SLOTS:
                 QVERIFY2(sameDrawnColor(drawnIconColor(action->icon()), now.textColor()),
                          qPrintable(theme + QLatin1Char(' ') + drawnIconColor(action->icon()).name()));
             QVERIFY2(screen->searchField()->styleSheet().contains(now.textColor().name()), qPrintable(theme));
-            // Every row is made again: none keeps the other theme's text colour.
+            // Every row shows in the theme: none keeps the other theme's text colour once it is in view.
             QCOMPARE(screen->rowWidgetCount(), screen->listModel()->rowCount());
             bool textShown = false;
             for (int row = 0; row < screen->rowWidgetCount(); ++row) {
+                screen->rowsArea()->ensureWidgetVisible(screen->rowWidget(row), 0, 0);
                 for (QLabel *label : screen->rowWidget(row)->findChildren<QLabel *>()) {
                     const QColor color = drawnTextColor(label);
                     QVERIFY2(!sameDrawnColor(color, other), qPrintable(theme + QLatin1Char(' ') + label->text()));
@@ -218,7 +220,67 @@ private Q_SLOTS:
                 }
             }
             QVERIFY(textShown);
+            // The end of the list asked for its next page: once it is in, the agent goes back up.
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->showsLoadingMore(), screen_test::networkWaitMs);
+            rows = screen->listModel()->rowCount();
+            scroll->setValue(300);
         }
+    }
+
+    // A change of theme makes again only the rows in view, at once; the others as they come into view. A list out
+    // of sight makes none until it shows.
+    void aThemeChangeRemakesOnlyTheRowsInView_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("hidden");
+        for (const char *route : {"/missedCalls", "/answeredCalls", "/outboundCalls"})
+            for (const bool hidden : {false, true})
+                QTest::addRow("%s%s", route + 1, hidden ? ", hidden" : "") << QString::fromLatin1(route) << hidden;
+    }
+    void aThemeChangeRemakesOnlyTheRowsInView() {
+        QFETCH(QString, route);
+        QFETCH(bool, hidden);
+        auto restore = qScopeGuard([] { ThemeApplier::apply(TAppTheme::lightTheme()); });
+        QWidget window;
+        auto *screen = openRoute<CompactCallListScreen>(window, route);
+        QVERIFY(screen);
+        QScrollBar *scroll = screen->rowsArea()->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 0);
+        const int rows = screen->rowWidgetCount();
+        QVERIFY(rows > 3);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QList<QPointer<QWidget>> before;
+        for (int row = 0; row < rows; ++row)
+            before << screen->rowWidget(row);
+        const QWidget *viewport = screen->rowsArea()->viewport();
+        const auto inView = [&](const QWidget *row) {
+            return QRect(row->mapTo(viewport, QPoint()), row->size()).intersects(viewport->rect());
+        };
+        QVERIFY(!inView(before.constLast()));
+        if (hidden)
+            screen->hide();
+        ThemeApplier::apply(TAppTheme::darkTheme());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->rowWidgetCount(), rows);
+        int remade = 0;
+        for (int row = 0; row < rows; ++row)
+            remade += screen->rowWidget(row) != before.at(row) ? 1 : 0;
+        if (hidden) {
+            QCOMPARE(remade, 0);
+            screen->show();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        // The first row, in view, shows in the dark theme; the last, out of view, is as it was until it comes into
+        // view.
+        QVERIFY(screen->rowWidget(0) != before.at(0));
+        QVERIFY(screen->rowWidget(rows - 1) == before.at(rows - 1));
+        QVERIFY(before.at(rows - 1));
+        screen->rowsArea()->ensureWidgetVisible(screen->rowWidget(rows - 1), 0, 0);
+        QVERIFY(screen->rowWidget(rows - 1) != before.at(rows - 1));
+        const QColor light = TAppTheme::lightTheme().textColor();
+        for (QLabel *label : screen->rowWidget(rows - 1)->findChildren<QLabel *>())
+            QVERIFY2(!sameDrawnColor(drawnTextColor(label), light), qPrintable(label->text()));
     }
 
     void searchGoesToTheServer() {

@@ -22,12 +22,14 @@
 #include "core/utils/bidi_text.h"
 #include "dev_server.h"
 #include "support/bidi_check.h"
+#include "support/drawn_text.h"
 #include "support/fake_clock.h"
 #include "unit/server/test_support.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -311,6 +313,57 @@ private Q_SLOTS:
         }
         ThemeApplier::apply(TAppTheme::lightTheme());
         QCOMPARE(separatorTexts(panel).at(1), QStringLiteral("أمس"));
+    }
+
+    // With the pointer on a row, its actions stand clear of every text the row draws: the name and the duration
+    // and time under it end before them, in either language, down to the history's narrowest column.
+    void hoverActionsStandClearOfTheRowsTexts_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char *language : {"en", "ar"})
+            for (const int width : {260, 300, 360})
+                QTest::addRow("%s %d", language, width) << QString::fromLatin1(language) << width;
+    }
+    void hoverActionsStandClearOfTheRowsTexts() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        serveHistory({historyRow(QStringLiteral("2026-03-30 09:30:00"), QStringLiteral("+971501234567"),
+                                 QStringLiteral("inbound"), 47, QString(), QStringLiteral("Amira Haddad Al-Mansouri")),
+                      historyRow(QStringLiteral("2026-03-30 08:05:00"), QStringLiteral("+97150765"),
+                                 QStringLiteral("outbound"), 47)});
+        auto host = window({width, 700}, language);
+        auto *panel = new CallHistoryPanel(host.get());
+        host->layout()->addWidget(panel);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        reload(panel);
+        QCOMPARE(tiles(panel).size(), 2);
+        QStringList faults;
+        for (QWidget *tile : tiles(panel)) {
+            const QPointF middle(tile->width() / 2.0, tile->height() / 2.0);
+            QEnterEvent enter(middle, middle, tile->mapToGlobal(middle));
+            QApplication::sendEvent(tile, &enter);
+            QList<QRect> actions;
+            for (QAbstractButton *button : tile->findChildren<QAbstractButton *>())
+                if (button->isVisibleTo(tile))
+                    actions << QRect(button->mapTo(tile, QPoint()), button->size());
+            QVERIFY(!actions.isEmpty());
+            for (const drawn_text::DrawnRun &run : drawn_text::runsOf(tile)) {
+                if (withoutIsolates(run.text).trimmed().isEmpty())
+                    continue;
+                for (const QRect &action : actions)
+                    if (run.box.intersects(QRectF(action)))
+                        faults << QStringLiteral("\"%1\" (%2..%3) under an action (%4..%5)")
+                                      .arg(withoutIsolates(run.text))
+                                      .arg(run.box.left())
+                                      .arg(run.box.right())
+                                      .arg(action.left())
+                                      .arg(action.right());
+            }
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(tile, &leave);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
     }
 
     void listenNeedsTheRightAndADuration_data() {

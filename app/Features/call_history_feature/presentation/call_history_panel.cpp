@@ -199,13 +199,15 @@ protected:
         line_icon::paint(painter, tile.adjusted(8, 8, -8, -8), icon, ink, 2.0);
 
         const qreal textStart = 10 + 32 + 10;
-        const qreal textWidth = width() - textStart - 10;
+        // While the pointer is over the row its actions stand at the far end: the texts end before them.
+        const qreal actionsRoom = hovered_ ? actions_->width() + 8 : 0;
+        const qreal textWidth = qMax(0.0, width() - textStart - 10 - actionsRoom);
         QFont nameFont = font();
         nameFont.setPixelSize(13);
         nameFont.setWeight(QFont::DemiBold);
         painter.setFont(nameFont);
         painter.setPen(look.text);
-        const QRectF nameRect(rtl ? 10 : textStart, 8, textWidth, 18);
+        const QRectF nameRect(rtl ? 10 + actionsRoom : textStart, 8, textWidth, 18);
         // The name starts where the row does.
         paintName(painter, nameRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shownName_);
 
@@ -227,7 +229,7 @@ protected:
         const qreal clockX = rtl ? badge.left() - 6 - 12 : badge.right() + 6;
         line_icon::paint(painter, QRectF(clockX, 32, 12, 12), phone_outline::clock, look.mutedText, 2.0);
         painter.setPen(look.mutedText);
-        const qreal room = rtl ? clockX - 4 - 10 : width() - 10 - (clockX + 16);
+        const qreal room = rtl ? clockX - 4 - 10 - actionsRoom : width() - 10 - actionsRoom - (clockX + 16);
         const QString details = painter.fontMetrics().elidedText(details_, Qt::ElideRight, int(qMax(0.0, room)));
         const int detailsWidth = painter.fontMetrics().horizontalAdvance(details);
         const qreal detailsX = rtl ? clockX - 4 - detailsWidth : clockX + 16;

@@ -3,6 +3,7 @@
 #include "Features/crm_features/call_logs_features/data/display_call_logs_repo.h"
 #include "core/utils/json_utils.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -19,13 +20,26 @@ QCoro::Task<ApiResult<CallLogsResponse>> loadCallLogPage(std::shared_ptr<ApiServ
 
 QCoro::Task<ApiResult<crm::TextEntries>> loadCallLogChips(std::shared_ptr<ApiService> api) {
     DisplayCallLogsRepoImp repository(*api);
-    QCoro::Task<ApiResult<CallLogsResponse>> loading = repository.getCallLogs(1, std::nullopt, std::nullopt);
-    const ApiResult<CallLogsResponse> answer = co_await std::move(loading);
-    if (!answer.value())
-        co_return ApiResult<crm::TextEntries>::failure(*answer.error());
+    // The chips of the first page that shows a row: a page of missed calls alone has none to give, and the list
+    // passes over such pages as well.
+    QStringList values;
+    int page = 1;
+    for (int skipsLeft = DisplayCallLogCubit::hiddenPageSkips;; --skipsLeft) {
+        QCoro::Task<ApiResult<CallLogsResponse>> loading = repository.getCallLogs(page, std::nullopt, std::nullopt);
+        const ApiResult<CallLogsResponse> answer = co_await std::move(loading);
+        if (!answer.value())
+            co_return ApiResult<crm::TextEntries>::failure(*answer.error());
+        const QList<CallLog> rows = answer.value()->callLogs();
+        values = DisplayCallLogCubit::chipValuesOf(rows);
+        const bool showsARow =
+            std::any_of(rows.begin(), rows.end(), [](const CallLog &row) { return !row.isMissed(); });
+        const CrmPaging paging = crmPaging(page, answer.value()->pageInfo());
+        if (showsARow || !paging.hasMoreData || skipsLeft <= 0)
+            break;
+        page = int(std::max<int64_t>(paging.currentPage, page) + 1);
+    }
     // The list holder orders chips by id: the position keeps the code-point order.
     crm::TextEntries chips;
-    const QStringList values = DisplayCallLogCubit::chipValuesOf(answer.value()->callLogs());
     for (qsizetype i = 0; i < values.size(); ++i)
         chips.emplace_back(QString::number(i), values.at(i));
     co_return ApiResult<crm::TextEntries>::success(std::move(chips));

@@ -178,6 +178,38 @@ CompactCallListScreen::CompactCallListScreen(CompactCallListLook look, CallListM
     render();
     // The desktop's light/dark switch reaches an open list too.
     connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &CompactCallListScreen::followTheme);
+    // Rows made in an earlier theme are made again as they come into view.
+    connect(rowsArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { restyleRowsInView(); });
+    rowsArea_->viewport()->installEventFilter(this);
+}
+
+void CompactCallListScreen::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (themeBehind_)
+        catchUpWithTheme();
+    // Once the rows are laid out at the size shown with.
+    QPointer<CompactCallListScreen> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->restyleRowsInView();
+        },
+        Qt::QueuedConnection);
+}
+
+bool CompactCallListScreen::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && watched == rowsArea_->viewport() && rowsBehindTheme_) {
+        QPointer<CompactCallListScreen> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->restyleRowsInView();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *CompactCallListScreen::buildAppBar() {
@@ -326,31 +358,84 @@ void CompactCallListScreen::render() {
 }
 
 void CompactCallListScreen::followTheme() {
+    ++themeChanges_;
+    rowsBehindTheme_ = rowWidgetCount() > 0;
+    // A list out of sight (another tab's, one under a page) changes nothing until it shows.
+    if (!isVisible()) {
+        themeBehind_ = true;
+        return;
+    }
+    catchUpWithTheme();
+}
+
+void CompactCallListScreen::catchUpWithTheme() {
+    themeBehind_ = false;
     const ThemeData &theme = ActiveTheme::of(this);
     call_page::recolor(title_, theme.textColor());
     search_->setStyleSheet(searchStyle(theme));
     searchIcon_->setIcon(line_icon::icon(line_icon::searchOutline, theme.textColor(), this));
     clearIcon_->setIcon(line_icon::icon(phone_outline::close, theme.textColor(), this));
-    // The rows, the state view and the footer are made in the colours of their day: they are made again, and the
-    // list stays where the agent had scrolled to.
+    // The state view, the footer and the rows in view are made in the colours of their day: they are made again, and
+    // the list stays where the agent had scrolled to.
     QScrollBar *bar = rowsArea_->verticalScrollBar();
     const int scrolled = bar->value();
-    rebuildRows();
+    setFooter(Footer::none);
     delete stateView_;
     stateView_ = nullptr;
     render();
-    // Shown and laid out now: until the loop's next turn the list would measure empty and lose its place.
-    for (int row = 0; row < rowWidgetCount(); ++row)
-        rowWidget(row)->show();
     if (footer_)
         footer_->show();
-    rowsArea_->widget()->layout()->activate();
-    rowsArea_->setWidgetResizable(true); // called for its side effect: the scroll range is measured again
-    bar->setValue(scrolled);
+    // Rows made again may come into view as the place is given back: the range is measured once they are all in.
+    placing_ = true;
+    for (bool remade = true; remade;) {
+        remade = restyleRowsInView(true);
+        rowsArea_->widget()->layout()->activate();
+        rowsArea_->setWidgetResizable(true); // called for its side effect: the scroll range is measured again
+        bar->setValue(scrolled);
+    }
+    placing_ = false;
     update();
 }
 
+bool CompactCallListScreen::restyleRowsInView(bool whilePlacing) {
+    if (!rowsBehindTheme_ || !isVisible() || content_->currentWidget() != rowsArea_ || (placing_ && !whilePlacing))
+        return false;
+    QWidget *holder = rowsArea_->widget();
+    const QWidget *viewport = rowsArea_->viewport();
+    const QRect inView(holder->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    bool remade = false;
+    bool behind = false;
+    for (int row = 0; row < rowWidgetCount(); ++row) {
+        QWidget *shown = rowWidget(row);
+        if (shown->property("madeInTheme").toInt() == themeChanges_)
+            continue;
+        if (!shown->geometry().intersects(inView)) {
+            behind = true;
+            continue;
+        }
+        QLayoutItem *old = rows_->takeAt(row);
+        delete old->widget();
+        delete old;
+        QWidget *made = makeRow(row, holder);
+        rows_->insertWidget(row, made);
+        // Shown and laid out now: until the loop's next turn the list would measure it empty and lose its place.
+        made->show();
+        remade = true;
+    }
+    rowsBehindTheme_ = behind;
+    if (remade)
+        holder->layout()->activate();
+    return remade;
+}
+
+QWidget *CompactCallListScreen::makeRow(int row, QWidget *holder) {
+    QWidget *made = look_.row(row, holder);
+    made->setProperty("madeInTheme", themeChanges_);
+    return made;
+}
+
 void CompactCallListScreen::rebuildRows() {
+    rowsBehindTheme_ = false; // every row is made anew
     setFooter(Footer::none);
     while (rows_->count() > 1) {
         QLayoutItem *item = rows_->takeAt(0);
@@ -366,7 +451,7 @@ void CompactCallListScreen::appendRows(int first, int last) {
     setFooter(Footer::none);
     QWidget *holder = rowsArea_->widget();
     for (int row = first; row <= last; ++row)
-        rows_->insertWidget(rows_->count() - 1, look_.row(row, holder));
+        rows_->insertWidget(rows_->count() - 1, makeRow(row, holder));
     setFooter(footer);
 }
 
@@ -376,7 +461,7 @@ void CompactCallListScreen::replaceRows(int first, int last) {
         QLayoutItem *old = rows_->takeAt(row);
         delete old->widget();
         delete old;
-        rows_->insertWidget(row, look_.row(row, holder));
+        rows_->insertWidget(row, makeRow(row, holder));
     }
 }
 

@@ -90,6 +90,10 @@ public:
     // Without a date filter the picker; with one the question whether to clear or modify it.
     QCoro::Task<void> openDateFilter();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     enum class Footer { none, loading, failed };
 
@@ -97,6 +101,10 @@ private:
     QWidget *buildSearch();
     void render();
     void followTheme();
+    void catchUpWithTheme();
+    // Makes again the rows in view that an earlier theme made; whether it made any.
+    bool restyleRowsInView(bool whilePlacing = false);
+    QWidget *makeRow(int row, QWidget *holder);
     void rebuildRows();
     void appendRows(int first, int last);
     void replaceRows(int first, int last);
@@ -124,4 +132,10 @@ private:
     CallListStatus shownStatus_ = CallListStatus::initial;
     bool shownEmpty_ = false;
     bool pagingAttached_ = false;
+    // Theme changes so far: each row carries the count it was made at. A change remakes the rows in view at once and
+    // the others as they come into view; a hidden list waits until it shows.
+    int themeChanges_ = 0;
+    bool themeBehind_ = false;     // the theme changed while the list was hidden
+    bool rowsBehindTheme_ = false; // some row may still be in the colours of an earlier theme
+    bool placing_ = false;         // the list is given back its place after a change of theme
 };

@@ -20,6 +20,7 @@
 #include "core/theme/active_theme.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/find_above.h"
+#include "core/widgets/sideways_wheel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -99,6 +100,7 @@ WindowsLeadsView::WindowsLeadsView(QWidget *parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     // A page narrower than the table's columns at their least scrolls the table sideways.
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollSidewaysOnShiftOrAltWheel(scroll_);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
     modes_->addWidget(list_);

@@ -34,6 +34,7 @@ QLabel *badge(const QString &text, const QColor &colour, QWidget *parent, int ti
     // Statuses are the tenant's own names, shown as text; a long one elides where its place is short, and its
     // tooltip then has it whole.
     auto *label = new ElidedLabel(text, parent);
+    label->setObjectName(QStringLiteral("ticketBadge"));
     QColor tint = colour;
     tint.setAlphaF(tintPercent / 100.0);
     QColor frame = colour;

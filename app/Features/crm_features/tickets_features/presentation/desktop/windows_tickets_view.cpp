@@ -17,6 +17,7 @@
 #include "core/widgets/chip_strip.h"
 #include "core/widgets/find_above.h"
 #include "core/widgets/header_line_layout.h"
+#include "core/widgets/sideways_wheel.h"
 
 #include <QAction>
 #include <QFrame>
@@ -116,6 +117,7 @@ WindowsTicketsView::WindowsTicketsView(QWidget *parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     // A page narrower than the table's columns at their least scrolls the table sideways.
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollSidewaysOnShiftOrAltWheel(scroll_);
     scroll_->viewport()->setAutoFillBackground(false);
     boardHolder_ = new QWidget(contentStack_);
     boardHolder_->setLayout(new QVBoxLayout);
