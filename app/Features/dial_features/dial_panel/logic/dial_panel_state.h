@@ -93,6 +93,7 @@ enum class DialPanelNoticeKind {
     finishCurrentCall,      // red: a call was asked for while another is being placed or is live
     holdFailed,             // red, with detail: why the far end refused the hold
     resumeFailed,           // red, with detail: why the far end refused the resume
+    microphoneStandIn,      // orange, detail is the label of the microphone the call uses in place of the chosen one
 };
 
 struct DialPanelNotice {
