@@ -29,7 +29,6 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -165,14 +164,6 @@ private Q_SLOTS:
         installApplicationHooks(startup_, session_);
         await(startup_.setupInjector());
         controller_ = &sl().get<DialPanelController>();
-        connect(controller_, &DialPanelController::notice, this, [this](const DialPanelNotice &notice) {
-            bars_ << notice;
-            // Read once the panel has had the notice too.
-            QTimer::singleShot(0, this, [this] {
-                const DialPanelBar *bar = panel_->bar();
-                shown_ << std::pair{bar->isShowingBar() ? bar->text() : QString(), bar->color()};
-            });
-        });
 
         window_ = std::make_unique<QWidget>();
         (new QVBoxLayout(window_.get()))->setContentsMargins(0, 0, 0, 0);
@@ -181,6 +172,12 @@ private Q_SLOTS:
         window_->resize(360, 720);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        // Connected after the panel: the bar is read as the panel has just shown it.
+        connect(controller_, &DialPanelController::notice, this, [this](const DialPanelNotice &notice) {
+            bars_ << notice;
+            const DialPanelBar *bar = panel_->bar();
+            shown_ << std::pair{bar->isShowingBar() ? bar->text() : QString(), bar->color()};
+        });
 
         farMedia_ = std::make_unique<WebRtcSipMediaEngine>(engine());
         customerStream_ = WebRtcLocalStream::wrap(await(engine().createToneStream(660)).value());
