@@ -134,6 +134,30 @@ public:
         return result;
     }
 
+    // The source name each client's recording stream is on (the server's own module streams left out).
+    QStringList sourcesInUse() const {
+        QMap<QString, QString> sourceNames;
+        for (const QString &line : pactl({"list", "short", "sources"}).split('\n', Qt::SkipEmptyParts))
+            sourceNames.insert(line.section('\t', 0, 0), line.section('\t', 1, 1));
+        QStringList result;
+        for (const QString &line : clientStreams("source-outputs"))
+            result << sourceNames.value(line.section('\t', 1, 1));
+        return result;
+    }
+
+    // What the sound settings call a source or sink ("Description:" of pactl's long list).
+    QString description(const char *kind, const QString &name) const {
+        bool inIt = false;
+        for (const QString &line : pactl({"list", kind}).split('\n')) {
+            const QString field = line.trimmed();
+            if (field.startsWith(QLatin1String("Name: ")))
+                inIt = field.mid(6) == name;
+            else if (inIt && field.startsWith(QLatin1String("Description: ")))
+                return field.mid(13);
+        }
+        return {};
+    }
+
 protected:
     SoundServer() = default;
 

@@ -39,6 +39,7 @@
 #include "libs/sip/ua/user_agent.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,6 +163,44 @@ class SwitchingUsersTest : public QObject {
         return row && row->isVisible();
     }
 
+    // The device lists of the settings' Facilities tab; found anew, as the card is rebuilt when they change.
+    static QComboBox *deviceList(const QWidget *settings, const char *name) {
+        return settings->findChild<QComboBox *>(QString::fromLatin1(name));
+    }
+    // The agent picks a device in a list, as a click on it does.
+    static void choose(QComboBox *list, const QString &deviceId) {
+        const int index = list->findData(deviceId);
+        QVERIFY2(index > 0, qPrintable(deviceId));
+        list->setCurrentIndex(index);
+        Q_EMIT list->activated(index);
+    }
+
+    // The sinks the process plays on, the microphones' feeds left out.
+    QStringList sinksPlayedOn() const {
+        QStringList sinks = pulse_->sinksInUse();
+        sinks.removeIf([](const QString &sink) { return sink.endsWith(QLatin1String("_feed")); });
+        sinks.removeDuplicates();
+        return sinks;
+    }
+
+    // Test Mic, while it runs: the microphone it records from. Stopped again after.
+    QStringList testMicRecordsFrom(CompactSettingsView *settings) {
+        QStringList sources;
+        [&] {
+            QTRY_VERIFY(button(settings, "testMic"));
+            QTest::mouseClick(button(settings, "testMic"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(levelShown(settings), switchingWaitMs);
+            QTRY_COMPARE(button(settings, "testMic")->text(), QStringLiteral("Stop Test"));
+            sources = pulse_->sourcesInUse();
+            QTest::mouseClick(button(settings, "testMic"), Qt::LeftButton);
+            // Stopping closes the capture device, which takes a while on a busy sound server.
+            QTRY_VERIFY_WITH_TIMEOUT(!levelShown(settings), switchingWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!DesktopPermissionService::instance().isMicTestRunning(), switchingWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(pulse_->sourcesInUse(), QStringList(), switchingWaitMs);
+        }();
+        return sources;
+    }
+
     DesktopDialPanel *dialPanel() const {
         DesktopDialPanel *panel = nullptr;
         (void)QTest::qWaitFor([&] { return (panel = root_->findChild<DesktopDialPanel *>()) != nullptr; },
@@ -200,7 +239,8 @@ private Q_SLOTS:
         StartupHooks startup;
         installApplicationHooks(startup, SessionHooks::instance());
         WindowManager::setInstance(&windowManager_);
-        await(setupInjector());
+        // The program's own: the dial panel's calls open the microphone chosen in Settings.
+        await(startup.setupInjector());
         startCallController().setMicrophonePermission([]() -> QCoro::Task<bool> { co_return true; });
 
         WebRtcSipMediaEngine &media = MediaEngineProvider::sipMediaEngine();
@@ -235,14 +275,18 @@ private Q_SLOTS:
         CompactSettingsView *settings = openSettings();
         QVERIFY(settings);
         clickTab(settings, 1);
-        QTRY_VERIFY(button(settings, "testMic"));
-        QTest::mouseClick(button(settings, "testMic"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(levelShown(settings), switchingWaitMs);
-        QTRY_COMPARE(button(settings, "testMic")->text(), QStringLiteral("Stop Test"));
-        QTest::mouseClick(button(settings, "testMic"), Qt::LeftButton);
-        // Stopping closes the capture device, which takes a while on a busy sound server.
-        QTRY_VERIFY_WITH_TIMEOUT(!levelShown(settings), switchingWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!DesktopPermissionService::instance().isMicTestRunning(), switchingWaitMs);
+        // A chooses a headset's microphone and speaker, and tests the microphone.
+        QTRY_VERIFY(deviceList(settings, "microphoneSelector") &&
+                    deviceList(settings, "microphoneSelector")->count() > 2);
+        choose(deviceList(settings, "microphoneSelector"), QStringLiteral("mic440"));
+        QTRY_COMPARE(MediaEngineProvider::engine().inputDeviceId(), QStringLiteral("mic440"));
+        QTRY_VERIFY(deviceList(settings, "speakerSelector") && deviceList(settings, "speakerSelector")->count() > 2);
+        choose(deviceList(settings, "speakerSelector"), QStringLiteral("headphones"));
+        QTRY_COMPARE(MediaEngineProvider::engine().outputDeviceId(), QStringLiteral("headphones"));
+        QCOMPARE(testMicRecordsFrom(settings), QStringList{QStringLiteral("mic440")});
+        // Choosing made them the desktop's defaults; the desktop (another program) then takes its own back.
+        pulse_->pactl({"set-default-source", "microphone"});
+        pulse_->pactl({"set-default-sink", "speakers"});
 
         clickTab(settings, 0);
         QTRY_VERIFY(button(settings, "signOutButton"));
@@ -268,6 +312,13 @@ private Q_SLOTS:
         clickTab(settings, 0);
         QTRY_COMPARE(withoutIsolates(settings->findChild<QLabel *>(QStringLiteral("profileExtension"))->text()),
                      QStringLiteral("Extension 1003"));
+        // B sees the system's defaults in the lists, and Test Mic and the calls use them: nothing of A's headset.
+        clickTab(settings, 1);
+        QTRY_VERIFY(deviceList(settings, "microphoneSelector") && deviceList(settings, "speakerSelector"));
+        QTRY_COMPARE(deviceList(settings, "microphoneSelector")->currentText(), QStringLiteral("System Default"));
+        QTRY_COMPARE(deviceList(settings, "speakerSelector")->currentText(), QStringLiteral("System Default"));
+        QCOMPARE(testMicRecordsFrom(settings), QStringList{QStringLiteral("microphone")});
+        clickTab(settings, 0);
 
         // Placed: the far end sees B's extension in the INVITE's From.
         DesktopDialPanel *panel = dialPanel();
@@ -281,6 +332,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(controller.state().callConfirmed, switchingWaitMs);
         QVERIFY(peer_->currentCall());
         QCOMPARE(peer_->currentCall()->remoteIdentity(), QStringLiteral("1003"));
+        QCOMPARE(pulse_->sourcesInUse(), QStringList{QStringLiteral("microphone")});
+        QTRY_VERIFY(!sinksPlayedOn().isEmpty());
+        QCOMPARE(sinksPlayedOn(), QStringList{QStringLiteral("speakers")});
         controller.hangup();
         QTRY_VERIFY_WITH_TIMEOUT(!controller.state().isInCall, 5000);
         // A new call right after a clean-up would be taken for a late event of the old one.

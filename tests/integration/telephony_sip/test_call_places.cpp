@@ -552,8 +552,8 @@ private Q_SLOTS:
             << FarEnd::nobody << "1003" << out << unanswered;
         QTest::newRow("call the stack cannot place")
             << Scenario::unplacedCall << none << false << 0 << 0 << 0 << FarEnd::nobody << "" << "" << "";
-        QTest::newRow("chosen microphone unplugged, the call goes out on the default one")
-            << Scenario::chosenMicrophoneUnplugged << none << false << 0 << 0 << 0 << FarEnd::customer
+        QTest::newRow("chosen microphone unplugged, the call goes out on the default one, said")
+            << Scenario::chosenMicrophoneUnplugged << Bars{K::microphoneStandIn} << false << 0 << 0 << 0 << FarEnd::customer
             << "1002" << out << answered;
         // Only an account whose rights hold "phone" has a phone: any other caller is refused busy.
         QTest::newRow("caller before the account's rights are known")
@@ -1214,6 +1214,9 @@ private Q_SLOTS:
             controller_->placeCall();
             QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 8000);
             QTRY_VERIFY_WITH_TIMEOUT(customer().currentCall() && customer().currentCall()->isEstablished(), 5000);
+            // The panel names the microphone the call uses, as the sound settings do.
+            QCOMPARE(bars(DialPanelNoticeKind::microphoneStandIn),
+                     QStringList{pulse_->description("sources", "mic880")});
             agentTone = 880;
             break;
         }

@@ -520,6 +520,9 @@ private Q_SLOTS:
         QCOMPARE(w.field()->hint(), QString::fromUtf16(u"اضغط للكتابة أو لصق الرقم"));
         Q_EMIT controller_->notice({DialPanelNoticeKind::emptyNumber, {}});
         QCOMPARE(w.panel->bar()->text(), QString::fromUtf16(u"يرجى إدخال رقم"));
+        Q_EMIT controller_->notice({DialPanelNoticeKind::microphoneStandIn, QStringLiteral("Built-in Audio")});
+        QCOMPARE(w.panel->bar()->text(),
+                 QString::fromUtf16(u"المكالمة تستخدم ميكروفوناً آخر: \u2068Built-in Audio\u2069"));
     }
 
     void noticesShowAsColouredBars_data() {
@@ -547,6 +550,10 @@ private Q_SLOTS:
         QTest::newRow("call ended by itself")
             << int(DialPanelNoticeKind::callEnded) << QStringLiteral("Session expired")
             << QStringLiteral("Call ended: Session expired") << red << false;
+        // A device's label is the sound server's text, kept in its own direction.
+        QTest::newRow("call on another microphone")
+            << int(DialPanelNoticeKind::microphoneStandIn) << QStringLiteral("Desk <b>Mic</b>")
+            << QString::fromUtf16(u"The call uses another microphone: \u2068Desk <b>Mic</b>\u2069") << orange << false;
         // The reason is the far end's own text: shown as it came, never as markup.
         QTest::newRow("far end's reason with markup")
             << int(DialPanelNoticeKind::holdFailed) << QStringLiteral("488 <img src=\"file:///x.png\">")

@@ -181,6 +181,8 @@ void DialPanelController::stopIncomingRingtone() {
 }
 
 void DialPanelController::cleanupLocalStream() {
+    // The tracks end here with the call: no replacement of them to follow.
+    sentMicrophone_.stop();
     const media::MediaStreamPtr stream = std::exchange(localStream_, nullptr);
     if (!stream)
         return;

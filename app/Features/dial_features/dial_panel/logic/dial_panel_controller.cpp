@@ -24,6 +24,14 @@ DialPanelController::DialPanelController(QObject *parent) : Cubit(DialPanelState
             co_await DesktopPermissionService::instance().requestMicrophonePermission();
         co_return status == DesktopPermissionStatus::unknown || status == DesktopPermissionStatus::granted;
     };
+    connect(&sentMicrophone_, &SentMicrophoneWatch::standIn, this, [this](const QString &label) {
+        Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::microphoneStandIn, label});
+    });
+    // The engine's own words when a call finds no microphone at all.
+    connect(&sentMicrophone_, &SentMicrophoneWatch::lost, this, [this] {
+        Q_EMIT notice(
+            DialPanelNotice{DialPanelNoticeKind::microphoneFailed, QStringLiteral("no microphone is connected")});
+    });
     refreshShowCid();
     connect(&SharedPref::preferences(), &SharedPref::changed, this, [this](const QString &key) {
         if (key.isEmpty() || key == QLatin1String("showCid"))

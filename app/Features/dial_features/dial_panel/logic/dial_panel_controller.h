@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/dial_features/dial_panel/logic/dial_panel_state.h"
+#include "Features/dial_features/dial_panel/logic/sent_microphone_watch.h"
 #include "Features/layout/logic/dashboard_section.h"
 #include "core/utils/cubit.h"
 #include "core/utils/json_utils.h"
@@ -189,6 +190,10 @@ private:
     QCoro::Task<void> answer();
     QCoro::Task<bool> requestMicrophonePermission();
     QCoro::Task<kivora::media::MediaStreamPtr> getLocalMediaStream();
+    // The call went out or was answered with stream, handed to the user agent as callStream: the
+    // agent is told when the call captures from another microphone than the chosen one, or from none.
+    void followSentMicrophone(const kivora::media::MediaStreamPtr &stream,
+                              std::shared_ptr<kivora::sip::LocalMediaStream> callStream);
 
     // In-call actions
     QCoro::Task<void> blindTransfer(QString target);
@@ -232,6 +237,7 @@ private:
     kivora::sip::CallPtr currentCall_;
     kivora::sip::CallTakeover takeover_;
     kivora::media::MediaStreamPtr localStream_;
+    SentMicrophoneWatch sentMicrophone_;
     StreamOpener openStream_;
     MicrophonePermission microphonePermission_;
 

@@ -3,7 +3,9 @@
 
 #include "Features/layout/logic/current_permissions.h"
 #include "Features/settings_feature/data/settings_service.h"
+#include "core/platform/media_engine_provider.h"
 #include "core/platform/webrtc_local_stream.h"
+#include "core/platform/webrtc_sip_media_engine.h"
 #include "core/utils/clock.h"
 #include "core/utils/error_text.h"
 #include "core/utils/print_line.h"
@@ -137,13 +139,15 @@ QCoro::Task<void> DialPanelController::dial(DialRequest request) {
         localStream_ = stream;
         if (!agent_)
             throw std::runtime_error("no SIP user agent");
-        const sip::CallPtr call = agent_->call(target, WebRtcLocalStream::wrap(stream));
+        const std::shared_ptr<sip::LocalMediaStream> callStream = WebRtcLocalStream::wrap(stream);
+        const sip::CallPtr call = agent_->call(target, callStream);
         if (!call) {
             // The stack's own text may quote the number.
             throw std::runtime_error(agent_->isConnected() ? "the number is not a valid call target"
                                                            : "Phone not registered");
         }
         dialInFlight_ = false;
+        followSentMicrophone(stream, callStream);
         // The name belongs to this call alone; a refused or cancelled dial leaves none behind.
         namedCall_ = displayName ? std::weak_ptr<sip::Call>(call) : std::weak_ptr<sip::Call>();
         namedCallName_ = displayName.value_or(QString());
@@ -188,6 +192,18 @@ QCoro::Task<media::MediaStreamPtr> DialPanelController::getLocalMediaStream() {
     if (self)
         Q_EMIT self->notice(DialPanelNotice{DialPanelNoticeKind::microphoneFailed, failure});
     co_return media::MediaStreamPtr();
+}
+
+void DialPanelController::followSentMicrophone(const media::MediaStreamPtr &stream,
+                                               std::shared_ptr<sip::LocalMediaStream> callStream) {
+    const QList<media::MediaStreamTrackPtr> tracks = stream->getAudioTracks();
+    if (tracks.isEmpty())
+        return;
+    // The call's leg sends the stream's track until another microphone is chosen during the call.
+    sentMicrophone_.follow(tracks.constFirst(), [callStream]() -> media::MediaStreamTrackPtr {
+        const media::PeerConnection *leg = MediaEngineProvider::sipMediaEngine().peerConnectionFor(callStream);
+        return leg && !leg->isClosed() ? leg->senderTrack() : nullptr;
+    });
 }
 
 void DialPanelController::answerIncomingCall() {
@@ -238,8 +254,10 @@ QCoro::Task<void> DialPanelController::answer() {
         }
         cleanupLocalStream();
         localStream_ = stream;
-        if (!call->answer(WebRtcLocalStream::wrap(stream)))
+        const std::shared_ptr<sip::LocalMediaStream> callStream = WebRtcLocalStream::wrap(stream);
+        if (!call->answer(callStream))
             throw std::runtime_error("the call cannot be answered now");
+        followSentMicrophone(stream, callStream);
         co_return;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());

@@ -23,6 +23,7 @@ bool DialPanelNotice::isAboutTheRunningCall() const {
     case DialPanelNoticeKind::noCallToTransfer:
     case DialPanelNoticeKind::finishCurrentCall:
     case DialPanelNoticeKind::spyBusy:
+    case DialPanelNoticeKind::microphoneStandIn:
         return true;
     default:
         return false;

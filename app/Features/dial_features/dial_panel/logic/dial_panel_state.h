@@ -94,6 +94,7 @@ enum class DialPanelNoticeKind {
     holdFailed,             // red, with detail: why the far end refused the hold
     resumeFailed,           // red, with detail: why the far end refused the resume
     callEnded,              // red, with detail: why a call ended that nobody hung up
+    microphoneStandIn,      // orange, detail is the label of the microphone the call uses in place of the chosen one
 };
 
 struct DialPanelNotice {

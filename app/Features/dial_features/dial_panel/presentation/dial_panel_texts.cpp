@@ -1,6 +1,7 @@
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
 
 #include "core/localization/l10n.h"
+#include "core/utils/bidi_text.h"
 
 namespace dial_texts {
 
@@ -53,6 +54,10 @@ QString noticeText(const QWidget *context, const DialPanelNotice &notice) {
         return withDetail(pick(context, {u"Hold failed: ", u"فشل وضع المكالمة في الانتظار: "}), notice.detail);
     case DialPanelNoticeKind::resumeFailed:
         return withDetail(pick(context, {u"Resume failed: ", u"فشل استئناف المكالمة: "}), notice.detail);
+    case DialPanelNoticeKind::microphoneStandIn:
+        // A device's label is the sound server's text, in whichever script it came.
+        return withDetail(pick(context, {u"The call uses another microphone: ", u"المكالمة تستخدم ميكروفوناً آخر: "}),
+                          firstStrongIsolated(notice.detail));
     }
     return notice.detail;
 }
@@ -71,6 +76,7 @@ QColor noticeColor(DialPanelNoticeKind kind) {
     case DialPanelNoticeKind::noCallToTransfer:
     case DialPanelNoticeKind::firewall:
     case DialPanelNoticeKind::spyBusy:
+    case DialPanelNoticeKind::microphoneStandIn:
         return warningOrange;
     case DialPanelNoticeKind::microphonePermission:
     case DialPanelNoticeKind::microphoneFailed:
