@@ -18,7 +18,7 @@
 #include "engine/plugin_registrar.h"
 #include "host/linux/windows_audio_plugin.h"
 #include "integration/media/media_test_support.h"
-#include "integration/media/pulse_server.h"
+#include "integration/media/pipewire_server.h"
 #include "peer_phone.h"
 #include "support/skipping_clock.h"
 #include "telephony_kamailio.h"
@@ -42,9 +42,7 @@ using server_test::await;
 
 namespace {
 
-// The sound server the process runs against. Only what the fixtures of every server offer is used
-// (pactl, device names, client streams), so another server's fixture can take its place.
-using SoundServer = media_test::PulseServer;
+using media_test::SoundServer;
 
 // Counts the engine's warnings that a microphone did not start: each one is a wait the agent paid.
 QtMessageHandler previousHandler = nullptr;
@@ -142,7 +140,10 @@ class CallDevicesTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        sound_ = std::make_unique<SoundServer>();
+        // One run a sound server: KIVORA_TEST_SOUND_SERVER=pipewire for a PipeWire desktop's.
+        const bool pipeWire = qgetenv("KIVORA_TEST_SOUND_SERVER") == "pipewire";
+        sound_ = media_test::startSoundServer(pipeWire ? media_test::SoundServerKind::PipeWire
+                                                       : media_test::SoundServerKind::PulseAudio);
         QVERIFY2(sound_->isReady(), "the sound server did not start");
         MediaEngineProvider::configure(media_test::isolatedOptions(true));
         engine().certificateReady().waitForFinished();
@@ -201,8 +202,8 @@ private Q_SLOTS:
     void init() {
         bars_.clear();
         shown_.clear();
-        sound_->pactl({"set-default-source", "microphone"});
-        sound_->pactl({"set-default-sink", "speakers"});
+        sound_->setDefault("source", "microphone");
+        sound_->setDefault("sink", "speakers");
         await(devices().setPreferredInputDevice(QString()));
         await(devices().setPreferredOutputDevice(QString()));
         QTRY_COMPARE(engine().defaultDevice(media::AudioDeviceKind::Input), QStringLiteral("microphone"));
@@ -252,8 +253,8 @@ private Q_SLOTS:
         ToneProbe probe;
         leg->remoteTrack()->addSink(&probe);
         const auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&probe); });
-        sound_->pactl({"set-default-source", "mic880"});
-        sound_->pactl({"set-default-sink", "speakers"});
+        sound_->setDefault("source", "mic880");
+        sound_->setDefault("sink", "speakers");
         QTest::qWait(1000);
         for (int i = 0; i < 10; ++i) {
             QVERIFY2(probe.hears(440),
@@ -281,7 +282,7 @@ private Q_SLOTS:
         QFETCH(QString, systemDefault);
         QFETCH(QString, standIn);
         await(devices().setPreferredInputDevice(QStringLiteral("mic440")));
-        sound_->pactl({"set-default-source", systemDefault});
+        sound_->setDefault("source", systemDefault);
         QTRY_COMPARE(engine().defaultDevice(media::AudioDeviceKind::Input), systemDefault);
         sound_->pactl({"suspend-source", "mic440", "1"});
 
@@ -326,7 +327,7 @@ private Q_SLOTS:
         QStringList microphones;
         auto plugBackIn = qScopeGuard([this, &microphones, &others] {
             sound_->plugIn(QStringLiteral("module-remap-source"), microphones + others);
-            sound_->pactl({"set-default-source", "microphone"});
+            sound_->setDefault("source", "microphone");
         });
         QTRY_COMPARE(engine().inputDevices().size(), 1);
         callTheCustomer();
