@@ -842,6 +842,49 @@ private Q_SLOTS:
         QTEST(MobileHomeView::statusColor(status.isNull() ? std::nullopt : std::optional<QString>(status)), "colour");
     }
 
+    // At a window height where the page only just fits, the page is laid out once: a theme or language change
+    // with the status menu open, and the window's own resizing, keep the page and the menu as they are.
+    void pageSettlesAtEveryHeight_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1000") << 1000;
+        QTest::newRow("1440") << 1440;
+        QTest::newRow("1500") << 1500;
+    }
+    void pageSettlesAtEveryHeight() {
+        QFETCH(int, width);
+        sipStateManager().updateConnectionStatus(SipConnectionStatus::connected);
+        Overview overview(width);
+        overview.refresh();
+        auto *localizations = overview.window.findChild<LocalizationsScope *>();
+        QVERIFY(localizations);
+        WindowsStatusSelector *selector = overview.page()->statusSelector();
+        QTest::mouseClick(selector, Qt::LeftButton);
+        QVERIFY(selector->isOpen());
+        const int fits = overview.page()->scrollArea()->widget()->sizeHint().height();
+        for (int height = fits - 16; height <= fits + 16; height += 2) {
+            overview.window.resize(width, height);
+            QCoreApplication::processEvents();
+            for (bool dark : {true, false}) {
+                ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
+                QCoreApplication::processEvents();
+            }
+            for (const char *language : {"ar", "en"}) {
+                localizations->setLocale(AppLocale::fromName(QString::fromLatin1(language)));
+                QGuiApplication::setLayoutDirection(localizations->isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+                QCoreApplication::processEvents();
+            }
+        }
+        QVERIFY(selector->isOpen());
+        StatusMenuOverlay *menu = selector->menu();
+        QVERIFY(menu && menu->isVisible());
+        QStringList names;
+        for (StatusMenuItem *item : menu->items())
+            names << item->name();
+        QCOMPARE(names, (QStringList{"Available", "Break", "Meeting", "Offline"}));
+        for (StatusMenuItem *item : menu->items())
+            QVERIFY(item->isVisible());
+    }
+
     // Renders the overview for a look at it: KIVORA_OVERVIEW_SHOTS names the folder.
     void screenshots_data() {
         QTest::addColumn<int>("width");

@@ -59,6 +59,10 @@ WindowsHome::WindowsHome(HomeCubit *cubit, QWidget *parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The stat grids are as tall as their width allows, so a bar that came and went with the page's height would
+    // narrow and widen the page, which changes its height again: at some window heights without end. Its room is
+    // kept.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setStyleSheet(QStringLiteral("#overviewScroll { background: transparent; }"));
     scroll_->viewport()->setAutoFillBackground(false);
     content_->setObjectName(QStringLiteral("overviewContent"));
