@@ -431,7 +431,12 @@ private Q_SLOTS:
             return failed && failed->isVisible() &&
                    viewport->rect().contains(QRect(failed->mapTo(viewport, QPoint()), failed->size()));
         };
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The failure is found as soon as it is made; it shows, and the rows' holder and the scroll range take it
+        // in, only on the loop's next turns (a widget added to a shown layout is shown later, and a list inside a
+        // scroll area lays out one level per pass). The agent scrolls once it is there.
+        QTRY_VERIFY(failed->isVisible());
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         bar->setValue(bar->maximum());
         QVERIFY(retryInView());
         const int end = bar->value();

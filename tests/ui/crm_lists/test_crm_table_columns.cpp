@@ -4,6 +4,7 @@
 #include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
+#include "Features/crm_features/shared/presentation/call_list_page.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_list_views.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
 #include "Features/layout/logic/dashboard_section.h"
@@ -777,6 +778,118 @@ private Q_SLOTS:
             faults << QStringLiteral("the table is %1 px wide on a page of %2 px, with no bar to scroll it")
                           .arg(table->width())
                           .arg(page->viewport()->width());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
+    }
+
+    // The call-record lists by the same rule, beside the phone panel at the common laptop sizes and beside a
+    // ringing call with the history open: every caller's number, time, duration, event or outcome and queue of the
+    // rows in view reads whole, and a row wider than the page scrolls sideways.
+    void callListValuesShowWhole_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("ringing");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QStringList>("cells"); // the object names of the cells every row shows whole
+        const struct {
+            QSize size;
+            bool ringing;
+        } screens[] = {{{1366, 768}, false}, {{1280, 800}, false}, {{1280, 800}, true}};
+        const struct {
+            const char *name;
+            DashboardSection section;
+            const char *row;
+            QStringList cells;
+        } lists[] = {
+            {"answered",
+             DashboardSection::answeredCalls,
+             "answeredRow",
+             {"callerCell", "queueCell", "durationCell", "timeCell"}},
+            {"missed",
+             DashboardSection::missedCalls,
+             "missedRow",
+             {"callerCell", "timeCell", "queueCell", "eventBadge", "waitCell"}},
+            {"outbound", DashboardSection::outboundCalls, "outboundRow", {"callerCell", "outcomeBadge", "timeCell"}}};
+        for (const char *language : {"en", "ar"})
+            for (const auto &screen : screens)
+                for (const auto &list : lists)
+                    QTest::addRow("%s %dx%d%s %s", language, screen.size.width(), screen.size.height(),
+                                  screen.ringing ? " ringing" : "", list.name)
+                        << QString::fromLatin1(language) << screen.size << screen.ringing << int(list.section)
+                        << QString::fromLatin1(list.row) << list.cells;
+    }
+    void callListValuesShowWhole() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(bool, ringing);
+        QFETCH(int, section);
+        QFETCH(QString, row);
+        QFETCH(QStringList, cells);
+        serveTickets(false);
+        DashboardLayoutScreen *home = workspace(size, language, QStringLiteral("light"));
+        QVERIFY(home);
+        PhonePanelCubit *panel = home->phonePanel();
+        panel->setCallLive(ringing);
+        const auto ended = qScopeGuard([panel] { panel->setCallLive(false); });
+        auto *history = home->findChild<CallHistoryPanel *>();
+        QVERIFY(history);
+        QPointer<QAbstractButton> dialer = home->findChild<QAbstractButton *>(QStringLiteral("dialerSegment"));
+        bool historyOpened = false;
+        const auto dialerBack = qScopeGuard([&] {
+            if (historyOpened && dialer)
+                dialer->click();
+        });
+        if (ringing && !history->isVisible()) {
+            auto *historyTab = home->findChild<QAbstractButton *>(QStringLiteral("historySegment"));
+            QVERIFY(historyTab && dialer);
+            historyTab->click();
+            historyOpened = true;
+            QTRY_VERIFY(history->isVisible());
+        }
+        home->sections()->openLanding(); // away first, so the section is built anew at this size
+        home->sections()->emit(DashboardSection(section));
+        CallListPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = root_->findChild<CallListPage *>()) && page->isVisibleTo(root_),
+                                 networkWaitMs);
+        QList<QWidget *> rows;
+        QTRY_VERIFY_WITH_TIMEOUT(!(rows = page->rowsView()->viewport()->findChildren<QWidget *>(row)).isEmpty(),
+                                 networkWaitMs);
+        settle();
+        QCOMPARE(window_->size(), size);
+        if (ringing)
+            QVERIFY(history->isVisible());
+        save(QStringLiteral("call_list_read_whole_%1_%2x%3%4_%5")
+                 .arg(language)
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(ringing ? QStringLiteral("_ringing") : QString())
+                 .arg(row));
+        rows = page->rowsView()->viewport()->findChildren<QWidget *>(row);
+        QStringList faults;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            for (const QString &name : cells) {
+                auto *label = rows.at(r)->findChild<ElidedLabel *>(name);
+                if (!label || !label->isVisibleTo(rows.at(r))) {
+                    faults << QStringLiteral("row %1 shows no %2").arg(r).arg(name);
+                    continue;
+                }
+                const QString full = withoutIsolates(label->fullText());
+                const QString shown = withoutIsolates(label->text());
+                const QString cut = label_fit::cut(label);
+                if (shown != full || !cut.isEmpty())
+                    faults << QStringLiteral("row %1, %2: \"%3\" shows as \"%4\" in %5 of %6 px %7")
+                                  .arg(r)
+                                  .arg(name, full, shown)
+                                  .arg(label->width())
+                                  .arg(label->sizeHint().width())
+                                  .arg(cut);
+            }
+        }
+        CallRowsView *view = page->rowsView();
+        if (rows.constFirst()->width() > view->viewport()->width() && !view->horizontalScrollBar()->isVisible())
+            faults << QStringLiteral("the rows are %1 px wide in a view of %2 px, with no bar to scroll them")
+                          .arg(rows.constFirst()->width())
+                          .arg(view->viewport()->width());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
     }
 

@@ -7,6 +7,7 @@
 #include "Features/crm_features/shared/presentation/crm_section_parts.h"
 #include "Features/crm_features/shared/presentation/date_range_filter.h"
 #include "Features/crm_features/shared/presentation/list_filler.h"
+#include "Features/crm_features/shared/presentation/table_columns.h"
 #include "core/theme/active_theme.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
@@ -164,10 +165,32 @@ void CallListPage::start() {
     auto *rowsColumn = new QVBoxLayout(rowsPane);
     rowsColumn->setContentsMargins(0, 0, 0, 0);
     rowsColumn->setSpacing(8);
+    QList<TableColumns::Column> sizing;
+    QFont cellFont = font();
+    cellFont.setPixelSize(12);
+    const QFontMetrics metrics(cellFont);
+    for (const CallListPageLook::Column &column : look_.columns)
+        sizing << (column.buttons ? table_column_rule::actions()
+                                  : table_column_rule::sizing(column.holds, metrics, column.lead));
+    columns_ = std::make_shared<TableColumns>(sizing, 12);
+    headerClip_ = new QWidget(rowsPane);
+    headerClip_->setObjectName(QStringLiteral("tableHeaderClip"));
+    headerClip_->setFixedHeight(40);
+    headerClip_->installEventFilter(this);
     tableHeader_ = buildTableHeader();
-    rowsColumn->addWidget(tableHeader_);
+    tableHeader_->setParent(headerClip_);
+    rowsColumn->addWidget(headerClip_);
     CallRowsView::Factories factories;
-    factories.tableRow = [this](int row, QWidget *parent) { return tableRow(row, parent); };
+    factories.tableRow = [this](int row, QWidget *parent) {
+        QWidget *made = tableRow(row, parent);
+        // Its cells told the columns their widths; a wider value widens its column for every row, once the rows
+        // in view are all made.
+        if (!followQueued_) {
+            followQueued_ = true;
+            QMetaObject::invokeMethod(this, &CallListPage::followColumns, Qt::QueuedConnection);
+        }
+        return made;
+    };
     factories.tableRowHeight = [this](int row) { return tableRowHeight(row); };
     factories.card = [this](int row, QWidget *parent) { return card(row, parent); };
     factories.gridColumns = look_.gridColumns;
@@ -188,9 +211,13 @@ void CallListPage::start() {
         }
         return holder;
     };
+    factories.tableWidth = [this] {
+        const QMargins margins = tableHeader_->layout()->contentsMargins();
+        return columns_->leastRoom() + margins.left() + margins.right();
+    };
     rows_ = new CallRowsView(std::move(factories), rowsPane);
+    connect(rows_, &CallRowsView::contentPlaced, this, &CallListPage::placeHeader);
     rows_->setModel(model_);
-    rows_->viewport()->installEventFilter(this);
     rowsColumn->addWidget(rows_, 1);
     content_->addWidget(rowsPane);
     layout->addWidget(content, 1);
@@ -203,74 +230,47 @@ void CallListPage::start() {
     ListFiller::forCallList(model_, rows_, this);
 }
 
-QHBoxLayout *CallListPage::columnsLayout(QWidget *row) const {
-    auto *columns = new QHBoxLayout(row);
+TableLineLayout *CallListPage::columnsLayout(QWidget *row) const {
+    auto *columns = new TableLineLayout(columns_, row);
     columns->setContentsMargins(16, 0, 16, 0);
-    columns->setSpacing(12);
     return columns;
 }
 
-void CallListPage::addCell(QHBoxLayout *columns, int column, QWidget *cell) const {
+void CallListPage::addCell(TableLineLayout *columns, int column, QWidget *cell) const {
     auto *holder = new QWidget(cell->parentWidget());
     auto *box = new QHBoxLayout(holder);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    const bool centered = look_.columns.value(column).centered;
-    if (centered)
+    if (look_.columns.value(column).centered)
         box->addStretch();
     cell->setParent(holder);
     box->addWidget(cell);
     box->addStretch();
-    holder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     holder->setProperty("column", column);
-    holder->setMinimumWidth(columnLeast(column));
-    if (hidden_.value(column))
-        holder->hide();
-    columns->addWidget(holder, look_.columns.value(column).weight);
+    columns->addCell(holder, column);
 }
 
-int CallListPage::columnLeast(int column) const {
-    const CallListPageLook::Column &each = look_.columns.at(column);
-    const int title = headerLeast_.value(column);
-    return each.whole > 0 ? std::max(each.whole, title) : std::min(CallListPageLook::elasticWidth, std::max(title, 1));
+void CallListPage::placeHeader() {
+    // Both stand in the rows' pane: where the view's inside starts, from the strip's holder.
+    const int x =
+        rows_->viewport()->mapTo(headerClip_->parentWidget(), QPoint(0, 0)).x() - headerClip_->x() + rows_->contentX();
+    tableHeader_->setGeometry(x, 0, rows_->contentWidth(), headerClip_->height());
 }
 
-// Every column keeps its least room; when the row is narrower than all of them, the columns that give way
-// first are left out of the header and every row, so no number, time or button is ever cut. The header strip,
-// laid out as every row is, measures what the columns shown need.
-void CallListPage::fitColumns(int rowWidth) {
-    QList<bool> hidden(look_.columns.size(), false);
-    const QList<QWidget *> holders = tableHeader_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    auto apply = [&] {
-        for (QWidget *holder : holders) {
-            const QVariant column = holder->property("column");
-            if (column.isValid())
-                holder->setVisible(!hidden.value(column.toInt()));
-        }
-        tableHeader_->layout()->invalidate();
-    };
-    apply();
-    while (tableHeader_->layout()->minimumSize().width() > rowWidth) {
-        int next = -1;
-        for (int column = 0; column < look_.columns.size(); ++column) {
-            const int order = look_.columns.at(column).giveWay;
-            if (order > 0 && !hidden.at(column) && (next < 0 || order < look_.columns.at(next).giveWay))
-                next = column;
-        }
-        if (next < 0)
-            break;
-        hidden[next] = true;
-        apply();
-    }
-    if (hidden == hidden_)
+void CallListPage::followColumns() {
+    followQueued_ = false;
+    const QMargins margins = tableHeader_->layout()->contentsMargins();
+    const QList<int> widths = columns_->widths(rows_->contentWidth() - margins.left() - margins.right());
+    if (widths == columnWidths_)
         return;
-    hidden_ = hidden;
-    rows_->refresh();
+    columnWidths_ = widths;
+    tableHeader_->layout()->invalidate();
+    rows_->relayout();
 }
 
 bool CallListPage::eventFilter(QObject *watched, QEvent *event) {
-    if (rows_ && watched == rows_->viewport() && event->type() == QEvent::Resize)
-        fitColumns(rows_->viewport()->width());
+    if (watched == headerClip_ && event->type() == QEvent::Resize && rows_)
+        placeHeader();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -431,14 +431,12 @@ QWidget *CallListPage::buildTableHeader() {
     auto *strip =
         new call_page::Panel(call_page::tint(look_.accent, 0.08), call_page::tint(look_.accent, 0.2), 12, column_);
     strip->setObjectName(QStringLiteral("tableHeader"));
-    strip->setFixedHeight(40);
-    QHBoxLayout *columns = columnsLayout(strip);
+    TableLineLayout *columns = columnsLayout(strip);
     for (int column = 0; column < look_.columns.size(); ++column) {
         const QString title =
             look_.upperCaseHeaders ? look_.columns.at(column).title.toUpper() : look_.columns.at(column).title;
         QLabel *label = call_page::text(title, look_.accent, 12, strip, true);
         label->setObjectName(QStringLiteral("headerCell"));
-        headerLeast_ << label->sizeHint().width();
         addCell(columns, column, label);
     }
     return strip;
@@ -471,7 +469,7 @@ void CallListPage::setViewMode(CallRowsView::Mode mode) {
     rows_->setMode(mode);
     tableToggle_->setChecked(mode == CallRowsView::Mode::table);
     cardsToggle_->setChecked(mode == CallRowsView::Mode::cards);
-    tableHeader_->setVisible(mode == CallRowsView::Mode::table);
+    headerClip_->setVisible(mode == CallRowsView::Mode::table);
 }
 
 QStringList CallListPage::statValues() const {

@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/shared/presentation/call_list_model.h"
 #include "Features/crm_features/shared/presentation/call_rows_view.h"
+#include "Features/crm_features/shared/presentation/table_column_rule.h"
 
 #include <QColor>
 #include <QPixmap>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace call_list_page_detail {
@@ -23,20 +25,20 @@ class QLabel;
 class QLineEdit;
 class QHBoxLayout;
 class QStackedLayout;
+class TableLineLayout;
 
 // What one desktop call-list page is over the shared frame.
 struct CallListPageLook {
+    // A column's width follows what it holds, by the rule of every table: a number, a time, a duration, a
+    // status or a queue shows whole, free text gives way down to some ten letters, and below that the table
+    // scrolls sideways. buttons: as wide as a row's buttons.
     struct Column {
         QString title;
-        int weight = 1;
+        table_column_rule::Holds holds = table_column_rule::Holds::freeText;
         bool centered = false;
-        // The room its cells need to show whole (numbers, times, buttons); 0: the column gives way with an
-        // ellipsis, down to elasticWidth.
-        int whole = 0;
-        // When a row cannot hold every column at its least, columns go in this order (1 first); 0 stays.
-        int giveWay = 0;
+        bool buttons = false;
+        int lead = 0; // what stands before the text in every cell: a tile and its gap, a pill's padding
     };
-    static constexpr int elasticWidth = 64;
     QString objectName;
     QString title;
     QString subtitle;
@@ -102,11 +104,9 @@ protected:
     virtual void showDateDialog();
 
     const CallListPageLook &look() const { return look_; }
-    // A row of cells with the columns' weights, as the header strip lays them out.
-    QHBoxLayout *columnsLayout(QWidget *row) const;
-    void addCell(QHBoxLayout *columns, int column, QWidget *cell) const;
-    // Whether a column gave way in a row too narrow for all of them.
-    bool columnShown(int column) const { return !hidden_.value(column); }
+    // A row of cells in the table's columns, as the header strip lays them out.
+    TableLineLayout *columnsLayout(QWidget *row) const;
+    void addCell(TableLineLayout *columns, int column, QWidget *cell) const;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     void paintEvent(QPaintEvent *event) override;
@@ -122,8 +122,10 @@ private:
     // Gives what the page made in the colours of the theme then those of the theme now.
     void followTheme();
     void onScroll();
-    int columnLeast(int column) const;
-    void fitColumns(int rowWidth);
+    // The header strip over the rows, as wide as they are and moved sideways with them.
+    void placeHeader();
+    // A row made shows a wider value than the columns knew: the rows in view and the header take the new widths.
+    void followColumns();
 
     CallListPageLook look_;
     QPixmap background_;
@@ -154,7 +156,9 @@ private:
     QWidget *stateHolder_ = nullptr;
     QWidget *stateView_ = nullptr;
     QWidget *tableHeader_ = nullptr;
+    QWidget *headerClip_ = nullptr;
     CallRowsView *rows_ = nullptr;
-    QList<bool> hidden_;     // by column: gave way to the others
-    QList<int> headerLeast_; // by column: the header title's whole width
+    std::shared_ptr<TableColumns> columns_;
+    QList<int> columnWidths_; // as the rows in view were laid out
+    bool followQueued_ = false;
 };

@@ -16,7 +16,8 @@ CallRowsView::CallRowsView(Factories factories, QWidget *parent)
     : QAbstractScrollArea(parent), factories_(std::move(factories)) {
     setObjectName(QStringLiteral("callRows"));
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    horizontalScrollBar()->setSingleStep(40);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
@@ -116,7 +117,33 @@ int CallRowsView::contentHeight() const {
     return rows == 0 ? 0 : rows * (cardSize().height() + cardGap) - cardGap;
 }
 
+int CallRowsView::contentWidth() const {
+    const int view = viewport()->width();
+    return mode_ == Mode::table && factories_.tableWidth ? std::max(view, factories_.tableWidth()) : view;
+}
+
+int CallRowsView::contentX() const {
+    const int value = horizontalScrollBar()->value();
+    return isRightToLeft() ? viewport()->width() - contentWidth() + value : -value;
+}
+
+void CallRowsView::updateSidewaysRange() {
+    QScrollBar *bar = horizontalScrollBar();
+    bar->setPageStep(viewport()->width());
+    bar->setRange(0, contentWidth() - viewport()->width());
+}
+
+void CallRowsView::relayout() {
+    updateSidewaysRange();
+    layoutItems();
+    // Rows of an unchanged width lay their cells out again at the columns' new widths.
+    for (auto &[row, widget] : items_)
+        for (QLayout *layout : widget->findChildren<QLayout *>())
+            layout->invalidate();
+}
+
 void CallRowsView::updateRange() {
+    updateSidewaysRange();
     QScrollBar *bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
     bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
@@ -127,7 +154,8 @@ QRect CallRowsView::itemRect(int index) const {
     if (mode_ == Mode::table) {
         if (index >= int(tops_.size()) - 1)
             return {0, tops_.back(), width, footerHeight()};
-        return {0, tops_[size_t(index)], width, tops_[size_t(index) + 1] - tops_[size_t(index)] - tableGap};
+        return {contentX(), tops_[size_t(index)], contentWidth(),
+                tops_[size_t(index) + 1] - tops_[size_t(index)] - tableGap};
     }
     const int count = columns();
     const QSize size = cardSize();
@@ -185,6 +213,7 @@ void CallRowsView::layoutItems() {
         }
         footer_->setGeometry(itemRect(count).translated(0, -top));
     }
+    Q_EMIT contentPlaced();
 }
 
 void CallRowsView::resizeEvent(QResizeEvent *event) {
@@ -198,7 +227,9 @@ void CallRowsView::resizeEvent(QResizeEvent *event) {
 void CallRowsView::scrollContentsBy(int, int) { layoutItems(); }
 
 bool CallRowsView::viewportEvent(QEvent *event) {
-    if (event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        updateSidewaysRange();
         layoutItems();
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }

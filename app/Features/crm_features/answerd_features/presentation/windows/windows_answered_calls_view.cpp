@@ -6,6 +6,7 @@
 #include "Features/crm_features/shared/presentation/call_listen_dialog.h"
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/recording_saves.h"
+#include "Features/crm_features/shared/presentation/table_columns.h"
 #include "core/services/dialpad_service.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
@@ -40,15 +41,15 @@ CallListPageLook answeredLook() {
     look.searchHint = QStringLiteral("Search by caller, agent, or queue...");
     look.filteredLabel = true;
     look.dialogTitle = QStringLiteral("Filter answered calls");
-    // The number, duration and time show whole; the agent and queue give way, and leave a narrow row first.
-    look.columns = {{QStringLiteral("Caller"), 2, false, call_page::numberCellWidth(32)},
-                    {QStringLiteral("Agent"), 2, false, 0, 2},
-                    {QStringLiteral("Queue"), 2, false, 0, 1},
-                    {QStringLiteral("Duration"), 1, false, call_page::pillWidth(QStringLiteral("000:00"))},
-                    {QStringLiteral("Time"), 2, false, call_page::dateTimeCellWidth()},
-                    {QStringLiteral("Actions"), 1, true, 32},
-                    {QStringLiteral("Recording"), 2, true,
-                     std::max(32 + 6 + 32, call_page::textWidth(QStringLiteral("No recording"), 12))}};
+    // The number, queue, duration, time and buttons show whole; the agent gives way.
+    using Holds = table_column_rule::Holds;
+    look.columns = {{QStringLiteral("Caller"), Holds::phone, false, false, 32 + 8},
+                    {QStringLiteral("Agent"), Holds::freeText},
+                    {QStringLiteral("Queue"), Holds::status, false, false, 16},
+                    {QStringLiteral("Duration"), Holds::duration, false, false, 16},
+                    {QStringLiteral("Time"), Holds::dateTime},
+                    {QStringLiteral("Actions"), Holds::freeText, true, true},
+                    {QStringLiteral("Recording"), Holds::freeText, true, true}};
     look.upperCaseHeaders = true;
     look.gridColumns = [](int width) { return width > 1400 ? 3 : width > 900 ? 2 : 1; };
     look.cardRatio = [](int columns) { return columns == 1 ? 2.0 : 1.4; };
@@ -116,7 +117,7 @@ QWidget *WindowsAnsweredCallsView::tableRow(int row, QWidget *parent) {
     const call_page::Palette palette = call_page::Palette::of(this);
     auto *panel = new call_page::Panel(palette.cardBg, palette.border, 12, parent);
     panel->setObjectName(QStringLiteral("answeredRow"));
-    QHBoxLayout *columns = columnsLayout(panel);
+    TableLineLayout *columns = columnsLayout(panel);
     auto *caller = new QWidget(panel);
     auto *callerRow = new QHBoxLayout(caller);
     callerRow->setContentsMargins(0, 0, 0, 0);
@@ -135,7 +136,9 @@ QWidget *WindowsAnsweredCallsView::tableRow(int row, QWidget *parent) {
     QLabel *queue = call_page::pill(call.queueDescription.value_or(QStringLiteral("N/A")), call_page::indigo, panel);
     queue->setObjectName(QStringLiteral("queueCell"));
     addCell(columns, 2, queue);
-    addCell(columns, 3, call_page::pill(answeredTalk(call), answeredAccent, panel));
+    QLabel *talk = call_page::pill(answeredTalk(call), answeredAccent, panel);
+    talk->setObjectName(QStringLiteral("durationCell"));
+    addCell(columns, 3, talk);
     // One left-to-right value: "Nov 30, 2026 - 07:41 PM" keeps its order in a right-to-left row.
     QLabel *time =
         call_page::text(ltrIsolated(call_list_format::dateTime(call.callTimeIso)), palette.textPrimary, 12, panel);

@@ -6,6 +6,7 @@
 #include "Features/crm_features/shared/logic/call_list_format.h"
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/table_columns.h"
 #include "core/services/dialpad_service.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
@@ -41,15 +42,13 @@ CallListPageLook missedLook() {
     look.searchHint = QStringLiteral("Search by caller, agent, or queue...");
     look.dialogTitle = QStringLiteral("Filter missed calls");
     look.dialogInitialDates = false;
-    // The number, time, event, wait and buttons show whole; the queue and agent give way, and in a narrow row
-    // the queue, the agent, then the wait time leave first.
-    look.columns = {{QStringLiteral("Caller"), 2, false, call_page::numberCellWidth(32)},
-                    {QStringLiteral("Time"), 2, false, call_page::dateTimeCellWidth()},
-                    {QStringLiteral("Queue"), 2, false, 0, 1},
-                    {QStringLiteral("Agent"), 2, false, 0, 2},
-                    {QStringLiteral("Event"), 1, false, call_page::pillWidth(QStringLiteral("No Answer"))},
-                    {QStringLiteral("Wait Time"), 1, false, call_page::textWidth(QStringLiteral("000:00"), 12), 3},
-                    {QStringLiteral("Actions"), 2, true, 3 * 32 + 2 * 6}};
+    // The number, time, queue, event, wait and buttons show whole; the agent gives way.
+    using Holds = table_column_rule::Holds;
+    look.columns = {
+        {QStringLiteral("Caller"), Holds::phone, false, false, 32 + 8}, {QStringLiteral("Time"), Holds::dateTime},
+        {QStringLiteral("Queue"), Holds::status, false, false, 16},     {QStringLiteral("Agent"), Holds::freeText},
+        {QStringLiteral("Event"), Holds::status, false, false, 16},     {QStringLiteral("Wait Time"), Holds::duration},
+        {QStringLiteral("Actions"), Holds::freeText, true, true}};
     look.gridColumns = [](int width) { return width > 1600 ? 4 : width > 1200 ? 3 : 2; };
     look.cardRatio = [](int columns) { return columns > 2 ? 1.2 : 1.6; };
     return look;
@@ -161,7 +160,7 @@ QWidget *WindowsMissedCallsView::tableRow(int row, QWidget *parent) {
     column->setSpacing(0);
     auto *cells = new QWidget(panel);
     cells->setFixedHeight(look().tableRowHeight);
-    QHBoxLayout *columns = columnsLayout(cells);
+    TableLineLayout *columns = columnsLayout(cells);
 
     auto *caller = new QWidget(cells);
     auto *callerRow = new QHBoxLayout(caller);
@@ -187,7 +186,9 @@ QWidget *WindowsMissedCallsView::tableRow(int row, QWidget *parent) {
     agent->setObjectName(QStringLiteral("agentCell"));
     addCell(columns, 3, agent);
     addCell(columns, 4, eventBadge(call, cells));
-    addCell(columns, 5, call_page::text(missedWaitTime(call), palette.textPrimary, 12, cells));
+    QLabel *wait = call_page::text(missedWaitTime(call), palette.textPrimary, 12, cells);
+    wait->setObjectName(QStringLiteral("waitCell"));
+    addCell(columns, 5, wait);
 
     auto *actions = new QWidget(cells);
     auto *actionRow = new QHBoxLayout(actions);

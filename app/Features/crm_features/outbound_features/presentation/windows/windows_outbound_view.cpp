@@ -6,6 +6,7 @@
 #include "Features/crm_features/shared/presentation/call_listen_dialog.h"
 #include "Features/crm_features/shared/presentation/call_page_parts.h"
 #include "Features/crm_features/shared/presentation/recording_saves.h"
+#include "Features/crm_features/shared/presentation/table_columns.h"
 #include "core/services/dialpad_service.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
@@ -36,18 +37,17 @@ CallListPageLook outboundLook() {
     look.secondColor = call_page::green;
     look.searchHint = QStringLiteral("Search by caller, destination, or hangup...");
     look.dialogTitle = QStringLiteral("Filter outbound calls");
-    // The number, outcome, durations, time and buttons show whole; the agent gives way, and in a narrow row
-    // the ring time, the agent, then the talk time leave first.
-    const int durationWidth = 20 + 6 + call_page::textWidth(QStringLiteral("00:00:00"), 12);
-    look.columns = {{QStringLiteral("CALLER"), 3, false, call_page::numberCellWidth(28)},
-                    {QStringLiteral("AGENT"), 3, false, 0, 2},
-                    {QStringLiteral("STATUS"), 2, false, call_page::pillWidth(QStringLiteral("Congestion"))},
-                    {QStringLiteral("RING"), 2, false, durationWidth, 1},
-                    {QStringLiteral("TALK"), 2, false, durationWidth, 3},
-                    {QStringLiteral("TIME"), 3, false, call_page::dateTimeCellWidth()},
-                    {QStringLiteral("ACTIONS"), 2, true, 30},
-                    {QStringLiteral("RECORDING"), 3, true,
-                     std::max(30 + 6 + 30, call_page::pillWidth(QStringLiteral("No recording")))}};
+    // The number, outcome, durations, time and buttons show whole; the agent's name gives way, its extension
+    // stays whole.
+    using Holds = table_column_rule::Holds;
+    look.columns = {{QStringLiteral("CALLER"), Holds::phone, false, false, 28 + 8},
+                    {QStringLiteral("AGENT"), Holds::freeText},
+                    {QStringLiteral("STATUS"), Holds::status, false, false, 16},
+                    {QStringLiteral("RING"), Holds::duration, false, false, 20 + 6},
+                    {QStringLiteral("TALK"), Holds::duration, false, false, 20 + 6},
+                    {QStringLiteral("TIME"), Holds::dateTime},
+                    {QStringLiteral("ACTIONS"), Holds::freeText, true, true},
+                    {QStringLiteral("RECORDING"), Holds::freeText, true, true}};
     look.gridColumns = [](int width) { return width > 1600 ? 4 : width > 1200 ? 3 : width > 800 ? 2 : 1; };
     look.cardRatio = [](int columns) { return columns == 1 ? 1.8 : 1.2; };
     return look;
@@ -142,7 +142,7 @@ QWidget *WindowsOutboundView::tableRow(int row, QWidget *parent) {
     auto *panel =
         new call_page::Panel(row % 2 ? palette.surfaceBg : QColor(Qt::transparent), palette.border, 8, parent);
     panel->setObjectName(QStringLiteral("outboundRow"));
-    QHBoxLayout *columns = columnsLayout(panel);
+    TableLineLayout *columns = columnsLayout(panel);
     auto *caller = new QWidget(panel);
     auto *callerRow = new QHBoxLayout(caller);
     callerRow->setContentsMargins(0, 0, 0, 0);
@@ -165,9 +165,14 @@ QWidget *WindowsOutboundView::tableRow(int row, QWidget *parent) {
         call_page::text(hasAgent ? *call.agentName : QStringLiteral("—"), palette.textPrimary, 12, agent);
     agentName->setObjectName(QStringLiteral("agentCell"));
     agentColumn->addWidget(agentName);
-    if (call.agentExt && !call.agentExt->isEmpty())
-        agentColumn->addWidget(
-            call_page::text(QStringLiteral("Ext. ") + *call.agentExt, palette.textSecondary, 10, agent));
+    if (call.agentExt && !call.agentExt->isEmpty()) {
+        // An extension is dialled: it stays whole where the name gives way.
+        ElidedLabel *extension =
+            call_page::text(QStringLiteral("Ext. ") + *call.agentExt, palette.textSecondary, 10, agent);
+        extension->setObjectName(QStringLiteral("extensionCell"));
+        extension->setMinimumWidth(extension->sizeHint().width());
+        agentColumn->addWidget(extension);
+    }
     addCell(columns, 1, agent);
     addCell(columns, 2, outcomeBadge(call, panel));
     addCell(columns, 3, timeCell(call.ringTime, call_page::amber, panel));
