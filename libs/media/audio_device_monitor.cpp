@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <utility>
 
 namespace kivora::media {
 
@@ -283,23 +284,38 @@ void AudioDeviceMonitor::apply(const Snapshot &snapshot) {
     if (snapshot.serial < appliedSerial_)
         return; // an older reading answered late
     appliedSerial_ = snapshot.serial;
-    std::vector<AudioDevice> gone;
-    for (const AudioDevice &device : devices_) {
-        if (std::none_of(snapshot.devices.begin(), snapshot.devices.end(),
-                         [&device](const AudioDevice &d) { return sameDevice(d, device); }))
-            gone.push_back(device);
-    }
-    for (const AudioDevice &device : gone)
-        removeDevice(device);
-    for (const AudioDevice &device : snapshot.devices)
-        addDevice(device);
+    // The whole new state first, the reports after: a listener reads the defaults that hold now (a
+    // stand-in for a microphone gone is the new default), and may itself read the server anew.
+    const std::vector<AudioDevice> previous = std::exchange(devices_, snapshot.devices);
     const bool sourceMoved = snapshot.defaultSource != defaultSource_;
     const bool sinkMoved = snapshot.defaultSink != defaultSink_;
     defaultSource_ = snapshot.defaultSource;
     defaultSink_ = snapshot.defaultSink;
+    // A newer reading applied by a listener has reported everything from here on itself.
+    const auto superseded = [this, serial = snapshot.serial] { return appliedSerial_ != serial; };
+    for (const AudioDevice &device : previous) {
+        if (std::any_of(snapshot.devices.begin(), snapshot.devices.end(),
+                        [&device](const AudioDevice &d) { return sameDevice(d, device); }))
+            continue;
+        Q_EMIT deviceRemoved(device);
+        Q_EMIT devicesChanged();
+        if (superseded())
+            return;
+    }
+    for (const AudioDevice &device : snapshot.devices) {
+        const auto before = std::find_if(previous.begin(), previous.end(),
+                                         [&device](const AudioDevice &d) { return sameDevice(d, device); });
+        if (before != previous.end() && *before == device)
+            continue;
+        if (before == previous.end())
+            Q_EMIT deviceAdded(device);
+        Q_EMIT devicesChanged();
+        if (superseded())
+            return;
+    }
     if (sourceMoved)
         Q_EMIT defaultChanged(AudioDeviceKind::Input);
-    if (sinkMoved)
+    if (sinkMoved && !superseded())
         Q_EMIT defaultChanged(AudioDeviceKind::Output);
 }
 
@@ -321,32 +337,6 @@ QString AudioDeviceMonitor::defaultDevice(AudioDeviceKind kind) const {
     const auto found = std::find_if(devices_.begin(), devices_.end(),
                                     [kind](const AudioDevice &d) { return d.kind == kind && d.isDefault; });
     return found == devices_.end() ? QString() : found->id;
-}
-
-void AudioDeviceMonitor::addDevice(const AudioDevice &device) {
-    const auto same =
-        std::find_if(devices_.begin(), devices_.end(), [&](const AudioDevice &d) { return sameDevice(d, device); });
-    if (same != devices_.end()) {
-        if (*same == device)
-            return;
-        *same = device;
-        Q_EMIT devicesChanged();
-        return;
-    }
-    devices_.push_back(device);
-    Q_EMIT deviceAdded(device);
-    Q_EMIT devicesChanged();
-}
-
-void AudioDeviceMonitor::removeDevice(const AudioDevice &device) {
-    const auto gone =
-        std::find_if(devices_.begin(), devices_.end(), [&](const AudioDevice &d) { return sameDevice(d, device); });
-    if (gone == devices_.end())
-        return;
-    const AudioDevice removed = *gone;
-    devices_.erase(gone);
-    Q_EMIT deviceRemoved(removed);
-    Q_EMIT devicesChanged();
 }
 
 } // namespace kivora::media

@@ -62,8 +62,6 @@ private:
 
     void apply(const Snapshot &snapshot);
     void onConnectionLost();
-    void addDevice(const AudioDevice &device);
-    void removeDevice(const AudioDevice &device);
 
     std::unique_ptr<Connection> connection_;
     std::vector<AudioDevice> devices_;

@@ -102,12 +102,12 @@ void CallSession::handleUpdate(const SipMessage &update) {
 // A hold silences the call before its re-INVITE leaves, so the held party hears nothing from the
 // moment it is asked; a resume sends again only once the far end took it.
 bool CallSession::changeHold(bool hold) {
+    // A retry of an earlier hold or resume that met a 491 is superseded by this request: fired
+    // later, it would undo what is asked now, also when the call already is as asked.
+    if (holdRetry_ && (localHold_ == hold || (phase_ == Phase::Confirmed && modify_ == Modify::Idle && media_)))
+        holdRetry_->stop();
     if (phase_ != Phase::Confirmed || modify_ != Modify::Idle || localHold_ == hold || !media_)
         return false;
-    // A retry of an earlier hold or resume that met a 491 is superseded by this one: fired later,
-    // it would undo what this exchange does.
-    if (holdRetry_)
-        holdRetry_->stop();
     modify_ = Modify::Offering;
     if (hold)
         media_->setHeld(true);

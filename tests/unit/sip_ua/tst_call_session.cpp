@@ -320,6 +320,8 @@ private:
             QVERIFY(call_->hangup());
         } else if (action == QLatin1String("hold")) {
             QVERIFY(call_->hold());
+        } else if (action == QLatin1String("holdAgain")) {
+            QVERIFY(!call_->hold()); // held already: nothing to send
         } else if (action == QLatin1String("unhold")) {
             QVERIFY(call_->unhold());
         } else if (action == QLatin1String("refer")) {
@@ -529,6 +531,14 @@ private Q_SLOTS:
                                            "-> ACK 2 far",    "MEDIA withdraw", "wait 1000",       "do hold",
                                            "-> INVITE 3 far", "wait 7000",      "<- 200 INVITE",   "-> ACK 3 far",
                                            "MEDIA answer",    "HOLD",           "check Held: yes"};
+        // A transfer asks to hold a call held already: a resume still waiting to be sent again is dropped.
+        QTest::newRow("491 to our resume, then a hold asked of the held call: the retry is dropped")
+            << established() + QStringList{"do hold",        "MEDIA silent", "-> INVITE 2 far",
+                                           "<- 200 INVITE",  "-> ACK 2 far", "MEDIA answer",
+                                           "HOLD",           "do unhold",    "-> INVITE 3 far",
+                                           "<- 491 INVITE",  "-> ACK 3 far", "MEDIA withdraw",
+                                           "wait 1000",      "do holdAgain", "wait 7000",
+                                           "check Held: yes"};
         // While the connection to the server is being restored, a hold or resume cannot reach the
         // far end: refused at once as a transport failure, the call as it was; the BYE of a hang-up
         // waits for the connection.

@@ -256,9 +256,12 @@ QCoro::Task<kivora::Result<>> TransferManager::startAttendedTransfer(sip::CallPt
 }
 
 QCoro::Task<kivora::Result<>> TransferManager::holdOriginal(sip::CallPtr original) {
-    // Held already (by the agent): nothing to ask.
-    if (original->isOnHold())
+    // Held already (by the agent): nothing to send, but asking drops a resume still waiting to be sent
+    // again after a 491, which would let the customer hear the consultation.
+    if (original->isOnHold()) {
+        original->hold();
         co_return kivora::Result<>();
+    }
     if (!original->hold())
         co_return kivora::Failure(QStringLiteral("the call cannot be held now"));
     session_->holdAccepted = true;
