@@ -2,6 +2,7 @@
 // sizes and in both languages: a bar never lies over the buttons of the form the agent works in, a click on those
 // buttons reaches them, and the bar of an outcome that came late stays its whole time wherever the agent goes.
 
+#include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
