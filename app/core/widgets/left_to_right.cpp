@@ -1,5 +1,6 @@
 #include "core/widgets/left_to_right.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,4 +32,18 @@ void keepLeftToRight(QWidget *widget) {
     alignAsThePage(widget, wanted);
     QObject::connect(qGuiApp, &QGuiApplication::layoutDirectionChanged, widget,
                      [widget, wanted] { alignAsThePage(widget, wanted); });
+}
+
+QAction *addPageLeadingIcon(QLineEdit *field, const QIcon &icon) {
+    auto *action = new QAction(icon, QString(), field);
+    const auto place = [field, action] {
+        const bool pageStartsLeft = QGuiApplication::layoutDirection() == Qt::LeftToRight;
+        const bool fieldStartsLeft = field->layoutDirection() == Qt::LeftToRight;
+        field->removeAction(action);
+        field->addAction(action,
+                         pageStartsLeft == fieldStartsLeft ? QLineEdit::LeadingPosition : QLineEdit::TrailingPosition);
+    };
+    place();
+    QObject::connect(qGuiApp, &QGuiApplication::layoutDirectionChanged, action, place);
+    return action;
 }

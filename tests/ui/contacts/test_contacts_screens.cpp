@@ -20,6 +20,7 @@
 #include "integration/crm_data/crm_test_server.h"
 
 #include "support/screen_test.h"
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -83,6 +85,29 @@ struct ContactsWindow {
 };
 
 QWidget *buttonIn(QWidget *scope, const QString &name) { return scope ? scope->findChild<QWidget *>(name) : nullptr; }
+
+// Which side of a field its icon sits on, as the user sees it: -1 left, 1 right, 0 without an icon.
+int iconSide(QLineEdit *field) {
+    for (QAction *action : field->actions())
+        for (QObject *shown : action->associatedObjects())
+            if (auto *button = qobject_cast<QWidget *>(shown);
+                button && button->parent() == field && button->isVisible())
+                return button->geometry().center().x() < field->width() / 2 ? -1 : 1;
+    return 0;
+}
+
+// Whether the characters of a field show in their order from left to right.
+bool readsLeftToRight(QLineEdit *field) {
+    int previous = -1;
+    for (int position = 0; position <= field->text().size(); ++position) {
+        field->setCursorPosition(position);
+        const int x = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+        if (x <= previous)
+            return false;
+        previous = x;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -534,6 +559,53 @@ private Q_SLOTS:
         // The stored contact, not the row's "Layla".
         QCOMPARE(qobject_cast<CrmTextInput *>(page.inputFor(QStringLiteral("first_name")))->text(),
                  QStringLiteral("Sara"));
+    }
+
+    // A phone or an e-mail field reads left to right in both languages, yet shows its icon on the side where the
+    // form's other fields show theirs: the page's start.
+    void addressFieldsKeepThePagesSide_data() {
+        QTest::addColumn<bool>("arabic");
+        QTest::newRow("en") << false;
+        QTest::newRow("ar") << true;
+    }
+    void addressFieldsKeepThePagesSide() {
+        QFETCH(bool, arabic);
+        QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto back = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+        const Contact row = Contact::fromJson(Json::parse(R"({"id":105,"first_name":"Omar","last_name":"Farouk",
+            "email":"omar@example.test","phone":"+971501001111","contact_status_id":2})"));
+        QWidget window;
+        (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+        auto *edit = new WindowsEditContactPage(
+            row, [] {}, [] {}, &window);
+        window.layout()->addWidget(edit);
+        window.resize(1280, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(edit->updateButton(), networkWaitMs);
+        const auto field = [edit](const char *key) {
+            for (QWidget *input : edit->findChildren<QWidget *>(QStringLiteral("input:") + QLatin1String(key)))
+                if (auto *line = input->findChild<QLineEdit *>(); line && line->isVisible())
+                    return line;
+            return static_cast<QLineEdit *>(nullptr);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(field("phone") && field("email") && field("first_name"), networkWaitMs);
+        QLineEdit *phone = field("phone");
+        QLineEdit *email = field("email");
+        QLineEdit *name = field("first_name");
+        const int pageStart = arabic ? 1 : -1;
+        QCOMPARE(iconSide(name), pageStart);
+        QCOMPARE(iconSide(phone), pageStart);
+        QCOMPARE(iconSide(email), pageStart);
+
+        phone->clear();
+        phone->setFocus();
+        QTest::keyClicks(phone, QStringLiteral("+971 50 100"));
+        QCOMPARE(phone->text(), QStringLiteral("+971 50 100"));
+        QVERIFY(readsLeftToRight(phone));
+        email->clear();
+        QTest::keyClicks(email, QStringLiteral("sara.1@example.test"));
+        QVERIFY(readsLeftToRight(email));
     }
 
     // Pictures of every screen in both themes and directions, for a person to look at; only when

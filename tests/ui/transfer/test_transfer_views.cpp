@@ -82,6 +82,46 @@ void announce(State state) {
     QCoreApplication::processEvents();
 }
 
+// Which edge of a field its text or hint keeps to, as the user sees it: -1 left, 1 right, 0 without ink.
+int inkSide(QLineEdit *field) {
+    const QImage image = field->grab().toImage();
+    const int top = image.height() / 2 - 6, bottom = image.height() / 2 + 6;
+    QHash<QRgb, int> counts;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 6; x < image.width() - 6; ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    int left = image.width(), right = -1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 6; x < image.width() - 6; ++x)
+            if (qAbs(qGray(image.pixel(x, y)) - qGray(background)) > 40) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+    if (right < 0)
+        return 0;
+    return left < image.width() - 1 - right ? -1 : 1;
+}
+
+// Whether the characters of a field show in their order from left to right.
+bool readsLeftToRight(QLineEdit *field) {
+    int previous = -1;
+    for (int position = 0; position <= field->text().size(); ++position) {
+        field->setCursorPosition(position);
+        const int x = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+        if (x <= previous)
+            return false;
+        previous = x;
+    }
+    return true;
+}
+
 } // namespace
 
 class TransferViewsTest : public QObject {
@@ -568,6 +608,34 @@ private Q_SLOTS:
         QCOMPARE(view->sendButton()->isActive(), sendActive);
         QVERIFY(view->endButton()->isActive());
         QCOMPARE(view->equalizer()->isLive(), live);
+    }
+
+    // The number field starts where the page does, the hint in it too, and a number typed in it reads left to right.
+    void numberFieldStartsWhereThePageDoes_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+    void numberFieldStartsWhereThePageDoes() {
+        QFETCH(QString, language);
+        const bool arabic = language == u"ar";
+        QApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        TransferPanelWindow w(*controller_, language);
+        TransferDialog *dialog = openDialog(w);
+        QVERIFY(dialog);
+        dialog->tabs()->setCurrentIndex(1);
+        QLineEdit *number = dialog->numberField();
+        QTRY_VERIFY(number->isVisible());
+        QCOMPARE(number->placeholderText(),
+                 arabic ? QStringLiteral("أدخل رقم التحويل...") : QStringLiteral("Enter number to transfer to..."));
+        QVERIFY(number->text().isEmpty());
+        const int pageStart = arabic ? 1 : -1;
+        QCOMPARE(inkSide(number), pageStart);
+        QTest::keyClicks(number, QStringLiteral("01001234567"));
+        QCOMPARE(number->text(), QStringLiteral("01001234567"));
+        QCOMPARE(inkSide(number), pageStart);
+        QVERIFY(readsLeftToRight(number));
+        dialog->reject();
     }
 
     // Screenshots for a person to look at: KIVORA_TRANSFER_SHOTS=folder.

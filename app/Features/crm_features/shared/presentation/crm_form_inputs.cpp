@@ -128,15 +128,15 @@ CrmTextInput::CrmTextInput(const QString &caption, bool required, std::optional<
         line_->setPlaceholderText(caption);
         line_->setMinimumHeight(40);
         line_->setStyleSheet(boxStyle("QLineEdit"));
-        if (icon)
-            line_->addAction(crmIconSet(*icon, 18, inputLook().mutedText, devicePixelRatioF()),
-                             QLineEdit::LeadingPosition);
         const Qt::InputMethodHints hints[] = {Qt::ImhNone, Qt::ImhFormattedNumbersOnly, Qt::ImhDialableCharactersOnly,
                                               Qt::ImhEmailCharactersOnly, Qt::ImhUrlCharactersOnly};
         line_->setInputMethodHints(hints[int(hint)]);
-        // Numbers, e-mail addresses and web addresses read left to right in either language.
+        // Numbers, e-mail addresses and web addresses read left to right in either language; the icon stays
+        // where the page's other fields have theirs.
         if (hint == Hint::phone || hint == Hint::email || hint == Hint::url)
             keepLeftToRight(line_);
+        if (icon)
+            addPageLeadingIcon(line_, crmIconSet(*icon, 18, inputLook().mutedText, devicePixelRatioF()));
         connect(line_, &QLineEdit::textEdited, this, &CrmTextInput::edited);
         column->addWidget(line_);
     }

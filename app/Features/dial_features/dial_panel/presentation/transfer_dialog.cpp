@@ -6,6 +6,8 @@
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
 #include "core/widgets/modal_barrier.h"
 
+#include "core/widgets/left_to_right.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,8 +100,8 @@ TransferDialog::TransferDialog(bool isDark, NumberCallback onBlindTransfer, Numb
     number_ = new QLineEdit(this);
     number_->setPlaceholderText(dial_texts::pick(this, dial_texts::transferHint));
     number_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    // Numbers read left to right in both languages.
-    number_->setLayoutDirection(Qt::LeftToRight);
+    // Numbers read left to right in both languages; the number and the hint start where the page does.
+    keepLeftToRight(number_);
     connect(number_, &QLineEdit::textChanged, this, &TransferDialog::keepDigitsOnly);
     connect(number_, &QLineEdit::returnPressed, this, &TransferDialog::submit);
 
