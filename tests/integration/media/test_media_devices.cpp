@@ -174,10 +174,9 @@ private Q_SLOTS:
         callee->remoteTrack()->removeSink(&calleeHears);
     }
 
-    // The chosen microphone is opened by its sound-server name whatever became of the provider's
-    // device objects: they are replaced when the microphone becomes the default and again when
-    // another one does. Unplugged, it gives way to the default microphone, also when opened before
-    // the list has heard of it.
+    // The chosen microphone is opened by its sound-server name through changes of the default and of
+    // other devices. Unplugged, it gives way to the default microphone, also when opened before the
+    // list has heard of it.
     void chosenMicrophoneOutlivesDeviceChangesAndGivesWayWhenGone() {
         const QString feed = pulse_->pactl({"load-module", "module-null-sink", "sink_name=headset_feed"}).trimmed();
         QString headset = pulse_
@@ -194,9 +193,7 @@ private Q_SLOTS:
         QTRY_VERIFY(engine_->setInputDevice("headset"));
         QCOMPARE(microphoneHearsHz(), 660.0);
 
-        // Choosing a microphone makes it the system's default too. The provider learns of a new
-        // default at the sound server's next device event (here a sink plugged in and out), and
-        // replaces the device objects of both microphones then.
+        // Choosing a microphone makes it the system's default too; other devices come and go meanwhile.
         pulse_->setDefault("source", "headset");
         const QString sink = pulse_->pactl({"load-module", "module-null-sink", "sink_name=new_sink"}).trimmed();
         QTRY_VERIFY(isDefaultInput("headset") && !isDefaultInput("microphone"));
