@@ -566,22 +566,7 @@ private Q_SLOTS:
 
         server_test::openFreshPreferences(preferences_);
         await(setupInjector());
-        SharedPref &prefs = SharedPref::preferences();
-        await(prefs.setString(QStringLiteral("serverMode"), QStringLiteral("local")));
-        await(prefs.setBool(QStringLiteral("showCid"), true));
-        HttpClient plain;
-        const HttpResponse login =
-            await(plain.post(QUrl(QStringLiteral("http://acme.localhost:%1/api/login").arg(port_)),
-                             Json{{"email", "agent@acme.test"}, {"password", "Agent#1001"}}));
-        const QString token = QString::fromStdString(login.json()["data"]["access_token"].get<std::string>());
-        await(prefs.setString(QStringLiteral("accessToken"), token));
-        await(prefs.setString(QStringLiteral("myDomain"), QStringLiteral("acme")));
-        await(prefs.setString(QStringLiteral("firstName"), QStringLiteral("Lina")));
-        await(prefs.setString(QStringLiteral("lastName"), QStringLiteral("Haddad")));
-        await(prefs.setString(QStringLiteral("sipExtension"), QStringLiteral("1001")));
-        await(prefs.setString(QStringLiteral("email"), QStringLiteral("agent@acme.test")));
-        HttpClientFactory::setAuthorizationHeader(token);
-        appModeNotifier().setValue(AppMode::phoneAndDashboard);
+        settings_test::storeSignedInAgent(port_);
     }
 
     void cleanupTestCase() {

@@ -1,15 +1,20 @@
 #pragma once
 
 #include "core/app/app_environment.h"
+#include "core/app/app_mode.h"
 #include "core/app/startup_hooks.h"
 #include "core/networking/base_url.h"
+#include "core/networking/http_client.h"
+#include "core/networking/http_client_factory.h"
 #include "core/routing/app_router.h"
 #include "core/routing/navigator.h"
 #include "core/services/session_hooks.h"
+#include "core/services/shared_pref.h"
 #include "core/shell/app_wiring.h"
 #include "core/shell/window_manager.h"
 #include "core/theme/app_fonts.h"
 #include "dev_server.h"
+#include "unit/server/test_support.h"
 #include "zambrel_app.h"
 
 #include <QVBoxLayout>
@@ -55,6 +60,27 @@ inline ZambrelApp *showRootView(std::unique_ptr<QWidget> &window, QtWindowManage
 inline bool saveScreenshot(QWidget *window, const QString &name) {
     const QString dir = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
     return dir.isEmpty() || window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// Stores the session of agent@acme.test, signed in on the local server at port, as sign-in does, with
+// numbers shown, and opens the phone and the dashboard.
+inline void storeSignedInAgent(quint16 port) {
+    using server_test::await;
+    SharedPref &prefs = SharedPref::preferences();
+    await(prefs.setString(QStringLiteral("serverMode"), QStringLiteral("local")));
+    await(prefs.setBool(QStringLiteral("showCid"), true));
+    HttpClient plain;
+    const HttpResponse login = await(plain.post(QUrl(QStringLiteral("http://acme.localhost:%1/api/login").arg(port)),
+                                                Json{{"email", "agent@acme.test"}, {"password", "Agent#1001"}}));
+    const QString token = QString::fromStdString(login.json()["data"]["access_token"].get<std::string>());
+    await(prefs.setString(QStringLiteral("accessToken"), token));
+    await(prefs.setString(QStringLiteral("myDomain"), QStringLiteral("acme")));
+    await(prefs.setString(QStringLiteral("firstName"), QStringLiteral("Lina")));
+    await(prefs.setString(QStringLiteral("lastName"), QStringLiteral("Haddad")));
+    await(prefs.setString(QStringLiteral("sipExtension"), QStringLiteral("1001")));
+    await(prefs.setString(QStringLiteral("email"), QStringLiteral("agent@acme.test")));
+    HttpClientFactory::setAuthorizationHeader(token);
+    appModeNotifier().setValue(AppMode::phoneAndDashboard);
 }
 
 } // namespace settings_test
