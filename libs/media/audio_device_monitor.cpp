@@ -247,10 +247,12 @@ Result<> AudioDeviceMonitor::start() {
     if (const Result<> connected = connection->connect(first ? PA_CONTEXT_NOFLAGS : PA_CONTEXT_NOAUTOSPAWN);
         !connected) {
         reconnect_.start();
+        setState(SoundServerState::Absent);
         return connected;
     }
     reconnect_.stop();
     connection_ = std::move(connection);
+    setState(SoundServerState::Answering);
     refresh();
     return {};
 }
@@ -278,6 +280,14 @@ void AudioDeviceMonitor::onConnectionLost() {
     qWarning("[AudioDeviceMonitor] The sound server went away; its devices are gone until it is back");
     apply(Snapshot{nextSerial++, {}, {}, {}});
     reconnect_.start();
+    setState(SoundServerState::Absent);
+}
+
+void AudioDeviceMonitor::setState(SoundServerState state) {
+    if (state == state_)
+        return;
+    state_ = state;
+    Q_EMIT stateChanged(state);
 }
 
 void AudioDeviceMonitor::apply(const Snapshot &snapshot) {

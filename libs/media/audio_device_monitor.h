@@ -40,6 +40,7 @@ public:
     // The listed device that is the server's default; "" when the default is not one of the listed
     // devices (a speaker's monitor) or there is none.
     QString defaultDevice(AudioDeviceKind kind) const;
+    SoundServerState state() const { return state_; }
 
     // What one reading of the server holds; made on PulseAudio's thread.
     struct Snapshot {
@@ -56,18 +57,21 @@ Q_SIGNALS:
     void devicesChanged();
     // The server's default of that kind is another device now.
     void defaultChanged(kivora::media::AudioDeviceKind kind);
+    void stateChanged(kivora::media::SoundServerState state);
 
 private:
     class Connection;
 
     void apply(const Snapshot &snapshot);
     void onConnectionLost();
+    void setState(SoundServerState state);
 
     std::unique_ptr<Connection> connection_;
     std::vector<AudioDevice> devices_;
     QString defaultSink_;
     QString defaultSource_;
     quint64 appliedSerial_ = 0;
+    SoundServerState state_ = SoundServerState::Connecting;
     // While the server is gone: try it again now and then, so that its devices come back unasked.
     QTimer reconnect_;
 };

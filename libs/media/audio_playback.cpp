@@ -32,6 +32,7 @@ Result<> AudioPlayback::play(const MediaStreamTrackPtr &track) {
     usePipeline(std::move(pipeline).value());
     track_ = track;
     track_->addSink(&feeder_);
+    reportHeard();
     return {};
 }
 
@@ -41,6 +42,7 @@ void AudioPlayback::stop() {
         track_.reset();
     }
     usePipeline({});
+    reportHeard();
 }
 
 Result<> AudioPlayback::switchOutput() {
@@ -66,6 +68,15 @@ void AudioPlayback::usePipeline(GstRef<GstElement> pipeline) {
         gst_object_unref(sink);
     std::swap(pipeline_, pipeline);
     stopPipeline(pipeline);
+    if (track_)
+        reportHeard();
+}
+
+void AudioPlayback::reportHeard() {
+    if (isHeard() == heard_)
+        return;
+    heard_ = isHeard();
+    Q_EMIT heardChanged(heard_);
 }
 
 Result<GstRef<GstElement>> AudioPlayback::buildPipeline() {

@@ -34,12 +34,16 @@ public:
     bool isPlaying() const { return track_ != nullptr; }
     // The sound-server name of the device playing, "" for a sink without one.
     QString outputName() const { return outputName_; }
+    // A track is playing on an output that opened; false when stopped or when no output could take it.
+    bool isHeard() const { return track_ && pipeline_; }
 
 Q_SIGNALS:
     // The output failed and no other could take over: the track is not heard.
     void failed(const QString &error);
     // The output failed and the audio moved to another one.
     void outputReplaced(const QString &failedOutput, const QString &output);
+    // isHeard() changed.
+    void heardChanged(bool heard);
 
 private:
     Result<GstRef<GstElement>> buildPipeline();
@@ -49,6 +53,7 @@ private:
     void onPipelineError(const GstRef<GstBus> &bus, const QString &error);
 
     void usePipeline(GstRef<GstElement> pipeline);
+    void reportHeard();
 
     SinkFactory makeSink_;
     MediaStreamTrackPtr track_;
@@ -56,6 +61,7 @@ private:
     GstRef<GstElement> pipeline_;
     QString outputName_;
     QStringList failedOutputs_;
+    bool heard_ = false;
 };
 
 } // namespace kivora::media

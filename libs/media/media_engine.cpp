@@ -77,6 +77,7 @@ MediaEngine::MediaEngine(MediaEngineOptions options, QObject *parent) : QObject(
     connect(monitor_, &AudioDeviceMonitor::deviceRemoved, this, &MediaEngine::onDeviceRemoved);
     connect(monitor_, &AudioDeviceMonitor::devicesChanged, this, &MediaEngine::devicesChanged);
     connect(monitor_, &AudioDeviceMonitor::defaultChanged, this, &MediaEngine::onDefaultChanged);
+    connect(monitor_, &AudioDeviceMonitor::stateChanged, this, &MediaEngine::soundServerStateChanged);
     if (const Result<> started = monitor_->start(); !started)
         qWarning("[MediaEngine] Device monitor unavailable: %s", qPrintable(started.error()));
 }
@@ -103,6 +104,10 @@ bool MediaEngine::setInputDevice(const QString &id) {
 
 QString MediaEngine::defaultDevice(AudioDeviceKind kind) const {
     return monitor_ ? monitor_->defaultDevice(kind) : QString();
+}
+
+SoundServerState MediaEngine::soundServerState() const {
+    return monitor_ ? monitor_->state() : SoundServerState::Absent;
 }
 
 bool MediaEngine::isListed(const QString &id, AudioDeviceKind kind) {

@@ -74,6 +74,8 @@ public:
 
     // The listed device that is the sound server's default now; "" when none is listed as such.
     QString defaultDevice(AudioDeviceKind kind) const;
+    // Absent without system audio.
+    SoundServerState soundServerState() const;
 
     // Opens the chosen microphone; resolves once audio flows, or fails when it cannot (none
     // there, blocked, or silent past the open timeout). Devices are opened by their names: the
@@ -106,6 +108,7 @@ Q_SIGNALS:
     void deviceAdded(const kivora::media::AudioDevice &device);
     void deviceRemoved(const kivora::media::AudioDevice &device);
     void devicesChanged();
+    void soundServerStateChanged(kivora::media::SoundServerState state);
 
 private:
     // A microphone track the engine keeps on its device, and the id chosen when it opened ("" the default).

@@ -60,6 +60,8 @@ public:
     bool isHeld() const { return sender_.isSilenced(); }
     // The decoded remote audio; it exists from the start and carries audio once media flows.
     MediaStreamTrackPtr remoteTrack() const { return remoteTrack_; }
+    // Where the remote audio plays; null for a connection made without one.
+    AudioPlayback *playback() const { return playback_.get(); }
 
     // Each throws MediaError on failure, or when closed or another step is still running.
     // direction is this side's wish: SendOnly or Inactive for hold, SendRecv to resume. An answer
