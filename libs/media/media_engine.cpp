@@ -158,8 +158,13 @@ QCoro::Task<Result<MediaStreamPtr>> MediaEngine::getUserMedia() {
     qWarning("[MediaEngine] Microphone %s did not start (%s); using %s", qPrintable(first), qPrintable(opened.error()),
              qPrintable(fallback));
     Result<MediaStreamPtr> standIn = co_await openInput(fallback, chosen);
-    if (!standIn && self && !failedInputs_.contains(fallback))
-        failedInputs_ << fallback;
+    // Every wait is told: a stand-in that also stays silent cost the agent a second one.
+    if (!standIn && self) {
+        qWarning("[MediaEngine] Microphone %s did not start either (%s)", qPrintable(fallback),
+                 qPrintable(standIn.error()));
+        if (!failedInputs_.contains(fallback))
+            failedInputs_ << fallback;
+    }
     co_return standIn;
 }
 

@@ -288,17 +288,25 @@ private Q_SLOTS:
 
         const int waitsBefore = microphonesThatDidNotStart.loadAcquire();
         QElapsedTimer elapsed;
-        QList<qint64> opened;
+        std::optional<qint64> inviteSent;
         QObject context;
-        connect(controller_, &DialPanelController::microphoneOpened, &context, [&] { opened << elapsed.elapsed(); });
+        connect(controller_, &DialPanelController::stateChanged, &context, [&] {
+            if (!inviteSent && controller_->currentCall())
+                inviteSent = elapsed.elapsed();
+        });
         elapsed.start();
         callTheCustomer();
-        // From Call to the call's microphone: one open time and the stand-in's starts, not two open times.
-        const qint64 openTime = engine().options().captureOpenTimeout.count();
-        QCOMPARE(opened.size(), 1);
-        QVERIFY2(opened.constFirst() > openTime * 9 / 10 && opened.constFirst() < openTime * 2,
-                 qPrintable(QStringLiteral("%1 ms").arg(opened.constFirst())));
+        // Waits are counted, not timed: the check before the call and the call's stream wait for the
+        // broken one once between them, and every stand-in that stays silent would be told as well.
         QCOMPARE(microphonesThatDidNotStart.loadAcquire() - waitsBefore, 1);
+        // What the agent feels, from Call to the INVITE: that one wait, and the stand-in started twice
+        // (by the check and by the call). A stand-in fed by an idle null sink gets its first audio with
+        // the sink's next block, up to 2 s away; half a second more each for a loaded two-core machine.
+        const qint64 openTime = engine().options().captureOpenTimeout.count();
+        const qint64 standInStart = 2500;
+        QVERIFY(inviteSent);
+        QVERIFY2(*inviteSent > openTime * 9 / 10 && *inviteSent < openTime + 2 * standInStart,
+                 qPrintable(QStringLiteral("INVITE after %1 ms").arg(*inviteSent)));
 
         const QStringList capturing = sound_->sourcesInUse();
         QCOMPARE(capturing.size(), 1);
