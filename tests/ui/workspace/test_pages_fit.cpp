@@ -321,12 +321,12 @@ private Q_SLOTS:
         QTRY_VERIFY(view->findChild<QAbstractButton *>(QStringLiteral("signOutButton")));
         auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
         QVERIFY(scroll);
-        QWidget *profile = scroll->widget();
+        // The view builds its page again when the device lists arrive: the page is looked up where used.
         settleLayouts(window_.get());
         if (!compact)
             phonePanelBesideTheSection();
         // The page is as wide as the room the view gives it.
-        QCOMPARE(profile->width(), scroll->viewport()->width());
+        QCOMPARE(scroll->widget()->width(), scroll->viewport()->width());
         const QRect area = compact ? inWindow(window_.get()) : sectionArea();
         QTRY_VERIFY2(outside(view, area).isEmpty(), qPrintable(outside(view, area))); // slid into place
         save(QStringLiteral("profile_%1_%2_%3")
@@ -338,6 +338,7 @@ private Q_SLOTS:
                                view->findChild<QWidget *>(QStringLiteral("profileExtension")),
                                view->findChild<QWidget *>(QStringLiteral("connectionStatus")),
                                view->findChild<QWidget *>(QStringLiteral("signOutButton"))};
+        QWidget *profile = scroll->widget();
         const QList<QLabel *> values = profile->findChildren<QLabel *>(QStringLiteral("settingsInfoValue"));
         QCOMPARE(values.size(), 3); // name, extension, e-mail
         for (QLabel *value : values)
