@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // A call whose events the test sends itself; it writes down what the controller asked of it.
 class ScriptedCall : public kivora::sip::Call {
@@ -45,7 +46,10 @@ public:
     bool unhold() override { return note(QStringLiteral("unhold")); }
     bool mute() override { return note(QStringLiteral("mute")); }
     bool unmute() override { return note(QStringLiteral("unmute")); }
-    bool sendDtmf(QChar digit, int) override { return note(QStringLiteral("dtmf:") + digit); }
+    bool sendDtmf(QChar digit, int, kivora::sip::DtmfOutcome onOutcome) override {
+        dtmfOutcomes.push_back(std::move(onOutcome));
+        return note(QStringLiteral("dtmf:") + digit);
+    }
     std::shared_ptr<kivora::sip::ReferRequest> refer(const QString &) override { return nullptr; }
     std::shared_ptr<kivora::sip::ReferRequest> attendedRefer(const kivora::sip::Call &) override { return nullptr; }
 
@@ -64,6 +68,8 @@ public:
     }
 
     QStringList asked;
+    // The outcome of each digit asked for, for the test to give.
+    std::vector<kivora::sip::DtmfOutcome> dtmfOutcomes;
     bool refuseStatus = false; // a hang-up with a status code fails
     QString takesOver;         // the id of the call whose place this one takes (Replaces, a followed REFER)
     bool onHold = false;       // our hold as the far end took it; the test sets it with the HOLD it reports

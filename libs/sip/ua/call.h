@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libs/base/result.h"
 #include "libs/sip/ua/call_state.h"
 #include "libs/sip/ua/media_session.h"
 #include "libs/sip/ua/refer_request.h"
@@ -10,6 +11,16 @@
 #include <memory>
 
 namespace kivora::sip {
+
+// Why a digit did not reach the far end: the failure kind of its outcome.
+enum class DtmfFailure {
+    NoConnection = 1, // the connection to the server was down, or went while the digit was under way
+    NoAnswer,         // no final answer in time
+    Refused,          // the far end (or a server on the way) answered it with a failure
+    CallEnded,        // the call ended before it could go
+};
+// Whether a digit was taken: a 2xx, or the failure (kind DtmfFailure) with the status in its text.
+using DtmfOutcome = std::function<void(const Result<> &outcome)>;
 
 // One call of the UserAgent. Listeners receive it with every state change; holding the
 // shared pointer keeps the object alive after the call ended (actions then do nothing and
@@ -62,8 +73,11 @@ public:
     // Local microphone mute; reports MUTED / UNMUTED.
     virtual bool mute() = 0;
     virtual bool unmute() = 0;
-    // One digit 0-9, *, #, A-D by INFO application/dtmf-relay; only on an established call.
-    virtual bool sendDtmf(QChar digit, int durationMs = 100) = 0;
+    // One digit 0-9, *, #, A-D by INFO application/dtmf-relay; only on an established call. Digits
+    // go one at a time in the order given; while the connection is down one waits for it at most
+    // UaSettings::dtmfConnectionWait from now. `onOutcome` hears once whether the far end took it;
+    // a digit that fails takes those still behind it with it. false: not possible now, no outcome.
+    virtual bool sendDtmf(QChar digit, int durationMs = 100, DtmfOutcome onOutcome = {}) = 0;
 
     // Blind transfer: REFER to `target` (a number or SIP URI) with Referred-By. When the far
     // end reports the transfer succeeded the call is ended. Null when not possible now.

@@ -40,6 +40,7 @@ public:
     std::string contact() const override { return core_.contact(); }
     void addCommonHeaders(SipMessage &message) const override { core_.addCommonHeaders(message); }
     std::optional<Uri> normalizeTarget(const QString &target) const override { return core_.normalizeTarget(target); }
+    bool isConnected() const override { return core_.isConnected(); }
     void send(SipMessage request, ResponseHandler onResponse, std::function<bool()> stillWanted) override {
         core_.send(std::move(request), std::move(onResponse), std::move(stillWanted));
     }

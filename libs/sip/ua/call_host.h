@@ -51,6 +51,8 @@ public:
     virtual std::string contact() const = 0;
     virtual void addCommonHeaders(SipMessage &message) const = 0;
     virtual std::optional<Uri> normalizeTarget(const QString &target) const = 0;
+    // Whether the connection to the server is up now (a request sent goes out at once).
+    virtual bool isConnected() const = 0;
 
     // As UserAgentCore::send and ::respond.
     virtual void send(SipMessage request, ResponseHandler onResponse, std::function<bool()> stillWanted = {}) = 0;

@@ -21,7 +21,10 @@ CallSession::CallSession(std::unique_ptr<CallHost> ownHost, CallHost *host, Call
       sessionTimer_([this](std::function<void()> onTimeout) { return host_.createTimer(std::move(onTimeout)); },
                     [this] { refreshSession(); }, [this] { sessionExpired(); }),
       okRetransmitter_([this](std::function<void()> onTimeout) { return host_.createTimer(std::move(onTimeout)); },
-                       [this](const SipMessage &ok) { host_.transactions().sendStateless(ok); }, [this] { noAck(); }) {}
+                       [this](const SipMessage &ok) { host_.transactions().sendStateless(ok); }, [this] { noAck(); }),
+      dtmf_(host_, [this](QChar digit, int durationMs, std::function<void(const SipMessage &)> onFinal) {
+          sendDtmfInfo(digit, durationMs, std::move(onFinal));
+      }) {}
 
 CallSession::~CallSession() = default;
 
@@ -145,6 +148,7 @@ void CallSession::terminate(CallState finalState, Originator originator, int sta
     sentRefers_.clear();
     const auto self = shared_from_this();
     report(finalState, originator, statusCode, cause);
+    dtmf_.callEnded();
     host_.callEnded(this);
 }
 

@@ -5,6 +5,7 @@
 #include "libs/sip/ua/answer_retransmitter.h"
 #include "libs/sip/ua/call.h"
 #include "libs/sip/ua/call_host.h"
+#include "libs/sip/ua/dtmf_sender.h"
 #include "libs/sip/ua/session_timer.h"
 #include "libs/sip/ua/user_agent_core.h"
 
@@ -49,6 +50,8 @@ public:
     // was down, its BYE may be lost): UPDATE without SDP where it allows UPDATE, else OPTIONS.
     // A 481 or 408 ends the call.
     void probeDialog();
+    // The connection to the server is up again: digits that wait for it go.
+    void connectionRestored() { dtmf_.connectionRestored(); }
     // Ends the call without waiting, e.g. when the user agent stops.
     void shutDown();
 
@@ -84,7 +87,7 @@ public:
     bool unhold() override { return changeHold(false); }
     bool mute() override { return setMuted(true); }
     bool unmute() override { return setMuted(false); }
-    bool sendDtmf(QChar digit, int durationMs = 100) override;
+    bool sendDtmf(QChar digit, int durationMs = 100, DtmfOutcome onOutcome = {}) override;
     std::shared_ptr<ReferRequest> refer(const QString &target) override;
     std::shared_ptr<ReferRequest> attendedRefer(const Call &consultation) override;
     void setLocalSdpModifier(LocalSdpModifier modifier) override { localSdpModifier_ = std::move(modifier); }
@@ -148,6 +151,7 @@ private:
     void sendInDialog(SipMessage request, CallHost::ResponseHandler onResponse = {});
     void sendBye();
     void handleInfo(const SipMessage &info);
+    void sendDtmfInfo(QChar digit, int durationMs, std::function<void(const SipMessage &response)> onFinal);
 
     bool changeHold(bool hold);
     void retryHold(bool hold, int status, const QString &reason);
@@ -214,6 +218,7 @@ private:
     int sessionIntervalRetries_ = 0; // INVITEs sent again after a 422
 
     AnswerRetransmitter okRetransmitter_;
+    DtmfSender dtmf_;
 
     std::map<std::uint32_t, std::shared_ptr<ReferRequest>> sentRefers_; // by REFER CSeq
 };

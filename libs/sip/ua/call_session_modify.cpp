@@ -319,16 +319,20 @@ bool CallSession::setMuted(bool muted) {
     return true;
 }
 
-bool CallSession::sendDtmf(QChar digit, int durationMs) {
+bool CallSession::sendDtmf(QChar digit, int durationMs, DtmfOutcome onOutcome) {
     if (phase_ != Phase::Confirmed || !bodies::isDtmfDigit(digit))
         return false;
+    dtmf_.add(digit, durationMs, std::move(onOutcome));
+    return true;
+}
+
+void CallSession::sendDtmfInfo(QChar digit, int durationMs, std::function<void(const SipMessage &)> onFinal) {
     SipMessage info = dialog_->createRequest("INFO");
     info.setBody(bodies::dtmfRelay(digit, durationMs), "application/dtmf-relay");
-    sendInDialog(std::move(info), [](const SipMessage &response, const SipMessage &) {
-        if (response.statusCode() >= 300)
-            qCWarning(lcCall) << "DTMF INFO refused:" << response.statusCode();
+    sendInDialog(std::move(info), [onFinal = std::move(onFinal)](const SipMessage &response, const SipMessage &) {
+        if (response.statusCode() >= 200)
+            onFinal(response);
     });
-    return true;
 }
 
 void CallSession::handleInfo(const SipMessage &info) {

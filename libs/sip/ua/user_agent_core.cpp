@@ -246,8 +246,13 @@ void UserAgentCore::onTransportState(TransportState state, const QString &cause)
         m_flowUp = true;
     const TransportStateEvent event{state, cause};
     notifyListeners([&](UserAgentListener &listener) { listener.transportStateChanged(event); });
-    if (state == TransportState::Connected)
+    if (state == TransportState::Connected) {
         m_registration->transportUp();
+        // After the REGISTER: digits that waited for the connection go behind it.
+        const auto calls = m_calls;
+        for (const auto &call : calls)
+            call->connectionRestored();
+    }
 }
 
 void UserAgentCore::registered() {

@@ -32,7 +32,7 @@ public:
     bool unhold() override { return false; }
     bool mute() override { return false; }
     bool unmute() override { return false; }
-    bool sendDtmf(QChar, int) override { return false; }
+    bool sendDtmf(QChar, int, kivora::sip::DtmfOutcome) override { return false; }
     std::shared_ptr<ReferRequest> refer(const QString &) override { return nullptr; }
     std::shared_ptr<ReferRequest> attendedRefer(const Call &) override { return nullptr; }
 };

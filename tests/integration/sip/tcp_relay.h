@@ -21,6 +21,7 @@ public:
     // Drops every relayed connection and refuses new ones until restore().
     void cut();
     bool restore();
+    bool isCut() const { return !m_server.isListening(); }
 
 private:
     void relay();

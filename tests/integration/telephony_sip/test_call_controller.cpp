@@ -130,7 +130,7 @@ private Q_SLOTS:
         for (QChar digit : QStringLiteral("12#"))
             controller_->sendDtmf(digit);
         QTRY_COMPARE_WITH_TIMEOUT(peer_->receivedDigits(), QStringLiteral("12#"), 5000);
-        QCOMPARE(state().dtmfDigits, QStringLiteral("12#"));
+        QTRY_COMPARE(state().dtmfText(DtmfDigitStatus::sent), QStringLiteral("12#"));
         QTRY_VERIFY_WITH_TIMEOUT(state().callSeconds >= 1, 3000);
 
         if (farEndHangsUp)

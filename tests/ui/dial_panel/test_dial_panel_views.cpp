@@ -56,6 +56,14 @@ using server_test::await;
 
 namespace {
 
+// Digits of the in-call strip that the far end took.
+QList<DtmfDigit> dialViewsSentDigits(const QString &digits) {
+    QList<DtmfDigit> sent;
+    for (QChar digit : digits)
+        sent << DtmfDigit{int(sent.size()) + 1, digit, DtmfDigitStatus::sent};
+    return sent;
+}
+
 // A window in a language holding one dial panel over controller.
 struct PanelWindow {
     QWidget window;
@@ -793,7 +801,7 @@ private Q_SLOTS:
 
     void typedKeysDuringACall() {
         DialPanelState call = confirmedOutgoingCall();
-        call.dtmfDigits = QStringLiteral("12#");
+        call.dtmfDigits = dialViewsSentDigits(QStringLiteral("12#"));
         call.showInCallKeypad = true;
         setState(call);
         PanelWindow w(*controller_);
@@ -801,9 +809,9 @@ private Q_SLOTS:
         w.call()->setFocus();
         QCOMPARE(w.call()->keypad()->digitsShown(), QStringLiteral("12#"));
         QTest::keyClick(w.call(), Qt::Key_Backspace);
-        QCOMPARE(controller_->state().dtmfDigits, QStringLiteral("12"));
+        QCOMPARE(controller_->state().dtmfText(), QStringLiteral("12"));
         QTest::keyClick(w.call(), Qt::Key_Plus);
-        QCOMPARE(controller_->state().dtmfDigits, QStringLiteral("12"));
+        QCOMPARE(controller_->state().dtmfText(), QStringLiteral("12"));
         QTest::keyClick(w.call(), Qt::Key_Escape);
         QVERIFY(!controller_->state().showInCallKeypad);
         QVERIFY(w.call()->controlsRow()->isVisible());
@@ -1155,9 +1163,17 @@ private Q_SLOTS:
         inCall.crmRecordType = QStringLiteral("Lead");
         DialPanelState keypad = confirmedOutgoingCall();
         keypad.showInCallKeypad = true;
-        keypad.dtmfDigits = QStringLiteral("12#");
+        keypad.dtmfDigits = dialViewsSentDigits(QStringLiteral("12#"));
         keypad.isOnHold = true;
         keypad.isMuted = true;
+        // Digits as far as they got: two taken, two that could not go (the bar names them), one on its way.
+        DialPanelState notSent = keypad;
+        notSent.isOnHold = false;
+        notSent.isMuted = false;
+        notSent.dtmfDigits = dialViewsSentDigits(QStringLiteral("12345"));
+        notSent.dtmfDigits[2].status = DtmfDigitStatus::notSent;
+        notSent.dtmfDigits[3].status = DtmfDigitStatus::notSent;
+        notSent.dtmfDigits[4].status = DtmfDigitStatus::pending;
         DialPanelState connecting = confirmedOutgoingCall();
         connecting.callConfirmed = false;
         connecting.isConnecting = true;
@@ -1172,7 +1188,7 @@ private Q_SLOTS:
             {"dial_empty", empty},      {"dial", dial},
             {"incoming", incoming},     {"in_call", inCall},
             {"in_call_keypad", keypad}, {"connecting", connecting},
-            {"answered", answered},
+            {"answered", answered},     {"in_call_digits_not_sent", notSent},
         };
         for (const bool dark : {false, true}) {
             ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
@@ -1181,6 +1197,9 @@ private Q_SLOTS:
                 for (const auto &[name, state] : shots) {
                     setState(state);
                     PanelWindow w(*controller_, language, QSize(340, 720));
+                    if (&state == &shots[std::size(shots) - 1].second)
+                        Q_EMIT controller_->notice(DialPanelNotice{
+                            DialPanelNoticeKind::digitsNotSent, QStringLiteral("34"), DtmfNotSentCause::noConnection});
                     QTest::qWait(700);
                     const QString file = QStringLiteral("%1/dial_%2_%3_%4.png")
                                              .arg(folder, QLatin1String(name), dark ? "dark" : "light", language);

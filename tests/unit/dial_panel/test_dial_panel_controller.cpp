@@ -679,17 +679,30 @@ private Q_SLOTS:
         QVERIFY(!controller_->state().isPlacingCall);
     }
 
-    // DTMF goes out only on a confirmed call; a digit typed while connecting is shown, not sent.
+    // DTMF goes out only on a confirmed call, and shows as sent once the far end took it. A digit
+    // typed while connecting is never sent, and shown and named as such.
     void dtmfOnlyWhileConfirmed() {
+        QStringList bars;
+        QObject context;
+        connect(controller_, &DialPanelController::notice, &context, [&bars](const DialPanelNotice &notice) {
+            if (notice.kind == DialPanelNoticeKind::digitsNotSent)
+                bars << notice.detail;
+        });
         Scripted call = newCall(sip::CallDirection::Outgoing);
         call->report(*controller_, sip::CallState::CallInitiation, call);
         call->report(*controller_, sip::CallState::Progress, call);
         controller_->sendDtmf(QLatin1Char('5'));
         QVERIFY(call->asked.isEmpty());
+        QCOMPARE(controller_->state().dtmfText(DtmfDigitStatus::notSent), QStringLiteral("5"));
+        QTRY_COMPARE(bars, QStringList{QStringLiteral("5")});
         call->report(*controller_, sip::CallState::Confirmed, call);
         controller_->sendDtmf(QLatin1Char('#'));
         QCOMPARE(call->asked, QStringList{"dtmf:#"});
-        QCOMPARE(controller_->state().dtmfDigits, QStringLiteral("5#"));
+        QCOMPARE(controller_->state().dtmfText(), QStringLiteral("5#"));
+        QCOMPARE(controller_->state().dtmfText(DtmfDigitStatus::pending), QStringLiteral("#"));
+        call->dtmfOutcomes.at(0)(kivora::Result<>());
+        QCOMPARE(controller_->state().dtmfText(DtmfDigitStatus::sent), QStringLiteral("#"));
+        QCOMPARE(bars.size(), 1);
     }
 };
 

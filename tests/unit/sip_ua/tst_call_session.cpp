@@ -116,6 +116,7 @@ public:
         return address;
     }
     std::string contact() const override { return "<sip:1001@abc.invalid;transport=ws>"; }
+    bool isConnected() const override { return !wireDown && !flowDown; }
     void addCommonHeaders(SipMessage &) const override {}
     std::optional<Uri> normalizeTarget(const QString &target) const override {
         return Uri::parse(target.toStdString());
@@ -165,6 +166,20 @@ private:
     TransactionLayer layer_;
     Uri account_;
 };
+
+QString dtmfFailureName(int kind) {
+    switch (DtmfFailure(kind)) {
+    case DtmfFailure::NoConnection:
+        return QStringLiteral("no connection");
+    case DtmfFailure::NoAnswer:
+        return QStringLiteral("no answer");
+    case DtmfFailure::Refused:
+        return QStringLiteral("refused");
+    case DtmfFailure::CallEnded:
+        return QStringLiteral("call ended");
+    }
+    return QString::number(kind);
+}
 
 // The far end of a consultation call, as an attended transfer names it in the REFER.
 class ConsultationLegStub : public StubCall {
@@ -348,6 +363,18 @@ private:
             host_->flowDown = true;
         } else if (action == QLatin1String("up")) {
             host_->flowDown = false;
+        } else if (action == QLatin1String("back")) {
+            // The connection is up again: the user agent tells each call.
+            host_->flowDown = false;
+            call_->connectionRestored();
+        } else if (action.startsWith(QLatin1String("dtmf"))) {
+            // "dtmf12": the digits, each with its outcome written down when it comes.
+            for (QChar digit : action.mid(4))
+                QVERIFY(call_->sendDtmf(digit, 100, [log = &host_->log, digit](const Result<> &outcome) {
+                    *log << (outcome ? QStringLiteral("DTMF %1 sent").arg(digit)
+                                     : QStringLiteral("DTMF %1 not sent (%2): %3")
+                                           .arg(digit, dtmfFailureName(outcome.failureKind()), outcome.error()));
+                }));
         } else if (action == QLatin1String("drop")) {
             // Our side forgets the call; only the stack still holds it.
             call_.reset();
@@ -849,6 +876,55 @@ private Q_SLOTS:
                    QStringList{
                        "do mute", "MUTED",           "<- REFER Refer-To:<sip:1003@example.com>", "-> 202 REFER",
                        "REFER",   "-> NOTIFY 2 far", "PLACE takes over the call, muted 1",       "-> NOTIFY 3 far"};
+        // Digits: one INFO at a time, the next once the one before has its final answer, so they
+        // arrive in the order given. A digit waits a second at most for a dropped connection; one
+        // that fails takes those behind it with it, so the far end never gets a sequence with a hole.
+        QTest::newRow("digits one at a time, each once the one before was taken")
+            << established() + QStringList{"do dtmf1#",     "-> INFO 2 far",
+                                           "<- 200 INFO",   "DTMF 1 sent",
+                                           "-> INFO 3 far", "<- 200 INFO",
+                                           "DTMF # sent",   "check Content-Type: application/dtmf-relay"};
+        QTest::newRow("a refused digit fails those behind it")
+            << established() + QStringList{"do dtmf123",
+                                           "-> INFO 2 far",
+                                           "<- 415 INFO",
+                                           "DTMF 1 not sent (refused): 415 Unsupported Media Type",
+                                           "DTMF 2 not sent (refused): 415 Unsupported Media Type",
+                                           "DTMF 3 not sent (refused): 415 Unsupported Media Type",
+                                           "do dtmf4",
+                                           "-> INFO 3 far",
+                                           "<- 200 INFO",
+                                           "DTMF 4 sent"};
+        QTest::newRow("connection down: digits wait a second for it, then fail, and never go")
+            << established() +
+                   QStringList{"do down",
+                               "do dtmf45",
+                               "wait 999",
+                               "wait 1",
+                               "DTMF 4 not sent (no connection): No connection to the SIP server within 1000 ms",
+                               "DTMF 5 not sent (no connection): No connection to the SIP server within 1000 ms",
+                               "do back",
+                               "do dtmf6",
+                               "-> INFO 2 far",
+                               "<- 200 INFO",
+                               "DTMF 6 sent"};
+        QTest::newRow("connection back within the second: the digits go, in order")
+            << established() + QStringList{"do down",       "do dtmf78",   "wait 500",    "do back",
+                                           "-> INFO 2 far", "<- 200 INFO", "DTMF 7 sent", "-> INFO 3 far",
+                                           "<- 200 INFO",   "DTMF 8 sent"};
+        QTest::newRow("connection cut under a digit: it and those behind it fail")
+            << established() + QStringList{"do dtmf9*", "-> INFO 2 far", "do cut",
+                                           "DTMF 9 not sent (no connection): 503 Connection closed",
+                                           "DTMF * not sent (no connection): 503 Connection closed"};
+        QTest::newRow("call ended while digits wait: they never go")
+            << established() + QStringList{"do down",
+                                           "do dtmf12",
+                                           "do hangup",
+                                           "-> BYE 2 far (waits)",
+                                           "ENDED",
+                                           "DTMF 1 not sent (call ended): The call ended",
+                                           "DTMF 2 not sent (call ended): The call ended",
+                                           "wait 2000"};
         QTest::newRow("Session-Expires below our minimum: 422 with Min-SE")
             << QStringList{"<- INVITE Session-Expires:60", "-> 422 INVITE", "check Min-SE: 90"};
     }

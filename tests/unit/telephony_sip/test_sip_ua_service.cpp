@@ -55,7 +55,7 @@ public:
     bool unhold() override { return false; }
     bool mute() override { return false; }
     bool unmute() override { return false; }
-    bool sendDtmf(QChar, int) override { return false; }
+    bool sendDtmf(QChar, int, kivora::sip::DtmfOutcome) override { return false; }
     std::shared_ptr<sip::ReferRequest> refer(const QString &) override { return nullptr; }
     std::shared_ptr<sip::ReferRequest> attendedRefer(const sip::Call &) override { return nullptr; }
 

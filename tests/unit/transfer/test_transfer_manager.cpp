@@ -60,7 +60,7 @@ public:
     }
     bool mute() override { return true; }
     bool unmute() override { return true; }
-    bool sendDtmf(QChar, int) override { return true; }
+    bool sendDtmf(QChar, int, kivora::sip::DtmfOutcome) override { return true; }
     std::shared_ptr<sip::ReferRequest> refer(const QString &target) override {
         note(QStringLiteral("refer:") + target);
         return lastRefer = std::make_shared<sip::ReferRequest>();

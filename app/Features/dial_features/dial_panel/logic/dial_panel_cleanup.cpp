@@ -64,6 +64,7 @@ void DialPanelController::performCallCleanup(const sip::CallPtr &call, CallRecor
             stopIncomingRingtone();
             stopCallTimer();
             currentCall_ = nullptr;
+            digitsNotSent_.clear();
             update([](DialPanelState &next) {
                 next.isInCall = false;
                 next.isConnecting = false;

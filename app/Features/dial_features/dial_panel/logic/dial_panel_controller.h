@@ -80,6 +80,8 @@ public:
     void hangup();
     void toggleHold();
     void toggleMute();
+    // One digit to the tracked call. It shows in the strip at once as pending, then as sent once the
+    // far end took it, or as not sent, with a bar that names it.
     void sendDtmf(QChar digit);
     // The shown digits only; nothing is sent to the call.
     void removeLastDtmfDigit();
@@ -196,6 +198,12 @@ private:
                               std::shared_ptr<kivora::sip::LocalMediaStream> callStream);
 
     // In-call actions
+    // sendDtmf: the id of the digit in the strip.
+    int typeDtmfDigit(QChar digit);
+    void settleDtmfDigit(const kivora::sip::CallPtr &call, int id, QChar digit, const kivora::Result<> &outcome);
+    void dtmfDigitNotSent(int id, QChar digit, DtmfNotSentCause cause);
+    void reportDigitsNotSent();
+    void digitSettled();
     QCoro::Task<void> blindTransfer(QString target);
     QCoro::Task<void> attendedTransfer(QString target);
     QCoro::Task<void> finishAttendedTransfer(bool complete);
@@ -209,6 +217,8 @@ private:
     void beginSpyCall(const SpyTarget &target);
     void scheduleSpyDtmfAfterConfirm();
     QCoro::Task<void> deliverSpyExtension(QString extension, int run);
+    // The extension's digits all have their outcome: the listen-in goes live.
+    void finishSpyDelivery();
     void publishSpyPhase(SpyPhase phase, int countdown = 0);
     void stopSpyTimers();
     void resetSpyState();
@@ -250,6 +260,8 @@ private:
     // Each listen-in gets a number; a delivery of an earlier one stops at its next step.
     int spyRun_ = 0;
     bool spyDelivering_ = false;
+    // The digits of the extension under way, once all were given (0: one could not be given).
+    std::optional<QList<int>> spyDigits_;
 
     // Each sign-in gets a number: work awaited for one agent (a hand-off, a transfer's outcome)
     // reaches nobody after a sign-out.
@@ -266,6 +278,15 @@ private:
     std::weak_ptr<kivora::sip::Call> consultationLeg_;
     // The call the transfer dialog was opened for.
     std::weak_ptr<kivora::sip::Call> transferDialogCall_;
+
+    // Each typed digit gets a number, by which its outcome finds it in the strip.
+    int dtmfSerial_ = 0;
+    // The digits of the tracked call that did not go, for one cause, since the last one that went:
+    // the bar names them all. It goes up once per turn of the loop, so digits that fail together are
+    // named together.
+    QString digitsNotSent_;
+    DtmfNotSentCause digitsNotSentCause_ = DtmfNotSentCause::noConnection;
+    bool digitsNotSentReportQueued_ = false;
 
     bool isCleaningUp_ = false;
     // The hold (true) or resume (false) the agent asked for and the far end has not answered yet.

@@ -1,7 +1,10 @@
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 
 void DialPanelController::removeLastDtmfDigit() {
-    update([](DialPanelState &next) { next.dtmfDigits.chop(1); });
+    update([](DialPanelState &next) {
+        if (!next.dtmfDigits.isEmpty())
+            next.dtmfDigits.removeLast();
+    });
 }
 
 void DialPanelController::clearDtmfDigits() {

@@ -1,4 +1,4 @@
-// What the agent does with the running call: hang up, hold, mute, digits and the transfer entry points.
+// What the agent does with the running call: hang up, hold, mute and the transfer entry points.
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
@@ -167,27 +167,6 @@ void DialPanelController::toggleMute() {
         return;
     }
     update([mute](DialPanelState &next) { next.isMuted = mute; });
-}
-
-void DialPanelController::sendDtmf(QChar digit) {
-    const sip::CallPtr call = currentCall_;
-    if (!call && !state().isInCall)
-        return;
-    update([digit](DialPanelState &next) { next.dtmfDigits.append(digit); });
-    if (state().isRinging || state().isConnecting) {
-        printLine(QStringLiteral("DTMF: Call not yet connected, skipping DTMF send"));
-        return;
-    }
-    if (!call || call->state() != sip::CallState::Confirmed) {
-        printLine(QStringLiteral("DTMF: Call state is ") +
-                  (call ? sip::callStateName(call->state()) : QStringLiteral("null")) +
-                  QStringLiteral(", not CONFIRMED. Skipping DTMF."));
-        return;
-    }
-    if (call->sendDtmf(digit))
-        printLine(QStringLiteral("DTMF: Sent digit ") + digit + QStringLiteral(" via SIP INFO"));
-    else
-        printLine(QStringLiteral("DTMF: Failed to send digit ") + digit + QStringLiteral(": the call refused it"));
 }
 
 void DialPanelController::transferCall() {

@@ -41,6 +41,7 @@ void DialPanelController::beginSpyCall(const SpyTarget &target) {
     }
     ++spyRun_;
     spyDelivering_ = false;
+    spyDigits_.reset();
     const QString serviceNumber = SettingsService::instance().listenInServiceNumber();
     update([&](DialPanelState &next) {
         next.isSpyMode = true;
@@ -109,18 +110,37 @@ void DialPanelController::sendSpyExtension() {
 QCoro::Task<void> DialPanelController::deliverSpyExtension(QString extension, int run) {
     QPointer<DialPanelController> self(this);
     const auto stillRunning = [&self, run] { return self && self->spyRun_ == run && self->state().isSpyMode; };
+    QList<int> sent;
     for (qsizetype i = 0; i < extension.size(); ++i) {
         if (!stillRunning())
             co_return;
         if (isSpyDtmfCharacter(extension.at(i)))
-            sendDtmf(extension.at(i));
+            sent << typeDtmfDigit(extension.at(i));
         if (i + 1 < extension.size())
             co_await timers::delay(spyDigitGap);
     }
     if (!stillRunning())
         co_return;
+    spyDigits_ = sent;
+    finishSpyDelivery();
+}
+
+void DialPanelController::finishSpyDelivery() {
+    if (!spyDigits_ || !spyDelivering_ || !state().isSpyMode)
+        return;
+    // Live only once the service took every digit: one that did not go has been named in a bar, and
+    // the extension can be sent again.
+    bool delivered = !spyDigits_->contains(0);
+    for (const DtmfDigit &digit : state().dtmfDigits) {
+        if (!spyDigits_->contains(digit.id))
+            continue;
+        if (digit.status == DtmfDigitStatus::pending)
+            return;
+        delivered = delivered && digit.status == DtmfDigitStatus::sent;
+    }
+    spyDigits_.reset();
     spyDelivering_ = false;
-    update([](DialPanelState &next) { next.spyDtmfSent = true; });
+    update([delivered](DialPanelState &next) { next.spyDtmfSent = delivered; });
     publishSpyPhase(SpyPhase::active);
 }
 
@@ -134,6 +154,7 @@ void DialPanelController::endSpyCall() {
 void DialPanelController::resetSpyState() {
     ++spyRun_;
     spyDelivering_ = false;
+    spyDigits_.reset();
     stopSpyTimers();
     if (state().isSpyMode) {
         update([](DialPanelState &next) {

@@ -6,6 +6,15 @@ QString DialPanelState::headline() const {
     return callNum.value_or(remoteIdentity.value_or(QString()));
 }
 
+QString DialPanelState::dtmfText(std::optional<DtmfDigitStatus> status) const {
+    QString text;
+    for (const DtmfDigit &digit : dtmfDigits) {
+        if (!status || digit.status == *status)
+            text += digit.digit;
+    }
+    return text;
+}
+
 void DialPanelState::forgetPartyName() {
     crmRecordType.reset();
     crmLeadId.reset();
@@ -24,6 +33,7 @@ bool DialPanelNotice::isAboutTheRunningCall() const {
     case DialPanelNoticeKind::finishCurrentCall:
     case DialPanelNoticeKind::spyBusy:
     case DialPanelNoticeKind::microphoneStandIn:
+    case DialPanelNoticeKind::digitsNotSent:
         return true;
     default:
         return false;

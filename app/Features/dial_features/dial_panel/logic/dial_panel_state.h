@@ -4,9 +4,21 @@
 
 #include "libs/sip/ua/call_state.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
+
+// A digit typed during a call, as far as it got. It shows at once for the typing, as pending, and as
+// sent only once the far end took it.
+enum class DtmfDigitStatus { pending, sent, notSent };
+
+struct DtmfDigit {
+    int id = 0; // unique for the controller's life: an outcome finds its digit by it
+    QChar digit;
+    DtmfDigitStatus status = DtmfDigitStatus::pending;
+    bool operator==(const DtmfDigit &) const = default;
+};
 
 // Everything the dial panel's views show, in one value. The call controller replaces it whole on
 // every change; views only render it.
@@ -39,7 +51,9 @@ struct DialPanelState {
     bool isOnHold = false;     // the agent's hold, once the far end took it
     bool isRemoteHold = false; // the far end holds the call: shown, but only the far end resumes it
     bool showInCallKeypad = false;
-    QString dtmfDigits; // digits typed during this call, for display
+    QList<DtmfDigit> dtmfDigits; // digits typed during this call, for display, in the order typed
+    // The digits of the strip; with a status, only those that have it.
+    QString dtmfText(std::optional<DtmfDigitStatus> status = std::nullopt) const;
 
     // Whether numbers may be shown ("showCid"), read when the controller starts.
     bool showCid = false;
@@ -95,11 +109,21 @@ enum class DialPanelNoticeKind {
     resumeFailed,           // red, with detail: why the far end refused the resume
     callEnded,              // red, with detail: why a call ended that nobody hung up
     microphoneStandIn,      // orange, detail is the label of the microphone the call uses in place of the chosen one
+    digitsNotSent,          // red, detail is the digits that did not reach the far end, dtmfCause why
+};
+
+// Why typed digits did not reach the far end.
+enum class DtmfNotSentCause {
+    callNotUp,    // the call was not connected yet
+    noConnection, // the connection to the phone server was down, and did not come back in time
+    noAnswer,     // the far end did not answer them
+    refused,      // the far end did not take them
 };
 
 struct DialPanelNotice {
     DialPanelNoticeKind kind = DialPanelNoticeKind::emptyNumber;
     QString detail;
+    DtmfNotSentCause dtmfCause = DtmfNotSentCause::noConnection; // for digitsNotSent
     // Whether its words hold only while the call it came with is up (an answer, hold or transfer of it).
     bool isAboutTheRunningCall() const;
     bool operator==(const DialPanelNotice &) const = default;

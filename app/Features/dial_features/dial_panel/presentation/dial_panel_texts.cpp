@@ -12,6 +12,28 @@ const QColor errorRed(0xD3, 0x2F, 0x2F);
 
 QString withDetail(const QString &prefix, const QString &detail) { return prefix + detail; }
 
+// The digits that did not go, and why in words; the SIP status stays in the log.
+QString digitsNotSentText(const QWidget *context, const DialPanelNotice &notice) {
+    Bilingual why{u"", u""};
+    switch (notice.dtmfCause) {
+    case DtmfNotSentCause::callNotUp:
+        why = {u"The call is not connected yet.", u"المكالمة غير متصلة بعد."};
+        break;
+    case DtmfNotSentCause::noConnection:
+        why = {u"No connection to the phone server.", u"لا يوجد اتصال بخادم الهاتف."};
+        break;
+    case DtmfNotSentCause::noAnswer:
+        why = {u"The other side did not answer.", u"لم يرد الطرف الآخر."};
+        break;
+    case DtmfNotSentCause::refused:
+        why = {u"The other side did not accept them.", u"لم يقبلها الطرف الآخر."};
+        break;
+    }
+    // Digits, "*" and "#" read left to right in either language.
+    return pick(context, {u"Digits not sent: ", u"لم تُرسل الأرقام: "}) + ltrIsolated(notice.detail) +
+           QStringLiteral(". ") + pick(context, why);
+}
+
 } // namespace
 
 QString pick(const QWidget *context, Bilingual text) {
@@ -54,6 +76,8 @@ QString noticeText(const QWidget *context, const DialPanelNotice &notice) {
         return withDetail(pick(context, {u"Hold failed: ", u"فشل وضع المكالمة في الانتظار: "}), notice.detail);
     case DialPanelNoticeKind::resumeFailed:
         return withDetail(pick(context, {u"Resume failed: ", u"فشل استئناف المكالمة: "}), notice.detail);
+    case DialPanelNoticeKind::digitsNotSent:
+        return digitsNotSentText(context, notice);
     case DialPanelNoticeKind::microphoneStandIn:
         // A device's label is the sound server's text, in whichever script it came.
         return withDetail(pick(context, {u"The call uses another microphone: ", u"المكالمة تستخدم ميكروفوناً آخر: "}),
@@ -89,6 +113,7 @@ QColor noticeColor(DialPanelNoticeKind kind) {
     case DialPanelNoticeKind::finishCurrentCall:
     case DialPanelNoticeKind::holdFailed:
     case DialPanelNoticeKind::resumeFailed:
+    case DialPanelNoticeKind::digitsNotSent:
         return errorRed;
     }
     return errorRed;

@@ -5,36 +5,36 @@
 #include "Features/dial_features/dial_panel/presentation/dial_panel_look.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
 #include "core/theme/c_colors.h"
-#include "core/widgets/elided_label.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// The strip with the digits sent during this call; a small red clear icon at its end.
+// The strip with the digits typed during this call, each as far as it got: sent in the text colour,
+// still on its way faint, not sent red and struck through. A small red clear icon at its end.
 class DtmfDigitsStrip : public TapControl {
 public:
     explicit DtmfDigitsStrip(QWidget *parent) : TapControl(parent) {
         setObjectName(QStringLiteral("dtmfDigitsStrip"));
         setFixedHeight(36);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(36, 0, 36, 0);
-        digits = new ElidedLabel(this);
-        digits->setObjectName(QStringLiteral("dtmfDigits"));
-        digits->setAlignment(Qt::AlignCenter);
-        digits->setLayoutDirection(Qt::LeftToRight);
-        digits->setAttribute(Qt::WA_TransparentForMouseEvents);
-        QFont font = digits->font();
-        font.setPixelSize(16);
-        font.setWeight(QFont::DemiBold);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-        digits->setFont(font);
-        row->addWidget(digits);
     }
-    ElidedLabel *digits;
+
+    void setDigits(const QList<DtmfDigit> &digits) {
+        if (digits == digits_)
+            return;
+        digits_ = digits;
+        QString text;
+        for (const DtmfDigit &digit : digits_)
+            text += digit.digit;
+        setAccessibleName(text);
+        update();
+    }
+    const QList<DtmfDigit> &digits() const { return digits_; }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -49,10 +49,64 @@ protected:
         paintDialIcon(painter, QRectF(rtl ? width() - 26 : 10, iconTop, 16, 16), DialIcon::dialpad,
                       DialPanelLook::brand);
         paintDialIcon(painter, QRectF(rtl ? 10 : width() - 26, iconTop, 16, 16), DialIcon::close, DialPanelLook::red);
-        QPalette palette = digits->palette();
-        palette.setColor(QPalette::WindowText, look.text);
-        digits->setPalette(palette);
+        paintDigits(painter, look);
     }
+
+private:
+    static QColor colourOf(DtmfDigitStatus status, const DialPanelLook &look) {
+        switch (status) {
+        case DtmfDigitStatus::sent:
+            return look.text;
+        case DtmfDigitStatus::pending:
+            return CColors::withOpacity(look.mutedText, 0.6);
+        case DtmfDigitStatus::notSent:
+            return DialPanelLook::red;
+        }
+        return look.text;
+    }
+
+    // Left to right in both languages, centred between the icons; what does not fit is cut at the
+    // end with an ellipsis.
+    void paintDigits(QPainter &painter, const DialPanelLook &look) {
+        QFont font = this->font();
+        font.setPixelSize(16);
+        font.setWeight(QFont::DemiBold);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+        const QFontMetricsF metrics(font);
+        const QRectF area = QRectF(rect()).adjusted(36, 0, -36, 0);
+        const QString ellipsis(QChar(0x2026));
+        qreal total = 0;
+        qsizetype shown = digits_.size();
+        for (qsizetype i = 0; i < digits_.size(); ++i)
+            total += metrics.horizontalAdvance(digits_.at(i).digit);
+        if (total > area.width()) {
+            total = metrics.horizontalAdvance(ellipsis);
+            shown = 0;
+            while (shown < digits_.size() &&
+                   total + metrics.horizontalAdvance(digits_.at(shown).digit) <= area.width()) {
+                total += metrics.horizontalAdvance(digits_.at(shown).digit);
+                ++shown;
+            }
+        }
+        qreal x = area.left() + std::max<qreal>(0, (area.width() - total) / 2);
+        const qreal baseline = area.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+        for (qsizetype i = 0; i < shown; ++i) {
+            const DtmfDigit &digit = digits_.at(i);
+            QFont digitFont = font;
+            digitFont.setStrikeOut(digit.status == DtmfDigitStatus::notSent);
+            painter.setFont(digitFont);
+            painter.setPen(colourOf(digit.status, look));
+            painter.drawText(QPointF(x, baseline), QString(digit.digit));
+            x += metrics.horizontalAdvance(digit.digit);
+        }
+        if (shown < digits_.size()) {
+            painter.setFont(font);
+            painter.setPen(look.mutedText);
+            painter.drawText(QPointF(x, baseline), ellipsis);
+        }
+    }
+
+    QList<DtmfDigit> digits_;
 };
 
 class HidePill : public TapControl {
@@ -106,7 +160,6 @@ InCallKeypad::InCallKeypad(DialPanelController &controller, QWidget *parent) : Q
         controller.clearDtmfDigits();
     });
     strip_ = strip;
-    digits_ = strip->digits;
     column->addWidget(strip_);
 
     static const char *const keys[4][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"*", "0", "#"}};
@@ -131,9 +184,18 @@ InCallKeypad::InCallKeypad(DialPanelController &controller, QWidget *parent) : Q
 }
 
 void InCallKeypad::render(const DialPanelState &state) {
-    digits_->setFullText(state.dtmfDigits);
+    static_cast<DtmfDigitsStrip *>(strip_)->setDigits(state.dtmfDigits);
     strip_->setVisible(!state.dtmfDigits.isEmpty());
     static_cast<HidePill *>(hide_)->setLabel(dial_texts::pick(this, dial_texts::hide));
 }
 
-QString InCallKeypad::digitsShown() const { return strip_->isHidden() ? QString() : digits_->fullText(); }
+QString InCallKeypad::digitsShown(std::optional<DtmfDigitStatus> status) const {
+    QString shown;
+    if (strip_->isHidden())
+        return shown;
+    for (const DtmfDigit &digit : static_cast<const DtmfDigitsStrip *>(strip_)->digits()) {
+        if (!status || digit.status == *status)
+            shown += digit.digit;
+    }
+    return shown;
+}
