@@ -100,6 +100,10 @@ inline constexpr char16_t terminate[] = u"TERMINATE";
 // The error view of a failed build.
 inline constexpr char16_t errorTitle[] = u"An error occurred";
 
+// The lines the call's views keep while the call's audio lacks something, and the colour of each.
+QString audioMarkText(const QWidget *context, CallAudioMark mark, const DialPanelState &state);
+QColor audioMarkColor(CallAudioMark mark);
+
 // Floating bars: the words of a notice in the language of context, and its colour.
 QString noticeText(const QWidget *context, const DialPanelNotice &notice);
 QColor noticeColor(DialPanelNoticeKind kind);
