@@ -12,6 +12,13 @@ const QColor errorRed(0xD3, 0x2F, 0x2F);
 
 QString withDetail(const QString &prefix, const QString &detail) { return prefix + detail; }
 
+// Why, in words: the problem where one is named, else the notice's own detail.
+QString reasonOf(const QWidget *context, const DialPanelNotice &notice) {
+    return notice.problem == CallProblem::none ? notice.detail : pick(context, problemWords(notice.problem));
+}
+
+} // namespace
+
 Bilingual problemWords(CallProblem problem) {
     switch (problem) {
     case CallProblem::busy:
@@ -43,13 +50,6 @@ Bilingual problemWords(CallProblem problem) {
     }
     return {u"", u""};
 }
-
-// Why, in words: the problem where one is named, else the notice's own detail.
-QString reasonOf(const QWidget *context, const DialPanelNotice &notice) {
-    return notice.problem == CallProblem::none ? notice.detail : pick(context, problemWords(notice.problem));
-}
-
-} // namespace
 
 QString pick(const QWidget *context, Bilingual text) {
     return L10n::text(context, QString::fromUtf16(text.english), QString::fromUtf16(text.arabic));

@@ -22,6 +22,9 @@ struct Bilingual {
 // english or arabic by the language of context.
 QString pick(const QWidget *context, Bilingual text);
 
+// A call's or request's problem in words (empty for none).
+Bilingual problemWords(CallProblem problem);
+
 // Dial view.
 inline constexpr Bilingual numberHint{u"Tap to type or paste number", u"اضغط للكتابة أو لصق الرقم"};
 inline constexpr char16_t compactNumberHint[] = u"Tap to type";
