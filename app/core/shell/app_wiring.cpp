@@ -122,8 +122,11 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     startup.initializeNotifications = [] { return LocalNotificationService::initialize(); };
     startup.setupInjector = []() -> QCoro::Task<void> {
         co_await setupInjector();
-        // The dial panel's calls open the chosen microphone, as the telephony service's do.
-        startCallController().setStreamOpener(openChosenMicrophone);
+        // The dial panel's calls open the chosen microphone, as the telephony service's do, through
+        // the engine's sound server.
+        DialPanelController &calls = startCallController();
+        calls.setStreamOpener(openChosenMicrophone);
+        calls.followSoundServer(MediaEngineProvider::engine());
     };
 
     session.resetApiService = [] { resetApiService(); };

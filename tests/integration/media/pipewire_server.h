@@ -82,6 +82,15 @@ public:
             test_support::stopChildProcess(*process);
     }
 
+protected:
+    // Every process of the session but its bus: the server and whatever speaks for it.
+    void signalServer(int signal) const override {
+        for (const auto &process : processes_) {
+            if (process->program() != QLatin1String("dbus-daemon") && process->processId() > 0)
+                ::kill(pid_t(process->processId()), signal);
+        }
+    }
+
 private:
     bool start(const QProcessEnvironment &env, const QString &program, const QStringList &arguments) {
         auto process = std::make_unique<QProcess>();

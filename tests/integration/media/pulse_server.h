@@ -14,6 +14,7 @@
 #include <gst/gst.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -53,6 +54,11 @@ public:
     SoundServer &operator=(const SoundServer &) = delete;
 
     bool isReady() const { return ready_; }
+
+    // The server stops answering (stopped, as a hung one), or answers again. While it is stopped,
+    // nothing of it may be asked (pactl would wait on it).
+    void freeze() const { signalServer(SIGSTOP); }
+    void thaw() const { signalServer(SIGCONT); }
 
     QString pactl(const QStringList &arguments) const {
         QProcess process;
@@ -161,6 +167,8 @@ public:
 protected:
     SoundServer() = default;
 
+    virtual void signalServer(int signal) const = 0;
+
     // The devices every server offers, as module arguments. With realCards the speakers and microphones
     // carry an "object.path" as PipeWire gives a sound card's ALSA devices.
     static QList<QStringList> deviceModules(bool realCards) {
@@ -247,6 +255,12 @@ public:
         server_.terminate();
         if (!server_.waitForFinished(2000))
             server_.kill();
+    }
+
+protected:
+    void signalServer(int signal) const override {
+        if (server_.processId() > 0)
+            ::kill(pid_t(server_.processId()), signal);
     }
 
 private:

@@ -1,7 +1,12 @@
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/dial_features/dial_panel/presentation/call_audio_marks.h"
+#include "Features/dial_features/dial_panel/presentation/call_controls.h"
+#include "Features/dial_features/dial_panel/presentation/call_controls_row.h"
 #include "Features/dial_features/dial_panel/presentation/desktop_dial_panel.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_bar.h"
+#include "Features/dial_features/dial_panel/presentation/in_call_view.h"
 #include "Features/layout/logic/current_permissions.h"
+#include "Features/layout/presentation/windows_phone_only_view.h"
 #include "core/app/app_environment.h"
 #include "core/app/startup_hooks.h"
 #include "core/di/service_locator.h"
@@ -53,6 +58,14 @@ void countMicrophoneWaits(QtMsgType type, const QMessageLogContext &context, con
     previousHandler(type, context, message);
 }
 
+// The lines a dial panel's call view keeps about the call's audio, as shown now.
+QStringList audioMarksShownIn(const DesktopDialPanel *panel) {
+    const auto *view = qobject_cast<const InCallView *>(panel ? panel->currentView() : nullptr);
+    if (!view || !view->isVisible() || !view->audioMarks()->isVisible())
+        return {};
+    return view->audioMarks()->texts();
+}
+
 } // namespace
 
 // The agent's chosen microphone and speaker during a call from the dial panel, through the program's
@@ -80,6 +93,10 @@ class CallDevicesTest : public QObject {
     std::shared_ptr<sip::LocalMediaStream> customerStream_;
     std::unique_ptr<QWidget> window_;
     DesktopDialPanel *panel_ = nullptr;
+    // The phone-only window's view, beside the workspace's panel, over the same calls.
+    std::unique_ptr<WindowsPhoneOnlyView> phoneOnly_;
+    // The sound server was taken away for good: nothing is put back after the test.
+    bool soundServerGone_ = false;
     QList<DialPanelNotice> bars_;
     // What the panel's bar showed right after each notice: its text and colour.
     QList<std::pair<QString, QColor>> shown_;
@@ -129,6 +146,33 @@ class CallDevicesTest : public QObject {
         return sinks;
     }
 
+    DesktopDialPanel *phoneOnlyPanel() const { return phoneOnly_->findChild<DesktopDialPanel *>(); }
+
+    // Both windows keep saying what the call's audio lacks, once its bar has gone.
+    void verifyMarksOutliveTheBar(const QStringList &marks) {
+        QTRY_VERIFY_WITH_TIMEOUT(!panel_->bar()->isShowingBar(), int(DesktopDialPanel::barDuration.count()) + 3000);
+        QCOMPARE(audioMarksShownIn(panel_), marks);
+        QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), marks);
+    }
+
+    // The sinks' modules as they were loaded, and every microphone's (remapped from sink monitors,
+    // they go with their sinks): unloads them all, microphones first, and gives what brings them back.
+    QStringList unplugEveryOutput() const {
+        const QStringList remaps = sound_->unplugAll(QStringLiteral("module-remap-source"));
+        const QStringList sinks = sound_->unplugAll(QStringLiteral("module-null-sink"));
+        return QStringList{QString::number(sinks.size())} + sinks + remaps;
+    }
+    void plugEveryOutputBackIn(const QStringList &unplugged) {
+        const int sinks = unplugged.value(0).toInt();
+        sound_->plugIn(QStringLiteral("module-null-sink"), unplugged.mid(1, sinks));
+        sound_->plugIn(QStringLiteral("module-remap-source"), unplugged.mid(1 + sinks));
+        // The tones the microphones hear played into sinks that were gone.
+        feed440_ = std::make_unique<media_test::SinkTone>("mic440_feed", 440);
+        feed880_ = std::make_unique<media_test::SinkTone>("mic880_feed", 880);
+        sound_->setDefault("sink", "speakers");
+        sound_->setDefault("source", "microphone");
+    }
+
     // The agent presses Call for the customer from the panel; the customer's phone answers.
     void callTheCustomer() {
         clock_.skip(DialPanelController::dialDebounce + std::chrono::milliseconds(100));
@@ -173,6 +217,11 @@ private Q_SLOTS:
         window_->resize(360, 720);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        // Its permission poll finds no server here and stops loading: the dial panel is built then.
+        phoneOnly_ = std::make_unique<WindowsPhoneOnlyView>();
+        phoneOnly_->resize(480, 700);
+        phoneOnly_->show();
+        QTRY_VERIFY_WITH_TIMEOUT(phoneOnlyPanel() && phoneOnlyPanel()->isVisible(), 10000);
         // Connected after the panel: the bar is read as the panel has just shown it.
         connect(controller_, &DialPanelController::notice, this, [this](const DialPanelNotice &notice) {
             bars_ << notice;
@@ -211,6 +260,8 @@ private Q_SLOTS:
 
     void cleanup() {
         telephony_test::endTheAgentsCall(*controller_);
+        if (soundServerGone_)
+            return;
         for (const sip::CallPtr &call : customer_->agent().calls()) {
             if (!call->isEnded())
                 call->hangup();
@@ -228,6 +279,7 @@ private Q_SLOTS:
             telephony_test::endTheAgentsCall(*controller_);
         customer_.reset();
         await(SipServiceFactory::instance().unregister());
+        phoneOnly_.reset();
         delete panel_;
         window_.reset();
         registrar_.reset();
@@ -324,6 +376,8 @@ private Q_SLOTS:
         QCOMPARE(shown_.constFirst().first, text);
         QCOMPARE(shown_.constFirst().second, QColor(0xFF, 0x98, 0x00));
         QCOMPARE(bars_, (QList<DialPanelNotice>{{DialPanelNoticeKind::microphoneStandIn, label}}));
+        // The bar goes; the call's view keeps naming the stand-in for as long as the call uses it.
+        verifyMarksOutliveTheBar({QStringLiteral("Another microphone: ") + QChar(0x2068) + label + QChar(0x2069)});
     }
 
     // The only microphone is unplugged during the call: from half a second after, the customer hears
@@ -370,11 +424,140 @@ private Q_SLOTS:
         QCOMPARE(sound_->sourcesInUse(), QStringList());
         QVERIFY(state().isInCall && state().callConfirmed);
         QVERIFY(!controller_->currentCall()->isEnded());
+        // The bar has gone; the call's view says it as long as it lasts, in either window.
+        const QStringList silent{QStringLiteral("No microphone: the customer hears nothing")};
+        verifyMarksOutliveTheBar(silent);
+        QTest::qWait(1000);
+        QCOMPARE(audioMarksShownIn(panel_), silent);
+        QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), silent);
 
-        // The chosen one back first: the call takes it back.
+        // The chosen one back first: the call takes it back, and says nothing more.
         sound_->plugIn(QStringLiteral("module-remap-source"), std::exchange(microphones, {}));
         QVERIFY(customerHears(440));
         QCOMPARE(sound_->sourcesInUse(), QStringList{QStringLiteral("mic440")});
+        QTRY_COMPARE(audioMarksShownIn(panel_), QStringList());
+        QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), QStringList());
+    }
+
+    // Every output goes during the call (the speakers unplugged, with every other sink the server
+    // had): the customer's audio plays nowhere, and the call's view says the agent cannot hear them
+    // for as long as that lasts. Back, and chosen in Settings, the call plays there and the line goes.
+    void everyOutputGoneMidCallSaysTheCustomerIsNotHeard() {
+        callTheCustomer();
+        QTRY_COMPARE(sinksPlayedOn(), QStringList{QStringLiteral("speakers")});
+        QVERIFY(!state().callAudio.farEndUnheard);
+        QStringList unplugged = unplugEveryOutput();
+        auto plugBackIn = qScopeGuard([this, &unplugged] {
+            if (!unplugged.isEmpty())
+                plugEveryOutputBackIn(unplugged);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(state().callAudio.farEndUnheard, 5000);
+        verifyMarksOutliveTheBar({QStringLiteral("No microphone: the customer hears nothing"),
+                                  QStringLiteral("No speaker: you cannot hear the customer")});
+        QTest::qWait(1000);
+        QVERIFY(audioMarksShownIn(panel_).contains(QStringLiteral("No speaker: you cannot hear the customer")));
+        QVERIFY(state().isInCall && !controller_->currentCall()->isEnded());
+
+        plugEveryOutputBackIn(std::exchange(unplugged, {}));
+        await(devices().setPreferredOutputDevice(QStringLiteral("speakers")));
+        QTRY_COMPARE_WITH_TIMEOUT(sinksPlayedOn(), QStringList{QStringLiteral("speakers")}, 5000);
+        QTRY_COMPARE(audioMarksShownIn(panel_), QStringList());
+        QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), QStringList());
+    }
+
+    // The customer's phone refuses the agent's Hold: the bar says so in words and that the customer
+    // still hears the agent (which they do); once it has gone, the call's view keeps saying it until
+    // a hold is taken.
+    void aRefusedHoldSaysTheCustomerStillHearsTheAgent() {
+        await(devices().setPreferredInputDevice(QStringLiteral("mic440")));
+        callTheCustomer();
+        auto *view = qobject_cast<InCallView *>(panel_->currentView());
+        QVERIFY(view);
+        customer_->refuseReoffers = true;
+        const auto allowReoffers = qScopeGuard([this] { customer_->refuseReoffers = false; });
+        CircleControlButton *hold = view->controlsRow()->holdButton();
+        QTest::mouseClick(hold, Qt::LeftButton, {}, hold->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(shown_.size(), 1, 8000);
+        QCOMPARE(shown_.constFirst().first,
+                 QStringLiteral("Hold failed: the other phone does not support it. The customer still hears you."));
+        QVERIFY(!state().isOnHold);
+        QVERIFY(customerHears(440));
+        const QStringList notHeld{QStringLiteral("Not on hold: the customer still hears you")};
+        verifyMarksOutliveTheBar(notHeld);
+
+        customer_->refuseReoffers = false;
+        view = qobject_cast<InCallView *>(panel_->currentView());
+        hold = view->controlsRow()->holdButton();
+        QTest::mouseClick(hold, Qt::LeftButton, {}, hold->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(state().isOnHold, 8000);
+        QCOMPARE(audioMarksShownIn(panel_), QStringList());
+        QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), QStringList());
+    }
+
+    // The sound server hangs (stopped) before Call: the microphone check before the call finds no
+    // answer within its bound, and Call fails with a bar that says so, neither a missing microphone
+    // nor a refused permission, and no INVITE goes out. Pressed again, the same. Once the server
+    // answers again, Call works.
+    void aSoundServerThatDoesNotAnswerFailsCallWithItsBar() {
+        sound_->freeze();
+        auto thaw = qScopeGuard([this] { sound_->thaw(); });
+        const QString notAnswering =
+            QStringLiteral("The computer's sound service is not responding: no microphone or speaker can be used");
+        for (int press = 1; press <= 2; ++press) {
+            clock_.skip(DialPanelController::dialDebounce + std::chrono::milliseconds(100));
+            controller_->setNumber(QStringLiteral("1002"));
+            QElapsedTimer elapsed;
+            elapsed.start();
+            controller_->placeCall();
+            QTRY_COMPARE_WITH_TIMEOUT(shown_.size(), press, 8000);
+            // The bound on an answer, and a loaded machine's margin.
+            QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QStringLiteral("bar after %1 ms").arg(elapsed.elapsed())));
+            QCOMPARE(bars_.constLast(), (DialPanelNotice{DialPanelNoticeKind::soundServerNotAnswering, QString()}));
+            QCOMPARE(shown_.constLast().first, notAnswering);
+            QCOMPARE(shown_.constLast().second, QColor(0xD3, 0x2F, 0x2F));
+            QCOMPARE(engine().soundServerState(), media::SoundServerState::NotAnswering);
+            QVERIFY(!state().isInCall && !state().isConnecting && !controller_->currentCall());
+        }
+        // No INVITE reached the customer's phone.
+        QVERIFY(customer_->agent().calls().isEmpty());
+
+        thaw.dismiss();
+        sound_->thaw();
+        QTRY_COMPARE_WITH_TIMEOUT(engine().soundServerState(), media::SoundServerState::Answering, 5000);
+        bars_.clear();
+        shown_.clear();
+        callTheCustomer();
+        QCOMPARE(bars_, QList<DialPanelNotice>());
+    }
+
+    // Last: the sound server goes away for good. During a call the call's view says there is no sound
+    // service (not that the microphone is missing); pressing Call then says the same in its bar.
+    void withoutTheSoundServerTheCallSaysSo() {
+        callTheCustomer();
+        QVERIFY(bars_.isEmpty());
+        soundServerGone_ = true;
+        // Its socket closes: every client is cut off, and none can connect again.
+        for (const QString &line : sound_->pactl({"list", "short", "modules"}).split('\n', Qt::SkipEmptyParts)) {
+            if (line.section('\t', 1, 1) == QLatin1String("module-native-protocol-unix"))
+                sound_->pactl({"unload-module", line.section('\t', 0, 0)});
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(engine().soundServerState(), media::SoundServerState::Absent, 5000);
+        const QString noService =
+            QStringLiteral("The computer's sound service is not running: no microphone or speaker can be used");
+        QTRY_VERIFY_WITH_TIMEOUT(!shown_.isEmpty() && panel_->bar()->text() == noService, 5000);
+        verifyMarksOutliveTheBar({QStringLiteral("Sound service not running: the call has no sound")});
+        QVERIFY(state().isInCall && !controller_->currentCall()->isEnded());
+        telephony_test::endTheAgentsCall(*controller_);
+
+        bars_.clear();
+        shown_.clear();
+        clock_.skip(DialPanelController::dialDebounce + std::chrono::milliseconds(100));
+        controller_->setNumber(QStringLiteral("1002"));
+        controller_->placeCall();
+        QTRY_COMPARE_WITH_TIMEOUT(shown_.size(), 1, 8000);
+        QCOMPARE(shown_.constFirst().first, noService);
+        QCOMPARE(shown_.constFirst().second, QColor(0xD3, 0x2F, 0x2F));
+        QVERIFY(!state().isInCall && !state().isConnecting && !controller_->currentCall());
     }
 };
 

@@ -154,14 +154,17 @@ class CallPlacesTest : public QObject {
     static UnifiedCallState published() { return SipStateManager::instance().state().callState; }
 
     // The details of the red bars of `kind` shown so far.
+    // The reasons the bars of that kind gave: the problem they named ("problem 9"), else their detail.
     QStringList bars(DialPanelNoticeKind kind) const {
         QStringList details;
         for (const DialPanelNotice &bar : bars_) {
             if (bar.kind == kind)
-                details << bar.detail;
+                details << (bar.problem == CallProblem::none ? bar.detail
+                                                             : QStringLiteral("problem %1").arg(int(bar.problem)));
         }
         return details;
     }
+    static QString named(CallProblem problem) { return QStringLiteral("problem %1").arg(int(problem)); }
 
     QString barsText() const {
         QStringList texts;
@@ -833,8 +836,8 @@ private Q_SLOTS:
             const int refusedBefore = customer().refusedReoffers();
             controller_->toggleHold();
             QTRY_COMPARE_WITH_TIMEOUT(bars(DialPanelNoticeKind::holdFailed).size(), 1, 8000);
-            QVERIFY2(bars(DialPanelNoticeKind::holdFailed).first().startsWith(QStringLiteral("488")),
-                     qPrintable(bars(DialPanelNoticeKind::holdFailed).first()));
+            QCOMPARE(bars(DialPanelNoticeKind::holdFailed).first(), named(CallProblem::notSupported));
+            QCOMPARE(state().audioMarks(), QList<CallAudioMark>{CallAudioMark::holdRefused});
             QCOMPARE(customer().refusedReoffers(), refusedBefore + 1);
             QVERIFY(!state().isOnHold && !controller_->currentCall()->isOnHold() &&
                     !customer().currentCall()->isRemoteHold());
@@ -848,8 +851,7 @@ private Q_SLOTS:
             controller_->toggleHold();
             // Refused at once, and said: the customer still hears the agent.
             QTRY_COMPARE_WITH_TIMEOUT(bars(DialPanelNoticeKind::holdFailed).size(), 1, 2000);
-            QCOMPARE(bars(DialPanelNoticeKind::holdFailed).first(),
-                     QStringLiteral("503 No connection to the SIP server"));
+            QCOMPARE(bars(DialPanelNoticeKind::holdFailed).first(), named(CallProblem::noConnection));
             QVERIFY(!state().isOnHold && !controller_->currentCall()->isOnHold());
             QVERIFY(hears(FarEnd::customer, 440));
             secondsBefore = state().callSeconds; // the count goes on
@@ -866,8 +868,7 @@ private Q_SLOTS:
             sinceResume.start();
             controller_->toggleHold();
             QTRY_COMPARE_WITH_TIMEOUT(bars(DialPanelNoticeKind::resumeFailed).size(), 1, 2000);
-            QCOMPARE(bars(DialPanelNoticeKind::resumeFailed).first(),
-                     QStringLiteral("503 No connection to the SIP server"));
+            QCOMPARE(bars(DialPanelNoticeKind::resumeFailed).first(), named(CallProblem::noConnection));
             QVERIFY(state().isOnHold && controller_->currentCall()->isOnHold());
             QVERIFY(hearsSilence(FarEnd::customer));
             // Well past the time a request waits for its answer (64*T1, 32 s): the call is still
@@ -897,8 +898,8 @@ private Q_SLOTS:
             const int refusedBefore = customer().refusedReoffers();
             controller_->toggleHold();
             QTRY_COMPARE_WITH_TIMEOUT(bars(DialPanelNoticeKind::resumeFailed).size(), 1, 8000);
-            QVERIFY2(bars(DialPanelNoticeKind::resumeFailed).first().startsWith(QStringLiteral("488")),
-                     qPrintable(bars(DialPanelNoticeKind::resumeFailed).first()));
+            QCOMPARE(bars(DialPanelNoticeKind::resumeFailed).first(), named(CallProblem::notSupported));
+            QCOMPARE(state().audioMarks(), QList<CallAudioMark>{CallAudioMark::resumeRefused});
             QCOMPARE(customer().refusedReoffers(), refusedBefore + 1);
             QVERIFY(state().isOnHold && controller_->currentCall()->isOnHold() &&
                     customer().currentCall()->isRemoteHold());
@@ -946,8 +947,7 @@ private Q_SLOTS:
             const int toColleague = colleague().incomingCalls();
             controller_->handleAttendedTransfer(QStringLiteral("1003"));
             QTRY_COMPARE_WITH_TIMEOUT(bars(DialPanelNoticeKind::transferFailed).size(), 1, 8000);
-            QVERIFY2(bars(DialPanelNoticeKind::transferFailed).first().startsWith(QStringLiteral("488")),
-                     qPrintable(bars(DialPanelNoticeKind::transferFailed).first()));
+            QCOMPARE(bars(DialPanelNoticeKind::transferFailed).first(), named(CallProblem::notSupported));
             QTRY_COMPARE_WITH_TIMEOUT(seen_, (QList<State>{State::holdingOriginal, State::failed, State::idle}), 3000);
             QVERIFY(!TransferManager::instance().currentSession());
             QVERIFY(!state().isAttendedTransferActive && !state().isOnHold && state().isInCall);

@@ -207,14 +207,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bar");
         QTest::addColumn<int>("records");
         QTest::newRow("unroutable number") << "dial"
-                                           << "+971552000000" << 0 << "Call failed: Not Found" << 1;
+                                           << "+971552000000" << 0 << "Call failed: the number does not exist" << 1;
         QTest::newRow("far end busy") << "dial"
-                                      << "1002" << 486 << "Call failed: Busy Here" << 1;
+                                      << "1002" << 486 << "Call failed: the line is busy" << 1;
         QTest::newRow("far end declines") << "dial"
-                                          << "1002" << 603 << "Call failed: Decline" << 1;
+                                          << "1002" << 603 << "Call failed: the other side declined" << 1;
         // The test server has no listen-in service, as a phone without that right reaches none.
         QTest::newRow("listen-in refused") << "listen-in"
-                                           << "" << 0 << "Call failed: Not Found" << 1;
+                                           << "" << 0 << "Call failed: the number does not exist" << 1;
         // Stands in for a machine with no network: relayed addresses only, and no relay to give one.
         QTest::newRow("no network") << "offline"
                                     << "1002" << 0 << "Call failed: No network connection" << 0;

@@ -301,7 +301,8 @@ private Q_SLOTS:
                                << "" << false;
         QTest::newRow("refused") << "agent" << true << ""
                                  << "Hold"
-                                 << "Hold failed: 488" << true;
+                                 << "Hold failed: the other phone does not support it. The customer still hears you."
+                                 << true;
         QTest::newRow("the far end holds") << "far end" << false << "On hold"
                                            << "Hold"
                                            << "" << true;

@@ -230,18 +230,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!state().isAttendedTransferActive && !state().isOnHold, 5000);
     }
 
-    // A caller that refuses a blind transfer: the bar says why and the call goes on.
+    // A caller that refuses a blind transfer: the bar says why, in words, and the call goes on.
     void refusedBlindTransferSaysWhy() {
         callUp(*refuser_, QStringLiteral("1004"));
-        QStringList failures;
+        QList<DialPanelNotice> failures;
         QObject context;
         connect(controller_, &DialPanelController::notice, &context, [&failures](const DialPanelNotice &notice) {
             if (notice.kind == DialPanelNoticeKind::transferFailed)
-                failures << notice.detail;
+                failures << notice;
         });
         controller_->handleBlindTransfer(QStringLiteral("1003"));
         QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 8000);
-        QVERIFY2(failures.first().startsWith(QStringLiteral("603")), qPrintable(failures.first()));
+        QCOMPARE(failures.first().problem, CallProblem::declined);
         QVERIFY(state().isInCall);
         QVERIFY(refuser_->currentCall()->isEstablished());
     }

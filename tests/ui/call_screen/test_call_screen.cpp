@@ -183,15 +183,17 @@ private Q_SLOTS:
         QTest::newRow("hold taken") << false << int(S::Hold) << false << "On hold"
                                     << "Unhold"
                                     << "" << false;
-        QTest::newRow("hold refused") << false << int(S::HoldFailed) << false << ""
-                                      << "Hold"
-                                      << "Hold failed: 488 Not Acceptable Here" << true;
+        QTest::newRow("hold refused")
+            << false << int(S::HoldFailed) << false << ""
+            << "Hold"
+            << "Hold failed: the other phone does not support it. The customer still hears you." << true;
         QTest::newRow("resume taken") << true << int(S::Unhold) << false << ""
                                       << "Hold"
                                       << "" << true;
-        QTest::newRow("resume refused") << true << int(S::UnholdFailed) << false << "On hold"
-                                        << "Unhold"
-                                        << "Resume failed: 500 Server Internal Error" << false;
+        QTest::newRow("resume refused")
+            << true << int(S::UnholdFailed) << false << "On hold"
+            << "Unhold"
+            << "Resume failed: the phone server could not do it. The customer is still on hold." << false;
         QTest::newRow("the far end holds") << false << int(S::Hold) << true << "On hold"
                                            << "Hold"
                                            << "" << true;

@@ -3,7 +3,9 @@
 // what is checked is only how the views render and route that state.
 
 #include "Features/agent_status/presentation/compact_status_dropdown.h"
+#include "Features/dial_features/dial_panel/logic/call_failure.h"
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/dial_features/dial_panel/presentation/call_audio_marks.h"
 #include "Features/dial_features/dial_panel/presentation/call_controls.h"
 #include "Features/dial_features/dial_panel/presentation/call_controls_row.h"
 #include "Features/dial_features/dial_panel/presentation/call_header.h"
@@ -46,6 +48,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -53,6 +56,8 @@
 
 using kivora::sip::CallState;
 using server_test::await;
+
+Q_DECLARE_METATYPE(DialPanelState)
 
 namespace {
 
@@ -260,28 +265,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("meanwhile"); // "rings", "placed", "ends" or "nothing"
         QTest::addColumn<QString>("shown");     // the bar on showing; empty: none
+        QTest::addColumn<int>("problem");       // CallProblem
         const int callFailed = int(DialPanelNoticeKind::callFailed);
         const int holdFailed = int(DialPanelNoticeKind::holdFailed);
         const int transferFailed = int(DialPanelNoticeKind::transferFailed);
         const int finishCall = int(DialPanelNoticeKind::finishCurrentCall);
         const QString busy = QStringLiteral("Busy Here");
-        const QString refused = QStringLiteral("488 Not Acceptable Here");
-        QTest::newRow("failed call, another rings") << false << callFailed << busy << "rings" << QString();
-        QTest::newRow("failed call, another is placed") << false << callFailed << busy << "placed" << QString();
-        QTest::newRow("failed call, nothing else") << false << callFailed << busy << "nothing"
-                                                   << "Call failed: Busy Here";
-        QTest::newRow("call failing as it ends") << true << callFailed << busy << "ends"
-                                                 << "Call failed: Busy Here";
-        QTest::newRow("refused hold, the call ends") << true << holdFailed << refused << "ends" << QString();
-        QTest::newRow("refused hold, the call goes on") << true << holdFailed << refused << "nothing"
-                                                        << "Hold failed: 488 Not Acceptable Here";
-        QTest::newRow("failed transfer, the call ends") << true << transferFailed << busy << "ends" << QString();
+        const int none = int(CallProblem::none);
+        const int busyLine = int(CallProblem::busy);
+        const int refused = int(CallProblem::notSupported);
+        QTest::newRow("failed call, another rings")
+            << false << callFailed << QString() << "rings" << QString() << busyLine;
+        QTest::newRow("failed call, another is placed")
+            << false << callFailed << QString() << "placed" << QString() << busyLine;
+        QTest::newRow("failed call, nothing else") << false << callFailed << QString() << "nothing"
+                                                   << "Call failed: the line is busy" << busyLine;
+        QTest::newRow("call failing as it ends") << true << callFailed << QString() << "ends"
+                                                 << "Call failed: the line is busy" << busyLine;
+        QTest::newRow("refused hold, the call ends")
+            << true << holdFailed << QString() << "ends" << QString() << refused;
+        QTest::newRow("refused hold, the call goes on")
+            << true << holdFailed << QString() << "nothing"
+            << "Hold failed: the other phone does not support it. The customer still hears you." << refused;
+        QTest::newRow("failed transfer, the call ends")
+            << true << transferFailed << QString() << "ends" << QString() << busyLine;
         QTest::newRow("failed answer, the call ends")
-            << true << int(DialPanelNoticeKind::answerFailed) << busy << "ends" << QString();
+            << true << int(DialPanelNoticeKind::answerFailed) << busy << "ends" << QString() << none;
         QTest::newRow("dial refused during the call, the call ends")
-            << true << finishCall << QString() << "ends" << QString();
+            << true << finishCall << QString() << "ends" << QString() << none;
         QTest::newRow("empty number, a call rings")
-            << false << int(DialPanelNoticeKind::emptyNumber) << QString() << "rings" << QString();
+            << false << int(DialPanelNoticeKind::emptyNumber) << QString() << "rings" << QString() << none;
     }
     void aBarKeptWhileHiddenBelongsToItsCall() {
         QFETCH(bool, inCallFirst);
@@ -289,10 +302,11 @@ private Q_SLOTS:
         QFETCH(QString, detail);
         QFETCH(QString, meanwhile);
         QFETCH(QString, shown);
+        QFETCH(int, problem);
         setState(inCallFirst ? confirmedOutgoingCall() : registered());
         PanelWindow w(*controller_);
         w.window.hide();
-        Q_EMIT controller_->notice({DialPanelNoticeKind(kind), detail});
+        Q_EMIT controller_->notice({DialPanelNoticeKind(kind), detail, CallProblem(problem)});
         if (meanwhile == u"rings")
             setState(ringingIncomingCall());
         else if (meanwhile == u"placed")
@@ -550,22 +564,228 @@ private Q_SLOTS:
         QTest::newRow("microphone permission")
             << int(DialPanelNoticeKind::microphonePermission) << QString()
             << QStringLiteral("Microphone permission is required for making calls") << QColor(0xC6, 0x28, 0x28) << true;
-        QTest::newRow("hold refused") << int(DialPanelNoticeKind::holdFailed)
-                                      << QStringLiteral("488 Not Acceptable Here")
-                                      << QStringLiteral("Hold failed: 488 Not Acceptable Here") << red << false;
-        QTest::newRow("resume refused") << int(DialPanelNoticeKind::resumeFailed) << QStringLiteral("500")
-                                        << QStringLiteral("Resume failed: 500") << red << false;
         QTest::newRow("call ended by itself")
             << int(DialPanelNoticeKind::callEnded) << QStringLiteral("Session expired")
             << QStringLiteral("Call ended: Session expired") << red << false;
+        QTest::newRow("sound server not answering")
+            << int(DialPanelNoticeKind::soundServerNotAnswering) << QString()
+            << QStringLiteral("The computer's sound service is not responding: no microphone or speaker can be used")
+            << red << false;
+        QTest::newRow("no sound server")
+            << int(DialPanelNoticeKind::soundServerAbsent) << QString()
+            << QStringLiteral("The computer's sound service is not running: no microphone or speaker can be used")
+            << red << false;
         // A device's label is the sound server's text, kept in its own direction.
         QTest::newRow("call on another microphone")
             << int(DialPanelNoticeKind::microphoneStandIn) << QStringLiteral("Desk <b>Mic</b>")
             << QString::fromUtf16(u"The call uses another microphone: \u2068Desk <b>Mic</b>\u2069") << orange << false;
-        // The reason is the far end's own text: shown as it came, never as markup.
-        QTest::newRow("far end's reason with markup")
-            << int(DialPanelNoticeKind::holdFailed) << QStringLiteral("488 <img src=\"file:///x.png\">")
-            << QStringLiteral("Hold failed: 488 <img src=\"file:///x.png\">") << red << false;
+        // A reason in another part's words is shown as it came, never as markup.
+        QTest::newRow("a reason with markup")
+            << int(DialPanelNoticeKind::transferFailed) << QStringLiteral("<img src=\"file:///x.png\">")
+            << QStringLiteral("Transfer failed: <img src=\"file:///x.png\">") << red << false;
+    }
+
+    // Where the far end or the network refused, the bar says what happened in words, in the panel's
+    // language (a failed dial in English in both), and never the SIP status behind it.
+    void barsSayWhatWasRefusedInWords_data() {
+        using kivora::sip::CallStateEvent;
+        using kivora::sip::Originator;
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<QString>("text");
+        const auto event = [](CallState state, Originator originator, int status, const char *cause) {
+            CallStateEvent e;
+            e.state = state;
+            e.originator = originator;
+            e.statusCode = status;
+            e.cause = QString::fromLatin1(cause);
+            return e;
+        };
+        const int hold = int(DialPanelNoticeKind::holdFailed);
+        const int resume = int(DialPanelNoticeKind::resumeFailed);
+        const int transfer = int(DialPanelNoticeKind::transferFailed);
+        const int ended = int(DialPanelNoticeKind::callEnded);
+        const int failed = int(DialPanelNoticeKind::callFailed);
+        const int refusedHold =
+            int(holdRefusalProblem(event(CallState::HoldFailed, Originator::Remote, 488, "Not Acceptable Here")));
+        const int holdOffline = int(holdRefusalProblem(
+            event(CallState::HoldFailed, Originator::System, 503, "No connection to the SIP server")));
+        const int refusedResume =
+            int(holdRefusalProblem(event(CallState::UnholdFailed, Originator::Remote, 500, "Server Internal Error")));
+        const int callGone =
+            int(callEndNotice(event(CallState::Ended, Originator::System, 481, "Call Does Not Exist"))->problem);
+        const int stoppedAnswering =
+            int(callEndNotice(event(CallState::Ended, Originator::System, 408, "Session expired"))->problem);
+        const int busy =
+            int(callFailureNotice(event(CallState::Failed, Originator::Remote, 486, "Busy Here"))->problem);
+        const int notFound =
+            int(callFailureNotice(event(CallState::Failed, Originator::Remote, 404, "Not Found"))->problem);
+        const int declined = int(callProblemOfStatus(603));
+        QTest::newRow("hold refused")
+            << "en" << hold << refusedHold
+            << "Hold failed: the other phone does not support it. The customer still hears you.";
+        QTest::newRow("hold refused, Arabic")
+            << "ar" << hold << refusedHold
+            << QString::fromUtf16(u"فشل وضع المكالمة في الانتظار: هاتف الطرف الآخر لا يدعم ذلك. ما زال العميل يسمعك.");
+        QTest::newRow("hold without a connection")
+            << "en" << hold << holdOffline
+            << "Hold failed: no connection to the phone server. The customer still hears you.";
+        QTest::newRow("resume refused")
+            << "en" << resume << refusedResume
+            << "Resume failed: the phone server could not do it. The customer is still on hold.";
+        QTest::newRow("resume refused, Arabic")
+            << "ar" << resume << refusedResume
+            << QString::fromUtf16(u"فشل استئناف المكالمة: تعذر على خادم الهاتف تنفيذ ذلك. ما زال العميل في الانتظار.");
+        QTest::newRow("transfer declined")
+            << "en" << transfer << declined << "Transfer failed: the other side declined";
+        QTest::newRow("transfer declined, Arabic")
+            << "ar" << transfer << declined << QString::fromUtf16(u"فشل التحويل: رفض الطرف الآخر");
+        QTest::newRow("call gone") << "en" << ended << callGone << "Call ended: the other side no longer has the call";
+        QTest::newRow("call gone, Arabic")
+            << "ar" << ended << callGone
+            << QString::fromUtf16(u"انتهت المكالمة: لم تعد المكالمة قائمة لدى الطرف الآخر");
+        QTest::newRow("far end went quiet")
+            << "en" << ended << stoppedAnswering << "Call ended: the other side stopped answering";
+        QTest::newRow("dialled a busy line") << "en" << failed << busy << "Call failed: the line is busy";
+        QTest::newRow("dialled a busy line, Arabic") << "ar" << failed << busy << "Call failed: the line is busy";
+        QTest::newRow("dialled no such number")
+            << "en" << failed << notFound << "Call failed: the number does not exist";
+    }
+    void barsSayWhatWasRefusedInWords() {
+        QFETCH(QString, language);
+        QFETCH(int, kind);
+        QFETCH(int, problem);
+        QFETCH(QString, text);
+        QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        setState(confirmedOutgoingCall());
+        PanelWindow w(*controller_, language);
+        Q_EMIT controller_->notice({DialPanelNoticeKind(kind), QString(), CallProblem(problem)});
+        QVERIFY(w.panel->bar()->isShowingBar());
+        QCOMPARE(w.panel->bar()->text(), text);
+        QVERIFY2(!w.panel->bar()->text().contains(QRegularExpression(QStringLiteral("\\d"))),
+                 qPrintable(w.panel->bar()->text()));
+    }
+
+    // What the call's audio lacks stays beside its controls, in the panel's language, for as long as
+    // the state says so, and leaves with it; the lines never run into the controls, the caller or the
+    // hang-up button, down to the shortest panel a window can give.
+    void audioMarksStayBesideTheControls_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("answered"); // the in-call view of an answered call, else the in-call dial view
+        QTest::addColumn<bool>("keypad");
+        QTest::addColumn<DialPanelState>("call");
+        QTest::addColumn<QStringList>("marks");
+        DialPanelState silent = confirmedOutgoingCall();
+        silent.callAudio.microphone = CallAudio::Microphone::none;
+        DialPanelState standIn = confirmedOutgoingCall();
+        standIn.callAudio.microphone = CallAudio::Microphone::standIn;
+        standIn.callAudio.standInLabel = QStringLiteral("USB <b>Headset</b> Microphone");
+        DialPanelState unheard = confirmedOutgoingCall();
+        unheard.callAudio.farEndUnheard = true;
+        DialPanelState everything = silent;
+        everything.callAudio.farEndUnheard = true;
+        everything.callAudio.refused = CallAudio::Refusal::hold;
+        DialPanelState held = confirmedOutgoingCall();
+        held.isOnHold = true;
+        held.callAudio.refused = CallAudio::Refusal::resume;
+        DialPanelState noServer = everything;
+        noServer.soundServer = kivora::media::SoundServerState::NotAnswering;
+        DialPanelState answered = answeredIncomingCall();
+        answered.isConnecting = false;
+        answered.callConfirmed = true;
+        answered.callAudio = everything.callAudio;
+        const QString fsi = QChar(0x2068);
+        const QString pdi = QChar(0x2069);
+        for (const int height : {720, 440}) {
+            const QByteArray tall = height == 720 ? "tall" : "short";
+            QTest::addRow("no microphone, %s", tall.constData())
+                << "en" << height << false << false << silent
+                << QStringList{QStringLiteral("No microphone: the customer hears nothing")};
+            QTest::addRow("stand-in, %s", tall.constData())
+                << "en" << height << false << false << standIn
+                << QStringList{QStringLiteral("Another microphone: ") + fsi + "USB <b>Headset</b> Microphone" + pdi};
+            QTest::addRow("customer unheard, %s", tall.constData())
+                << "en" << height << false << false << unheard
+                << QStringList{QStringLiteral("No speaker: you cannot hear the customer")};
+            QTest::addRow("all at once, %s", tall.constData())
+                << "en" << height << false << false << everything
+                << QStringList{QStringLiteral("No microphone: the customer hears nothing"),
+                               QStringLiteral("No speaker: you cannot hear the customer"),
+                               QStringLiteral("Not on hold: the customer still hears you")};
+            QTest::addRow("all at once, Arabic, %s", tall.constData())
+                << "ar" << height << false << false << everything
+                << QStringList{QString::fromUtf16(u"لا يوجد ميكروفون: العميل لا يسمع شيئاً"),
+                               QString::fromUtf16(u"لا توجد سماعة: لا يمكنك سماع العميل"),
+                               QString::fromUtf16(u"ليست في الانتظار: ما زال العميل يسمعك")};
+            QTest::addRow("all at once, keypad open, %s", tall.constData())
+                << "en" << height << false << true << everything
+                << QStringList{QStringLiteral("No microphone: the customer hears nothing"),
+                               QStringLiteral("No speaker: you cannot hear the customer"),
+                               QStringLiteral("Not on hold: the customer still hears you")};
+            QTest::addRow("answered call, all at once, %s", tall.constData())
+                << "en" << height << true << false << answered
+                << QStringList{QStringLiteral("No microphone: the customer hears nothing"),
+                               QStringLiteral("No speaker: you cannot hear the customer"),
+                               QStringLiteral("Not on hold: the customer still hears you")};
+            QTest::addRow("resume refused, %s", tall.constData())
+                << "en" << height << false << false << held
+                << QStringList{QStringLiteral("Still on hold: the customer hears nothing")};
+            QTest::addRow("sound server silent, %s", tall.constData())
+                << "ar" << height << false << false << noServer
+                << QStringList{QString::fromUtf16(u"خدمة الصوت لا تستجيب: لا صوت في المكالمة"),
+                               QString::fromUtf16(u"ليست في الانتظار: ما زال العميل يسمعك")};
+        }
+    }
+    void audioMarksStayBesideTheControls() {
+        QFETCH(QString, language);
+        QFETCH(int, height);
+        QFETCH(bool, answered);
+        QFETCH(bool, keypad);
+        QFETCH(DialPanelState, call);
+        QFETCH(QStringList, marks);
+        QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        call.showInCallKeypad = keypad;
+        setState(call);
+        PanelWindow w(*controller_, language, QSize(300, height));
+        InCallView *view = w.call();
+        QVERIFY(view);
+        QCOMPARE(view->variant(), answered ? InCallView::Variant::inCall : InCallView::Variant::inCallDial);
+        CallAudioMarks *shown = view->audioMarks();
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->texts(), marks);
+        for (QLabel *line : shown->findChildren<QLabel *>(QStringLiteral("callAudioMarkText"))) {
+            if (line->isVisible())
+                QCOMPARE(line->textFormat(), Qt::PlainText);
+        }
+        // Every part of the view in the panel, none over another.
+        QWidget *controls = keypad ? static_cast<QWidget *>(view->keypad()) : view->controlsRow();
+        const QList<std::pair<const char *, QWidget *>> parts{
+            {"header", view->header()},
+            {"caller", view->findChild<QWidget *>(QStringLiteral("callerArea"))},
+            {"marks", shown},
+            {"controls", controls},
+            {"hang-up", view->hangupSection()->hangupButton()}};
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            QVERIFY2(parts[i].second->isVisible(), parts[i].first);
+            const QRect area = placeInPanel(parts[i].second, w.panel);
+            QVERIFY2(w.panel->rect().contains(area), parts[i].first);
+            for (qsizetype j = i + 1; j < parts.size(); ++j) {
+                QVERIFY2(!area.intersects(placeInPanel(parts[j].second, w.panel)),
+                         qPrintable(QStringLiteral("%1 over %2").arg(parts[i].first, parts[j].first)));
+            }
+        }
+        for (QLabel *line : shown->findChildren<QLabel *>(QStringLiteral("callAudioMarkText"))) {
+            if (line->isVisible())
+                QVERIFY2(line->height() >= line->heightForWidth(line->width()), qPrintable(line->text()));
+        }
+        // Its cause gone, the line goes; a call without any leaves no room for them.
+        call.callAudio = CallAudio{};
+        call.soundServer = kivora::media::SoundServerState::Answering;
+        setState(call);
+        QVERIFY(!shown->isVisible());
+        QCOMPARE(shown->texts(), QStringList());
     }
 
     // A call asked for while the agent is not registered: the warning's sign is an SVG icon before the
@@ -1184,11 +1404,28 @@ private Q_SLOTS:
         answered.showCid = false;
         answered.callerDisplayName = QStringLiteral("Customer");
         answered.crmRecordType = QStringLiteral("Customer");
+        DialPanelState marked = inCall;
+        marked.callAudio.microphone = CallAudio::Microphone::standIn;
+        marked.callAudio.standInLabel = QStringLiteral("Built-in Audio Analog Stereo");
+        marked.callAudio.farEndUnheard = true;
+        marked.callAudio.refused = CallAudio::Refusal::hold;
+        DialPanelState answeredMarked = answered;
+        answeredMarked.callAudio.microphone = CallAudio::Microphone::none;
+        DialPanelState noSoundServer = keypad;
+        noSoundServer.soundServer = kivora::media::SoundServerState::NotAnswering;
+        noSoundServer.callAudio.refused = CallAudio::Refusal::resume;
         const std::pair<const char *, DialPanelState> shots[] = {
-            {"dial_empty", empty},      {"dial", dial},
-            {"incoming", incoming},     {"in_call", inCall},
-            {"in_call_keypad", keypad}, {"connecting", connecting},
-            {"answered", answered},     {"in_call_digits_not_sent", notSent},
+            {"dial_empty", empty},
+            {"dial", dial},
+            {"incoming", incoming},
+            {"in_call", inCall},
+            {"in_call_keypad", keypad},
+            {"connecting", connecting},
+            {"answered", answered},
+            {"in_call_audio_marks", marked},
+            {"answered_no_microphone", answeredMarked},
+            {"keypad_no_sound_server", noSoundServer},
+            {"in_call_digits_not_sent", notSent},
         };
         for (const bool dark : {false, true}) {
             ThemeApplier::apply(dark ? TAppTheme::darkTheme() : TAppTheme::lightTheme());
@@ -1198,8 +1435,9 @@ private Q_SLOTS:
                     setState(state);
                     PanelWindow w(*controller_, language, QSize(340, 720));
                     if (&state == &shots[std::size(shots) - 1].second)
-                        Q_EMIT controller_->notice(DialPanelNotice{
-                            DialPanelNoticeKind::digitsNotSent, QStringLiteral("34"), DtmfNotSentCause::noConnection});
+                        Q_EMIT controller_->notice(DialPanelNotice{DialPanelNoticeKind::digitsNotSent,
+                                                                   QStringLiteral("34"), CallProblem::none,
+                                                                   DtmfNotSentCause::noConnection});
                     QTest::qWait(700);
                     const QString file = QStringLiteral("%1/dial_%2_%3_%4.png")
                                              .arg(folder, QLatin1String(name), dark ? "dark" : "light", language);

@@ -29,6 +29,41 @@ namespace {
 
 using Scripted = std::shared_ptr<ScriptedCall>;
 
+// What a bar gives as its reason: the problem it names, else its detail.
+QString reasonGiven(const DialPanelNotice &notice) {
+    switch (notice.problem) {
+    case CallProblem::none:
+        return notice.detail;
+    case CallProblem::busy:
+        return QStringLiteral("(busy)");
+    case CallProblem::notFound:
+        return QStringLiteral("(notFound)");
+    case CallProblem::noAnswer:
+        return QStringLiteral("(noAnswer)");
+    case CallProblem::stoppedAnswering:
+        return QStringLiteral("(stoppedAnswering)");
+    case CallProblem::notSupported:
+        return QStringLiteral("(notSupported)");
+    case CallProblem::callGone:
+        return QStringLiteral("(callGone)");
+    case CallProblem::serverFailed:
+        return QStringLiteral("(serverFailed)");
+    case CallProblem::noConnection:
+        return QStringLiteral("(noConnection)");
+    default:
+        return QStringLiteral("(problem %1)").arg(int(notice.problem));
+    }
+}
+
+QString markNames(const QList<CallAudioMark> &marks) {
+    QStringList names;
+    for (const CallAudioMark mark : marks)
+        names << (mark == CallAudioMark::holdRefused     ? QStringLiteral("holdRefused")
+                  : mark == CallAudioMark::resumeRefused ? QStringLiteral("resumeRefused")
+                                                         : QStringLiteral("mark %1").arg(int(mark)));
+    return names.join(QLatin1Char(','));
+}
+
 } // namespace
 
 // The call controller that start-up registers, on calls the test drives and a clock it moves.
@@ -199,26 +234,40 @@ private Q_SLOTS:
         QTest::addColumn<bool>("remoteHold");
         QTest::addColumn<int>("seconds"); // 3 s before the steps, 4 s after
         QTest::addColumn<QStringList>("bars");
-        QTest::addColumn<int>("requests"); // holds and resumes that reached the call
-        QTest::newRow("asked, no answer yet") << QStringList{"hold"} << false << false << 7 << QStringList{} << 1;
-        QTest::newRow("hold taken") << QStringList{"hold", "HOLD"} << true << false << 3 << QStringList{} << 1;
+        QTest::addColumn<int>("requests");  // holds and resumes that reached the call
+        QTest::addColumn<QString>("marks"); // what the call's views keep saying after the steps
+        QTest::newRow("asked, no answer yet") << QStringList{"hold"} << false << false << 7 << QStringList{} << 1 << "";
+        QTest::newRow("hold taken") << QStringList{"hold", "HOLD"} << true << false << 3 << QStringList{} << 1 << "";
         QTest::newRow("hold refused") << QStringList{"hold", "HOLD_FAILED"} << false << false << 7
-                                      << QStringList{"holdFailed:488 Not Acceptable Here"} << 1;
+                                      << QStringList{"holdFailed:(notSupported)"} << 1 << "holdRefused";
+        QTest::newRow("hold refused, then muted") << QStringList{"hold", "HOLD_FAILED", "mute"} << false << false << 7
+                                                  << QStringList{"holdFailed:(notSupported)"} << 1 << "";
+        QTest::newRow("hold refused, then taken") << QStringList{"hold", "HOLD_FAILED", "hold", "HOLD"} << true << false
+                                                  << 3 << QStringList{"holdFailed:(notSupported)"} << 2 << "";
+        QTest::newRow("hold never sent: no connection")
+            << QStringList{"hold", "HOLD_FAILED_OFFLINE"} << false << false << 7
+            << QStringList{"holdFailed:(noConnection)"} << 1 << "holdRefused";
         QTest::newRow("second press while the first waits")
-            << QStringList{"hold", "hold", "HOLD"} << true << false << 3 << QStringList{} << 1;
+            << QStringList{"hold", "hold", "HOLD"} << true << false << 3 << QStringList{} << 1 << "";
         QTest::newRow("resume taken") << QStringList{"hold", "HOLD", "hold", "UNHOLD"} << false << false << 7
-                                      << QStringList{} << 2;
+                                      << QStringList{} << 2 << "";
         QTest::newRow("resume refused") << QStringList{"hold", "HOLD", "hold", "UNHOLD_FAILED"} << true << false << 3
-                                        << QStringList{"resumeFailed:500 Server Internal Error"} << 2;
-        QTest::newRow("far end holds") << QStringList{"farHOLD"} << false << true << 7 << QStringList{} << 0;
+                                        << QStringList{"resumeFailed:(serverFailed)"} << 2 << "resumeRefused";
+        QTest::newRow("resume refused, then taken")
+            << QStringList{"hold", "HOLD", "hold", "UNHOLD_FAILED", "hold", "UNHOLD"} << false << false << 7
+            << QStringList{"resumeFailed:(serverFailed)"} << 3 << "";
+        QTest::newRow("resume refused, the call goes on in a new dialog")
+            << QStringList{"hold", "HOLD", "hold", "UNHOLD_FAILED", "NEWDIALOG"} << false << false << 7
+            << QStringList{"resumeFailed:(serverFailed)"} << 2 << "";
+        QTest::newRow("far end holds") << QStringList{"farHOLD"} << false << true << 7 << QStringList{} << 0 << "";
         QTest::newRow("far end holds and resumes")
-            << QStringList{"farHOLD", "farUNHOLD"} << false << false << 7 << QStringList{} << 0;
+            << QStringList{"farHOLD", "farUNHOLD"} << false << false << 7 << QStringList{} << 0 << "";
         QTest::newRow("held call goes on in a new dialog")
-            << QStringList{"hold", "HOLD", "NEWDIALOG"} << false << false << 7 << QStringList{} << 1;
+            << QStringList{"hold", "HOLD", "NEWDIALOG"} << false << false << 7 << QStringList{} << 1 << "";
         QTest::newRow("hold asked as the call moves to a new dialog")
-            << QStringList{"hold", "NEWDIALOG", "hold", "HOLD"} << true << false << 3 << QStringList{} << 2;
+            << QStringList{"hold", "NEWDIALOG", "hold", "HOLD"} << true << false << 3 << QStringList{} << 2 << "";
         QTest::newRow("far end's hold ends with its dialog")
-            << QStringList{"farHOLD", "NEWDIALOG"} << false << false << 7 << QStringList{} << 0;
+            << QStringList{"farHOLD", "NEWDIALOG"} << false << false << 7 << QStringList{} << 0 << "";
     }
 
     void holdFollowsTheOutcome() {
@@ -231,7 +280,7 @@ private Q_SLOTS:
             bars << QStringLiteral("%1:%2").arg(notice.kind == DialPanelNoticeKind::holdFailed     ? "holdFailed"
                                                 : notice.kind == DialPanelNoticeKind::resumeFailed ? "resumeFailed"
                                                                                                    : "other",
-                                                notice.detail);
+                                                reasonGiven(notice));
         });
         clock.advance(std::chrono::seconds(3));
         using sip::CallState;
@@ -253,9 +302,14 @@ private Q_SLOTS:
             else if (step == u"HOLD_FAILED")
                 call->report(*controller_, CallState::HoldFailed, call, sip::Originator::Remote, 488,
                              QStringLiteral("Not Acceptable Here"));
+            else if (step == u"HOLD_FAILED_OFFLINE")
+                call->report(*controller_, CallState::HoldFailed, call, sip::Originator::System, 503,
+                             QStringLiteral("No connection to the SIP server"));
             else if (step == u"UNHOLD_FAILED")
                 call->report(*controller_, CallState::UnholdFailed, call, sip::Originator::Remote, 500,
                              QStringLiteral("Server Internal Error"));
+            else if (step == u"mute")
+                controller_->toggleMute();
             else
                 call->report(*controller_, step == u"farHOLD" ? CallState::Hold : CallState::Unhold, call);
         }
@@ -264,6 +318,7 @@ private Q_SLOTS:
         QTEST(controller_->state().isRemoteHold, "remoteHold");
         QTEST(controller_->state().callSeconds, "seconds");
         QTEST(bars, "bars");
+        QTEST(markNames(controller_->state().audioMarks()), "marks");
         // One request at a time reaches the call.
         const auto requests = [](const Scripted &to) {
             return int(to->asked.count(QStringLiteral("hold")) + to->asked.count(QStringLiteral("unhold")));
@@ -272,6 +327,8 @@ private Q_SLOTS:
         QVERIFY(!controller_->isRingtonePlaying());
         controller_->hangup();
         call->report(*controller_, CallState::Ended, call);
+        // Nothing of the call's audio outlives it.
+        QCOMPARE(controller_->state().callAudio, CallAudio{});
     }
 
     // A call that fails says why, in the agent's words where the cause is on this side; a call the
@@ -292,9 +349,13 @@ private Q_SLOTS:
         using Kind = sip::CallFailureKind;
         // clang-format off
         QTest::newRow("far end's answer") << out << remote << 404 << "Not Found" << Kind::None
-                                          << "Not Found" << 1;
+                                          << "(notFound)" << 1;
+        QTest::newRow("far end busy") << out << remote << 486 << "Busy Here" << Kind::None
+                                      << "(busy)" << 1;
         QTest::newRow("far end's time-out") << out << remote << 408 << "Request Timeout" << Kind::None
-                                            << "Request Timeout" << 1;
+                                            << "(noAnswer)" << 1;
+        QTest::newRow("server's failure, no reason phrase") << out << remote << 503 << "" << Kind::None
+                                                            << "(serverFailed)" << 1;
         QTest::newRow("cancelled by the agent") << out << local << 487 << "Canceled" << Kind::None
                                                 << "" << 1;
         QTest::newRow("connection lost") << out << system << 0 << "Connection lost" << Kind::NoConnection
@@ -324,7 +385,7 @@ private Q_SLOTS:
         QObject context;
         connect(controller_, &DialPanelController::notice, &context, [&bars](const DialPanelNotice &notice) {
             if (notice.kind == DialPanelNoticeKind::callFailed)
-                bars << notice.detail;
+                bars << reasonGiven(notice);
         });
         Scripted call = newCall(direction);
         call->report(*controller_, sip::CallState::CallInitiation, call);
@@ -349,9 +410,11 @@ private Q_SLOTS:
         const auto remote = int(sip::Originator::Remote);
         const auto system = int(sip::Originator::System);
         QTest::newRow("session expired") << system << 408 << "Session expired"
-                                         << "Session expired";
+                                         << "(stoppedAnswering)";
         QTest::newRow("far end no longer knows the call") << system << 481 << "The far end left the call"
-                                                          << "The far end left the call";
+                                                          << "(callGone)";
+        QTest::newRow("refresh refused, no reason phrase") << system << 500 << ""
+                                                           << "(serverFailed)";
         QTest::newRow("agent hung up") << local << 0 << "Terminated"
                                        << "";
         QTest::newRow("far end hung up") << remote << 0 << "Terminated"
@@ -367,7 +430,7 @@ private Q_SLOTS:
         QObject context;
         connect(controller_, &DialPanelController::notice, &context, [&bars](const DialPanelNotice &notice) {
             bars << QStringLiteral("%1:%2").arg(notice.kind == DialPanelNoticeKind::callEnded ? "callEnded" : "other",
-                                                notice.detail);
+                                                reasonGiven(notice));
         });
         Scripted call = confirmedOutgoing();
         call->report(*controller_, sip::CallState::Ended, call, sip::Originator(originator), status, cause);

@@ -1,6 +1,7 @@
 #include "Features/dial_features/call_feature/logic/call_cubit.h"
 
 #include "Features/call_history_feature/data/repositories/call_history_repository.h"
+#include "Features/dial_features/dial_panel/logic/call_failure.h"
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
 #include "Features/settings_feature/data/settings_service.h"
 
@@ -177,14 +178,12 @@ void CallCubit::callStateChanged(const kivora::sip::CallPtr &call, const kivora:
     case CallState::UnholdFailed: {
         // Refused: the call stays as it was. Only a request of this screen's is reported here; a hold
         // the attended transfer asked for is the transfer's to report.
-        const QString reason =
-            event.statusCode ? QStringLiteral("%1 %2").arg(event.statusCode).arg(event.cause).trimmed() : event.cause;
-        printLine(QStringLiteral("CallCubit: hold request refused: ") + reason);
+        printLine(QStringLiteral("CallCubit: hold request refused: ") + sipStatusLine(event.statusCode, event.cause));
         const bool asked = state().holdRequested.has_value();
         update([&](CallStateModel &s) {
             s.holdRequested.reset();
             if (asked)
-                s.holdRefusal = CallHoldRefusal{event.state == CallState::UnholdFailed, reason};
+                s.holdRefusal = CallHoldRefusal{event.state == CallState::UnholdFailed, holdRefusalProblem(event)};
         });
         return;
     }
@@ -349,9 +348,7 @@ void CallCubit::setHold(bool hold) {
     if (!repository_->holdCall(hold)) {
         // A call not yet up, or over, changes nothing; one that refuses the request says so.
         if (callCanHold)
-            update([&](CallStateModel &s) {
-                s.holdRefusal = CallHoldRefusal{!hold, QStringLiteral("the call cannot take it now")};
-            });
+            update([&](CallStateModel &s) { s.holdRefusal = CallHoldRefusal{!hold, CallProblem::notNow}; });
         return;
     }
     // "On hold" and the paused count wait for the far end's answer.

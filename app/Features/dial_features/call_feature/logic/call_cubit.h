@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/dial_features/dial_panel/logic/call_problem.h"
+
 #include "Features/dial_features/call_feature/data/call_repository.h"
 
 #include "core/utils/cubit.h"
@@ -36,8 +38,8 @@ CallStatus callStatusOf(kivora::sip::CallState state);
 
 // A hold or resume of the agent's that the far end refused (or that never went out), and why.
 struct CallHoldRefusal {
-    bool resume = false; // a resume was refused; else a hold
-    QString reason;      // "488 Not Acceptable Here"; far-end text, shown as text
+    bool resume = false;                        // a resume was refused; else a hold
+    CallProblem problem = CallProblem::refused; // told in words; the SIP status behind it goes to the log
     bool operator==(const CallHoldRefusal &) const = default;
 };
 

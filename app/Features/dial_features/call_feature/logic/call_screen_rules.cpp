@@ -140,8 +140,11 @@ QString statusLine(CallState state, const QString &direction, bool hold, const Q
     }
 }
 
-QString holdRefusalText(const CallHoldRefusal &refusal) {
-    return (refusal.resume ? QStringLiteral("Resume failed: ") : QStringLiteral("Hold failed: ")) + refusal.reason;
+QString holdRefusalText(const CallHoldRefusal &refusal, const QString &reason) {
+    // What the refusal means for the customer, as the dial panel says it.
+    return refusal.resume
+               ? QStringLiteral("Resume failed: ") + reason + QStringLiteral(". The customer is still on hold.")
+               : QStringLiteral("Hold failed: ") + reason + QStringLiteral(". The customer still hears you.");
 }
 
 TransferOutcome attendedTransferOutcome(const QString &result, bool desktopLayout) {

@@ -33,8 +33,8 @@ ButtonSet desktopButtonSet(kivora::sip::CallState state, const QString &directio
 // The caller block's status line; empty means the running duration.
 QString statusLine(kivora::sip::CallState state, const QString &direction, bool hold, const QString &durationAtBuild);
 
-// The bar for a hold or resume the far end refused, with its reason.
-QString holdRefusalText(const CallHoldRefusal &refusal);
+// The bar for a hold or resume the far end refused, with its reason in words.
+QString holdRefusalText(const CallHoldRefusal &refusal, const QString &reason);
 
 // The message after the attended-transfer page answered, and whether the call screen leaves.
 struct TransferOutcome {

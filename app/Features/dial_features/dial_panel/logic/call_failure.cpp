@@ -15,35 +15,61 @@ QString mediaFailureReason(const QString &cause) {
     return cause;
 }
 
+DialPanelNotice said(DialPanelNoticeKind kind, const QString &detail) { return DialPanelNotice{kind, detail}; }
+
+DialPanelNotice named(DialPanelNoticeKind kind, CallProblem problem) {
+    return DialPanelNotice{kind, QString(), problem};
+}
+
 } // namespace
 
-std::optional<QString> callFailureReason(const sip::CallStateEvent &event) {
+std::optional<DialPanelNotice> callFailureNotice(const sip::CallStateEvent &event) {
     if (event.state != sip::CallState::Failed)
         return std::nullopt;
     // Cancelled by the agent's own hang-up.
     if (event.originator == sip::Originator::Local && event.statusCode == 487)
         return std::nullopt;
+    const DialPanelNoticeKind kind = DialPanelNoticeKind::callFailed;
     switch (event.failureKind) {
     case sip::CallFailureKind::ServerSilent:
     case sip::CallFailureKind::NoConnection:
     case sip::CallFailureKind::NoNetworkAddress:
-        return noNetwork;
+        return said(kind, noNetwork);
     case sip::CallFailureKind::Media:
-        return mediaFailureReason(event.cause);
+        return said(kind, mediaFailureReason(event.cause));
     case sip::CallFailureKind::None:
         break;
     }
     if (event.originator == sip::Originator::Remote && event.statusCode >= 300)
-        return event.cause.isEmpty() ? QString::number(event.statusCode) : event.cause;
-    return event.cause.isEmpty() ? noNetwork : event.cause;
+        return named(kind, callProblemOfStatus(event.statusCode));
+    return said(kind, event.cause.isEmpty() ? noNetwork : event.cause);
 }
 
-std::optional<QString> callEndReason(const sip::CallStateEvent &event) {
+std::optional<DialPanelNotice> callEndNotice(const sip::CallStateEvent &event) {
     if (event.state != sip::CallState::Ended || event.originator != sip::Originator::System)
         return std::nullopt;
+    const DialPanelNoticeKind kind = DialPanelNoticeKind::callEnded;
+    if (event.failureKind == sip::CallFailureKind::NoConnection ||
+        event.failureKind == sip::CallFailureKind::ServerSilent)
+        return named(kind, CallProblem::noConnection);
+    // A call that was up and no longer gets answers (the session timer ran out, no ACK, a refresh
+    // timed out) has not been refused: its far end went quiet.
+    if (event.statusCode == 408)
+        return named(kind, CallProblem::stoppedAnswering);
+    if (event.statusCode >= 300)
+        return named(kind, callProblemOfStatus(event.statusCode));
     if (!event.cause.isEmpty())
-        return event.cause;
-    return event.statusCode ? QString::number(event.statusCode) : noNetwork;
+        return said(kind, event.cause);
+    return named(kind, CallProblem::noConnection);
+}
+
+CallProblem holdRefusalProblem(const sip::CallStateEvent &event) {
+    // Never sent (no connection to the server: a transport failure counts as a 503), or no offer
+    // could be made for it.
+    if (event.originator == sip::Originator::System)
+        return event.statusCode ? CallProblem::noConnection : CallProblem::notNow;
+    const CallProblem problem = callProblemOfStatus(event.statusCode);
+    return problem == CallProblem::none ? CallProblem::refused : problem;
 }
 
 bool callNeverLeftTheMachine(const sip::CallStateEvent &event) {

@@ -171,17 +171,21 @@ void DialPanelController::handleCallStateUpdate(const sip::CallPtr &call, const 
             holdRequested_.reset();
         // A call that never went out is no call to record; one that failed says why.
         const bool neverLeft = placedByAgent && callNeverLeftTheMachine(event);
-        const std::optional<QString> failure = placedByAgent ? callFailureReason(event) : std::nullopt;
+        const std::optional<DialPanelNotice> failure = placedByAgent ? callFailureNotice(event) : std::nullopt;
         // A call that ends by itself does not leave the screen without a word.
-        const std::optional<QString> ended = call == currentCall_ ? callEndReason(event) : std::nullopt;
+        const std::optional<DialPanelNotice> ended = call == currentCall_ ? callEndNotice(event) : std::nullopt;
+        // The agent reads words; the status behind them is kept here.
+        if ((failure || ended) && (event.statusCode || !event.cause.isEmpty()))
+            printLine(QStringLiteral("Desktop Dial Panel - Call ") + sip::callStateName(event.state) +
+                      QStringLiteral(": ") + sipStatusLine(event.statusCode, event.cause));
         publishOnce([&] {
             performCallCleanup(call, neverLeft ? CallRecording::skip : CallRecording::write);
             adoptConsultationOf(call);
         });
         if (failure)
-            Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::callFailed, *failure});
+            Q_EMIT notice(*failure);
         else if (ended)
-            Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::callEnded, *ended});
+            Q_EMIT notice(*ended);
         return;
     }
     case CallState::Accepted:
@@ -322,6 +326,8 @@ void DialPanelController::takeOverPlace(const sip::CallPtr &call) {
         next.isMuted = muted;
         next.isOnHold = held;
         next.isRemoteHold = remoteHold;
+        // Neither hold of the old dialog carries over, nor its refusal.
+        next.callAudio.refused = CallAudio::Refusal::none;
         next.remoteIdentity = identity.isEmpty() ? std::nullopt : std::optional<QString>(identity);
         next.callNum = number.isEmpty() ? std::nullopt : std::optional<QString>(number);
         next.forgetPartyName();

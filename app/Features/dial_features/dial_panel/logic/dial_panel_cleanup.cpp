@@ -81,6 +81,7 @@ void DialPanelController::performCallCleanup(const sip::CallPtr &call, CallRecor
                 next.callDirection.reset();
                 next.crmRecordType.reset();
                 next.showCallHistory = next.historyOpenBeforeCall;
+                next.callAudio = CallAudio{};
             });
             breadcrumb(QStringLiteral("desktop_dial_panel.perform_cleanup.before_local_stream_cleanup"),
                        Json{{"callState", cleanupCallState(call)},
@@ -182,8 +183,9 @@ void DialPanelController::stopIncomingRingtone() {
 }
 
 void DialPanelController::cleanupLocalStream() {
-    // The tracks end here with the call: no replacement of them to follow.
+    // The tracks end here with the call: no replacement of them to follow, no audio of it to play.
     sentMicrophone_.stop();
+    farEndPlayback_.stop();
     const media::MediaStreamPtr stream = std::exchange(localStream_, nullptr);
     if (!stream)
         return;

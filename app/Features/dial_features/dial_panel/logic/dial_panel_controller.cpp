@@ -29,8 +29,14 @@ DialPanelController::DialPanelController(QObject *parent) : Cubit(DialPanelState
     });
     // The engine's own words when a call finds no microphone at all.
     connect(&sentMicrophone_, &SentMicrophoneWatch::lost, this, [this] {
-        Q_EMIT notice(
-            DialPanelNotice{DialPanelNoticeKind::microphoneFailed, QStringLiteral("no microphone is connected")});
+        Q_EMIT notice(soundServerNotice() ? DialPanelNotice{*soundServerNotice(), QString()}
+                                          : DialPanelNotice{DialPanelNoticeKind::microphoneFailed,
+                                                            QStringLiteral("no microphone is connected")});
+    });
+    connect(&sentMicrophone_, &SentMicrophoneWatch::microphoneChanged, this,
+            &DialPanelController::onSentMicrophoneChanged);
+    connect(&farEndPlayback_, &FarEndPlaybackWatch::unheardChanged, this, [this](bool unheard) {
+        update([unheard](DialPanelState &next) { next.callAudio.farEndUnheard = unheard; });
     });
     refreshShowCid();
     connect(&SharedPref::preferences(), &SharedPref::changed, this, [this](const QString &key) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/dial_features/dial_panel/logic/dial_panel_state.h"
+#include "Features/dial_features/dial_panel/logic/far_end_playback_watch.h"
 #include "Features/dial_features/dial_panel/logic/sent_microphone_watch.h"
 #include "Features/layout/logic/dashboard_section.h"
 #include "core/utils/cubit.h"
@@ -22,6 +23,9 @@
 
 class ClockTimer;
 struct CrmLookupResult;
+namespace kivora::media {
+class MediaEngine;
+}
 namespace kivora::sip {
 class UserAgent;
 }
@@ -54,6 +58,9 @@ public:
 
     void setStreamOpener(StreamOpener opener) { openStream_ = std::move(opener); }
     void setMicrophonePermission(MicrophonePermission permission) { microphonePermission_ = std::move(permission); }
+    // Follows the sound server that engine's calls go through (start-up): a call's views say while
+    // it cannot be used, and a microphone that cannot open for that reason is not called missing.
+    void followSoundServer(kivora::media::MediaEngine &engine);
 
     // The sign-out: nothing of the agent who leaves stays for the next one. The number and the name
     // handed over, the last call's number, a listen-in, and a call still tracked (its late events
@@ -193,9 +200,18 @@ private:
     QCoro::Task<bool> requestMicrophonePermission();
     QCoro::Task<kivora::media::MediaStreamPtr> getLocalMediaStream();
     // The call went out or was answered with stream, handed to the user agent as callStream: the
-    // agent is told when the call captures from another microphone than the chosen one, or from none.
-    void followSentMicrophone(const kivora::media::MediaStreamPtr &stream,
-                              std::shared_ptr<kivora::sip::LocalMediaStream> callStream);
+    // agent is told when the call captures from another microphone than the chosen one, or from none,
+    // and when the customer's audio plays nowhere; the call's state says for as long as it lasts.
+    void followCallAudio(const kivora::media::MediaStreamPtr &stream,
+                         std::shared_ptr<kivora::sip::LocalMediaStream> callStream);
+    void onSentMicrophoneChanged();
+    void onSoundServerChanged(kivora::media::SoundServerState server);
+    // The bar for a microphone that could not open because the sound server cannot be used; none
+    // while it can.
+    std::optional<DialPanelNoticeKind> soundServerNotice() const;
+    // The agent's hold or resume that the far end or the network refused (none: taken), for as long
+    // as the call shows it.
+    void setRefusal(CallAudio::Refusal refusal);
 
     // In-call actions
     // sendDtmf: the id of the digit in the strip.
@@ -248,6 +264,9 @@ private:
     kivora::sip::CallTakeover takeover_;
     kivora::media::MediaStreamPtr localStream_;
     SentMicrophoneWatch sentMicrophone_;
+    FarEndPlaybackWatch farEndPlayback_;
+    // Whether the engine followed plays and captures through a sound server at all.
+    bool soundServerFollowed_ = false;
     StreamOpener openStream_;
     MicrophonePermission microphonePermission_;
 

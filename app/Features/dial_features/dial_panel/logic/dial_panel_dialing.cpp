@@ -147,7 +147,7 @@ QCoro::Task<void> DialPanelController::dial(DialRequest request) {
                                                            : "Phone not registered");
         }
         dialInFlight_ = false;
-        followSentMicrophone(stream, callStream);
+        followCallAudio(stream, callStream);
         // The name belongs to this call alone; a refused or cancelled dial leaves none behind.
         namedCall_ = displayName ? std::weak_ptr<sip::Call>(call) : std::weak_ptr<sip::Call>();
         namedCallName_ = displayName.value_or(QString());
@@ -170,8 +170,11 @@ QCoro::Task<bool> DialPanelController::requestMicrophonePermission() {
         co_return true;
     QPointer<DialPanelController> self(this);
     const bool allowed = co_await microphonePermission_();
-    if (!allowed && self)
-        Q_EMIT self->notice(DialPanelNotice{DialPanelNoticeKind::microphonePermission, QString()});
+    if (!allowed && self) {
+        // No microphone opens while the sound server cannot be used: that is no matter of permission.
+        const std::optional<DialPanelNoticeKind> server = self->soundServerNotice();
+        Q_EMIT self->notice(DialPanelNotice{server.value_or(DialPanelNoticeKind::microphonePermission), QString()});
+    }
     co_return allowed;
 }
 
@@ -189,21 +192,17 @@ QCoro::Task<media::MediaStreamPtr> DialPanelController::getLocalMediaStream() {
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (self)
-        Q_EMIT self->notice(DialPanelNotice{DialPanelNoticeKind::microphoneFailed, failure});
+    if (self) {
+        // Said by the state the engine was in when the microphone failed: the engine's own text
+        // ("no microphone is connected") would blame a microphone that is there.
+        if (const std::optional<DialPanelNoticeKind> server = self->soundServerNotice()) {
+            printLine(QStringLiteral("[DialPanel] Microphone failed with the sound server unusable: ") + failure);
+            Q_EMIT self->notice(DialPanelNotice{*server, QString()});
+        } else {
+            Q_EMIT self->notice(DialPanelNotice{DialPanelNoticeKind::microphoneFailed, failure});
+        }
+    }
     co_return media::MediaStreamPtr();
-}
-
-void DialPanelController::followSentMicrophone(const media::MediaStreamPtr &stream,
-                                               std::shared_ptr<sip::LocalMediaStream> callStream) {
-    const QList<media::MediaStreamTrackPtr> tracks = stream->getAudioTracks();
-    if (tracks.isEmpty())
-        return;
-    // The call's leg sends the stream's track until another microphone is chosen during the call.
-    sentMicrophone_.follow(tracks.constFirst(), [callStream]() -> media::MediaStreamTrackPtr {
-        const media::PeerConnection *leg = MediaEngineProvider::sipMediaEngine().peerConnectionFor(callStream);
-        return leg && !leg->isClosed() ? leg->senderTrack() : nullptr;
-    });
 }
 
 void DialPanelController::answerIncomingCall() {
@@ -257,7 +256,7 @@ QCoro::Task<void> DialPanelController::answer() {
         const std::shared_ptr<sip::LocalMediaStream> callStream = WebRtcLocalStream::wrap(stream);
         if (!call->answer(callStream))
             throw std::runtime_error("the call cannot be answered now");
-        followSentMicrophone(stream, callStream);
+        followCallAudio(stream, callStream);
         co_return;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
@@ -294,5 +293,6 @@ void DialPanelController::declineIncomingCall() {
         next.currentCallState.reset();
         next.callDirection.reset();
         next.showCallHistory = next.historyOpenBeforeCall;
+        next.callAudio = CallAudio{};
     });
 }

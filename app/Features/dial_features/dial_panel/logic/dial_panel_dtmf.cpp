@@ -107,7 +107,8 @@ void DialPanelController::reportDigitsNotSent() {
     digitsNotSentReportQueued_ = false;
     if (digitsNotSent_.isEmpty())
         return;
-    Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::digitsNotSent, digitsNotSent_, digitsNotSentCause_});
+    Q_EMIT notice(
+        DialPanelNotice{DialPanelNoticeKind::digitsNotSent, digitsNotSent_, CallProblem::none, digitsNotSentCause_});
 }
 
 void DialPanelController::digitSettled() {

@@ -1,6 +1,7 @@
 // What the agent does with the running call: hang up, hold, mute and the transfer entry points.
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 
+#include "Features/dial_features/dial_panel/logic/call_failure.h"
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
 #include "core/platform/sip_service_factory.h"
 #include "core/platform/sip_ua_service.h"
@@ -114,8 +115,9 @@ void DialPanelController::toggleHold() {
     }
     if (!(hold ? call->hold() : call->unhold())) {
         printLine(QStringLiteral("Error toggling hold: the call refused it"));
+        setRefusal(hold ? CallAudio::Refusal::hold : CallAudio::Refusal::resume);
         Q_EMIT notice(DialPanelNotice{hold ? DialPanelNoticeKind::holdFailed : DialPanelNoticeKind::resumeFailed,
-                                      QStringLiteral("the call cannot take it now")});
+                                      QString(), CallProblem::notNow});
         return;
     }
     // "On Hold" and the paused count wait for the far end to take it (handleHoldOutcome).
@@ -137,16 +139,17 @@ void DialPanelController::handleHoldOutcome(const sip::CallPtr &call, const sip:
     const bool asked = holdRequested_.has_value();
     holdRequested_.reset();
     if (event.state == CallState::HoldFailed || event.state == CallState::UnholdFailed) {
-        const QString reason =
-            event.statusCode ? QStringLiteral("%1 %2").arg(event.statusCode).arg(event.cause).trimmed() : event.cause;
-        printLine(QStringLiteral("Error toggling hold: refused (") + reason + QLatin1Char(')'));
+        printLine(QStringLiteral("Error toggling hold: refused (") + sipStatusLine(event.statusCode, event.cause) +
+                  QLatin1Char(')'));
         // A hold the transfer asked for is the transfer's to report. A refused resume, whoever asked
-        // (a cancelled transfer too), leaves the caller held: the agent is told.
+        // (a cancelled transfer too), leaves the caller held: the agent is told, and the call says so
+        // until a hold or resume is taken.
         if (!asked && event.state == CallState::HoldFailed)
             return;
+        setRefusal(event.state == CallState::HoldFailed ? CallAudio::Refusal::hold : CallAudio::Refusal::resume);
         Q_EMIT notice(DialPanelNotice{event.state == CallState::HoldFailed ? DialPanelNoticeKind::holdFailed
                                                                            : DialPanelNoticeKind::resumeFailed,
-                                      reason});
+                                      QString(), holdRefusalProblem(event)});
         return;
     }
     // Holding pauses the count; resuming goes on from it. A hold the transfer asked for leaves it.
@@ -154,7 +157,10 @@ void DialPanelController::handleHoldOutcome(const sip::CallPtr &call, const sip:
         stopCallTimer(false);
     else if (!held && !callTimer_ && state().isInCall && state().callConfirmed)
         startCallTimer(state().callSeconds);
-    update([held](DialPanelState &next) { next.isOnHold = held; });
+    update([held](DialPanelState &next) {
+        next.isOnHold = held;
+        next.callAudio.refused = CallAudio::Refusal::none;
+    });
 }
 
 void DialPanelController::toggleMute() {
@@ -210,7 +216,8 @@ QCoro::Task<void> DialPanelController::blindTransfer(QString target) {
     // Success shows as the call ending; a failure leaves the call up and says why.
     const kivora::Result<> done = co_await TransferManager::instance().blindTransfer(currentCall_, target);
     if (self && self->isSameSignIn(signIn) && !done)
-        Q_EMIT self->notice(DialPanelNotice{DialPanelNoticeKind::transferFailed, done.error()});
+        Q_EMIT self->notice(
+            DialPanelNotice{DialPanelNoticeKind::transferFailed, done.error(), CallProblem(done.failureKind())});
 }
 
 void DialPanelController::handleAttendedTransfer(const QString &target) {
@@ -236,7 +243,8 @@ QCoro::Task<void> DialPanelController::attendedTransfer(QString target) {
         next.attendedTransferTarget.reset();
         next.isAttendedTransferActive = false;
     });
-    Q_EMIT self->notice(DialPanelNotice{DialPanelNoticeKind::transferFailed, started.error()});
+    Q_EMIT self->notice(
+        DialPanelNotice{DialPanelNoticeKind::transferFailed, started.error(), CallProblem(started.failureKind())});
 }
 
 void DialPanelController::adoptConsultationOf(const sip::CallPtr &endedOriginal) {
@@ -265,6 +273,7 @@ void DialPanelController::adoptConsultationOf(const sip::CallPtr &endedOriginal)
         next.isRinging = false;
         next.isOnHold = false;
         next.isRemoteHold = remoteHold;
+        next.callAudio.refused = CallAudio::Refusal::none;
         next.callConfirmed = confirmed;
         next.callDirection = QStringLiteral("outgoing");
         next.currentCallState = callState;

@@ -20,10 +20,11 @@ void DialPanelController::forgetSignedInUser() {
     lastCallDirection_.reset();
     lastCallAttempt_.reset();
     lastCallTarget_.clear();
-    // A fresh panel, but the registration is the user agent's to report and the history column the
-    // window's arrangement.
+    // A fresh panel, but the registration is the user agent's to report, the sound server the
+    // engine's, and the history column the window's arrangement.
     DialPanelState fresh;
     fresh.isRegistered = state().isRegistered;
+    fresh.soundServer = state().soundServer;
     fresh.showCallHistory = state().historyOpenBeforeCall;
     fresh.historyOpenBeforeCall = state().historyOpenBeforeCall;
     emit(std::move(fresh));

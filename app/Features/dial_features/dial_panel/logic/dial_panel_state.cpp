@@ -15,6 +15,30 @@ QString DialPanelState::dtmfText(std::optional<DtmfDigitStatus> status) const {
     return text;
 }
 
+QList<CallAudioMark> DialPanelState::audioMarks() const {
+    using kivora::media::SoundServerState;
+    QList<CallAudioMark> marks;
+    if (!callLive())
+        return marks;
+    if (soundServer == SoundServerState::NotAnswering || soundServer == SoundServerState::Absent) {
+        marks << (soundServer == SoundServerState::NotAnswering ? CallAudioMark::soundServerNotAnswering
+                                                                : CallAudioMark::soundServerAbsent);
+    } else {
+        if (callAudio.microphone == CallAudio::Microphone::none)
+            marks << CallAudioMark::noMicrophone;
+        else if (callAudio.microphone == CallAudio::Microphone::standIn)
+            marks << CallAudioMark::standInMicrophone;
+        if (callAudio.farEndUnheard)
+            marks << CallAudioMark::farEndUnheard;
+    }
+    // Muted, the customer hears nothing of the agent whatever the hold did.
+    if (callAudio.refused == CallAudio::Refusal::hold && !isOnHold && !isMuted)
+        marks << CallAudioMark::holdRefused;
+    if (callAudio.refused == CallAudio::Refusal::resume && isOnHold)
+        marks << CallAudioMark::resumeRefused;
+    return marks;
+}
+
 void DialPanelState::forgetPartyName() {
     crmRecordType.reset();
     crmLeadId.reset();

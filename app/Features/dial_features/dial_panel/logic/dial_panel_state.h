@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Features/dial_features/dial_panel/logic/call_problem.h"
 #include "core/services/spy_call_service.h"
 
+#include "libs/media/audio_device.h"
 #include "libs/sip/ua/call_state.h"
 
 #include <QList>
@@ -18,6 +20,34 @@ struct DtmfDigit {
     QChar digit;
     DtmfDigitStatus status = DtmfDigitStatus::pending;
     bool operator==(const DtmfDigit &) const = default;
+};
+
+// What the running call's audio lacks, as far as this side can tell. Each holds until its cause
+// ends; the bar that said it began is long gone by then.
+struct CallAudio {
+    // Where the call captures from: the chosen microphone (or the default), another one standing
+    // in for it, or none at all (the customer hears silence).
+    enum class Microphone { chosen, standIn, none };
+    Microphone microphone = Microphone::chosen;
+    QString standInLabel; // the stand-in's name in the sound settings
+    // The customer's audio reaches no output: the agent does not hear them.
+    bool farEndUnheard = false;
+    // The agent's last hold or resume that the far end (or the network) refused, until a later one is taken.
+    enum class Refusal { none, hold, resume };
+    Refusal refused = Refusal::none;
+
+    bool operator==(const CallAudio &) const = default;
+};
+
+// A line the call's views keep beside its controls while its cause holds.
+enum class CallAudioMark {
+    soundServerNotAnswering, // nothing is captured or played
+    soundServerAbsent,       // the same, with no sound server at all
+    noMicrophone,            // the customer hears silence
+    standInMicrophone,       // the customer hears another microphone than the chosen one
+    farEndUnheard,           // the agent does not hear the customer
+    holdRefused,             // the customer still hears the agent
+    resumeRefused,           // the customer is still held and hears nothing of the agent
 };
 
 // Everything the dial panel's views show, in one value. The call controller replaces it whole on
@@ -59,6 +89,10 @@ struct DialPanelState {
     bool showCid = false;
     // The agent's SIP registration, for the status bar and the call button.
     bool isRegistered = false;
+    // The sound server every call's audio goes through; Answering where the engine uses none.
+    kivora::media::SoundServerState soundServer = kivora::media::SoundServerState::Answering;
+    // The running call's audio; reset when the call is cleaned up.
+    CallAudio callAudio;
 
     // CRM naming of the other party.
     std::optional<QString> crmRecordType; // "Lead", "Contact" or "Customer"
@@ -82,6 +116,9 @@ struct DialPanelState {
     // The name the in-call views use as headline: the caller's name while numbers are hidden,
     // else the number.
     QString headline() const;
+    // What the call's views keep in sight about its audio, the most telling first. A sound server that
+    // cannot be used explains every other lack of sound, so it stands alone for them.
+    QList<CallAudioMark> audioMarks() const;
     // A new party is on the line (or its record changed): the CRM naming of the last one goes until
     // the look-up answers.
     void forgetPartyName();
@@ -90,26 +127,28 @@ struct DialPanelState {
 };
 
 // What a floating bar of the panel says. The views choose the words (English or Arabic) and the
-// colour from the kind; detail carries an error text where the kind takes one.
+// colour from the kind; where the kind takes a reason, a problem names it, else detail says it.
 enum class DialPanelNoticeKind {
-    emptyNumber,            // orange
-    notRegistered,          // orange
-    microphonePermission,   // the permission bar with its "Settings" action
-    microphoneFailed,       // red, with detail: capture failed
-    noStreamWhileAnswering, // red
-    answerFailed,           // red, with detail
-    callFailed,             // red, with detail (English in both languages)
-    noCallToTransfer,       // orange
-    firewall,               // orange, detail is the registration starter's message, shown as it is
-    transferFailed,         // red, with detail: the blind transfer's reason
-    spyBusy,                // orange (English in both languages)
-    spyNotRegistered,       // red (English in both languages)
-    finishCurrentCall,      // red: a call was asked for while another is being placed or is live
-    holdFailed,             // red, with detail: why the far end refused the hold
-    resumeFailed,           // red, with detail: why the far end refused the resume
-    callEnded,              // red, with detail: why a call ended that nobody hung up
-    microphoneStandIn,      // orange, detail is the label of the microphone the call uses in place of the chosen one
-    digitsNotSent,          // red, detail is the digits that did not reach the far end, dtmfCause why
+    emptyNumber,             // orange
+    notRegistered,           // orange
+    microphonePermission,    // the permission bar with its "Settings" action
+    microphoneFailed,        // red, with detail: capture failed
+    noStreamWhileAnswering,  // red
+    answerFailed,            // red, with detail
+    callFailed,              // red, with a problem or detail (English in both languages)
+    noCallToTransfer,        // orange
+    firewall,                // orange, detail is the registration starter's message, shown as it is
+    transferFailed,          // red, with a problem or detail: why the transfer did not happen
+    spyBusy,                 // orange (English in both languages)
+    spyNotRegistered,        // red (English in both languages)
+    finishCurrentCall,       // red: a call was asked for while another is being placed or is live
+    holdFailed,              // red, with a problem: why the hold was refused; the customer still hears the agent
+    resumeFailed,            // red, with a problem: why the resume was refused; the customer is still held
+    callEnded,               // red, with a problem or detail: why a call ended that nobody hung up
+    microphoneStandIn,       // orange, detail is the label of the microphone the call uses in place of the chosen one
+    soundServerNotAnswering, // red: no microphone or speaker can be used, the sound server is silent
+    soundServerAbsent,       // red: the same, with no sound server to reach
+    digitsNotSent,           // red, detail is the digits that did not reach the far end, dtmfCause why
 };
 
 // Why typed digits did not reach the far end.
@@ -123,6 +162,7 @@ enum class DtmfNotSentCause {
 struct DialPanelNotice {
     DialPanelNoticeKind kind = DialPanelNoticeKind::emptyNumber;
     QString detail;
+    CallProblem problem = CallProblem::none;
     DtmfNotSentCause dtmfCause = DtmfNotSentCause::noConnection; // for digitsNotSent
     // Whether its words hold only while the call it came with is up (an answer, hold or transfer of it).
     bool isAboutTheRunningCall() const;

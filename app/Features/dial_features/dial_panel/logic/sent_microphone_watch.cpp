@@ -32,6 +32,15 @@ void SentMicrophoneWatch::stop() {
     track_.reset();
     sent_ = nullptr;
     device_.reset();
+    setMicrophone(CallAudio::Microphone::chosen);
+}
+
+void SentMicrophoneWatch::setMicrophone(CallAudio::Microphone microphone, const QString &standInLabel) {
+    if (microphone_ == microphone && standInLabel_ == standInLabel)
+        return;
+    microphone_ = microphone;
+    standInLabel_ = standInLabel;
+    Q_EMIT microphoneChanged();
 }
 
 void SentMicrophoneWatch::disconnectTrack() {
@@ -51,15 +60,28 @@ void SentMicrophoneWatch::judge(const QString &device, bool moved) {
     const std::optional<QString> before = std::exchange(device_, device);
     if (device.isEmpty()) {
         // A track that never had a device is a tone, not a microphone that went away.
-        if (moved && before && !before->isEmpty())
-            Q_EMIT lost();
+        if (!moved || !before || before->isEmpty())
+            return;
+        microphone_ = CallAudio::Microphone::none;
+        standInLabel_.clear();
+        Q_EMIT lost();
+        Q_EMIT microphoneChanged();
         return;
     }
-    if (moved && before == device)
-        return;
     const QString chosen = devices_.chosen ? devices_.chosen() : QString();
-    if (!chosen.isEmpty() && device != chosen)
-        Q_EMIT standIn(devices_.label ? devices_.label(device) : device);
+    if (chosen.isEmpty() || device == chosen) {
+        // The chosen one (or the default, which any listed microphone may be) is back, or was found.
+        setMicrophone(CallAudio::Microphone::chosen);
+        return;
+    }
+    const QString label = devices_.label ? devices_.label(device) : device;
+    const bool changed = microphone_ != CallAudio::Microphone::standIn || standInLabel_ != label;
+    microphone_ = CallAudio::Microphone::standIn;
+    standInLabel_ = label;
+    if (!moved || before != device)
+        Q_EMIT standIn(label);
+    if (changed)
+        Q_EMIT microphoneChanged();
 }
 
 void SentMicrophoneWatch::onEnded() {

@@ -1,5 +1,6 @@
 #include "Features/dial_features/dial_panel/logic/transfer_manager.h"
 
+#include "Features/dial_features/dial_panel/logic/call_failure.h"
 #include "core/platform/media_engine_provider.h"
 #include "core/platform/sip_service_factory.h"
 #include "core/platform/webrtc_local_stream.h"
@@ -16,21 +17,23 @@ namespace media = kivora::media;
 
 namespace {
 
-// A verdict awaited once: the first of its outcomes, or the time-out, settles it.
+// A verdict awaited once: the first of its outcomes, or the time-out, settles it. A failure's kind
+// is the CallProblem the agent is told; its text, with any SIP status, is for the log.
 class VerdictWatch : public QObject {
     Q_OBJECT
 public:
     bool isSettled() const { return settled_; }
-    const std::optional<QString> &failure() const { return failure_; }
+    const std::optional<kivora::Failure> &failure() const { return failure_; }
 
 Q_SIGNALS:
     void settled();
 
 protected:
     VerdictWatch(std::chrono::milliseconds timeout, const QString &silence) {
-        timers::singleShot(this, timeout, [this, silence] { settle(silence); });
+        timers::singleShot(this, timeout,
+                           [this, silence] { settle(kivora::Failure(silence, int(CallProblem::noAnswer))); });
     }
-    void settle(std::optional<QString> failure) {
+    void settle(std::optional<kivora::Failure> failure) {
         if (settled_)
             return;
         settled_ = true;
@@ -40,7 +43,7 @@ protected:
 
 private:
     bool settled_ = false;
-    std::optional<QString> failure_;
+    std::optional<kivora::Failure> failure_;
 };
 
 // The REFER's 2xx, its refusal or failure.
@@ -50,12 +53,14 @@ public:
         : VerdictWatch(timeout, QStringLiteral("no answer to the transfer request")) {
         connect(request.get(), &sip::ReferRequest::accepted, this, [this](int) { settle({}); });
         connect(request.get(), &sip::ReferRequest::failed, this, [this](int status, const QString &detail) {
-            settle(QStringLiteral("%1 %2").arg(status).arg(detail).trimmed());
+            const CallProblem problem = callProblemOfStatus(status);
+            settle(kivora::Failure(sipStatusLine(status, detail),
+                                   int(problem == CallProblem::none ? CallProblem::refused : problem)));
         });
         if (request->outcome() == sip::ReferRequest::Outcome::Accepted)
             settle({});
         else if (request->outcome() == sip::ReferRequest::Outcome::Failed)
-            settle(QStringLiteral("transfer refused"));
+            settle(kivora::Failure(QStringLiteral("transfer refused"), int(CallProblem::refused)));
     }
 };
 
@@ -64,29 +69,24 @@ class HoldVerdictWatch : public VerdictWatch {
 public:
     HoldVerdictWatch(TransferManager &manager, std::chrono::milliseconds timeout)
         : VerdictWatch(timeout, QStringLiteral("no answer to the hold request")) {
-        connect(&manager, &TransferManager::originalHoldSettled, this, [this](bool held, const QString &reason) {
-            settle(held ? std::nullopt : std::optional<QString>(reason));
-        });
+        connect(&manager, &TransferManager::originalHoldSettled, this,
+                [this](bool held, const QString &reason, int problem) {
+                    settle(held ? std::nullopt : std::optional<kivora::Failure>(kivora::Failure(reason, problem)));
+                });
     }
 };
-
-QString refusalText(const sip::CallStateEvent &event) {
-    if (event.statusCode == 0)
-        return event.cause;
-    return QStringLiteral("%1 %2").arg(event.statusCode).arg(event.cause).trimmed();
-}
 
 } // namespace
 
 QCoro::Task<kivora::Result<>> awaitReferVerdict(std::shared_ptr<sip::ReferRequest> request,
                                                 std::chrono::milliseconds timeout) {
     if (!request)
-        co_return kivora::Failure(QStringLiteral("the call cannot be transferred now"));
+        co_return kivora::Failure(QStringLiteral("the call cannot be transferred now"), int(CallProblem::notNow));
     ReferVerdictWatch watch(request, timeout);
     if (!watch.isSettled())
         co_await qCoro(&watch, &VerdictWatch::settled);
     if (watch.failure())
-        co_return kivora::Failure(*watch.failure());
+        co_return *watch.failure();
     co_return kivora::Result<>();
 }
 
@@ -263,7 +263,7 @@ QCoro::Task<kivora::Result<>> TransferManager::holdOriginal(sip::CallPtr origina
         co_return kivora::Result<>();
     }
     if (!original->hold())
-        co_return kivora::Failure(QStringLiteral("the call cannot be held now"));
+        co_return kivora::Failure(QStringLiteral("the call cannot be held now"), int(CallProblem::notNow));
     session_->holdAccepted = true;
     if (original->isOnHold())
         co_return kivora::Result<>();
@@ -274,7 +274,7 @@ QCoro::Task<kivora::Result<>> TransferManager::holdOriginal(sip::CallPtr origina
         // Refused or ended: no hold lands later, so nothing must wait to resume it.
         if (session_ && session_->originalCall == original)
             session_->holdAccepted = false;
-        co_return kivora::Failure(*watch.failure());
+        co_return *watch.failure();
     }
     co_return kivora::Result<>();
 }
@@ -306,7 +306,8 @@ void TransferManager::callStateChanged(const sip::CallPtr &call, const sip::Call
         else if (event.state == CallState::Hold && event.originator == sip::Originator::Local)
             Q_EMIT originalHoldSettled(true, QString());
         else if (event.state == CallState::HoldFailed)
-            Q_EMIT originalHoldSettled(false, refusalText(event));
+            Q_EMIT originalHoldSettled(false, sipStatusLine(event.statusCode, event.cause),
+                                       int(holdRefusalProblem(event)));
         else if (event.state == CallState::Ended || event.state == CallState::Failed)
             originalEnded(call);
         return;

@@ -124,8 +124,9 @@ Q_SIGNALS:
     void stateStream(AttendedTransferState state);
     // Synchronous: after every state change and every clean-up.
     void changed();
-    // The far end's answer to the hold of the session's original call.
-    void originalHoldSettled(bool held, QString reason);
+    // The far end's answer to the hold of the session's original call; a refusal's reason in words
+    // for the log and, where the far end or the network refused, its CallProblem.
+    void originalHoldSettled(bool held, QString reason, int problem = 0);
 
 private:
     TransferManager();

@@ -54,6 +54,8 @@ const char *dialOutline(DialIcon icon) {
         return R"(<rect x="2.5" y="3" width="19" height="11" rx="2"/><path d="M6 7h.01M9.5 7h.01M13 7h.01M16.5 7h.01M8.5 10.5h7M9 17.5l3 3 3-3"/>)";
     case DialIcon::error:
         return R"(<circle cx="12" cy="12" r="9"/><path d="M12 7.5v5.5M12 16.5h.01"/>)";
+    case DialIcon::speakerOff:
+        return R"(<path d="M3.5 9.5h3.5l5-4v13l-5-4H3.5z"/><path d="M16 9.5l5 5M21 9.5l-5 5"/>)";
     }
     return "";
 }

@@ -28,6 +28,7 @@ enum class DialIcon {
     keyboard,
     keyboardHide,
     error,
+    speakerOff,
 };
 
 QPixmap dialIcon(DialIcon icon, int size, const QColor &color, qreal devicePixelRatio);

@@ -22,6 +22,9 @@ struct Bilingual {
 // english or arabic by the language of context.
 QString pick(const QWidget *context, Bilingual text);
 
+// A call's or request's problem in words (empty for none).
+Bilingual problemWords(CallProblem problem);
+
 // Dial view.
 inline constexpr Bilingual numberHint{u"Tap to type or paste number", u"اضغط للكتابة أو لصق الرقم"};
 inline constexpr char16_t compactNumberHint[] = u"Tap to type";
@@ -99,6 +102,10 @@ inline constexpr char16_t terminate[] = u"TERMINATE";
 
 // The error view of a failed build.
 inline constexpr char16_t errorTitle[] = u"An error occurred";
+
+// The lines the call's views keep while the call's audio lacks something, and the colour of each.
+QString audioMarkText(const QWidget *context, CallAudioMark mark, const DialPanelState &state);
+QColor audioMarkColor(CallAudioMark mark);
 
 // Floating bars: the words of a notice in the language of context, and its colour.
 QString noticeText(const QWidget *context, const DialPanelNotice &notice);

@@ -1,6 +1,7 @@
 #include "Features/dial_features/dial_panel/presentation/in_call_view.h"
 
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
+#include "Features/dial_features/dial_panel/presentation/call_audio_marks.h"
 #include "Features/dial_features/dial_panel/presentation/call_controls_row.h"
 #include "Features/dial_features/dial_panel/presentation/call_header.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_status_bar.h"
@@ -10,7 +11,40 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace {
+
+// The caller takes what the rest of the view leaves and scrolls where that is too little (a short
+// window with the audio's lines shown): the controls and the lines never leave the panel for it. Left
+// a sliver, it shows nothing rather than a scroll bar.
+class CallerArea : public QScrollArea {
+public:
+    static constexpr int leastUseful = 40;
+
+    CallerArea(QWidget *caller, QWidget *parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("callerArea"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        // The panel's gradient shows through.
+        setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        setWidget(caller);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        const bool room = event->size().height() >= leastUseful;
+        setVerticalScrollBarPolicy(room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        widget()->setVisible(room);
+        QScrollArea::resizeEvent(event);
+    }
+};
+
+} // namespace
 
 InCallView::InCallView(DialPanelController &controller, Variant variant, CallerInfo::PermissionTest hasPermission,
                        QWidget *parent)
@@ -27,8 +61,11 @@ InCallView::InCallView(DialPanelController &controller, Variant variant, CallerI
     header_ = new CallHeader(this);
     connect(header_, &CallHeader::keypadRequested, this, [this] { controller_.setShowInCallKeypad(true); });
     column->addWidget(header_);
-    callerInfo_ = new CallerInfo(controller, std::move(hasPermission), this);
-    column->addWidget(callerInfo_, 1);
+    callerInfo_ = new CallerInfo(controller, std::move(hasPermission));
+    column->addWidget(new CallerArea(callerInfo_, this), 1);
+    // Right above the controls, whichever of them shows: in sight for as long as the call lacks it.
+    audioMarks_ = new CallAudioMarks(this);
+    column->addWidget(audioMarks_);
     controls_ = new CallControlsRow(controller, this);
     column->addWidget(controls_);
     keypad_ = new InCallKeypad(controller, this);
@@ -45,6 +82,7 @@ InCallView::~InCallView() {
 void InCallView::render(const DialPanelState &state) {
     header_->render(state);
     callerInfo_->render(state);
+    audioMarks_->render(state);
     const bool controlsShown = variant_ == Variant::inCallDial || !state.isRinging;
     controls_->setVisible(controlsShown && !state.showInCallKeypad);
     keypad_->setVisible(controlsShown && state.showInCallKeypad);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class CallAudioMarks;
 class CallControlsRow;
 class CallHeader;
 class DialPanelController;
@@ -12,10 +13,10 @@ class HangupSection;
 class InCallKeypad;
 class QKeyEvent;
 
-// The views of a call: header, caller, the call controls or the in-call keypad, and the hang-up
-// section. The in-call dial view (an outgoing call, or a ringing call the card cannot show) also
-// carries the status bar and turns typed keys into DTMF digits while it, or nothing, has the focus.
-// The view of an answered incoming call has neither.
+// The views of a call: header, caller, what the call's audio lacks, the call controls or the in-call
+// keypad, and the hang-up section. The in-call dial view (an outgoing call, or a ringing call the card cannot show)
+// also carries the status bar and turns typed keys into DTMF digits while it, or nothing, has the focus. The view of an
+// answered incoming call has neither.
 class InCallView : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,7 @@ public:
 
     CallHeader *header() const { return header_; }
     CallerInfo *callerInfo() const { return callerInfo_; }
+    CallAudioMarks *audioMarks() const { return audioMarks_; }
     CallControlsRow *controlsRow() const { return controls_; }
     InCallKeypad *keypad() const { return keypad_; }
     HangupSection *hangupSection() const { return hangup_; }
@@ -48,6 +50,7 @@ private:
     Variant variant_;
     CallHeader *header_;
     CallerInfo *callerInfo_;
+    CallAudioMarks *audioMarks_;
     CallControlsRow *controls_;
     InCallKeypad *keypad_;
     HangupSection *hangup_;

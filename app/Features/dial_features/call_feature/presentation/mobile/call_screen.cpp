@@ -2,6 +2,7 @@
 
 #include "Features/dial_features/call_feature/presentation/mobile/attended_transfer_screen.h"
 #include "Features/dial_features/call_feature/presentation/widgets/call_controls.h"
+#include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
 #include "Features/dial_features/dial_panel/presentation/transfer_dialog.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 
@@ -192,7 +193,10 @@ void CallScreenWidget::onSnapshot() {
     share(args_.speakerNotifier, args_.updateSpeaker, model.speakerOn);
     // A refused hold or resume: the controls already show the call as it still is; the bar says why.
     if (model.holdRefusal && model.holdRefusal != lastHoldRefusal_)
-        showBar(call_screen::holdRefusalText(*model.holdRefusal), failureRed);
+        showBar(
+            call_screen::holdRefusalText(
+                *model.holdRefusal, QString::fromUtf16(dial_texts::problemWords(model.holdRefusal->problem).english)),
+            failureRed);
     lastHoldRefusal_ = model.holdRefusal;
     if (lastStatus_ != model.status) {
         printLine(QStringLiteral("CallScreen state change - Status: ") + toText(model.status) +
