@@ -20,11 +20,17 @@ PulseAudioClient::~PulseAudioClient() {
 }
 
 void PulseAudioClient::post(Job job) {
-    pa_threaded_mainloop_lock(loop_);
+    // PulseAudio's own thread already holds the lock, which is not to be taken there.
+    const bool onLoop = pa_threaded_mainloop_in_thread(loop_);
+    if (!onLoop)
+        pa_threaded_mainloop_lock(loop_);
     pending_.push_back(std::move(job));
-    pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop_), &PulseAudioClient::onPosted, this);
-    pa_threaded_mainloop_unlock(loop_);
+    pa_mainloop_api_once(api(), &PulseAudioClient::onPosted, this);
+    if (!onLoop)
+        pa_threaded_mainloop_unlock(loop_);
 }
+
+pa_mainloop_api *PulseAudioClient::api() const { return pa_threaded_mainloop_get_api(loop_); }
 
 void PulseAudioClient::onPosted(pa_mainloop_api *, void *self) { static_cast<PulseAudioClient *>(self)->serve(); }
 
@@ -37,9 +43,11 @@ void PulseAudioClient::serve() {
             return; // still connecting: onStateChanged runs the jobs
         dropContext();
     }
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Kivora");
+    context_ = pa_context_new(api(), "Kivora");
     pa_context_set_state_callback(context_, &PulseAudioClient::onStateChanged, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+    // Spawning a server would wait for it with the mainloop locked, so the Qt thread's next post
+    // would wait too; and a lost ring looking for its server would start one every second.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         dropContext();
         runPending(nullptr);
     }

@@ -11,6 +11,8 @@ class PulseAudioClient;
 
 // Loops one sound on the default output until stopped; a new sound replaces the old one.
 // The stream lives on PulseAudio's thread and is fed from memory, so stopping is immediate.
+// A ring that went with the sound server (a crash, a restart of the user's services) is
+// opened again on the default output once a server is there, until stopped or replaced.
 class PulseRingtone {
 public:
     // Told once, on PulseAudio's thread: true when the server has taken the first sound, false

@@ -1,4 +1,5 @@
 #include "pulse_audio_server.h"
+#include "ringtone_sound.h"
 #include "support/engine_metatypes.h"
 
 #include "engine/method_channel.h"
@@ -7,10 +8,7 @@
 #include "host/common/audio_channel.h"
 #include "host/linux/windows_audio_plugin.h"
 
-#include <QtEndian>
 #include <QtTest>
-
-#include <cmath>
 
 namespace kivora {
 using engine::EncodableList;
@@ -19,79 +17,6 @@ using engine::EncodableValue;
 using engine::MethodResponse;
 
 namespace {
-
-// 44.1 kHz stereo 16-bit: a 440 Hz tone, or silence with amplitude 0.
-void writeWav(const QString &path, double seconds, int amplitude) {
-    const int frames = int(44100 * seconds);
-    QByteArray pcm;
-    for (int i = 0; i < frames; ++i) {
-        const auto sample = qToLittleEndian(qint16(amplitude * std::sin(2 * M_PI * 440 * i / 44100.0)));
-        for (int channel = 0; channel < 2; ++channel)
-            pcm.append(reinterpret_cast<const char *>(&sample), 2);
-    }
-    const auto u32 = [](quint32 v) {
-        v = qToLittleEndian(v);
-        return QByteArray(reinterpret_cast<const char *>(&v), 4);
-    };
-    const auto u16 = [](quint16 v) {
-        v = qToLittleEndian(v);
-        return QByteArray(reinterpret_cast<const char *>(&v), 2);
-    };
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("RIFF" + u32(36 + quint32(pcm.size())) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(2) + u32(44100) +
-               u32(44100 * 4) + u16(4) + u16(16) + "data" + u32(quint32(pcm.size())) + pcm);
-}
-
-// What reaches an output, read from its monitor in blocks of 50 ms of sound (the sink's own
-// clock, so the measure does not depend on how busy the machine is).
-class MonitorRecorder {
-public:
-    static constexpr int kRate = 8000, kBlock = kRate / 20;
-
-    explicit MonitorRecorder(const QString &sink) {
-        parec_.start(QStringLiteral("parec"), {QStringLiteral("--device=%1.monitor").arg(sink), QStringLiteral("--raw"),
-                                               QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(kRate),
-                                               QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
-    }
-    ~MonitorRecorder() {
-        parec_.kill();
-        parec_.waitForFinished(3000);
-    }
-
-    // One flag per whole block received so far: true when it holds sound.
-    const QList<bool> &blocks() {
-        pending_ += parec_.readAllStandardOutput();
-        while (pending_.size() >= kBlock * 2) {
-            int peak = 0;
-            for (int i = 0; i < kBlock; ++i)
-                peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(pending_.constData() + 2 * i))));
-            blocks_.append(peak > 1000);
-            pending_.remove(0, kBlock * 2);
-        }
-        return blocks_;
-    }
-
-    int count() { return int(blocks().size()); }
-    // Blocks with sound since the first one, all of them in a row, up to the latest.
-    int soundingRun() {
-        const QList<bool> &all = blocks();
-        const qsizetype first = all.indexOf(true);
-        if (first < 0)
-            return 0;
-        const qsizetype gap = all.indexOf(false, first);
-        return gap < 0 ? int(all.size() - first) : -1; // -1: the sound broke off
-    }
-    bool lastBlocksSilent(int n) {
-        const QList<bool> &all = blocks();
-        return all.size() >= n && !all.mid(all.size() - n).contains(true);
-    }
-
-private:
-    QProcess parec_;
-    QByteArray pending_;
-    QList<bool> blocks_;
-};
 
 bool same(const MethodResponse &a, const MethodResponse &b) {
     return a.kind == b.kind && a.value == b.value && a.errorCode == b.errorCode && a.errorMessage == b.errorMessage;
@@ -207,8 +132,8 @@ private Q_SLOTS:
 
     void theRingtoneLoopsUntilStopped() {
         const QString tone = files_.filePath(QStringLiteral("tone.wav"));
-        writeWav(tone, 0.2, 8000);
-        MonitorRecorder monitor(QStringLiteral("speakers"));
+        host_test::writeWav(tone, 0.2, 8000);
+        host_test::MonitorRecorder monitor(QStringLiteral("speakers"));
         QTRY_VERIFY(monitor.count() >= 2);
         QVERIFY(!monitor.blocks().contains(true));
 
@@ -229,9 +154,9 @@ private Q_SLOTS:
     void aNewRingtoneReplacesThePlayingOne() {
         const QString tone = files_.filePath(QStringLiteral("tone.wav")),
                       quiet = files_.filePath(QStringLiteral("quiet.wav"));
-        writeWav(tone, 0.2, 8000);
-        writeWav(quiet, 0.1, 0);
-        MonitorRecorder monitor(QStringLiteral("speakers"));
+        host_test::writeWav(tone, 0.2, 8000);
+        host_test::writeWav(quiet, 0.1, 0);
+        host_test::MonitorRecorder monitor(QStringLiteral("speakers"));
         QVERIFY(
             same(call("playRingtone", EncodableMap{{"filePath", tone.toStdString()}}), MethodResponse::success(true)));
         QTRY_VERIFY_WITH_TIMEOUT(monitor.soundingRun() >= 4, 10000);
@@ -257,7 +182,7 @@ private Q_SLOTS:
         QFile text(files_.filePath(QStringLiteral("text.wav")));
         QVERIFY(text.open(QIODevice::WriteOnly) && text.write("RIFF, but not really") > 0);
         text.close();
-        writeWav(files_.filePath(QStringLiteral("empty.wav")), 0, 0);
+        host_test::writeWav(files_.filePath(QStringLiteral("empty.wav")), 0, 0);
         const MethodResponse answer =
             call("playRingtone", EncodableMap{{"filePath", files_.filePath(name).toStdString()}});
         QVERIFY(same(answer, MethodResponse::error("PLAY_FAILED", "Failed to start native MCI playback")));
@@ -267,7 +192,7 @@ private Q_SLOTS:
     // the application falls back to its beep.
     void theRingtoneFailsWithoutASoundServer() {
         const QString tone = files_.filePath(QStringLiteral("tone.wav"));
-        writeWav(tone, 0.2, 8000);
+        host_test::writeWav(tone, 0.2, 8000);
         const QByteArray server = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", "unix:" + files_.filePath(QStringLiteral("no-server")).toUtf8());
         engine::EventLoopMessenger messenger;
