@@ -2,7 +2,31 @@
 
 #include "libs/media/gst_messages.h"
 
+#include <mutex>
+
 namespace kivora::media {
+
+struct AudioPlayback::Link {
+    std::mutex mutex;
+    AudioPlayback *playback = nullptr; // null once the playback is gone; written on the main thread only
+
+    static void release(gpointer data) { delete static_cast<std::shared_ptr<Link> *>(data); }
+
+    // From any thread: an error of the pipeline whose bus is given, handed to the playback's thread.
+    static void postError(const std::shared_ptr<Link> &link, GstBus *bus, const QString &error) {
+        std::lock_guard lock(link->mutex);
+        if (!link->playback)
+            return;
+        // The bus names the pipeline; its reference keeps that name from passing to a later one.
+        QMetaObject::invokeMethod(
+            link->playback,
+            [link, error, failedBus = GstRef<GstBus>::share(bus)] {
+                if (link->playback)
+                    link->playback->onPipelineError(failedBus, error);
+            },
+            Qt::QueuedConnection);
+    }
+};
 
 namespace {
 
@@ -19,9 +43,20 @@ QString deviceOf(GstElement *sink) {
 
 } // namespace
 
-AudioPlayback::AudioPlayback(SinkFactory makeSink, QObject *parent) : QObject(parent), makeSink_(std::move(makeSink)) {}
+AudioPlayback::AudioPlayback(SinkFactory makeSink, QObject *parent)
+    : QObject(parent), makeSink_(std::move(makeSink)), link_(std::make_shared<Link>()) {
+    link_->playback = this;
+}
 
-AudioPlayback::~AudioPlayback() { stop(); }
+AudioPlayback::~AudioPlayback() {
+    // Going away is no news of what is heard.
+    blockSignals(true);
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->playback = nullptr;
+    }
+    stop();
+}
 
 Result<> AudioPlayback::play(const MediaStreamTrackPtr &track) {
     stop();
@@ -29,8 +64,8 @@ Result<> AudioPlayback::play(const MediaStreamTrackPtr &track) {
     Result<GstRef<GstElement>> pipeline = buildPipeline();
     if (!pipeline)
         return Failure(pipeline.error());
-    usePipeline(std::move(pipeline).value());
     track_ = track;
+    usePipeline(std::move(pipeline).value());
     track_->addSink(&feeder_);
     reportHeard();
     return {};
@@ -68,6 +103,16 @@ void AudioPlayback::usePipeline(GstRef<GstElement> pipeline) {
         gst_object_unref(sink);
     std::swap(pipeline_, pipeline);
     stopPipeline(pipeline);
+    if (pipeline_) {
+        auto starting = std::make_shared<GstRef<GstElement>>(GstRef<GstElement>::share(pipeline_.get()));
+        strand_.post([starting, link = link_] {
+            if (gst_element_set_state(starting->get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE)
+                return;
+            GstBus *bus = gst_element_get_bus(starting->get());
+            Link::postError(link, bus, QStringLiteral("the audio output could not be opened"));
+            gst_object_unref(bus);
+        });
+    }
     if (track_)
         reportHeard();
 }
@@ -103,35 +148,24 @@ Result<GstRef<GstElement>> AudioPlayback::buildPipeline() {
     if (!linked)
         return Failure(QStringLiteral("the audio output does not take raw audio"));
     GstBus *bus = gst_element_get_bus(pipeline.get());
-    gst_bus_set_sync_handler(bus, &AudioPlayback::onBusMessage, this, nullptr);
+    gst_bus_set_sync_handler(bus, &AudioPlayback::onBusMessage, new std::shared_ptr<Link>(link_), &Link::release);
     gst_object_unref(bus);
-    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        stopPipeline(pipeline);
-        return Failure(QStringLiteral("the audio output could not be opened"));
-    }
     return pipeline;
 }
 
 void AudioPlayback::stopPipeline(GstRef<GstElement> &pipeline) {
     if (!pipeline)
         return;
-    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-    GstBus *bus = gst_element_get_bus(pipeline.get());
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
-    pipeline.reset();
+    // Its errors may still come while it stops; they name its bus, which is no longer the current one.
+    // Stopping may wait for the sound server: the strand holds the pipeline until it is done.
+    strand_.post([stopping = std::make_shared<GstRef<GstElement>>(std::move(pipeline))] {
+        gst_element_set_state(stopping->get(), GST_STATE_NULL);
+    });
 }
 
-GstBusSyncReply AudioPlayback::onBusMessage(GstBus *bus, GstMessage *message, gpointer self) {
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        auto *playback = static_cast<AudioPlayback *>(self);
-        const QString text = errorText(message);
-        // The bus names the pipeline; its reference keeps that name from passing to a later one.
-        QMetaObject::invokeMethod(
-            playback,
-            [playback, text, failedBus = GstRef<GstBus>::share(bus)] { playback->onPipelineError(failedBus, text); },
-            Qt::QueuedConnection);
-    }
+GstBusSyncReply AudioPlayback::onBusMessage(GstBus *bus, GstMessage *message, gpointer link) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+        Link::postError(*static_cast<std::shared_ptr<Link> *>(link), bus, errorText(message));
     gst_message_unref(message);
     return GST_BUS_DROP;
 }

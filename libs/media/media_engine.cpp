@@ -57,11 +57,22 @@ GstElement *makeElement(const char *factory, std::initializer_list<std::pair<con
     return element;
 }
 
-// A PulseAudio source or sink on the device of that name.
-GstElement *pulseElement(const char *factory, const QString &deviceName) {
+// A PulseAudio source or sink on the device of that name. A kept one stays there when the desktop's
+// default moves: PipeWire's session manager leaves a stream that must not reconnect where it is, and
+// on PulseAudio the device monitor moves it back (keepOnProperty).
+GstElement *pulseElement(const char *factory, const QString &deviceName, bool keep) {
     GstElement *element = gst_element_factory_make(factory, nullptr);
-    if (element)
-        g_object_set(element, "device", deviceName.toUtf8().constData(), nullptr);
+    if (!element)
+        return nullptr;
+    const QByteArray name = deviceName.toUtf8();
+    g_object_set(element, "device", name.constData(), nullptr);
+    if (keep) {
+        GstStructure *properties =
+            gst_structure_new("properties", AudioDeviceMonitor::keepOnProperty, G_TYPE_STRING, name.constData(),
+                              "node.dont-reconnect", G_TYPE_STRING, "true", nullptr);
+        g_object_set(element, "stream-properties", properties, nullptr);
+        gst_structure_free(properties);
+    }
     return element;
 }
 
@@ -76,10 +87,17 @@ MediaEngine::MediaEngine(MediaEngineOptions options, QObject *parent) : QObject(
     connect(monitor_, &AudioDeviceMonitor::deviceAdded, this, &MediaEngine::onDeviceAdded);
     connect(monitor_, &AudioDeviceMonitor::deviceRemoved, this, &MediaEngine::onDeviceRemoved);
     connect(monitor_, &AudioDeviceMonitor::devicesChanged, this, &MediaEngine::devicesChanged);
-    connect(monitor_, &AudioDeviceMonitor::defaultChanged, this, &MediaEngine::onDefaultChanged);
+    connect(monitor_, &AudioDeviceMonitor::inputResumed, this,
+            [this](const AudioDevice &device) { failedInputs_.remove(device.id); });
+    connect(monitor_, &AudioDeviceMonitor::serverReturned, this, &MediaEngine::onServerReturned);
     connect(monitor_, &AudioDeviceMonitor::stateChanged, this, &MediaEngine::soundServerStateChanged);
-    if (const Result<> started = monitor_->start(); !started)
-        qWarning("[MediaEngine] Device monitor unavailable: %s", qPrintable(started.error()));
+    monitor_->start();
+    watch_.setInterval(AudioDeviceMonitor::answerBound);
+    connect(&watch_, &QTimer::timeout, this, [this] {
+        if (hasLiveStreams())
+            monitor_->refresh();
+    });
+    watch_.start();
 }
 
 MediaEngine::~MediaEngine() = default;
@@ -102,6 +120,23 @@ bool MediaEngine::setInputDevice(const QString &id) {
     return true;
 }
 
+void MediaEngine::forgetFailedInputs() { failedInputs_.clear(); }
+
+QStringList MediaEngine::failedInputs() const {
+    const auto now = std::chrono::steady_clock::now();
+    QStringList failed;
+    for (auto it = failedInputs_.cbegin(); it != failedInputs_.cend(); ++it) {
+        if (now - it.value() < options_.failedInputRetryAfter)
+            failed << it.key();
+    }
+    return failed;
+}
+
+void MediaEngine::rememberFailedInput(const QString &id) {
+    if (!id.isEmpty())
+        failedInputs_.insert(id, std::chrono::steady_clock::now());
+}
+
 QString MediaEngine::defaultDevice(AudioDeviceKind kind) const {
     return monitor_ ? monitor_->defaultDevice(kind) : QString();
 }
@@ -110,15 +145,22 @@ SoundServerState MediaEngine::soundServerState() const {
     return monitor_ ? monitor_->state() : SoundServerState::Absent;
 }
 
+QString MediaEngine::serverUnavailable() const {
+    return soundServerState() == SoundServerState::Absent ? QStringLiteral("no sound server is running")
+                                                          : QStringLiteral("the sound server is not answering");
+}
+
 bool MediaEngine::isListed(const QString &id, AudioDeviceKind kind) {
     if (id.isEmpty())
         return true;
     if (!monitor_)
         return false;
-    // A device plugged in a moment ago may not be in the list yet.
-    if (!monitor_->contains(id, kind))
+    // A device plugged in a moment ago may not be in the list yet; the next choice will find it.
+    if (!monitor_->contains(id, kind)) {
         monitor_->refresh();
-    return monitor_->contains(id, kind);
+        return false;
+    }
+    return true;
 }
 
 bool MediaEngine::setOutputDevice(const QString &id) {
@@ -138,23 +180,34 @@ bool MediaEngine::setOutputDevice(const QString &id) {
 QCoro::Task<Result<MediaStreamPtr>> MediaEngine::getUserMedia() {
     if (!options_.systemAudio)
         co_return co_await openStream(createSourceElement(QString()), QStringLiteral("Default"));
-    // The default, and whether the chosen one is there, as the server has them now.
-    refreshDevices();
-    const QString chosen = inputDeviceId_;
-    const QString first = deviceToOpen(chosen, AudioDeviceKind::Input, failedInputs_);
-    if (first.isEmpty())
-        co_return Failure(failedInputs_.isEmpty() ? QStringLiteral("no microphone is connected")
-                                                  : QStringLiteral("no connected microphone could be started"));
     QPointer<MediaEngine> self(this);
+    // The default, and whether the chosen one is there, as the server has them now.
+    const bool answered = co_await monitor_->readNow();
+    if (!self)
+        co_return Failure(QStringLiteral("the media engine has ended"));
+    if (!answered)
+        co_return Failure(serverUnavailable());
+    const QString chosen = inputDeviceId_;
+    const QString first = deviceToOpen(chosen, AudioDeviceKind::Input, failedInputs());
+    if (first.isEmpty())
+        co_return Failure(failedInputs().isEmpty() ? QStringLiteral("no microphone is connected")
+                                                   : QStringLiteral("no connected microphone could be started"));
     Result<MediaStreamPtr> opened = co_await openInput(first, chosen);
     if (opened || !self)
         co_return opened;
-    if (!failedInputs_.contains(first))
-        failedInputs_ << first;
-    refreshDevices();
-    const QString fallback = deviceToOpen(QString(), AudioDeviceKind::Input, failedInputs_);
-    if (fallback.isEmpty())
+    // A server that stopped answering meanwhile kept the microphone silent, not the microphone itself.
+    const bool stillAnswering = co_await monitor_->readNow();
+    if (!self)
         co_return opened;
+    if (!stillAnswering)
+        co_return Failure(serverUnavailable());
+    rememberFailedInput(first);
+    const QString fallback = deviceToOpen(QString(), AudioDeviceKind::Input, failedInputs());
+    if (fallback.isEmpty()) {
+        qWarning("[MediaEngine] Microphone %s did not start (%s); there is no other to use", qPrintable(first),
+                 qPrintable(opened.error()));
+        co_return opened;
+    }
     qWarning("[MediaEngine] Microphone %s did not start (%s); using %s", qPrintable(first), qPrintable(opened.error()),
              qPrintable(fallback));
     Result<MediaStreamPtr> standIn = co_await openInput(fallback, chosen);
@@ -162,14 +215,13 @@ QCoro::Task<Result<MediaStreamPtr>> MediaEngine::getUserMedia() {
     if (!standIn && self) {
         qWarning("[MediaEngine] Microphone %s did not start either (%s)", qPrintable(fallback),
                  qPrintable(standIn.error()));
-        if (!failedInputs_.contains(fallback))
-            failedInputs_ << fallback;
+        rememberFailedInput(fallback);
     }
     co_return standIn;
 }
 
 QCoro::Task<Result<MediaStreamPtr>> MediaEngine::openInput(QString name, QString chosen) {
-    GstElement *source = createSourceElement(name);
+    GstElement *source = createSourceElement(name, name == chosen);
     if (!source)
         co_return Failure(QStringLiteral("no audio input available"));
     co_return co_await openStream(source, inputLabel(name), name, chosen);
@@ -191,119 +243,152 @@ QString MediaEngine::deviceToOpen(const QString &id, AudioDeviceKind kind, const
 }
 
 QString MediaEngine::standInFor(const QString &chosen) const {
-    return deviceToOpen(chosen, AudioDeviceKind::Input, failedInputs_);
+    return deviceToOpen(chosen, AudioDeviceKind::Input, failedInputs());
 }
 
-std::vector<std::pair<MediaStreamTrackPtr, QString>> MediaEngine::liveInputs() {
-    std::vector<std::pair<MediaStreamTrackPtr, QString>> live;
+std::vector<MediaEngine::LiveTrack> MediaEngine::liveInputs() {
+    std::vector<LiveTrack> live;
     std::vector<LiveInput> kept;
     for (const LiveInput &input : liveInputs_) {
         MediaStreamTrackPtr track = input.track.lock();
         if (!track || track->readyState() == MediaStreamTrack::ReadyState::Ended)
             continue;
         kept.push_back(input);
-        live.emplace_back(std::move(track), input.chosen);
+        live.push_back({std::move(track), input});
     }
     liveInputs_ = std::move(kept);
     return live;
 }
 
-std::unique_ptr<AudioCapture> MediaEngine::makeCapture(GstElement *source, const MediaStreamTrackPtr &track) {
-    QPointer<MediaEngine> self(this);
-    std::weak_ptr<MediaStreamTrack> weak = track;
-    return std::make_unique<AudioCapture>(source, track.get(), [self, weak](const QString &error) {
-        const MediaStreamTrackPtr failed = weak.lock();
-        if (!failed)
-            return;
-        if (!self || !failed->isOpenReported()) {
-            failed->reportFailure(error);
-            failed->stop();
-            return;
-        }
-        self->onLiveInputFailed(failed, error);
-    });
+bool MediaEngine::hasLiveStreams() {
+    playbacks_.removeAll(nullptr);
+    return !liveInputs().empty() || std::any_of(playbacks_.cbegin(), playbacks_.cend(),
+                                                [](const QPointer<AudioPlayback> &p) { return p->isPlaying(); });
 }
 
-void MediaEngine::moveInput(const MediaStreamTrackPtr &track, const QString &device) {
-    // The old capture lets go of its device before the new one opens.
+std::unique_ptr<AudioCapture> MediaEngine::makeCapture(GstElement *source, const MediaStreamTrackPtr &track,
+                                                       const PipelineStrand &strand) {
+    QPointer<MediaEngine> self(this);
+    std::weak_ptr<MediaStreamTrack> weak = track;
+    return std::make_unique<AudioCapture>(
+        source, track.get(),
+        [self, weak](const QString &error) {
+            const MediaStreamTrackPtr failed = weak.lock();
+            if (!failed)
+                return;
+            if (!self || !failed->isOpenReported()) {
+                failed->reportFailure(error);
+                failed->stop();
+                return;
+            }
+            self->onLiveInputFailed(failed, error);
+        },
+        strand);
+}
+
+void MediaEngine::moveInput(const LiveTrack &live, const QString &device) {
+    const MediaStreamTrackPtr &track = live.track;
+    // The old capture lets go of its device before the new one opens: both stop and start on the
+    // track's strand, in that order.
     track->setSource(nullptr);
-    GstElement *source = device.isEmpty() ? nullptr : createSourceElement(device);
+    GstElement *source = device.isEmpty() ? nullptr : createSourceElement(device, device == live.input.chosen);
     const bool silent = !source;
     if (silent)
         source = makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "silence"}, {"samplesperbuffer", "960"}});
-    std::unique_ptr<AudioCapture> capture = makeCapture(source, track);
-    if (const Result<> started = capture->start(); !started)
-        qWarning("[MediaEngine] Microphone %s could not be opened: %s", qPrintable(device),
-                 qPrintable(started.error()));
+    std::unique_ptr<AudioCapture> capture = makeCapture(source, track, live.input.strand);
+    capture->start();
     track->setSource(std::move(capture));
     track->setDevice(silent ? QString() : device);
 }
 
 void MediaEngine::onLiveInputFailed(const MediaStreamTrackPtr &track, const QString &error) {
     const QString failed = track->device();
-    if (!failed.isEmpty() && !failedInputs_.contains(failed))
-        failedInputs_ << failed;
-    for (const auto &[live, chosen] : liveInputs()) {
-        if (live != track)
+    // A server that went away or stopped answering fails every stream: that says nothing of the device.
+    if (soundServerState() == SoundServerState::Answering && monitor_->contains(failed, AudioDeviceKind::Input))
+        rememberFailedInput(failed);
+    for (const LiveTrack &live : liveInputs()) {
+        if (live.track != track)
             continue;
-        const QString standIn = standInFor(chosen);
+        const QString standIn = standInFor(live.input.chosen);
         qWarning("[MediaEngine] Microphone %s failed (%s); capturing from %s", qPrintable(failed), qPrintable(error),
                  standIn.isEmpty() ? "nothing" : qPrintable(standIn));
-        moveInput(track, standIn);
+        moveInput(live, standIn);
     }
 }
 
 void MediaEngine::onDeviceRemoved(const AudioDevice &device) {
     if (device.kind == AudioDeviceKind::Input) {
-        failedInputs_.removeAll(device.id);
+        failedInputs_.remove(device.id);
         // The server would move the capture to whatever source is left, a speaker's monitor too.
-        for (const auto &[track, chosen] : liveInputs()) {
-            if (track->device() != device.id)
+        for (const LiveTrack &live : liveInputs()) {
+            if (live.track->device() != device.id)
                 continue;
-            QStringList gone = failedInputs_;
+            QStringList gone = failedInputs();
             gone << device.id;
-            moveInput(track, deviceToOpen(chosen, AudioDeviceKind::Input, gone));
+            moveInput(live, deviceToOpen(live.input.chosen, AudioDeviceKind::Input, gone));
         }
     }
     Q_EMIT deviceRemoved(device);
 }
 
 void MediaEngine::onDeviceAdded(const AudioDevice &device) {
-    if (device.kind == AudioDeviceKind::Input) {
-        failedInputs_.removeAll(device.id);
-        // A chosen microphone that is back takes its calls back; a silent call takes a new one.
-        for (const auto &[track, chosen] : liveInputs()) {
-            const bool chosenIsBack = chosen == device.id && track->device() != device.id;
-            if (!chosenIsBack && !track->device().isEmpty())
-                continue;
-            const QString next = standInFor(chosen);
-            if (!next.isEmpty() && next != track->device())
-                moveInput(track, next);
-        }
-    }
+    if (device.kind == AudioDeviceKind::Input)
+        failedInputs_.remove(device.id);
+    scheduleReview();
     Q_EMIT deviceAdded(device);
 }
 
-void MediaEngine::onDefaultChanged(AudioDeviceKind kind) {
-    // Streams on the old default without a device of their own on the server follow the new default;
-    // a chosen device must keep its streams. "" (the system default) follows it on purpose.
-    const QString newDefault = defaultDevice(kind);
-    if (kind == AudioDeviceKind::Output) {
-        if (outputDeviceId_.isEmpty() || outputDeviceId_ == newDefault || !monitor_->contains(outputDeviceId_, kind))
-            return;
-        playbacks_.removeAll(nullptr);
-        for (const QPointer<AudioPlayback> &playback : std::as_const(playbacks_)) {
-            if (!playback->isPlaying() || playback->outputName() != outputDeviceId_)
-                continue;
-            if (const Result<> kept = playback->switchOutput(); !kept)
-                qWarning("[MediaEngine] Could not keep call audio on %s: %s", qPrintable(outputDeviceId_),
-                         qPrintable(kept.error()));
-        }
+void MediaEngine::scheduleReview() {
+    if (reviewScheduled_)
         return;
+    reviewScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            reviewScheduled_ = false;
+            review();
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaEngine::review() {
+    // A chosen microphone that is back takes its calls back; a silent call takes a new one.
+    for (const LiveTrack &live : liveInputs()) {
+        const QString &chosen = live.input.chosen;
+        const QString now = live.track->device();
+        const bool chosenIsBack = !chosen.isEmpty() && chosen != now && standInFor(chosen) == chosen;
+        if (!chosenIsBack && !now.isEmpty())
+            continue;
+        const QString next = standInFor(chosen);
+        if (!next.isEmpty() && next != now)
+            moveInput(live, next);
     }
-    for (const auto &[track, chosen] : liveInputs()) {
-        if (!chosen.isEmpty() && chosen != newDefault && track->device() == chosen)
-            moveInput(track, chosen);
+    // A chosen speaker that is back takes its calls back; a call heard nowhere takes any.
+    playbacks_.removeAll(nullptr);
+    for (const QPointer<AudioPlayback> &playback : std::as_const(playbacks_)) {
+        if (!playback->isPlaying())
+            continue;
+        const bool chosenIsBack = !outputDeviceId_.isEmpty() && playback->outputName() != outputDeviceId_ &&
+                                  monitor_->contains(outputDeviceId_, AudioDeviceKind::Output);
+        if (!chosenIsBack && playback->isHeard())
+            continue;
+        if (const Result<> reopened = playback->switchOutput(); !reopened)
+            qWarning("[MediaEngine] Call audio has no output yet: %s", qPrintable(reopened.error()));
+    }
+}
+
+void MediaEngine::onServerReturned() {
+    // Every stream died with the server, and what failed meanwhile failed with it.
+    failedInputs_.clear();
+    qInfo("[MediaEngine] The sound server is back; opening the call audio again");
+    for (const LiveTrack &live : liveInputs())
+        moveInput(live, standInFor(live.input.chosen));
+    playbacks_.removeAll(nullptr);
+    for (const QPointer<AudioPlayback> &playback : std::as_const(playbacks_)) {
+        if (!playback->isPlaying())
+            continue;
+        if (const Result<> reopened = playback->switchOutput(); !reopened)
+            qWarning("[MediaEngine] Call audio has no output yet: %s", qPrintable(reopened.error()));
     }
 }
 
@@ -320,6 +405,12 @@ void MediaEngine::refreshDevices() {
         monitor_->refresh();
 }
 
+QCoro::Task<bool> MediaEngine::readDevices() {
+    if (!monitor_)
+        co_return false;
+    co_return co_await monitor_->readNow();
+}
+
 QCoro::Task<Result<MediaStreamPtr>> MediaEngine::createToneStream(double frequencyHz, double volume) {
     GstElement *source =
         makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "sine"}, {"samplesperbuffer", "960"}});
@@ -328,16 +419,15 @@ QCoro::Task<Result<MediaStreamPtr>> MediaEngine::createToneStream(double frequen
 }
 
 QCoro::Task<Result<MediaStreamPtr>> MediaEngine::openStream(GstElement *source, QString label, QString device,
-                                                            QString chosen) {
+                                                            QString chosen, PipelineStrand strand) {
     const auto timeout = options_.captureOpenTimeout;
     auto track = std::make_shared<MediaStreamTrack>(label);
     track->setDevice(device);
     std::unique_ptr<AudioCapture> capture =
-        device.isEmpty() ? std::make_unique<AudioCapture>(source, track.get()) : makeCapture(source, track);
-    const Result<> started = capture->start();
+        device.isEmpty() ? std::make_unique<AudioCapture>(source, track.get(), AudioCapture::FailureHandler(), strand)
+                         : makeCapture(source, track, strand);
+    capture->start();
     track->setSource(std::move(capture));
-    if (!started)
-        co_return Failure(started.error());
     // The limit fails only a source that has sent nothing by then. It and the notice of the first audio
     // both wait for the UI loop: a loop kept busy past the limit (a slow machine, a sanitizer build) must
     // not fail a source whose audio came in time.
@@ -356,7 +446,7 @@ QCoro::Task<Result<MediaStreamPtr>> MediaEngine::openStream(GstElement *source, 
         co_return Failure(std::get<1>(opened));
     }
     if (!device.isEmpty() && self)
-        liveInputs_.push_back({track, chosen});
+        liveInputs_.push_back({track, chosen, strand});
     co_return std::make_shared<MediaStream>(QList<MediaStreamTrackPtr>{track});
 }
 
@@ -396,7 +486,7 @@ std::unique_ptr<AudioPlayback> MediaEngine::createPlayback() {
     auto playback = std::make_unique<AudioPlayback>([engine](const QStringList &failedOutputs) -> GstElement * {
         if (!engine)
             return nullptr;
-        // An output failed: the list may not have heard yet that it is gone.
+        // An output failed: the list may not have heard yet that it is gone, and the next choice should.
         if (!failedOutputs.isEmpty())
             engine->refreshDevices();
         return engine->createSinkElement(failedOutputs);
@@ -409,13 +499,13 @@ std::unique_ptr<AudioPlayback> MediaEngine::createPlayback() {
     return playback;
 }
 
-GstElement *MediaEngine::createSourceElement(const QString &deviceName) const {
+GstElement *MediaEngine::createSourceElement(const QString &deviceName, bool keep) const {
     if (!options_.systemAudio)
         return makeElement("audiotestsrc", {{"is-live", "true"}, {"wave", "silence"}, {"samplesperbuffer", "960"}});
     // Never the sound server's own pick: its default source can be a speaker's monitor.
     if (deviceName.isEmpty())
         return nullptr;
-    GstElement *element = pulseElement("pulsesrc", deviceName);
+    GstElement *element = pulseElement("pulsesrc", deviceName, keep);
     // 20 ms capture buffers match the packet size and halve the thread wake-ups of 10 ms ones.
     if (element)
         g_object_set(element, "latency-time", gint64(20000), nullptr);
@@ -426,7 +516,7 @@ GstElement *MediaEngine::createSinkElement(const QStringList &failedOutputs) con
     if (!options_.systemAudio)
         return makeElement("fakesink", {{"sync", "false"}, {"async", "false"}});
     const QString name = deviceToOpen(outputDeviceId_, AudioDeviceKind::Output, failedOutputs);
-    return name.isEmpty() ? nullptr : pulseElement("pulsesink", name);
+    return name.isEmpty() ? nullptr : pulseElement("pulsesink", name, name == outputDeviceId_);
 }
 
 } // namespace kivora::media

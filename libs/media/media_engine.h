@@ -6,13 +6,16 @@
 #include "libs/media/ice_server.h"
 #include "libs/media/media_stream.h"
 #include "libs/media/peer_connection.h"
+#include "libs/media/pipeline_strand.h"
 
 #include <QCoroTask>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -36,6 +39,8 @@ struct MediaEngineOptions {
     std::chrono::milliseconds iceGatheringTimeout{3000};
     // How long opening a microphone may take before it counts as failed.
     std::chrono::milliseconds captureOpenTimeout{3000};
+    // How long a microphone that did not start is passed over before it is tried again.
+    std::chrono::milliseconds failedInputRetryAfter{std::chrono::minutes(3)};
     // Tests on an isolated network: offer 127.0.0.1, which libnice leaves out by default.
     bool loopbackCandidatesOnly = false;
     // False on machines without a sound server: no device list, silence for capture and
@@ -60,17 +65,23 @@ public:
     // Resolves when the DTLS certificate, made on a worker thread at start-up, is ready.
     QFuture<void> certificateReady() const { return certificate_; }
 
-    // Devices (empty without system audio). The list follows hot-plug.
+    // Devices (empty without system audio), as the sound server last told them. The lists follow
+    // hot-plug.
     QList<AudioDevice> inputDevices() const;
     QList<AudioDevice> outputDevices() const;
-    // Reads the lists anew from the sound server's device provider instead of waiting for its messages.
+    // Asks the sound server for its devices now; the lists change when it answers.
     void refreshDevices();
-    // Chooses the microphone for new streams; "" is the system default. False when the id is unknown.
+    // The same, resolving once its answer is in the lists: false when the server is not there or did
+    // not answer in time (the lists then stay as last told).
+    QCoro::Task<bool> readDevices();
+    // Chooses the microphone for new streams; "" is the system default. False when the id is not listed.
     bool setInputDevice(const QString &id);
     // Chooses the speaker for call audio, moving the audio of running calls at once.
     bool setOutputDevice(const QString &id);
     QString inputDeviceId() const { return inputDeviceId_; }
     QString outputDeviceId() const { return outputDeviceId_; }
+    // Microphones that did not start are tried again from now on (another choice, another agent).
+    void forgetFailedInputs();
 
     // The listed device that is the sound server's default now; "" when none is listed as such.
     QString defaultDevice(AudioDeviceKind kind) const;
@@ -78,16 +89,19 @@ public:
     SoundServerState soundServerState() const;
 
     // Opens the chosen microphone; resolves once audio flows, or fails when it cannot (none
-    // there, blocked, or silent past the open timeout). Devices are opened by their names: the
-    // system default is the server's default input as listed now, never whatever the server would
-    // pick, which can be a speaker's monitor. A chosen microphone that is gone or does not start
-    // gives way to a stand-in: the default, else the first other listed one. A microphone that did
-    // not start is not tried again until it is plugged in anew or another one is chosen, so one
-    // broken microphone costs one wait. No listed input fails.
+    // there, blocked, silent past the open timeout, or the sound server is not there or does not
+    // answer). Devices are opened by their names, as the server lists them when the stream opens: the
+    // system default is the server's default input then, never whatever the server would pick, which
+    // can be a speaker's monitor. A chosen microphone that is gone or does not start gives way to a
+    // stand-in: the default, else the first other listed one. A microphone that did not start is
+    // passed over until it is plugged in anew, the server says it resumed, another choice is made, the
+    // server restarts, or failedInputRetryAfter has passed, so one broken microphone costs one wait.
     //
-    // The track then stays on its microphone: when the desktop's default moves away from a chosen
-    // one, when the microphone goes away (a stand-in takes over, or silence when there is none, never
-    // a monitor) and when it comes back. The track's device() tells where it captures from.
+    // A stream opened on a chosen device stays on it: when the desktop's default moves away the
+    // server does not move it (PipeWire) or it is moved back at once (PulseAudio). When the microphone
+    // goes away a stand-in takes over, or silence when there is none, never a monitor; when it comes
+    // back, and when the sound server comes back after it was gone, the track opens it again. The
+    // track's device() tells where it captures from.
     QCoro::Task<Result<MediaStreamPtr>> getUserMedia();
     // A stream carrying a sine tone instead of a microphone (diagnostics and tests).
     QCoro::Task<Result<MediaStreamPtr>> createToneStream(double frequencyHz, double volume = 0.5);
@@ -101,7 +115,9 @@ public:
     std::unique_ptr<PeerConnection> createPeerConnection(QList<AudioCodec> codecs = {AudioCodec::Opus,
                                                                                      AudioCodec::Pcmu});
 
-    // A playback on the chosen output that follows output changes; for peer connections.
+    // A playback on the chosen output that follows output changes, keeps to a chosen output as a
+    // microphone track does, and opens again when its output or the sound server comes back; for peer
+    // connections.
     std::unique_ptr<AudioPlayback> createPlayback();
 
 Q_SIGNALS:
@@ -111,33 +127,47 @@ Q_SIGNALS:
     void soundServerStateChanged(kivora::media::SoundServerState state);
 
 private:
-    // A microphone track the engine keeps on its device, and the id chosen when it opened ("" the default).
+    // A microphone track the engine keeps on its device, the id chosen when it opened ("" the
+    // default), and the strand its captures start and stop on, one after the other.
     struct LiveInput {
         std::weak_ptr<MediaStreamTrack> track;
         QString chosen;
+        PipelineStrand strand;
+    };
+    struct LiveTrack {
+        MediaStreamTrackPtr track;
+        LiveInput input;
     };
 
     // device and chosen: the microphone opened and the one asked for; empty for a tone.
     QCoro::Task<Result<MediaStreamPtr>> openStream(GstElement *source, QString label, QString device = {},
-                                                   QString chosen = {});
-    // "" (the system default) or a device in the list, read anew when the id is not in it.
+                                                   QString chosen = {}, PipelineStrand strand = {});
+    // "" (the system default) or a device in the list; a miss asks the server again for next time.
     bool isListed(const QString &id, AudioDeviceKind kind);
     // Opens the listed input of that name for a track chosen as chosen.
     QCoro::Task<Result<MediaStreamPtr>> openInput(QString name, QString chosen);
+    // Why nothing could be opened, when the sound server is the reason.
+    QString serverUnavailable() const;
     // The capture behind a microphone track: its failures after opening are the engine's to mend.
-    std::unique_ptr<AudioCapture> makeCapture(GstElement *source, const MediaStreamTrackPtr &track);
+    std::unique_ptr<AudioCapture> makeCapture(GstElement *source, const MediaStreamTrackPtr &track,
+                                              const PipelineStrand &strand);
     // Rebuilds a live track's capture on that microphone, or on silence for "".
-    void moveInput(const MediaStreamTrackPtr &track, const QString &device);
+    void moveInput(const LiveTrack &live, const QString &device);
     // The live microphone tracks, with those that ended dropped.
-    std::vector<std::pair<MediaStreamTrackPtr, QString>> liveInputs();
-    void onDefaultChanged(AudioDeviceKind kind);
+    std::vector<LiveTrack> liveInputs();
     void onDeviceAdded(const AudioDevice &device);
     void onDeviceRemoved(const AudioDevice &device);
     void onLiveInputFailed(const MediaStreamTrackPtr &track, const QString &error);
+    void onServerReturned();
+    // Once the lists have settled: tracks and playbacks take back a chosen device that is back, and
+    // those left without any take one.
+    void scheduleReview();
+    void review();
     // Where a live track chosen as chosen goes when its microphone is gone or failed: "" for silence.
     QString standInFor(const QString &chosen) const;
-    // The PulseAudio source of that name; silence without system audio.
-    GstElement *createSourceElement(const QString &deviceName) const;
+    // The PulseAudio source of that name, kept on it when it is the chosen one; silence without system
+    // audio.
+    GstElement *createSourceElement(const QString &deviceName, bool keep = false) const;
     // A sink on the chosen output, or on the fallback when that is gone; none when no output is
     // listed. failedOutputs: sound-server names of outputs that failed the playback, not taken again.
     GstElement *createSinkElement(const QStringList &failedOutputs) const;
@@ -147,6 +177,10 @@ private:
     QString deviceToOpen(const QString &id, AudioDeviceKind kind, const QStringList &failed = {}) const;
     // The input's label for its stream.
     QString inputLabel(const QString &id) const;
+    // Microphones that did not start and are still passed over.
+    QStringList failedInputs() const;
+    void rememberFailedInput(const QString &id);
+    bool hasLiveStreams();
 
     MediaEngineOptions options_;
     QFuture<void> certificate_;
@@ -155,8 +189,11 @@ private:
     QString outputDeviceId_;
     QList<QPointer<AudioPlayback>> playbacks_;
     std::vector<LiveInput> liveInputs_;
-    // Microphones that did not start, skipped until they are plugged in anew or another is chosen.
-    QStringList failedInputs_;
+    // Microphones that did not start, and when.
+    QHash<QString, std::chrono::steady_clock::time_point> failedInputs_;
+    bool reviewScheduled_ = false;
+    // While streams live, the server is asked now and then, so that one that stops answering is told.
+    QTimer watch_;
 };
 
 } // namespace kivora::media

@@ -91,8 +91,10 @@ QCoro::Task<QList<AudioDeviceOption>> AudioDeviceService::listDevices(AudioDevic
     try {
         QCoro::Task<void> permission = ensureMicrophonePermission();
         co_await std::move(permission);
-        // What the sound server has now, not only what its messages have told so far.
-        engine_.refreshDevices();
+        // What the sound server has now, not only what its messages have told so far; a server that
+        // does not answer leaves the lists it last told.
+        QCoro::Task<bool> reading = engine_.readDevices();
+        co_await std::move(reading);
         const QList<AudioDevice> devices =
             kind == AudioDeviceKind::Input ? engine_.inputDevices() : engine_.outputDevices();
         QStringList raw;
@@ -139,6 +141,8 @@ QCoro::Task<void> AudioDeviceService::applyOutputDevice(QString deviceId) {
 }
 
 QCoro::Task<void> AudioDeviceService::applyInputDevice(QString deviceId) {
+    // A choice, even of the same microphone again: one that did not start before is tried anew.
+    engine_.forgetFailedInputs();
     selectOnEngine(AudioDeviceKind::Input, deviceId, EngineSelection::Selected);
     QCoro::Task<void> live = forceSwitchLiveInputTrack(deviceId);
     co_await std::move(live);
@@ -166,6 +170,7 @@ QCoro::Task<void> AudioDeviceService::applyPreferredDevices() {
 }
 
 void AudioDeviceService::forgetChoices() {
+    engine_.forgetFailedInputs();
     selectOnEngine(AudioDeviceKind::Input, QString(), EngineSelection::Selected);
     selectOnEngine(AudioDeviceKind::Output, QString(), EngineSelection::Selected);
 }

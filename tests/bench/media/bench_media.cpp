@@ -59,11 +59,13 @@ MediaStreamPtr noiseStream() {
     gst_util_set_object_arg(G_OBJECT(source), "wave", "pink-noise");
     auto capture = std::make_unique<AudioCapture>(source, track.get());
     QSignalSpy opened(track.get(), &MediaStreamTrack::openFinished);
-    if (const kivora::Result<> started = capture->start(); !started)
-        qFatal("bench_media: the noise source does not start: %s", qPrintable(started.error()));
+    capture->start();
     track->setSource(std::move(capture));
     if (opened.isEmpty() && !opened.wait(3000))
         qFatal("bench_media: the noise source gives no audio");
+    if (!opened.constFirst().constFirst().toBool())
+        qFatal("bench_media: the noise source does not start: %s",
+               qPrintable(opened.constFirst().constLast().toString()));
     return std::make_shared<MediaStream>(QList<MediaStreamTrackPtr>{track});
 }
 

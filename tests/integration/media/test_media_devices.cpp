@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
+#include <functional>
+
 #include <utility>
 
 using namespace media_test;
@@ -75,10 +77,12 @@ private Q_SLOTS:
     void initTestCase() {
         CriticalLog::install();
         // One run a sound server: KIVORA_TEST_SOUND_SERVER=pipewire for a PipeWire desktop's.
-        const bool pipeWire = qgetenv("KIVORA_TEST_SOUND_SERVER") == "pipewire";
-        pulse_ = startSoundServer(pipeWire ? SoundServerKind::PipeWire : SoundServerKind::PulseAudio);
-        QVERIFY2(pulse_->isReady(), pipeWire ? "PipeWire did not start" : "PulseAudio did not start");
+        pipeWire_ = qgetenv("KIVORA_TEST_SOUND_SERVER") == "pipewire";
+        pulse_ = startSoundServer(pipeWire_ ? SoundServerKind::PipeWire : SoundServerKind::PulseAudio);
+        QVERIFY2(pulse_->isReady(), pipeWire_ ? "PipeWire did not start" : "PulseAudio did not start");
         engine_ = std::make_unique<MediaEngine>(isolatedOptions(true));
+        // The engine reads the server's lists without waiting for them.
+        QTRY_VERIFY(!engine_->inputDevices().isEmpty() && !engine_->outputDevices().isEmpty());
         feed440_ = std::make_unique<ToneFeed>("mic440_feed", 440);
         feed880_ = std::make_unique<ToneFeed>("mic880_feed", 880);
         engine_->certificateReady().waitForFinished();
@@ -317,8 +321,10 @@ private Q_SLOTS:
         QCOMPARE(microphoneHearsHz(), 440.0);
     }
 
-    // A live stream of a chosen device stays on it when the desktop's default moves away (it was
-    // the default too, as choosing made it), measured from a second after the change.
+    // A live stream of a chosen device stays on it when the desktop's default moves away (it was the
+    // default too, as choosing made it). PipeWire does not move it at all. PulseAudio moves it, and it
+    // is back within a second, by a move that gives it the device as its own: the next changes leave
+    // it alone. Nothing is opened anew for it.
     void aChosenMicrophoneKeepsItsStreamWhenTheDefaultChanges() {
         const auto restore = qScopeGuard([this] { pulse_->setDefault("source", "microphone"); });
         QVERIFY(engine_->setInputDevice("mic440"));
@@ -334,14 +340,24 @@ private Q_SLOTS:
         });
         QTRY_VERIFY_WITH_TIMEOUT(probe.hears(440), 3000);
 
-        pulse_->setDefault("source", "mic880");
-        QTest::qWait(1000);
-        for (int i = 0; i < 10; ++i) {
-            QVERIFY2(probe.hears(440),
-                     qPrintable(QStringLiteral("%1 Hz after %2 ms").arg(probe.frequency()).arg(1000 + i * 100)));
-            QTest::qWait(100);
+        PulseEventLog events;
+        int allowedMs = pipeWire_ ? 0 : 1000;
+        for (const char *next : {"mic880", "microphone", "mic880"}) {
+            pulse_->setDefault("source", next);
+            // Where the server records it, as it says itself, and never another microphone's tone; a
+            // loaded machine may drop a moment of audio without the stream going anywhere.
+            const QString wrong = heldThroughout(
+                [&] { return pulse_->sourcesInUse() == QStringList{"mic440"} && !probe.hears(880); }, allowedMs);
+            QVERIFY2(wrong.isEmpty(),
+                     qPrintable(QStringLiteral("%1 Hz, recording from %2, %3 after the default became %4")
+                                    .arg(probe.frequency())
+                                    .arg(pulse_->sourcesInUse().join(','), wrong, QString::fromLatin1(next))));
+            QTRY_VERIFY2_WITH_TIMEOUT(probe.hears(440), qPrintable(QStringLiteral("%1 Hz").arg(probe.frequency())),
+                                      1000);
+            allowedMs = 0;
         }
         QCOMPARE(track->device(), QStringLiteral("mic440"));
+        QCOMPARE(events.count(*pulse_, QStringLiteral("'new' on source-output")), 0);
     }
 
     void aChosenSpeakerKeepsItsStreamWhenTheDefaultChanges() {
@@ -349,7 +365,6 @@ private Q_SLOTS:
         QVERIFY(engine_->setOutputDevice("headphones"));
         pulse_->setDefault("sink", "headphones");
         QTRY_COMPARE(engine_->defaultDevice(AudioDeviceKind::Output), QStringLiteral("headphones"));
-        SinkRecorder speakers(*engine_, "speakers");
         SinkRecorder headphones(*engine_, "headphones");
         const MediaStreamPtr tone = awaitValue(engine_->createToneStream(440));
         std::unique_ptr<AudioPlayback> playback = engine_->createPlayback();
@@ -360,14 +375,41 @@ private Q_SLOTS:
         });
         QTRY_VERIFY_WITH_TIMEOUT(headphones.probe().hears(440), 5000);
 
-        pulse_->setDefault("sink", "speakers");
-        QTest::qWait(1000);
-        for (int i = 0; i < 10; ++i) {
-            QVERIFY2(headphones.probe().hears(440) && speakers.probe().quietFor(std::chrono::milliseconds(500)),
-                     qPrintable(QStringLiteral("after %1 ms").arg(1000 + i * 100)));
-            QTest::qWait(100);
+        PulseEventLog events;
+        int allowedMs = pipeWire_ ? 0 : 1000;
+        for (const char *next : {"speakers", "headphones", "speakers"}) {
+            pulse_->setDefault("sink", next);
+            // Where the server plays it, as it says itself: the speakers' monitor hears late, as a null
+            // sink renders in blocks of up to two seconds.
+            const QString wrong = heldThroughout([&] { return !pulse_->sinksInUse().contains("speakers"); }, allowedMs);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("the speakers played %1 after the default became %2")
+                                                     .arg(wrong, QString::fromLatin1(next))));
+            QTRY_VERIFY_WITH_TIMEOUT(headphones.probe().hears(440), 1000);
+            allowedMs = 0;
         }
         QCOMPARE(playback->outputName(), QStringLiteral("headphones"));
+        QCOMPARE(events.count(*pulse_, QStringLiteral("'new' on sink-input")), 0);
+    }
+
+    // "System Default" follows the desktop's default while the stream lives, as the server moves it;
+    // nothing is opened anew for it.
+    void aSystemDefaultStreamFollowsTheDefault() {
+        const auto restore = qScopeGuard([this] { pulse_->setDefault("source", "microphone"); });
+        pulse_->setDefault("source", "mic440");
+        QTRY_VERIFY(isDefaultInput("mic440"));
+        const MediaStreamPtr stream = awaitValue(engine_->getUserMedia());
+        const MediaStreamTrackPtr track = stream->getAudioTracks().constFirst();
+        ToneProbe probe;
+        track->addSink(&probe);
+        const auto detach = qScopeGuard([&] {
+            track->removeSink(&probe);
+            stream->dispose();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(probe.hears(440), 3000);
+        PulseEventLog events;
+        pulse_->setDefault("source", "mic880");
+        QTRY_VERIFY_WITH_TIMEOUT(probe.hears(880), 2000);
+        QCOMPARE(events.count(*pulse_, QStringLiteral("'new' on source-output")), 0);
     }
 
     // A microphone unplugged during a call: a stand-in takes over; with none left the call goes on
@@ -421,7 +463,74 @@ private Q_SLOTS:
         tone->dispose();
     }
 
+    // A microphone that did not start is passed over, and tried again once it may work: when the server
+    // says it resumed, once the retry time has passed, or when the memory is dropped (another choice, a
+    // new agent). Each try costs one wait at most.
+    void aMicrophoneThatDidNotStartIsTriedAgainWhenItMayWork_data() {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("the server says it resumed") << QStringLiteral("resumed");
+        QTest::newRow("the retry time has passed") << QStringLiteral("time");
+        QTest::newRow("a choice or a sign-out drops the memory") << QStringLiteral("forgotten");
+    }
+    void aMicrophoneThatDidNotStartIsTriedAgainWhenItMayWork() {
+        QFETCH(QString, why);
+        MediaEngineOptions options = isolatedOptions(true);
+        options.failedInputRetryAfter = std::chrono::milliseconds(3000);
+        MediaEngine engine(options);
+        QTRY_VERIFY(!engine.inputDevices().isEmpty());
+        QVERIFY(engine.setInputDevice("mic440"));
+        pulse_->setDefault("source", "mic880");
+        pulse_->pactl({"suspend-source", "mic440", "1"});
+        const auto restore = qScopeGuard([this] {
+            pulse_->pactl({"suspend-source", "mic440", "0"});
+            pulse_->setDefault("source", "microphone");
+        });
+        const qint64 openTime = options.captureOpenTimeout.count();
+        // What one opening used, and whether it waited for the broken one.
+        const auto open = [&engine, openTime](bool &waited) {
+            QElapsedTimer elapsed;
+            elapsed.start();
+            const MediaStreamPtr stream = awaitValue(engine.getUserMedia());
+            waited = elapsed.elapsed() > openTime * 9 / 10;
+            const QString used = stream->getAudioTracks().constFirst()->device();
+            stream->dispose();
+            return used;
+        };
+        bool waited = false;
+        QCOMPARE(open(waited), QStringLiteral("mic880"));
+        QVERIFY(waited);
+        QCOMPARE(open(waited), QStringLiteral("mic880"));
+        QVERIFY2(!waited, "the broken microphone was waited for twice in a row");
+
+        if (why == QLatin1String("resumed")) {
+            pulse_->pactl({"suspend-source", "mic440", "0"});
+            QCOMPARE(open(waited), QStringLiteral("mic440"));
+            QVERIFY(!waited);
+            return;
+        }
+        if (why == QLatin1String("time"))
+            QTest::qWait(int(options.failedInputRetryAfter.count()));
+        else
+            engine.forgetFailedInputs();
+        // Still broken: tried again, one wait, and the stand-in again.
+        QCOMPARE(open(waited), QStringLiteral("mic880"));
+        QVERIFY(waited);
+    }
+
 private:
+    // Checks held every 100 ms for a second and a half, from allowedMs on; "" when it always held, else
+    // when it first did not.
+    static QString heldThroughout(const std::function<bool()> &held, int allowedMs) {
+        QElapsedTimer since;
+        since.start();
+        while (since.elapsed() < 1500) {
+            if (since.elapsed() >= allowedMs && !held())
+                return QStringLiteral("%1 ms").arg(since.elapsed());
+            QTest::qWait(100);
+        }
+        return {};
+    }
+
     bool isDefaultInput(const QString &id) const {
         const auto inputs = engine_->inputDevices();
         return std::any_of(inputs.begin(), inputs.end(),
@@ -453,6 +562,7 @@ private:
         return heardOne ? heard : 0.0;
     }
 
+    bool pipeWire_ = false;
     std::unique_ptr<SoundServer> pulse_;
     std::unique_ptr<ToneFeed> feed440_;
     std::unique_ptr<ToneFeed> feed880_;

@@ -191,7 +191,8 @@ class SwitchingUsersTest : public QObject {
             QTest::mouseClick(button(settings, "testMic"), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(levelShown(settings), switchingWaitMs);
             QTRY_COMPARE(button(settings, "testMic")->text(), QStringLiteral("Stop Test"));
-            sources = pulse_->sourcesInUse();
+            // The button answers at once; the microphone opens without holding up the window.
+            QTRY_VERIFY_WITH_TIMEOUT(!(sources = pulse_->sourcesInUse()).isEmpty(), switchingWaitMs);
             QTest::mouseClick(button(settings, "testMic"), Qt::LeftButton);
             // Stopping closes the capture device, which takes a while on a busy sound server.
             QTRY_VERIFY_WITH_TIMEOUT(!levelShown(settings), switchingWaitMs);
