@@ -26,15 +26,17 @@
 namespace media_test {
 
 // Plays a tone into a PulseAudio sink, which the microphone remapped from its monitor hears; at 0 Hz
-// silence, so that the microphone sends at once instead of with the idle sink's next block.
+// silence, so that the microphone sends at once instead of with the idle sink's next block. A client name
+// of its own: pulsesink shares one connection per name in a process, and one the server dropped stays
+// broken while any element holds it, the program's own too.
 class SinkTone {
 public:
     SinkTone(const char *sink, int hz)
         : sink_(QString::fromLatin1(sink)),
-          pipeline_(gst_parse_launch(
-              ("audiotestsrc is-live=true volume=0.5 freq=" + std::to_string(hz) + " ! pulsesink device=" + sink)
-                  .c_str(),
-              nullptr)) {
+          pipeline_(gst_parse_launch(("audiotestsrc is-live=true volume=0.5 freq=" + std::to_string(hz) +
+                                      " ! pulsesink device=" + sink + " client-name=test-tone-" + sink)
+                                         .c_str(),
+                                     nullptr)) {
         gst_element_set_state(pipeline_, GST_STATE_PLAYING);
         playing() << sink_;
     }
