@@ -381,7 +381,8 @@ private Q_SLOTS:
 
         QCOMPARE(removedStreams(events, *sound_, streams), QStringList());
         QCOMPARE(microphonesInUse(), QStringList{headset ? QStringLiteral("mic440") : steps.constLast().first});
-        QCOMPARE(sinksPlayedOn(), QStringList{chosenSink});
+        // Joined, so that a failure names the sinks.
+        QCOMPARE(sinksPlayedOn().join(QLatin1Char(',')), chosenSink);
         QCOMPARE(devices().preferredInputDeviceId(), headset ? QStringLiteral("mic440") : QString());
         QCOMPARE(devices().preferredOutputDeviceId(), headset ? QStringLiteral("headphones") : QString());
         QVERIFY(bars_.isEmpty());
@@ -514,6 +515,7 @@ private Q_SLOTS:
         QVERIFY(!QTest::currentTestFailed());
         if (systemDefault) {
             QVERIFY(sound_->setDefault("source", "mic440"));
+            QTRY_COMPARE(engine().defaultDevice(media::AudioDeviceKind::Input), QStringLiteral("mic440"));
         } else {
             chooseInSettings(settingsList(root_, "microphoneSelector"), QStringLiteral("mic440"));
             QTRY_COMPARE(engine().inputDeviceId(), QStringLiteral("mic440"));
@@ -539,8 +541,10 @@ private Q_SLOTS:
             QTRY_COMPARE(devices().preferredInputDeviceId(), QStringLiteral("mic440"));
         } else if (forgetting == QLatin1String("resume")) {
             media_test::PulseEventLog events;
+            // Counted once first: the log listens from then on.
+            const int changes = events.count(*sound_, QStringLiteral("'change' on source #"));
             sound_->pactl({"suspend-source", "mic440", "0"});
-            QTRY_VERIFY(events.count(*sound_, QStringLiteral("'change' on source #")) > 0);
+            QTRY_VERIFY(events.count(*sound_, QStringLiteral("'change' on source #")) > changes);
         } else {
             signOutAndBackIn();
             QVERIFY(!QTest::currentTestFailed());
