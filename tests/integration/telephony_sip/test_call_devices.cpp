@@ -294,7 +294,8 @@ private Q_SLOTS:
         QCOMPARE(microphonesInUse(), QStringList{headset ? QStringLiteral("mic440") : QStringLiteral("microphone")});
 
         // Each change moves both defaults: a headset's are changed one after the other, ten times through
-        // three of each, ending away from the chosen ones; the System Default's end on mic880 and headphones.
+        // three microphones and two speakers, ending away from the chosen ones; the System Default's end on mic880 and
+        // headphones.
         QList<std::pair<QString, QString>> steps;
         if (!headset) {
             steps << std::pair{QStringLiteral("mic880"), QStringLiteral("headphones")};
@@ -303,10 +304,11 @@ private Q_SLOTS:
                 steps << std::pair{QStringLiteral("mic440"), QStringLiteral("headphones")};
             steps << std::pair{QStringLiteral("mic880"), QStringLiteral("speakers")};
         } else {
+            // Only sinks no test tone plays into: a server moves the streams of the default it leaves.
             const QStringList sources{"mic880", "microphone", "mic440"};
-            const QStringList sinks{"speakers", "quiet_room", "headphones"};
+            const QStringList sinks{"headphones", "speakers"};
             for (int i = 0; i < changes; ++i)
-                steps << std::pair{sources[i % 3], sinks[i % 3]};
+                steps << std::pair{sources[i % 3], sinks[i % 2]};
         }
         const QString chosenSink = headset ? QStringLiteral("headphones") : steps.constLast().second;
         const QString otherSink =
