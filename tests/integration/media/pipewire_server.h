@@ -2,6 +2,10 @@
 
 #include "pulse_server.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <memory>
 #include <vector>
 
@@ -47,8 +51,10 @@ public:
             return;
         if (!start(withConfig, "pipewire", {}) || !waitForSocket(dir_.filePath("pipewire-0")))
             return;
+        pulseEnvironment_ = withConfig;
         if (!start(env, "wireplumber", {}) || !start(withConfig, "pipewire-pulse", {}))
             return;
+        pulse_ = processes_.back().get();
 
         qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
         qputenv("XDG_RUNTIME_DIR", dir_.path().toUtf8());
@@ -80,6 +86,63 @@ public:
         // The clients of pipewire first, the bus last.
         for (auto process = processes_.rbegin(); process != processes_.rend(); ++process)
             test_support::stopChildProcess(*process);
+    }
+
+    qint64 protocolServerId() const override { return pulse_ ? pulse_->processId() : 0; }
+
+    // pipewire-pulse ended and started again: its script loads the devices anew. PipeWire and its
+    // session manager go on, and with them the defaults the desktop asked for.
+    bool restart() override {
+        const auto found =
+            std::find_if(processes_.begin(), processes_.end(),
+                         [this](const std::unique_ptr<QProcess> &process) { return process.get() == pulse_; });
+        if (found == processes_.end())
+            return false;
+        test_support::stopChildProcess(*found);
+        processes_.erase(found);
+        pulse_ = nullptr;
+        if (!start(pulseEnvironment_, "pipewire-pulse", {}))
+            return false;
+        pulse_ = processes_.back().get();
+        ready_ = waitForDevices(offeredSinks(), offeredSources());
+        return ready_;
+    }
+
+    // PipeWire's id of the node of that name ("speakers", "mic440"); none when there is no such node.
+    std::optional<int> nodeId(const QString &name) const {
+        QProcess dump;
+        dump.start("pw-dump", {});
+        dump.waitForFinished(5000);
+        for (const QJsonValue &object : QJsonDocument::fromJson(dump.readAllStandardOutput()).array()) {
+            if (object["type"].toString() == QLatin1String("PipeWire:Interface:Node") &&
+                object["info"]["props"]["node.name"].toString() == name)
+                return object["id"].toInt();
+        }
+        return std::nullopt;
+    }
+
+    // As setDefault, through the session manager as the desktop's sound settings do: "wpctl set-default"
+    // with the device's node id.
+    bool setDefaultWithWpctl(const QString &kind, const QString &device) const {
+        const auto ask = [this](const QString &name) {
+            if (const std::optional<int> id = nodeId(name))
+                QProcess::execute("wpctl", {"set-default", QString::number(*id)});
+        };
+        QElapsedTimer waited;
+        waited.start();
+        ask(device);
+        while (pactl({"get-default-" + kind}).trimmed() != device) {
+            if (waited.elapsed() > 5000)
+                return false;
+            // As for setDefault: a name asked again is weighed again only after another one.
+            QStringList others = names((kind + 's').toLatin1().constData());
+            others.removeAll(device);
+            if (!others.isEmpty())
+                ask(others.constFirst());
+            ask(device);
+            pause();
+        }
+        return true;
     }
 
 protected:
@@ -220,6 +283,9 @@ libcamera_monitor.enabled = false
 
     QTemporaryDir dir_;
     std::vector<std::unique_ptr<QProcess>> processes_;
+    // pipewire-pulse, among the processes, and what it starts with.
+    QProcess *pulse_ = nullptr;
+    QProcessEnvironment pulseEnvironment_;
 };
 
 // The sound servers a device test runs on, one row each.

@@ -13,32 +13,98 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 namespace media_test {
 
-// Plays a tone into a PulseAudio sink, which the microphone remapped from its monitor hears.
+// Plays a tone into a PulseAudio sink, which the microphone remapped from its monitor hears; at 0 Hz
+// silence, so that the microphone sends at once instead of with the idle sink's next block. A client name
+// of its own: pulsesink shares one connection per name in a process, and one the server dropped stays
+// broken while any element holds it, the program's own too.
 class SinkTone {
 public:
     SinkTone(const char *sink, int hz)
-        : pipeline_(gst_parse_launch(
-              ("audiotestsrc is-live=true volume=0.5 freq=" + std::to_string(hz) + " ! pulsesink device=" + sink)
-                  .c_str(),
-              nullptr)) {
+        : sink_(QString::fromLatin1(sink)),
+          pipeline_(gst_parse_launch(("audiotestsrc is-live=true volume=0.5 freq=" + std::to_string(hz) +
+                                      " ! pulsesink device=" + sink + " client-name=test-tone-" + sink)
+                                         .c_str(),
+                                     nullptr)) {
         gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+        playing() << sink_;
     }
     ~SinkTone() {
+        playing().removeOne(sink_);
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         gst_object_unref(pipeline_);
     }
     SinkTone(const SinkTone &) = delete;
     SinkTone &operator=(const SinkTone &) = delete;
 
+    // The sinks tones play into now, once for each: the test's streams, not the program's.
+    static QStringList &playing() {
+        static QStringList sinks;
+        return sinks;
+    }
+
 private:
+    QString sink_;
     GstElement *pipeline_;
+};
+
+// The server that speaks PulseAudio's protocol stopped (SIGSTOP), as a wedged server or a stalled
+// Bluetooth stack leaves it: its clients stay connected and nothing answers them. It continues (SIGCONT)
+// once the period has passed, from a thread of its own, so that a test whose thread waits on the server
+// cannot keep it stopped; or earlier, when told to or when this goes.
+class StoppedServer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    StoppedServer(qint64 pid, std::chrono::milliseconds period) : pid_(pid), stoppedAt_(Clock::now()) {
+        ::kill(pid_t(pid_), SIGSTOP);
+        continuer_ = std::thread([this, until = stoppedAt_ + period] {
+            std::unique_lock lock(mutex_);
+            wake_.wait_until(lock, until, [this] { return continueNow_; });
+            ::kill(pid_t(pid_), SIGCONT);
+            continuedAt_ = Clock::now();
+        });
+    }
+    ~StoppedServer() { continueNow(); }
+    StoppedServer(const StoppedServer &) = delete;
+    StoppedServer &operator=(const StoppedServer &) = delete;
+
+    void continueNow() {
+        {
+            std::lock_guard lock(mutex_);
+            continueNow_ = true;
+        }
+        wake_.notify_all();
+        if (continuer_.joinable())
+            continuer_.join();
+    }
+
+    Clock::time_point stoppedAt() const { return stoppedAt_; }
+    // When the server went on; none while it is stopped.
+    std::optional<Clock::time_point> continuedAt() const {
+        std::lock_guard lock(mutex_);
+        return continuedAt_;
+    }
+
+private:
+    const qint64 pid_;
+    const Clock::time_point stoppedAt_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool continueNow_ = false;
+    std::optional<Clock::time_point> continuedAt_;
+    std::thread continuer_;
 };
 
 // What a test asks of a private sound server, whichever it is: everything goes through PulseAudio's
@@ -164,6 +230,98 @@ public:
         return {};
     }
 
+    // The devices every server offers once it has run its script.
+    static QStringList offeredSinks() { return {"headphones", "mic440_feed", "mic880_feed", "quiet_room", "speakers"}; }
+    static QStringList offeredSources() {
+        return {"headphones_listen", "mic440", "mic880", "microphone", "speakers_listen"};
+    }
+
+    // The id of the process that speaks PulseAudio's protocol: pulseaudio, or PipeWire's pipewire-pulse.
+    virtual qint64 protocolServerId() const = 0;
+
+    // Stops that process for the period (see StoppedServer).
+    std::unique_ptr<StoppedServer> stopFor(std::chrono::milliseconds period) const {
+        return std::make_unique<StoppedServer>(protocolServerId(), period);
+    }
+
+    // Ends that process and starts it again with the same devices, as a crash or an update restarting
+    // the desktop's sound service does; true once its devices are all back. What played into or recorded
+    // from the old one is gone with it.
+    virtual bool restart() = 0;
+
+    // One device gone and back as a headset is unplugged and plugged in: its module's name and arguments.
+    struct PluggedModule {
+        QString module;
+        QString arguments;
+    };
+
+    // Unplugs the sinks and microphones of those names together (a headset's speaker and microphone),
+    // with the listeners of those sinks ("<sink>_listen" records a sink's monitor and cannot outlive it).
+    // Gives what plugBackIn takes to plug them in again as they were, in that order.
+    QList<PluggedModule> unplug(const QStringList &devices) const {
+        QList<PluggedModule> sinks;
+        QList<PluggedModule> sources;
+        QStringList sinkIds;
+        QStringList sourceIds;
+        for (const QString &line : pactl({"list", "short", "modules"}).split('\n', Qt::SkipEmptyParts)) {
+            const PluggedModule module{line.section('\t', 1, 1), line.section('\t', 2, 2)};
+            const QStringList words = module.arguments.split(' ', Qt::SkipEmptyParts);
+            const bool named = std::any_of(devices.begin(), devices.end(), [&words](const QString &device) {
+                return words.contains("sink_name=" + device) || words.contains("source_name=" + device);
+            });
+            const bool listener = std::any_of(devices.begin(), devices.end(), [&words](const QString &device) {
+                return words.contains("master=" + device + ".monitor");
+            });
+            if (!named && !listener)
+                continue;
+            if (module.module == QLatin1String("module-null-sink")) {
+                sinks << module;
+                sinkIds << line.section('\t', 0, 0);
+            } else {
+                sources << module;
+                sourceIds << line.section('\t', 0, 0);
+            }
+        }
+        // What records a sink goes before the sink.
+        for (const QString &id : sourceIds + sinkIds)
+            pactl({"unload-module", id});
+        return sinks + sources;
+    }
+
+    // Loads them again, in the order given; true once each is listed again.
+    bool plugBackIn(const QList<PluggedModule> &modules) const {
+        QStringList expectedSinks;
+        QStringList expectedSources;
+        for (const PluggedModule &module : modules) {
+            // pactl joins the words after the module's name, so properties in quotes stay whole.
+            pactl({"load-module", module.module, module.arguments});
+            for (const QString &word : module.arguments.split(' ', Qt::SkipEmptyParts)) {
+                if (word.startsWith(QLatin1String("sink_name=")))
+                    expectedSinks << word.mid(10);
+                else if (word.startsWith(QLatin1String("source_name=")))
+                    expectedSources << word.mid(12);
+            }
+        }
+        return waitForDevices(expectedSinks, expectedSources);
+    }
+
+    // Until every one of those sinks and sources is listed; false after 10 s.
+    bool waitForDevices(const QStringList &sinks, const QStringList &sources) const {
+        QElapsedTimer waited;
+        waited.start();
+        const auto listed = [this](const char *kind, const QStringList &wanted) {
+            const QStringList present = names(kind);
+            return std::all_of(wanted.begin(), wanted.end(),
+                               [&present](const QString &name) { return present.contains(name); });
+        };
+        while (!listed("sinks", sinks) || !listed("sources", sources)) {
+            if (waited.elapsed() > 10000)
+                return false;
+            pause();
+        }
+        return true;
+    }
+
 protected:
     SoundServer() = default;
 
@@ -234,27 +392,29 @@ public:
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The server goes with the test even when the test is killed by a time-out.
         test_support::endWithParent(server_);
-        // -n: no default script; as root PulseAudio only warns when it is not the system daemon.
-        server_.start("pulseaudio",
-                      {"-n", "-F", config.fileName(), "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                       "--disallow-exit", "--log-target=stderr", "--log-level=error"});
-        server_.waitForStarted();
 
         qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
         qputenv("XDG_RUNTIME_DIR", dir_.path().toUtf8());
         // A PipeWire of the desktop's, or of an earlier test in this process, stays out of reach.
         qunsetenv("PIPEWIRE_RUNTIME_DIR");
         qunsetenv("PIPEWIRE_REMOTE");
-        for (int i = 0; i < 200 && !ready_; ++i) {
-            pause();
-            ready_ = QFile::exists(socket) && pactl({"info"}).contains("Server Name");
-        }
+        ready_ = startServer();
     }
 
     ~PulseServer() override {
         server_.terminate();
         if (!server_.waitForFinished(2000))
             server_.kill();
+    }
+
+    qint64 protocolServerId() const override { return server_.processId(); }
+
+    // Killed, as a crash ends it, and started from the same script on the same socket.
+    bool restart() override {
+        server_.kill();
+        server_.waitForFinished(2000);
+        ready_ = startServer() && waitForDevices(offeredSinks(), offeredSources());
+        return ready_;
     }
 
 protected:
@@ -264,6 +424,20 @@ protected:
     }
 
 private:
+    bool startServer() {
+        // -n: no default script; as root PulseAudio only warns when it is not the system daemon.
+        server_.start("pulseaudio",
+                      {"-n", "-F", dir_.filePath("default.pa"), "--daemonize=no", "--exit-idle-time=-1",
+                       "--use-pid-file=no", "--disallow-exit", "--log-target=stderr", "--log-level=error"});
+        server_.waitForStarted();
+        for (int i = 0; i < 200; ++i) {
+            pause();
+            if (QFile::exists(dir_.filePath("native")) && pactl({"info"}).contains("Server Name"))
+                return true;
+        }
+        return false;
+    }
+
     QTemporaryDir dir_;
     QProcess server_;
 };

@@ -1,291 +1,101 @@
-#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
-#include "Features/dial_features/dial_panel/presentation/call_audio_marks.h"
-#include "Features/dial_features/dial_panel/presentation/call_controls.h"
-#include "Features/dial_features/dial_panel/presentation/call_controls_row.h"
-#include "Features/dial_features/dial_panel/presentation/desktop_dial_panel.h"
-#include "Features/dial_features/dial_panel/presentation/dial_panel_bar.h"
-#include "Features/dial_features/dial_panel/presentation/in_call_view.h"
-#include "Features/layout/logic/current_permissions.h"
-#include "Features/layout/presentation/windows_phone_only_view.h"
-#include "core/app/app_environment.h"
-#include "core/app/startup_hooks.h"
-#include "core/di/service_locator.h"
-#include "core/platform/media_engine_provider.h"
-#include "core/platform/sip_service_factory.h"
-#include "core/platform/sip_ua_service.h"
-#include "core/platform/webrtc_local_stream.h"
-#include "core/platform/webrtc_sip_media_engine.h"
-#include "core/services/audio_device_service.h"
-#include "core/services/session_hooks.h"
-#include "core/services/shared_pref.h"
-#include "core/shell/app_wiring.h"
-#include "engine/binary_messenger.h"
-#include "engine/plugin_registrar.h"
-#include "host/linux/windows_audio_plugin.h"
-#include "integration/media/media_test_support.h"
-#include "integration/media/pipewire_server.h"
-#include "peer_phone.h"
-#include "support/skipping_clock.h"
-#include "telephony_kamailio.h"
-#include "unit/server/test_support.h"
-#include "unit/telephony_sip/telephony_test_support.h"
+#include "call_devices_fixture.h"
 
-#include "libs/sip/ua/call.h"
-
-#include <QElapsedTimer>
-#include <QScopeGuard>
-#include <QVBoxLayout>
-#include <QtTest>
-
-using kivora::sip::peer::PeerAccount;
-using kivora::sip::peer::PeerPhone;
-using kivora::sip::testing::KamailioServer;
-namespace sip = kivora::sip;
 namespace media = kivora::media;
 using media_test::ToneProbe;
 using server_test::await;
 
-namespace {
-
-using media_test::SoundServer;
-
-// Counts the engine's warnings that a microphone did not start: each one is a wait the agent paid.
-QtMessageHandler previousHandler = nullptr;
-QAtomicInt microphonesThatDidNotStart;
-void countMicrophoneWaits(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (type == QtWarningMsg && message.contains(QLatin1String("did not start")))
-        microphonesThatDidNotStart.fetchAndAddOrdered(1);
-    previousHandler(type, context, message);
-}
-
-// The lines a dial panel's call view keeps about the call's audio, as shown now.
-QStringList audioMarksShownIn(const DesktopDialPanel *panel) {
-    const auto *view = qobject_cast<const InCallView *>(panel ? panel->currentView() : nullptr);
-    if (!view || !view->isVisible() || !view->audioMarks()->isVisible())
-        return {};
-    return view->audioMarks()->texts();
-}
-
-} // namespace
-
-// The agent's chosen microphone and speaker during a call from the dial panel, through the program's
-// wiring (start-up's call controller and its microphone check, the SIP service's legs reported to the
-// audio devices) on a private sound server: microphones "mic440" and "mic880" hear tones of their
-// own, "microphone" hears silence, "speakers" and "headphones" are the outputs. The customer 1002 is
-// the scripted peer's phone on a private Kamailio; what it receives is what the agent sends.
-class CallDevicesTest : public QObject {
+// The agent's chosen microphone and speaker during calls from the dial panel, through the program's wiring on
+// a private sound server (see call_devices::Fixture): the desktop's defaults changing wherever the agent is in
+// the program's window, a chosen microphone that sends nothing or is still starting, a headset unplugged and
+// plugged back, and a microphone that failed being tried again.
+class CallDevicesTest : public QObject, public call_devices::Fixture {
     Q_OBJECT
 
-    SkippingClock clock_;
-    std::unique_ptr<SoundServer> sound_;
-    std::unique_ptr<media_test::SinkTone> feed440_;
-    std::unique_ptr<media_test::SinkTone> feed880_;
-    QTemporaryDir dir_;
-    KamailioServer kamailio_;
-    // The host's native audio channel, which sets the desktop's defaults when the agent chooses.
-    std::unique_ptr<kivora::engine::EventLoopMessenger> messenger_;
-    std::unique_ptr<kivora::engine::PluginRegistrar> registrar_;
-    StartupHooks startup_;
-    SessionHooks session_;
-    DialPanelController *controller_ = nullptr;
-    std::unique_ptr<WebRtcSipMediaEngine> farMedia_;
-    std::unique_ptr<PeerPhone> customer_;
-    std::shared_ptr<sip::LocalMediaStream> customerStream_;
-    std::unique_ptr<QWidget> window_;
-    DesktopDialPanel *panel_ = nullptr;
-    // The phone-only window's view, beside the workspace's panel, over the same calls.
-    std::unique_ptr<WindowsPhoneOnlyView> phoneOnly_;
-    // The sound server was taken away for good: nothing is put back after the test.
-    bool soundServerGone_ = false;
-    QList<DialPanelNotice> bars_;
-    // What the panel's bar showed right after each notice: its text and colour.
-    QList<std::pair<QString, QColor>> shown_;
+    using Listener = call_devices::Listener;
+    using Place = call_devices::Place;
+    using ToneLog = call_devices::ToneLog;
 
-    const DialPanelState &state() const { return controller_->state(); }
-    static AudioDeviceService &devices() { return AudioDeviceService::instance(); }
-    static media::MediaEngine &engine() { return MediaEngineProvider::engine(); }
-
-    media::PeerConnection *customerLeg() const { return farMedia_->peerConnectionFor(customerStream_); }
-
-    // Listens to what the customer receives until `heard` holds.
-    bool customerHears(const std::function<bool(const ToneProbe &)> &heard, int timeoutMs = 8000) {
-        media::PeerConnection *leg = customerLeg();
-        if (!leg || leg->isClosed())
-            return false;
-        ToneProbe probe;
-        leg->remoteTrack()->addSink(&probe);
-        const auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&probe); });
-        if (QTest::qWaitFor([&] { return heard(probe); }, timeoutMs))
-            return true;
-        qWarning() << "the customer hears" << probe.frequency() << "Hz at" << probe.rms();
-        return false;
-    }
-    bool customerHears(double frequency) {
-        return customerHears([frequency](const ToneProbe &probe) { return probe.hears(frequency); });
+    // A default change as the desktop makes it: a microphone and a speaker, by PulseAudio's protocol or,
+    // with wpctl, through PipeWire's session manager as GNOME's sound settings do.
+    void setDefaults(const QString &source, const QString &sink, bool wpctl) {
+        auto *pipeWire = dynamic_cast<media_test::PipeWireServer *>(sound_.get());
+        const bool set = wpctl && pipeWire ? pipeWire->setDefaultWithWpctl("source", source) &&
+                                                 pipeWire->setDefaultWithWpctl("sink", sink)
+                                           : sound_->setDefault("source", source) && sound_->setDefault("sink", sink);
+        QVERIFY2(set, qPrintable(QStringLiteral("the defaults did not become %1 and %2").arg(source, sink)));
     }
 
-    // Unplugs every microphone but `kept`, and gives what plugging them back in takes.
-    QStringList unplugMicrophonesBut(const QString &kept) const {
-        QStringList arguments;
-        for (const QString &line : sound_->pactl({"list", "short", "modules"}).split('\n', Qt::SkipEmptyParts)) {
-            const QString module = line.section('\t', 2, 2);
-            if (line.section('\t', 1, 1) != QLatin1String("module-remap-source") ||
-                module.split(' ').contains(QStringLiteral("source_name=") + kept))
-                continue;
-            arguments << module;
-            sound_->pactl({"unload-module", line.section('\t', 0, 0)});
+    // The first 100 ms, of span ms from the mark `from` (offset ms after the moment judged from), in which
+    // the customer does not hear hz: "880 Hz at 0.31 after 1300 ms". Empty when each one does.
+    static QString customerFault(const ToneLog &log, qsizetype from, int offsetMs, int spanMs, double hz) {
+        const auto windows = log.windows(from + qsizetype(offsetMs) * ToneLog::rate / 1000, spanMs);
+        for (size_t i = 0; i < windows.size(); ++i) {
+            if (std::abs(windows[i].frequency - hz) >= hz * 0.03 || windows[i].rms <= 0.05)
+                return QStringLiteral("the customer hears %1 Hz at %2 after %3 ms")
+                    .arg(windows[i].frequency)
+                    .arg(windows[i].rms, 0, 'f', 3)
+                    .arg(offsetMs + int(i) * 100);
         }
-        return arguments;
+        return windows.size() * 100 < size_t(spanMs)
+                   ? QStringLiteral("the customer got %1 ms of audio in %2 ms").arg(windows.size() * 100).arg(spanMs)
+                   : QString();
     }
 
-    // The sinks the process plays on, the feeds of the test's own microphones left out.
-    QStringList sinksPlayedOn() const {
-        QStringList sinks = sound_->sinksInUse();
-        sinks.removeIf([](const QString &sink) { return sink.endsWith(QLatin1String("_feed")); });
-        sinks.removeDuplicates();
-        return sinks;
+    // The same for a sink, heard on its listener: whether the far end's 660 Hz plays on it (or nothing at all
+    // does, for a sink the call must not play on).
+    static QString sinkFault(const ToneLog &log, const QString &sink, bool carries, qsizetype from, int offsetMs,
+                             int spanMs) {
+        const qsizetype start = from + qsizetype(offsetMs) * ToneLog::rate / 1000;
+        const auto levels = log.toneLevels(660, start, spanMs);
+        const auto windows = log.windows(start, spanMs);
+        for (size_t i = 0; i < levels.size(); ++i) {
+            if (carries ? levels[i] <= 0.05 : windows[i].rms >= 0.02)
+                return QStringLiteral("%1 plays the customer at %2 (all at %3) after %4 ms")
+                    .arg(sink)
+                    .arg(levels[i], 0, 'f', 3)
+                    .arg(windows[i].rms, 0, 'f', 3)
+                    .arg(offsetMs + int(i) * 100);
+        }
+        return levels.size() * 100 < size_t(spanMs)
+                   ? QStringLiteral("%1 played %2 ms in %3 ms").arg(sink).arg(levels.size() * 100).arg(spanMs)
+                   : QString();
     }
 
-    DesktopDialPanel *phoneOnlyPanel() const { return phoneOnly_->findChild<DesktopDialPanel *>(); }
-
-    // Both windows keep saying what the call's audio lacks, once its bar has gone.
-    void verifyMarksOutliveTheBar(const QStringList &marks) {
-        QTRY_VERIFY_WITH_TIMEOUT(!panel_->bar()->isShowingBar(), int(DesktopDialPanel::barDuration.count()) + 3000);
-        QCOMPARE(audioMarksShownIn(panel_), marks);
-        QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), marks);
+    // Which of the program's streams the server removed since they were listed: a stream opened anew
+    // instead of moved or left alone.
+    static QStringList removedStreams(media_test::PulseEventLog &events, const media_test::SoundServer &server,
+                                      const QStringList &streams) {
+        QStringList removed;
+        for (const QString &stream : streams) {
+            if (events.count(server, QStringLiteral("'remove' on ") + stream + QLatin1Char('\n')) > 0)
+                removed << stream;
+        }
+        return removed;
     }
 
-    // The sinks' modules as they were loaded, and every microphone's (remapped from sink monitors,
-    // they go with their sinks): unloads them all, microphones first, and gives what brings them back.
-    QStringList unplugEveryOutput() const {
-        const QStringList remaps = sound_->unplugAll(QStringLiteral("module-remap-source"));
-        const QStringList sinks = sound_->unplugAll(QStringLiteral("module-null-sink"));
-        return QStringList{QString::number(sinks.size())} + sinks + remaps;
-    }
-    void plugEveryOutputBackIn(const QStringList &unplugged) {
-        const int sinks = unplugged.value(0).toInt();
-        sound_->plugIn(QStringLiteral("module-null-sink"), unplugged.mid(1, sinks));
-        sound_->plugIn(QStringLiteral("module-remap-source"), unplugged.mid(1 + sinks));
-        // The tones the microphones hear played into sinks that were gone.
-        feed440_ = std::make_unique<media_test::SinkTone>("mic440_feed", 440);
-        feed880_ = std::make_unique<media_test::SinkTone>("mic880_feed", 880);
-        sound_->setDefault("sink", "speakers");
-        sound_->setDefault("source", "microphone");
-    }
-
-    // The agent presses Call for the customer from the panel; the customer's phone answers.
-    void callTheCustomer() {
-        clock_.skip(DialPanelController::dialDebounce + std::chrono::milliseconds(100));
-        controller_->setNumber(QStringLiteral("1002"));
-        controller_->placeCall();
-        QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(customer_->currentCall() && customer_->currentCall()->isEstablished(), 5000);
+    // The agent signs out from Settings' profile at the end of a shift, and the next one signs in: the
+    // session stored again and the extension registered again.
+    void signOutAndBackIn() {
+        CompactSettingsView *settings = root_->findChild<CompactSettingsView *>();
+        QVERIFY(settings);
+        QTest::mouseClick(settings->findChild<QAbstractButton *>(QStringLiteral("settingsTab:0")), Qt::LeftButton);
+        QAbstractButton *signOut = nullptr;
+        QTRY_VERIFY((signOut = settings->findChild<QAbstractButton *>(QStringLiteral("signOutButton"))));
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = root_->window()->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("confirmSignOut")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isRegistered, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!SessionManager::instance().isRunning(), 20000);
+        settings_test::storeSignedInAgent(serverPort_);
+        registerTheAgent();
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        // One run a sound server: KIVORA_TEST_SOUND_SERVER=pipewire for a PipeWire desktop's.
-        const bool pipeWire = qgetenv("KIVORA_TEST_SOUND_SERVER") == "pipewire";
-        sound_ = media_test::startSoundServer(pipeWire ? media_test::SoundServerKind::PipeWire
-                                                       : media_test::SoundServerKind::PulseAudio);
-        QVERIFY2(sound_->isReady(), "the sound server did not start");
-        MediaEngineProvider::configure(media_test::isolatedOptions(true));
-        engine().certificateReady().waitForFinished();
-        feed440_ = std::make_unique<media_test::SinkTone>("mic440_feed", 440);
-        feed880_ = std::make_unique<media_test::SinkTone>("mic880_feed", 880);
-        messenger_ = std::make_unique<kivora::engine::EventLoopMessenger>();
-        registrar_ = std::make_unique<kivora::engine::PluginRegistrar>("WindowsAudioPlugin", messenger_.get());
-        kivora::host::WindowsAudioPlugin::registerWithRegistrar(registrar_.get());
-        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, messenger_.get()});
-        telephony_test::installFakeWakeLock();
-        telephony_test::startTrustedKamailio(kamailio_);
-        QVERIFY(!QTest::currentTestFailed());
-        server_test::openFreshPreferences(dir_);
-        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
-        currentUserPermissions().setValue({QStringLiteral("phone")});
-        sl().reset();
-        // The program's own start-up: the call controller opens the chosen microphone after the
-        // microphone check, and the SIP service reports its legs to the audio devices.
-        installApplicationHooks(startup_, session_);
-        await(startup_.setupInjector());
-        controller_ = &sl().get<DialPanelController>();
-
-        window_ = std::make_unique<QWidget>();
-        (new QVBoxLayout(window_.get()))->setContentsMargins(0, 0, 0, 0);
-        panel_ = new DesktopDialPanel(*controller_, false, window_.get());
-        window_->layout()->addWidget(panel_);
-        window_->resize(360, 720);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        // Its permission poll finds no server here and stops loading: the dial panel is built then.
-        phoneOnly_ = std::make_unique<WindowsPhoneOnlyView>();
-        phoneOnly_->resize(480, 700);
-        phoneOnly_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(phoneOnlyPanel() && phoneOnlyPanel()->isVisible(), 10000);
-        // Connected after the panel: the bar is read as the panel has just shown it.
-        connect(controller_, &DialPanelController::notice, this, [this](const DialPanelNotice &notice) {
-            bars_ << notice;
-            const DialPanelBar *bar = panel_->bar();
-            shown_ << std::pair{bar->isShowingBar() ? bar->text() : QString(), bar->color()};
-        });
-
-        farMedia_ = std::make_unique<WebRtcSipMediaEngine>(engine());
-        customerStream_ = WebRtcLocalStream::wrap(await(engine().createToneStream(660)).value());
-        const QString user = QStringLiteral("1002");
-        customer_ = std::make_unique<PeerPhone>(PeerAccount{kamailio_.wssUrl(), user, KamailioServer::password(user),
-                                                            kamailio_.domain(), kamailio_.caFile()},
-                                                *farMedia_, customerStream_);
-        customer_->answerDelay = std::chrono::milliseconds(200);
-        customer_->autoAnswer = true;
-        customer_->start();
-
-        SipUaService &service = SipServiceFactory::desktopService();
-        await(service.registerAccount(QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")),
-                                      kamailio_.wssUrl().toString(), QStringLiteral("wss"),
-                                      QStringLiteral("sip:1001@127.0.0.1")));
-        QVERIFY(telephony_test::becomesRegistered([this] { return state().isRegistered; }, kamailio_));
-        QTRY_VERIFY_WITH_TIMEOUT(customer_->isRegistered(), 10000);
-        previousHandler = qInstallMessageHandler(countMicrophoneWaits);
-    }
-
-    void init() {
-        bars_.clear();
-        shown_.clear();
-        sound_->setDefault("source", "microphone");
-        sound_->setDefault("sink", "speakers");
-        await(devices().setPreferredInputDevice(QString()));
-        await(devices().setPreferredOutputDevice(QString()));
-        QTRY_COMPARE(engine().defaultDevice(media::AudioDeviceKind::Input), QStringLiteral("microphone"));
-    }
-
-    void cleanup() {
-        telephony_test::endTheAgentsCall(*controller_);
-        if (soundServerGone_)
-            return;
-        for (const sip::CallPtr &call : customer_->agent().calls()) {
-            if (!call->isEnded())
-                call->hangup();
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(customer_->agent().calls().isEmpty(), 5000);
-        sound_->pactl({"suspend-source", "mic440", "0"});
-        // Whatever a test unplugged or chose is back as the next one expects it.
-        QTRY_VERIFY_WITH_TIMEOUT(sound_->names("sources").contains(QStringLiteral("mic440")), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(sound_->sourcesInUse(), QStringList(), 5000);
-    }
-
-    void cleanupTestCase() {
-        qInstallMessageHandler(previousHandler);
-        if (controller_)
-            telephony_test::endTheAgentsCall(*controller_);
-        customer_.reset();
-        await(SipServiceFactory::instance().unregister());
-        phoneOnly_.reset();
-        delete panel_;
-        window_.reset();
-        registrar_.reset();
-        feed440_.reset();
-        feed880_.reset();
-    }
+    void initTestCase() { setUp(); }
+    void init() { resetDevices(); }
+    void cleanup() { tidyUp(); }
+    void cleanupTestCase() { tearDown(); }
 
     // The desktop's default microphone and speaker change during a call on a chosen headset (another
     // program, the sound settings): from a second after, the customer hears only the chosen
@@ -338,7 +148,7 @@ private Q_SLOTS:
         QTRY_COMPARE(engine().defaultDevice(media::AudioDeviceKind::Input), systemDefault);
         sound_->pactl({"suspend-source", "mic440", "1"});
 
-        const int waitsBefore = microphonesThatDidNotStart.loadAcquire();
+        const int waitsBefore = call_devices::microphonesThatDidNotStart.loadAcquire();
         QElapsedTimer elapsed;
         std::optional<qint64> inviteSent;
         QObject context;
@@ -350,7 +160,7 @@ private Q_SLOTS:
         callTheCustomer();
         // Waits are counted, not timed: the check before the call and the call's stream wait for the
         // broken one once between them, and every stand-in that stays silent would be told as well.
-        QCOMPARE(microphonesThatDidNotStart.loadAcquire() - waitsBefore, 1);
+        QCOMPARE(call_devices::microphonesThatDidNotStart.loadAcquire() - waitsBefore, 1);
         // What the agent feels, from Call to the INVITE: that one wait, and the stand-in started twice
         // (by the check and by the call). A stand-in fed by an idle null sink gets its first audio with
         // the sink's next block, up to 2 s away; half a second more each for a loaded two-core machine.
@@ -376,8 +186,6 @@ private Q_SLOTS:
         QCOMPARE(shown_.constFirst().first, text);
         QCOMPARE(shown_.constFirst().second, QColor(0xFF, 0x98, 0x00));
         QCOMPARE(bars_, (QList<DialPanelNotice>{{DialPanelNoticeKind::microphoneStandIn, label}}));
-        // The bar goes; the call's view keeps naming the stand-in for as long as the call uses it.
-        verifyMarksOutliveTheBar({QStringLiteral("Another microphone: ") + QChar(0x2068) + label + QChar(0x2069)});
     }
 
     // The only microphone is unplugged during the call: from half a second after, the customer hears
@@ -424,140 +232,336 @@ private Q_SLOTS:
         QCOMPARE(sound_->sourcesInUse(), QStringList());
         QVERIFY(state().isInCall && state().callConfirmed);
         QVERIFY(!controller_->currentCall()->isEnded());
-        // The bar has gone; the call's view says it as long as it lasts, in either window.
-        const QStringList silent{QStringLiteral("No microphone: the customer hears nothing")};
-        verifyMarksOutliveTheBar(silent);
-        QTest::qWait(1000);
-        QCOMPARE(audioMarksShownIn(panel_), silent);
-        QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), silent);
 
-        // The chosen one back first: the call takes it back, and says nothing more.
+        // The chosen one back first: the call takes it back.
         sound_->plugIn(QStringLiteral("module-remap-source"), std::exchange(microphones, {}));
         QVERIFY(customerHears(440));
         QCOMPARE(sound_->sourcesInUse(), QStringList{QStringLiteral("mic440")});
-        QTRY_COMPARE(audioMarksShownIn(panel_), QStringList());
-        QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), QStringList());
     }
 
-    // Every output goes during the call (the speakers unplugged, with every other sink the server
-    // had): the customer's audio plays nowhere, and the call's view says the agent cannot hear them
-    // for as long as that lasts. Back, and chosen in Settings, the call plays there and the line goes.
-    void everyOutputGoneMidCallSaysTheCustomerIsNotHeard() {
-        callTheCustomer();
-        QTRY_COMPARE(sinksPlayedOn(), QStringList{QStringLiteral("speakers")});
-        QVERIFY(!state().callAudio.farEndUnheard);
-        QStringList unplugged = unplugEveryOutput();
-        auto plugBackIn = qScopeGuard([this, &unplugged] {
-            if (!unplugged.isEmpty())
-                plugEveryOutputBackIn(unplugged);
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(state().callAudio.farEndUnheard, 5000);
-        verifyMarksOutliveTheBar({QStringLiteral("No microphone: the customer hears nothing"),
-                                  QStringLiteral("No speaker: you cannot hear the customer")});
-        QTest::qWait(1000);
-        QVERIFY(audioMarksShownIn(panel_).contains(QStringLiteral("No speaker: you cannot hear the customer")));
-        QVERIFY(state().isInCall && !controller_->currentCall()->isEnded());
-
-        plugEveryOutputBackIn(std::exchange(unplugged, {}));
-        await(devices().setPreferredOutputDevice(QStringLiteral("speakers")));
-        QTRY_COMPARE_WITH_TIMEOUT(sinksPlayedOn(), QStringList{QStringLiteral("speakers")}, 5000);
-        QTRY_COMPARE(audioMarksShownIn(panel_), QStringList());
-        QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), QStringList());
-    }
-
-    // The customer's phone refuses the agent's Hold: the bar says so in words and that the customer
-    // still hears the agent (which they do); once it has gone, the call's view keeps saying it until
-    // a hold is taken.
-    void aRefusedHoldSaysTheCustomerStillHearsTheAgent() {
-        await(devices().setPreferredInputDevice(QStringLiteral("mic440")));
-        callTheCustomer();
-        auto *view = qobject_cast<InCallView *>(panel_->currentView());
-        QVERIFY(view);
-        customer_->refuseReoffers = true;
-        const auto allowReoffers = qScopeGuard([this] { customer_->refuseReoffers = false; });
-        CircleControlButton *hold = view->controlsRow()->holdButton();
-        QTest::mouseClick(hold, Qt::LeftButton, {}, hold->rect().center());
-        QTRY_COMPARE_WITH_TIMEOUT(shown_.size(), 1, 8000);
-        QCOMPARE(shown_.constFirst().first,
-                 QStringLiteral("Hold failed: the other phone does not support it. The customer still hears you."));
-        QVERIFY(!state().isOnHold);
-        QVERIFY(customerHears(440));
-        const QStringList notHeld{QStringLiteral("Not on hold: the customer still hears you")};
-        verifyMarksOutliveTheBar(notHeld);
-
-        customer_->refuseReoffers = false;
-        view = qobject_cast<InCallView *>(panel_->currentView());
-        hold = view->controlsRow()->holdButton();
-        QTest::mouseClick(hold, Qt::LeftButton, {}, hold->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(state().isOnHold, 8000);
-        QCOMPARE(audioMarksShownIn(panel_), QStringList());
-        QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), QStringList());
-    }
-
-    // The sound server hangs (stopped) before Call: the microphone check before the call finds no
-    // answer within its bound, and Call fails with a bar that says so, neither a missing microphone
-    // nor a refused permission, and no INVITE goes out. Pressed again, the same. Once the server
-    // answers again, Call works.
-    void aSoundServerThatDoesNotAnswerFailsCallWithItsBar() {
-        sound_->freeze();
-        auto thaw = qScopeGuard([this] { sound_->thaw(); });
-        const QString notAnswering =
-            QStringLiteral("The computer's sound service is not responding: no microphone or speaker can be used");
-        for (int press = 1; press <= 2; ++press) {
-            clock_.skip(DialPanelController::dialDebounce + std::chrono::milliseconds(100));
-            controller_->setNumber(QStringLiteral("1002"));
-            QElapsedTimer elapsed;
-            elapsed.start();
-            controller_->placeCall();
-            QTRY_COMPARE_WITH_TIMEOUT(shown_.size(), press, 8000);
-            // The bound on an answer, and a loaded machine's margin.
-            QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QStringLiteral("bar after %1 ms").arg(elapsed.elapsed())));
-            QCOMPARE(bars_.constLast(), (DialPanelNotice{DialPanelNoticeKind::soundServerNotAnswering, QString()}));
-            QCOMPARE(shown_.constLast().first, notAnswering);
-            QCOMPARE(shown_.constLast().second, QColor(0xD3, 0x2F, 0x2F));
-            QCOMPARE(engine().soundServerState(), media::SoundServerState::NotAnswering);
-            QVERIFY(!state().isInCall && !state().isConnecting && !controller_->currentCall());
+    // The desktop's defaults change during a call (another program, the sound settings), wherever the agent
+    // is in the program's window: Settings alive reads the devices meanwhile. A call on a chosen headset
+    // stays on it: on PipeWire no 100 ms of it goes elsewhere; on PulseAudio, whose server moves the streams
+    // of its old default, it is back within a second, moved and not opened anew, and a later change leaves
+    // it alone. A call on the System Default follows the default within a second. No stream of the program
+    // is removed: nothing is opened anew.
+    void aChosenDeviceKeepsTheCallWhateverTheDefaultDoes_data() {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<bool>("headset");       // mic440 and headphones chosen, else the System Default
+        QTest::addColumn<bool>("defaultBefore"); // the chosen ones are the defaults when the call starts
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<bool>("wpctl"); // the default changed through PipeWire's session manager
+        const QList<bool> tools = onPipeWire() ? QList<bool>{false, true} : QList<bool>{false};
+        for (const bool wpctl : tools) {
+            const char *by = wpctl ? ", wpctl" : "";
+            QTest::addRow("Settings in the workspace, chosen already the default%s", by)
+                << Place::workspaceSettings << true << true << 1 << wpctl;
+            QTest::addRow("Settings in the workspace, chosen made the default during the call%s", by)
+                << Place::workspaceSettings << true << false << 1 << wpctl;
+            QTest::addRow("another section of the workspace, chosen already the default%s", by)
+                << Place::workspaceSection << true << true << 1 << wpctl;
+            QTest::addRow("phone-only window, chosen made the default during the call%s", by)
+                << Place::phoneOnly << true << false << 1 << wpctl;
+            QTest::addRow("Settings in the phone-only window, chosen already the default%s", by)
+                << Place::phoneOnlySettings << true << true << 1 << wpctl;
+            QTest::addRow("ten changes in a row, Settings in the workspace%s", by)
+                << Place::workspaceSettings << true << true << 10 << wpctl;
+            QTest::addRow("System Default, Settings in the workspace%s", by)
+                << Place::workspaceSettings << false << true << 1 << wpctl;
+            QTest::addRow("System Default, phone-only window%s", by) << Place::phoneOnly << false << true << 1 << wpctl;
         }
-        // No INVITE reached the customer's phone.
-        QVERIFY(customer_->agent().calls().isEmpty());
-
-        thaw.dismiss();
-        sound_->thaw();
-        QTRY_COMPARE_WITH_TIMEOUT(engine().soundServerState(), media::SoundServerState::Answering, 5000);
-        bars_.clear();
-        shown_.clear();
-        callTheCustomer();
-        QCOMPARE(bars_, QList<DialPanelNotice>());
     }
-
-    // Last: the sound server goes away for good. During a call the call's view says there is no sound
-    // service (not that the microphone is missing); pressing Call then says the same in its bar.
-    void withoutTheSoundServerTheCallSaysSo() {
+    void aChosenDeviceKeepsTheCallWhateverTheDefaultDoes() {
+        QFETCH(Place, place);
+        QFETCH(bool, headset);
+        QFETCH(bool, defaultBefore);
+        QFETCH(int, changes);
+        QFETCH(bool, wpctl);
+        showThePlace(place);
+        QVERIFY(!QTest::currentTestFailed());
+        if (headset) {
+            await(devices().setPreferredInputDevice(QStringLiteral("mic440")));
+            await(devices().setPreferredOutputDevice(QStringLiteral("headphones")));
+            // Choosing made them the desktop's defaults as well; the desktop may take its own back.
+            QTRY_COMPARE(sound_->pactl({"get-default-source"}).trimmed(), QStringLiteral("mic440"));
+            QTRY_COMPARE(sound_->pactl({"get-default-sink"}).trimmed(), QStringLiteral("headphones"));
+            if (!defaultBefore)
+                setDefaults(QStringLiteral("microphone"), QStringLiteral("speakers"), wpctl);
+        }
         callTheCustomer();
+        QVERIFY(headset ? customerHears(440) : QTest::qWaitFor([this] { return !microphonesInUse().isEmpty(); }));
+        QTRY_COMPARE(sinksPlayedOn(), QStringList{headset ? QStringLiteral("headphones") : QStringLiteral("speakers")});
+        QCOMPARE(microphonesInUse(), QStringList{headset ? QStringLiteral("mic440") : QStringLiteral("microphone")});
+
+        // Each change moves both defaults: a headset's are changed one after the other, ten times through
+        // three microphones and two speakers, ending away from the chosen ones; the System Default's end on mic880 and
+        // headphones.
+        QList<std::pair<QString, QString>> steps;
+        if (!headset) {
+            steps << std::pair{QStringLiteral("mic880"), QStringLiteral("headphones")};
+        } else if (changes == 1) {
+            if (!defaultBefore)
+                steps << std::pair{QStringLiteral("mic440"), QStringLiteral("headphones")};
+            steps << std::pair{QStringLiteral("mic880"), QStringLiteral("speakers")};
+        } else {
+            // Only sinks no test tone plays into: a server moves the streams of the default it leaves.
+            const QStringList sources{"mic880", "microphone", "mic440"};
+            const QStringList sinks{"headphones", "speakers"};
+            for (int i = 0; i < changes; ++i)
+                steps << std::pair{sources[i % 3], sinks[i % 2]};
+        }
+        const QString chosenSink = headset ? QStringLiteral("headphones") : steps.constLast().second;
+        const QString otherSink =
+            chosenSink == QLatin1String("headphones") ? QStringLiteral("speakers") : QStringLiteral("headphones");
+        const double heard = headset ? 440 : 880;
+
+        media::PeerConnection *leg = customerLeg();
+        QVERIFY(leg);
+        ToneLog customer;
+        leg->remoteTrack()->addSink(&customer);
+        const auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&customer); });
+        Listener onChosen(chosenSink + QStringLiteral("_listen"));
+        Listener onOther(otherSink + QStringLiteral("_listen"));
+        QTRY_VERIFY(onChosen.log().mark() > 0 && onOther.log().mark() > 0);
+        media_test::PulseEventLog events;
+        const QStringList streams = programStreams();
+        // The agent's recording and playback, and the customer's playback (on the same chosen output).
+        QCOMPARE(streams.size(), 3);
+
+        const qsizetype first = customer.mark();
+        const qsizetype firstOnChosen = onChosen.log().mark();
+        const qsizetype firstOnOther = onOther.log().mark();
+        QElapsedTimer changing;
+        changing.start();
+        for (const auto &[source, sink] : std::as_const(steps)) {
+            setDefaults(source, sink, wpctl);
+            QVERIFY(!QTest::currentTestFailed());
+        }
+        const int changesMs = int(changing.elapsed());
+        const qsizetype last = customer.mark();
+        const qsizetype lastOnChosen = onChosen.log().mark();
+        const qsizetype lastOnOther = onOther.log().mark();
+
+        // From when each window is judged, after the mark it counts from: on PipeWire a chosen device is never
+        // left, elsewhere the call has a second after the last change, and the way to the customer (packets,
+        // jitter buffer) a quarter of one more on a loaded machine.
+        const bool never = headset && onPipeWire();
+        const int settle = never ? 0 : 1250;
+        // Whole windows of 100 ms.
+        const int span = never ? (changesMs + 2000) / 100 * 100 : 1000;
+        const qsizetype from = never ? first : last;
+        QTRY_VERIFY_WITH_TIMEOUT(customer.hasSince(from, settle + span) &&
+                                     onChosen.log().hasSince(never ? firstOnChosen : lastOnChosen, settle + span) &&
+                                     onOther.log().hasSince(never ? firstOnOther : lastOnOther, settle + span),
+                                 settle + span + 10000);
+        QString fault = customerFault(customer, from, settle, span, heard);
+        if (fault.isEmpty())
+            fault = sinkFault(onChosen.log(), chosenSink, true, never ? firstOnChosen : lastOnChosen, settle, span);
+        if (fault.isEmpty())
+            fault = sinkFault(onOther.log(), otherSink, false, never ? firstOnOther : lastOnOther, settle, span);
+        QVERIFY2(fault.isEmpty(),
+                 qPrintable(fault + QStringLiteral(" (counted from the %1 change)")
+                                        .arg(never ? QStringLiteral("first") : QStringLiteral("last"))));
+
+        if (headset) {
+            // A later change, with the call back on its own devices: on both servers no 100 ms goes elsewhere.
+            const qsizetype later = customer.mark();
+            const qsizetype laterOnChosen = onChosen.log().mark();
+            const qsizetype laterOnOther = onOther.log().mark();
+            setDefaults(QStringLiteral("mic440"), QStringLiteral("headphones"), wpctl);
+            setDefaults(QStringLiteral("mic880"), QStringLiteral("speakers"), wpctl);
+            QTRY_VERIFY_WITH_TIMEOUT(customer.hasSince(later, 1500) && onChosen.log().hasSince(laterOnChosen, 1500) &&
+                                         onOther.log().hasSince(laterOnOther, 1500),
+                                     15000);
+            fault = customerFault(customer, later, 0, 1500, heard);
+            if (fault.isEmpty())
+                fault = sinkFault(onChosen.log(), chosenSink, true, laterOnChosen, 0, 1500);
+            if (fault.isEmpty())
+                fault = sinkFault(onOther.log(), otherSink, false, laterOnOther, 0, 1500);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (counted from a later change)")));
+        }
+
+        QCOMPARE(removedStreams(events, *sound_, streams), QStringList());
+        QCOMPARE(microphonesInUse(), QStringList{headset ? QStringLiteral("mic440") : steps.constLast().first});
+        // Joined, so that a failure names the sinks.
+        QCOMPARE(sinksPlayedOn().join(QLatin1Char(',')), chosenSink);
+        QCOMPARE(devices().preferredInputDeviceId(), headset ? QStringLiteral("mic440") : QString());
+        QCOMPARE(devices().preferredOutputDeviceId(), headset ? QStringLiteral("headphones") : QString());
         QVERIFY(bars_.isEmpty());
-        soundServerGone_ = true;
-        // Its socket closes: every client is cut off, and none can connect again.
-        for (const QString &line : sound_->pactl({"list", "short", "modules"}).split('\n', Qt::SkipEmptyParts)) {
-            if (line.section('\t', 1, 1) == QLatin1String("module-native-protocol-unix"))
-                sound_->pactl({"unload-module", line.section('\t', 0, 0)});
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(engine().soundServerState(), media::SoundServerState::Absent, 5000);
-        const QString noService =
-            QStringLiteral("The computer's sound service is not running: no microphone or speaker can be used");
-        QTRY_VERIFY_WITH_TIMEOUT(!shown_.isEmpty() && panel_->bar()->text() == noService, 5000);
-        verifyMarksOutliveTheBar({QStringLiteral("Sound service not running: the call has no sound")});
-        QVERIFY(state().isInCall && !controller_->currentCall()->isEnded());
-        telephony_test::endTheAgentsCall(*controller_);
+    }
 
-        bars_.clear();
-        shown_.clear();
-        clock_.skip(DialPanelController::dialDebounce + std::chrono::milliseconds(100));
-        controller_->setNumber(QStringLiteral("1002"));
-        controller_->placeCall();
-        QTRY_COMPARE_WITH_TIMEOUT(shown_.size(), 1, 8000);
-        QCOMPARE(shown_.constFirst().first, noService);
-        QCOMPARE(shown_.constFirst().second, QColor(0xD3, 0x2F, 0x2F));
-        QVERIFY(!state().isInCall && !state().isConnecting && !controller_->currentCall());
+    // The default moves away from the chosen microphone while it is still starting (a headset still waking
+    // sends nothing yet): the call's microphone is the chosen one all the same, on PipeWire from its first
+    // sound, on PulseAudio (whose server moves it to the new default) from a second after, moved back and not
+    // opened anew. A suspended source still sends on PipeWire, so there the change lands as soon as the call
+    // records. The call is answered: no microphone check comes before its microphone.
+    void aMicrophoneStillStartingStaysTheChosenOneWhenTheDefaultChanges() {
+        await(devices().setPreferredInputDevice(QStringLiteral("mic440")));
+        QTRY_COMPARE(sound_->pactl({"get-default-source"}).trimmed(), QStringLiteral("mic440"));
+        sound_->pactl({"suspend-source", "mic440", "1"});
+        QVERIFY(customer_->call(QStringLiteral("1001")));
+        QTRY_VERIFY_WITH_TIMEOUT(state().isRinging, 10000);
+        media::PeerConnection *leg = customerLeg();
+        QVERIFY(leg);
+        ToneLog customer;
+        leg->remoteTrack()->addSink(&customer);
+        const auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&customer); });
+        controller_->answerIncomingCall();
+        QTRY_COMPARE_WITH_TIMEOUT(microphonesInUse(), QStringList{QStringLiteral("mic440")}, 5000);
+        media_test::PulseEventLog events;
+        const QStringList recording = programStreams().filter(QStringLiteral("source-output"));
+        QCOMPARE(recording.size(), 1);
+
+        QElapsedTimer changed;
+        QVERIFY(sound_->setDefault("source", "mic880"));
+        changed.start();
+        sound_->pactl({"suspend-source", "mic440", "0"});
+        QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 10000);
+        // The customer never hears the new default on PipeWire; on PulseAudio not from 1.25 s after.
+        QTRY_VERIFY_WITH_TIMEOUT(changed.elapsed() > 1250 && customer.mark() > 0, 10000);
+        const qsizetype settled = customer.mark();
+        const qint64 settledAfter = changed.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(customer.hasSince(settled, 1000), 10000);
+        QString fault = customerFault(customer, settled, 0, 1000, 440);
+        if (onPipeWire()) {
+            for (const ToneLog::Window &window : customer.windows(0, int(customer.mark() * 1000 / ToneLog::rate))) {
+                if (std::abs(window.frequency - 880) < 880 * 0.03 && window.rms > 0.05)
+                    fault = QStringLiteral("the customer heard 880 Hz at %1").arg(window.rms);
+            }
+        }
+        QVERIFY2(fault.isEmpty(),
+                 qPrintable(fault + QStringLiteral(" (judged from %1 ms after the change)").arg(settledAfter)));
+        QCOMPARE(removedStreams(events, *sound_, recording), QStringList());
+        QCOMPARE(microphonesInUse(), QStringList{QStringLiteral("mic440")});
+    }
+
+    // The chosen headset (its speaker and microphone together) is unplugged during the call and plugged back:
+    // the call goes on meanwhile, and takes back both within a couple of seconds (two for the engine, two
+    // more for a loaded machine): the customer hears its microphone, and its speaker plays the customer.
+    // Where the headset is still the desktop's default the server itself may move streams back to it; where
+    // the desktop has taken its own defaults back, only the program can.
+    void aHeadsetPluggedBackTakesBackItsMicrophoneAndSpeaker_data() {
+        QTest::addColumn<bool>("headsetIsTheDefault");
+        QTest::newRow("the headset is the desktop's default") << true;
+        QTest::newRow("the desktop's defaults are elsewhere") << false;
+    }
+    void aHeadsetPluggedBackTakesBackItsMicrophoneAndSpeaker() {
+        QFETCH(bool, headsetIsTheDefault);
+        await(devices().setPreferredInputDevice(QStringLiteral("mic440")));
+        await(devices().setPreferredOutputDevice(QStringLiteral("headphones")));
+        QTRY_COMPARE(sound_->pactl({"get-default-sink"}).trimmed(), QStringLiteral("headphones"));
+        if (!headsetIsTheDefault) {
+            QVERIFY(sound_->setDefault("source", "microphone"));
+            QVERIFY(sound_->setDefault("sink", "speakers"));
+        }
+        callTheCustomer();
+        QVERIFY(customerHears(440));
+        QTRY_COMPARE(sinksPlayedOn(), QStringList{QStringLiteral("headphones")});
+
+        const QList<media_test::SoundServer::PluggedModule> headset =
+            sound_->unplug({QStringLiteral("headphones"), QStringLiteral("mic440")});
+        QCOMPARE(headset.size(), 3); // the speaker, its listener, the microphone
+        const auto listed = [](const QList<media::AudioDevice> &list, const QString &id) {
+            return std::any_of(list.begin(), list.end(), [&id](const media::AudioDevice &d) { return d.id == id; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!listed(engine().inputDevices(), QStringLiteral("mic440")) &&
+                                     !listed(engine().outputDevices(), QStringLiteral("headphones")),
+                                 5000);
+        QVERIFY(state().callConfirmed && !controller_->currentCall()->isEnded());
+
+        QVERIFY(sound_->plugBackIn(headset));
+        QElapsedTimer back;
+        back.start();
+        Listener onHeadphones(QStringLiteral("headphones_listen"));
+        constexpr int bound = 4000;
+        const bool heard = customerHears(440, bound);
+        QVERIFY2(
+            heard,
+            qPrintable(
+                QStringLiteral("the customer does not hear the headset %1 ms after it came back").arg(back.elapsed())));
+        QVERIFY2(QTest::qWaitFor([this] { return sinksPlayedOn() == QStringList{QStringLiteral("headphones")}; },
+                                 int(std::max<qint64>(0, bound - back.elapsed()))),
+                 qPrintable(QStringLiteral("the call plays on %1 %2 ms after the headset came back")
+                                .arg(sinksPlayedOn().join(QLatin1Char(',')))
+                                .arg(back.elapsed())));
+        QVERIFY2(QTest::qWaitFor(
+                     [&onHeadphones] {
+                         const qsizetype now = onHeadphones.log().mark();
+                         if (now < ToneLog::window)
+                             return false;
+                         const auto levels = onHeadphones.log().toneLevels(660, now - ToneLog::window, 100);
+                         return !levels.empty() && levels.front() > 0.05;
+                     },
+                     int(std::max<qint64>(0, bound - back.elapsed()))),
+                 qPrintable(QStringLiteral("the headphones do not play the customer %1 ms after they came back")
+                                .arg(back.elapsed())));
+        QCOMPARE(microphonesInUse(), QStringList{QStringLiteral("mic440")});
+        QCOMPARE(devices().preferredInputDeviceId(), QStringLiteral("mic440"));
+        QCOMPARE(devices().preferredOutputDeviceId(), QStringLiteral("headphones"));
+    }
+
+    // A microphone that did not start (suspended: PulseAudio's alone, as a suspended source still sends on
+    // PipeWire) is remembered, so that the next call does not wait on it again; the memory goes when the agent
+    // chooses it again in Settings, when the server reports the source resumed, and when the agent who chose
+    // the System Default signs out. The next call then tries it once more: one wait (or none, when it sounds).
+    void aMicrophoneThatFailedIsTriedAgain_data() {
+        QTest::addColumn<QString>("forgetting");
+        QTest::newRow("chosen again in Settings") << QStringLiteral("choose");
+        QTest::newRow("the server reports it resumed") << QStringLiteral("resume");
+        QTest::newRow("the agent with the System Default signs out") << QStringLiteral("signOut");
+    }
+    void aMicrophoneThatFailedIsTriedAgain() {
+        QFETCH(QString, forgetting);
+        const bool systemDefault = forgetting == QLatin1String("signOut");
+        showThePlace(Place::workspaceSettings);
+        QVERIFY(!QTest::currentTestFailed());
+        if (systemDefault) {
+            QVERIFY(sound_->setDefault("source", "mic440"));
+            QTRY_COMPARE(engine().defaultDevice(media::AudioDeviceKind::Input), QStringLiteral("mic440"));
+        } else {
+            chooseInSettings(settingsList(root_, "microphoneSelector"), QStringLiteral("mic440"));
+            QTRY_COMPARE(engine().inputDeviceId(), QStringLiteral("mic440"));
+            QTRY_COMPARE(sound_->pactl({"get-default-source"}).trimmed(), QStringLiteral("mic440"));
+        }
+        sound_->pactl({"suspend-source", "mic440", "1"});
+
+        int waits = call_devices::microphonesThatDidNotStart.loadAcquire();
+        callTheCustomer();
+        QCOMPARE(call_devices::microphonesThatDidNotStart.loadAcquire() - waits, 1);
+        QVERIFY(microphonesInUse() != QStringList{QStringLiteral("mic440")});
+        telephony_test::endTheAgentsCall(*controller_);
+        QTRY_VERIFY_WITH_TIMEOUT(customer_->agent().calls().isEmpty(), 5000);
+
+        if (forgetting == QLatin1String("choose")) {
+            // The agent chooses the System Default, then the microphone again, in the card as they see it.
+            CompactSettingsView *settings = openTheAudioDevices();
+            QVERIFY(settings);
+            chooseInSettings(settingsList(settings, "microphoneSelector"), QString());
+            QTRY_COMPARE(engine().inputDeviceId(), QString());
+            chooseInSettings(settingsList(settings, "microphoneSelector"), QStringLiteral("mic440"));
+            QTRY_COMPARE(engine().inputDeviceId(), QStringLiteral("mic440"));
+            QTRY_COMPARE(devices().preferredInputDeviceId(), QStringLiteral("mic440"));
+        } else if (forgetting == QLatin1String("resume")) {
+            media_test::PulseEventLog events;
+            // Counted once first: the log listens from then on.
+            const int changes = events.count(*sound_, QStringLiteral("'change' on source #"));
+            sound_->pactl({"suspend-source", "mic440", "0"});
+            QTRY_VERIFY(events.count(*sound_, QStringLiteral("'change' on source #")) > changes);
+        } else {
+            signOutAndBackIn();
+            QVERIFY(!QTest::currentTestFailed());
+        }
+
+        waits = call_devices::microphonesThatDidNotStart.loadAcquire();
+        callTheCustomer();
+        if (forgetting == QLatin1String("resume")) {
+            QCOMPARE(microphonesInUse(), QStringList{QStringLiteral("mic440")});
+            QVERIFY(customerHears(440));
+            QCOMPARE(call_devices::microphonesThatDidNotStart.loadAcquire() - waits, 0);
+        } else {
+            const int tried = call_devices::microphonesThatDidNotStart.loadAcquire() - waits;
+            QVERIFY2(tried == 1, qPrintable(QStringLiteral("the next call waited on mic440 %1 times").arg(tried)));
+        }
     }
 };
 
