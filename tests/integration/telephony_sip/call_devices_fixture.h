@@ -40,6 +40,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,10 +62,23 @@ namespace media = kivora::media;
 // Counts the engine's warnings that a microphone did not start: each one is a wait the agent paid.
 inline QtMessageHandler previousHandler = nullptr;
 inline QAtomicInt microphonesThatDidNotStart;
+// The same by microphone: a probe of another one (Settings checking the default) may wait meanwhile.
+inline QMutex waitsByMicrophoneMutex;
+inline QHash<QString, int> waitsByMicrophone;
 inline void countMicrophoneWaits(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (type == QtWarningMsg && message.contains(QLatin1String("did not start")))
+    if (type == QtWarningMsg && message.contains(QLatin1String("did not start"))) {
         microphonesThatDidNotStart.fetchAndAddOrdered(1);
+        static const QRegularExpression named(QStringLiteral("Microphone (\\S+) did not start"));
+        if (const QRegularExpressionMatch found = named.match(message); found.hasMatch()) {
+            QMutexLocker lock(&waitsByMicrophoneMutex);
+            ++waitsByMicrophone[found.captured(1)];
+        }
+    }
     previousHandler(type, context, message);
+}
+inline int waitsFor(const QString &microphone) {
+    QMutexLocker lock(&waitsByMicrophoneMutex);
+    return waitsByMicrophone.value(microphone);
 }
 
 // Everything a track or a recording delivered since it was attached, so that every 100 ms of it can be

@@ -525,9 +525,9 @@ private Q_SLOTS:
         }
         sound_->pactl({"suspend-source", "mic440", "1"});
 
-        int waits = call_devices::microphonesThatDidNotStart.loadAcquire();
+        int waits = call_devices::waitsFor(QStringLiteral("mic440"));
         callTheCustomer();
-        QCOMPARE(call_devices::microphonesThatDidNotStart.loadAcquire() - waits, 1);
+        QCOMPARE(call_devices::waitsFor(QStringLiteral("mic440")) - waits, 1);
         QVERIFY(microphonesInUse() != QStringList{QStringLiteral("mic440")});
         telephony_test::endTheAgentsCall(*controller_);
         QTRY_VERIFY_WITH_TIMEOUT(customer_->agent().calls().isEmpty(), 5000);
@@ -552,14 +552,14 @@ private Q_SLOTS:
             QVERIFY(!QTest::currentTestFailed());
         }
 
-        waits = call_devices::microphonesThatDidNotStart.loadAcquire();
+        waits = call_devices::waitsFor(QStringLiteral("mic440"));
         callTheCustomer();
         if (forgetting == QLatin1String("resume")) {
             QCOMPARE(microphonesInUse(), QStringList{QStringLiteral("mic440")});
             QVERIFY(customerHears(440));
-            QCOMPARE(call_devices::microphonesThatDidNotStart.loadAcquire() - waits, 0);
+            QCOMPARE(call_devices::waitsFor(QStringLiteral("mic440")) - waits, 0);
         } else {
-            const int tried = call_devices::microphonesThatDidNotStart.loadAcquire() - waits;
+            const int tried = call_devices::waitsFor(QStringLiteral("mic440")) - waits;
             QVERIFY2(tried == 1, qPrintable(QStringLiteral("the next call waited on mic440 %1 times").arg(tried)));
         }
     }
