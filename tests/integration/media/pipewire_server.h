@@ -77,9 +77,21 @@ public:
     }
 
     ~PipeWireServer() override {
+        thaw(); // a stopped process would not end on the request
         // The clients of pipewire first, the bus last.
         for (auto process = processes_.rbegin(); process != processes_.rend(); ++process)
             test_support::stopChildProcess(*process);
+    }
+
+protected:
+    // pipewire, wireplumber and pipewire-pulse; not the session's bus.
+    QList<qint64> serverProcessIds() const override {
+        QList<qint64> ids;
+        for (const auto &process : processes_) {
+            if (process->program() != QLatin1String("dbus-daemon") && process->state() == QProcess::Running)
+                ids << process->processId();
+        }
+        return ids;
     }
 
 private:

@@ -13,6 +13,8 @@
 
 #include <gst/gst.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -53,6 +55,11 @@ public:
     SoundServer &operator=(const SoundServer &) = delete;
 
     bool isReady() const { return ready_; }
+
+    // Stops the server's processes: it keeps its clients' connections and answers none of them, as a
+    // wedged server does. thaw() lets them go on.
+    void freeze() { signalServer(SIGSTOP); }
+    void thaw() { signalServer(SIGCONT); }
 
     QString pactl(const QStringList &arguments) const {
         QProcess process;
@@ -161,6 +168,13 @@ public:
 protected:
     SoundServer() = default;
 
+    // The processes that answer the clients.
+    virtual QList<qint64> serverProcessIds() const = 0;
+    void signalServer(int signal) const {
+        for (const qint64 id : serverProcessIds())
+            ::kill(static_cast<pid_t>(id), signal);
+    }
+
     // The devices every server offers, as module arguments. With realCards the speakers and microphones
     // carry an "object.path" as PipeWire gives a sound card's ALSA devices.
     static QList<QStringList> deviceModules(bool realCards) {
@@ -244,10 +258,14 @@ public:
     }
 
     ~PulseServer() override {
+        thaw(); // a stopped server would not end on the request
         server_.terminate();
         if (!server_.waitForFinished(2000))
             server_.kill();
     }
+
+protected:
+    QList<qint64> serverProcessIds() const override { return {server_.processId()}; }
 
 private:
     QTemporaryDir dir_;
