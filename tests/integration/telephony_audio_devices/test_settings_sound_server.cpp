@@ -48,6 +48,13 @@ class SettingsSoundServerTest : public QObject {
     static QComboBox *serverSelector(const QWidget *view, const char *name) {
         return view->findChild<QComboBox *>(QString::fromLatin1(name));
     }
+    // The audio card scrolled into view, and a picture of the window to look at when KIVORA_SCREENSHOT_DIR is set.
+    static void saveCard(QWidget &window, QWidget *view, const QString &name) {
+        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+        scroll->ensureWidgetVisible(view->findChild<QWidget *>(QStringLiteral("audioDevicesCard")), 0, 0);
+        const QString dir = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
+        QVERIFY(dir.isEmpty() || window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
     static bool testsEnabled(const QWidget *view) {
         return view->findChild<QAbstractButton *>(QStringLiteral("testMic"))->isEnabled() &&
                view->findChild<QAbstractButton *>(QStringLiteral("testSound"))->isEnabled();
@@ -103,13 +110,7 @@ private Q_SLOTS:
         view->selectTab(1);
         window.resize(1366, 768);
         window.show();
-        const auto showCard = [&window, view](const QString &name) {
-            auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
-            scroll->ensureWidgetVisible(view->findChild<QWidget *>(QStringLiteral("audioDevicesCard")), 0, 0);
-            // A picture to look at when KIVORA_SCREENSHOT_DIR is set.
-            const QString dir = qEnvironmentVariable("KIVORA_SCREENSHOT_DIR");
-            QVERIFY(dir.isEmpty() || window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-        };
+        const auto showCard = [&window, view](const QString &name) { saveCard(window, view, name); };
 
         // No server: said so in the badge and in words; no list, no test to start.
         QTRY_COMPARE(serverBadgeText(view), noServer);
@@ -196,6 +197,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->state().audio.loadingDevices);
         QVERIFY(listsFilled(view));
         QVERIFY(!testsEnabled(view));
+        saveCard(window, view, QStringLiteral("settings_sound_server_not_answering_") + language);
 
         // Opened now, another view does not wait on the server: the lists it last told, and the line.
         auto *second = new CompactSettingsView(
