@@ -47,7 +47,10 @@ size_t qHash(const AudioDeviceOption &option, size_t seed) { return qHash(option
 
 AudioDeviceService::AudioDeviceService(kivora::media::MediaEngine &engine, DesktopPermissionService &permission,
                                        SystemAudioService &systemAudio, QObject *parent)
-    : QObject(parent), engine_(engine), permission_(permission), systemAudio_(systemAudio) {}
+    : QObject(parent), engine_(engine), permission_(permission), systemAudio_(systemAudio) {
+    connect(&engine_, &kivora::media::MediaEngine::soundServerStateChanged, this,
+            &AudioDeviceService::soundServerStateChanged);
+}
 
 AudioDeviceService::~AudioDeviceService() { releaseSwitchedStreams(true); }
 
@@ -70,8 +73,17 @@ void AudioDeviceService::startMonitoringDeviceChanges() {
     }
 }
 
+kivora::media::SoundServerState AudioDeviceService::soundServerState() const { return engine_.soundServerState(); }
+
+bool AudioDeviceService::soundServerUsable(kivora::media::SoundServerState state) {
+    using kivora::media::SoundServerState;
+    return state == SoundServerState::Answering || state == SoundServerState::Connecting;
+}
+
 QCoro::Task<void> AudioDeviceService::ensureMicrophonePermission() {
-    if (permissionGranted_)
+    // Without a sound server there is no microphone to ask for, and one that does not answer would only
+    // hold the lists back: they come at once, and the permission is asked at a listing after it is back.
+    if (permissionGranted_ || !soundServerUsable(engine_.soundServerState()))
         co_return;
     QCoro::Task<DesktopPermissionStatus> request = permission_.requestMicrophonePermission();
     const DesktopPermissionStatus status = co_await std::move(request);
@@ -92,9 +104,14 @@ QCoro::Task<QList<AudioDeviceOption>> AudioDeviceService::listDevices(AudioDevic
         QCoro::Task<void> permission = ensureMicrophonePermission();
         co_await std::move(permission);
         // What the sound server has now, not only what its messages have told so far; a server that
-        // does not answer leaves the lists it last told.
-        QCoro::Task<bool> reading = engine_.readDevices();
-        co_await std::move(reading);
+        // does not answer leaves the lists it last told. One known not to answer is not waited for again:
+        // its lists come at once, and the reading's answer, when it comes, reports the change.
+        if (engine_.soundServerState() == kivora::media::SoundServerState::NotAnswering) {
+            engine_.refreshDevices();
+        } else {
+            QCoro::Task<bool> reading = engine_.readDevices();
+            co_await std::move(reading);
+        }
         const QList<AudioDevice> devices =
             kind == AudioDeviceKind::Input ? engine_.inputDevices() : engine_.outputDevices();
         QStringList raw;

@@ -54,6 +54,12 @@ public:
     void startMonitoringDeviceChanges();
     bool isMonitoring() const { return monitoring_; }
 
+    // Whether the sound server, on which every device depends, can be used now; the lists are the last
+    // known ones while it cannot.
+    kivora::media::SoundServerState soundServerState() const;
+    // Answering or still connecting: a microphone can be asked for.
+    static bool soundServerUsable(kivora::media::SoundServerState state);
+
     QCoro::Task<QList<AudioDeviceOption>> getOutputDevices();
     QCoro::Task<QList<AudioDeviceOption>> getInputDevices();
 
@@ -81,6 +87,8 @@ public:
 Q_SIGNALS:
     // One per device change the media engine reports.
     void devicesChanged();
+    // The media engine's, relayed from the start.
+    void soundServerStateChanged(kivora::media::SoundServerState state);
 
 private:
     // Which step chose the device, for the console line: a choice being applied, or the stored one

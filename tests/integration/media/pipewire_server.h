@@ -83,6 +83,7 @@ public:
     }
 
     ~PipeWireServer() override {
+        thaw(); // a stopped process would not end on the request
         // The clients of pipewire first, the bus last.
         for (auto process = processes_.rbegin(); process != processes_.rend(); ++process)
             test_support::stopChildProcess(*process);

@@ -402,6 +402,7 @@ public:
     }
 
     ~PulseServer() override {
+        thaw(); // a stopped server would not end on the request
         server_.terminate();
         if (!server_.waitForFinished(2000))
             server_.kill();

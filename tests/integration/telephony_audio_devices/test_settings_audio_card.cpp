@@ -3,9 +3,15 @@
 #include "Features/settings_feature/presentation/settings_parts.h"
 #include "combo_items.h"
 #include "core/app/app_environment.h"
+#include "core/app/startup_hooks.h"
+#include "core/locale/app_locale.h"
+#include "core/localization/l10n.h"
+#include "core/localization/localizations_scope.h"
 #include "core/platform/media_engine_provider.h"
 #include "core/services/desktop_permission_service.h"
+#include "core/services/session_hooks.h"
 #include "core/services/shared_pref.h"
+#include "core/shell/app_wiring.h"
 #include "integration/media/critical_log.h"
 #include "integration/media/media_test_support.h"
 #include "integration/media/pulse_server.h"
@@ -17,6 +23,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 using namespace media_test;
 
@@ -27,6 +34,8 @@ class SettingsAudioCardTest : public QObject {
     QTemporaryDir dir_;
     std::unique_ptr<PulseServer> pulse_;
     std::unique_ptr<SinkTone> tone_;
+    StartupHooks startup_;
+    SessionHooks session_;
 
     static QComboBox *selector(const QWidget *view, const char *name) {
         return view->findChild<QComboBox *>(QString::fromLatin1(name));
@@ -63,6 +72,9 @@ private Q_SLOTS:
         tone_ = std::make_unique<SinkTone>("mic440_feed", 440);
         server_test::openFreshPreferences(dir_);
         AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
+        // The program's own device monitoring, which the views follow.
+        installApplicationHooks(startup_, session_);
+        await(startup_.startDeviceMonitoring());
     }
 
     void cleanupTestCase() { tone_.reset(); }
@@ -100,6 +112,90 @@ private Q_SLOTS:
                  QStringLiteral("gone_usb_mic"));
         QTRY_COMPARE(view->findChild<QLabel *>(QStringLiteral("micPermissionBadge"))->text(),
                      QStringLiteral("Granted"));
+    }
+
+    // Every microphone unplugged: a chosen one still shows, by the name it had, as not connected, in either
+    // language and in both settings views; with none chosen the list reads "No devices found" and cannot be
+    // opened. The permission follows the microphones: blocked while there is none, granted when they are back.
+    void lastMicrophoneUnplugged_data() {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("view en, chosen") << false << "en"
+                                         << "microphone"
+                                         << "Microphone (not connected)";
+        QTest::newRow("view ar, chosen") << false << "ar"
+                                         << "microphone" << QStringLiteral("Microphone (غير متصل)");
+        QTest::newRow("view en, none chosen") << false << "en" << QString() << "No devices found";
+        QTest::newRow("view ar, none chosen") << false << "ar" << QString() << QStringLiteral("لا توجد أجهزة");
+        QTest::newRow("panel, chosen") << true << "en"
+                                       << "microphone"
+                                       << "Microphone (not connected)";
+        QTest::newRow("panel, none chosen") << true << "en" << QString() << "No devices found";
+    }
+    void lastMicrophoneUnplugged() {
+        QFETCH(bool, panel);
+        QFETCH(QString, language);
+        QFETCH(QString, chosen);
+        QFETCH(QString, shown);
+        QWidget window;
+        (new LocalizationsScope(&window))->setLocale(AppLocale::fromName(language));
+        auto *column = new QVBoxLayout(&window);
+        QWidget *view = nullptr;
+        if (panel) {
+            view = new SettingsPanel(
+                false, [] {}, true, &window);
+            window.resize(1100, 1400);
+        } else {
+            auto *compact = new CompactSettingsView(
+                false, [] {}, &window);
+            compact->selectTab(1);
+            view = compact;
+            window.resize(700, 1600);
+        }
+        column->addWidget(view);
+        window.show();
+        const auto microphones = [view] { return selector(view, "microphoneSelector"); };
+        const auto badge = [view] { return view->findChild<QLabel *>(QStringLiteral("micPermissionBadge")); };
+        QTRY_VERIFY_WITH_TIMEOUT(microphones() && comboItemTexts(microphones()).contains(QStringLiteral("Microphone")),
+                                 10000);
+        const auto systemDefault =
+            qScopeGuard([] { await(AudioDeviceService::instance().setPreferredInputDevice({})); });
+        choose(microphones(), chosen); // by its id: "" is the system default
+        QTRY_COMPARE(
+            SharedPref::preferences().getString(AudioDeviceService::preferredInputKey).value_or(QStringLiteral("?")),
+            chosen);
+        if (!panel)
+            QTRY_COMPARE_WITH_TIMEOUT(badge()->text(), QStringLiteral("Granted"), 10000);
+
+        const QStringList unplugged = pulse_->unplugAll(QStringLiteral("module-remap-source"));
+        auto plugBackIn = qScopeGuard([this, &unplugged] {
+            pulse_->plugIn(QStringLiteral("module-remap-source"), unplugged);
+            pulse_->pactl({"set-default-source", "microphone"});
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(microphones()->currentText(), shown, 5000);
+        if (chosen.isEmpty()) {
+            QCOMPARE(microphones()->count(), 1);
+            QVERIFY(!microphones()->isEnabled());
+        } else {
+            QCOMPARE(comboItemTexts(microphones()), (QStringList{L10n::text(view, QStringLiteral("System Default"),
+                                                                            QStringLiteral("الافتراضي للنظام")),
+                                                                 shown}));
+            QVERIFY(microphones()->isEnabled());
+            QCOMPARE(microphones()->currentData().toString(), chosen);
+        }
+        QVERIFY(comboItemTexts(selector(view, "speakerSelector")).contains(QStringLiteral("Speakers")));
+        if (!panel)
+            QTRY_COMPARE_WITH_TIMEOUT(badge()->text(), QStringLiteral("System Blocked"), 5000);
+
+        plugBackIn.dismiss();
+        pulse_->plugIn(QStringLiteral("module-remap-source"), unplugged);
+        pulse_->pactl({"set-default-source", "microphone"});
+        QTRY_VERIFY_WITH_TIMEOUT(comboItemTexts(microphones()).contains(QStringLiteral("Microphone")), 5000);
+        QCOMPARE(microphones()->currentData().toString(), chosen);
+        if (!panel)
+            QTRY_COMPARE_WITH_TIMEOUT(badge()->text(), QStringLiteral("Granted"), 5000);
     }
 
     // The larger panel's audio section chooses from the same lists and stores through the same service.

@@ -77,6 +77,17 @@ CompactSettingsView::CompactSettingsView(bool isDark, std::function<void()> onBa
                                        rebuild();
                                    },
                                    this);
+    // So does the permission: a microphone unplugged or back, the sound server gone or back, changes it.
+    AudioDeviceService &audio = AudioDeviceService::instance();
+    state_.audio.soundServer = audio.soundServerState();
+    connect(&audio, &AudioDeviceService::devicesChanged, this, &CompactSettingsView::checkMicPermissionSoon);
+    connect(&audio, &AudioDeviceService::soundServerStateChanged, this, [this](kivora::media::SoundServerState server) {
+        if (server == state_.audio.soundServer)
+            return;
+        state_.audio.soundServer = server;
+        rebuild();
+        checkMicPermissionSoon();
+    });
 
     // The theme follows the application's as it changes, as a new view from the opener would.
     connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, [this] {

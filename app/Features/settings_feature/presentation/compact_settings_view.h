@@ -16,12 +16,19 @@ class QPushButton;
 class QScrollArea;
 class SettingsLevelRow;
 
-// The audio card's state: device lists and choices, the microphone permission, the two tests.
+// The audio card's state: device lists and choices, the sound server, the microphone permission, the two tests.
 struct AudioCardState {
     AudioDeviceChoices devices;
     bool loadingDevices = false;
+    // While it is absent or does not answer, the card says so in place of the permission.
+    kivora::media::SoundServerState soundServer = kivora::media::SoundServerState::Connecting;
     DesktopPermissionStatus micPermission = DesktopPermissionStatus::unknown;
-    bool checkingPermission = false;
+    bool checkingPermission = false; // a check or a request runs
+    bool requestingPermission = false;
+    // One check at a time: changes while one runs bring one more after it.
+    bool permissionCheckRunning = false;
+    bool permissionCheckAgain = false;
+    bool permissionCheckQueued = false;
     bool testingMic = false;
     double micLevel = 0;
     bool testingSpeaker = false;
@@ -72,6 +79,8 @@ public:
 
     // Loads the device lists and the chosen ids (and checks the microphone permission on the side).
     QCoro::Task<void> loadAudioDevices();
+    // Checks the microphone permission again on the loop's next turn, once for a burst of device changes.
+    void checkMicPermissionSoon();
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -25,30 +25,50 @@ const QColor deniedAmber(0xF5, 0x9E, 0x0B);
 const QColor blockedRed(0xEF, 0x44, 0x44);
 const QColor testBlue(0x3B, 0x82, 0xF6);
 const QColor unknownGrey(0x9E, 0x9E, 0x9E);
+const QColor stateAmber(0xB4, 0x53, 0x09); // the amber that reads on a light card
 
 using ViewGuard = QPointer<CompactSettingsView>;
 DesktopPermissionService &hardware() { return DesktopPermissionService::instance(); }
 
+bool soundServerUsable(const AudioCardState &audio) { return AudioDeviceService::soundServerUsable(audio.soundServer); }
+
+// One check at a time; asked for while one runs, one more follows it. Without a usable sound server
+// nothing is asked: a check could only answer blocked, and the badge tells of the server instead.
 QCoro::Task<void> checkMicPermission(ViewGuard view) {
     if (!view)
         co_return;
-    view->state().audio.checkingPermission = true;
-    const DesktopPermissionStatus status = co_await hardware().checkMicrophonePermission();
-    if (!view)
+    if (view->state().audio.permissionCheckRunning) {
+        view->state().audio.permissionCheckAgain = true;
         co_return;
-    view->state().audio.micPermission = status;
-    view->state().audio.checkingPermission = false;
+    }
+    view->state().audio.permissionCheckRunning = true;
+    view->state().audio.checkingPermission = true;
+    do {
+        view->state().audio.permissionCheckAgain = false;
+        if (!soundServerUsable(view->state().audio))
+            break;
+        const DesktopPermissionStatus status = co_await hardware().checkMicrophonePermission();
+        if (!view)
+            co_return;
+        view->state().audio.micPermission = status;
+    } while (view->state().audio.permissionCheckAgain);
+    AudioCardState &audio = view->state().audio;
+    audio.permissionCheckRunning = false;
+    audio.checkingPermission = audio.requestingPermission;
     view->rebuild();
 }
 
 QCoro::Task<void> requestMicPermission(ViewGuard view) {
+    view->state().audio.requestingPermission = true;
     view->state().audio.checkingPermission = true;
     view->rebuild();
     const DesktopPermissionStatus status = co_await hardware().requestMicrophonePermission();
     if (!view)
         co_return;
-    view->state().audio.micPermission = status;
-    view->state().audio.checkingPermission = false;
+    AudioCardState &audio = view->state().audio;
+    audio.micPermission = status;
+    audio.requestingPermission = false;
+    audio.checkingPermission = audio.permissionCheckRunning;
     view->rebuild();
     runDetached(view->loadAudioDevices());
 }
@@ -63,6 +83,7 @@ void showMicTest(CompactSettingsView &view) {
     if (QPushButton *mic = view.micTestButton()) {
         mic->setText(plain(audio.testingMic ? stopTest : testMic));
         mic->setStyleSheet(settings_parts::buttonStyle(testBlue, audio.testingMic));
+        mic->setEnabled(audio.testingMic || soundServerUsable(audio));
     }
     if (SettingsLevelRow *row = view.levelRow()) {
         row->setLevel(audio.micLevel);
@@ -130,6 +151,7 @@ void showSpeakerTest(CompactSettingsView &view) {
     if (auto *sound = view.findChild<QPushButton *>(QStringLiteral("testSound"))) {
         sound->setText(plain(testing ? playing : testSound));
         sound->setStyleSheet(settings_parts::buttonStyle(grantedGreen, testing));
+        sound->setEnabled(testing || soundServerUsable(view.state().audio));
     }
 }
 
@@ -165,11 +187,13 @@ QWidget *deviceSelector(CompactSettingsView &view, bool microphone, const Settin
                                           });
 }
 
-QWidget *permissionBadge(DesktopPermissionStatus status) {
+// The permission's badge; while no sound server can be used, that in its place, in grey as a permission
+// that cannot be told: the microphone is not refused.
+QWidget *permissionBadge(const QWidget *context, const AudioCardState &audio) {
     QString text = plain(unknown);
     QColor colour = unknownGrey;
     SymbolIcon icon = SymbolIcon::help;
-    switch (status) {
+    switch (soundServerUsable(audio) ? audio.micPermission : DesktopPermissionStatus::unknown) {
     case DesktopPermissionStatus::granted:
         text = plain(granted);
         colour = grantedGreen;
@@ -188,6 +212,13 @@ QWidget *permissionBadge(DesktopPermissionStatus status) {
         break;
     case DesktopPermissionStatus::unknown:
         break;
+    }
+    if (audio.soundServer == kivora::media::SoundServerState::Absent) {
+        text = pick(context, noSoundServer);
+        icon = SymbolIcon::warning;
+    } else if (audio.soundServer == kivora::media::SoundServerState::NotAnswering) {
+        text = pick(context, soundServerSilent);
+        icon = SymbolIcon::warning;
     }
     auto *box = new QWidget;
     auto *row = new QHBoxLayout(box);
@@ -219,6 +250,19 @@ QCoro::Task<void> CompactSettingsView::loadAudioDevices() {
         co_return;
     state_.audio.loadingDevices = false;
     rebuild();
+}
+
+void CompactSettingsView::checkMicPermissionSoon() {
+    if (state_.audio.permissionCheckQueued)
+        return;
+    state_.audio.permissionCheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            state_.audio.permissionCheckQueued = false;
+            runDetached(checkMicPermission(this));
+        },
+        Qt::QueuedConnection);
 }
 
 namespace settings_tabs {
@@ -256,6 +300,12 @@ QWidget *audioCard(CompactSettingsView &view) {
     head->addWidget(refresh);
     column->addLayout(head);
     column->addWidget(settings_parts::note(pick(&view, audioDescription), look));
+    if (!soundServerUsable(audio)) {
+        const bool absent = audio.soundServer == kivora::media::SoundServerState::Absent;
+        column->addWidget(settings_parts::iconNote(
+            SymbolIcon::warning, pick(&view, absent ? noSoundServerLine : soundServerSilentLine), look,
+            view.isDark() ? deniedAmber : stateAmber, QStringLiteral("soundServerLine")));
+    }
     column->addWidget(deviceSelector(view, true, look));
     column->addWidget(deviceSelector(view, false, look));
 
@@ -263,7 +313,7 @@ QWidget *audioCard(CompactSettingsView &view) {
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(look.border.name(QColor::HexArgb)));
     column->addWidget(divider);
-    column->addWidget(settings_parts::infoRow(plain(microphonePermission), permissionBadge(audio.micPermission), look));
+    column->addWidget(settings_parts::infoRow(plain(microphonePermission), permissionBadge(&view, audio), look));
 
     auto *permissionButtons = new QHBoxLayout;
     QPushButton *grant = audio.checkingPermission
@@ -291,6 +341,8 @@ QWidget *audioCard(CompactSettingsView &view) {
         new SteadyButton(plain(audio.testingSpeaker ? playing : testSound),
                          plain(audio.testingSpeaker ? testSound : playing), grantedGreen, audio.testingSpeaker);
     sound->setObjectName(QStringLiteral("testSound"));
+    // The tests need the sound server: without one answering they could only fail, or wait on it.
+    sound->setEnabled(audio.testingSpeaker || soundServerUsable(audio));
     QObject::connect(sound, &QPushButton::clicked, &view, [guard] {
         if (guard)
             runDetached(toggleSpeakerTest(guard));
@@ -299,6 +351,7 @@ QWidget *audioCard(CompactSettingsView &view) {
     auto *mic = new SteadyButton(plain(audio.testingMic ? stopTest : testMic),
                                  plain(audio.testingMic ? testMic : stopTest), testBlue, audio.testingMic);
     mic->setObjectName(QStringLiteral("testMic"));
+    mic->setEnabled(audio.testingMic || soundServerUsable(audio));
     QObject::connect(mic, &QPushButton::clicked, &view, [guard] {
         if (guard)
             runDetached(toggleMicTest(guard));
@@ -335,14 +388,16 @@ QWidget *deviceSelector(bool microphone, const AudioDeviceChoices &choices, cons
     auto *combo = new WheelSafeComboBox;
     combo->setObjectName(microphone ? QStringLiteral("microphoneSelector") : QStringLiteral("speakerSelector"));
     combo->setMinimumHeight(34);
-    if (devices.isEmpty()) {
+    // The last one unplugged is still the chosen one: it shows as not connected, not as "No devices found".
+    const std::optional<AudioDeviceOption> gone = choices.goneChoice(microphone);
+    if (devices.isEmpty() && !gone) {
         combo->addItem(texts.noDevices, QString());
         combo->setEnabled(false);
     } else {
         combo->addItem(texts.systemDefault, QString());
         for (const AudioDeviceOption &device : devices)
             combo->addItem(device.label, device.deviceId);
-        if (const std::optional<AudioDeviceOption> gone = choices.goneChoice(microphone))
+        if (gone)
             combo->addItem(texts.notConnected.arg(gone->label), gone->deviceId);
         combo->setCurrentIndex(std::max(0, combo->findData(chosen)));
     }

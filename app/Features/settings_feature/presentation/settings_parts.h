@@ -108,8 +108,8 @@ struct FacilityCardOptions {
 QWidget *facilityCard(const FacilityCardOptions &options, const SettingsLook &look);
 
 // A microphone or speaker drop-down: "System Default" (the empty id) and the devices, the chosen id
-// shown; a chosen device that is not listed (unplugged) shows as not connected at the end. Only
-// "No devices found", disabled, without devices.
+// shown; a chosen device that is not listed (unplugged) shows as not connected at the end, also when no
+// other is. Only "No devices found", disabled, without devices and without such a choice.
 struct DeviceSelectorTexts {
     QString label;
     QString systemDefault;

@@ -100,6 +100,14 @@ inline constexpr char16_t granted[] = u"Granted";
 inline constexpr char16_t denied[] = u"Denied";
 inline constexpr char16_t systemBlocked[] = u"System Blocked";
 inline constexpr char16_t unknown[] = u"Unknown";
+// In place of the permission while no sound server can be used: no permission can be told then.
+inline constexpr Bilingual noSoundServer{u"No Sound Server", u"لا يوجد خادم صوت"};
+inline constexpr Bilingual soundServerSilent{u"Server Not Answering", u"الخادم لا يستجيب"};
+inline constexpr Bilingual noSoundServerLine{u"No sound server is running; the devices will show when one starts.",
+                                             u"لا يعمل أي خادم صوت؛ ستظهر الأجهزة عند تشغيله."};
+inline constexpr Bilingual soundServerSilentLine{
+    u"The sound server is not answering; the devices shown are the last known ones.",
+    u"خادم الصوت لا يستجيب؛ الأجهزة المعروضة هي آخر ما عُرف منها."};
 
 // Shortcuts (English in both languages).
 inline constexpr char16_t shortcutsIntro[] = u"Assign keyboard shortcuts to instantly navigate to pages";
