@@ -73,6 +73,13 @@ void AudioDeviceService::startMonitoringDeviceChanges() {
     }
 }
 
+QStringList AudioDeviceService::microphoneIds() const {
+    QStringList ids;
+    for (const AudioDevice &device : engine_.inputDevices())
+        ids << device.id;
+    return ids;
+}
+
 kivora::media::SoundServerState AudioDeviceService::soundServerState() const { return engine_.soundServerState(); }
 
 bool AudioDeviceService::soundServerUsable(kivora::media::SoundServerState state) {

@@ -57,6 +57,8 @@ public:
     // Whether the sound server, on which every device depends, can be used now; the lists are the last
     // known ones while it cannot.
     kivora::media::SoundServerState soundServerState() const;
+    // The microphones the engine last saw, by id: no reading of the server.
+    QStringList microphoneIds() const;
     // Answering or still connecting: a microphone can be asked for.
     static bool soundServerUsable(kivora::media::SoundServerState state);
 

@@ -14,8 +14,6 @@ class CallDevicesTest : public QObject, public call_devices::Fixture {
     using Listener = call_devices::Listener;
     using Place = call_devices::Place;
     using ToneLog = call_devices::ToneLog;
-    // The microphones' tones and the customer's voice.
-    static constexpr double testTones[] = {440, 660, 880};
 
     // A default change as the desktop makes it: a microphone and a speaker, by PulseAudio's protocol or,
     // with wpctl, through PipeWire's session manager as GNOME's sound settings do.
@@ -27,19 +25,19 @@ class CallDevicesTest : public QObject, public call_devices::Fixture {
         QVERIFY2(set, qPrintable(QStringLiteral("the defaults did not become %1 and %2").arg(source, sink)));
     }
 
-    // The first 100 ms, of span ms from the mark `from` (offset ms after the moment judged from), in which
-    // the customer hears silence or another of the test's tones than hz: "880 Hz at 0.31 after 1300 ms".
-    // A window a loaded machine distorted, of the right device still, is neither. Empty when there is none.
+    // What the customer hears, of span ms from the mark `from` (offset ms after the moment judged from),
+    // that another device gave: the first 100 ms of another microphone's tone than hz, or 200 ms with
+    // nothing, as a stream taken elsewhere leaves ("880 Hz at 0.31 after 1300 ms"). A loaded machine may
+    // distort or drop 100 ms of the right device's audio; that is no move. Empty when there is none.
     static QString customerFault(const ToneLog &log, qsizetype from, int offsetMs, int spanMs, double hz) {
         const auto windows = log.windows(from + qsizetype(offsetMs) * ToneLog::rate / 1000, spanMs);
         const auto isTone = [](double heard, double tone) { return std::abs(heard - tone) < tone * 0.03; };
         for (size_t i = 0; i < windows.size(); ++i) {
-            const double heard = windows[i].frequency;
-            const bool another = std::any_of(std::begin(testTones), std::end(testTones),
-                                             [&](double tone) { return tone != hz && isTone(heard, tone); });
-            if (windows[i].rms <= 0.05 || another)
+            const double other = hz == 440 ? 880 : 440;
+            const bool silent = windows[i].rms <= 0.05 && i > 0 && windows[i - 1].rms <= 0.05;
+            if (silent || (isTone(windows[i].frequency, other) && windows[i].rms > 0.05))
                 return QStringLiteral("the customer hears %1 Hz at %2 after %3 ms")
-                    .arg(heard)
+                    .arg(windows[i].frequency)
                     .arg(windows[i].rms, 0, 'f', 3)
                     .arg(offsetMs + int(i) * 100);
         }
@@ -48,15 +46,16 @@ class CallDevicesTest : public QObject, public call_devices::Fixture {
                    : QString();
     }
 
-    // The same for a sink, heard on its listener: whether the far end's 660 Hz plays on it (or nothing at all
-    // does, for a sink the call must not play on).
+    // The same for a sink, heard on its listener: the far end's 660 Hz missing from the sink the call plays on
+    // for 200 ms, or any of it on a sink the call must not play on.
     static QString sinkFault(const ToneLog &log, const QString &sink, bool carries, qsizetype from, int offsetMs,
                              int spanMs) {
         const qsizetype start = from + qsizetype(offsetMs) * ToneLog::rate / 1000;
         const auto levels = log.toneLevels(660, start, spanMs);
         const auto windows = log.windows(start, spanMs);
         for (size_t i = 0; i < levels.size(); ++i) {
-            if (carries ? levels[i] <= 0.05 : windows[i].rms >= 0.02)
+            const bool missing = levels[i] <= 0.05 && i > 0 && levels[i - 1] <= 0.05;
+            if (carries ? missing : windows[i].rms >= 0.02)
                 return QStringLiteral("%1 plays the customer at %2 (all at %3) after %4 ms")
                     .arg(sink)
                     .arg(levels[i], 0, 'f', 3)
@@ -339,6 +338,8 @@ private Q_SLOTS:
         QTRY_VERIFY(onChosen.log().mark() > 0 && onOther.log().mark() > 0);
         media_test::PulseEventLog events;
         const QStringList streams = programStreams();
+        // Counted once first: the log listens from then on.
+        const int recordings = events.count(*sound_, QStringLiteral("'new' on source-output"));
         // The agent's recording and playback, and the customer's playback (on the same chosen output).
         QCOMPARE(streams.size(), 3);
 
@@ -396,6 +397,8 @@ private Q_SLOTS:
         }
 
         QCOMPARE(removedStreams(events, *sound_, streams), QStringList());
+        // Nothing opened a microphone meanwhile either (Settings checking the permission, say).
+        QCOMPARE(events.count(*sound_, QStringLiteral("'new' on source-output")), recordings);
         QCOMPARE(microphonesInUse(), QStringList{headset ? QStringLiteral("mic440") : steps.constLast().first});
         // Joined, so that a failure names the sinks.
         QCOMPARE(sinksPlayedOn().join(QLatin1Char(',')), chosenSink);

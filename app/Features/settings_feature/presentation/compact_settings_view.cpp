@@ -80,7 +80,16 @@ CompactSettingsView::CompactSettingsView(bool isDark, std::function<void()> onBa
     // So does the permission: a microphone unplugged or back, the sound server gone or back, changes it.
     AudioDeviceService &audio = AudioDeviceService::instance();
     state_.audio.soundServer = audio.soundServerState();
-    connect(&audio, &AudioDeviceService::devicesChanged, this, &CompactSettingsView::checkMicPermissionSoon);
+    state_.audio.microphonesChecked = audio.microphoneIds();
+    // Only a microphone plugged in or out: each check opens one, and a default change during a call must
+    // neither open a second capture nor wait on a broken device.
+    connect(&audio, &AudioDeviceService::devicesChanged, this, [this] {
+        QStringList microphones = AudioDeviceService::instance().microphoneIds();
+        if (microphones == state_.audio.microphonesChecked)
+            return;
+        state_.audio.microphonesChecked = std::move(microphones);
+        checkMicPermissionSoon();
+    });
     connect(&audio, &AudioDeviceService::soundServerStateChanged, this, [this](kivora::media::SoundServerState server) {
         if (server == state_.audio.soundServer)
             return;

@@ -29,6 +29,8 @@ struct AudioCardState {
     bool permissionCheckRunning = false;
     bool permissionCheckAgain = false;
     bool permissionCheckQueued = false;
+    // The microphones the permission was last checked against: a default change alone opens none.
+    QStringList microphonesChecked;
     bool testingMic = false;
     double micLevel = 0;
     bool testingSpeaker = false;
