@@ -26,6 +26,7 @@
 #include "core/routing/app_router.h"
 #include "core/routing/navigation_service.h"
 #include "core/services/shared_pref.h"
+#include "core/utils/bidi_text.h"
 #include "core/utils/clock.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/message_bar_area.h"
@@ -33,6 +34,7 @@
 #include "dev_server.h"
 #include "peer_phone.h"
 #include "support/fake_native_sip_engine.h"
+#include "tcp_relay.h"
 #include "telephony_audio.h"
 #include "telephony_kamailio.h"
 #include "unit/server/test_support.h"
@@ -49,12 +51,15 @@ namespace kivora::mobile_sip_test {
 using sip::peer::PeerAccount;
 using sip::peer::PeerPhone;
 using sip::testing::KamailioServer;
+using sip::testing::TcpRelay;
 
 class MobileCallScreenSipTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir prefs_;
     KamailioServer kamailio_;
+    // The agent's way to Kamailio, which a test can cut while the far phone keeps its own.
+    std::unique_ptr<TcpRelay> relay_;
     DevServer server_;
     std::unique_ptr<PeerPhone> peer_;
     std::shared_ptr<sip::LocalMediaStream> peerTone_;
@@ -105,6 +110,20 @@ class MobileCallScreenSipTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(home()->tracker()->currentCall() == nullptr, 5000);
     }
 
+    // The relay lets the agent through again, and the agent connects at once instead of at the next
+    // step of its back-off.
+    bool agentBack() {
+        sip::UserAgent &agent = SipServiceFactory::sipUaHelper();
+        if (relay_->isCut() && !relay_->restore())
+            return false;
+        agent.registerAccount();
+        return telephony_test::becomesRegistered(
+            [&agent] {
+                return agent.isConnected() && agent.isRegistered() && AndroidSipService::instance().isRegistered();
+            },
+            kamailio_);
+    }
+
     // The hold control's label on the call screen ("Hold" or "Unhold").
     static QString holdControl(CallScreenWidget *screen) {
         for (const QString &label : {QStringLiteral("Hold"), QStringLiteral("Unhold")})
@@ -141,6 +160,8 @@ private Q_SLOTS:
         MediaEngineProvider::engine().certificateReady().waitForFinished();
         telephony_test::installFakeWakeLock();
         telephony_test::startTrustedKamailio(kamailio_);
+        relay_ = std::make_unique<TcpRelay>(quint16(kamailio_.wssUrl().port()));
+        QVERIFY(relay_->listen());
         server_.loadFixtures();
         const quint16 port = server_.start();
         QVERIFY(port != 0);
@@ -204,8 +225,10 @@ private Q_SLOTS:
     // the call log and the screen's holder goes with the call.
     void placedCallIsFollowedByTheCallScreen() {
         AndroidSipService &service = AndroidSipService::instance();
+        QUrl throughRelay = kamailio_.wssUrl();
+        throughRelay.setPort(relay_->port());
         server_test::await(service.registerAccount(
-            QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")), kamailio_.wssUrl().toString(),
+            QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")), throughRelay.toString(),
             QStringLiteral("wss"), QStringLiteral("sip:1001@127.0.0.1")));
         QTRY_VERIFY_WITH_TIMEOUT(service.isRegistered(), 10000);
         QCOMPARE(sipStateManager().state().connectionStatus, SipConnectionStatus::connected);
@@ -349,6 +372,66 @@ private Q_SLOTS:
         farEndHangsUp();
     }
 
+    // Digits pressed on the call screen's keypad reach the far end in order. While the agent's
+    // connection is down they do not: the far end never gets them, not even once the connection is
+    // back, and one red bar names them with why in words. A digit pressed once the connection is up
+    // again reaches the far end, with no further bar.
+    void callScreenKeypadDigitsReachTheFarEndOrAreNamed_data() {
+        QTest::addColumn<bool>("connectionDown"); // while the digits are pressed
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QString>("received"); // by the far end, before the last digit
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("connection up") << false << "12#"
+                                       << "12#"
+                                       << "";
+        QTest::newRow("connection down") << true << "123459"
+                                         << ""
+                                         << QStringLiteral("Digits not sent: %1. No connection to the phone server.")
+                                                .arg(ltrIsolated(QStringLiteral("123459")));
+    }
+    void callScreenKeypadDigitsReachTheFarEndOrAreNamed() {
+        QFETCH(bool, connectionDown);
+        QFETCH(QString, pressed);
+        QFETCH(QString, received);
+        QFETCH(QString, bar);
+        CallScreenWidget *screen = confirmedCallScreen();
+        QVERIFY(screen);
+        peer_->clearDigits();
+        // Every bar the agent saw, read as the screen has just shown it.
+        QStringList barsShown;
+        connect(screen->cubit(), &CubitBase::stateChanged, screen, [screen, &barsShown] {
+            const QString shown = screen->messageBars()->isShowingBar() ? screen->messageBars()->text() : QString();
+            if (!shown.isEmpty() && (barsShown.isEmpty() || barsShown.last() != shown))
+                barsShown << shown;
+        });
+        press(screen, QStringLiteral("Keypad"));
+        // The keypad has no meta-object of its own: found by its name.
+        auto *numpad = static_cast<NumpadWidget *>(screen->findChild<QWidget *>(QStringLiteral("NumpadWidget")));
+        QVERIFY(numpad);
+        if (connectionDown) {
+            relay_->cut();
+            QTRY_VERIFY_WITH_TIMEOUT(!SipServiceFactory::sipUaHelper().isConnected(), 5000);
+        }
+        for (QChar key : pressed)
+            numpad->pressKey(key);
+        QTRY_COMPARE_WITH_TIMEOUT(peer_->receivedDigits(), received, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(barsShown, bar.isEmpty() ? QStringList() : QStringList{bar}, 5000);
+        if (!bar.isEmpty())
+            QVERIFY(windowShowsBar(bar));
+        shoot(QStringLiteral("mobile-digits-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        if (connectionDown)
+            QVERIFY(agentBack());
+
+        // The last digit goes through the same server after everything before it.
+        numpad = static_cast<NumpadWidget *>(screen->findChild<QWidget *>(QStringLiteral("NumpadWidget")));
+        QVERIFY(numpad);
+        numpad->pressKey(QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(peer_->receivedDigits(), received + QLatin1Char('0'), 5000);
+        QCOMPARE(barsShown, bar.isEmpty() ? QStringList() : QStringList{bar});
+        QVERIFY(peer_->currentCall() && peer_->currentCall()->isEstablished());
+        farEndHangsUp();
+    }
+
     // The attended transfer screen says "On hold" for the original call only once the far end has
     // taken the hold: a refused hold never shows it, and the transfer stops.
     void attendedTransferScreenShowsOnlyATakenHold() {
@@ -386,6 +469,8 @@ private Q_SLOTS:
     // Whatever a test left: the far end hangs up, the pages go, the language is English again.
     void cleanup() {
         peer_->refuseReoffers = false;
+        if (relay_->isCut())
+            QVERIFY(agentBack());
         if (peer_->currentCall() && !peer_->currentCall()->isEnded())
             farEndHangsUp();
         window_->findChild<LocalizationsScope *>()->setLocale(AppLocale::fromName(QStringLiteral("en")));

@@ -15,14 +15,17 @@
 #include "core/routing/navigation_service.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/manual_sip_entry_widget.h"
 #include "core/widgets/message_bar_area.h"
 #include "core/widgets/platform_utils.h"
 #include "support/fake_clock.h"
 #include "support/glyph_check.h"
 #include "support/scripted_call.h"
+#include "support/stdout_capture.h"
 #include "unit/server/test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -256,6 +259,109 @@ private Q_SLOTS:
         QCOMPARE(holdButton(), button);
         QCOMPARE(screen->messageBars()->isShowingBar() ? screen->messageBars()->text() : QString(), bar);
         report(screen, call, S::Ended);
+        clock_.advance(CallCubit::leaveDelay + std::chrono::milliseconds(100));
+    }
+
+    // Digits pressed on the call screen's keypad count as sent only once the far end took them: the
+    // log says so then. Those that did not go are named in one red bar with why in words; the status
+    // behind it stays in the log. A digit that goes afterwards is not named again by a later failure.
+    void keypadDigitsNotTakenAreNamed_data() {
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<int>("failure"); // kivora::sip::DtmfFailure of every digit; 0: all taken
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("bar");
+        using F = sip::DtmfFailure;
+        const auto bar = [](const char *digits, const char *why) {
+            return QStringLiteral("Digits not sent: ") + ltrIsolated(QString::fromLatin1(digits)) +
+                   QStringLiteral(". ") + QString::fromLatin1(why);
+        };
+        QTest::newRow("taken") << "12#" << 0 << ""
+                               << "";
+        QTest::newRow("no connection") << "123459" << int(F::NoConnection) << "503 Service Unavailable"
+                                       << bar("123459", "No connection to the phone server.");
+        QTest::newRow("no answer") << "7" << int(F::NoAnswer) << "408 Request Timeout"
+                                   << bar("7", "The other side did not answer.");
+        QTest::newRow("refused") << "*0" << int(F::Refused) << "488 Not Acceptable Here"
+                                 << bar("*0", "The other side did not accept them.");
+        QTest::newRow("call over") << "8" << int(F::CallEnded) << "The call ended"
+                                   << bar("8", "The call is not connected yet.");
+    }
+
+    void keypadDigitsNotTakenAreNamed() {
+        QFETCH(QString, pressed);
+        QFETCH(int, failure);
+        QFETCH(QString, status);
+        QFETCH(QString, bar);
+        CallScreenWindow window;
+        auto call = std::make_shared<ScriptedCall>("d1", sip::CallDirection::Outgoing, "1005");
+        CallScreenWidget *screen = window.open(call);
+        report(screen, call, sip::CallState::Confirmed);
+        // Every bar the agent saw, read as the screen has just shown it.
+        QStringList barsShown;
+        connect(screen->cubit(), &CubitBase::stateChanged, screen, [screen, &barsShown] {
+            const QString shown = screen->messageBars()->isShowingBar() ? screen->messageBars()->text() : QString();
+            if (!shown.isEmpty() && (barsShown.isEmpty() || barsShown.last() != shown))
+                barsShown << shown;
+        });
+        const auto press = [screen](const QString &keys) {
+            for (QChar key : keys) {
+                // The keypad has no meta-object of its own: found by its name.
+                auto *numpad = screen->findChild<QWidget *>(QStringLiteral("NumpadWidget"));
+                QVERIFY(numpad);
+                QAbstractButton *button = nullptr;
+                for (QAbstractButton *candidate : numpad->findChildren<QAbstractButton *>())
+                    if (candidate->accessibleName() == QString(key))
+                        button = candidate;
+                QVERIFY(button);
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            }
+        };
+        auto *keypad = screen->buttons()->findChild<QWidget *>(QStringLiteral("Keypad"));
+        QVERIFY(keypad);
+        QTest::mouseClick(keypad, Qt::LeftButton, {}, keypad->rect().center());
+
+        StdoutCapture console;
+        press(pressed);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(call->dtmfOutcomes.size(), std::size_t(pressed.size()));
+        // Asked, not answered: nothing is said yet.
+        QVERIFY(!console.text().contains(QStringLiteral("DTMF: Sent digit")));
+        const kivora::Result<> outcome =
+            failure == 0 ? kivora::Result<>() : kivora::Result<>(kivora::Failure(status, failure));
+        for (const sip::DtmfOutcome &settle : call->dtmfOutcomes) {
+            QVERIFY(settle);
+            settle(outcome);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(barsShown, bar.isEmpty() ? QStringList() : QStringList{bar});
+        const QString log = console.text();
+        for (QChar digit : pressed) {
+            QCOMPARE(log.contains(QStringLiteral("DTMF: Sent digit %1 via SIP INFO").arg(digit)), failure == 0);
+            if (failure != 0)
+                QVERIFY2(log.contains(QStringLiteral("DTMF: Failed to send digit %1: %2").arg(digit).arg(status)),
+                         qPrintable(log));
+        }
+        if (failure != 0)
+            QVERIFY(screen->messageBars()->background() == QColor(0xE5, 0x39, 0x35));
+        shoot(window.window,
+              QStringLiteral("call-screen-digits-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+
+        // One goes, then another fails: the bar names only the new one.
+        press(QStringLiteral("5"));
+        press(QStringLiteral("6"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(call->dtmfOutcomes.size(), std::size_t(pressed.size() + 2));
+        QVERIFY(call->dtmfOutcomes.at(pressed.size()) && call->dtmfOutcomes.at(pressed.size() + 1));
+        call->dtmfOutcomes.at(pressed.size())(kivora::Result<>());
+        call->dtmfOutcomes.at(pressed.size() + 1)(
+            kivora::Failure(QStringLiteral("503 Service Unavailable"), int(sip::DtmfFailure::NoConnection)));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(barsShown.size(), bar.isEmpty() ? 1 : 2);
+        QCOMPARE(barsShown.last(), QStringLiteral("Digits not sent: %1. No connection to the phone server.")
+                                       .arg(ltrIsolated(QStringLiteral("6"))));
+        report(screen, call, sip::CallState::Ended);
         clock_.advance(CallCubit::leaveDelay + std::chrono::milliseconds(100));
     }
 

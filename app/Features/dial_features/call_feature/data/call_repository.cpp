@@ -118,9 +118,21 @@ bool CallRepository::holdCall(bool hold) {
     return true;
 }
 
-void CallRepository::sendDTMF(const QString &tones) {
-    if (!call_)
-        return;
-    for (const QChar tone : tones)
-        call_->sendDtmf(tone);
+void CallRepository::sendDTMF(const QString &tones, const ToneOutcome &onOutcome) {
+    for (const QChar tone : tones) {
+        // Told as sent only once the far end took it; the status of a failure stays in the log.
+        const auto settle = [tone, onOutcome](const kivora::Result<> &outcome) {
+            if (outcome)
+                printLine(QStringLiteral("DTMF: Sent digit ") + tone + QStringLiteral(" via SIP INFO"));
+            else
+                printLine(QStringLiteral("DTMF: Failed to send digit ") + tone + QStringLiteral(": ") +
+                          outcome.error());
+            if (onOutcome)
+                onOutcome(tone, outcome);
+        };
+        if (!call_ || !call_->sendDtmf(tone, 100, settle))
+            settle(kivora::Failure(QStringLiteral("the call is not connected (") +
+                                       (call_ ? call_->stateText() : QStringLiteral("no call")) + QStringLiteral(")"),
+                                   int(kivora::sip::DtmfFailure::CallEnded)));
+    }
 }

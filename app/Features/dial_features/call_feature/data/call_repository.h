@@ -13,7 +13,7 @@
 #include <functional>
 
 // One call of the shared SIP user agent as the call screen drives it: answer, hang up with 603,
-// hold, mute and DTMF. Failures are printed, never handed to the caller.
+// hold, mute and DTMF. Failures are printed; only a hold's and a tone's are handed to the caller too.
 class CallRepository : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +37,10 @@ public:
     // Asks the far end to hold or resume; false when the request could not go out. The answer comes
     // later as the call's HOLD / UNHOLD (originator Local) or HOLD_FAILED / UNHOLD_FAILED.
     bool holdCall(bool hold);
-    void sendDTMF(const QString &tones);
+    // Each tone's outcome, heard once: taken by the far end, or why not (the failure kinds of
+    // kivora::sip::DtmfOutcome). A tone the call cannot take now fails at once.
+    using ToneOutcome = std::function<void(QChar tone, const kivora::Result<> &outcome)>;
+    void sendDTMF(const QString &tones, const ToneOutcome &onOutcome);
 
     // The microphone of every repository made from now on (tests give a tone); empty: the media engine's.
     static void setStreamOpener(StreamOpener opener);

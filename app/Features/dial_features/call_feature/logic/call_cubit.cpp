@@ -16,6 +16,8 @@
 
 #include "libs/sip/ua/user_agent.h"
 
+#include <utility>
+
 using kivora::sip::CallState;
 
 namespace {
@@ -363,6 +365,40 @@ void CallCubit::initializeHold(bool hold) {
         return;
     update([&](CallStateModel &s) { s.hold = hold; });
     hold ? pauseTimer() : startTimer();
+}
+
+void CallCubit::sendDtmf(const QString &tones) {
+    QPointer<CallCubit> self(this);
+    repository_->sendDTMF(tones, [self](QChar tone, const kivora::Result<> &outcome) {
+        if (self)
+            self->toneSettled(tone, outcome);
+    });
+}
+
+void CallCubit::toneSettled(QChar tone, const kivora::Result<> &outcome) {
+    if (outcome) {
+        digitsNotSent_.clear();
+        if (state().digitsNotSent)
+            update([](CallStateModel &s) { s.digitsNotSent.reset(); });
+        return;
+    }
+    // One cause at a time: digits that failed for another one before are not named again.
+    const DtmfNotSentCause cause = dtmfNotSentCauseOf(outcome);
+    if (cause != digitsNotSentCause_)
+        digitsNotSent_.clear();
+    digitsNotSent_ += tone;
+    digitsNotSentCause_ = cause;
+    if (std::exchange(digitsNotSentReportQueued_, true))
+        return;
+    QMetaObject::invokeMethod(this, &CallCubit::reportDigitsNotSent, Qt::QueuedConnection);
+}
+
+void CallCubit::reportDigitsNotSent() {
+    digitsNotSentReportQueued_ = false;
+    if (digitsNotSent_.isEmpty())
+        return;
+    const CallDigitsNotSent report{digitsNotSent_, digitsNotSentCause_, ++digitsNotSentReports_};
+    update([&report](CallStateModel &s) { s.digitsNotSent = report; });
 }
 
 void CallCubit::toggleNumpad() {

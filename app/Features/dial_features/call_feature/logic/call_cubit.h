@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/dial_features/dial_panel/logic/call_problem.h"
+#include "Features/dial_features/dial_panel/logic/dtmf_not_sent.h"
 
 #include "Features/dial_features/call_feature/data/call_repository.h"
 
@@ -43,6 +44,14 @@ struct CallHoldRefusal {
     bool operator==(const CallHoldRefusal &) const = default;
 };
 
+// Typed digits the far end did not get, and why.
+struct CallDigitsNotSent {
+    QString digits;
+    DtmfNotSentCause cause = DtmfNotSentCause::noConnection; // told in words; the SIP status goes to the log
+    int report = 0; // each report its own: the same digits failing again are told again
+    bool operator==(const CallDigitsNotSent &) const = default;
+};
+
 struct CallStateModel {
     kivora::media::MediaStreamPtr localStream;
     bool hasRemoteStream = false; // the far end's media is up
@@ -51,10 +60,11 @@ struct CallStateModel {
     QString direction; // "incoming", "outgoing" or ""
     bool isHangingUp = false;
     bool callConfirmed = false;
-    bool hold = false;                          // the agent's hold, once the far end took it
-    std::optional<bool> holdRequested;          // a hold (true) or resume (false) asked for and not answered yet
-    bool remoteHold = false;                    // the far end holds the call: shown as theirs, only they resume it
-    std::optional<CallHoldRefusal> holdRefusal; // the last request refused, until the next one is asked
+    bool hold = false;                              // the agent's hold, once the far end took it
+    std::optional<bool> holdRequested;              // a hold (true) or resume (false) asked for and not answered yet
+    bool remoteHold = false;                        // the far end holds the call: shown as theirs, only they resume it
+    std::optional<CallHoldRefusal> holdRefusal;     // the last request refused, until the next one is asked
+    std::optional<CallDigitsNotSent> digitsNotSent; // the last digits that did not go, until one goes
     bool audioMuted = false;
     bool videoMuted = false;
     bool speakerOn = false;
@@ -121,7 +131,9 @@ public:
     // refusal leaves the call as it was and sets holdRefusal. One request at a time.
     void setHold(bool hold);
     void toggleNumpad();
-    void sendDtmf(const QString &tones) { repository_->sendDTMF(tones); }
+    // Digits that do not reach the far end are named in digitsNotSent, with those that failed for the
+    // same cause since the last one that went.
+    void sendDtmf(const QString &tones);
     QCoro::Task<bool> startAttendedTransfer(QString target);
     QCoro::Task<bool> blindTransfer(QString target);
     QCoro::Task<bool> cancelAttendedTransfer();
@@ -151,6 +163,8 @@ private:
     QCoro::Task<void> logCallToServer(kivora::sip::CallState end);
     void navigateBack();
     void cleanUp();
+    void toneSettled(QChar tone, const kivora::Result<> &outcome);
+    void reportDigitsNotSent();
 
     CallRepository *repository_;
     int elapsed_ = 0;
@@ -160,4 +174,10 @@ private:
     bool navigating_ = false;
     bool closing_ = false;
     bool cleanedUp_ = false;
+    // Digits that failed for one cause since the last one that went. Reported once per turn of the
+    // loop, so digits that fail together (one that fails takes those behind it) are named together.
+    QString digitsNotSent_;
+    DtmfNotSentCause digitsNotSentCause_ = DtmfNotSentCause::noConnection;
+    bool digitsNotSentReportQueued_ = false;
+    int digitsNotSentReports_ = 0;
 };

@@ -12,20 +12,6 @@ namespace sip = kivora::sip;
 
 namespace {
 
-DtmfNotSentCause causeOf(const kivora::Result<> &outcome) {
-    switch (sip::DtmfFailure(outcome.failureKind())) {
-    case sip::DtmfFailure::NoAnswer:
-        return DtmfNotSentCause::noAnswer;
-    case sip::DtmfFailure::Refused:
-        return DtmfNotSentCause::refused;
-    case sip::DtmfFailure::CallEnded:
-        return DtmfNotSentCause::callNotUp;
-    case sip::DtmfFailure::NoConnection:
-        break;
-    }
-    return DtmfNotSentCause::noConnection;
-}
-
 void setDigitStatus(DialPanelState &state, int id, DtmfDigitStatus status) {
     for (DtmfDigit &digit : state.dtmfDigits) {
         if (digit.id == id)
@@ -87,7 +73,7 @@ void DialPanelController::settleDtmfDigit(const sip::CallPtr &call, int id, QCha
         digitSettled();
         return;
     }
-    dtmfDigitNotSent(id, digit, causeOf(outcome));
+    dtmfDigitNotSent(id, digit, dtmfNotSentCauseOf(outcome));
 }
 
 void DialPanelController::dtmfDigitNotSent(int id, QChar digit, DtmfNotSentCause cause) {

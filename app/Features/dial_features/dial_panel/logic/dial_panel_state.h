@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/dial_features/dial_panel/logic/call_problem.h"
+#include "Features/dial_features/dial_panel/logic/dtmf_not_sent.h"
 #include "core/services/spy_call_service.h"
 
 #include "libs/media/audio_device.h"
@@ -149,14 +150,6 @@ enum class DialPanelNoticeKind {
     soundServerNotAnswering, // red: no microphone or speaker can be used, the sound server is silent
     soundServerAbsent,       // red: the same, with no sound server to reach
     digitsNotSent,           // red, detail is the digits that did not reach the far end, dtmfCause why
-};
-
-// Why typed digits did not reach the far end.
-enum class DtmfNotSentCause {
-    callNotUp,    // the call was not connected yet
-    noConnection, // the connection to the phone server was down, and did not come back in time
-    noAnswer,     // the far end did not answer them
-    refused,      // the far end did not take them
 };
 
 struct DialPanelNotice {

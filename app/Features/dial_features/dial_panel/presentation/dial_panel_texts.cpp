@@ -12,26 +12,19 @@ const QColor errorRed(0xD3, 0x2F, 0x2F);
 
 QString withDetail(const QString &prefix, const QString &detail) { return prefix + detail; }
 
-// The digits that did not go, and why in words; the SIP status stays in the log.
-QString digitsNotSentText(const QWidget *context, const DialPanelNotice &notice) {
-    Bilingual why{u"", u""};
-    switch (notice.dtmfCause) {
+// Why typed digits did not reach the far end, in words.
+Bilingual digitsNotSentWords(DtmfNotSentCause cause) {
+    switch (cause) {
     case DtmfNotSentCause::callNotUp:
-        why = {u"The call is not connected yet.", u"المكالمة غير متصلة بعد."};
-        break;
+        return {u"The call is not connected yet.", u"المكالمة غير متصلة بعد."};
     case DtmfNotSentCause::noConnection:
-        why = {u"No connection to the phone server.", u"لا يوجد اتصال بخادم الهاتف."};
         break;
     case DtmfNotSentCause::noAnswer:
-        why = {u"The other side did not answer.", u"لم يرد الطرف الآخر."};
-        break;
+        return {u"The other side did not answer.", u"لم يرد الطرف الآخر."};
     case DtmfNotSentCause::refused:
-        why = {u"The other side did not accept them.", u"لم يقبلها الطرف الآخر."};
-        break;
+        return {u"The other side did not accept them.", u"لم يقبلها الطرف الآخر."};
     }
-    // Digits, "*" and "#" read left to right in either language.
-    return pick(context, {u"Digits not sent: ", u"لم تُرسل الأرقام: "}) + ltrIsolated(notice.detail) +
-           QStringLiteral(". ") + pick(context, why);
+    return {u"No connection to the phone server.", u"لا يوجد اتصال بخادم الهاتف."};
 }
 
 // Why, in words: the problem where one is named, else the notice's own detail.
@@ -71,6 +64,14 @@ Bilingual problemWords(CallProblem problem) {
         break;
     }
     return {u"", u""};
+}
+
+QString digitsNotSentText(const QString &digits, DtmfNotSentCause cause, bool english) {
+    const Bilingual lead{u"Digits not sent: ", u"لم تُرسل الأرقام: "};
+    const Bilingual why = digitsNotSentWords(cause);
+    // Digits, "*" and "#" read left to right in either language.
+    return QString::fromUtf16(english ? lead.english : lead.arabic) + ltrIsolated(digits) + QStringLiteral(". ") +
+           QString::fromUtf16(english ? why.english : why.arabic);
 }
 
 QString pick(const QWidget *context, Bilingual text) {
@@ -122,7 +123,7 @@ QString noticeText(const QWidget *context, const DialPanelNotice &notice) {
         return withDetail(pick(context, {u"Resume failed: ", u"فشل استئناف المكالمة: "}), reasonOf(context, notice)) +
                pick(context, {u". The customer is still on hold.", u". ما زال العميل في الانتظار."});
     case DialPanelNoticeKind::digitsNotSent:
-        return digitsNotSentText(context, notice);
+        return digitsNotSentText(notice.detail, notice.dtmfCause, L10n::isEnglish(context));
     case DialPanelNoticeKind::microphoneStandIn:
         // A device's label is the sound server's text, in whichever script it came.
         return withDetail(pick(context, {u"The call uses another microphone: ", u"المكالمة تستخدم ميكروفوناً آخر: "}),

@@ -24,6 +24,8 @@ QString pick(const QWidget *context, Bilingual text);
 
 // A call's or request's problem in words (empty for none).
 Bilingual problemWords(CallProblem problem);
+// The bar that names typed digits the far end did not get, and why; in English or else Arabic.
+QString digitsNotSentText(const QString &digits, DtmfNotSentCause cause, bool english);
 
 // Dial view.
 inline constexpr Bilingual numberHint{u"Tap to type or paste number", u"اضغط للكتابة أو لصق الرقم"};

@@ -198,6 +198,11 @@ void CallScreenWidget::onSnapshot() {
                 *model.holdRefusal, QString::fromUtf16(dial_texts::problemWords(model.holdRefusal->problem).english)),
             failureRed);
     lastHoldRefusal_ = model.holdRefusal;
+    // Digits the far end did not get: named with why, in English as the screen's other bars.
+    if (model.digitsNotSent && model.digitsNotSent != lastDigitsNotSent_)
+        showBar(dial_texts::digitsNotSentText(model.digitsNotSent->digits, model.digitsNotSent->cause, true),
+                failureRed);
+    lastDigitsNotSent_ = model.digitsNotSent;
     if (lastStatus_ != model.status) {
         printLine(QStringLiteral("CallScreen state change - Status: ") + toText(model.status) +
                   QStringLiteral(", Direction: ") + model.direction);

@@ -96,6 +96,7 @@ private:
     QString controlsSignature_;
     std::optional<CallStatus> lastStatus_;
     std::optional<CallHoldRefusal> lastHoldRefusal_;
+    std::optional<CallDigitsNotSent> lastDigitsNotSent_;
 };
 
 // The page of "/callScreen": the call screen in the page frame, mobile and desktop layouts.
