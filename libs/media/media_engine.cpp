@@ -88,7 +88,7 @@ MediaEngine::MediaEngine(MediaEngineOptions options, QObject *parent) : QObject(
     connect(monitor_, &AudioDeviceMonitor::deviceRemoved, this, &MediaEngine::onDeviceRemoved);
     connect(monitor_, &AudioDeviceMonitor::devicesChanged, this, &MediaEngine::devicesChanged);
     connect(monitor_, &AudioDeviceMonitor::inputResumed, this,
-            [this](const AudioDevice &device) { failedInputs_.remove(device.id); });
+            [this](const AudioDevice &device) { forgetFailedInput(device.id); });
     connect(monitor_, &AudioDeviceMonitor::serverReturned, this, &MediaEngine::onServerReturned);
     connect(monitor_, &AudioDeviceMonitor::stateChanged, this, &MediaEngine::soundServerStateChanged);
     monitor_->start();
@@ -115,12 +115,20 @@ bool MediaEngine::setInputDevice(const QString &id) {
         return false;
     // Another choice: what failed before may work now. The same one again (before every call) is no news.
     if (id != inputDeviceId_)
-        failedInputs_.clear();
+        forgetFailedInputs();
     inputDeviceId_ = id;
     return true;
 }
 
-void MediaEngine::forgetFailedInputs() { failedInputs_.clear(); }
+void MediaEngine::forgetFailedInputs() {
+    failedInputs_.clear();
+    ++forgettings_;
+}
+
+void MediaEngine::forgetFailedInput(const QString &id) {
+    failedInputs_.remove(id);
+    ++forgettings_;
+}
 
 QStringList MediaEngine::failedInputs() const {
     const auto now = std::chrono::steady_clock::now();
@@ -132,8 +140,10 @@ QStringList MediaEngine::failedInputs() const {
     return failed;
 }
 
-void MediaEngine::rememberFailedInput(const QString &id) {
-    if (!id.isEmpty())
+void MediaEngine::rememberFailedInput(const QString &id, quint64 forgettingsAtOpen) {
+    // An open that began before the memory was cleared (a new choice, the device resumed) tells of a
+    // device as it was then: the agent's choice since must still get its try.
+    if (!id.isEmpty() && forgettingsAtOpen == forgettings_)
         failedInputs_.insert(id, std::chrono::steady_clock::now());
 }
 
@@ -188,6 +198,7 @@ QCoro::Task<Result<MediaStreamPtr>> MediaEngine::getUserMedia() {
     if (!answered)
         co_return Failure(serverUnavailable());
     const QString chosen = inputDeviceId_;
+    const quint64 forgettings = forgettings_;
     const QString first = deviceToOpen(chosen, AudioDeviceKind::Input, failedInputs());
     if (first.isEmpty())
         co_return Failure(failedInputs().isEmpty() ? QStringLiteral("no microphone is connected")
@@ -201,7 +212,7 @@ QCoro::Task<Result<MediaStreamPtr>> MediaEngine::getUserMedia() {
         co_return opened;
     if (!stillAnswering)
         co_return Failure(serverUnavailable());
-    rememberFailedInput(first);
+    rememberFailedInput(first, forgettings);
     const QString fallback = deviceToOpen(QString(), AudioDeviceKind::Input, failedInputs());
     if (fallback.isEmpty()) {
         qWarning("[MediaEngine] Microphone %s did not start (%s); there is no other to use", qPrintable(first),
@@ -215,7 +226,7 @@ QCoro::Task<Result<MediaStreamPtr>> MediaEngine::getUserMedia() {
     if (!standIn && self) {
         qWarning("[MediaEngine] Microphone %s did not start either (%s)", qPrintable(fallback),
                  qPrintable(standIn.error()));
-        rememberFailedInput(fallback);
+        rememberFailedInput(fallback, forgettings);
     }
     co_return standIn;
 }
@@ -305,7 +316,7 @@ void MediaEngine::onLiveInputFailed(const MediaStreamTrackPtr &track, const QStr
     const QString failed = track->device();
     // A server that went away or stopped answering fails every stream: that says nothing of the device.
     if (soundServerState() == SoundServerState::Answering && monitor_->contains(failed, AudioDeviceKind::Input))
-        rememberFailedInput(failed);
+        rememberFailedInput(failed, forgettings_);
     for (const LiveTrack &live : liveInputs()) {
         if (live.track != track)
             continue;
@@ -333,7 +344,7 @@ void MediaEngine::onDeviceRemoved(const AudioDevice &device) {
 
 void MediaEngine::onDeviceAdded(const AudioDevice &device) {
     if (device.kind == AudioDeviceKind::Input)
-        failedInputs_.remove(device.id);
+        forgetFailedInput(device.id);
     scheduleReview();
     Q_EMIT deviceAdded(device);
 }
@@ -379,7 +390,7 @@ void MediaEngine::review() {
 
 void MediaEngine::onServerReturned() {
     // Every stream died with the server, and what failed meanwhile failed with it.
-    failedInputs_.clear();
+    forgetFailedInputs();
     qInfo("[MediaEngine] The sound server is back; opening the call audio again");
     for (const LiveTrack &live : liveInputs())
         moveInput(live, standInFor(live.input.chosen));

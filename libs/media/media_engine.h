@@ -179,7 +179,8 @@ private:
     QString inputLabel(const QString &id) const;
     // Microphones that did not start and are still passed over.
     QStringList failedInputs() const;
-    void rememberFailedInput(const QString &id);
+    void forgetFailedInput(const QString &id);
+    void rememberFailedInput(const QString &id, quint64 forgettingsAtOpen);
     bool hasLiveStreams();
 
     MediaEngineOptions options_;
@@ -191,6 +192,8 @@ private:
     std::vector<LiveInput> liveInputs_;
     // Microphones that did not start, and when.
     QHash<QString, std::chrono::steady_clock::time_point> failedInputs_;
+    // How often the memory was cleared: an open begun before a clearing does not fill it again.
+    quint64 forgettings_ = 0;
     bool reviewScheduled_ = false;
     // While streams live, the server is asked now and then, so that one that stops answering is told.
     QTimer watch_;

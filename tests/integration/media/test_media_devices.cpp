@@ -471,6 +471,7 @@ private Q_SLOTS:
         QTest::newRow("the server says it resumed") << QStringLiteral("resumed");
         QTest::newRow("the retry time has passed") << QStringLiteral("time");
         QTest::newRow("a choice or a sign-out drops the memory") << QStringLiteral("forgotten");
+        QTest::newRow("chosen again while it was being waited for") << QStringLiteral("chosenDuringWait");
     }
     void aMicrophoneThatDidNotStartIsTriedAgainWhenItMayWork() {
         QFETCH(QString, why);
@@ -497,6 +498,23 @@ private Q_SLOTS:
             return used;
         };
         bool waited = false;
+        if (why == QLatin1String("chosenDuringWait")) {
+            // The agent picks the System Default and the microphone again while a call waits for it: that
+            // wait ends after the choice, and must not stand for the choice's own try.
+            QElapsedTimer elapsed;
+            elapsed.start();
+            QCoro::Task<kivora::Result<MediaStreamPtr>> waiting = engine.getUserMedia();
+            QTest::qWait(int(openTime / 3));
+            QVERIFY(engine.setInputDevice(QString()));
+            QVERIFY(engine.setInputDevice("mic440"));
+            const MediaStreamPtr stream = awaitValue(std::move(waiting));
+            QCOMPARE(stream->getAudioTracks().constFirst()->device(), QStringLiteral("mic880"));
+            stream->dispose();
+            QVERIFY(elapsed.elapsed() > openTime * 9 / 10);
+            QCOMPARE(open(waited), QStringLiteral("mic880"));
+            QVERIFY2(waited, "the microphone chosen again was passed over without a try");
+            return;
+        }
         QCOMPARE(open(waited), QStringLiteral("mic880"));
         QVERIFY(waited);
         QCOMPARE(open(waited), QStringLiteral("mic880"));
