@@ -292,20 +292,6 @@ protected:
                              timeoutMs);
     }
 
-    // Unplugs every microphone but `kept`, and gives what plugging them back in takes.
-    QStringList unplugMicrophonesBut(const QString &kept) const {
-        QStringList arguments;
-        for (const QString &line : sound_->pactl({"list", "short", "modules"}).split('\n', Qt::SkipEmptyParts)) {
-            const QString module = line.section('\t', 2, 2);
-            if (line.section('\t', 1, 1) != QLatin1String("module-remap-source") ||
-                module.split(' ').contains(QStringLiteral("source_name=") + kept))
-                continue;
-            arguments << module;
-            sound_->pactl({"unload-module", line.section('\t', 0, 0)});
-        }
-        return arguments;
-    }
-
     // The sinks the program plays on, the test's own tones left out.
     QStringList sinksPlayedOn() const {
         QStringList sinks = sound_->sinksInUse();

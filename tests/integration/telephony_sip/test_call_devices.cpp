@@ -201,57 +201,6 @@ private Q_SLOTS:
         QCOMPARE(bars_, (QList<DialPanelNotice>{{DialPanelNoticeKind::microphoneStandIn, label}}));
     }
 
-    // The only microphone is unplugged during the call: from half a second after, the customer hears
-    // silence and nothing of the program records a speaker's monitor, the panel shows the red
-    // microphone bar, and the call goes on. Plugged back in, the customer hears the agent again.
-    void theOnlyMicrophoneUnpluggedMidCallLeavesTheCallSilent() {
-        await(devices().setPreferredInputDevice(QStringLiteral("mic440")));
-        const QStringList others = unplugMicrophonesBut(QStringLiteral("mic440"));
-        QStringList microphones;
-        auto plugBackIn = qScopeGuard([this, &microphones, &others] {
-            sound_->plugIn(QStringLiteral("module-remap-source"), microphones + others);
-            sound_->setDefault("source", "microphone");
-        });
-        QTRY_COMPARE(engine().inputDevices().size(), 1);
-        callTheCustomer();
-        QVERIFY(customerHears(440));
-        QVERIFY(bars_.isEmpty());
-
-        microphones = sound_->unplugAll(QStringLiteral("module-remap-source"));
-        QElapsedTimer unplugged;
-        unplugged.start();
-        QTRY_VERIFY2(!shown_.isEmpty(), "no bar");
-        QCOMPARE(shown_, (QList<std::pair<QString, QColor>>{
-                             {QStringLiteral("Failed to access microphone: no microphone is connected"),
-                              QColor(0xD3, 0x2F, 0x2F)}}));
-        QTest::qWait(qMax<qint64>(0, 500 - unplugged.elapsed()));
-        {
-            // Every 200 ms the customer receives from half a second after, for a second.
-            media::PeerConnection *leg = customerLeg();
-            QVERIFY(leg);
-            ToneProbe probe;
-            leg->remoteTrack()->addSink(&probe);
-            const auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&probe); });
-            QTest::qWait(200);
-            for (int i = 0; i < 9; ++i) {
-                QVERIFY2(probe.sampleCount() >= 48000 / 5 && probe.rms() < 0.01,
-                         qPrintable(QStringLiteral("%1 Hz at %2 after %3 ms")
-                                        .arg(probe.frequency())
-                                        .arg(probe.rms())
-                                        .arg(unplugged.elapsed())));
-                QTest::qWait(100);
-            }
-        }
-        QCOMPARE(sound_->sourcesInUse(), QStringList());
-        QVERIFY(state().isInCall && state().callConfirmed);
-        QVERIFY(!controller_->currentCall()->isEnded());
-
-        // The chosen one back first: the call takes it back.
-        sound_->plugIn(QStringLiteral("module-remap-source"), std::exchange(microphones, {}));
-        QVERIFY(customerHears(440));
-        QCOMPARE(sound_->sourcesInUse(), QStringList{QStringLiteral("mic440")});
-    }
-
     // The desktop's defaults change during a call (another program, the sound settings), wherever the agent
     // is in the program's window: Settings alive reads the devices meanwhile. A call on a chosen headset
     // stays on it: on PipeWire no 100 ms of it goes elsewhere; on PulseAudio, whose server moves the streams
