@@ -15,6 +15,7 @@
 #include "support/drawn_text.h"
 #include "support/every_right.h"
 #include "support/screen_test.h"
+#include <algorithm>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -132,10 +133,12 @@ private Q_SLOTS:
         WindowsTicketsView *tickets = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((tickets = root_->findChild<WindowsTicketsView *>()), networkWaitMs);
         tickets->setBoard(board);
-        QList<QLabel *> badges;
-        QTRY_VERIFY_WITH_TIMEOUT(!(badges = tickets->findChildren<QLabel *>(QStringLiteral("ticketBadge"))).isEmpty() &&
-                                     badges.constFirst()->isVisible(),
-                                 networkWaitMs);
+        // A table built before the switch keeps its (hidden) badges beside the board's, so any shown badge will do.
+        const auto badgeShown = [tickets] {
+            const QList<QLabel *> badges = tickets->findChildren<QLabel *>(QStringLiteral("ticketBadge"));
+            return std::any_of(badges.cbegin(), badges.cend(), [](const QLabel *badge) { return badge->isVisible(); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(badgeShown(), networkWaitMs);
         QCoreApplication::processEvents();
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
