@@ -72,14 +72,10 @@ public:
             if (!ready_)
                 pause();
         }
-        if (!ready_) {
-            QStringList running;
-            for (const auto &process : processes_)
-                running << process->program() + (process->state() == QProcess::Running ? " running" : " ended");
-            qWarning("PipeWire not ready: %s; sources %s; default sink %s, source %s", qPrintable(running.join(", ")),
+        if (!ready_)
+            qWarning("PipeWire not ready: %s; sources %s; default sink %s, source %s", qPrintable(describe()),
                      qPrintable(names("sources").join(' ')), qPrintable(pactl({"get-default-sink"}).trimmed()),
                      qPrintable(pactl({"get-default-source"}).trimmed()));
-        }
     }
 
     ~PipeWireServer() override {
@@ -107,6 +103,16 @@ public:
         pulse_ = processes_.back().get();
         ready_ = waitForDevices(offeredSinks(), offeredSources());
         return ready_;
+    }
+
+    QString describe() const override {
+        QStringList running;
+        for (const auto &process : processes_)
+            running << process->program() + (process->state() == QProcess::Running ? " running" : " ended");
+        QProcess metadata;
+        metadata.start("pw-metadata", {"-n", "default", "0"});
+        metadata.waitForFinished(5000);
+        return running.join(", ") + "; " + QString::fromUtf8(metadata.readAllStandardOutput()).simplified();
     }
 
     // PipeWire's id of the node of that name ("speakers", "mic440"); none when there is no such node.

@@ -153,8 +153,12 @@ public:
         waited.start();
         pactl({"set-default-" + kind, device});
         while (pactl({"get-default-" + kind}).trimmed() != device) {
-            if (waited.elapsed() > 5000)
+            if (waited.elapsed() > 5000) {
+                qWarning("The server did not take %s as its default %s: it says %s. %s", qPrintable(device),
+                         qPrintable(kind), qPrintable(pactl({"get-default-" + kind}).trimmed()),
+                         qPrintable(describe()));
                 return false;
+            }
             QStringList others = names((kind + 's').toLatin1().constData());
             others.removeAll(device);
             if (!others.isEmpty())
@@ -248,6 +252,8 @@ public:
     // the desktop's sound service does; true once its devices are all back. What played into or recorded
     // from the old one is gone with it.
     virtual bool restart() = 0;
+    // What the server's processes are doing, for a test that finds it not doing what was asked.
+    virtual QString describe() const { return {}; }
 
     // One device gone and back as a headset is unplugged and plugged in: its module's name and arguments.
     struct PluggedModule {
