@@ -26,18 +26,26 @@ class CallDevicesTest : public QObject, public call_devices::Fixture {
     }
 
     // What the customer hears, of span ms from the mark `from` (offset ms after the moment judged from),
-    // that another device gave: the first 100 ms of another microphone's tone than hz, or 200 ms with
-    // nothing, as a stream taken elsewhere leaves ("880 Hz at 0.31 after 1300 ms"). A loaded machine may
-    // distort or drop 100 ms of the right device's audio; that is no move. Empty when there is none.
-    static QString customerFault(const ToneLog &log, qsizetype from, int offsetMs, int spanMs, double hz) {
-        const auto windows = log.windows(from + qsizetype(offsetMs) * ToneLog::rate / 1000, spanMs);
-        const auto isTone = [](double heard, double tone) { return std::abs(heard - tone) < tone * 0.03; };
+    // that another device gave: 100 ms in which another microphone's tone than hz is as loud as half of hz
+    // or more, or (unless onlyTones) 200 ms with nothing, as a stream taken elsewhere leaves ("880 at 0.31
+    // (440 at 0.02) after 1300 ms"). A loaded machine may distort or drop 100 ms of the right device's audio,
+    // which puts overtones beside it (and zero crossings where a pitch count reads another tone); that is no
+    // move. Empty when there is none.
+    static QString customerFault(const ToneLog &log, qsizetype from, int offsetMs, int spanMs, double hz,
+                                 bool onlyTones = false) {
+        const qsizetype start = from + qsizetype(offsetMs) * ToneLog::rate / 1000;
+        const double other = hz == 440 ? 880 : 440;
+        const auto windows = log.windows(start, spanMs);
+        const auto own = log.toneLevels(hz, start, spanMs);
+        const auto others = log.toneLevels(other, start, spanMs);
         for (size_t i = 0; i < windows.size(); ++i) {
-            const double other = hz == 440 ? 880 : 440;
-            const bool silent = windows[i].rms <= 0.05 && i > 0 && windows[i - 1].rms <= 0.05;
-            if (silent || (isTone(windows[i].frequency, other) && windows[i].rms > 0.05))
-                return QStringLiteral("the customer hears %1 Hz at %2 after %3 ms")
-                    .arg(windows[i].frequency)
+            const bool silent = !onlyTones && windows[i].rms <= 0.05 && i > 0 && windows[i - 1].rms <= 0.05;
+            if (silent || (others[i] > 0.05 && others[i] >= own[i] / 2))
+                return QStringLiteral("the customer hears %1 at %2 (%3 at %4, all at %5) after %6 ms")
+                    .arg(other)
+                    .arg(others[i], 0, 'f', 3)
+                    .arg(hz)
+                    .arg(own[i], 0, 'f', 3)
                     .arg(windows[i].rms, 0, 'f', 3)
                     .arg(offsetMs + int(i) * 100);
         }
@@ -389,12 +397,8 @@ private Q_SLOTS:
         const qint64 settledAfter = changed.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(customer.hasSince(settled, 1000), 10000);
         QString fault = customerFault(customer, settled, 0, 1000, 440);
-        if (onPipeWire()) {
-            for (const ToneLog::Window &window : customer.windows(0, int(customer.mark() * 1000 / ToneLog::rate))) {
-                if (std::abs(window.frequency - 880) < 880 * 0.03 && window.rms > 0.05)
-                    fault = QStringLiteral("the customer heard 880 Hz at %1").arg(window.rms);
-            }
-        }
+        if (onPipeWire() && fault.isEmpty())
+            fault = customerFault(customer, 0, 0, int(customer.mark() / ToneLog::window) * 100, 440, true);
         QVERIFY2(fault.isEmpty(),
                  qPrintable(fault + QStringLiteral(" (judged from %1 ms after the change)").arg(settledAfter)));
         QCOMPARE(removedStreams(events, *sound_, recording), QStringList());
