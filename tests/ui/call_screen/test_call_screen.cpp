@@ -285,6 +285,9 @@ private Q_SLOTS:
                                  << bar("*0", "The other side did not accept them.");
         QTest::newRow("call over") << "8" << int(F::CallEnded) << "The call ended"
                                    << bar("8", "The call is not connected yet.");
+        QTest::newRow("slow answer") << "45" << int(F::SlowAnswer)
+                                     << "No final answer to the digit before it within 1000 ms"
+                                     << bar("45", "The other side answered too slowly to send them in time.");
     }
 
     void keypadDigitsNotTakenAreNamed() {

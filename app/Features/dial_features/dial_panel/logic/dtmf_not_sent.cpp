@@ -10,6 +10,8 @@ DtmfNotSentCause dtmfNotSentCauseOf(const kivora::Result<> &outcome) {
         return DtmfNotSentCause::refused;
     case kivora::sip::DtmfFailure::CallEnded:
         return DtmfNotSentCause::callNotUp;
+    case kivora::sip::DtmfFailure::SlowAnswer:
+        return DtmfNotSentCause::slowAnswer;
     case kivora::sip::DtmfFailure::NoConnection:
         break;
     }

@@ -9,6 +9,7 @@ enum class DtmfNotSentCause {
     noConnection, // the connection to the phone server was down, and did not come back in time
     noAnswer,     // the far end did not answer them
     refused,      // the far end did not take them
+    slowAnswer,   // the digit before them was answered too late for them to go in time
 };
 
 // The cause a digit's failed outcome names (kivora::sip::Call::sendDtmf).
