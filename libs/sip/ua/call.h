@@ -18,6 +18,7 @@ enum class DtmfFailure {
     NoAnswer,         // no final answer in time
     Refused,          // the far end (or a server on the way) answered it with a failure
     CallEnded,        // the call ended before it could go
+    SlowAnswer,       // the digit before it was still unanswered when its own wait was over
 };
 // Whether a digit was taken: a 2xx, or the failure (kind DtmfFailure) with the status in its text.
 using DtmfOutcome = std::function<void(const Result<> &outcome)>;
@@ -74,9 +75,10 @@ public:
     virtual bool mute() = 0;
     virtual bool unmute() = 0;
     // One digit 0-9, *, #, A-D by INFO application/dtmf-relay; only on an established call. Digits
-    // go one at a time in the order given; while the connection is down one waits for it at most
-    // UaSettings::dtmfConnectionWait from now. `onOutcome` hears once whether the far end took it;
-    // a digit that fails takes those still behind it with it. false: not possible now, no outcome.
+    // go one at a time in the order given; one that cannot go within UaSettings::dtmfSendWait from
+    // now (the connection is down, or the digit before it is still unanswered) is not sent. `onOutcome`
+    // hears once whether the far end took it; a digit that fails takes those still behind it with it,
+    // and may be heard before the answer to the digit out before it. false: not possible now, no outcome.
     virtual bool sendDtmf(QChar digit, int durationMs = 100, DtmfOutcome onOutcome = {}) = 0;
 
     // Blind transfer: REFER to `target` (a number or SIP URI) with Referred-By. When the far

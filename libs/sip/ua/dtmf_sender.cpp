@@ -2,6 +2,8 @@
 
 #include "libs/sip/ua/call_session_internal.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -33,12 +35,11 @@ Result<> outcomeOf(const SipMessage &response) {
 DtmfSender::DtmfSender(CallHost &host, SendInfo send) : host_(host), send_(std::move(send)) {}
 
 void DtmfSender::add(QChar digit, int durationMs, DtmfOutcome onOutcome) {
-    Digit added{digit, durationMs, std::move(onOutcome), {}};
-    // A digit that goes to the front at once may wait the whole while; one behind others has been
-    // waiting since it was given.
-    if (!queue_.empty())
-        added.waited.start();
-    queue_.push_back(std::move(added));
+    const std::uint64_t serial = ++serial_;
+    // On the host's time, so that a test's clock drives it as it drives the call.
+    auto waitOverTimer = host_.createTimer([this, serial] { waitOver(serial); });
+    waitOverTimer->start(host_.settings().dtmfSendWait);
+    queue_.push_back(Digit{serial, digit, durationMs, std::move(onOutcome), std::move(waitOverTimer)});
     sendNext();
 }
 
@@ -46,78 +47,69 @@ void DtmfSender::connectionRestored() { sendNext(); }
 
 void DtmfSender::callEnded() {
     ended_ = true;
-    if (connectionWait_)
-        connectionWait_->stop();
-    // The digit under way keeps its own answer; what waits behind it fails with it or after it.
+    // The digit under way keeps its own answer; what waits behind it fails now.
     sendNext();
 }
 
 void DtmfSender::sendNext() {
-    if (queue_.empty() || inFlight_)
-        return;
     if (ended_) {
-        settle(Failure(QStringLiteral("The call ended"), int(DtmfFailure::CallEnded)));
+        const auto firstWaiting = inFlight_ ? std::next(queue_.begin()) : queue_.begin();
+        if (firstWaiting != queue_.end())
+            fail(firstWaiting, Failure(QStringLiteral("The call ended"), int(DtmfFailure::CallEnded)));
         return;
     }
+    if (queue_.empty() || inFlight_ || !host_.isConnected())
+        return;
     Digit &next = queue_.front();
-    if (!host_.isConnected()) {
-        const std::chrono::milliseconds left =
-            host_.settings().dtmfConnectionWait -
-            std::chrono::milliseconds(next.waited.isValid() ? next.waited.elapsed() : 0);
-        if (left <= std::chrono::milliseconds::zero()) {
-            connectionWaitOver();
-            return;
-        }
-        if (!connectionWait_)
-            connectionWait_ = host_.createTimer([this] {
-                if (host_.isConnected())
-                    sendNext();
-                else
-                    connectionWaitOver();
-            });
-        // Already waiting: digits given meanwhile do not make the first one wait longer.
-        if (!connectionWait_->isActive())
-            connectionWait_->start(left);
-        return;
-    }
-    if (connectionWait_)
-        connectionWait_->stop();
+    next.waitOver->stop();
     inFlight_ = true;
     send_(next.digit, next.durationMs, [this](const SipMessage &response) { answered(response); });
 }
 
-void DtmfSender::connectionWaitOver() {
-    settle(Failure(
-        QStringLiteral("No connection to the SIP server within %1 ms").arg(host_.settings().dtmfConnectionWait.count()),
-        int(DtmfFailure::NoConnection)));
+void DtmfSender::waitOver(std::uint64_t serial) {
+    const auto firstWaiting = inFlight_ ? std::next(queue_.begin()) : queue_.begin();
+    const auto digit =
+        std::find_if(firstWaiting, queue_.end(), [serial](const Digit &d) { return d.serial == serial; });
+    if (digit == queue_.end())
+        return;
+    const qint64 waitMs = host_.settings().dtmfSendWait.count();
+    // What held it: the answer to the digit out, or the connection.
+    if (inFlight_ && host_.isConnected())
+        fail(digit, Failure(QStringLiteral("No final answer to the digit before it within %1 ms").arg(waitMs),
+                            int(DtmfFailure::SlowAnswer)));
+    else
+        fail(digit, Failure(QStringLiteral("No connection to the SIP server within %1 ms").arg(waitMs),
+                            int(DtmfFailure::NoConnection)));
 }
 
 void DtmfSender::answered(const SipMessage &response) {
     inFlight_ = false;
     const Result<> outcome = outcomeOf(response);
-    if (!outcome)
-        qCWarning(lcCall) << "DTMF INFO not taken:" << outcome.error();
-    settle(outcome);
+    if (outcome) {
+        taken();
+        return;
+    }
+    qCWarning(lcCall) << "DTMF INFO not taken:" << outcome.error();
+    if (!queue_.empty())
+        fail(queue_.begin(), outcome);
 }
 
-void DtmfSender::settle(const Result<> &outcome) {
+void DtmfSender::taken() {
     if (queue_.empty())
         return;
-    // Out of the queue before anyone hears of it, and heard in the order given; a listener may give
-    // the next digit at once.
-    std::vector<Digit> settled;
-    if (outcome) {
-        settled.push_back(std::move(queue_.front()));
-        queue_.pop_front();
-    } else {
-        settled.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
-        queue_.clear();
-        if (connectionWait_)
-            connectionWait_->stop();
-    }
-    for (const Digit &digit : settled) {
+    Digit sent = std::move(queue_.front());
+    queue_.pop_front();
+    if (sent.onOutcome)
+        sent.onOutcome(Result<>());
+    sendNext();
+}
+
+void DtmfSender::fail(std::deque<Digit>::iterator first, const Result<> &failure) {
+    std::vector<Digit> failed(std::make_move_iterator(first), std::make_move_iterator(queue_.end()));
+    queue_.erase(first, queue_.end());
+    for (const Digit &digit : failed) {
         if (digit.onOutcome)
-            digit.onOutcome(outcome);
+            digit.onOutcome(failure);
     }
     sendNext();
 }

@@ -32,9 +32,10 @@ struct UaSettings {
     std::chrono::milliseconds reconnectMaximumDelay = std::chrono::seconds(30);
     std::chrono::milliseconds keepAliveInterval = std::chrono::seconds(25);
     std::chrono::milliseconds connectTimeout = std::chrono::seconds(10);
-    // How long a DTMF digit given while the connection is down waits for it before it fails: sent
-    // later, a digit may act on another menu of the far end than the one it was typed for.
-    std::chrono::milliseconds dtmfConnectionWait = std::chrono::seconds(1);
+    // How long a DTMF digit may wait to go from when it was given, whatever holds it (a connection
+    // that is down, or a slow answer to the digit before it), before it fails: sent later, a digit may
+    // act on another menu of the far end than the one it was typed for.
+    std::chrono::milliseconds dtmfSendWait = std::chrono::seconds(1);
     // RFC 3261 T1; tests shorten it to run timer-driven paths quickly.
     std::chrono::milliseconds timerT1 = std::chrono::milliseconds(500);
 };

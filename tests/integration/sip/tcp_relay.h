@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 
 namespace kivora::sip::testing {
@@ -23,10 +27,18 @@ public:
     bool restore();
     bool isCut() const { return !m_server.isListening(); }
 
+    // Holds back what the server sends to the clients, connections up, until releaseReplies(): every
+    // answer the server gives meanwhile comes late.
+    void holdReplies() { m_holdingReplies = true; }
+    void releaseReplies();
+
 private:
     void relay();
 
     QTcpServer m_server;
+    // Each relayed connection: the server side, then the client side.
+    QList<QPair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
+    bool m_holdingReplies = false;
     quint16 m_targetPort;
     quint16 m_port = 0;
 };

@@ -40,6 +40,8 @@ enum class DigitsConnection {
     up,              // it stays up
     backAtOnce,      // it is down while they are typed and back right after, within the second they may wait
     backAfterFailed, // it is down while they are typed and comes back only after they were given up
+    slowAnswer,      // it stays up, but the server's answers reach the agent only after those behind the
+                     // first digit were given up
 };
 Q_DECLARE_METATYPE(DigitsConnection)
 
@@ -138,6 +140,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        relay_->releaseReplies();
         if (!agent().isConnected())
             QVERIFY(agentBack());
         telephony_test::endTheAgentsCall(*controller_);
@@ -148,9 +151,10 @@ private Q_SLOTS:
 
     // Digits show in the strip at once, and as sent only once the customer's phone took them. Those
     // that could not go are never shown as sent: a red bar names them, the customer gets none of them,
-    // not even once the connection is back. While the connection is being restored a digit waits for
-    // it a second at most: back within that, the digits go, in the order typed. Then a last digit, typed
-    // once the connection is up, reaches the customer after whatever else did.
+    // not even once the connection is back or the late answer came. A digit waits a second at most,
+    // for the connection being restored or for the answer to the digit before it: back within that,
+    // the digits go, in the order typed. Then a last digit, typed once the connection is up, reaches
+    // the customer after whatever else did.
     void typedDigitsShowAsSentOnlyOnceTaken_data() {
         QTest::addColumn<DigitsConnection>("connection");
         QTest::addColumn<QString>("typed");
@@ -170,6 +174,12 @@ private Q_SLOTS:
                                                          << "7*8"
                                                          << ""
                                                          << "";
+        QTest::newRow("slow answer") << DigitsConnection::slowAnswer << "123"
+                                     << "1"
+                                     << "23"
+                                     << QStringLiteral("Digits not sent: %1. The other side answered too slowly to "
+                                                       "send them in time.")
+                                            .arg(ltrIsolated(QStringLiteral("23")));
     }
 
     void typedDigitsShowAsSentOnlyOnceTaken() {
@@ -189,10 +199,13 @@ private Q_SLOTS:
         auto *view = qobject_cast<InCallView *>(panel_->currentView());
         QVERIFY(view);
         QCOMPARE(view->variant(), InCallView::Variant::inCallDial);
-        if (connection != DigitsConnection::up) {
+        const bool connectionDown = connection != DigitsConnection::up && connection != DigitsConnection::slowAnswer;
+        if (connectionDown) {
             relay_->cut();
             QTRY_VERIFY_WITH_TIMEOUT(!agent().isConnected(), 5000);
         }
+        if (connection == DigitsConnection::slowAnswer)
+            relay_->holdReplies();
         view->setFocus();
         typeDigits(view, typed);
         QVERIFY(view->keypad()->isVisible());
@@ -201,6 +214,14 @@ private Q_SLOTS:
             QCOMPARE(view->keypad()->digitsShown(DtmfDigitStatus::sent), QString());
         if (connection == DigitsConnection::backAtOnce)
             QVERIFY(agentBack());
+        if (connection == DigitsConnection::slowAnswer) {
+            // The customer took the first digit; its answer is still on the way when those behind it
+            // are given up, and only then reaches the agent.
+            QTRY_COMPARE_WITH_TIMEOUT(view->keypad()->digitsShown(DtmfDigitStatus::notSent), notSent, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(customer_->receivedDigits(), received, 5000);
+            QCOMPARE(view->keypad()->digitsShown(DtmfDigitStatus::pending), received);
+            relay_->releaseReplies();
+        }
 
         QTRY_COMPARE_WITH_TIMEOUT(view->keypad()->digitsShown(DtmfDigitStatus::pending), QString(), 5000);
         QCOMPARE(view->keypad()->digitsShown(DtmfDigitStatus::notSent), notSent);

@@ -285,6 +285,9 @@ private Q_SLOTS:
                                  << bar("*0", "The other side did not accept them.");
         QTest::newRow("call over") << "8" << int(F::CallEnded) << "The call ended"
                                    << bar("8", "The call is not connected yet.");
+        QTest::newRow("slow answer") << "45" << int(F::SlowAnswer)
+                                     << "No final answer to the digit before it within 1000 ms"
+                                     << bar("45", "The other side answered too slowly to send them in time.");
     }
 
     void keypadDigitsNotTakenAreNamed() {
@@ -361,6 +364,42 @@ private Q_SLOTS:
         QCOMPARE(barsShown.size(), bar.isEmpty() ? 1 : 2);
         QCOMPARE(barsShown.last(), QStringLiteral("Digits not sent: %1. No connection to the phone server.")
                                        .arg(ltrIsolated(QStringLiteral("6"))));
+        report(screen, call, sip::CallState::Ended);
+        clock_.advance(CallCubit::leaveDelay + std::chrono::milliseconds(100));
+    }
+
+    // Digits pressed behind one whose answer is slow fail before that answer comes: the digit taken
+    // late does not silence the bar that names them, nor clear them from the state.
+    void keypadDigitsFailedBehindASlowAnswerStayNamed() {
+        CallScreenWindow window;
+        auto call = std::make_shared<ScriptedCall>("d2", sip::CallDirection::Outgoing, "1005");
+        CallScreenWidget *screen = window.open(call);
+        report(screen, call, sip::CallState::Confirmed);
+        QStringList barsShown;
+        connect(screen->cubit(), &CubitBase::stateChanged, screen, [screen, &barsShown] {
+            const QString shown = screen->messageBars()->isShowingBar() ? screen->messageBars()->text() : QString();
+            if (!shown.isEmpty() && (barsShown.isEmpty() || barsShown.last() != shown))
+                barsShown << shown;
+        });
+        screen->cubit()->sendDtmf(QStringLiteral("123"));
+        QCOMPARE(call->dtmfOutcomes.size(), std::size_t(3));
+        const kivora::Result<> slow(
+            kivora::Failure(QStringLiteral("No final answer to the digit before it within 1000 ms"),
+                            int(sip::DtmfFailure::SlowAnswer)));
+        call->dtmfOutcomes.at(1)(slow);
+        call->dtmfOutcomes.at(2)(slow);
+        call->dtmfOutcomes.at(0)(kivora::Result<>());
+        QCoreApplication::sendPostedEvents();
+        const QString named = QStringLiteral("Digits not sent: ") + ltrIsolated(QStringLiteral("23")) +
+                              QStringLiteral(". The other side answered too slowly to send them in time.");
+        QCOMPARE(barsShown, QStringList{named});
+        QVERIFY(screen->cubit()->state().digitsNotSent);
+        QCOMPARE(screen->cubit()->state().digitsNotSent->digits, QStringLiteral("23"));
+
+        // One pressed after them goes: their run is over.
+        screen->cubit()->sendDtmf(QStringLiteral("4"));
+        call->dtmfOutcomes.at(3)(kivora::Result<>());
+        QVERIFY(!screen->cubit()->state().digitsNotSent);
         report(screen, call, sip::CallState::Ended);
         clock_.advance(CallCubit::leaveDelay + std::chrono::milliseconds(100));
     }

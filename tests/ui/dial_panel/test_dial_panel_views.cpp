@@ -1437,7 +1437,7 @@ private Q_SLOTS:
                     if (&state == &shots[std::size(shots) - 1].second)
                         Q_EMIT controller_->notice(DialPanelNotice{DialPanelNoticeKind::digitsNotSent,
                                                                    QStringLiteral("34"), CallProblem::none,
-                                                                   DtmfNotSentCause::noConnection});
+                                                                   DtmfNotSentCause::slowAnswer});
                     QTest::qWait(700);
                     const QString file = QStringLiteral("%1/dial_%2_%3_%4.png")
                                              .arg(folder, QLatin1String(name), dark ? "dark" : "light", language);

@@ -767,6 +767,39 @@ private Q_SLOTS:
         QCOMPARE(controller_->state().dtmfText(DtmfDigitStatus::sent), QStringLiteral("#"));
         QCOMPARE(bars.size(), 1);
     }
+
+    // Digits behind one whose answer is slow fail before that answer comes: the digit taken late does
+    // not silence the bar that names them, and a digit typed after them that goes ends their run.
+    void digitsFailedBehindASlowAnswerStayNamed() {
+        QList<DialPanelNotice> bars;
+        QObject context;
+        connect(controller_, &DialPanelController::notice, &context, [&bars](const DialPanelNotice &notice) {
+            if (notice.kind == DialPanelNoticeKind::digitsNotSent)
+                bars << notice;
+        });
+        Scripted call = confirmedOutgoing();
+        for (QChar digit : QStringLiteral("123"))
+            controller_->sendDtmf(digit);
+        QCOMPARE(call->dtmfOutcomes.size(), std::size_t(3));
+        const kivora::Result<> slow(
+            kivora::Failure(QStringLiteral("No final answer to the digit before it within 1000 ms"),
+                            int(sip::DtmfFailure::SlowAnswer)));
+        call->dtmfOutcomes.at(1)(slow);
+        call->dtmfOutcomes.at(2)(slow);
+        call->dtmfOutcomes.at(0)(kivora::Result<>());
+        QTRY_COMPARE(bars.size(), 1);
+        QCOMPARE(bars.first().detail, QStringLiteral("23"));
+        QCOMPARE(bars.first().dtmfCause, DtmfNotSentCause::slowAnswer);
+        QCOMPARE(controller_->state().dtmfText(DtmfDigitStatus::sent), QStringLiteral("1"));
+        QCOMPARE(controller_->state().dtmfText(DtmfDigitStatus::notSent), QStringLiteral("23"));
+
+        controller_->sendDtmf(QLatin1Char('4'));
+        controller_->sendDtmf(QLatin1Char('5'));
+        call->dtmfOutcomes.at(3)(kivora::Result<>());
+        call->dtmfOutcomes.at(4)(slow);
+        QTRY_COMPARE(bars.size(), 2);
+        QCOMPARE(bars.last().detail, QStringLiteral("5"));
+    }
 };
 
 QTEST_GUILESS_MAIN(DialPanelControllerTest)

@@ -177,6 +177,8 @@ QString dtmfFailureName(int kind) {
         return QStringLiteral("refused");
     case DtmfFailure::CallEnded:
         return QStringLiteral("call ended");
+    case DtmfFailure::SlowAnswer:
+        return QStringLiteral("slow answer");
     }
     return QString::number(kind);
 }
@@ -877,8 +879,9 @@ private Q_SLOTS:
                        "do mute", "MUTED",           "<- REFER Refer-To:<sip:1003@example.com>", "-> 202 REFER",
                        "REFER",   "-> NOTIFY 2 far", "PLACE takes over the call, muted 1",       "-> NOTIFY 3 far"};
         // Digits: one INFO at a time, the next once the one before has its final answer, so they
-        // arrive in the order given. A digit waits a second at most for a dropped connection; one
-        // that fails takes those behind it with it, so the far end never gets a sequence with a hole.
+        // arrive in the order given. A digit waits a second at most from when it was given, for a
+        // dropped connection or for the answer to the digit before it; one that fails takes those
+        // behind it with it, so the far end never gets a sequence with a hole.
         QTest::newRow("digits one at a time, each once the one before was taken")
             << established() + QStringList{"do dtmf1#",     "-> INFO 2 far",
                                            "<- 200 INFO",   "DTMF 1 sent",
@@ -912,6 +915,73 @@ private Q_SLOTS:
             << established() + QStringList{"do down",       "do dtmf78",   "wait 500",    "do back",
                                            "-> INFO 2 far", "<- 200 INFO", "DTMF 7 sent", "-> INFO 3 far",
                                            "<- 200 INFO",   "DTMF 8 sent"};
+        QTest::newRow("slow answer to a digit: those behind it fail after their second, none goes late")
+            << established() + QStringList{"do dtmf123",
+                                           "-> INFO 2 far",
+                                           "wait 999",
+                                           "wait 1",
+                                           "DTMF 2 not sent (slow answer): No final answer to the digit before "
+                                           "it within 1000 ms",
+                                           "DTMF 3 not sent (slow answer): No final answer to the digit before "
+                                           "it within 1000 ms",
+                                           "wait 4000",
+                                           "<- 200 INFO",
+                                           "DTMF 1 sent",
+                                           "wait 64000",
+                                           "do dtmf4",
+                                           "-> INFO 3 far",
+                                           "<- 200 INFO",
+                                           "DTMF 4 sent"};
+        QTest::newRow("slow answers: each digit behind one gets its own second from when it was given")
+            << established() + QStringList{"do dtmf1",
+                                           "-> INFO 2 far",
+                                           "wait 600",
+                                           "do dtmf2",
+                                           "wait 999",
+                                           "<- 200 INFO",
+                                           "DTMF 1 sent",
+                                           "-> INFO 3 far",
+                                           "do dtmf3",
+                                           "wait 999",
+                                           "wait 1",
+                                           "DTMF 3 not sent (slow answer): No final answer to the digit before "
+                                           "it within 1000 ms",
+                                           "<- 200 INFO",
+                                           "DTMF 2 sent",
+                                           "wait 64000"};
+        QTest::newRow("slow answer refused: the digit out and those behind it fail, each once")
+            << established() + QStringList{"do dtmf56",
+                                           "-> INFO 2 far",
+                                           "wait 1000",
+                                           "DTMF 6 not sent (slow answer): No final answer to the digit before "
+                                           "it within 1000 ms",
+                                           "<- 500 INFO",
+                                           "DTMF 5 not sent (refused): 500 Server Internal Error",
+                                           "wait 64000"};
+        QTest::newRow("answers within the second: every digit goes, in order")
+            << established() + QStringList{"do dtmf123",  "-> INFO 2 far", "wait 500",    "<- 200 INFO",
+                                           "DTMF 1 sent", "-> INFO 3 far", "wait 499",    "<- 200 INFO",
+                                           "DTMF 2 sent", "-> INFO 4 far", "<- 200 INFO", "DTMF 3 sent",
+                                           "wait 64000"};
+        QTest::newRow("connection drops behind a digit out: the one waiting fails a second after it was given")
+            << established() + QStringList{"do dtmf12",
+                                           "-> INFO 2 far",
+                                           "wait 500",
+                                           "do down",
+                                           "wait 300",
+                                           "<- 200 INFO",
+                                           "DTMF 1 sent",
+                                           "wait 199",
+                                           "wait 1",
+                                           "DTMF 2 not sent (no connection): No connection to the SIP server within "
+                                           "1000 ms",
+                                           "do back",
+                                           "wait 64000"};
+        QTest::newRow("call ended with a digit out: it keeps its answer, those behind it fail at once")
+            << established() +
+                   QStringList{"do dtmf34",    "-> INFO 2 far", "do hangup",
+                               "-> BYE 3 far", "ENDED",         "DTMF 4 not sent (call ended): The call ended",
+                               "<- 200 INFO",  "DTMF 3 sent",   "wait 64000"};
         QTest::newRow("connection cut under a digit: it and those behind it fail")
             << established() + QStringList{"do dtmf9*", "-> INFO 2 far", "do cut",
                                            "DTMF 9 not sent (no connection): 503 Connection closed",

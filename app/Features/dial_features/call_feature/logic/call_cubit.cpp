@@ -369,25 +369,23 @@ void CallCubit::initializeHold(bool hold) {
 
 void CallCubit::sendDtmf(const QString &tones) {
     QPointer<CallCubit> self(this);
-    repository_->sendDTMF(tones, [self](QChar tone, const kivora::Result<> &outcome) {
-        if (self)
-            self->toneSettled(tone, outcome);
-    });
+    for (const QChar tone : tones) {
+        const int serial = ++toneSerial_;
+        repository_->sendDTMF(QString(tone), [self, serial](QChar sent, const kivora::Result<> &outcome) {
+            if (self)
+                self->toneSettled(serial, sent, outcome);
+        });
+    }
 }
 
-void CallCubit::toneSettled(QChar tone, const kivora::Result<> &outcome) {
+void CallCubit::toneSettled(int serial, QChar tone, const kivora::Result<> &outcome) {
     if (outcome) {
-        digitsNotSent_.clear();
-        if (state().digitsNotSent)
+        digitsNotSent_.taken(serial);
+        if (digitsNotSent_.isEmpty() && state().digitsNotSent)
             update([](CallStateModel &s) { s.digitsNotSent.reset(); });
         return;
     }
-    // One cause at a time: digits that failed for another one before are not named again.
-    const DtmfNotSentCause cause = dtmfNotSentCauseOf(outcome);
-    if (cause != digitsNotSentCause_)
-        digitsNotSent_.clear();
-    digitsNotSent_ += tone;
-    digitsNotSentCause_ = cause;
+    digitsNotSent_.failed(serial, tone, dtmfNotSentCauseOf(outcome));
     if (std::exchange(digitsNotSentReportQueued_, true))
         return;
     QMetaObject::invokeMethod(this, &CallCubit::reportDigitsNotSent, Qt::QueuedConnection);
@@ -397,7 +395,7 @@ void CallCubit::reportDigitsNotSent() {
     digitsNotSentReportQueued_ = false;
     if (digitsNotSent_.isEmpty())
         return;
-    const CallDigitsNotSent report{digitsNotSent_, digitsNotSentCause_, ++digitsNotSentReports_};
+    const CallDigitsNotSent report{digitsNotSent_.digits(), digitsNotSent_.cause(), ++digitsNotSentReports_};
     update([&report](CallStateModel &s) { s.digitsNotSent = report; });
 }
 

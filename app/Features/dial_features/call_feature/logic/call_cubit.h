@@ -64,7 +64,7 @@ struct CallStateModel {
     std::optional<bool> holdRequested;              // a hold (true) or resume (false) asked for and not answered yet
     bool remoteHold = false;                        // the far end holds the call: shown as theirs, only they resume it
     std::optional<CallHoldRefusal> holdRefusal;     // the last request refused, until the next one is asked
-    std::optional<CallDigitsNotSent> digitsNotSent; // the last digits that did not go, until one goes
+    std::optional<CallDigitsNotSent> digitsNotSent; // the last digits that did not go, until one after them goes
     bool audioMuted = false;
     bool videoMuted = false;
     bool speakerOn = false;
@@ -132,7 +132,7 @@ public:
     void setHold(bool hold);
     void toggleNumpad();
     // Digits that do not reach the far end are named in digitsNotSent, with those that failed for the
-    // same cause since the last one that went.
+    // same cause since one given after them went.
     void sendDtmf(const QString &tones);
     QCoro::Task<bool> startAttendedTransfer(QString target);
     QCoro::Task<bool> blindTransfer(QString target);
@@ -163,7 +163,7 @@ private:
     QCoro::Task<void> logCallToServer(kivora::sip::CallState end);
     void navigateBack();
     void cleanUp();
-    void toneSettled(QChar tone, const kivora::Result<> &outcome);
+    void toneSettled(int serial, QChar tone, const kivora::Result<> &outcome);
     void reportDigitsNotSent();
 
     CallRepository *repository_;
@@ -174,10 +174,11 @@ private:
     bool navigating_ = false;
     bool closing_ = false;
     bool cleanedUp_ = false;
-    // Digits that failed for one cause since the last one that went. Reported once per turn of the
-    // loop, so digits that fail together (one that fails takes those behind it) are named together.
-    QString digitsNotSent_;
-    DtmfNotSentCause digitsNotSentCause_ = DtmfNotSentCause::noConnection;
+    // Each pressed digit gets a number, in the order pressed.
+    int toneSerial_ = 0;
+    // Digits that failed for one cause since one pressed after them went. Reported once per turn of
+    // the loop, so digits that fail together (one that fails takes those behind it) are named together.
+    DigitsNotSent digitsNotSent_;
     bool digitsNotSentReportQueued_ = false;
     int digitsNotSentReports_ = 0;
 };

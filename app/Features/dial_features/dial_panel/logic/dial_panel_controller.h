@@ -300,11 +300,10 @@ private:
 
     // Each typed digit gets a number, by which its outcome finds it in the strip.
     int dtmfSerial_ = 0;
-    // The digits of the tracked call that did not go, for one cause, since the last one that went:
+    // The digits of the tracked call that did not go, for one cause, since one given after them went:
     // the bar names them all. It goes up once per turn of the loop, so digits that fail together are
     // named together.
-    QString digitsNotSent_;
-    DtmfNotSentCause digitsNotSentCause_ = DtmfNotSentCause::noConnection;
+    DigitsNotSent digitsNotSent_;
     bool digitsNotSentReportQueued_ = false;
 
     bool isCleaningUp_ = false;

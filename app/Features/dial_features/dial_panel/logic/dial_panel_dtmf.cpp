@@ -60,7 +60,7 @@ void DialPanelController::settleDtmfDigit(const sip::CallPtr &call, int id, QCha
     if (outcome) {
         printLine(QStringLiteral("DTMF: Sent digit ") + digit + QStringLiteral(" via SIP INFO"));
         if (call && call == currentCall_)
-            digitsNotSent_.clear();
+            digitsNotSent_.taken(id);
         update([id](DialPanelState &next) { setDigitStatus(next, id, DtmfDigitStatus::sent); });
         digitSettled();
         return;
@@ -78,11 +78,7 @@ void DialPanelController::settleDtmfDigit(const sip::CallPtr &call, int id, QCha
 
 void DialPanelController::dtmfDigitNotSent(int id, QChar digit, DtmfNotSentCause cause) {
     update([id](DialPanelState &next) { setDigitStatus(next, id, DtmfDigitStatus::notSent); });
-    // The bar gives one cause: digits that failed for another one before are not named again.
-    if (cause != digitsNotSentCause_)
-        digitsNotSent_.clear();
-    digitsNotSent_ += digit;
-    digitsNotSentCause_ = cause;
+    digitsNotSent_.failed(id, digit, cause);
     digitSettled();
     if (std::exchange(digitsNotSentReportQueued_, true))
         return;
@@ -93,8 +89,8 @@ void DialPanelController::reportDigitsNotSent() {
     digitsNotSentReportQueued_ = false;
     if (digitsNotSent_.isEmpty())
         return;
-    Q_EMIT notice(
-        DialPanelNotice{DialPanelNoticeKind::digitsNotSent, digitsNotSent_, CallProblem::none, digitsNotSentCause_});
+    Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::digitsNotSent, digitsNotSent_.digits(), CallProblem::none,
+                                  digitsNotSent_.cause()});
 }
 
 void DialPanelController::digitSettled() {

@@ -23,6 +23,9 @@ Bilingual digitsNotSentWords(DtmfNotSentCause cause) {
         return {u"The other side did not answer.", u"لم يرد الطرف الآخر."};
     case DtmfNotSentCause::refused:
         return {u"The other side did not accept them.", u"لم يقبلها الطرف الآخر."};
+    case DtmfNotSentCause::slowAnswer:
+        return {u"The other side answered too slowly to send them in time.",
+                u"تأخر رد الطرف الآخر فتعذر إرسالها في وقتها."};
     }
     return {u"No connection to the phone server.", u"لا يوجد اتصال بخادم الهاتف."};
 }
