@@ -198,7 +198,9 @@ private Q_SLOTS:
 
     // Every output goes during the call (the speakers unplugged, with every other sink the server
     // had): the customer's audio plays nowhere, and the call's view says the agent cannot hear them
-    // for as long as that lasts. Back, and chosen in Settings, the call plays there and the line goes.
+    // for as long as that lasts: PulseAudio fails the stream, PipeWire leaves it waiting for a sink.
+    // Outputs back, the call plays on one again unasked and the line goes; chosen in Settings, the
+    // speakers play it.
     void everyOutputGoneMidCallSaysTheCustomerIsNotHeard() {
         callTheCustomer();
         QTRY_COMPARE(sinksPlayedOn(), QStringList{QStringLiteral("speakers")});
@@ -216,6 +218,9 @@ private Q_SLOTS:
         QVERIFY(state().isInCall && !controller_->currentCall()->isEnded());
 
         plugEveryOutputBackIn(std::exchange(unplugged, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(!state().callAudio.farEndUnheard, 5000);
+        QTRY_VERIFY(!sinksPlayedOn().isEmpty());
+        QTRY_VERIFY(!audioMarksShownIn(panel_).contains(QStringLiteral("No speaker: you cannot hear the customer")));
         await(devices().setPreferredOutputDevice(QStringLiteral("speakers")));
         QTRY_COMPARE_WITH_TIMEOUT(sinksPlayedOn(), QStringList{QStringLiteral("speakers")}, 5000);
         QTRY_COMPARE(audioMarksShownIn(panel_), QStringList());
