@@ -92,6 +92,11 @@ Result<> AudioPlayback::switchOutput() {
     return {};
 }
 
+void AudioPlayback::dropOutput() {
+    if (pipeline_)
+        usePipeline({});
+}
+
 void AudioPlayback::usePipeline(GstRef<GstElement> pipeline) {
     GstElement *appsrc = pipeline ? gst_bin_get_by_name(GST_BIN(pipeline.get()), "src") : nullptr;
     feeder_.setTarget(appsrc);

@@ -36,6 +36,10 @@ public:
     // Rebuilds the pipeline on a sink from the factory, for a new output device, or for the same one
     // opened anew (its sound server came back). Outputs that failed before are offered again.
     Result<> switchOutput();
+    // The outputs are all gone: the pipeline stops and the track waits, not heard, for switchOutput to
+    // open one. PulseAudio fails such a stream by itself; PipeWire leaves it waiting on no sink, as if
+    // it played.
+    void dropOutput();
     bool isPlaying() const { return track_ != nullptr; }
     // The sound-server name of the device playing, "" for a sink without one.
     QString outputName() const { return outputName_; }

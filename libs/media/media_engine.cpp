@@ -338,6 +338,20 @@ void MediaEngine::onDeviceRemoved(const AudioDevice &device) {
             gone << device.id;
             moveInput(live, deviceToOpen(live.input.chosen, AudioDeviceKind::Input, gone));
         }
+    } else if (monitor_->devices(AudioDeviceKind::Output).isEmpty()) {
+        // No output left: a call's audio plays nowhere, though on PipeWire its stream waits without an
+        // error. It opens again on the first output that comes (review).
+        playbacks_.removeAll(nullptr);
+        // A playback's listeners may make or end playbacks meanwhile.
+        const QList<QPointer<AudioPlayback>> playbacks = playbacks_;
+        bool told = false;
+        for (const QPointer<AudioPlayback> &playback : playbacks) {
+            if (!playback || !playback->isHeard())
+                continue;
+            if (!std::exchange(told, true))
+                qWarning("[MediaEngine] No audio output is left; call audio is heard nowhere until one comes");
+            playback->dropOutput();
+        }
     }
     Q_EMIT deviceRemoved(device);
 }

@@ -117,7 +117,7 @@ public:
 
     // A playback on the chosen output that follows output changes, keeps to a chosen output as a
     // microphone track does, and opens again when its output or the sound server comes back; for peer
-    // connections.
+    // connections. While no output is listed it is not heard.
     std::unique_ptr<AudioPlayback> createPlayback();
 
 Q_SIGNALS:

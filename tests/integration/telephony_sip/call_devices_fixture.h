@@ -266,6 +266,8 @@ protected:
     QList<DialPanelNotice> bars_;
     // What the panel's bar showed right after each notice: its text and colour.
     QList<std::pair<QString, QColor>> shown_;
+    // The sound server was taken away for good: nothing of it is put back after the test.
+    bool soundServerGone_ = false;
 
     bool onPipeWire() const { return qgetenv("KIVORA_TEST_SOUND_SERVER") == "pipewire"; }
     const DialPanelState &state() const { return controller_->state(); }
@@ -447,6 +449,8 @@ protected:
         }
         QTRY_VERIFY_WITH_TIMEOUT(customer_->agent().calls().isEmpty(), 5000);
         closeTheProgramWindow();
+        if (soundServerGone_)
+            return;
         sound_->pactl({"suspend-source", "mic440", "0"});
         // Whatever a test unplugged or chose is back as the next one expects it.
         QTRY_VERIFY_WITH_TIMEOUT(sound_->names("sources").contains(QStringLiteral("mic440")), 5000);

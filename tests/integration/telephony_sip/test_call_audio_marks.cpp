@@ -1,127 +1,38 @@
-#include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/dial_features/dial_panel/presentation/call_audio_marks.h"
 #include "Features/dial_features/dial_panel/presentation/call_controls.h"
 #include "Features/dial_features/dial_panel/presentation/call_controls_row.h"
-#include "Features/dial_features/dial_panel/presentation/desktop_dial_panel.h"
-#include "Features/dial_features/dial_panel/presentation/dial_panel_bar.h"
 #include "Features/dial_features/dial_panel/presentation/in_call_view.h"
-#include "Features/layout/logic/current_permissions.h"
-#include "Features/layout/presentation/windows_phone_only_view.h"
-#include "core/app/app_environment.h"
-#include "core/app/startup_hooks.h"
-#include "core/di/service_locator.h"
-#include "core/platform/media_engine_provider.h"
-#include "core/platform/sip_service_factory.h"
-#include "core/platform/sip_ua_service.h"
-#include "core/platform/webrtc_local_stream.h"
-#include "core/platform/webrtc_sip_media_engine.h"
-#include "core/services/audio_device_service.h"
-#include "core/services/session_hooks.h"
-#include "core/services/shared_pref.h"
-#include "core/shell/app_wiring.h"
-#include "engine/binary_messenger.h"
-#include "engine/plugin_registrar.h"
-#include "host/linux/windows_audio_plugin.h"
-#include "integration/media/media_test_support.h"
-#include "integration/media/pipewire_server.h"
-#include "peer_phone.h"
-#include "support/skipping_clock.h"
-#include "telephony_kamailio.h"
-#include "unit/server/test_support.h"
-#include "unit/telephony_sip/telephony_test_support.h"
+#include "call_devices_fixture.h"
 
-#include "libs/sip/ua/call.h"
-
-#include <QElapsedTimer>
-#include <QScopeGuard>
-#include <QVBoxLayout>
-#include <QtTest>
-
-using kivora::sip::peer::PeerAccount;
-using kivora::sip::peer::PeerPhone;
-using kivora::sip::testing::KamailioServer;
-namespace sip = kivora::sip;
 namespace media = kivora::media;
 using media_test::ToneProbe;
 using server_test::await;
 
-namespace {
-
-using media_test::SoundServer;
-
-// Counts the engine's warnings that a microphone did not start: each one is a wait the agent paid.
-QtMessageHandler marksPreviousHandler = nullptr;
-QAtomicInt marksMicrophoneWaits;
-void countMarksMicrophoneWaits(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (type == QtWarningMsg && message.contains(QLatin1String("did not start")))
-        marksMicrophoneWaits.fetchAndAddOrdered(1);
-    marksPreviousHandler(type, context, message);
-}
-
-// The lines a dial panel's call view keeps about the call's audio, as shown now.
-QStringList audioMarksShownIn(const DesktopDialPanel *panel) {
-    const auto *view = qobject_cast<const InCallView *>(panel ? panel->currentView() : nullptr);
-    if (!view || !view->isVisible() || !view->audioMarks()->isVisible())
-        return {};
-    return view->audioMarks()->texts();
-}
-
-} // namespace
-
-// The agent's chosen microphone and speaker during a call from the dial panel, through the program's
-// wiring (start-up's call controller and its microphone check, the SIP service's legs reported to the
-// audio devices) on a private sound server: microphones "mic440" and "mic880" hear tones of their
-// own, "microphone" hears silence, "speakers" and "headphones" are the outputs. The customer 1002 is
-// the scripted peer's phone on a private Kamailio; what it receives is what the agent sends.
-class CallAudioMarksTest : public QObject {
+// What the call's views keep saying about its audio once the bars have gone, on the desk of the device
+// tests (see call_devices::Fixture), in the dial panel and in the program's phone-only window beside it
+// over the same calls: a chosen microphone that sends nothing (the stand-in), the only one unplugged,
+// every output gone, a refused hold, a sound server that hangs or goes.
+class CallAudioMarksTest : public QObject, public call_devices::Fixture {
     Q_OBJECT
 
-    SkippingClock clock_;
-    std::unique_ptr<SoundServer> sound_;
-    std::unique_ptr<media_test::SinkTone> feed440_;
-    std::unique_ptr<media_test::SinkTone> feed880_;
-    QTemporaryDir dir_;
-    KamailioServer kamailio_;
-    // The host's native audio channel, which sets the desktop's defaults when the agent chooses.
-    std::unique_ptr<kivora::engine::EventLoopMessenger> messenger_;
-    std::unique_ptr<kivora::engine::PluginRegistrar> registrar_;
-    StartupHooks startup_;
-    SessionHooks session_;
-    DialPanelController *controller_ = nullptr;
-    std::unique_ptr<WebRtcSipMediaEngine> farMedia_;
-    std::unique_ptr<PeerPhone> customer_;
-    std::shared_ptr<sip::LocalMediaStream> customerStream_;
-    std::unique_ptr<QWidget> window_;
-    DesktopDialPanel *panel_ = nullptr;
-    // The phone-only window's view, beside the workspace's panel, over the same calls.
-    std::unique_ptr<WindowsPhoneOnlyView> phoneOnly_;
-    // The sound server was taken away for good: nothing is put back after the test.
-    bool soundServerGone_ = false;
-    QList<DialPanelNotice> bars_;
-    // What the panel's bar showed right after each notice: its text and colour.
-    QList<std::pair<QString, QColor>> shown_;
-
-    const DialPanelState &state() const { return controller_->state(); }
-    static AudioDeviceService &devices() { return AudioDeviceService::instance(); }
-    static media::MediaEngine &engine() { return MediaEngineProvider::engine(); }
-
-    media::PeerConnection *customerLeg() const { return farMedia_->peerConnectionFor(customerStream_); }
-
-    // Listens to what the customer receives until `heard` holds.
-    bool customerHears(const std::function<bool(const ToneProbe &)> &heard, int timeoutMs = 8000) {
-        media::PeerConnection *leg = customerLeg();
-        if (!leg || leg->isClosed())
-            return false;
-        ToneProbe probe;
-        leg->remoteTrack()->addSink(&probe);
-        const auto detach = qScopeGuard([&] { leg->remoteTrack()->removeSink(&probe); });
-        if (QTest::qWaitFor([&] { return heard(probe); }, timeoutMs))
-            return true;
-        qWarning() << "the customer hears" << probe.frequency() << "Hz at" << probe.rms();
-        return false;
+    // The lines a dial panel's call view keeps about the call's audio, as shown now.
+    static QStringList audioMarksShownIn(const DesktopDialPanel *panel) {
+        const auto *view = qobject_cast<const InCallView *>(panel ? panel->currentView() : nullptr);
+        if (!view || !view->isVisible() || !view->audioMarks()->isVisible())
+            return {};
+        return view->audioMarks()->texts();
     }
-    bool customerHears(double frequency) {
-        return customerHears([frequency](const ToneProbe &probe) { return probe.hears(frequency); });
+
+    DesktopDialPanel *phoneOnlyPanel() const {
+        const auto *window = root_ ? root_->findChild<WindowsPhoneOnlyView *>() : nullptr;
+        return window ? window->findChild<DesktopDialPanel *>() : nullptr;
+    }
+
+    // Both windows keep saying what the call's audio lacks, once its bar has gone.
+    void verifyMarksOutliveTheBar(const QStringList &marks) {
+        QTRY_VERIFY_WITH_TIMEOUT(!panel_->bar()->isShowingBar(), int(DesktopDialPanel::barDuration.count()) + 3000);
+        QCOMPARE(audioMarksShownIn(panel_), marks);
+        QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), marks);
     }
 
     // Unplugs every microphone but `kept`, and gives what plugging them back in takes.
@@ -138,23 +49,6 @@ class CallAudioMarksTest : public QObject {
         return arguments;
     }
 
-    // The sinks the process plays on, the feeds of the test's own microphones left out.
-    QStringList sinksPlayedOn() const {
-        QStringList sinks = sound_->sinksInUse();
-        sinks.removeIf([](const QString &sink) { return sink.endsWith(QLatin1String("_feed")); });
-        sinks.removeDuplicates();
-        return sinks;
-    }
-
-    DesktopDialPanel *phoneOnlyPanel() const { return phoneOnly_->findChild<DesktopDialPanel *>(); }
-
-    // Both windows keep saying what the call's audio lacks, once its bar has gone.
-    void verifyMarksOutliveTheBar(const QStringList &marks) {
-        QTRY_VERIFY_WITH_TIMEOUT(!panel_->bar()->isShowingBar(), int(DesktopDialPanel::barDuration.count()) + 3000);
-        QCOMPARE(audioMarksShownIn(panel_), marks);
-        QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), marks);
-    }
-
     // The sinks' modules as they were loaded, and every microphone's (remapped from sink monitors,
     // they go with their sinks): unloads them all, microphones first, and gives what brings them back.
     QStringList unplugEveryOutput() const {
@@ -167,125 +61,21 @@ class CallAudioMarksTest : public QObject {
         sound_->plugIn(QStringLiteral("module-null-sink"), unplugged.mid(1, sinks));
         sound_->plugIn(QStringLiteral("module-remap-source"), unplugged.mid(1 + sinks));
         // The tones the microphones hear played into sinks that were gone.
-        feed440_ = std::make_unique<media_test::SinkTone>("mic440_feed", 440);
-        feed880_ = std::make_unique<media_test::SinkTone>("mic880_feed", 880);
+        feedTheMicrophones();
         sound_->setDefault("sink", "speakers");
         sound_->setDefault("source", "microphone");
-    }
-
-    // The agent presses Call for the customer from the panel; the customer's phone answers.
-    void callTheCustomer() {
-        clock_.skip(DialPanelController::dialDebounce + std::chrono::milliseconds(100));
-        controller_->setNumber(QStringLiteral("1002"));
-        controller_->placeCall();
-        QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(customer_->currentCall() && customer_->currentCall()->isEstablished(), 5000);
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        // One run a sound server: KIVORA_TEST_SOUND_SERVER=pipewire for a PipeWire desktop's.
-        const bool pipeWire = qgetenv("KIVORA_TEST_SOUND_SERVER") == "pipewire";
-        sound_ = media_test::startSoundServer(pipeWire ? media_test::SoundServerKind::PipeWire
-                                                       : media_test::SoundServerKind::PulseAudio);
-        QVERIFY2(sound_->isReady(), "the sound server did not start");
-        MediaEngineProvider::configure(media_test::isolatedOptions(true));
-        engine().certificateReady().waitForFinished();
-        feed440_ = std::make_unique<media_test::SinkTone>("mic440_feed", 440);
-        feed880_ = std::make_unique<media_test::SinkTone>("mic880_feed", 880);
-        messenger_ = std::make_unique<kivora::engine::EventLoopMessenger>();
-        registrar_ = std::make_unique<kivora::engine::PluginRegistrar>("WindowsAudioPlugin", messenger_.get());
-        kivora::host::WindowsAudioPlugin::registerWithRegistrar(registrar_.get());
-        AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, messenger_.get()});
-        telephony_test::installFakeWakeLock();
-        telephony_test::startTrustedKamailio(kamailio_);
-        QVERIFY(!QTest::currentTestFailed());
-        server_test::openFreshPreferences(dir_);
-        await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
-        currentUserPermissions().setValue({QStringLiteral("phone")});
-        sl().reset();
-        // The program's own start-up: the call controller opens the chosen microphone after the
-        // microphone check, and the SIP service reports its legs to the audio devices.
-        installApplicationHooks(startup_, session_);
-        await(startup_.setupInjector());
-        controller_ = &sl().get<DialPanelController>();
-
-        window_ = std::make_unique<QWidget>();
-        (new QVBoxLayout(window_.get()))->setContentsMargins(0, 0, 0, 0);
-        panel_ = new DesktopDialPanel(*controller_, false, window_.get());
-        window_->layout()->addWidget(panel_);
-        window_->resize(360, 720);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        // Its permission poll finds no server here and stops loading: the dial panel is built then.
-        phoneOnly_ = std::make_unique<WindowsPhoneOnlyView>();
-        phoneOnly_->resize(480, 700);
-        phoneOnly_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(phoneOnlyPanel() && phoneOnlyPanel()->isVisible(), 10000);
-        // Connected after the panel: the bar is read as the panel has just shown it.
-        connect(controller_, &DialPanelController::notice, this, [this](const DialPanelNotice &notice) {
-            bars_ << notice;
-            const DialPanelBar *bar = panel_->bar();
-            shown_ << std::pair{bar->isShowingBar() ? bar->text() : QString(), bar->color()};
-        });
-
-        farMedia_ = std::make_unique<WebRtcSipMediaEngine>(engine());
-        customerStream_ = WebRtcLocalStream::wrap(await(engine().createToneStream(660)).value());
-        const QString user = QStringLiteral("1002");
-        customer_ = std::make_unique<PeerPhone>(PeerAccount{kamailio_.wssUrl(), user, KamailioServer::password(user),
-                                                            kamailio_.domain(), kamailio_.caFile()},
-                                                *farMedia_, customerStream_);
-        customer_->answerDelay = std::chrono::milliseconds(200);
-        customer_->autoAnswer = true;
-        customer_->start();
-
-        SipUaService &service = SipServiceFactory::desktopService();
-        await(service.registerAccount(QStringLiteral("1001"), KamailioServer::password(QStringLiteral("1001")),
-                                      kamailio_.wssUrl().toString(), QStringLiteral("wss"),
-                                      QStringLiteral("sip:1001@127.0.0.1")));
-        QVERIFY(telephony_test::becomesRegistered([this] { return state().isRegistered; }, kamailio_));
-        QTRY_VERIFY_WITH_TIMEOUT(customer_->isRegistered(), 10000);
-        marksPreviousHandler = qInstallMessageHandler(countMarksMicrophoneWaits);
-    }
-
+    void initTestCase() { setUp(); }
     void init() {
-        bars_.clear();
-        shown_.clear();
-        sound_->setDefault("source", "microphone");
-        sound_->setDefault("sink", "speakers");
-        await(devices().setPreferredInputDevice(QString()));
-        await(devices().setPreferredOutputDevice(QString()));
-        QTRY_COMPARE(engine().defaultDevice(media::AudioDeviceKind::Input), QStringLiteral("microphone"));
+        resetDevices();
+        showThePlace(call_devices::Place::phoneOnly);
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY_WITH_TIMEOUT(phoneOnlyPanel() && phoneOnlyPanel()->isVisible(), 10000);
     }
-
-    void cleanup() {
-        telephony_test::endTheAgentsCall(*controller_);
-        if (soundServerGone_)
-            return;
-        for (const sip::CallPtr &call : customer_->agent().calls()) {
-            if (!call->isEnded())
-                call->hangup();
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(customer_->agent().calls().isEmpty(), 5000);
-        sound_->pactl({"suspend-source", "mic440", "0"});
-        // Whatever a test unplugged or chose is back as the next one expects it.
-        QTRY_VERIFY_WITH_TIMEOUT(sound_->names("sources").contains(QStringLiteral("mic440")), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(sound_->sourcesInUse(), QStringList(), 5000);
-    }
-
-    void cleanupTestCase() {
-        qInstallMessageHandler(marksPreviousHandler);
-        if (controller_)
-            telephony_test::endTheAgentsCall(*controller_);
-        customer_.reset();
-        await(SipServiceFactory::instance().unregister());
-        phoneOnly_.reset();
-        delete panel_;
-        window_.reset();
-        registrar_.reset();
-        feed440_.reset();
-        feed880_.reset();
-    }
+    void cleanup() { tidyUp(); }
+    void cleanupTestCase() { tearDown(); }
 
     // The chosen microphone is there but sends nothing. The microphone check before the call and the
     // call's own stream wait for it once between them; the call goes out on a stand-in (the default,
@@ -305,7 +95,7 @@ private Q_SLOTS:
         QTRY_COMPARE(engine().defaultDevice(media::AudioDeviceKind::Input), systemDefault);
         sound_->pactl({"suspend-source", "mic440", "1"});
 
-        const int waitsBefore = marksMicrophoneWaits.loadAcquire();
+        const int waitsBefore = call_devices::microphonesThatDidNotStart.loadAcquire();
         QElapsedTimer elapsed;
         std::optional<qint64> inviteSent;
         QObject context;
@@ -317,7 +107,7 @@ private Q_SLOTS:
         callTheCustomer();
         // Waits are counted, not timed: the check before the call and the call's stream wait for the
         // broken one once between them, and every stand-in that stays silent would be told as well.
-        QCOMPARE(marksMicrophoneWaits.loadAcquire() - waitsBefore, 1);
+        QCOMPARE(call_devices::microphonesThatDidNotStart.loadAcquire() - waitsBefore, 1);
         // What the agent feels, from Call to the INVITE: that one wait, and the stand-in started twice
         // (by the check and by the call). A stand-in fed by an idle null sink gets its first audio with
         // the sink's next block, up to 2 s away; half a second more each for a loaded two-core machine.
@@ -327,7 +117,7 @@ private Q_SLOTS:
         QVERIFY2(*inviteSent > openTime * 9 / 10 && *inviteSent < openTime + 2 * standInStart,
                  qPrintable(QStringLiteral("INVITE after %1 ms").arg(*inviteSent)));
 
-        const QStringList capturing = sound_->sourcesInUse();
+        const QStringList capturing = microphonesInUse();
         QCOMPARE(capturing.size(), 1);
         const QString used = capturing.constFirst();
         QVERIFY2(used != QStringLiteral("mic440") && !used.endsWith(QLatin1String(".monitor")), qPrintable(used));
@@ -388,7 +178,7 @@ private Q_SLOTS:
                 QTest::qWait(100);
             }
         }
-        QCOMPARE(sound_->sourcesInUse(), QStringList());
+        QCOMPARE(microphonesInUse(), QStringList());
         QVERIFY(state().isInCall && state().callConfirmed);
         QVERIFY(!controller_->currentCall()->isEnded());
         // The bar has gone; the call's view says it as long as it lasts, in either window.
@@ -401,14 +191,16 @@ private Q_SLOTS:
         // The chosen one back first: the call takes it back, and says nothing more.
         sound_->plugIn(QStringLiteral("module-remap-source"), std::exchange(microphones, {}));
         QVERIFY(customerHears(440));
-        QCOMPARE(sound_->sourcesInUse(), QStringList{QStringLiteral("mic440")});
+        QCOMPARE(microphonesInUse(), QStringList{QStringLiteral("mic440")});
         QTRY_COMPARE(audioMarksShownIn(panel_), QStringList());
         QCOMPARE(audioMarksShownIn(phoneOnlyPanel()), QStringList());
     }
 
     // Every output goes during the call (the speakers unplugged, with every other sink the server
     // had): the customer's audio plays nowhere, and the call's view says the agent cannot hear them
-    // for as long as that lasts. Back, and chosen in Settings, the call plays there and the line goes.
+    // for as long as that lasts: PulseAudio fails the stream, PipeWire leaves it waiting for a sink.
+    // Outputs back, the call plays on one again unasked and the line goes; chosen in Settings, the
+    // speakers play it.
     void everyOutputGoneMidCallSaysTheCustomerIsNotHeard() {
         callTheCustomer();
         QTRY_COMPARE(sinksPlayedOn(), QStringList{QStringLiteral("speakers")});
@@ -426,6 +218,9 @@ private Q_SLOTS:
         QVERIFY(state().isInCall && !controller_->currentCall()->isEnded());
 
         plugEveryOutputBackIn(std::exchange(unplugged, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(!state().callAudio.farEndUnheard, 5000);
+        QTRY_VERIFY(!sinksPlayedOn().isEmpty());
+        QTRY_VERIFY(!audioMarksShownIn(panel_).contains(QStringLiteral("No speaker: you cannot hear the customer")));
         await(devices().setPreferredOutputDevice(QStringLiteral("speakers")));
         QTRY_COMPARE_WITH_TIMEOUT(sinksPlayedOn(), QStringList{QStringLiteral("speakers")}, 5000);
         QTRY_COMPARE(audioMarksShownIn(panel_), QStringList());

@@ -6,8 +6,9 @@ using server_test::await;
 
 // The agent's chosen microphone and speaker during calls from the dial panel, through the program's wiring on
 // a private sound server (see call_devices::Fixture): the desktop's defaults changing wherever the agent is in
-// the program's window, a chosen microphone that sends nothing or is still starting, a headset unplugged and
-// plugged back, and a microphone that failed being tried again.
+// the program's window, a chosen microphone still starting, a headset unplugged and plugged back, and a
+// microphone that failed being tried again. A chosen microphone that sends nothing, and one unplugged, are
+// the call-audio-marks tests', which also check what the call's view keeps saying of them.
 class CallDevicesTest : public QObject, public call_devices::Fixture {
     Q_OBJECT
 
@@ -149,64 +150,6 @@ private Q_SLOTS:
         QCOMPARE(devices().preferredInputDeviceId(), QStringLiteral("mic440"));
         QCOMPARE(devices().preferredOutputDeviceId(), QStringLiteral("headphones"));
         QVERIFY(bars_.isEmpty());
-    }
-
-    // The chosen microphone is there but sends nothing. The microphone check before the call and the
-    // call's own stream wait for it once between them; the call goes out on a stand-in (the default,
-    // or the first other microphone when the broken one is the default itself), and the panel says
-    // which, by the name the sound settings give it.
-    void aSilentChosenMicrophoneCostsOneWaitAndTheStandInIsNamed_data() {
-        QTest::addColumn<QString>("systemDefault");
-        QTest::addColumn<QString>("standIn"); // empty: any other microphone
-        QTest::newRow("another microphone is the default") << QStringLiteral("mic880") << QStringLiteral("mic880");
-        QTest::newRow("the broken microphone is the default") << QStringLiteral("mic440") << QString();
-    }
-    void aSilentChosenMicrophoneCostsOneWaitAndTheStandInIsNamed() {
-        QFETCH(QString, systemDefault);
-        QFETCH(QString, standIn);
-        await(devices().setPreferredInputDevice(QStringLiteral("mic440")));
-        sound_->setDefault("source", systemDefault);
-        QTRY_COMPARE(engine().defaultDevice(media::AudioDeviceKind::Input), systemDefault);
-        sound_->pactl({"suspend-source", "mic440", "1"});
-
-        const int waitsBefore = call_devices::microphonesThatDidNotStart.loadAcquire();
-        QElapsedTimer elapsed;
-        std::optional<qint64> inviteSent;
-        QObject context;
-        connect(controller_, &DialPanelController::stateChanged, &context, [&] {
-            if (!inviteSent && controller_->currentCall())
-                inviteSent = elapsed.elapsed();
-        });
-        elapsed.start();
-        callTheCustomer();
-        // Waits are counted, not timed: the check before the call and the call's stream wait for the
-        // broken one once between them, and every stand-in that stays silent would be told as well.
-        QCOMPARE(call_devices::microphonesThatDidNotStart.loadAcquire() - waitsBefore, 1);
-        // What the agent feels, from Call to the INVITE: that one wait, and the stand-in started twice
-        // (by the check and by the call). A stand-in fed by an idle null sink gets its first audio with
-        // the sink's next block, up to 2 s away; half a second more each for a loaded two-core machine.
-        const qint64 openTime = engine().options().captureOpenTimeout.count();
-        const qint64 standInStart = 2500;
-        QVERIFY(inviteSent);
-        QVERIFY2(*inviteSent > openTime * 9 / 10 && *inviteSent < openTime + 2 * standInStart,
-                 qPrintable(QStringLiteral("INVITE after %1 ms").arg(*inviteSent)));
-
-        const QStringList capturing = sound_->sourcesInUse();
-        QCOMPARE(capturing.size(), 1);
-        const QString used = capturing.constFirst();
-        QVERIFY2(used != QStringLiteral("mic440") && !used.endsWith(QLatin1String(".monitor")), qPrintable(used));
-        if (!standIn.isEmpty())
-            QCOMPARE(used, standIn);
-        if (used == QStringLiteral("mic880"))
-            QVERIFY(customerHears(880));
-        const QString label = sound_->description("sources", used);
-        QVERIFY(!label.isEmpty());
-        const QString text =
-            QStringLiteral("The call uses another microphone: ") + QChar(0x2068) + label + QChar(0x2069);
-        QTRY_COMPARE(shown_.size(), 1);
-        QCOMPARE(shown_.constFirst().first, text);
-        QCOMPARE(shown_.constFirst().second, QColor(0xFF, 0x98, 0x00));
-        QCOMPARE(bars_, (QList<DialPanelNotice>{{DialPanelNoticeKind::microphoneStandIn, label}}));
     }
 
     // The desktop's defaults change during a call (another program, the sound settings), wherever the agent
