@@ -202,8 +202,11 @@ private Q_SLOTS:
                 setDefaults(QStringLiteral("microphone"), QStringLiteral("speakers"), wpctl);
         }
         callTheCustomer();
-        QVERIFY(headset ? customerHears(440) : QTest::qWaitFor([this] { return !microphonesInUse().isEmpty(); }));
-        QTRY_COMPARE(sinksPlayedOn(), QStringList{headset ? QStringLiteral("headphones") : QStringLiteral("speakers")});
+        // Setting up, not a change judged: a loaded machine may take several seconds to start the call's streams.
+        QVERIFY(headset ? customerHears(440, 10000)
+                        : QTest::qWaitFor([this] { return !microphonesInUse().isEmpty(); }, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            sinksPlayedOn(), QStringList{headset ? QStringLiteral("headphones") : QStringLiteral("speakers")}, 10000);
         QCOMPARE(microphonesInUse(), QStringList{headset ? QStringLiteral("mic440") : QStringLiteral("microphone")});
 
         // Each change moves both defaults: a headset's are changed one after the other, ten times through
