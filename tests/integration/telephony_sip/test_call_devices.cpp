@@ -26,29 +26,41 @@ class CallDevicesTest : public QObject, public call_devices::Fixture {
         QVERIFY2(set, qPrintable(QStringLiteral("the defaults did not become %1 and %2").arg(source, sink)));
     }
 
+    // The room's microphone, silent elsewhere, speaks in the tests that tell devices apart by what they give.
+    static constexpr double roomHz = 1000;
+
     // What the customer hears, of span ms from the mark `from` (offset ms after the moment judged from),
-    // that another device gave: 100 ms in which another microphone's tone than hz is as loud as half of hz
-    // or more, or (unless onlyTones) 200 ms with nothing, as a stream taken elsewhere leaves ("880 at 0.31
-    // (440 at 0.02) after 1300 ms"). A loaded machine may distort or drop 100 ms of the right device's audio,
-    // which puts overtones beside it (and zero crossings where a pitch count reads another tone); that is no
-    // move. Empty when there is none.
+    // that another device gave: 100 ms in which another source's tone (another microphone's, the room's, or
+    // the customer's own from a speaker's listener) is as loud as half of hz or more, or silentMs with nothing,
+    // as a stream taken elsewhere leaves ("880 at 0.31 (440 at 0.02) after 1300 ms"; 0: silence is not
+    // judged). A loaded machine may distort or drop some 100 ms of the right device's audio, which puts
+    // overtones beside it (and zero crossings where a pitch count reads another tone); that is no move.
+    // Empty when there is none.
     static QString customerFault(const ToneLog &log, qsizetype from, int offsetMs, int spanMs, double hz,
-                                 bool onlyTones = false) {
+                                 int silentMs = 200) {
         const qsizetype start = from + qsizetype(offsetMs) * ToneLog::rate / 1000;
-        const double other = hz == 440 ? 880 : 440;
         const auto windows = log.windows(start, spanMs);
         const auto own = log.toneLevels(hz, start, spanMs);
-        const auto others = log.toneLevels(other, start, spanMs);
+        int silentFor = 0;
         for (size_t i = 0; i < windows.size(); ++i) {
-            const bool silent = !onlyTones && windows[i].rms <= 0.05 && i > 0 && windows[i - 1].rms <= 0.05;
-            if (silent || (others[i] > 0.05 && others[i] >= own[i] / 2))
-                return QStringLiteral("the customer hears %1 at %2 (%3 at %4, all at %5) after %6 ms")
-                    .arg(other)
-                    .arg(others[i], 0, 'f', 3)
-                    .arg(hz)
-                    .arg(own[i], 0, 'f', 3)
-                    .arg(windows[i].rms, 0, 'f', 3)
-                    .arg(offsetMs + int(i) * 100);
+            silentFor = windows[i].rms <= 0.05 ? silentFor + 100 : 0;
+            if (silentMs > 0 && silentFor >= silentMs)
+                return QStringLiteral("the customer hears nothing for %1 ms after %2 ms")
+                    .arg(silentFor)
+                    .arg(offsetMs + int(i) * 100 + 100 - silentFor);
+            for (const double other : {440.0, 880.0, roomHz, 660.0}) {
+                if (other == hz)
+                    continue;
+                const double level = log.toneLevels(other, start + qsizetype(i) * ToneLog::window, 100).at(0);
+                if (level > 0.05 && level >= own[i] / 2)
+                    return QStringLiteral("the customer hears %1 at %2 (%3 at %4, all at %5) after %6 ms")
+                        .arg(other)
+                        .arg(level, 0, 'f', 3)
+                        .arg(hz)
+                        .arg(own[i], 0, 'f', 3)
+                        .arg(windows[i].rms, 0, 'f', 3)
+                        .arg(offsetMs + int(i) * 100);
+            }
         }
         return windows.size() * 100 < size_t(spanMs)
                    ? QStringLiteral("the customer got %1 ms of audio in %2 ms").arg(windows.size() * 100).arg(spanMs)
@@ -190,6 +202,11 @@ private Q_SLOTS:
         QFETCH(bool, defaultBefore);
         QFETCH(int, changes);
         QFETCH(bool, wpctl);
+        // Every source gives a tone of its own here: one that gives nothing is a loaded machine's gap, or a
+        // stream left on no device, which lasts.
+        quietRoom_ = std::make_unique<media_test::SinkTone>("quiet_room", int(roomHz));
+        const auto quietAgain =
+            qScopeGuard([this] { quietRoom_ = std::make_unique<media_test::SinkTone>("quiet_room", 0); });
         showThePlace(place);
         QVERIFY(!QTest::currentTestFailed());
         if (headset) {
@@ -272,7 +289,7 @@ private Q_SLOTS:
                                      onChosen.log().hasSince(never ? firstOnChosen : lastOnChosen, settle + span) &&
                                      onOther.log().hasSince(never ? firstOnOther : lastOnOther, settle + span),
                                  settle + span + 10000);
-        QString fault = customerFault(customer, from, settle, span, heard);
+        QString fault = customerFault(customer, from, settle, span, heard, 1000);
         if (fault.isEmpty())
             fault = sinkFault(onChosen.log(), chosenSink, true, never ? firstOnChosen : lastOnChosen, settle, span);
         if (fault.isEmpty())
@@ -291,7 +308,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(customer.hasSince(later, 1500) && onChosen.log().hasSince(laterOnChosen, 1500) &&
                                          onOther.log().hasSince(laterOnOther, 1500),
                                      15000);
-            fault = customerFault(customer, later, 0, 1500, heard);
+            fault = customerFault(customer, later, 0, 1500, heard, 1000);
             if (fault.isEmpty())
                 fault = sinkFault(onChosen.log(), chosenSink, true, laterOnChosen, 0, 1500);
             if (fault.isEmpty())
@@ -344,7 +361,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(customer.hasSince(settled, 1000), 10000);
         QString fault = customerFault(customer, settled, 0, 1000, 440);
         if (onPipeWire() && fault.isEmpty())
-            fault = customerFault(customer, 0, 0, int(customer.mark() / ToneLog::window) * 100, 440, true);
+            fault = customerFault(customer, 0, 0, int(customer.mark() / ToneLog::window) * 100, 440, 0);
         QVERIFY2(fault.isEmpty(),
                  qPrintable(fault + QStringLiteral(" (judged from %1 ms after the change)").arg(settledAfter)));
         QCOMPARE(removedStreams(events, *sound_, recording), QStringList());
