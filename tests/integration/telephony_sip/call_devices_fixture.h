@@ -517,6 +517,9 @@ protected:
                 settingsList(view, "microphoneSelector") && settingsList(view, "microphoneSelector")->count() > 2 &&
                     settingsList(view, "speakerSelector") && settingsList(view, "speakerSelector")->count() > 2,
                 10000);
+            // Its microphone check done: on a loaded machine it may still be opening microphones (a wait of its
+            // own each) when the test goes on to count the call's.
+            QTRY_VERIFY_WITH_TIMEOUT(!view->state().audio.permissionCheckRunning, 15000);
         }();
         return view;
     }

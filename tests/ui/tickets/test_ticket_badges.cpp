@@ -15,10 +15,10 @@
 #include "support/drawn_text.h"
 #include "support/every_right.h"
 #include "support/screen_test.h"
-#include <algorithm>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include <QtTest>
 
