@@ -34,6 +34,7 @@ class SettingsAudioCardTest : public QObject {
     QTemporaryDir dir_;
     std::unique_ptr<PulseServer> pulse_;
     std::unique_ptr<SinkTone> tone_;
+    std::unique_ptr<SinkTone> room_;
     StartupHooks startup_;
     SessionHooks session_;
 
@@ -70,6 +71,9 @@ private Q_SLOTS:
         MediaEngineProvider::configure(isolatedOptions(true));
         MediaEngineProvider::engine(); // initialises GStreamer
         tone_ = std::make_unique<SinkTone>("mic440_feed", 440);
+        // The default microphone hears a room kept silent: left idle, it would send its first audio only with
+        // the room's next two-second block, and each permission check, which waits for that audio, with it.
+        room_ = std::make_unique<SinkTone>("quiet_room", 0);
         server_test::openFreshPreferences(dir_);
         AppEnvironment::set({qEnvironmentVariable("KIVORA_SOURCE_DIR"), {}, nullptr});
         // The program's own device monitoring, which the views follow.
@@ -77,7 +81,10 @@ private Q_SLOTS:
         await(startup_.startDeviceMonitoring());
     }
 
-    void cleanupTestCase() { tone_.reset(); }
+    void cleanupTestCase() {
+        tone_.reset();
+        room_.reset();
+    }
 
     // A critical of GLib or GStreamer is a bug, whatever the test checked.
     void cleanup() {
