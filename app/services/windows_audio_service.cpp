@@ -21,6 +21,7 @@
 
 using kivora::engine::EncodableMap;
 using kivora::engine::EncodableValue;
+using kivora::engine::MethodResponse;
 
 namespace {
 
@@ -127,14 +128,30 @@ void WindowsAudioService::extractRingtoneToFile(bool forceReextract) {
 }
 
 QCoro::Task<void> WindowsAudioService::playRingtone() {
-    return chain_.run<void>([this] { return playRingtoneImpl(); });
+    const quint64 request = countRequest();
+    return chain_.run<void>([this, request] { return playRingtoneImpl(request); });
 }
 
 QCoro::Task<void> WindowsAudioService::stopRingtone() {
+    countRequest();
     return chain_.run<void>([this] { return stopRingtoneImpl(); });
 }
 
-QCoro::Task<void> WindowsAudioService::playRingtoneImpl() {
+quint64 WindowsAudioService::countRequest() {
+    if (playWait_) {
+        // Ended on the next turn, so the one asking finishes its own step first.
+        QMetaObject::invokeMethod(
+            this, [wait = *playWait_]() mutable { wait.complete(std::nullopt); }, Qt::QueuedConnection);
+    }
+    return ++requests_;
+}
+
+QCoro::Task<void> WindowsAudioService::playRingtoneImpl(quint64 request) {
+    // Asked for before a later play or stop: that one decides, and this ring must not start after it.
+    if (request != requests_) {
+        printLine(QStringLiteral("WindowsAudioService: Ringtone not started: a later play or stop came first"));
+        co_return;
+    }
     // A beep that is still running stops at its next tick unless this playback turns it on again.
     isPlaying_ = false;
     if (!initialized_) {
@@ -143,11 +160,39 @@ QCoro::Task<void> WindowsAudioService::playRingtoneImpl() {
     }
     if (!ringtoneFileUsable())
         extractRingtoneToFile(true);
-    QCoro::Task<void> playing = playWithNativeMci();
+    QCoro::Task<void> playing = playWithNativeMci(request);
     co_await std::move(playing);
 }
 
-QCoro::Task<void> WindowsAudioService::playWithNativeMci() {
+QCoro::Task<WindowsAudioService::HostAnswer> WindowsAudioService::askHost(std::string method, EncodableValue arguments,
+                                                                          LateAnswer late, bool givesWay) {
+    Completer<HostAnswer> answer;
+    // Nothing resumes once the service is gone: its chain went with it.
+    QPointer<WindowsAudioService> self(this);
+    NativeAudioChannel::send(method, std::move(arguments),
+                             [self, answer, late = std::move(late)](MethodResponse response) mutable {
+                                 if (!self)
+                                     return;
+                                 if (!answer.isCompleted())
+                                     answer.complete(std::move(response));
+                                 else if (late)
+                                     late(response);
+                             });
+    QPointer<ClockTimer> bound =
+        timers::singleShot(this, hostAnswerBound, [answer]() mutable { answer.complete(std::nullopt); });
+    if (givesWay)
+        playWait_ = answer;
+    HostAnswer result = co_await answer;
+    if (givesWay)
+        playWait_.reset();
+    if (bound) {
+        bound->stop();
+        bound->deleteLater();
+    }
+    co_return result;
+}
+
+QCoro::Task<void> WindowsAudioService::playWithNativeMci(quint64 request) {
     if (!ringtoneFilePath_) {
         playSystemBeep();
         co_return;
@@ -156,8 +201,23 @@ QCoro::Task<void> WindowsAudioService::playWithNativeMci() {
     try {
         logInfoInBackground(QStringLiteral("[WindowsAudioService] Playing ringtone with native MCI engine"));
         EncodableValue arguments = EncodableMap{{"filePath", ringtoneFilePath_->toStdString()}};
-        QCoro::Task<EncodableValue> call = NativeAudioChannel::invoke("playRingtone", std::move(arguments));
-        co_await std::move(call);
+        QPointer<WindowsAudioService> self(this);
+        LateAnswer late = [self, request](const MethodResponse &answer) {
+            if (self)
+                self->onLatePlayAnswer(request, answer);
+        };
+        QCoro::Task<HostAnswer> asking = askHost("playRingtone", std::move(arguments), std::move(late), true);
+        HostAnswer answer = co_await std::move(asking);
+        if (request != requests_) {
+            printLine(QStringLiteral("WindowsAudioService: Ringtone not started: a later play or stop came first"));
+            co_return;
+        }
+        if (!answer)
+            throw NativeAudioError(
+                QStringLiteral("NO_ANSWER"),
+                QStringLiteral("The host did not answer within %1 s; its sound server may not be answering")
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(hostAnswerBound).count()));
+        NativeAudioChannel::successValue(std::move(*answer), "playRingtone");
         isPlaying_ = true;
         engine_ = ActiveRingtoneEngine::mci;
         logInfoInBackground(QStringLiteral("[WindowsAudioService] Native MCI ringtone started successfully"));
@@ -171,6 +231,17 @@ QCoro::Task<void> WindowsAudioService::playWithNativeMci() {
         engine_ = ActiveRingtoneEngine::none;
         playSystemBeep();
     }
+}
+
+void WindowsAudioService::onLatePlayAnswer(quint64 request, const MethodResponse &answer) {
+    // A later play or stop went to the host after this play and decides there; a refusal changes nothing.
+    if (request != requests_ || !answer.isSuccess())
+        return;
+    // The host's ring began after all: it takes over from the beep.
+    cancelBeepTimer();
+    isPlaying_ = true;
+    engine_ = ActiveRingtoneEngine::mci;
+    logInfoInBackground(QStringLiteral("[WindowsAudioService] Native MCI ringtone started late; the beep stops"));
 }
 
 void WindowsAudioService::beepOnce() {
@@ -216,8 +287,13 @@ QCoro::Task<void> WindowsAudioService::stopRingtoneImpl() {
     engine_ = ActiveRingtoneEngine::none;
     std::exception_ptr failure;
     try {
-        QCoro::Task<EncodableValue> call = NativeAudioChannel::invoke("stopRingtone");
-        co_await std::move(call);
+        QCoro::Task<HostAnswer> asking = askHost("stopRingtone", EncodableValue(), nullptr, false);
+        HostAnswer answer = co_await std::move(asking);
+        if (!answer)
+            throw NativeAudioError(QStringLiteral("NO_ANSWER"),
+                                   QStringLiteral("The host did not answer within %1 s")
+                                       .arg(std::chrono::duration_cast<std::chrono::seconds>(hostAnswerBound).count()));
+        NativeAudioChannel::successValue(std::move(*answer), "stopRingtone");
     } catch (...) {
         failure = std::current_exception();
     }

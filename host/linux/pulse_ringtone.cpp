@@ -130,10 +130,24 @@ struct PulseRingtone::Playback : std::enable_shared_from_this<Playback> {
         if (!stream)
             return;
         pa_stream_set_write_callback(stream, nullptr, nullptr);
+        if (pa_stream_get_state(stream) == PA_STREAM_CREATING) {
+            // libpulse cannot end a stream the server has not made yet (a stopped server makes it only
+            // once it continues); left alone, it would stay on the server for as long as the connection.
+            // It is ended as soon as it is made, before a sound of it is written.
+            pa_stream_set_state_callback(stream, &Playback::endOnceMade, nullptr);
+        } else {
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_disconnect(stream);
+        }
+        pa_stream_unref(stream); // the context keeps it until it ends or fails
+        stream = nullptr;
+    }
+
+    static void endOnceMade(pa_stream *stream, void *) {
+        if (pa_stream_get_state(stream) != PA_STREAM_READY)
+            return;
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_disconnect(stream);
-        pa_stream_unref(stream);
-        stream = nullptr;
     }
 
     // The ring is no longer wanted: nothing of it plays, and nothing looks for its server.

@@ -9,21 +9,39 @@ NativeAudioError::NativeAudioError(QString code, QString message)
 
 namespace NativeAudioChannel {
 
-QCoro::Task<kivora::engine::EncodableValue> invoke(std::string method, kivora::engine::EncodableValue arguments) {
-    using kivora::engine::MethodResponse;
+namespace {
+
+kivora::engine::BinaryMessenger &hostMessenger() {
     kivora::engine::BinaryMessenger *messenger = AppEnvironment::current().messenger;
     if (!messenger)
         throw NativeAudioError(QStringLiteral("NO_HOST"), QStringLiteral("The native audio channel is not available"));
-    const kivora::engine::MethodChannel channel(messenger, name);
+    return *messenger;
+}
+
+} // namespace
+
+QCoro::Task<kivora::engine::EncodableValue> invoke(std::string method, kivora::engine::EncodableValue arguments) {
+    using kivora::engine::MethodResponse;
+    const kivora::engine::MethodChannel channel(&hostMessenger(), name);
     QCoro::Task<MethodResponse> call = channel.call(method, std::move(arguments));
     MethodResponse response = co_await std::move(call);
+    co_return successValue(std::move(response), method);
+}
+
+void send(const std::string &method, kivora::engine::EncodableValue arguments,
+          std::function<void(kivora::engine::MethodResponse)> answered) {
+    const kivora::engine::MethodChannel channel(&hostMessenger(), name);
+    channel.invokeMethod(method, std::move(arguments), std::move(answered));
+}
+
+kivora::engine::EncodableValue successValue(kivora::engine::MethodResponse response, const std::string &method) {
     if (response.isError())
         throw NativeAudioError(QString::fromStdString(response.errorCode),
                                QString::fromStdString(response.errorMessage));
     if (response.isNotImplemented())
         throw NativeAudioError(QStringLiteral("MissingPluginException"),
                                QStringLiteral("No implementation found for method ") + QString::fromStdString(method));
-    co_return std::move(response.value);
+    return std::move(response.value);
 }
 
 } // namespace NativeAudioChannel

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/encodable_value.h"
+#include "engine/standard_method_codec.h"
 
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -29,5 +31,13 @@ inline constexpr const char *name = "com.zambrel.kivora/windows_audio";
 
 // The success value of one call. Throws NativeAudioError for every other answer.
 QCoro::Task<kivora::engine::EncodableValue> invoke(std::string method, kivora::engine::EncodableValue arguments = {});
+
+// Sends one call without waiting: `answered` gets its one answer on the UI loop, whenever the host
+// gives it. Throws NativeAudioError when there is no host to ask.
+void send(const std::string &method, kivora::engine::EncodableValue arguments,
+          std::function<void(kivora::engine::MethodResponse)> answered);
+
+// The success value of an answer to `method`. Throws NativeAudioError for every other answer.
+kivora::engine::EncodableValue successValue(kivora::engine::MethodResponse response, const std::string &method);
 
 } // namespace NativeAudioChannel

@@ -237,6 +237,57 @@ private Q_SLOTS:
         QCOMPARE(log.linesWith(kBack), QStringList());
     }
 
+    // A ring stopped while the server is stopped (SIGSTOP), before the server could make its stream: the
+    // stop is answered at once, and so is the play, with a refusal, once the connection is up. When the
+    // server continues it makes the stream it was asked for; that stream is ended before a sound of it is
+    // written, and none of it stays on the server.
+    void aRingStoppedWhileTheServerIsStoppedNeverPlays_data() {
+        QTest::addColumn<SoundServerKind>("kind");
+        QTest::addColumn<bool>("connectedBefore");
+        const QList<std::pair<const char *, SoundServerKind>> kinds{{"PulseAudio", SoundServerKind::PulseAudio},
+                                                                    {"PipeWire", SoundServerKind::PipeWire}};
+        for (const auto &[name, kind] : kinds) {
+            QTest::addRow("%s, connected before", name) << kind << true;
+            QTest::addRow("%s, first ring while stopped", name) << kind << false;
+        }
+    }
+
+    void aRingStoppedWhileTheServerIsStoppedNeverPlays() {
+        QFETCH(SoundServerKind, kind);
+        QFETCH(bool, connectedBefore);
+        QVERIFY(start(kind));
+        if (connectedBefore)
+            QVERIFY(call("getSystemAudioDevices").isSuccess());
+        host_test::MonitorRecorder speakers(QStringLiteral("speakers"));
+        QVERIFY(process_->stop());
+        std::optional<MethodResponse> played;
+        channel_->invokeMethod("playRingtone", ring(QStringLiteral("tone.wav")),
+                               [&played](MethodResponse r) { played = std::move(r); });
+        QVERIFY(sameAnswer(call("stopRingtone"), MethodResponse::success(true)));
+        const MethodResponse refused = MethodResponse::error("PLAY_FAILED", "Failed to start native MCI playback");
+        if (connectedBefore) {
+            QTRY_VERIFY_WITH_TIMEOUT(played.has_value(), 2000);
+            QVERIFY2(sameAnswer(*played, refused), qPrintable(describe(*played)));
+        }
+        QVERIFY(process_->resume());
+        QTRY_VERIFY_WITH_TIMEOUT(played.has_value(), 10000);
+        QVERIFY2(sameAnswer(*played, refused), qPrintable(describe(*played)));
+
+        QTRY_COMPARE_WITH_TIMEOUT(server_->sinksInUse(), QStringList(), 5000);
+        // Three seconds more of what the speakers play (their own clock, which hands on its sound up to 2 s
+        // late), so that what the stream the server made played before it went has arrived.
+        const int afterReturn = speakers.count();
+        QTRY_VERIFY_WITH_TIMEOUT(speakers.count() >= afterReturn + 60, 10000);
+        QVERIFY(!speakers.blocks().contains(true));
+        QCOMPARE(server_->sinksInUse(), QStringList());
+
+        // The connection serves the next ring.
+        QVERIFY(sameAnswer(call("playRingtone", ring(QStringLiteral("tone.wav"))), MethodResponse::success(true)));
+        QTRY_COMPARE(server_->sinksInUse(), QStringList{QStringLiteral("speakers")});
+        QVERIFY(sameAnswer(call("stopRingtone"), MethodResponse::success(true)));
+        QTRY_COMPARE(server_->sinksInUse(), QStringList());
+    }
+
     // While the server is stopped (SIGSTOP, as a wedged one) the calls made on the thread that
     // delivers them return at once and nothing holds that thread; each is answered once the
     // server continues, stopRingtone at once as always.

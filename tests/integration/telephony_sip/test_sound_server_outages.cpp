@@ -1,9 +1,37 @@
 #include "call_devices_fixture.h"
 
+#include "Features/dial_features/dial_panel/presentation/tap_control.h"
+#include "Features/dial_features/dial_panel/presentation/windows_incoming_call_panel.h"
+#include "core/shell/application_alert_sound.h"
+#include "integration/host/ringtone_sound.h"
+#include "services/error_log_service.h"
+#include "services/ringtone_service.h"
+#include "services/windows_audio_service.h"
+
 #include <QSignalSpy>
 
 namespace media = kivora::media;
 using server_test::await;
+
+namespace {
+
+// The system alert sound, counted: the offscreen platform plays none.
+class OutageAlertSound : public AlertSound {
+public:
+    void play() override { ++count; }
+    int count = 0;
+};
+
+// Entries of the application's log with that message since the moment, and that text in their error when given.
+int outageLogEntriesSince(const QDateTime &since, const QString &message, const QString &error = {}) {
+    int count = 0;
+    for (const LogEntry &entry : ErrorLogService::instance().recentEntries())
+        count += entry.timestamp >= since && entry.message == message &&
+                 (error.isEmpty() || entry.error.value_or(QString()).contains(error));
+    return count;
+}
+
+} // namespace
 
 // The sound server stops answering or restarts under a call, on the same desk as the device tests (see
 // call_devices::Fixture): the program's window never waits on it, the call's controls and SIP keep working,
@@ -118,6 +146,120 @@ private Q_SLOTS:
         QVERIFY(state().isRegistered);
         callTheCustomer();
         QVERIFY(customerHears(440));
+    }
+
+    // An incoming call while the server is stopped (SIGSTOP): the panel rings at once, and so does the system
+    // beep, within 4 s at most, though the host waits on the server for its ringtone. When the caller gives up
+    // or the agent declines, before the beep or after it, the ring ends; once the server continues, nothing
+    // of it plays and no stream of it stays there. Calls before and after ring through the host.
+    void anIncomingCallRingsWhileTheSoundServerDoesNotAnswer_data() {
+        QTest::addColumn<bool>("beepFirst");
+        QTest::addColumn<bool>("agentDeclines");
+        QTest::newRow("the caller gives up at once") << false << false;
+        QTest::newRow("the caller gives up while it beeps") << true << false;
+        QTest::newRow("the agent declines while it beeps") << true << true;
+    }
+
+    void anIncomingCallRingsWhileTheSoundServerDoesNotAnswer() {
+        QFETCH(bool, beepFirst);
+        QFETCH(bool, agentDeclines);
+        WindowsAudioService &ringtone = WindowsAudioService::instance();
+        OutageAlertSound beeps;
+        ringtone.setAlertSound(&beeps);
+        const auto restoreBeep =
+            qScopeGuard([&ringtone] { ringtone.setAlertSound(&ApplicationAlertSound::instance()); });
+        const auto ringsThroughTheHost = [&] {
+            const int beepedBefore = beeps.count;
+            host_test::MonitorRecorder speakers(QStringLiteral("speakers"));
+            QVERIFY(customer_->call(QStringLiteral("1001")));
+            QTRY_VERIFY_WITH_TIMEOUT(state().isRinging, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(ringtone.activeEngine(), ActiveRingtoneEngine::mci, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(sinksPlayedOn(), QStringList{QStringLiteral("speakers")}, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(speakers.blocks().contains(true), 5000);
+            QVERIFY(customer_->hangup());
+            QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(sinksPlayedOn(), QStringList(), 5000);
+            QCOMPARE(beeps.count, beepedBefore);
+        };
+        ringsThroughTheHost();
+        QVERIFY(!QTest::currentTestFailed());
+
+        // What the speakers play from before the server stops: the last ring's sound has passed once they
+        // have been silent for half a second.
+        host_test::MonitorRecorder speakers(QStringLiteral("speakers"));
+        QTRY_VERIFY_WITH_TIMEOUT(speakers.lastBlocksSilent(10), 5000);
+        const int recordedBefore = speakers.count();
+        call_devices::StallMeter meter;
+        const std::unique_ptr<media_test::StoppedServer> stopped = sound_->stopFor(std::chrono::seconds(20));
+        const QDateTime since = Clock::instance().now();
+        QVERIFY(customer_->call(QStringLiteral("1001")));
+        // The incoming-call card, at once.
+        WindowsIncomingCallPanel *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = qobject_cast<WindowsIncomingCallPanel *>(panel_->currentView())), 5000);
+        QElapsedTimer ringing;
+        ringing.start();
+        QVERIFY(state().isRinging && card->isVisible());
+        if (beepFirst) {
+            QTRY_VERIFY_WITH_TIMEOUT(beeps.count >= 1, 5000);
+            QVERIFY2(ringing.elapsed() < 4000,
+                     qPrintable(QStringLiteral("the beep began %1 ms after the call came").arg(ringing.elapsed())));
+            QCOMPARE(ringtone.activeEngine(), ActiveRingtoneEngine::beep);
+            QCOMPARE(panel_->currentView(), card);
+        }
+        QElapsedTimer ending;
+        ending.start();
+        if (agentDeclines) {
+            TapControl *decline = card->declineButton();
+            QTest::mouseClick(decline, Qt::LeftButton, {}, decline->rect().center());
+        } else {
+            QVERIFY(customer_->hangup());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
+        // The engine's stop has been through the host: it waited for no play.
+        const auto stopsLogged = [&since] {
+            return outageLogEntriesSince(since, QStringLiteral("[RingtoneService] Ringtone stopped"));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(stopsLogged() == 1,
+                                  qPrintable(QStringLiteral("%1 stops logged %2 ms after the call ended, the engine "
+                                                            "%3, the window stood still %4 ms at worst")
+                                                 .arg(stopsLogged())
+                                                 .arg(ending.elapsed())
+                                                 .arg(activeRingtoneEngineName(ringtone.activeEngine()))
+                                                 .arg(meter.worstMs())),
+                                  4000);
+        QVERIFY2(ending.elapsed() < 4000,
+                 qPrintable(QStringLiteral("the ring ended %1 ms after the call").arg(ending.elapsed())));
+        QVERIFY(!RingtoneService::instance().isPlaying() && !ringtone.isPlaying());
+        QCOMPARE(ringtone.activeEngine(), ActiveRingtoneEngine::none);
+        const int beeped = beeps.count;
+        QVERIFY2(meter.worstMs() < 1000,
+                 qPrintable(QStringLiteral("the window stood still %1 ms").arg(meter.worstMs())));
+        QVERIFY2(!stopped->continuedAt(), "the ring waited for the server to come back");
+
+        stopped->continueNow();
+        // The test's tones into the microphones may not have lived through the stop; the next test needs them.
+        feedTheMicrophones();
+        QTRY_COMPARE_WITH_TIMEOUT(sinksPlayedOn(), QStringList(), 5000);
+        // Three seconds more of what the speakers play (their own clock, which hands on its sound up to 2 s
+        // late), so that what any stream of the ring played before it went has arrived.
+        const int afterReturn = speakers.count();
+        QTRY_VERIFY_WITH_TIMEOUT(speakers.count() >= afterReturn + 60, 10000);
+        const QList<bool> heard = speakers.blocks().mid(recordedBefore);
+        QVERIFY2(!heard.contains(true), qPrintable(QStringLiteral("sound in block %1 of %2 recorded since the stop")
+                                                       .arg(heard.indexOf(true))
+                                                       .arg(heard.size())));
+        QCOMPARE(sinksPlayedOn(), QStringList());
+        QCOMPARE(beeps.count, beeped);
+        QCOMPARE(ringtone.activeEngine(), ActiveRingtoneEngine::none);
+        QCOMPARE(outageLogEntriesSince(
+                     since, QStringLiteral("[WindowsAudioService] Native MCI ringtone started successfully")),
+                 0);
+        // Said once, in words, when the beep took over.
+        QCOMPARE(outageLogEntriesSince(since, QStringLiteral("[CRASH] [WindowsAudioService] Native MCI failed"),
+                                       QStringLiteral("did not answer within 2 s")),
+                 beepFirst ? 1 : 0);
+
+        ringsThroughTheHost();
     }
 
     // The server is restarted during a call (a crash, an update restarting the desktop's sound service):

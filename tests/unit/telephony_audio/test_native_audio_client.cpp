@@ -4,6 +4,7 @@
 #include "core/services/system_audio_service.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "services/error_log_service.h"
 #include "services/ringtone_service.h"
 #include "services/windows_audio_service.h"
 #include "support/engine_metatypes.h"
@@ -13,6 +14,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <deque>
+#include <set>
 
 namespace kivora::engine {
 using server_test::await;
@@ -31,6 +35,10 @@ public:
                 const EncodableValue *path = call.arguments.find("filePath");
                 fileExistedAtPlay = path && QFile::exists(QString::fromStdString(path->as<std::string>()));
             }
+            if (holding.contains(call.method)) {
+                held.emplace_back(std::move(result));
+                return;
+            }
             const auto answer = answers.find(call.method);
             const MethodResponse response = answer == answers.end() ? MethodResponse::success(true) : answer->second;
             switch (response.kind) {
@@ -44,9 +52,23 @@ public:
         });
     }
 
+    // Answers the oldest call held back.
+    void answerHeld(const MethodResponse &response) {
+        std::unique_ptr<MethodResult> result = std::move(held.front());
+        held.pop_front();
+        if (response.isSuccess())
+            result->success(response.value);
+        else
+            result->error(response.errorCode, response.errorMessage);
+    }
+
     QStringList calls;
     QList<EncodableValue> arguments;
     std::map<std::string, MethodResponse> answers;
+    // Calls of these methods are not answered until the test says so, as a host waiting on a sound
+    // server that does not answer.
+    std::set<std::string> holding;
+    std::deque<std::unique_ptr<MethodResult>> held;
     bool fileExistedAtPlay = false;
 
 private:
@@ -58,6 +80,39 @@ public:
     void play() override { ++count; }
     int count = 0;
 };
+
+// The messenger hands every call and answer on at a later turn of the event loop: these turns.
+void deliverRingtoneCalls() {
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// A task run to its end on the event loop, which the test looks at while it turns.
+class RingtoneTaskRun {
+public:
+    explicit RingtoneTaskRun(QCoro::Task<void> task) : done_(std::make_shared<bool>(false)) {
+        [](QCoro::Task<void> work, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+            co_await std::move(work);
+            *done = true;
+        }(std::move(task), done_);
+    }
+    // After the turns of the event loop that are due now.
+    bool settled() const {
+        deliverRingtoneCalls();
+        return *done_;
+    }
+
+private:
+    std::shared_ptr<bool> done_;
+};
+
+int ringtoneFailuresLogged(const QString &error) {
+    int count = 0;
+    for (const LogEntry &entry : ErrorLogService::instance().recentEntries())
+        count += entry.message == QLatin1String("[CRASH] [WindowsAudioService] Native MCI failed") &&
+                 entry.error.value_or(QString()).contains(error);
+    return count;
+}
 
 EncodableValue device(EncodableValue id, EncodableValue label, EncodableValue isDefault) {
     return EncodableMap{{"deviceId", std::move(id)}, {"label", std::move(label)}, {"isDefault", std::move(isDefault)}};
@@ -171,6 +226,124 @@ private Q_SLOTS:
         clock.advance(std::chrono::milliseconds(1500));
         QCOMPARE(beeps_.count, 2);
         await(ringtone_->stopRingtone());
+    }
+
+    // A host that does not answer playRingtone (its sound server is stopped) holds the ring for 2 s at
+    // most: then the beep rings, and the failure is logged once, in words. An answer that comes later
+    // either takes over from the beep (the host's ring began after all) or changes nothing.
+    void aHostThatDoesNotAnswerRingsTheBeepAfterTwoSeconds_data() {
+        QTest::addColumn<bool>("answersLate");
+        QTest::addColumn<MethodResponse>("lateAnswer");
+        QTest::addColumn<bool>("hostRingTakesOver");
+        QTest::newRow("no answer at all") << false << MethodResponse() << false;
+        QTest::newRow("the host's ring begins late") << true << MethodResponse::success(true) << true;
+        QTest::newRow("a late refusal") << true
+                                        << MethodResponse::error("PLAY_FAILED", "Failed to start native MCI playback")
+                                        << false;
+    }
+
+    void aHostThatDoesNotAnswerRingsTheBeepAfterTwoSeconds() {
+        QFETCH(bool, answersLate);
+        QFETCH(MethodResponse, lateAnswer);
+        QFETCH(bool, hostRingTakesOver);
+        FakeClock clock;
+        host_->holding = {"playRingtone"};
+        const QString inWords = QStringLiteral("did not answer within 2 s");
+        const int loggedBefore = ringtoneFailuresLogged(inWords);
+        RingtoneTaskRun play(ringtone_->playRingtone());
+        QVERIFY(!play.settled());
+        QCOMPARE(host_->calls, QStringList{"playRingtone"});
+        clock.advance(std::chrono::milliseconds(1999));
+        QVERIFY(!play.settled());
+        QCOMPARE(beeps_.count, 0);
+        clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(play.settled());
+        QCOMPARE(engine_->activeEngine(), ActiveRingtoneEngine::beep);
+        QCOMPARE(beeps_.count, 1);
+        QVERIFY(ringtone_->isPlaying());
+        QCOMPARE(ringtoneFailuresLogged(inWords) - loggedBefore, 1);
+
+        if (answersLate) {
+            host_->answerHeld(lateAnswer);
+            deliverRingtoneCalls();
+        }
+        clock.advance(std::chrono::milliseconds(3000));
+        QCOMPARE(engine_->activeEngine(), hostRingTakesOver ? ActiveRingtoneEngine::mci : ActiveRingtoneEngine::beep);
+        const int beeps = hostRingTakesOver ? 1 : 3;
+        QCOMPARE(beeps_.count, beeps);
+        QCOMPARE(ringtoneFailuresLogged(inWords) - loggedBefore, 1);
+        QCOMPARE(host_->calls, QStringList{"playRingtone"});
+
+        await(ringtone_->stopRingtone());
+        QCOMPARE(engine_->activeEngine(), ActiveRingtoneEngine::none);
+        clock.advance(std::chrono::seconds(3));
+        QCOMPARE(beeps_.count, beeps);
+        QCOMPARE(host_->calls, (QStringList{"playRingtone", "stopRingtone"}));
+    }
+
+    // The call is answered, declined or gone while the host has not answered playRingtone yet: the stop
+    // reaches the host at once, after the play, and nothing rings after it (no beep, however long the host
+    // stays silent, and the host's late answer starts nothing). A call that rings again meanwhile keeps its
+    // ring.
+    void aStopWhileThePlayWaitsForTheHostWins_data() {
+        QTest::addColumn<bool>("ringsAgain");
+        QTest::addColumn<MethodResponse>("lateAnswer");
+        QTest::addColumn<QStringList>("hostCalls");
+        const MethodResponse refused = MethodResponse::error("PLAY_FAILED", "Failed to start native MCI playback");
+        QTest::newRow("the host's ring begins late")
+            << false << MethodResponse::success(true) << QStringList{"playRingtone", "stopRingtone"};
+        QTest::newRow("the host refuses late") << false << refused << QStringList{"playRingtone", "stopRingtone"};
+        QTest::newRow("another call rings, the host's first ring begins late")
+            << true << MethodResponse::success(true) << QStringList{"playRingtone", "stopRingtone", "playRingtone"};
+    }
+
+    void aStopWhileThePlayWaitsForTheHostWins() {
+        QFETCH(bool, ringsAgain);
+        QFETCH(MethodResponse, lateAnswer);
+        QFETCH(QStringList, hostCalls);
+        FakeClock clock;
+        host_->holding = {"playRingtone"};
+        RingtoneTaskRun play(ringtone_->playRingtone());
+        QVERIFY(!play.settled());
+        clock.advance(std::chrono::milliseconds(500));
+        RingtoneTaskRun stop(ringtone_->stopRingtone());
+        QVERIFY(play.settled());
+        QVERIFY(stop.settled()); // the clock did not move: the stop waited for nothing
+        QCOMPARE(host_->calls, (QStringList{"playRingtone", "stopRingtone"}));
+        if (ringsAgain) {
+            host_->holding.clear();
+            await(ringtone_->playRingtone());
+        }
+        clock.advance(std::chrono::seconds(5));
+        QCOMPARE(beeps_.count, 0);
+        QCOMPARE(engine_->activeEngine(), ringsAgain ? ActiveRingtoneEngine::mci : ActiveRingtoneEngine::none);
+
+        host_->answerHeld(lateAnswer);
+        deliverRingtoneCalls();
+        QCOMPARE(host_->calls, hostCalls);
+        clock.advance(std::chrono::seconds(5));
+        QCOMPARE(beeps_.count, 0);
+        QCOMPARE(engine_->activeEngine(), ringsAgain ? ActiveRingtoneEngine::mci : ActiveRingtoneEngine::none);
+        QCOMPARE(ringtone_->isPlaying(), ringsAgain);
+    }
+
+    // A call that comes and goes while the first one's ring still waits for the host never reaches the
+    // host: its stop came before its turn.
+    void aRingStoppedBeforeItsTurnNeverReachesTheHost() {
+        FakeClock clock;
+        host_->holding = {"playRingtone"};
+        RingtoneTaskRun first(ringtone_->playRingtone());
+        QVERIFY(!first.settled());
+        RingtoneTaskRun firstStop(ringtone_->stopRingtone());
+        RingtoneTaskRun second(ringtone_->playRingtone());
+        RingtoneTaskRun secondStop(ringtone_->stopRingtone());
+        QVERIFY(first.settled() && firstStop.settled() && second.settled() && secondStop.settled());
+        QCOMPARE(host_->calls, (QStringList{"playRingtone", "stopRingtone", "stopRingtone"}));
+        clock.advance(std::chrono::seconds(5));
+        QCOMPARE(beeps_.count, 0);
+        QCOMPARE(engine_->activeEngine(), ActiveRingtoneEngine::none);
+        host_->answerHeld(MethodResponse::error("PLAY_FAILED", "Failed to start native MCI playback"));
+        deliverRingtoneCalls();
     }
 
     void stopWithNothingPlayingStillReachesTheHost() {
