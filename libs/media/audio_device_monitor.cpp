@@ -66,6 +66,8 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     quint64 attempt() const { return attempt_; }
+    // The latest reading whose answer is on its way to the monitor (as a queued call), 0 for none.
+    quint64 answered() const { return answered_; }
 
     // Connects anew on PulseAudio's thread (an autospawned server is waited for there); the outcome
     // reaches the monitor as onConnected or onConnectionEnded.
@@ -245,6 +247,7 @@ private:
         Connection *connection = reading->connection;
         if (!reading->failed && reading->context == connection->context_) {
             connection->keepStreams(*reading);
+            connection->answered_ = std::max(connection->answered_.load(), snapshot.serial);
             AudioDeviceMonitor *owner = connection->owner_;
             QMetaObject::invokeMethod(
                 owner,
@@ -347,6 +350,8 @@ private:
     pa_threaded_mainloop *loop_;
     // Written with the loop locked, read by the monitor's thread to filter late answers.
     std::atomic<quint64> attempt_{0};
+    // Written on PulseAudio's thread, read by the monitor's.
+    std::atomic<quint64> answered_{0};
     // On PulseAudio's thread, or with its loop locked.
     pa_context_flags_t flags_ = PA_CONTEXT_NOFLAGS;
     quint64 contextAttempt_ = 0;
@@ -450,6 +455,10 @@ std::shared_ptr<AudioDeviceMonitor::Waiter> AudioDeviceMonitor::startReading() {
 void AudioDeviceMonitor::onReadingOverdue(const std::shared_ptr<Waiter> &waiter) {
     const auto found = std::find(waiters_.begin(), waiters_.end(), waiter);
     if (found == waiters_.end())
+        return;
+    // Its answer is in, held up behind whatever kept this thread busy past the bound (a page being built
+    // on a loaded machine): the server does answer, and that answer resolves the reading on its turn.
+    if (waiter->serial != 0 && connection_ && connection_->answered() >= waiter->serial)
         return;
     waiters_.erase(found);
     if (state_ != SoundServerState::NotAnswering && state_ != SoundServerState::Absent)

@@ -3,6 +3,7 @@
 #include "core/networking/answer_length.h"
 #include "core/utils/clock.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -119,11 +120,19 @@ HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
     : QObject(parent), options_(options), network_(new QNetworkAccessManager(this)) {}
 
 HttpClient::~HttpClient() {
+    // Requests still out end now, cancelled, while the client is whole: one left waiting for a reply
+    // that no later turn resumes (the application's end) is never freed, nor are its callers. A reply's
+    // end reaches its request as a queued call, delivered here. What the callers send meanwhile is
+    // cancelled too.
+    closing_ = true;
+    for (QNetworkReply *reply : network_->findChildren<QNetworkReply *>()) {
+        if (!reply->isFinished())
+            reply->abort();
+        QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    }
     // Deleting the manager directly while its HTTP thread still handles our replies' last events
     // crashes that thread (seen at exit, just after replies finished), so it goes on a later turn,
-    // or with the process. A reply finishing meanwhile must not resume a request of ours.
-    for (QNetworkReply *reply : network_->findChildren<QNetworkReply *>())
-        QObject::disconnect(reply, &QNetworkReply::finished, nullptr, nullptr);
+    // or with the process.
     network_->setParent(nullptr);
     network_->deleteLater();
 }
@@ -164,6 +173,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     if (!request.url.isValid() || request.url.isRelative()) {
         failure.emplace(HttpFailureKind::other, request, std::nullopt,
                         QStringLiteral("Invalid address: ") + request.url.toDisplayString());
+    } else if (closing_) {
+        failure.emplace(HttpFailureKind::cancel, request, std::nullopt, QStringLiteral("Operation canceled"));
     } else {
         QNetworkRequest networkRequest(request.url);
         for (const auto &[name, value] : request.headers)
@@ -181,7 +192,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const bool succeeded = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
-        QByteArray body = reply->readAll();
+        // An aborted reply (a time-out, the client's end) is closed: nothing to read.
+        QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
         // The status says only how the answer began: a connection lost half-way leaves its 2xx and part of
         // the body, which is no answer. Qt mostly reports such a loss, but not always.
         const std::optional<qint64> declared = declaredLengthNotReached(*reply, body.size());

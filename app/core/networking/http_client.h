@@ -123,6 +123,7 @@ public:
 private:
     HttpClientOptions options_;
     QNetworkAccessManager *network_;
+    bool closing_ = false;
     HttpHeaders defaultHeaders_;
     std::vector<std::unique_ptr<HttpInterceptor>> interceptors_;
 };

@@ -4,6 +4,17 @@
 
 #include <memory>
 
+namespace {
+
+void runJob(const std::function<void()> &job) {
+    try {
+        job();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
 SerialWorker::SerialWorker(QObject *parent) : QObject(parent), thread_([this] { runJobs(); }) {}
 
 SerialWorker::~SerialWorker() {
@@ -13,6 +24,26 @@ SerialWorker::~SerialWorker() {
     }
     wake_.notify_one();
     thread_.join();
+    for (;;) {
+        std::coroutine_handle<> waiter;
+        std::function<void()> job;
+        {
+            std::lock_guard lock(mutex_);
+            if (!finished_.empty()) {
+                waiter = finished_.front();
+                finished_.pop_front();
+            } else if (!jobs_.empty()) {
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            } else {
+                break;
+            }
+        }
+        if (waiter)
+            waiter.resume();
+        else
+            runJob(job);
+    }
 }
 
 void SerialWorker::post(std::function<void()> job) {
@@ -34,11 +65,29 @@ void SerialWorker::runJobs() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        try {
-            job();
-        } catch (...) {
-        }
+        runJob(job);
     }
+}
+
+void SerialWorker::finish(std::coroutine_handle<> waiter) {
+    {
+        std::lock_guard lock(mutex_);
+        finished_.push_back(waiter);
+    }
+    QMetaObject::invokeMethod(this, &SerialWorker::resumeNext, Qt::QueuedConnection);
+}
+
+void SerialWorker::resumeNext() {
+    std::coroutine_handle<> waiter;
+    {
+        std::lock_guard lock(mutex_);
+        if (finished_.empty())
+            return;
+        waiter = finished_.front();
+        finished_.pop_front();
+    }
+    // Last: the caller may end this worker.
+    waiter.resume();
 }
 
 void SerialWorker::RunAwaiter::await_suspend(std::coroutine_handle<> waiter) {
@@ -49,9 +98,7 @@ void SerialWorker::RunAwaiter::await_suspend(std::coroutine_handle<> waiter) {
         } catch (...) {
             error = std::current_exception();
         }
-        // Should the owner be gone by the time this is delivered, the resume is dropped.
-        QMetaObject::invokeMethod(
-            owner, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        owner->finish(waiter);
     });
 }
 

@@ -17,7 +17,9 @@ class SerialWorker : public QObject {
     Q_OBJECT
 public:
     explicit SerialWorker(QObject *parent = nullptr);
-    // Runs every job already posted, then stops the thread.
+    // Runs every job already posted, then stops the thread. Callers still waiting resume here: no later
+    // turn of the owner's loop may come for them (the application ends), and a caller left suspended is
+    // never freed. What they post meanwhile runs here too.
     ~SerialWorker() override;
 
     // Queues a job without waiting for it. Exceptions escaping the job are dropped.
@@ -46,10 +48,15 @@ public:
 
 private:
     void runJobs();
+    // Marks a waiter's job done and has it resumed on the owner's thread.
+    void finish(std::coroutine_handle<> waiter);
+    void resumeNext();
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
+    // Waiters whose jobs have run, in that order, until resumed.
+    std::deque<std::coroutine_handle<>> finished_;
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -1,4 +1,5 @@
 #include "critical_log.h"
+#include "libs/media/audio_device_monitor.h"
 #include "libs/media/audio_playback.h"
 #include "media_test_support.h"
 #include "pipewire_server.h"
@@ -7,7 +8,8 @@
 #include <QScopeGuard>
 
 #include <functional>
-
+#include <optional>
+#include <thread>
 #include <utility>
 
 using namespace media_test;
@@ -319,6 +321,29 @@ private Q_SLOTS:
         QCOMPARE(microphoneHearsHz(), 880.0);
         pulse_->setDefault("source", "mic440");
         QCOMPARE(microphoneHearsHz(), 440.0);
+    }
+
+    // The window stands still past the bound just after asking for the devices (a page built on a loaded
+    // machine) while the server answers at once: the answer waits in the queue behind that work, and the
+    // window's own timers, due at every turn, come round before it. It still counts: the reading answers,
+    // and the server is never told as not answering (a call placed then would fail for it).
+    void anAnswerHeldUpByABusyWindowStillCounts() {
+        QSignalSpy states(engine_.get(), &MediaEngine::soundServerStateChanged);
+        QTimer due;
+        due.start(0);
+        std::optional<QCoro::Task<bool>> reading;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                reading.emplace(engine_->readDevices());
+                // The busy window: what is asked for here is answered, at the earliest, on a later turn.
+                std::this_thread::sleep_for(AudioDeviceMonitor::answerBound + std::chrono::milliseconds(500));
+            },
+            Qt::QueuedConnection);
+        QTRY_VERIFY(reading && reading->isReady());
+        QVERIFY(await(std::move(*reading)));
+        QCOMPARE(engine_->soundServerState(), SoundServerState::Answering);
+        QCOMPARE(states.size(), 0);
     }
 
     // A live stream of a chosen device stays on it when the desktop's default moves away (it was the

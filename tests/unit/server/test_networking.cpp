@@ -29,6 +29,19 @@ std::exception_ptr failureOf(QCoro::Task<HttpResponse> task) {
     return nullptr;
 }
 
+// A caller that sends a request and, when it fails, tries again on the same client; gives how each attempt failed.
+QCoro::Task<QList<HttpFailureKind>> requestThenRetryOnFailure(HttpClient &client, QUrl first, QUrl retry) {
+    QList<HttpFailureKind> failures;
+    for (const QUrl &url : {first, retry}) {
+        try {
+            co_await client.get(url);
+        } catch (const HttpException &failure) {
+            failures << failure.kind();
+        }
+    }
+    co_return failures;
+}
+
 // A finished reply with the headers a row gives it, for the length check alone.
 class CannedReply : public QNetworkReply {
 public:
@@ -467,6 +480,27 @@ private Q_SLOTS:
         clock.reset();
         server.releaseAnswers();
         QCOMPARE(await(std::move(request)).statusCode, 200);
+    }
+
+    // The client ends while a request is out (its holder closed, or the application ended, with no later turn of
+    // the event loop): the request fails at once as cancelled, so that it and its caller are freed, and what the
+    // caller sends on that client then is cancelled too, without reaching the server.
+    void requestsOutWhenTheirClientEndsAreCancelled() {
+        RecordingHttpServer server;
+        server.neverAnswer();
+        auto client = std::make_unique<HttpClient>();
+        QCoro::Task<QList<HttpFailureKind>> caller =
+            requestThenRetryOnFailure(*client, QUrl(server.baseUrl() + QStringLiteral("/first")),
+                                      QUrl(server.baseUrl() + QStringLiteral("/retry")));
+        QTRY_COMPARE(server.requestLines.size(), 1);
+        client.reset();
+        QVERIFY(caller.isReady());
+        QVERIFY(await(std::move(caller)) == (QList<HttpFailureKind>{HttpFailureKind::cancel, HttpFailureKind::cancel}));
+        // A marker through the same server: the retry would have arrived before it.
+        HttpClient other;
+        QCoro::Task<HttpResponse> marker = other.get(QUrl(server.baseUrl() + QStringLiteral("/marker")));
+        QTRY_COMPARE(server.requestLines.size(), 2);
+        QVERIFY2(server.requestLines.constLast().contains("/api/marker"), server.requestLines.constLast().constData());
     }
 
     void phoneNamesAreRecognisedByTheirTokens_data() {
