@@ -105,6 +105,42 @@ private:
     std::chrono::steady_clock::time_point lastSound_;
 };
 
+// Records a source of the sound server from the test's side, with GStreamer's PulseAudio element as the
+// program uses, into a sink of the test's.
+class SourceRecording {
+public:
+    SourceRecording(const QString &source, AudioFrameSink *sink)
+        : pipeline_(
+              gst_parse_launch(("pulsesrc device=" + source +
+                                " ! audioconvert dithering=none noise-shaping=none ! audioresample"
+                                " ! audio/x-raw,format=S16LE,channels=1,rate=48000 ! fakesink name=out sync=false")
+                                   .toUtf8()
+                                   .constData(),
+                               nullptr)) {
+        GstElement *out = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
+        GstPad *pad = gst_element_get_static_pad(out, "sink");
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad *, GstPadProbeInfo *info, gpointer sink) {
+                static_cast<AudioFrameSink *>(sink)->pushAudio(GST_PAD_PROBE_INFO_BUFFER(info));
+                return GST_PAD_PROBE_OK;
+            },
+            sink, nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(out);
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    }
+    ~SourceRecording() {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+    SourceRecording(const SourceRecording &) = delete;
+    SourceRecording &operator=(const SourceRecording &) = delete;
+
+private:
+    GstElement *pipeline_;
+};
+
 inline MediaEngineOptions isolatedOptions(bool systemAudio) {
     MediaEngineOptions options;
     options.loopbackCandidatesOnly = true;

@@ -13,39 +13,13 @@ namespace pipewire_server_test {
 // tells what it hears.
 class Recording {
 public:
-    explicit Recording(const QString &source)
-        : pipeline_(
-              gst_parse_launch(("pulsesrc device=" + source +
-                                " ! audioconvert dithering=none noise-shaping=none ! audioresample"
-                                " ! audio/x-raw,format=S16LE,channels=1,rate=48000 ! fakesink name=out sync=false")
-                                   .toUtf8()
-                                   .constData(),
-                               nullptr)) {
-        GstElement *out = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
-        GstPad *pad = gst_element_get_static_pad(out, "sink");
-        gst_pad_add_probe(
-            pad, GST_PAD_PROBE_TYPE_BUFFER,
-            [](GstPad *, GstPadProbeInfo *info, gpointer probe) {
-                static_cast<ToneProbe *>(probe)->pushAudio(GST_PAD_PROBE_INFO_BUFFER(info));
-                return GST_PAD_PROBE_OK;
-            },
-            &probe_, nullptr);
-        gst_object_unref(pad);
-        gst_object_unref(out);
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-    }
-    ~Recording() {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
-    }
-    Recording(const Recording &) = delete;
-    Recording &operator=(const Recording &) = delete;
+    explicit Recording(const QString &source) : recording_(source, &probe_) {}
 
     const ToneProbe &probe() const { return probe_; }
 
 private:
     ToneProbe probe_;
-    GstElement *pipeline_;
+    SourceRecording recording_;
 };
 
 // What a device monitor lists in a process started now (GStreamer's PipeWire device provider cannot be

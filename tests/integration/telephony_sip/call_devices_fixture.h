@@ -161,33 +161,8 @@ private:
 // is what the sink plays.
 class Listener {
 public:
-    explicit Listener(const QString &source)
-        : source_(source), pipeline_(gst_parse_launch(
-                               ("pulsesrc device=" + source +
-                                " ! audioconvert ! audioresample"
-                                " ! audio/x-raw,format=S16LE,channels=1,rate=48000 ! fakesink name=out sync=false")
-                                   .toUtf8()
-                                   .constData(),
-                               nullptr)) {
-        GstElement *out = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
-        GstPad *pad = gst_element_get_static_pad(out, "sink");
-        gst_pad_add_probe(
-            pad, GST_PAD_PROBE_TYPE_BUFFER,
-            [](GstPad *, GstPadProbeInfo *info, gpointer log) {
-                static_cast<ToneLog *>(log)->pushAudio(GST_PAD_PROBE_INFO_BUFFER(info));
-                return GST_PAD_PROBE_OK;
-            },
-            &log_, nullptr);
-        gst_object_unref(pad);
-        gst_object_unref(out);
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-        listening() << source_;
-    }
-    ~Listener() {
-        listening().removeOne(source_);
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
-    }
+    explicit Listener(const QString &source) : source_(source), recording_(source, &log_) { listening() << source_; }
+    ~Listener() { listening().removeOne(source_); }
     Listener(const Listener &) = delete;
     Listener &operator=(const Listener &) = delete;
 
@@ -202,7 +177,7 @@ public:
 private:
     QString source_;
     ToneLog log_;
-    GstElement *pipeline_;
+    media_test::SourceRecording recording_;
 };
 
 // How long the UI thread stood still: the worst lateness of a 20 ms timer on it.

@@ -68,6 +68,15 @@ void report(CallScreenWidget *screen, const std::shared_ptr<ScriptedCall> &call,
     call->report(*screen->cubit(), state, call);
 }
 
+// Every bar the agent saw, read as the screen has just shown it.
+void recordBarsShown(CallScreenWidget *screen, QStringList &barsShown) {
+    QObject::connect(screen->cubit(), &CubitBase::stateChanged, screen, [screen, &barsShown] {
+        const QString shown = screen->messageBars()->isShowingBar() ? screen->messageBars()->text() : QString();
+        if (!shown.isEmpty() && (barsShown.isEmpty() || barsShown.last() != shown))
+            barsShown << shown;
+    });
+}
+
 // Pictures for a person to look at, only when KIVORA_CALL_SCREEN_SHOTS names a folder.
 void shoot(QWidget &window, const QString &name) {
     const QString folder = qEnvironmentVariable("KIVORA_CALL_SCREEN_SHOTS");
@@ -299,13 +308,8 @@ private Q_SLOTS:
         auto call = std::make_shared<ScriptedCall>("d1", sip::CallDirection::Outgoing, "1005");
         CallScreenWidget *screen = window.open(call);
         report(screen, call, sip::CallState::Confirmed);
-        // Every bar the agent saw, read as the screen has just shown it.
         QStringList barsShown;
-        connect(screen->cubit(), &CubitBase::stateChanged, screen, [screen, &barsShown] {
-            const QString shown = screen->messageBars()->isShowingBar() ? screen->messageBars()->text() : QString();
-            if (!shown.isEmpty() && (barsShown.isEmpty() || barsShown.last() != shown))
-                barsShown << shown;
-        });
+        recordBarsShown(screen, barsShown);
         const auto press = [screen](const QString &keys) {
             for (QChar key : keys) {
                 // The keypad has no meta-object of its own: found by its name.
@@ -376,11 +380,7 @@ private Q_SLOTS:
         CallScreenWidget *screen = window.open(call);
         report(screen, call, sip::CallState::Confirmed);
         QStringList barsShown;
-        connect(screen->cubit(), &CubitBase::stateChanged, screen, [screen, &barsShown] {
-            const QString shown = screen->messageBars()->isShowingBar() ? screen->messageBars()->text() : QString();
-            if (!shown.isEmpty() && (barsShown.isEmpty() || barsShown.last() != shown))
-                barsShown << shown;
-        });
+        recordBarsShown(screen, barsShown);
         screen->cubit()->sendDtmf(QStringLiteral("123"));
         QCOMPARE(call->dtmfOutcomes.size(), std::size_t(3));
         const kivora::Result<> slow(
