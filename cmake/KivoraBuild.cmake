@@ -91,6 +91,10 @@ function(kivora_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  if(KIVORA_SANITIZE)
+    # A sanitizer build runs several times slower; the time-out only guards against a hang.
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
+  endif()
 
   set(main_source "")
   foreach(source ${T_SOURCES})
