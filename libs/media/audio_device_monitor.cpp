@@ -412,14 +412,19 @@ void AudioDeviceMonitor::onConnected() {
 
 void AudioDeviceMonitor::onConnectionEnded(bool wasReady) {
     connected_ = false;
+    if (!wasReady && state_ == SoundServerState::Connecting)
+        qWarning("[AudioDeviceMonitor] No sound server could be reached; looking for one every second");
+    // The state before the devices' removal is told: a listener asking why its device went must read
+    // that the server went, not blame the device.
+    const bool stateMoved = state_ != SoundServerState::Absent;
+    state_ = SoundServerState::Absent;
     if (wasReady) {
         qWarning("[AudioDeviceMonitor] The sound server went away; its devices are gone until it is back");
         returning_ = true;
         apply(Snapshot{nextSerial++, {}, {}, {}, {}});
-    } else if (state_ == SoundServerState::Connecting) {
-        qWarning("[AudioDeviceMonitor] No sound server could be reached; looking for one every second");
     }
-    setState(SoundServerState::Absent);
+    if (stateMoved)
+        Q_EMIT stateChanged(SoundServerState::Absent);
     resolveWaiters(false, std::numeric_limits<quint64>::max());
     reconnect_.start();
 }

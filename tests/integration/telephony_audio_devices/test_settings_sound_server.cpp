@@ -139,9 +139,17 @@ private Q_SLOTS:
         QVERIFY(testsEnabled(view));
         showCard(QStringLiteral("settings_sound_server_back_%1_%2").arg(language, dark ? "dark" : "light"));
 
-        // It goes: said so again, not as a refused microphone.
+        // It goes: said so again, not as a refused microphone. Whoever hears of its devices going reads that
+        // the server went, not that a device failed.
+        QList<kivora::media::SoundServerState> statesAtRemoval;
+        const QMetaObject::Connection removals =
+            connect(&MediaEngineProvider::engine(), &kivora::media::MediaEngine::deviceRemoved, this,
+                    [&statesAtRemoval] { statesAtRemoval << MediaEngineProvider::engine().soundServerState(); });
+        const auto stopFollowing = qScopeGuard([removals] { disconnect(removals); });
         server_.reset();
         QTRY_COMPARE_WITH_TIMEOUT(serverBadgeText(view), noServer, followMs);
+        QVERIFY(!statesAtRemoval.isEmpty());
+        QCOMPARE(statesAtRemoval.count(kivora::media::SoundServerState::Absent), statesAtRemoval.size());
         QTRY_COMPARE(serverSelector(view, "microphoneSelector")->currentText(), noDevices);
         QVERIFY(!serverLineText(view).isEmpty());
         QTRY_VERIFY(!view->state().audio.checkingPermission);
