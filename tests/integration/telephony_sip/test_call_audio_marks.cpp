@@ -258,8 +258,8 @@ private Q_SLOTS:
 
     // The sound server hangs (stopped) before Call: the microphone check before the call finds no
     // answer within its bound, and Call fails with a bar that says so, neither a missing microphone
-    // nor a refused permission, and no INVITE goes out. Pressed again, the same. Once the server
-    // answers again, Call works.
+    // nor a refused permission, and no INVITE goes out. Pressed again, the same; answering a call, and
+    // an attended transfer's consultation, say the same too. Once the server answers again, Call works.
     void aSoundServerThatDoesNotAnswerFailsCallWithItsBar() {
         sound_->freeze();
         auto thaw = qScopeGuard([this] { sound_->thaw(); });
@@ -283,6 +283,19 @@ private Q_SLOTS:
         // No INVITE reached the customer's phone.
         QVERIFY(customer_->agent().calls().isEmpty());
 
+        // Answering a call says the same, once, and the call rings on: not "Failed to access microphone".
+        const DialPanelNotice notAnsweringNotice{DialPanelNoticeKind::soundServerNotAnswering, QString()};
+        bars_.clear();
+        QVERIFY(customer_->call(QStringLiteral("1001")));
+        QTRY_VERIFY_WITH_TIMEOUT(state().isRinging, 5000);
+        controller_->answerIncomingCall();
+        QVERIFY(state().hasUserAcceptedCall);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().hasUserAcceptedCall, 8000);
+        QVERIFY(state().isRinging);
+        QCOMPARE(bars_, QList<DialPanelNotice>{notAnsweringNotice});
+        QVERIFY(customer_->hangup());
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isInCall, 5000);
+
         thaw.dismiss();
         sound_->thaw();
         QTRY_COMPARE_WITH_TIMEOUT(engine().soundServerState(), media::SoundServerState::Answering, 5000);
@@ -290,6 +303,17 @@ private Q_SLOTS:
         shown_.clear();
         callTheCustomer();
         QCOMPARE(bars_, QList<DialPanelNotice>());
+
+        // An attended transfer then: the consultation's microphone is the server's to give, so the bar says the
+        // server does not answer, and the customer is taken off hold again.
+        sound_->freeze();
+        auto thawAgain = qScopeGuard([this] { sound_->thaw(); });
+        controller_->handleAttendedTransfer(QStringLiteral("1003"));
+        QVERIFY(state().isAttendedTransferActive);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isAttendedTransferActive && !state().isOnHold, 8000);
+        // The call's own watch may have said it already when the server stopped answering: the same bar.
+        QVERIFY(!bars_.isEmpty());
+        QCOMPARE(bars_, QList<DialPanelNotice>(bars_.size(), notAnsweringNotice));
     }
 
     // Last: the sound server goes away for good. During a call the call's view says there is no sound

@@ -247,7 +247,10 @@ QCoro::Task<void> DialPanelController::answer() {
             co_return;
         }
         if (!stream) {
-            Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::noStreamWhileAnswering, QString()});
+            // A sound server that cannot be used has said so in its own bar: "Failed to access
+            // microphone" after it would blame a microphone that is there.
+            if (!soundServerNotice())
+                Q_EMIT notice(DialPanelNotice{DialPanelNoticeKind::noStreamWhileAnswering, QString()});
             backToRinging();
             co_return;
         }

@@ -243,6 +243,13 @@ QCoro::Task<void> DialPanelController::attendedTransfer(QString target) {
         next.attendedTransferTarget.reset();
         next.isAttendedTransferActive = false;
     });
+    // A microphone the sound server could not give is the server's failure: the microphone is there.
+    if (started.error() == TransferManager::microphoneFailure) {
+        if (const std::optional<DialPanelNoticeKind> server = self->soundServerNotice()) {
+            Q_EMIT self->notice(DialPanelNotice{*server, QString()});
+            co_return;
+        }
+    }
     Q_EMIT self->notice(
         DialPanelNotice{DialPanelNoticeKind::transferFailed, started.error(), CallProblem(started.failureKind())});
 }

@@ -232,7 +232,7 @@ QCoro::Task<kivora::Result<>> TransferManager::startAttendedTransfer(sip::CallPt
             co_return kivora::Failure(QStringLiteral("the transfer was cancelled"));
         }
         if (!stream)
-            throw std::runtime_error("Failed to access microphone");
+            throw std::runtime_error(microphoneFailure.toStdString());
         session_->consultationStream = stream;
         printLine(QStringLiteral("TransferManager: Dialing consultation call to ") + session_->target);
         placingConsultation_ = true;

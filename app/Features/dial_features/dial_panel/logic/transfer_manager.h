@@ -87,6 +87,9 @@ public:
     // that comes in meanwhile or one a REFER makes us place, is not.
     bool isConsultationCall(const kivora::sip::CallPtr &call) const;
 
+    // The failure of a transfer whose consultation call could not open a microphone.
+    static inline const QString microphoneFailure = QStringLiteral("Failed to access microphone");
+
     // Blind transfer of `call` to `target`; succeeds once the far end reports the transfer done.
     QCoro::Task<kivora::Result<>> blindTransfer(kivora::sip::CallPtr call, QString target);
     // Holds the original call and, once the far end has taken the hold, dials the target. A hold that
