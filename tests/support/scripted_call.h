@@ -67,6 +67,12 @@ public:
                                     kivora::sip::CallStateEvent{state, originator, statusCode, cause, failureKind});
     }
 
+    // What the call reports for a digit behind one whose final answer is late.
+    static kivora::Result<> slowDtmfAnswer() {
+        return kivora::Failure(QStringLiteral("No final answer to the digit before it within 1000 ms"),
+                               int(kivora::sip::DtmfFailure::SlowAnswer));
+    }
+
     QStringList asked;
     // The outcome of each digit asked for, for the test to give.
     std::vector<kivora::sip::DtmfOutcome> dtmfOutcomes;

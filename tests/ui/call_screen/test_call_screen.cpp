@@ -383,9 +383,7 @@ private Q_SLOTS:
         recordBarsShown(screen, barsShown);
         screen->cubit()->sendDtmf(QStringLiteral("123"));
         QCOMPARE(call->dtmfOutcomes.size(), std::size_t(3));
-        const kivora::Result<> slow(
-            kivora::Failure(QStringLiteral("No final answer to the digit before it within 1000 ms"),
-                            int(sip::DtmfFailure::SlowAnswer)));
+        const kivora::Result<> slow = ScriptedCall::slowDtmfAnswer();
         call->dtmfOutcomes.at(1)(slow);
         call->dtmfOutcomes.at(2)(slow);
         call->dtmfOutcomes.at(0)(kivora::Result<>());

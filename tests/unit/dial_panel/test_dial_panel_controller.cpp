@@ -781,9 +781,7 @@ private Q_SLOTS:
         for (QChar digit : QStringLiteral("123"))
             controller_->sendDtmf(digit);
         QCOMPARE(call->dtmfOutcomes.size(), std::size_t(3));
-        const kivora::Result<> slow(
-            kivora::Failure(QStringLiteral("No final answer to the digit before it within 1000 ms"),
-                            int(sip::DtmfFailure::SlowAnswer)));
+        const kivora::Result<> slow = ScriptedCall::slowDtmfAnswer();
         call->dtmfOutcomes.at(1)(slow);
         call->dtmfOutcomes.at(2)(slow);
         call->dtmfOutcomes.at(0)(kivora::Result<>());
