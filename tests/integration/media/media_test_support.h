@@ -20,6 +20,22 @@ namespace media_test {
 
 using namespace kivora::media;
 
+// How loud a tone of hz is in samples at rate (Goertzel), as its amplitude's share of full scale.
+inline double toneAmplitude(const qint16 *begin, const qint16 *end, double hz, double rate) {
+    if (begin == end)
+        return 0.0;
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * hz / rate);
+    double previous = 0;
+    double beforeThat = 0;
+    for (const qint16 *sample = begin; sample != end; ++sample) {
+        const double next = *sample / 32768.0 + coefficient * previous - beforeThat;
+        beforeThat = previous;
+        previous = next;
+    }
+    const double power = previous * previous + beforeThat * beforeThat - coefficient * previous * beforeThat;
+    return 2.0 * std::sqrt(std::max(0.0, power)) / double(end - begin);
+}
+
 // Collects the last second of a track's audio and tells its pitch and loudness.
 class ToneProbe : public AudioFrameSink {
 public:
@@ -67,7 +83,16 @@ public:
         return std::sqrt(sum / window.size()) / 32768.0;
     }
 
-    bool hears(double hz) const { return std::abs(frequency() - hz) < hz * 0.03 && rms() > 0.05; }
+    // Whether the last 200 ms carry a tone of hz, loud, as more than half their power. A codec's
+    // concealment or a starved moment on a loaded machine adds crossings that would move a pitch
+    // counted from them, not the tone's own power.
+    bool hears(double hz) const {
+        const auto window = lastSamples(kRate / 5);
+        if (window.size() < kRate / 5 || hasSilentStretch(window))
+            return false;
+        const double toneRms = toneAmplitude(window.data(), window.data() + window.size(), hz, kRate) * M_SQRT1_2;
+        return toneRms > 0.05 && toneRms > rms() * M_SQRT1_2;
+    }
 
     // Whether nothing but silence has arrived for span. Audio already on its way when a side
     // stops sending drains at the pipeline's pace, which a loaded machine slows down.

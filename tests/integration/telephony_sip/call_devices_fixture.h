@@ -135,20 +135,11 @@ public:
     std::vector<double> toneLevels(double hz, qsizetype from, int spanMs) const {
         std::lock_guard lock(mutex_);
         std::vector<double> result;
-        const double coefficient = 2.0 * std::cos(2.0 * M_PI * hz / rate);
         for (qsizetype start = from;
              start + window <= from + qsizetype(spanMs) * rate / 1000 && start + window <= qsizetype(samples_.size());
-             start += window) {
-            double previous = 0;
-            double beforeThat = 0;
-            for (qsizetype i = start; i < start + window; ++i) {
-                const double next = samples_[i] / 32768.0 + coefficient * previous - beforeThat;
-                beforeThat = previous;
-                previous = next;
-            }
-            const double power = previous * previous + beforeThat * beforeThat - coefficient * previous * beforeThat;
-            result.push_back(2.0 * std::sqrt(std::max(0.0, power)) / window);
-        }
+             start += window)
+            result.push_back(
+                media_test::toneAmplitude(samples_.data() + start, samples_.data() + start + window, hz, rate));
         return result;
     }
 
