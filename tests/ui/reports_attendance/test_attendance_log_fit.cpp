@@ -71,6 +71,15 @@ QString fullTextOf(const QLabel *label) {
                                                                  : label->text());
 }
 
+// The attendance page on view. It carries no meta-object of its own: it is found by its name.
+WindowsAttendanceView *shownAttendance(const QWidget *root) {
+    for (QWidget *page : root->findChildren<QWidget *>(QStringLiteral("WindowsAttendanceView"))) {
+        if (auto *view = dynamic_cast<WindowsAttendanceView *>(page); view && view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+
 // A row's event time: the cell whose whole text is a date and a time, as the server sent it.
 QLabel *timeCell(const QWidget *row) {
     static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
@@ -111,7 +120,10 @@ QStringList rowFaults(int index, const QWidget *row) {
             return QStringLiteral("the time");
         if (const auto *label = qobject_cast<const QLabel *>(cell))
             return QStringLiteral("\"%1\"").arg(fullTextOf(label));
-        return cell->objectName().isEmpty() ? QStringLiteral("the edge") : cell->objectName();
+        if (cell->objectName() == u"attendanceStatusChip" ||
+            cell->findChild<QWidget *>(QStringLiteral("attendanceStatusChip")))
+            return QStringLiteral("the status chip");
+        return QStringLiteral("the edge");
     };
     for (const QWidget *cell : cells) {
         if (!row->rect().contains(cell->geometry()))
@@ -191,7 +203,8 @@ private Q_SLOTS:
         WindowManager::setInstance(nullptr);
     }
 
-    // The agent name gives way first; past its least the page scrolls sideways, and the time stays whole.
+    // The agent name gives way first; past its least the page scrolls sideways, and the time stays whole. English
+    // in the light theme, Arabic in the dark, as they were seen.
     void activityLogKeepsEachTimeWholeAndApart_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QSize>("size");
@@ -220,11 +233,7 @@ private Q_SLOTS:
         home->sections()->openLanding(); // away first, so the page is built anew at this size
         home->sections()->emit(DashboardSection::attendance);
         WindowsAttendanceView *view = nullptr;
-        // The page carries no meta-object of its own: it is found by its name.
-        QTRY_VERIFY_WITH_TIMEOUT((view = dynamic_cast<WindowsAttendanceView *>(
-                                      root_->findChild<QWidget *>(QStringLiteral("WindowsAttendanceView")))) &&
-                                     view->isVisible(),
-                                 networkWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((view = shownAttendance(root_)), networkWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!view->cubit()->state().isLogsLoading && !view->cubit()->state().logs.items.isEmpty(),
                                  networkWaitMs);
         settle();
