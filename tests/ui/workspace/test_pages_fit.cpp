@@ -8,6 +8,7 @@
 #include "Features/layout/presentation/desktop_layout.h"
 #include "Features/layout/presentation/phone_side_panel.h"
 #include "Features/layout/presentation/windows_phone_only_view.h"
+#include "Features/layout/presentation/workspace_sections.h"
 #include "Features/settings_feature/presentation/compact_settings_view.h"
 #include "core/app/app_mode.h"
 #include "core/locale/locale_cubit.h"

@@ -5,6 +5,8 @@
 #include "Features/crm_features/shared/presentation/crm_icons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
 #include "Features/crm_features/shared/presentation/date_range_filter.h"
+#include "Features/crm_features/shared/presentation/table_column_rule.h"
+#include "Features/crm_features/shared/presentation/table_columns.h"
 #include "Features/layout/presentation/workspace_look.h"
 #include "Features/reporting_features/attendance_features/logic/windows_attendance_cubit.h"
 #include "Features/reporting_features/attendance_features/presentation/attendance_charts.h"
@@ -13,6 +15,7 @@
 #include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/sideways_wheel.h"
 #include "core/widgets/symbol_icon.h"
 #include "core/widgets/wheel_safe_combo_box.h"
 
@@ -657,8 +660,9 @@ public:
                 rows_->addWidget(attendanceNote(QStringLiteral("No activity in this period"), this));
         } else {
             const WorkspaceLook look = attendanceLook();
+            const std::shared_ptr<TableColumns> columns = logColumns();
             for (const attendance::AttendanceEventLog &event : logs.items)
-                rows_->addWidget(logRow(event, look));
+                rows_->addWidget(logRow(event, columns, look));
         }
     }
 
@@ -668,13 +672,33 @@ private:
             runDetached(cubit_->goToPage(int(shownPage_) + step));
     }
 
-    // The width of sample in a log cell's own (styled) font, with a little over.
-    static int logCellWidth(QLabel *cell, const QString &sample) {
-        cell->ensurePolished();
-        return cell->fontMetrics().horizontalAdvance(sample) + 6;
+    // One answer for every row of the page. The time, the status and the duration read whole; the agent gives way,
+    // and past its least the page scrolls sideways. The room before the reason and after the duration are columns
+    // of their own, empty, so that in either direction the edge is on the row's start side.
+    std::shared_ptr<TableColumns> logColumns() const {
+        using table_column_rule::Holds;
+        using Column = TableColumns::Column;
+        QFont cellFont = font();
+        cellFont.setPixelSize(12);
+        const QFontMetrics metrics(cellFont);
+        // Some ten letters of the name in its own type.
+        QFont nameFont = cellFont;
+        nameFont.setPixelSize(13);
+        nameFont.setBold(true);
+        return std::make_shared<TableColumns>(
+            QList<Column>{Column{.stretch = 0, .fixed = 3},                               // the status edge
+                          table_column_rule::sizing(Holds::dateTime, metrics),            // the time
+                          table_column_rule::sizing(Holds::name, QFontMetrics(nameFont)), // the agent
+                          table_column_rule::sizing(Holds::status, metrics, logChipLead), // the status chip
+                          Column{.stretch = 0, .fixed = 16 - 2 * logSpacing},             // 16 px
+                          Column{.stretch = 0, .fixed = 140},                             // the pause reason
+                          table_column_rule::sizing(Holds::duration, metrics),            // the duration
+                          Column{.stretch = 0, .fixed = 12 - logSpacing}},                // the row's end
+            logSpacing);
     }
 
-    QWidget *logRow(const attendance::AttendanceEventLog &event, const WorkspaceLook &look) {
+    QWidget *logRow(const attendance::AttendanceEventLog &event, const std::shared_ptr<TableColumns> &columns,
+                    const WorkspaceLook &look) {
         const StatusKind kind = statusKind(event.status);
         const QColor colour = statusColour(kind);
         auto *row = new QFrame(this);
@@ -682,22 +706,19 @@ private:
         row->setStyleSheet(QStringLiteral("QFrame#attendanceLogRow { background: %1; border-radius: 4px; }")
                                .arg(attendanceArgb(attendanceTint(look.mutedText, 0.05))));
         row->setMinimumHeight(36);
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 12, 0);
-        // The status edge on the start side, in either direction.
+        auto *cells = new TableLineLayout(columns, row);
+        cells->setContentsMargins(0, 0, 0, 0);
         auto *edge = new QWidget(row);
-        edge->setFixedWidth(3);
         edge->setAttribute(Qt::WA_StyledBackground);
         edge->setStyleSheet(QStringLiteral("background: %1;").arg(attendanceArgb(colour)));
-        layout->addWidget(edge);
-        layout->addSpacing(6);
-        // The time and duration take the room their usual text needs, and the agent and pause reason share the
-        // rest, eliding: a row fits the section beside the phone panel instead of widening the page.
-        QLabel *time = attendanceElided(event.eventTime, look.mutedText, 12, false, row);
-        time->setFixedWidth(logCellWidth(time, QStringLiteral("0000-00-00 00:00:00")));
-        layout->addWidget(time);
-        layout->addWidget(attendanceElided(firstStrongIsolated(event.agentName), look.text, 13, true, row), 1);
-        auto *chip = new QFrame(row);
+        cells->addCell(edge, 0);
+        cells->addCell(attendanceElided(event.eventTime, look.mutedText, 12, false, row), 1);
+        cells->addCell(attendanceElided(firstStrongIsolated(event.agentName), look.text, 13, true, row), 2);
+        // The chip keeps its own width in a wider column, as a pill at the column's start.
+        auto *chipCell = new QWidget(row);
+        auto *chipLine = new QHBoxLayout(chipCell);
+        chipLine->setContentsMargins(0, 0, 0, 0);
+        auto *chip = new QFrame(chipCell);
         chip->setObjectName(QStringLiteral("attendanceStatusChip"));
         chip->setProperty("statusColour", colour.name());
         chip->setStyleSheet(QStringLiteral("QFrame#attendanceStatusChip { background: %1; border-radius: 11px; }")
@@ -708,20 +729,24 @@ private:
         auto *icon = new QLabel(chip);
         icon->setPixmap(crmIcon(attendanceStatusIcon(kind), 12, colour, row->devicePixelRatioF()));
         chipLayout->addWidget(icon);
-        QLabel *status = attendanceLabel(prettyStatus(event.status), colour, 11, true, chip);
+        auto *status = new ElidedLabel(prettyStatus(event.status), chip);
+        styleAttendanceLabel(status, colour, 11, true);
         status->setObjectName(QStringLiteral("attendanceStatusText"));
         chipLayout->addWidget(status);
-        layout->addWidget(chip);
-        layout->addSpacing(16);
-        QLabel *reason =
-            attendanceElided(event.pauseReason.value_or(QStringLiteral("—")), look.mutedText, 12, false, row);
-        layout->addWidget(reason, 1);
+        chipLine->addWidget(chip, 0, Qt::AlignVCenter);
+        chipLine->addStretch(1);
+        cells->addCell(chipCell, 3);
+        cells->addCell(
+            attendanceElided(event.pauseReason.value_or(QStringLiteral("—")), look.mutedText, 12, false, row), 5);
         QLabel *duration = attendanceLabel(event.duration.value_or(QStringLiteral("—")), look.text, 12, false, row);
-        duration->setMinimumWidth(logCellWidth(duration, QStringLiteral("00:00:00")));
         duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        layout->addWidget(duration);
+        cells->addCell(duration, 6);
         return row;
     }
+
+    // The chip's padding, its icon and the gap after it.
+    static constexpr int logChipLead = 8 + 12 + 5 + 10;
+    static constexpr int logSpacing = 8;
 
     QPointer<WindowsAttendanceCubit> cubit_;
     std::function<void()> retry_;
@@ -777,9 +802,12 @@ void WindowsAttendanceView::build() {
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(attendanceLabel(QStringLiteral("Attendance Intelligence"), look.text, 22, true, content_));
-    titles->addWidget(
+    QLabel *subtitle =
         attendanceLabel(QStringLiteral("Live productivity, presence & pause analytics for your call center"),
-                        look.mutedText, 13, false, content_));
+                        look.mutedText, 13, false, content_);
+    // Beside the phone panel the header is narrower than the line: it wraps, where it was cut at the page's edge.
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
     header->addLayout(titles, 1);
     auto *refresh = new WindowsIconButton(CrmIcon::refresh, QStringLiteral("Refresh"), 42, violet, content_);
     refresh->setObjectName(QStringLiteral("attendanceRefresh"));
@@ -800,6 +828,9 @@ void WindowsAttendanceView::build() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setObjectName(QStringLiteral("attendanceScroll"));
+    // A page narrower than the activity log's columns at their least scrolls sideways, as every table's does.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollSidewaysOnShiftOrAltWheel(scroll);
     auto *column = new QWidget(scroll);
     column->setObjectName(QStringLiteral("attendanceColumn"));
     column->setStyleSheet(
