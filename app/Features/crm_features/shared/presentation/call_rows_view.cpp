@@ -38,9 +38,12 @@ void CallRowsView::setModel(QAbstractItemModel *model) {
 void CallRowsView::setMode(Mode mode) {
     if (mode_ == mode)
         return;
-    mode_ = mode;
     const int value = verticalScrollBar()->value();
+    mode_ = mode;
     clearItems();
+    // Cards are as tall as the width allows, so a bar that came and went with their height would narrow and
+    // widen them, which changes their height again: at some heights without end. In cards its room is kept.
+    setVerticalScrollBarPolicy(mode == Mode::cards ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     updateRange();
     verticalScrollBar()->setValue(value);
     layoutItems();
