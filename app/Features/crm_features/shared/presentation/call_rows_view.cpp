@@ -1,5 +1,7 @@
 #include "Features/crm_features/shared/presentation/call_rows_view.h"
 
+#include "core/widgets/sideways_wheel.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QScrollBar>
@@ -18,6 +20,7 @@ CallRowsView::CallRowsView(Factories factories, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     horizontalScrollBar()->setSingleStep(40);
+    scrollSidewaysOnShiftOrAltWheel(this);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);

@@ -13,6 +13,7 @@
 #include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/sideways_wheel.h"
 #include "core/widgets/symbol_icon.h"
 #include "core/widgets/wheel_safe_combo_box.h"
 
@@ -800,6 +801,8 @@ void WindowsAttendanceView::build() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setObjectName(QStringLiteral("attendanceScroll"));
+    // A window narrower than the page's parts scrolls it sideways.
+    scrollSidewaysOnShiftOrAltWheel(scroll);
     auto *column = new QWidget(scroll);
     column->setObjectName(QStringLiteral("attendanceColumn"));
     column->setStyleSheet(
