@@ -1,5 +1,7 @@
 #include "core/widgets/chip_strip.h"
 
+#include "core/widgets/sideways_wheel.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -8,6 +10,7 @@ ChipStrip::ChipStrip(const Look &look, QWidget *parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(look.bar);
+    scrollSidewaysOnShiftOrAltWheel(this);
     setWidgetResizable(true);
     setFixedHeight(look.height);
     horizontalScrollBar()->setStyleSheet(

@@ -795,6 +795,79 @@ private Q_SLOTS:
         }
     }
 
+    // Cards are as tall as the width allows. At every window height, also those where they fit only without the
+    // vertical bar, the cards are laid out once and stay: neither the bar nor the cards come and go again. The
+    // list is one page, so that no next page ends the sweep early.
+    void cardsSettleAtEveryHeight_data() {
+        QTest::addColumn<int>("section"); // a DashboardSection
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const auto &[section, name] : {std::pair{DashboardSection::missedCalls, "missed"},
+                                            std::pair{DashboardSection::answeredCalls, "answered"},
+                                            std::pair{DashboardSection::outboundCalls, "outbound"}})
+            for (const char *language : {"en", "ar"})
+                for (int width : {1000, 1366, 1920})
+                    QTest::addRow("%s %s %d", name, language, width)
+                        << int(section) << QString::fromLatin1(language) << width;
+    }
+    void cardsSettleAtEveryHeight() {
+        QFETCH(int, section);
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        const QString endpoint = QStringLiteral("/api/reporting/") +
+                                 (section == int(DashboardSection::missedCalls)     ? QStringLiteral("missed")
+                                  : section == int(DashboardSection::answeredCalls) ? QStringLiteral("inbound")
+                                                                                    : QStringLiteral("outbound"));
+        HttpClient plain;
+        plain.setDefaultHeader("Authorization",
+                               "Bearer " + SharedPref::preferences().getString("accessToken")->toUtf8());
+        Json answer =
+            await(plain.get(QUrl(QStringLiteral("http://acme.localhost:%1%2").arg(crm_.port).arg(endpoint)))).json();
+        Json *paging = &answer;
+        while (paging->is_object() && !paging->contains("current_page") && paging->contains("data"))
+            paging = &(*paging)["data"];
+        QVERIFY(paging->is_object() && paging->contains("current_page"));
+        (*paging)["last_page"] = (*paging)["current_page"];
+        crm_.fault(endpoint, 200, QByteArray::fromStdString(answer.dump()));
+
+        auto window = host(DashboardSection(section), {width, 700});
+        LocalizationsScope::of(window.get())->setLocale(AppLocale::fromName(language));
+        window->setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        auto *page = loadedPage<CallListPage>(*window);
+        QVERIFY(page);
+        QVERIFY(!page->listModel()->summary().hasMoreData);
+        page->setViewMode(CallRowsView::Mode::cards);
+        CallRowsView *rows = page->rowsView();
+        QScrollBar *bar = rows->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        for (int pass = 0; pass < 3; ++pass) { // the layout the loaded page asks for
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        // From the window height at which the view is as tall as the cards beside a bar up to past the height the
+        // wider cards need without one (an 8 px bar takes about 3 px from each line of cards).
+        const int withBar = window->height() + bar->maximum();
+        for (int height = withBar - 8; height <= withBar + 40; height += 4) {
+            window->resize(width, height);
+            QCoreApplication::processEvents();
+            const bool shown = bar->isVisible();
+            const int columns = rows->columns();
+            QList<QPointer<QWidget>> cards;
+            for (int row = 0; row < page->listModel()->rowCount(); ++row)
+                if (QWidget *card = rows->itemWidget(row))
+                    cards << card;
+            QVERIFY(!cards.isEmpty());
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            const QString at = QStringLiteral("at %1 px").arg(height);
+            QVERIFY2(bar->isVisible() == shown, qPrintable(at));
+            QVERIFY2(rows->columns() == columns, qPrintable(at));
+            for (const QPointer<QWidget> &card : cards)
+                QVERIFY2(card, qPrintable(at + QStringLiteral(": a card was made again")));
+        }
+    }
+
     void screenshots() {
         if (qEnvironmentVariable("KIVORA_SCREENSHOT_DIR").isEmpty())
             QSKIP("no KIVORA_SCREENSHOT_DIR");

@@ -3,6 +3,7 @@
 #include "Features/crm_features/contacts_features/presentation/desktop/contact_list_views.h"
 #include "Features/crm_features/contacts_features/presentation/desktop/windows_contacts_view.h"
 #include "Features/crm_features/leads_features/presentation/desktop/windows_leads_view.h"
+#include "Features/crm_features/shared/presentation/call_list_page.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_list_views.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_tickets_view.h"
 #include "Features/layout/logic/dashboard_section.h"
@@ -21,12 +22,11 @@
 
 #include "support/every_right.h"
 #include "support/screen_test.h"
+#include "support/wheel_turn.h"
 #include <QAbstractScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <QtTest>
 
@@ -36,14 +36,23 @@ namespace crm_table_wheel {
 
 using screen_test::networkWaitMs;
 
-// The table a section shows, once it is laid out.
-QWidget *shownTable(const QWidget *root, const QString &section) {
+bool isCallList(const QString &list) { return list == u"answered" || list == u"missed" || list == u"outbound"; }
+
+QAbstractScrollArea *scrollingPage(const QWidget *table) {
+    for (QWidget *up = table->parentWidget(); up; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QAbstractScrollArea *>(up))
+            return scroll;
+    return nullptr;
+}
+
+// The CRM table a section shows, once it is laid out.
+QWidget *shownCrmTable(const QWidget *root, const QString &list) {
     QWidget *view = nullptr;
-    if (section == u"tickets")
+    if (list == u"tickets")
         view = root->findChild<WindowsTicketsView *>();
-    else if (section == u"contacts")
+    else if (list == u"contacts")
         view = root->findChild<WindowsContactsView *>();
-    else if (section == u"callLogs")
+    else if (list == u"callLogs")
         view = root->findChild<WindowsCallLogsView *>();
     else
         view = root->findChild<WindowsLeadsView *>();
@@ -57,42 +66,58 @@ QWidget *shownTable(const QWidget *root, const QString &section) {
     return nullptr;
 }
 
-QAbstractScrollArea *scrollingPage(const QWidget *table) {
-    for (QWidget *up = table->parentWidget(); up; up = up->parentWidget())
-        if (auto *scroll = qobject_cast<QAbstractScrollArea *>(up))
-            return scroll;
-    return nullptr;
+// The area that scrolls the list sideways, once the list is laid out: a CRM table's page, a call list's rows (once
+// there are rows), the attendance page, a row of filter chips, the traffic chart's bars.
+QAbstractScrollArea *wideArea(const QWidget *root, const QString &list) {
+    QAbstractScrollArea *area = nullptr;
+    if (isCallList(list)) {
+        auto *page = root->findChild<CallListPage *>();
+        area = page && page->rowsView()->itemWidget(0) ? page->rowsView() : nullptr;
+    } else if (list == u"attendance") {
+        area = root->findChild<QAbstractScrollArea *>(QStringLiteral("attendanceScroll"));
+    } else if (list == u"ticket chips") {
+        area = root->findChild<QAbstractScrollArea *>(QStringLiteral("ticketChipStrip"));
+    } else if (list == u"lead chips") {
+        auto *view = root->findChild<WindowsLeadsView *>();
+        area = view ? view->findChild<QAbstractScrollArea *>(QStringLiteral("chipScroller")) : nullptr;
+    } else if (list == u"traffic") {
+        auto *chart = root->findChild<QWidget *>(QStringLiteral("trafficBarChart"));
+        area = chart ? chart->findChild<QAbstractScrollArea *>() : nullptr;
+    } else if (QWidget *table = shownCrmTable(root, list)) {
+        area = scrollingPage(table);
+    }
+    return area && area->isVisibleTo(root) && area->width() > 0 ? area : nullptr;
 }
 
-DashboardSection sectionOf(const QString &name) {
-    if (name == u"tickets")
-        return DashboardSection::tickets;
-    if (name == u"contacts")
-        return DashboardSection::contacts;
-    if (name == u"callLogs")
-        return DashboardSection::callLogs;
-    return DashboardSection::leads;
+// What scrolls down where the list is: the list itself, or the page beneath a row that only scrolls sideways.
+QAbstractScrollArea *downwardArea(QAbstractScrollArea *area) {
+    for (QAbstractScrollArea *at = area; at; at = scrollingPage(at))
+        if (at->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            return at;
+    return area;
 }
 
-// One notch of the wheel with the pointer at point of the page's rows, delivered as the window system does: to
-// the widget under the pointer, passed up while ignored.
-void turnWheelAt(QAbstractScrollArea *page, QPoint point, QPoint angle, Qt::KeyboardModifiers keys) {
-    QWidget *window = page->window();
-    const QPoint inWindow = page->viewport()->mapTo(window, point);
-    QWidget *under = window->childAt(inWindow);
-    QVERIFY2(under == page->viewport() || page->viewport()->isAncestorOf(under), "the pointer is not over the rows");
-    QWheelEvent wheel(under->mapFrom(window, inWindow), window->mapToGlobal(inWindow), QPoint(), angle, Qt::NoButton,
-                      keys, Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    qApp->notify(under, &wheel);
+DashboardSection sectionOf(const QString &list) {
+    static const QHash<QString, DashboardSection> sections{
+        {QStringLiteral("tickets"), DashboardSection::tickets},
+        {QStringLiteral("ticket chips"), DashboardSection::tickets},
+        {QStringLiteral("contacts"), DashboardSection::contacts},
+        {QStringLiteral("callLogs"), DashboardSection::callLogs},
+        {QStringLiteral("answered"), DashboardSection::answeredCalls},
+        {QStringLiteral("missed"), DashboardSection::missedCalls},
+        {QStringLiteral("outbound"), DashboardSection::outboundCalls},
+        {QStringLiteral("attendance"), DashboardSection::attendance},
+        {QStringLiteral("traffic"), DashboardSection::traffic}};
+    return sections.value(list, DashboardSection::leads);
 }
 
 } // namespace crm_table_wheel
 
 using namespace crm_table_wheel;
 
-// A CRM table wider than its page, beside a ringing call's phone panel: the wheel with Shift or Alt scrolls it
-// sideways, in both languages; the plain wheel still scrolls the rows.
+// Whatever scrolls sideways, beside a ringing call's phone panel: a CRM table, a call-record list, the attendance
+// page, a row of filter chips, the traffic chart. The wheel with Shift or Alt scrolls it sideways in both
+// languages, and neither pages the rows beneath nor asks for a next page; the plain wheel still scrolls the rows.
 class CrmTableWheelTest : public QObject {
     Q_OBJECT
 
@@ -126,16 +151,16 @@ class CrmTableWheelTest : public QObject {
         return home;
     }
 
-    QWidget *openTable(DashboardLayoutScreen *home, const QString &section) {
+    QAbstractScrollArea *openList(DashboardLayoutScreen *home, const QString &list) {
         home->sections()->openLanding();
-        home->sections()->emit(sectionOf(section));
-        QWidget *table = nullptr;
-        if (!QTest::qWaitFor([&] { return (table = shownTable(root_, section)); }, networkWaitMs))
+        home->sections()->emit(sectionOf(list));
+        QAbstractScrollArea *area = nullptr;
+        if (!QTest::qWaitFor([&] { return (area = wideArea(root_, list)); }, networkWaitMs))
             return nullptr;
         QCoreApplication::processEvents();
         for (int pass = 0; pass < 3; ++pass)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        return table;
+        return area;
     }
 
 private Q_SLOTS:
@@ -168,31 +193,31 @@ private Q_SLOTS:
         WindowManager::setInstance(nullptr);
     }
 
-    void shiftOrAltWheelScrollsAWideTableSideways_data() {
+    void shiftOrAltWheelScrollsAWideListSideways_data() {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("list");
         QTest::addColumn<int>("keys");
         QTest::addColumn<QPoint>("angle");
         QTest::addColumn<bool>("sideways");
         const int shift = int(Qt::ShiftModifier);
         const int alt = int(Qt::AltModifier);
         for (const char *language : {"en", "ar"})
-            for (const char *section : {"leads", "contacts", "tickets"}) {
-                QTest::addRow("%s %s shift", language, section)
-                    << QString::fromLatin1(language) << QString::fromLatin1(section) << shift << QPoint(0, -120)
-                    << true;
-                QTest::addRow("%s %s alt", language, section)
-                    << QString::fromLatin1(language) << QString::fromLatin1(section) << alt << QPoint(0, -120) << true;
+            for (const char *list : {"leads", "contacts", "tickets", "answered", "missed", "outbound", "attendance",
+                                     "ticket chips", "traffic"}) {
+                QTest::addRow("%s %s shift", language, list)
+                    << QString::fromLatin1(language) << QString::fromLatin1(list) << shift << QPoint(0, -120) << true;
+                QTest::addRow("%s %s alt", language, list)
+                    << QString::fromLatin1(language) << QString::fromLatin1(list) << alt << QPoint(0, -120) << true;
                 // As a window system that turns Alt's wheel sideways itself delivers it.
-                QTest::addRow("%s %s alt, turned by the system", language, section)
-                    << QString::fromLatin1(language) << QString::fromLatin1(section) << alt << QPoint(-120, 0) << true;
-                QTest::addRow("%s %s plain", language, section)
-                    << QString::fromLatin1(language) << QString::fromLatin1(section) << 0 << QPoint(0, -120) << false;
+                QTest::addRow("%s %s alt, turned by the system", language, list)
+                    << QString::fromLatin1(language) << QString::fromLatin1(list) << alt << QPoint(-120, 0) << true;
+                QTest::addRow("%s %s plain", language, list)
+                    << QString::fromLatin1(language) << QString::fromLatin1(list) << 0 << QPoint(0, -120) << false;
             }
     }
-    void shiftOrAltWheelScrollsAWideTableSideways() {
+    void shiftOrAltWheelScrollsAWideListSideways() {
         QFETCH(QString, language);
-        QFETCH(QString, section);
+        QFETCH(QString, list);
         QFETCH(int, keys);
         QFETCH(QPoint, angle);
         QFETCH(bool, sideways);
@@ -201,31 +226,37 @@ private Q_SLOTS:
         PhonePanelCubit *panel = home->phonePanel();
         panel->setCallLive(true);
         const auto ended = qScopeGuard([panel] { panel->setCallLive(false); });
-        QWidget *table = openTable(home, section);
-        QVERIFY(table);
-        QAbstractScrollArea *page = scrollingPage(table);
-        QVERIFY(page);
-        // The window narrowed until the page beside the rail and the ringing call's panel is 400 px wide, as at the
+        QAbstractScrollArea *area = openList(home, list);
+        QVERIFY(area);
+        // The window narrowed until the list beside the rail and the ringing call's panel is 400 px wide, as at the
         // window's least width with the History open.
-        window_->resize(window_->width() - (page->width() - 400), window_->height());
-        QVERIFY((table = openTable(home, section)));
-        QVERIFY((page = scrollingPage(table)));
-        QScrollBar *across = page->horizontalScrollBar();
-        QScrollBar *down = page->verticalScrollBar();
-        QTRY_VERIFY2(across->maximum() > 0, "the table fits its page: nothing to scroll sideways");
+        window_->resize(window_->width() - (area->width() - 400), window_->height());
+        QVERIFY((area = openList(home, list)));
+        QScrollBar *across = area->horizontalScrollBar();
+        QScrollBar *down = downwardArea(area)->verticalScrollBar();
+        QTRY_VERIFY2(across->maximum() > 0, "the list fits its page: nothing to scroll sideways");
+        CallListModel *calls = isCallList(list) ? root_->findChild<CallListPage *>()->listModel() : nullptr;
+        if (calls)
+            QTRY_VERIFY_WITH_TIMEOUT(calls->summary().status == CallListStatus::success && down->maximum() > 0,
+                                     networkWaitMs);
+        const int rowsBefore = calls ? calls->rowCount() : 0;
         across->setValue(across->minimum());
         down->setValue(down->minimum());
         const int downBefore = down->value();
-        const QPoint middle = page->viewport()->rect().center();
-        turnWheelAt(page, middle, angle, Qt::KeyboardModifiers(keys));
+        const QPoint middle = area->viewport()->rect().center();
+        wheel_turn::turnAt(area, middle, angle, Qt::KeyboardModifiers(keys));
         if (QTest::currentTestFailed())
             return;
         if (sideways) {
             QVERIFY2(across->value() > across->minimum(),
                      qPrintable(QStringLiteral("sideways %1 of %2").arg(across->value()).arg(across->maximum())));
             QCOMPARE(down->value(), downBefore);
+            if (calls) {
+                QCOMPARE(calls->summary().status, CallListStatus::success);
+                QCOMPARE(calls->rowCount(), rowsBefore);
+            }
             // And back.
-            turnWheelAt(page, middle, -angle, Qt::KeyboardModifiers(keys));
+            wheel_turn::turnAt(area, middle, -angle, Qt::KeyboardModifiers(keys));
             QCOMPARE(across->value(), across->minimum());
         } else {
             QCOMPARE(across->value(), across->minimum());

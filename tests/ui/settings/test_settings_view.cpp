@@ -37,10 +37,14 @@
 #include "core/widgets/modal_barrier.h"
 #include "support/glyph_check.h"
 #include "support/screen_test.h"
+#include "support/wheel_turn.h"
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -421,6 +425,50 @@ private Q_SLOTS:
         dialog->close();
         QFile::remove(older);
         QFile::remove(newer);
+    }
+
+    // A fortnight of daily logs is wider than the dialog: the wheel with Shift or Alt scrolls their chips sideways,
+    // as it does every list that scrolls so; the plain wheel leaves them.
+    void logChipsScrollSidewaysUnderShiftOrAlt_data() {
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<bool>("sideways");
+        QTest::newRow("shift") << int(Qt::ShiftModifier) << true;
+        QTest::newRow("alt") << int(Qt::AltModifier) << true;
+        QTest::newRow("plain") << 0 << false;
+    }
+    void logChipsScrollSidewaysUnderShiftOrAlt() {
+        QFETCH(int, keys);
+        QFETCH(bool, sideways);
+        const QString folder = ErrorLogService::instance().logFolderPath();
+        QVERIFY(!folder.isEmpty());
+        QStringList written;
+        for (int day = 1; day <= 14; ++day) {
+            written << folder + QStringLiteral("/kivora_log_2026-02-%1.log").arg(day, 2, 10, QLatin1Char('0'));
+            writeFile(written.last(), "entry\n");
+        }
+        const auto removed = qScopeGuard([&written] {
+            for (const QString &path : written)
+                QFile::remove(path);
+        });
+        CompactSettingsView *view = openSettings();
+        clickTab(view, 4);
+        QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("viewLogs")), Qt::LeftButton);
+        LogsViewerDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = view->window()->findChild<LogsViewerDialog *>()));
+        const auto closed = qScopeGuard([shown = QPointer<LogsViewerDialog>(dialog)] {
+            if (shown)
+                shown->close();
+        });
+        auto *strip = dialog->findChild<QAbstractScrollArea *>(QStringLiteral("logChipStrip"));
+        QVERIFY(strip);
+        QScrollBar *across = strip->horizontalScrollBar();
+        QTRY_VERIFY2(across->maximum() > 0, "the chips fit the dialog: nothing to scroll sideways");
+        across->setValue(across->minimum());
+        wheel_turn::turnAt(strip, strip->viewport()->rect().center(), QPoint(0, -120), Qt::KeyboardModifiers(keys));
+        if (sideways)
+            QVERIFY(across->value() > across->minimum());
+        else
+            QCOMPARE(across->value(), across->minimum());
     }
 
     void importingFixtureDumpsShowsHowManyCameIn() {

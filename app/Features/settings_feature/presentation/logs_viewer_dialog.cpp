@@ -5,6 +5,7 @@
 #include "Features/settings_feature/presentation/settings_parts.h"
 #include "Features/settings_feature/presentation/settings_texts.h"
 #include "core/widgets/modal_barrier.h"
+#include "core/widgets/sideways_wheel.h"
 #include "services/error_log_service.h"
 
 #include <QClipboard>
@@ -60,10 +61,12 @@ LogsViewerDialog::LogsViewerDialog(bool isDark, QWidget *parent) : QDialog(paren
     column->addLayout(head);
 
     auto *chipStrip = new QScrollArea;
+    chipStrip->setObjectName(QStringLiteral("logChipStrip"));
     chipStrip->setFrameShape(QFrame::NoFrame);
     chipStrip->setWidgetResizable(true);
     chipStrip->setFixedHeight(44);
     chipStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollSidewaysOnShiftOrAltWheel(chipStrip);
     auto *chipHolder = new QWidget;
     chips_ = new QHBoxLayout(chipHolder);
     chips_->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 #include "Features/crm_features/shared/presentation/call_rows_view.h"
 
+#include "core/widgets/sideways_wheel.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QScrollBar>
@@ -18,6 +20,7 @@ CallRowsView::CallRowsView(Factories factories, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     horizontalScrollBar()->setSingleStep(40);
+    scrollSidewaysOnShiftOrAltWheel(this);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
@@ -38,9 +41,12 @@ void CallRowsView::setModel(QAbstractItemModel *model) {
 void CallRowsView::setMode(Mode mode) {
     if (mode_ == mode)
         return;
-    mode_ = mode;
     const int value = verticalScrollBar()->value();
+    mode_ = mode;
     clearItems();
+    // Cards are as tall as the width allows, so a bar that came and went with their height would narrow and
+    // widen them, which changes their height again: at some heights without end. In cards its room is kept.
+    setVerticalScrollBarPolicy(mode == Mode::cards ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     updateRange();
     verticalScrollBar()->setValue(value);
     layoutItems();

@@ -828,7 +828,8 @@ void WindowsAttendanceView::build() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setObjectName(QStringLiteral("attendanceScroll"));
-    // A page narrower than the activity log's columns at their least scrolls sideways, as every table's does.
+    // A page narrower than its parts (the activity log's columns at their least) scrolls sideways, as every
+    // table's does.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollSidewaysOnShiftOrAltWheel(scroll);
     auto *column = new QWidget(scroll);

@@ -2,6 +2,7 @@
 
 #include "Features/layout/presentation/workspace_look.h"
 #include "core/theme/active_theme.h"
+#include "core/widgets/sideways_wheel.h"
 
 #include <QLabel>
 #include <QPaintEvent>
@@ -187,6 +188,7 @@ BarChart::BarChart(QWidget *parent) : QWidget(parent) {
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollSidewaysOnShiftOrAltWheel(scroll_);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     canvas_ = new BarCanvas;
     scroll_->setWidget(canvas_);
