@@ -146,6 +146,11 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
     SipServiceFactory::setServiceConfigurator(followCallsWithAudioDevices);
 
     setWindowLayoutApplier([](AppMode mode) { return applyWindowLayout(mode); });
+    // The frame is known only once the window is on screen: the layout is made again to count it. Queued, so
+    // the window is not moved from inside the move that told of the frame.
+    QObject::connect(
+        &WindowManager::instance(), &WindowManager::frameChanged, qApp,
+        [] { runDetached(applyWindowLayout(currentAppMode())); }, Qt::QueuedConnection);
     WindowsAudioService::instance().setAlertSound(&ApplicationAlertSound::instance());
 
     SettingsService::instance().setAlwaysOnTopApplier(

@@ -13,7 +13,9 @@ public:
         const QScreen *screen = QGuiApplication::primaryScreen();
         if (!screen)
             throw std::runtime_error("no display");
-        return {QSizeF(screen->geometry().size()), QSizeF(screen->availableGeometry().size())};
+        const QRect whole = screen->geometry();
+        const QRect visible = screen->availableGeometry();
+        return {QSizeF(whole.size()), QSizeF(visible.size()), QPointF(visible.topLeft() - whole.topLeft())};
     }
 };
 

@@ -15,10 +15,13 @@ QPointF centred(double W, double H, QSizeF size) {
 
 } // namespace
 
-WindowGeometry windowGeometryFor(AppMode mode, const DisplayMetrics &display) {
-    const QSizeF visible = display.visibleSize.isEmpty() ? display.size : display.visibleSize;
-    const double W = visible.width();
-    const double H = visible.height();
+WindowGeometry windowGeometryFor(AppMode mode, const DisplayMetrics &display, const QMarginsF &frame) {
+    const bool visibleReported = !display.visibleSize.isEmpty();
+    const QSizeF visible = visibleReported ? display.visibleSize : display.size;
+    // The frame the window system draws around the content is part of the window: with it, the window's least,
+    // largest and opening size lie in the visible area, and so does its place.
+    const double W = std::max(0.0, visible.width() - frame.left() - frame.right());
+    const double H = std::max(0.0, visible.height() - frame.top() - frame.bottom());
     const double F = display.size.height();
 
     WindowGeometry g;
@@ -28,7 +31,8 @@ WindowGeometry windowGeometryFor(AppMode mode, const DisplayMetrics &display) {
         const double mw = clampTo(1100, 0, W);
         const double mh = clampTo(760, 0, H);
         g.minimumSize = {mw, mh};
-        g.maximumSize = {W, H};
+        // Maximized, the window manager fits the window to the visible area itself, often with less of a frame.
+        g.maximumSize = visible;
         g.maximizable = true;
         g.size = {clampTo(0.9 * W, mw, W), clampTo(0.9 * H, mh, H)};
         g.position = centred(W, H, g.size);
@@ -52,12 +56,15 @@ WindowGeometry windowGeometryFor(AppMode mode, const DisplayMetrics &display) {
         break;
     }
     }
+    if (visibleReported)
+        g.position += display.visibleOrigin;
     return g;
 }
 
 QCoro::Task<void> applyWindowLayout(AppMode mode, bool showWindow) {
-    const WindowGeometry g = windowGeometryFor(mode, ScreenRetriever::instance().primaryDisplay());
     WindowManager &window = WindowManager::instance();
+    const WindowGeometry g =
+        windowGeometryFor(mode, ScreenRetriever::instance().primaryDisplay(), window.frameMargins());
     co_await window.setMinimumSize(g.minimumSize);
     co_await window.setMaximumSize(g.maximumSize);
     co_await window.setMaximizable(g.maximizable);

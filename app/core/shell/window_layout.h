@@ -4,10 +4,12 @@
 #include "core/shell/screen_retriever.h"
 
 #include <QCoroTask>
+#include <QMarginsF>
 #include <QPointF>
 #include <QSizeF>
 
-// The window's limits, size and position for one app mode.
+// The window's limits, size and position for one app mode. Sizes are the content's, without the frame; the
+// position is the frame's top-left, from the display's top-left.
 struct WindowGeometry {
     QSizeF minimumSize;
     QSizeF maximumSize;
@@ -16,8 +18,8 @@ struct WindowGeometry {
     QPointF position;
 };
 
-// Pure arithmetic of the layout of a mode on a display.
-WindowGeometry windowGeometryFor(AppMode mode, const DisplayMetrics &display);
+// Pure arithmetic of the layout of a mode on a display, for a window whose frame (title bar and borders) is frame.
+WindowGeometry windowGeometryFor(AppMode mode, const DisplayMetrics &display, const QMarginsF &frame = {});
 
 // Applies the mode's geometry to the main window through the window manager; shows the window
 // at the end when asked.

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 WindowManager *installedWindowManager = nullptr;
@@ -150,6 +151,23 @@ bool QtWindowManager::isMaximizable() const {
     return anchor_ && anchor_->window()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
 }
 
+QMarginsF QtWindowManager::frameMargins() const {
+    const QWindow *handle = anchor_ ? anchor_->window()->windowHandle() : nullptr;
+    return handle ? QMarginsF(handle->frameMargins()) : QMarginsF();
+}
+
+// A window without a frame yet (not on screen, or made again after a change of its flags) reports none; that is
+// no news.
+void QtWindowManager::noteFrame() {
+    if (watched_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QMarginsF frame = frameMargins();
+    if (frame.isNull() || frame == reportedFrame_)
+        return;
+    reportedFrame_ = frame;
+    Q_EMIT frameChanged();
+}
+
 void QtWindowManager::setPreventClose(bool prevent) { preventClose_ = prevent; }
 
 void QtWindowManager::close() {
@@ -159,10 +177,15 @@ void QtWindowManager::close() {
 }
 
 bool QtWindowManager::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == watched_ && event->type() == QEvent::Close && preventClose_ && !closingForReal_) {
+    if (watched != watched_)
+        return WindowManager::eventFilter(watched, event);
+    if (event->type() == QEvent::Close && preventClose_ && !closingForReal_) {
         event->ignore();
         Q_EMIT closeRequested();
         return true;
     }
+    // A window manager frames the window once it maps it, and reports the frame with the move that follows.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Show)
+        noteFrame();
     return WindowManager::eventFilter(watched, event);
 }

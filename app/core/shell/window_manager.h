@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QMarginsF>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -36,6 +37,9 @@ public:
     virtual QCoro::Task<void> focus() = 0;
     virtual bool isVisible() const = 0;
     virtual bool isMaximizable() const = 0;
+    // The frame (title bar and borders) the window system draws around the window, as it last reported it; none
+    // before the window is first on screen.
+    virtual QMarginsF frameMargins() const { return {}; }
     // While on, a close request emits closeRequested instead of closing the window.
     virtual void setPreventClose(bool prevent) = 0;
     virtual void close() = 0;
@@ -46,6 +50,9 @@ public:
 
 Q_SIGNALS:
     void closeRequested();
+    // The window system reported a frame other than the one it reported before, on a window neither maximized nor
+    // full screen (those it fits itself): the first time once the window is on screen.
+    void frameChanged();
 };
 
 // The real window control over the top-level Qt window that holds the application's view.
@@ -74,6 +81,7 @@ public:
     QCoro::Task<void> focus() override;
     bool isVisible() const override;
     bool isMaximizable() const override;
+    QMarginsF frameMargins() const override;
     void setPreventClose(bool prevent) override;
     void close() override;
 
@@ -83,9 +91,11 @@ protected:
 private:
     QWidget *window() const;
     void watch(QWidget *window);
+    void noteFrame();
 
     QPointer<QWidget> anchor_;
     QPointer<QWidget> watched_;
     bool preventClose_ = false;
     bool closingForReal_ = false;
+    QMarginsF reportedFrame_;
 };
