@@ -406,7 +406,7 @@ private Q_SLOTS:
         QElapsedTimer back;
         back.start();
         Listener onHeadphones(QStringLiteral("headphones_listen"));
-        constexpr int bound = 4000;
+        const int bound = feltBoundMs(4000);
         const bool heard = customerHears(440, bound);
         QVERIFY2(
             heard,
