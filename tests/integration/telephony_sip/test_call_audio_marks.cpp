@@ -273,7 +273,7 @@ private Q_SLOTS:
             controller_->placeCall();
             QTRY_COMPARE_WITH_TIMEOUT(shown_.size(), press, 8000);
             // The bound on an answer, and a loaded machine's margin.
-            QVERIFY2(elapsed.elapsed() < feltBoundMs(5000),
+            QVERIFY2(elapsed.elapsed() < buildPacedMs(5000),
                      qPrintable(QStringLiteral("bar after %1 ms").arg(elapsed.elapsed())));
             QCOMPARE(bars_.constLast(), (DialPanelNotice{DialPanelNoticeKind::soundServerNotAnswering, QString()}));
             QCOMPARE(shown_.constLast().first, notAnswering);

@@ -220,10 +220,11 @@ private Q_SLOTS:
         }
         callTheCustomer();
         // Setting up, not a change judged: a loaded machine may take several seconds to start the call's streams.
-        QVERIFY(headset ? customerHears(440, 10000)
-                        : QTest::qWaitFor([this] { return !microphonesInUse().isEmpty(); }, 10000));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            sinksPlayedOn(), QStringList{headset ? QStringLiteral("headphones") : QStringLiteral("speakers")}, 10000);
+        QVERIFY(headset ? customerHears(440, buildPacedMs(10000))
+                        : QTest::qWaitFor([this] { return !microphonesInUse().isEmpty(); }, buildPacedMs(10000)));
+        QTRY_COMPARE_WITH_TIMEOUT(sinksPlayedOn(),
+                                  QStringList{headset ? QStringLiteral("headphones") : QStringLiteral("speakers")},
+                                  buildPacedMs(10000));
         QCOMPARE(microphonesInUse(), QStringList{headset ? QStringLiteral("mic440") : QStringLiteral("microphone")});
 
         // Each change moves both defaults: a headset's are changed one after the other, ten times through
@@ -406,7 +407,7 @@ private Q_SLOTS:
         QElapsedTimer back;
         back.start();
         Listener onHeadphones(QStringLiteral("headphones_listen"));
-        const int bound = feltBoundMs(4000);
+        const int bound = buildPacedMs(4000);
         const bool heard = customerHears(440, bound);
         QVERIFY2(
             heard,
