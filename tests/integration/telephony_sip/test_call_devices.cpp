@@ -282,7 +282,7 @@ private Q_SLOTS:
         // left, elsewhere the call has a second after the last change, and the way to the customer (packets,
         // jitter buffer) a quarter of one more on a loaded machine.
         const bool never = headset && onPipeWire();
-        const int settle = never ? 0 : 1250;
+        const int settle = never ? 0 : buildPacedMs(1250);
         // Whole windows of 100 ms.
         const int span = never ? (changesMs + 2000) / 100 * 100 : 1000;
         const qsizetype from = never ? first : last;
@@ -356,7 +356,8 @@ private Q_SLOTS:
         sound_->pactl({"suspend-source", "mic440", "0"});
         QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 10000);
         // The customer never hears the new default on PipeWire; on PulseAudio not from 1.25 s after.
-        QTRY_VERIFY_WITH_TIMEOUT(changed.elapsed() > 1250 && customer.mark() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(changed.elapsed() > buildPacedMs(1250) && customer.mark() > 0,
+                                 buildPacedMs(1250) + 10000);
         const qsizetype settled = customer.mark();
         const qint64 settledAfter = changed.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(customer.hasSince(settled, 1000), 10000);
