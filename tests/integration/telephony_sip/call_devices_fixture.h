@@ -29,6 +29,7 @@
 #include "integration/media/pipewire_server.h"
 #include "peer_phone.h"
 #include "production_phone.h"
+#include "support/build_paced.h"
 #include "support/skipping_clock.h"
 #include "telephony_kamailio.h"
 #include "ui/settings/settings_test_support.h"

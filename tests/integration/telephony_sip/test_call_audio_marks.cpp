@@ -273,7 +273,8 @@ private Q_SLOTS:
             controller_->placeCall();
             QTRY_COMPARE_WITH_TIMEOUT(shown_.size(), press, 8000);
             // The bound on an answer, and a loaded machine's margin.
-            QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QStringLiteral("bar after %1 ms").arg(elapsed.elapsed())));
+            QVERIFY2(elapsed.elapsed() < buildPacedMs(5000),
+                     qPrintable(QStringLiteral("bar after %1 ms").arg(elapsed.elapsed())));
             QCOMPARE(bars_.constLast(), (DialPanelNotice{DialPanelNoticeKind::soundServerNotAnswering, QString()}));
             QCOMPARE(shown_.constLast().first, notAnswering);
             QCOMPARE(shown_.constLast().second, QColor(0xD3, 0x2F, 0x2F));

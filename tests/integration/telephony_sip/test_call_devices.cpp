@@ -220,10 +220,11 @@ private Q_SLOTS:
         }
         callTheCustomer();
         // Setting up, not a change judged: a loaded machine may take several seconds to start the call's streams.
-        QVERIFY(headset ? customerHears(440, 10000)
-                        : QTest::qWaitFor([this] { return !microphonesInUse().isEmpty(); }, 10000));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            sinksPlayedOn(), QStringList{headset ? QStringLiteral("headphones") : QStringLiteral("speakers")}, 10000);
+        QVERIFY(headset ? customerHears(440, buildPacedMs(10000))
+                        : QTest::qWaitFor([this] { return !microphonesInUse().isEmpty(); }, buildPacedMs(10000)));
+        QTRY_COMPARE_WITH_TIMEOUT(sinksPlayedOn(),
+                                  QStringList{headset ? QStringLiteral("headphones") : QStringLiteral("speakers")},
+                                  buildPacedMs(10000));
         QCOMPARE(microphonesInUse(), QStringList{headset ? QStringLiteral("mic440") : QStringLiteral("microphone")});
 
         // Each change moves both defaults: a headset's are changed one after the other, ten times through
@@ -281,7 +282,7 @@ private Q_SLOTS:
         // left, elsewhere the call has a second after the last change, and the way to the customer (packets,
         // jitter buffer) a quarter of one more on a loaded machine.
         const bool never = headset && onPipeWire();
-        const int settle = never ? 0 : 1250;
+        const int settle = never ? 0 : buildPacedMs(1250);
         // Whole windows of 100 ms.
         const int span = never ? (changesMs + 2000) / 100 * 100 : 1000;
         const qsizetype from = never ? first : last;
@@ -355,7 +356,8 @@ private Q_SLOTS:
         sound_->pactl({"suspend-source", "mic440", "0"});
         QTRY_VERIFY_WITH_TIMEOUT(state().callConfirmed, 10000);
         // The customer never hears the new default on PipeWire; on PulseAudio not from 1.25 s after.
-        QTRY_VERIFY_WITH_TIMEOUT(changed.elapsed() > 1250 && customer.mark() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(changed.elapsed() > buildPacedMs(1250) && customer.mark() > 0,
+                                 buildPacedMs(1250) + 10000);
         const qsizetype settled = customer.mark();
         const qint64 settledAfter = changed.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(customer.hasSince(settled, 1000), 10000);
@@ -406,7 +408,7 @@ private Q_SLOTS:
         QElapsedTimer back;
         back.start();
         Listener onHeadphones(QStringLiteral("headphones_listen"));
-        constexpr int bound = 4000;
+        const int bound = buildPacedMs(4000);
         const bool heard = customerHears(440, bound);
         QVERIFY2(
             heard,

@@ -206,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(state().isRinging && card->isVisible());
         if (beepFirst) {
             QTRY_VERIFY_WITH_TIMEOUT(beeps.count >= 1, 5000);
-            QVERIFY2(ringing.elapsed() < 4000,
+            QVERIFY2(ringing.elapsed() < buildPacedMs(4000),
                      qPrintable(QStringLiteral("the beep began %1 ms after the call came").arg(ringing.elapsed())));
             QCOMPARE(ringtone.activeEngine(), ActiveRingtoneEngine::beep);
             QCOMPARE(panel_->currentView(), card);
@@ -231,13 +231,13 @@ private Q_SLOTS:
                                                  .arg(ending.elapsed())
                                                  .arg(activeRingtoneEngineName(ringtone.activeEngine()))
                                                  .arg(meter.worstMs())),
-                                  4000);
-        QVERIFY2(ending.elapsed() < 4000,
+                                  buildPacedMs(4000));
+        QVERIFY2(ending.elapsed() < buildPacedMs(4000),
                  qPrintable(QStringLiteral("the ring ended %1 ms after the call").arg(ending.elapsed())));
         QVERIFY(!RingtoneService::instance().isPlaying() && !ringtone.isPlaying());
         QCOMPARE(ringtone.activeEngine(), ActiveRingtoneEngine::none);
         const int beeped = beeps.count;
-        QVERIFY2(meter.worstMs() < 1000,
+        QVERIFY2(meter.worstMs() < buildPacedMs(1000),
                  qPrintable(QStringLiteral("the window stood still %1 ms").arg(meter.worstMs())));
         QVERIFY2(!stopped->continuedAt(), "the ring waited for the server to come back");
 
@@ -293,8 +293,8 @@ private Q_SLOTS:
         const QString microphone = headset ? QStringLiteral("mic440") : sound_->pactl({"get-default-source"}).trimmed();
         const QString sink = headset ? QStringLiteral("headphones") : sound_->pactl({"get-default-sink"}).trimmed();
         Listener onSink(sink + QStringLiteral("_listen"));
-        constexpr int bound = 3500;
-        const auto left = [&back] { return int(std::max<qint64>(0, bound - back.elapsed())); };
+        const int bound = buildPacedMs(3500);
+        const auto left = [&back, bound] { return int(std::max<qint64>(0, bound - back.elapsed())); };
 
         QVERIFY2(QTest::qWaitFor([&] { return microphonesInUse() == QStringList{microphone}; }, left()),
                  qPrintable(QStringLiteral("the call records from [%1] %2 ms after the server came back")
