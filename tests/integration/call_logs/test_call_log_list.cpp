@@ -102,6 +102,33 @@ private Q_SLOTS:
         QCOMPARE(int(listRequests().size()) - before, 2 * (1 + DisplayCallLogCubit::hiddenPageSkips));
     }
 
+    // The chips walk past pages of missed calls as the list does, and stop as it does once the list has closed or
+    // gone: the page asked for by then is the last.
+    void chipsStopWalkingOnceTheListCloses_data() {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("closed") << false;
+        QTest::newRow("gone") << true;
+    }
+    void chipsStopWalkingOnceTheListCloses() {
+        QFETCH(bool, destroyed);
+        DevJson rows = DevJson::array();
+        for (int id = 1; id <= 15 * (DisplayCallLogCubit::hiddenPageSkips + 5); ++id)
+            rows.push_back(callLogRow(id, "missed"));
+        store().setRows(QStringLiteral("acme"), rows);
+        const int before = int(listRequests().size());
+        auto cubit = std::make_unique<DisplayCallLogCubit>();
+        // Before any answer: the first pages asked for are the last.
+        if (destroyed)
+            cubit.reset();
+        else
+            cubit->close();
+        QTRY_VERIFY(int(listRequests().size()) > before);
+        // Long enough for the walk to have asked for several more pages of the local server.
+        QTest::qWait(500);
+        QVERIFY2(int(listRequests().size()) - before <= 2,
+                 qPrintable(QStringLiteral("%1 pages asked for").arg(int(listRequests().size()) - before)));
+    }
+
     void chipsComeInCodePointOrder() {
         store().setRows(QStringLiteral("acme"),
                         DevJson::array({callLogRow(1, "inbound", "busy", "Answered"), callLogRow(2, "inbound", " busy"),

@@ -18,7 +18,8 @@ QCoro::Task<ApiResult<CallLogsResponse>> loadCallLogPage(std::shared_ptr<ApiServ
     co_return co_await std::move(loading);
 }
 
-QCoro::Task<ApiResult<crm::TextEntries>> loadCallLogChips(std::shared_ptr<ApiService> api) {
+QCoro::Task<ApiResult<crm::TextEntries>> loadCallLogChips(std::shared_ptr<ApiService> api,
+                                                          std::function<bool()> stillWanted) {
     DisplayCallLogsRepoImp repository(*api);
     // The chips of the first page that shows a row: a page of missed calls alone has none to give, and the list
     // passes over such pages as well.
@@ -36,6 +37,9 @@ QCoro::Task<ApiResult<crm::TextEntries>> loadCallLogChips(std::shared_ptr<ApiSer
         const CrmPaging paging = crmPaging(page, answer.value()->pageInfo());
         if (showsARow || !paging.hasMoreData || skipsLeft <= 0)
             break;
+        if (!stillWanted())
+            co_return ApiResult<crm::TextEntries>::failure(
+                ApiErrorModel{QStringLiteral("the call-log list closed"), std::nullopt});
         page = int(std::max<int64_t>(paging.currentPage, page) + 1);
     }
     // The list holder orders chips by id: the position keeps the code-point order.

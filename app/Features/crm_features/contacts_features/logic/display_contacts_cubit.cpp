@@ -14,7 +14,7 @@ QCoro::Task<ApiResult<ContactsResponse>> loadContacts(std::shared_ptr<ApiService
     co_return co_await std::move(loading);
 }
 
-QCoro::Task<ApiResult<crm::TextEntries>> loadContactStatuses(std::shared_ptr<ApiService> api) {
+QCoro::Task<ApiResult<crm::TextEntries>> loadContactStatuses(std::shared_ptr<ApiService> api, std::function<bool()>) {
     DisplayContactsRepoImp repository(*api);
     QCoro::Task<ApiResult<LeadsStatusResponse>> loading = repository.getContactStatuses();
     const ApiResult<LeadsStatusResponse> answer = co_await std::move(loading);

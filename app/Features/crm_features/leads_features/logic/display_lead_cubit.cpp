@@ -14,7 +14,7 @@ QCoro::Task<ApiResult<LeadsResponse>> loadLeadsPage(std::shared_ptr<ApiService> 
     co_return co_await std::move(loading);
 }
 
-QCoro::Task<ApiResult<crm::TextEntries>> loadLeadStatusEntries(std::shared_ptr<ApiService> api) {
+QCoro::Task<ApiResult<crm::TextEntries>> loadLeadStatusEntries(std::shared_ptr<ApiService> api, std::function<bool()>) {
     DialRepoImp repository(*api);
     QCoro::Task<ApiResult<LeadsStatusResponse>> loading = repository.getLeadStatuses();
     const ApiResult<LeadsStatusResponse> answer = co_await std::move(loading);

@@ -63,7 +63,10 @@ struct CrmListSource {
     };
     std::function<QCoro::Task<ApiResult<Response>>(std::shared_ptr<ApiService>, PageRequest)> loadPage;
     std::function<QList<Row>(const Response &)> rowsOf;
-    std::function<QCoro::Task<ApiResult<crm::TextEntries>>(std::shared_ptr<ApiService>)> loadStatuses;
+    // The chips. A loader that walks several pages asks stillWanted before each next one: the list may have closed.
+    std::function<QCoro::Task<ApiResult<crm::TextEntries>>(std::shared_ptr<ApiService>,
+                                                           std::function<bool()> stillWanted)>
+        loadStatuses;
     std::function<QCoro::Task<ApiResult<crm::Nothing>>(std::shared_ptr<ApiService>, int64_t)> deleteRow;
     // Optional: the rows of a page that the list keeps (all without it), so that a filter works also when
     // the server does not apply it.
@@ -230,7 +233,8 @@ public:
             co_return;
         }
         QPointer<CubitBase> self(this);
-        QCoro::Task<crm::Settled<crm::TextEntries>> loading = crm::settle(source_.loadStatuses(api));
+        QCoro::Task<crm::Settled<crm::TextEntries>> loading =
+            crm::settle(source_.loadStatuses(api, [self] { return self && !self->isClosed(); }));
         const crm::Settled<crm::TextEntries> outcome = co_await std::move(loading);
         if (!self || this->isClosed())
             co_return;

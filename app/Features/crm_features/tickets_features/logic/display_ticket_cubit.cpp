@@ -17,7 +17,7 @@ QCoro::Task<ApiResult<TicketsResponse>> loadTicketsPage(std::shared_ptr<ApiServi
     co_return co_await std::move(loading);
 }
 
-QCoro::Task<ApiResult<crm::TextEntries>> loadTicketStatuses(std::shared_ptr<ApiService> api) {
+QCoro::Task<ApiResult<crm::TextEntries>> loadTicketStatuses(std::shared_ptr<ApiService> api, std::function<bool()>) {
     QCoro::Task<HttpResponse> request = api->getTicketsStatus();
     QCoro::Task<ApiResult<TicketLookupAnswer>> loading = crm::result<TicketLookupAnswer>(
         std::move(request), crm::Call::read, &TicketLookupAnswer::fromJson, QStringLiteral("Invalid status response"));
