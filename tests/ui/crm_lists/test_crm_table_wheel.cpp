@@ -25,10 +25,12 @@
 #include "support/wheel_turn.h"
 #include <QAbstractScrollArea>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <QtTest>
+#include <optional>
 
 using server_test::await;
 
@@ -67,14 +69,14 @@ QWidget *shownCrmTable(const QWidget *root, const QString &list) {
 }
 
 // The area that scrolls the list sideways, once the list is laid out: a CRM table's page, a call list's rows (once
-// there are rows), the attendance page, a row of filter chips, the traffic chart's bars.
+// there are rows), the attendance log's rows, a row of filter chips, the traffic chart's bars.
 QAbstractScrollArea *wideArea(const QWidget *root, const QString &list) {
     QAbstractScrollArea *area = nullptr;
     if (isCallList(list)) {
         auto *page = root->findChild<CallListPage *>();
         area = page && page->rowsView()->itemWidget(0) ? page->rowsView() : nullptr;
     } else if (list == u"attendance") {
-        area = root->findChild<QAbstractScrollArea *>(QStringLiteral("attendanceScroll"));
+        area = root->findChild<QAbstractScrollArea *>(QStringLiteral("attendanceLogScroll"));
     } else if (list == u"ticket chips") {
         area = root->findChild<QAbstractScrollArea *>(QStringLiteral("ticketChipStrip"));
     } else if (list == u"lead chips") {
@@ -95,6 +97,15 @@ QAbstractScrollArea *downwardArea(QAbstractScrollArea *area) {
         if (at->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
             return at;
     return area;
+}
+
+// The middle of what the window shows of an area's viewport: a band below the page's fold shows part or none.
+std::optional<QPoint> shownMiddle(const QAbstractScrollArea *area) {
+    const QWidget *viewport = area->viewport();
+    QRect shown = viewport->rect();
+    for (const QWidget *up = viewport->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        shown &= QRect(viewport->mapFrom(up, QPoint(0, 0)), up->size());
+    return shown.isEmpty() ? std::nullopt : std::optional(shown.center());
 }
 
 DashboardSection sectionOf(const QString &list) {
@@ -242,8 +253,16 @@ private Q_SLOTS:
         const int rowsBefore = calls ? calls->rowCount() : 0;
         across->setValue(across->minimum());
         down->setValue(down->minimum());
+        // A band that only scrolls sideways is brought on view, as the agent scrolls down to it.
+        if (auto *page = qobject_cast<QScrollArea *>(downwardArea(area)); page && page != area)
+            page->ensureWidgetVisible(area, 0, 0);
+        const std::optional<QPoint> shown = shownMiddle(area);
+        QVERIFY2(shown, "the list is not on view");
+        const QPoint middle = *shown;
+        // The plain wheel scrolls down, or up from a page's end.
+        if (!sideways && down->maximum() > 0 && down->value() == down->maximum())
+            angle = -angle;
         const int downBefore = down->value();
-        const QPoint middle = area->viewport()->rect().center();
         wheel_turn::turnAt(area, middle, angle, Qt::KeyboardModifiers(keys));
         if (QTest::currentTestFailed())
             return;
@@ -261,7 +280,10 @@ private Q_SLOTS:
         } else {
             QCOMPARE(across->value(), across->minimum());
             if (down->maximum() > 0)
-                QVERIFY(down->value() > downBefore);
+                QVERIFY2(down->value() != downBefore,
+                         qPrintable(QStringLiteral("the plain wheel left the rows at %1 of %2")
+                                        .arg(down->value())
+                                        .arg(down->maximum())));
         }
     }
 };

@@ -203,7 +203,7 @@ private Q_SLOTS:
         WindowManager::setInstance(nullptr);
     }
 
-    // The agent name gives way first; past its least the page scrolls sideways, and the time stays whole. English
+    // The agent name gives way first; past its least the rows scroll sideways, and the time stays whole. English
     // in the light theme, Arabic in the dark, as they were seen.
     void activityLogKeepsEachTimeWholeAndApart_data() {
         QTest::addColumn<QString>("language");

@@ -15,7 +15,7 @@
 #include "core/utils/bidi_text.h"
 #include "core/utils/run_detached.h"
 #include "core/widgets/elided_label.h"
-#include "core/widgets/sideways_wheel.h"
+#include "core/widgets/sideways_scroll_area.h"
 #include "core/widgets/symbol_icon.h"
 #include "core/widgets/wheel_safe_combo_box.h"
 
@@ -632,9 +632,14 @@ public:
         header->addLayout(pager);
         connect(previous_, &QAbstractButton::clicked, this, [this] { go(-1); });
         connect(next_, &QAbstractButton::clicked, this, [this] { go(1); });
-        rows_ = new QVBoxLayout;
+        // Past the columns' least the rows scroll sideways on their own: the page beneath scrolls only downwards.
+        auto *lines = new QWidget;
+        rows_ = new QVBoxLayout(lines);
+        rows_->setContentsMargins(0, 0, 0, 0);
         rows_->setSpacing(6);
-        body->addLayout(rows_);
+        auto *band = new SidewaysScrollArea(lines, this);
+        band->setObjectName(QStringLiteral("attendanceLogScroll"));
+        body->addWidget(band);
     }
 
     void show(const WindowsAttendanceState &state) {
@@ -673,7 +678,7 @@ private:
     }
 
     // One answer for every row of the page. The time, the status and the duration read whole; the agent gives way,
-    // and past its least the page scrolls sideways. The room before the reason and after the duration are columns
+    // and past its least the rows scroll sideways. The room before the reason and after the duration are columns
     // of their own, empty, so that in either direction the edge is on the row's start side.
     std::shared_ptr<TableColumns> logColumns() const {
         using table_column_rule::Holds;
@@ -828,10 +833,6 @@ void WindowsAttendanceView::build() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setObjectName(QStringLiteral("attendanceScroll"));
-    // A page narrower than its parts (the activity log's columns at their least) scrolls sideways, as every
-    // table's does.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scrollSidewaysOnShiftOrAltWheel(scroll);
     auto *column = new QWidget(scroll);
     column->setObjectName(QStringLiteral("attendanceColumn"));
     column->setStyleSheet(
