@@ -49,6 +49,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -146,6 +147,23 @@ void clickControl(QWidget *control) { QTest::mouseClick(control, Qt::LeftButton,
 
 QRect placeInPanel(const QWidget *control, const DesktopDialPanel *panel) {
     return {control->mapTo(panel, QPoint(0, 0)), control->size()};
+}
+
+// What shows of a control in the panel: its place cut to every widget above it, a scrolled part's
+// viewport among them.
+QRect shownPlaceInDialPanel(const QWidget *control, const DesktopDialPanel *panel) {
+    QRect place = control->rect();
+    for (const QWidget *w = control; w != panel; w = w->parentWidget()) {
+        place.translate(w->pos());
+        place &= w->parentWidget()->rect();
+    }
+    return place;
+}
+
+// Where the panel shows its view: the whole panel, or the room above a bar.
+QRect dialPanelViewArea(const DesktopDialPanel *panel) {
+    const auto *area = panel->findChild<QScrollArea *>(QStringLiteral("dialPanelScroll"));
+    return area ? area->geometry() : QRect();
 }
 
 } // namespace
@@ -759,7 +777,8 @@ private Q_SLOTS:
             if (line->isVisible())
                 QCOMPARE(line->textFormat(), Qt::PlainText);
         }
-        // Every part of the view in the panel, none over another.
+        // Every part of the view in the panel, none over another; the controls or the keypad whole on the
+        // part of the view that scrolls where the panel is short.
         QWidget *controls = keypad ? static_cast<QWidget *>(view->keypad()) : view->controlsRow();
         const QList<std::pair<const char *, QWidget *>> parts{
             {"header", view->header()},
@@ -769,13 +788,19 @@ private Q_SLOTS:
             {"hang-up", view->hangupSection()->hangupButton()}};
         for (qsizetype i = 0; i < parts.size(); ++i) {
             QVERIFY2(parts[i].second->isVisible(), parts[i].first);
-            const QRect area = placeInPanel(parts[i].second, w.panel);
-            QVERIFY2(w.panel->rect().contains(area), parts[i].first);
+            const QRect area = shownPlaceInDialPanel(parts[i].second, w.panel);
+            // The caller gives way first: it may be left no room at all.
+            if (i != 1 || !area.isEmpty())
+                QVERIFY2(!area.isEmpty() && w.panel->rect().contains(area), parts[i].first);
             for (qsizetype j = i + 1; j < parts.size(); ++j) {
-                QVERIFY2(!area.intersects(placeInPanel(parts[j].second, w.panel)),
+                QVERIFY2(!area.intersects(shownPlaceInDialPanel(parts[j].second, w.panel)),
                          qPrintable(QStringLiteral("%1 over %2").arg(parts[i].first, parts[j].first)));
             }
         }
+        QWidget *middle = view->findChild<QWidget *>(QStringLiteral("callMiddle"));
+        QVERIFY(middle && middle->isAncestorOf(controls));
+        QVERIFY(middle->rect().contains(QRect(controls->mapTo(middle, QPoint(0, 0)), controls->size())));
+        QVERIFY(!shownPlaceInDialPanel(controls, w.panel).isEmpty());
         for (QLabel *line : shown->findChildren<QLabel *>(QStringLiteral("callAudioMarkText"))) {
             if (line->isVisible())
                 QVERIFY2(line->height() >= line->heightForWidth(line->width()), qPrintable(line->text()));
@@ -967,10 +992,12 @@ private Q_SLOTS:
             QVERIFY(w.panel->rect().contains(control));
             QCOMPARE(w.panel->currentView()->geometry().bottom(), bar->geometry().top() - DialPanelBar::margin - 1);
         } else {
-            QCOMPARE(w.panel->currentView()->geometry(), w.panel->rect());
+            // Too short even for the view alone: it keeps the whole panel, which scrolls it rather than squeeze it.
+            QCOMPARE(dialPanelViewArea(w.panel), w.panel->rect());
+            QVERIFY(w.panel->currentView()->height() >= w.panel->currentView()->minimumSizeHint().height());
         }
         bar->dismiss();
-        QCOMPARE(w.panel->currentView()->geometry(), w.panel->rect());
+        QCOMPARE(dialPanelViewArea(w.panel), w.panel->rect());
     }
 
     // A dial asked for while a call is live (Enter in the field, a CRM view's call) is refused with
@@ -1172,9 +1199,9 @@ private Q_SLOTS:
         card->resize(340, 720);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *main = card->findChild<QWidget *>(QStringLiteral("incomingCallMain"));
-        QVERIFY(main);
-        QList<drawn_text::DrawnRun> runs = drawn_text::runsOf(main);
+        auto *shownName = card->findChild<QWidget *>(QStringLiteral("incomingCallerName"));
+        QVERIFY(shownName);
+        QList<drawn_text::DrawnRun> runs = drawn_text::runsOf(shownName);
         const auto named = std::find_if(runs.cbegin(), runs.cend(), [](const drawn_text::DrawnRun &run) {
             return run.text.contains(QStringLiteral("Acme"));
         });

@@ -1,7 +1,8 @@
 // What a call's audio lacks, kept beside its controls in the application's window: the workspace's phone panel
 // and the phone-only window, at the sizes the window can take on the desks' screens (their smallest too, and at
 // 1.5 times scale), in both languages and themes. The lines, the caller, the controls and the hang-up button
-// each lie whole in the panel, none over another.
+// each show in the panel, none over another; where the panel is short, the lines and the controls lie whole on
+// the part of the view that scrolls between the header and the hang-up button.
 
 #include "Features/dial_features/dial_panel/logic/dial_panel_controller.h"
 #include "Features/dial_features/dial_panel/presentation/call_audio_marks.h"
@@ -37,9 +38,15 @@ using screen_test::networkWaitMs;
 
 QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
 
-// Where a widget lies in the dial panel.
+// What shows of a widget in the dial panel: where it lies, cut to every widget above it (a scrolled part's
+// viewport among them).
 QRect inPanel(const QWidget *widget, const QWidget *panel) {
-    return QRect(widget->mapTo(panel, QPoint(0, 0)), widget->size());
+    QRect place = widget->rect();
+    for (const QWidget *w = widget; w != panel; w = w->parentWidget()) {
+        place.translate(w->pos());
+        place &= w->parentWidget()->rect();
+    }
+    return place;
 }
 
 // A confirmed call to a customer the CRM does not know, with everything its audio can lack at once: the
@@ -182,7 +189,9 @@ private Q_SLOTS:
         QStringList faults;
         for (qsizetype i = 0; i < parts.size(); ++i) {
             const QRect area = inPanel(parts[i].second, panel);
-            if (!parts[i].second->isVisible() || !panel->rect().contains(area))
+            // The caller gives way first: it may be left no room at all.
+            const bool givesWay = i == 1 && area.isEmpty();
+            if (!parts[i].second->isVisible() || (!givesWay && (area.isEmpty() || !panel->rect().contains(area))))
                 faults << QStringLiteral("%1 at %2,%3 %4x%5 outside the panel's %6x%7")
                               .arg(parts[i].first)
                               .arg(area.x())
@@ -195,6 +204,13 @@ private Q_SLOTS:
                 if (area.intersects(inPanel(parts[j].second, panel)))
                     faults << QStringLiteral("%1 over %2").arg(parts[i].first, parts[j].first);
             }
+        }
+        // The lines and the controls whole on the part that scrolls.
+        const QWidget *middle = view->findChild<QWidget *>(QStringLiteral("callMiddle"));
+        for (const QWidget *part : {static_cast<QWidget *>(view->audioMarks()), controls}) {
+            if (!middle || !middle->isAncestorOf(part) ||
+                !middle->rect().contains(QRect(part->mapTo(middle, QPoint(0, 0)), part->size())))
+                faults << QStringLiteral("%1 not whole on the scrolling part").arg(part->objectName());
         }
         // Each line shows its words whole; lines the view has no room for scroll into sight.
         for (QLabel *line : view->audioMarks()->findChildren<QLabel *>(QStringLiteral("callAudioMarkText"))) {

@@ -3,9 +3,11 @@
 #include "Features/dial_features/dial_panel/presentation/dial_panel_icons.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_look.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
+#include "Features/dial_features/dial_panel/presentation/shrinking_area.h"
 #include "core/utils/bidi_text.h"
 #include "core/utils/clock.h"
 #include "core/utils/print_line.h"
+#include "core/widgets/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,10 +78,18 @@ void paintCheckMark(QPainter &painter, const QRectF &rect, const QColor &color) 
 
 } // namespace
 
-// The pulsing state icon in its 100-px circle.
+// The pulsing state icon in its 100-px circle. Where the panel is short it gives way, drawn smaller down
+// to leastSide, before the transfer's state and time leave the overlay's sight.
 class TransferStateBadge : public QWidget {
 public:
-    explicit TransferStateBadge(QWidget *parent) : QWidget(parent) { setFixedSize(120, 120); }
+    static constexpr int side = 120;
+    static constexpr int leastSide = 72;
+
+    explicit TransferStateBadge(QWidget *parent) : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {side, side}; }
+    QSize minimumSizeHint() const override { return {leastSide, leastSide}; }
     void setState(AttendedTransferState state) {
         state_ = state;
         update();
@@ -93,15 +103,17 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(QRectF(rect()).center());
+        const qreal fit = qMin(width(), height()) / qreal(side);
+        painter.scale(fit, fit);
         const QColor color = transferStateColor(state_);
-        const QPointF centre = QRectF(rect()).center();
         QColor fill = color;
         fill.setAlphaF(0.15);
         painter.setPen(QPen(color, 2));
         painter.setBrush(fill);
-        painter.drawEllipse(centre, 50, 50);
-        const qreal side = 44 * scale_;
-        const QRectF iconRect(centre.x() - side / 2, centre.y() - side / 2, side, side);
+        painter.drawEllipse(QPointF(), 50, 50);
+        const qreal iconSide = 44 * scale_;
+        const QRectF iconRect(-iconSide / 2, -iconSide / 2, iconSide, iconSide);
         if (const auto icon = transferStateIcon(state_))
             paintDialIcon(painter, iconRect, *icon, color);
         else
@@ -126,23 +138,31 @@ AttendedTransferOverlay::AttendedTransferOverlay(bool isDark, QString targetNumb
     const QString muted = look.mutedText.name(QColor::HexArgb);
 
     content_ = new QWidget(this);
-    auto *label = new QLabel(QString::fromUtf16(dial_texts::overlayLabel), content_);
+    // The transfer's state scrolls where the panel is short; Cancel and Complete stay in sight below it.
+    auto *state = new QWidget;
+    state->setObjectName(QStringLiteral("transferOverlayState"));
+    // In a narrow panel the texts wrap and the numbers are cut, their whole text the tooltip: nothing reaches
+    // past the panel's edge.
+    auto *label = new QLabel(QString::fromUtf16(dial_texts::overlayLabel), state);
     label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 2px;")
                              .arg(DialPanelLook::brand.name()));
-    auto *title = new QLabel(QString::fromUtf16(dial_texts::overlayTitle), content_);
+    auto *title = new QLabel(QString::fromUtf16(dial_texts::overlayTitle), state);
     title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 700;").arg(text));
 
-    auto *card = new QWidget(content_);
+    auto *card = new QWidget(state);
     card->setObjectName(QStringLiteral("transferOverlayCard"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#transferOverlayCard { background: %1; border: 1px solid %2;"
                                        " border-radius: 18px; }")
                             .arg(look.surface.name(QColor::HexArgb), look.border.name(QColor::HexArgb)));
     badge_ = new TransferStateBadge(card);
-    number_ = new QLabel(ltrIsolated(targetNumber_), card);
-    number_->setTextFormat(Qt::PlainText); // the number typed, the far end's reasons and the caller's name
+    badge_->setObjectName(QStringLiteral("transferStateBadge"));
+    // The number typed, the far end's reasons and the caller's name: plain text.
+    number_ = new ElidedLabel(ltrIsolated(targetNumber_), card);
     number_->setAlignment(Qt::AlignCenter);
     number_->setStyleSheet(
         QStringLiteral("color: %1; font-size: 26px; font-weight: 800; letter-spacing: 3px;").arg(text));
@@ -166,9 +186,8 @@ AttendedTransferOverlay::AttendedTransferOverlay(bool isDark, QString targetNumb
     holdLabel_ = new QLabel(QString::fromUtf16(dial_texts::onHold), holdBox);
     holdLabel_->setObjectName(QStringLiteral("transferOnHoldLabel"));
     holdLabel_->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(muted));
-    holdName_ = new QLabel(originalCaller_.value_or(QString::fromUtf16(dial_texts::originalCaller)), holdBox);
+    holdName_ = new ElidedLabel(originalCaller_.value_or(QString::fromUtf16(dial_texts::originalCaller)), holdBox);
     holdName_->setObjectName(QStringLiteral("transferHeldCaller"));
-    holdName_->setTextFormat(Qt::PlainText);
     holdName_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(text));
     auto *holdTexts = new QVBoxLayout;
     holdTexts->setSpacing(0);
@@ -182,7 +201,7 @@ AttendedTransferOverlay::AttendedTransferOverlay(bool isDark, QString targetNumb
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(16, 18, 16, 16);
     cardLayout->setSpacing(10);
-    cardLayout->addWidget(badge_, 0, Qt::AlignHCenter);
+    cardLayout->addWidget(badge_);
     cardLayout->addWidget(number_);
     cardLayout->addWidget(status_);
     cardLayout->addWidget(timerChip_, 0, Qt::AlignHCenter);
@@ -201,14 +220,19 @@ AttendedTransferOverlay::AttendedTransferOverlay(bool isDark, QString targetNumb
     buttons->addWidget(cancel_, 1);
     buttons->addWidget(complete_, 1);
 
+    auto *stateColumn = new QVBoxLayout(state);
+    stateColumn->setContentsMargins(0, 0, 0, 0);
+    stateColumn->setSpacing(10);
+    stateColumn->addWidget(label);
+    stateColumn->addWidget(title);
+    stateColumn->addSpacing(6);
+    stateColumn->addWidget(card);
+    stateColumn->addStretch();
+
     auto *layout = new QVBoxLayout(content_);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(10);
-    layout->addWidget(label);
-    layout->addWidget(title);
-    layout->addSpacing(6);
-    layout->addWidget(card);
-    layout->addStretch();
+    layout->addWidget(new ShrinkingArea(QStringLiteral("transferStateArea"), state, content_), 1);
     layout->addLayout(buttons);
 
     pulse_ = new QVariantAnimation(this);
@@ -413,6 +437,17 @@ void AttendedTransferOverlay::render() {
     holdLabel_->setVisible(originalOnHold_);
     cancel_->setActive(canCancel());
     complete_->setActive(canComplete());
+}
+
+QSize AttendedTransferOverlay::sizeHint() const { return content_->sizeHint(); }
+
+QSize AttendedTransferOverlay::minimumSizeHint() const { return content_->minimumSizeHint(); }
+
+bool AttendedTransferOverlay::event(QEvent *event) {
+    // The content is placed by hand (the slide-in): what it needs reaches the panel from here.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::event(event);
 }
 
 void AttendedTransferOverlay::resizeEvent(QResizeEvent *event) {

@@ -18,7 +18,8 @@ class TransferStateBadge;
 // from the TransferManager (its stream, and a poll of its session every 500 ms for a missed state),
 // the target, the consultation's duration once connected, the held caller, and Complete and Cancel,
 // of which only one can ever be pressed. A failed completion keeps the overlay with Cancel, since
-// the caller is still on hold; the overlay closes once the manager is idle.
+// the caller is still on hold; the overlay closes once the manager is idle. Where the panel is short
+// the transfer's state scrolls above the two buttons, which stay in sight.
 class AttendedTransferOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -47,7 +48,12 @@ public:
 
     static QString formatDuration(int seconds);
 
+    // Those of its content.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

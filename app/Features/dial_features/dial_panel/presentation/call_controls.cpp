@@ -49,12 +49,18 @@ CircleControlButton::CircleControlButton(QWidget *parent)
     : TapControl(parent), hover_(new ProgressAnimation(std::chrono::milliseconds(changeMs), this)),
       press_(new ProgressAnimation(std::chrono::milliseconds(changeMs), this)),
       activeness_(new ProgressAnimation(std::chrono::milliseconds(changeMs), this)) {
-    setFixedSize(72, 70);
+    // 72 wide where the row has room; in a narrow panel they give way down to a little more than their
+    // circle, their labels cut, rather than lie over one another.
+    setFixedHeight(70);
+    setMinimumWidth(52);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &TapControl::hoverChanged, hover_, &ProgressAnimation::animateTo);
     connect(this, &TapControl::pressChanged, press_, &ProgressAnimation::animateTo);
     for (ProgressAnimation *animation : {hover_, press_, activeness_})
         connect(animation, &ProgressAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
+
+QSize CircleControlButton::sizeHint() const { return {72, 70}; }
 
 void CircleControlButton::setLook(DialIcon icon, const QString &label, bool active) {
     icon_ = icon;
@@ -69,7 +75,25 @@ void CircleControlButton::setLook(DialIcon icon, const QString &label, bool acti
         else
             activeness_->setValue(active ? 1 : 0);
     }
+    showWholeLabelWhenCut();
     update();
+}
+
+void CircleControlButton::resizeEvent(QResizeEvent *event) {
+    TapControl::resizeEvent(event);
+    showWholeLabelWhenCut();
+}
+
+QFont CircleControlButton::labelFont() const {
+    QFont font = this->font();
+    font.setPixelSize(10);
+    font.setWeight(active_ ? QFont::DemiBold : QFont::Normal);
+    return font;
+}
+
+void CircleControlButton::showWholeLabelWhenCut() {
+    const bool cut = QFontMetrics(labelFont()).horizontalAdvance(label_) > width();
+    setToolTip(cut ? label_ : QString());
 }
 
 void CircleControlButton::paintEvent(QPaintEvent *) {

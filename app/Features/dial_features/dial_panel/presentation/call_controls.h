@@ -25,7 +25,7 @@ private:
 };
 
 // One of the four call controls: a 48-px circle with its icon and a label under it; green while the
-// state it controls is on.
+// state it controls is on. A label cut to a narrow button shows whole as its tooltip.
 class CircleControlButton : public TapControl {
     Q_OBJECT
 public:
@@ -36,10 +36,16 @@ public:
     QString label() const { return label_; }
     bool isActive() const { return active_; }
 
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QFont labelFont() const;
+    void showWholeLabelWhenCut();
+
     DialIcon icon_ = DialIcon::mic;
     QString label_;
     bool active_ = false;

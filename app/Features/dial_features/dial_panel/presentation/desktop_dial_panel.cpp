@@ -12,6 +12,7 @@
 #include "Features/dial_features/dial_panel/presentation/incoming_call_fallback_card.h"
 #include "Features/dial_features/dial_panel/presentation/listen_in_view.h"
 #include "Features/dial_features/dial_panel/presentation/mouse_press_hold.h"
+#include "Features/dial_features/dial_panel/presentation/shrinking_area.h"
 #include "Features/dial_features/dial_panel/presentation/transfer_dialog.h"
 #include "Features/dial_features/dial_panel/presentation/windows_incoming_call_panel.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
@@ -27,6 +28,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace {
 
@@ -81,6 +83,20 @@ DesktopDialPanel::DesktopDialPanel(bool isPhoneOnly, QWidget *parent)
 DesktopDialPanel::DesktopDialPanel(DialPanelController &controller, bool isPhoneOnly, QWidget *parent)
     : QWidget(parent), controller_(controller), isPhoneOnly_(isPhoneOnly) {
     setObjectName(QStringLiteral("DesktopDialPanel"));
+    // A view keeps at least its minimum height and scrolls where the panel is shorter: squeezed below it, its
+    // fixed-size controls would be drawn over one another and a click meant for one would land on another.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("dialPanelScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keys typed during a call belong to the in-call view, never to the scroll area.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    page_ = new LeastHeightPage;
+    scroll_->setWidget(page_);
+    // The panel's gradient shows through.
+    scroll_->viewport()->setAutoFillBackground(false);
+    page_->setAutoFillBackground(false);
     bar_ = new DialPanelBar(this);
     connect(bar_, &DialPanelBar::footprintChanged, this, &DesktopDialPanel::layoutView);
     connect(&controller_, &CubitBase::stateChanged, this, &DesktopDialPanel::followState);
@@ -233,6 +249,14 @@ void DesktopDialPanel::replaceView(QWidget *view, std::optional<DialPanelViewKin
     }
     view_ = view;
     if (view_) {
+        // As wide as the panel, however narrow: a view gives way across by its own rules (shorter hints, cut
+        // labels); only its height is kept.
+        QSizePolicy policy = view_->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        view_->setSizePolicy(policy);
+    }
+    page_->setContent(view_);
+    if (view_) {
         layoutView();
         view_->show();
         bar_->raise();
@@ -240,18 +264,16 @@ void DesktopDialPanel::replaceView(QWidget *view, std::optional<DialPanelViewKin
 }
 
 void DesktopDialPanel::layoutView() {
-    if (!view_)
-        return;
     // A bar over the bottom of the view would hide its last controls (hang-up, Call, Complete) and
     // take their clicks: while it shows, the view gets the room above it. A view that does not fit
     // there keeps the whole panel rather than lose controls off its bottom, and the bar floats over it.
     QRect area = rect();
-    if (bar_->isShowingBar()) {
+    if (view_ && bar_->isShowingBar()) {
         const int room = bar_->geometry().top() - DialPanelBar::margin;
         if (room >= view_->minimumSizeHint().height())
             area.setHeight(room);
     }
-    view_->setGeometry(area);
+    scroll_->setGeometry(area);
 }
 
 void DesktopDialPanel::showNotice(const DialPanelNotice &notice) {

@@ -17,6 +17,8 @@
 class BottomNavigationCubit;
 class DialPanelBar;
 class DialPanelController;
+class LeastHeightPage;
+class QScrollArea;
 
 // The desktop softphone as one view over the process's DialPanelController: in the workspace's
 // side panel or alone in the phone-only window. Removing it never touches the call; a panel built
@@ -28,6 +30,8 @@ class DialPanelController;
 // also the host of the microphone permission bar; while a bar shows, the view is laid out above it
 // where it fits there, so the bar never hides the hang-up or call button. A bar that comes while the
 // panel is hidden waits for it (KeptNotice).
+//
+// In a panel shorter than the view's minimum height the view scrolls; it is never squeezed below it.
 //
 // For a moment after Accept the call's view takes no mouse presses: the second click of a
 // double-click on Accept would land on the control that took Accept's place.
@@ -83,6 +87,8 @@ private:
 
     DialPanelController &controller_;
     bool isPhoneOnly_;
+    QScrollArea *scroll_;
+    LeastHeightPage *page_;
     QPointer<QWidget> view_;
     std::optional<DialPanelViewKind> kind_;
     bool showsFallback_ = false;

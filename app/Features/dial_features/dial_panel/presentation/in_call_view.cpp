@@ -8,43 +8,11 @@
 #include "Features/dial_features/dial_panel/presentation/dtmf_key_map.h"
 #include "Features/dial_features/dial_panel/presentation/hangup_section.h"
 #include "Features/dial_features/dial_panel/presentation/in_call_keypad.h"
+#include "Features/dial_features/dial_panel/presentation/shrinking_area.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QResizeEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-// The caller takes what the rest of the view leaves and scrolls where that is too little (a short
-// window with the audio's lines shown): the controls and the lines never leave the panel for it. Left
-// a sliver, it shows nothing rather than a scroll bar.
-class CallerArea : public QScrollArea {
-public:
-    static constexpr int leastUseful = 40;
-
-    CallerArea(QWidget *caller, QWidget *parent) : QScrollArea(parent) {
-        setObjectName(QStringLiteral("callerArea"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-        // The panel's gradient shows through.
-        setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        setWidget(caller);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        const bool room = event->size().height() >= leastUseful;
-        setVerticalScrollBarPolicy(room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        widget()->setVisible(room);
-        QScrollArea::resizeEvent(event);
-    }
-};
-
-} // namespace
 
 InCallView::InCallView(DialPanelController &controller, Variant variant, CallerInfo::PermissionTest hasPermission,
                        QWidget *parent)
@@ -61,15 +29,27 @@ InCallView::InCallView(DialPanelController &controller, Variant variant, CallerI
     header_ = new CallHeader(this);
     connect(header_, &CallHeader::keypadRequested, this, [this] { controller_.setShowInCallKeypad(true); });
     column->addWidget(header_);
+    // Between the header and the hang-up section: the caller, what the call's audio lacks, and the controls or the
+    // keypad. The caller gives way first; where even the rest does not fit, it scrolls, the header and the hang-up
+    // in sight around it.
+    auto *middle = new QWidget;
+    middle->setObjectName(QStringLiteral("callMiddle"));
+    auto *middleColumn = new QVBoxLayout(middle);
+    middleColumn->setContentsMargins(0, 0, 0, 0);
+    middleColumn->setSpacing(6);
     callerInfo_ = new CallerInfo(controller, std::move(hasPermission));
-    column->addWidget(new CallerArea(callerInfo_, this), 1);
+    middleColumn->addWidget(new ShrinkingArea(QStringLiteral("callerArea"), callerInfo_, middle), 1);
     // Right above the controls, whichever of them shows: in sight for as long as the call lacks it.
-    audioMarks_ = new CallAudioMarks(this);
-    column->addWidget(audioMarks_);
-    controls_ = new CallControlsRow(controller, this);
-    column->addWidget(controls_);
-    keypad_ = new InCallKeypad(controller, this);
-    column->addWidget(keypad_);
+    audioMarks_ = new CallAudioMarks(middle);
+    middleColumn->addWidget(audioMarks_);
+    controls_ = new CallControlsRow(controller, middle);
+    middleColumn->addWidget(controls_);
+    keypad_ = new InCallKeypad(controller, middle);
+    middleColumn->addWidget(keypad_);
+    auto *middleArea = new ShrinkingArea(QStringLiteral("callMiddleArea"), middle, this);
+    // Never less than a row of controls: in a panel shorter still, the panel scrolls the whole view.
+    middleArea->setMinimumHeight(controls_->minimumSizeHint().height());
+    column->addWidget(middleArea, 1);
     hangup_ = new HangupSection(controller, this);
     column->addWidget(hangup_);
 }

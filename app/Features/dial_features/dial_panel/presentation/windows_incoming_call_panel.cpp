@@ -6,6 +6,7 @@
 #include "Features/dial_features/dial_panel/presentation/dial_panel_look.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
 #include "Features/dial_features/dial_panel/presentation/incoming_call_fallback_card.h"
+#include "Features/dial_features/dial_panel/presentation/shrinking_area.h"
 #include "Features/dial_features/dial_panel/presentation/tap_control.h"
 #include "core/theme/c_colors.h"
 #include "core/utils/print_line.h"
@@ -16,11 +17,15 @@
 #include "core/widgets/soft_shadow.h"
 #include "services/error_log_service.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
+#include <QTextLayout>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -82,11 +87,283 @@ private:
     ProgressAnimation *hover_;
 };
 
-// Everything of the animated card but its buttons, drawn by hand.
+// Runs the drawing of a part of the animated card: one that throws is recorded and the plain card
+// stands in.
+template <typename Paint>
+void paintCardPart(WindowsIncomingCallPanel *card, Paint paint) {
+    try {
+        paint();
+    } catch (...) {
+        logDialPanelCrash(QStringLiteral("CRASH in WindowsIncomingCallPanel build"));
+        card->drawingFailed();
+    }
+}
+
+qreal ringValueOf(const WindowsIncomingCallPanel *card) {
+    return card->ringAnimation() ? card->ringAnimation()->currentValue().toReal() : 0;
+}
+
+// The pill with the rocking phone and "Incoming Call".
+class IncomingHeader : public QWidget {
+public:
+    IncomingHeader(WindowsIncomingCallPanel *card, QWidget *parent) : QWidget(parent), card_(card) {
+        setObjectName(QStringLiteral("incomingHeader"));
+        setAccessibleName(QString::fromUtf16(dial_texts::incomingCall));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return {headingWidth() + 36 + 10 + 28, 48}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        paintCardPart(card_, [this] {
+            const DialPanelLook look = DialPanelLook::of(this);
+            const QColor green = DialPanelLook::brand;
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            painter.setPen(QPen(CColors::withOpacity(green, 0.25), 1));
+            painter.setBrush(CColors::withOpacity(green, look.dark ? 0.12 : 0.08));
+            painter.drawRoundedRect(pill, 24, 24);
+            const QRectF iconCircle(8, 6, 36, 36);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(CColors::withOpacity(green, 0.2));
+            painter.drawEllipse(iconCircle);
+            painter.save();
+            painter.translate(iconCircle.center());
+            painter.rotate(qRadiansToDegrees(0.2 * std::sin(2 * std::numbers::pi * ringValueOf(card_))));
+            paintDialIcon(painter, QRectF(-10, -10, 20, 20), DialIcon::phoneCallback, green);
+            painter.restore();
+            painter.setFont(headingFont());
+            painter.setPen(green);
+            painter.drawText(QRectF(iconCircle.right() + 10, 0, headingWidth() + 4, height()),
+                             Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf16(dial_texts::incomingCall));
+        });
+    }
+
+private:
+    QFont headingFont() const {
+        QFont font = this->font();
+        font.setPixelSize(18);
+        font.setWeight(QFont::DemiBold);
+        return font;
+    }
+    int headingWidth() const {
+        return QFontMetrics(headingFont()).horizontalAdvance(QString::fromUtf16(dial_texts::incomingCall));
+    }
+
+    WindowsIncomingCallPanel *card_;
+};
+
+// A 180-px square: three rings that breathe with the ring pulse around the green disc with the
+// caller's initials, which pulses with them. Where the card is short it gives way, drawn smaller down to
+// leastSide, before the caller's name and number leave the card's sight.
+class IncomingAvatar : public QWidget {
+public:
+    static constexpr int side = 180;
+    static constexpr int leastSide = 96;
+
+    IncomingAvatar(WindowsIncomingCallPanel *card, QWidget *parent) : QWidget(parent), card_(card) {
+        setObjectName(QStringLiteral("incomingAvatar"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    QSize sizeHint() const override { return {side, side}; }
+    QSize minimumSizeHint() const override { return {leastSide, leastSide}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        paintCardPart(card_, [this] {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(QRectF(rect()).center());
+            const qreal fit = qMin(width(), height()) / qreal(side);
+            painter.scale(fit, fit);
+            const qreal scale = 1.0 + 0.1 * curves::easeInOut().valueForProgress(ringValueOf(card_));
+            const QColor green = DialPanelLook::brand;
+            for (int i = 0; i < 3; ++i) {
+                const qreal diameter = 100 * (1 + 0.15 * i * scale);
+                painter.setPen(QPen(CColors::withOpacity(green, 0.3 * (1 - 0.25 * i)), 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawEllipse(QPointF(), diameter / 2, diameter / 2);
+            }
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(CColors::withOpacity(green, 0.15));
+            painter.drawEllipse(QPointF(), 55, 55);
+            painter.scale(scale, scale);
+            const QRectF disc(-50, -50, 100, 100);
+            paintSoftShadow(painter, disc, 50, CColors::withOpacity(green, 0.35), QPointF(0, 4), 16);
+            QLinearGradient discFill(disc.topLeft(), disc.bottomRight());
+            discFill.setColorAt(0, green.lighter(115));
+            discFill.setColorAt(1, green.darker(120));
+            painter.setBrush(discFill);
+            painter.drawEllipse(disc);
+            QFont initialsFont = font();
+            initialsFont.setPixelSize(36);
+            initialsFont.setWeight(QFont::Bold);
+            initialsFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+            painter.setFont(initialsFont);
+            painter.setPen(Qt::white);
+            painter.drawText(disc, Qt::AlignCenter, card_->caller().initials());
+        });
+    }
+
+private:
+    WindowsIncomingCallPanel *card_;
+};
+
+// The caller's name (28, bold), cut to the card's width and read in its own direction.
+class IncomingCallerName : public QWidget {
+public:
+    IncomingCallerName(WindowsIncomingCallPanel *card, QWidget *parent) : QWidget(parent), card_(card) {
+        setObjectName(QStringLiteral("incomingCallerName"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    // As high as the name's line takes (a fallback font for a script or a mark may be taller), at least 36.
+    QSize sizeHint() const override {
+        QTextLayout layout(card_->caller().shownName(), nameFont());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(std::numeric_limits<int>::max() / 4);
+        layout.endLayout();
+        return {0, qMax(36, qCeil(line.height()))};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        paintCardPart(card_, [this] {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setFont(nameFont());
+            painter.setPen(DialPanelLook::of(this).text);
+            paintName(painter, QRectF(rect()), Qt::AlignCenter, card_->caller().shownName());
+        });
+    }
+
+private:
+    QFont nameFont() const {
+        QFont font = this->font();
+        font.setPixelSize(28);
+        font.setWeight(QFont::Bold);
+        return font;
+    }
+
+    WindowsIncomingCallPanel *card_;
+};
+
+// The caller's number in a pill as wide as it needs, at most the card's width.
+class IncomingNumberPill : public QWidget {
+public:
+    IncomingNumberPill(WindowsIncomingCallPanel *card, QWidget *parent) : QWidget(parent), card_(card) {
+        setObjectName(QStringLiteral("incomingNumberPill"));
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        return {QFontMetrics(numberFont()).horizontalAdvance(card_->caller().shownNumber()) + 32, 32};
+    }
+    QSize minimumSizeHint() const override { return {32, 32}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        paintCardPart(card_, [this] {
+            const DialPanelLook look = DialPanelLook::of(this);
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setFont(numberFont());
+            painter.setPen(QPen(look.border, 1));
+            painter.setBrush(look.surface);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+            painter.setPen(look.mutedText);
+            painter.drawText(
+                rect(), Qt::AlignCenter,
+                painter.fontMetrics().elidedText(card_->caller().shownNumber(), Qt::ElideRight, width() - 16));
+        });
+    }
+
+private:
+    QFont numberFont() const {
+        QFont font = this->font();
+        font.setPixelSize(16);
+        font.setWeight(QFont::Medium);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        return font;
+    }
+
+    WindowsIncomingCallPanel *card_;
+};
+
+// The CRM record type in its colour on a faint background of the same colour.
+class IncomingTypeBadge : public QWidget {
+public:
+    IncomingTypeBadge(WindowsIncomingCallPanel *card, QWidget *parent) : QWidget(parent), card_(card) {
+        setObjectName(QStringLiteral("incomingTypeBadge"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return {QFontMetrics(badgeFont()).horizontalAdvance(type()) + 24, 26}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        paintCardPart(card_, [this] {
+            const QColor color = IncomingCaller::typeColor(type());
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setFont(badgeFont());
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(CColors::withOpacity(color, 0.15));
+            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+            painter.setPen(color);
+            painter.drawText(rect(), Qt::AlignCenter, type());
+        });
+    }
+
+private:
+    QString type() const { return card_->caller().type.value_or(QString()); }
+    QFont badgeFont() const {
+        QFont font = this->font();
+        font.setPixelSize(12);
+        font.setWeight(QFont::DemiBold);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        return font;
+    }
+
+    WindowsIncomingCallPanel *card_;
+};
+
+// The animated card: the header at the top, Decline and Accept at the bottom, and between them the
+// caller, centred in what is left, which scrolls where that is too little. The buttons stay in sight
+// and apart from the caller at any height the panel has.
 class IncomingCallMain : public QWidget {
 public:
     IncomingCallMain(WindowsIncomingCallPanel *card, QWidget *parent) : QWidget(parent), card_(card) {
         setObjectName(QStringLiteral("incomingCallMain"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 24, 0, 28);
+        column->setSpacing(8);
+        header_ = new IncomingHeader(card, this);
+        column->addWidget(header_, 0, Qt::AlignHCenter);
+
+        auto *caller = new QWidget;
+        caller->setObjectName(QStringLiteral("incomingCaller"));
+        auto *details = new QVBoxLayout(caller);
+        details->setContentsMargins(16, 0, 16, 0);
+        details->setSpacing(10);
+        details->addStretch(1);
+        avatar_ = new IncomingAvatar(card, caller);
+        details->addWidget(avatar_);
+        details->addWidget(new IncomingCallerName(card, caller));
+        number_ = new IncomingNumberPill(card, caller);
+        details->addWidget(number_, 0, Qt::AlignHCenter);
+        badge_ = new IncomingTypeBadge(card, caller);
+        details->addWidget(badge_, 0, Qt::AlignHCenter);
+        details->addStretch(1);
+        column->addWidget(new ShrinkingArea(QStringLiteral("callerArea"), caller, this), 1);
+
         decline = new IncomingActionButton(DialIcon::callEnd, DialPanelLook::redDeep,
                                            QString::fromUtf16(dial_texts::decline), this);
         decline->setObjectName(QStringLiteral("incomingDeclineButton"));
@@ -95,155 +372,55 @@ public:
                                           this);
         accept->setObjectName(QStringLiteral("incomingAcceptButton"));
         accept->setOnTap([card] { card->handleAccept(); });
+        // Spaced evenly: three equal gaps around the two buttons (mirrored right to left).
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(0);
+        buttons->addStretch(1);
+        buttons->addWidget(decline);
+        buttons->addStretch(1);
+        buttons->addWidget(accept);
+        buttons->addStretch(1);
+        column->addLayout(buttons);
+        refresh();
     }
 
     IncomingActionButton *decline;
     IncomingActionButton *accept;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        QWidget::resizeEvent(event);
-        // Spaced evenly: three equal gaps around the two buttons.
-        const int gap = qMax(0, (width() - decline->width() - accept->width()) / 3);
-        const int y = height() - 28 - decline->height();
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        QWidget *first = rtl ? static_cast<QWidget *>(accept) : decline;
-        QWidget *second = rtl ? static_cast<QWidget *>(decline) : accept;
-        first->move(gap, y);
-        second->move(gap * 2 + first->width(), y);
+    // The caller's values changed.
+    void refresh() {
+        const IncomingCaller &caller = card_->caller();
+        number_->setVisible(!caller.displayNumber().isEmpty());
+        badge_->setVisible(!caller.type.value_or(QString()).isEmpty());
+        for (QWidget *part : findChildren<QWidget *>())
+            part->updateGeometry();
+        update();
     }
 
+    // The ring pulse moved on.
+    void ringMoved() {
+        header_->update();
+        avatar_->update();
+    }
+
+protected:
     void paintEvent(QPaintEvent *) override {
-        try {
-            paintCard();
-        } catch (...) {
-            logDialPanelCrash(QStringLiteral("CRASH in WindowsIncomingCallPanel build"));
-            card_->drawingFailed();
-        }
+        paintCardPart(card_, [this] {
+            const DialPanelLook look = DialPanelLook::of(this);
+            QPainter painter(this);
+            QLinearGradient background(rect().topLeft(), rect().bottomRight());
+            background.setColorAt(0, look.dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF0, 0xFD, 0xF4));
+            background.setColorAt(1, look.dark ? QColor(0x11, 0x18, 0x27) : QColor(0xFF, 0xFF, 0xFF));
+            painter.fillRect(rect(), background);
+        });
     }
 
 private:
-    qreal ringValue() const { return card_->ringAnimation() ? card_->ringAnimation()->currentValue().toReal() : 0; }
-
-    void paintCard() {
-        const DialPanelLook look = DialPanelLook::of(this);
-        const IncomingCaller &caller = card_->caller();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient background(rect().topLeft(), rect().bottomRight());
-        background.setColorAt(0, look.dark ? QColor(0x1F, 0x29, 0x37) : QColor(0xF0, 0xFD, 0xF4));
-        background.setColorAt(1, look.dark ? QColor(0x11, 0x18, 0x27) : QColor(0xFF, 0xFF, 0xFF));
-        painter.fillRect(rect(), background);
-
-        const qreal t = ringValue();
-        const qreal scale = 1.0 + 0.1 * curves::easeInOut().valueForProgress(t);
-        const QColor green = DialPanelLook::brand;
-
-        // Header pill.
-        QFont headerFont = font();
-        headerFont.setPixelSize(18);
-        headerFont.setWeight(QFont::DemiBold);
-        const QString heading = QString::fromUtf16(dial_texts::incomingCall);
-        const int headingWidth = QFontMetrics(headerFont).horizontalAdvance(heading);
-        const QRectF pill((width() - (headingWidth + 36 + 10 + 28)) / 2.0, 24, headingWidth + 36 + 10 + 28, 48);
-        painter.setPen(QPen(CColors::withOpacity(green, 0.25), 1));
-        painter.setBrush(CColors::withOpacity(green, look.dark ? 0.12 : 0.08));
-        painter.drawRoundedRect(pill, 24, 24);
-        const QRectF iconCircle(pill.left() + 8, pill.top() + 6, 36, 36);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(CColors::withOpacity(green, 0.2));
-        painter.drawEllipse(iconCircle);
-        painter.save();
-        painter.translate(iconCircle.center());
-        painter.rotate(qRadiansToDegrees(0.2 * std::sin(2 * std::numbers::pi * t)));
-        paintDialIcon(painter, QRectF(-10, -10, 20, 20), DialIcon::phoneCallback, green);
-        painter.restore();
-        painter.setFont(headerFont);
-        painter.setPen(green);
-        painter.drawText(QRectF(iconCircle.right() + 10, pill.top(), headingWidth + 4, pill.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, heading);
-
-        // Middle block: avatar, name, number pill, type badge; centred between header and buttons.
-        QFont nameFont = font();
-        nameFont.setPixelSize(28);
-        nameFont.setWeight(QFont::Bold);
-        QFont numberFont = font();
-        numberFont.setPixelSize(16);
-        numberFont.setWeight(QFont::Medium);
-        numberFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-        QFont badgeFont = font();
-        badgeFont.setPixelSize(12);
-        badgeFont.setWeight(QFont::DemiBold);
-        badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-        const QString number = caller.shownNumber();
-        const QString type = caller.type.value_or(QString());
-        const qreal blockHeight = 180 + 8 + 36 + (number.isEmpty() ? 0 : 10 + 32) + (type.isEmpty() ? 0 : 10 + 26);
-        const qreal top = pill.bottom();
-        const qreal bottom = height() - 28 - 120;
-        qreal y = top + qMax(8.0, (bottom - top - blockHeight) / 2);
-
-        const QPointF centre(width() / 2.0, y + 90);
-        for (int i = 0; i < 3; ++i) {
-            const qreal diameter = 100 * (1 + 0.15 * i * scale);
-            painter.setPen(QPen(CColors::withOpacity(green, 0.3 * (1 - 0.25 * i)), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(centre, diameter / 2, diameter / 2);
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(CColors::withOpacity(green, 0.15));
-        painter.drawEllipse(centre, 55, 55);
-        painter.save();
-        painter.translate(centre);
-        painter.scale(scale, scale);
-        const QRectF disc(-50, -50, 100, 100);
-        paintSoftShadow(painter, disc, 50, CColors::withOpacity(green, 0.35), QPointF(0, 4), 16);
-        QLinearGradient discFill(disc.topLeft(), disc.bottomRight());
-        discFill.setColorAt(0, green.lighter(115));
-        discFill.setColorAt(1, green.darker(120));
-        painter.setBrush(discFill);
-        painter.drawEllipse(disc);
-        QFont initialsFont = font();
-        initialsFont.setPixelSize(36);
-        initialsFont.setWeight(QFont::Bold);
-        initialsFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-        painter.setFont(initialsFont);
-        painter.setPen(Qt::white);
-        painter.drawText(disc, Qt::AlignCenter, caller.initials());
-        painter.restore();
-        y += 180 + 8;
-
-        painter.setFont(nameFont);
-        painter.setPen(look.text);
-        paintName(painter, QRectF(16, y, width() - 32, 36), Qt::AlignCenter, caller.shownName());
-        y += 36;
-        if (!number.isEmpty()) {
-            y += 10;
-            painter.setFont(numberFont);
-            const int w = qMin(width() - 32, painter.fontMetrics().horizontalAdvance(number) + 32);
-            const QRectF numberPill((width() - w) / 2.0, y, w, 32);
-            painter.setPen(QPen(look.border, 1));
-            painter.setBrush(look.surface);
-            painter.drawRoundedRect(numberPill, 16, 16);
-            painter.setPen(look.mutedText);
-            painter.drawText(numberPill, Qt::AlignCenter,
-                             painter.fontMetrics().elidedText(number, Qt::ElideRight, w - 16));
-            y += 32;
-        }
-        if (!type.isEmpty()) {
-            y += 10;
-            const QColor color = IncomingCaller::typeColor(type);
-            painter.setFont(badgeFont);
-            const int w = painter.fontMetrics().horizontalAdvance(type) + 24;
-            const QRectF badge((width() - w) / 2.0, y, w, 26);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(CColors::withOpacity(color, 0.15));
-            painter.drawRoundedRect(badge, 8, 8);
-            painter.setPen(color);
-            painter.drawText(badge, Qt::AlignCenter, type);
-        }
-    }
-
     WindowsIncomingCallPanel *card_;
+    IncomingHeader *header_;
+    IncomingAvatar *avatar_;
+    IncomingNumberPill *number_;
+    IncomingTypeBadge *badge_;
 };
 
 } // namespace
@@ -286,7 +463,7 @@ void WindowsIncomingCallPanel::setUp() {
         auto *main = new IncomingCallMain(this, this);
         main_ = main;
         connect(slide_, &QVariantAnimation::valueChanged, this, [this] { placeMain(); });
-        connect(ring_, &QVariantAnimation::valueChanged, main_, qOverload<>(&QWidget::update));
+        connect(ring_, &QVariantAnimation::valueChanged, main, [main] { main->ringMoved(); });
         slide_->start();
         initialized_ = true;
         runDetached(ErrorLogService::instance().log(QStringLiteral("WindowsIncomingCallPanel initialized"),
@@ -307,7 +484,7 @@ void WindowsIncomingCallPanel::setCaller(IncomingCaller caller, std::function<vo
     fallback_->setContent(caller_.shownName(), caller_.displayNumber(), std::nullopt);
     showFallback(initFailed_ || !initialized_);
     if (main_)
-        main_->update();
+        static_cast<IncomingCallMain *>(main_)->refresh();
 }
 
 bool WindowsIncomingCallPanel::isShowingFallback() const { return !fallback_->isHidden(); }
@@ -370,6 +547,22 @@ void WindowsIncomingCallPanel::showFallback(bool shown) {
         main_->setVisible(!shown);
     if (shown)
         fallback_->raise();
+    updateGeometry();
+}
+
+QWidget *WindowsIncomingCallPanel::shownPart() const {
+    return isShowingFallback() || !main_ ? static_cast<QWidget *>(fallback_) : main_;
+}
+
+QSize WindowsIncomingCallPanel::sizeHint() const { return shownPart()->sizeHint(); }
+
+QSize WindowsIncomingCallPanel::minimumSizeHint() const { return shownPart()->minimumSizeHint(); }
+
+bool WindowsIncomingCallPanel::event(QEvent *event) {
+    // Its parts are placed by hand (the slide-in): what they need reaches the panel from here.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::event(event);
 }
 
 void WindowsIncomingCallPanel::resizeEvent(QResizeEvent *event) {

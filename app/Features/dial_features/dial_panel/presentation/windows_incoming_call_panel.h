@@ -13,7 +13,8 @@ class TapControl;
 // The card that takes the whole dial panel while a call rings: who calls, Decline and Accept. It
 // slides in once (500 ms, ease-out-back) and its rings pulse (1500 ms each way) while it lives. It
 // never touches the call: Accept and Decline only run the actions it was given, retried once when
-// they throw. Falls back to a plain card when its set-up or its drawing fails.
+// they throw. Falls back to a plain card when its set-up or its drawing fails. Where the panel is
+// short the caller scrolls between the header and the buttons, which stay in sight.
 class WindowsIncomingCallPanel : public QWidget {
     Q_OBJECT
 public:
@@ -42,13 +43,19 @@ public:
     // Called by the main view when drawing it threw: the plain card stands in until the next update.
     void drawingFailed();
 
+    // Those of the card on show.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setUp();
     void placeMain();
     void showFallback(bool shown);
+    QWidget *shownPart() const;
 
     IncomingCaller caller_;
     std::function<void()> onAccept_;

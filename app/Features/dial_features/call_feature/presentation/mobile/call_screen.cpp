@@ -3,6 +3,7 @@
 #include "Features/dial_features/call_feature/presentation/mobile/attended_transfer_screen.h"
 #include "Features/dial_features/call_feature/presentation/widgets/call_controls.h"
 #include "Features/dial_features/dial_panel/presentation/dial_panel_texts.h"
+#include "Features/dial_features/dial_panel/presentation/shrinking_area.h"
 #include "Features/dial_features/dial_panel/presentation/transfer_dialog.h"
 #include "Features/layout/logic/bottom_navigation_cubit.h"
 
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -132,7 +134,19 @@ CallScreenWidget::CallScreenWidget(const CallScreenArguments &arguments, bool de
     follow(args_.speakerNotifier, &CallCubit::setSpeaker, &CallStateModel::speakerOn);
 
     pages_ = new QStackedLayout(this);
-    callPage_ = new QWidget(this);
+    // The page keeps at least the height of its controls and scrolls where the window is shorter (the
+    // keypad): squeezed, the controls would be drawn over one another.
+    callPage_ = new QWidget;
+    callPage_->setObjectName(QStringLiteral("callPage"));
+    callScroll_ = new QScrollArea(this);
+    callScroll_->setObjectName(QStringLiteral("callPageScroll"));
+    callScroll_->setFrameShape(QFrame::NoFrame);
+    callScroll_->setWidgetResizable(true);
+    callScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    callScroll_->setFocusPolicy(Qt::NoFocus);
+    callScroll_->viewport()->setAutoFillBackground(false);
+    callScroll_->setWidget(callPage_);
+    callPage_->setAutoFillBackground(false);
     callLayout_ = new QVBoxLayout(callPage_);
     auto *top = new QHBoxLayout;
     auto *minimize = new CallActionButton(
@@ -146,15 +160,17 @@ CallScreenWidget::CallScreenWidget(const CallScreenArguments &arguments, bool de
     top->addWidget(minimize);
     top->addStretch();
     callLayout_->addLayout(top);
-    callerInfo_ = new CallerInfoWidget(callPage_);
-    callLayout_->addWidget(callerInfo_, 2);
+    // The caller takes what the controls leave, and scrolls where that is too little.
+    callerInfo_ = new CallerInfoWidget;
+    callerArea_ = new ShrinkingArea(QStringLiteral("callerArea"), callerInfo_, callPage_);
+    callLayout_->addWidget(callerArea_, 2);
     callLayout_->addSpacing(26);
     controlsHost_ = new QWidget(callPage_);
     controlsLayout_ = new QVBoxLayout(controlsHost_);
     controlsLayout_->setContentsMargins(0, 0, 0, 0);
     callLayout_->addWidget(controlsHost_, 1);
     hangingUpPage_ = new HangingUpPage(this);
-    pages_->addWidget(callPage_);
+    pages_->addWidget(callScroll_);
     pages_->addWidget(hangingUpPage_);
     messageBars_ = new MessageBarArea(this);
 
@@ -223,7 +239,7 @@ void CallScreenWidget::render() {
         pages_->setCurrentWidget(hangingUpPage_);
         return;
     }
-    pages_->setCurrentWidget(callPage_);
+    pages_->setCurrentWidget(callScroll_);
     ownDuration_.setValue(model.timeLabel);
     // "On hold" for the agent's confirmed hold and for the far end's; only the agent's offers Unhold.
     callerInfo_->update(model.remoteIdentity, model.hold || model.remoteHold,
@@ -253,7 +269,7 @@ void CallScreenWidget::renderControls() {
     if (signature == controlsSignature_)
         return;
     controlsSignature_ = signature;
-    callLayout_->setStretchFactor(callerInfo_, compact ? 1 : 2);
+    callLayout_->setStretchFactor(callerArea_, compact ? 1 : 2);
     callLayout_->setContentsMargins(compact ? 4 : 8, compact ? 4 : 8, compact ? 4 : 8, compact ? 4 : 8);
     while (QLayoutItem *item = controlsLayout_->takeAt(0)) {
         if (QWidget *old = item->widget()) {

@@ -17,6 +17,7 @@ class UserAgent;
 class CallerInfoWidget;
 class CallButtonsWidget;
 class MessageBarArea;
+class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -85,10 +86,12 @@ private:
     QPointer<CallCubit> cubit_; // deletes itself once its call is over
     ValueNotifier<QString> ownDuration_;
     QStackedLayout *pages_;
+    QScrollArea *callScroll_;
     QWidget *callPage_;
     QWidget *hangingUpPage_;
     QVBoxLayout *callLayout_;
     CallerInfoWidget *callerInfo_;
+    QWidget *callerArea_;
     QWidget *controlsHost_;
     QVBoxLayout *controlsLayout_;
     CallButtonsWidget *buttons_ = nullptr;
