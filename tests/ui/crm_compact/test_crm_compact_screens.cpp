@@ -1171,7 +1171,8 @@ private Q_SLOTS:
         refusal = shownBar(&screen.window, QStringLiteral("Subject taken"));
         QVERIFY(refusal);
 
-        // A click on the bar takes it away, and the panel stays as it was.
+        // A click on the bar, once it has been there a moment, takes it away, and the panel stays as it was.
+        clock.advance(MessageBarArea::pressGrace);
         const quint64 mark = requestMark();
         clickOnScreen(refusal);
         QTRY_VERIFY(!screen.barTexts().contains(QStringLiteral("Subject taken")));

@@ -1,6 +1,7 @@
 // The message bars of the workspace in the application's window, beside the open phone panel, at the common laptop
 // sizes and in both languages: a bar never lies over the buttons of the form the agent works in, a click on those
-// buttons reaches them, and the bar of an outcome that came late stays its whole time wherever the agent goes.
+// buttons reaches them, and the bar of an outcome that came late stays its whole time wherever the agent goes, long
+// enough to read, and a press as it appears leaves it.
 
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
@@ -179,8 +180,10 @@ class BarsClearTest : public QObject {
         QTest::keyClicks(line, added);
     }
 
-    // Ticket 102's update, its refusal held back by the server, left running as the agent closes its page.
-    void leaveARefusalRunning(WindowsTicketsView *view) {
+    static QString oneLineRefusal() { return QStringLiteral("The resolution must be at least 50 characters."); }
+
+    // Ticket 102's update, its refusal (reason) held back by the server, left running as the agent closes its page.
+    void leaveARefusalRunning(WindowsTicketsView *view, const QString &reason = oneLineRefusal()) {
         QPointer<TicketFormPage> page = openTicket(view, 102);
         QVERIFY(page);
         changeName(page, QStringLiteral(" Changed"));
@@ -188,7 +191,7 @@ class BarsClearTest : public QObject {
         refused.tenant = QStringLiteral("acme");
         refused.path = QStringLiteral("/api/tickets/update/102");
         refused.status = 422;
-        refused.body = R"({"message":"The resolution must be at least 50 characters."})";
+        refused.body = QByteArray::fromStdString(Json{{"message", reason.toStdString()}}.dump());
         refused.held = true;
         server_.addFault(refused);
         screen_test::click(page->submitButton());
@@ -201,9 +204,7 @@ class BarsClearTest : public QObject {
     // A picture of the window when KIVORA_SCREENSHOT_DIR names a folder.
     void save(const QString &name) { QVERIFY(settings_test::saveScreenshot(window_.get(), name)); }
 
-    static QString refusalBar() {
-        return QStringLiteral("Ticket #102: The resolution must be at least 50 characters.");
-    }
+    static QString refusalBar() { return QStringLiteral("Ticket #102: ") + oneLineRefusal(); }
 
     // The common laptop sizes, in both languages.
     static void sizes_data() {
@@ -364,8 +365,19 @@ private Q_SLOTS:
         QTRY_VERIFY(barTexts(window_.get()).isEmpty());
     }
 
-    // A bar the agent does not want to wait for goes with a click on it, and the click does nothing else.
-    void aClickTakesALateOutcomeAway() {
+    // A late outcome's bar comes up just as the agent clicks where it appears: a press within half a second of its
+    // showing was meant for what lay there and leaves it to be read; a later one takes it away. Neither does anything
+    // else.
+    void aPressAsALateOutcomeAppearsLeavesIt_data() {
+        QTest::addColumn<int>("after"); // ms after the bar showed
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("at once") << 0 << false;
+        QTest::newRow("0.45 s later") << 450 << false;
+        QTest::newRow("0.55 s later") << 550 << true;
+    }
+    void aPressAsALateOutcomeAppearsLeavesIt() {
+        QFETCH(int, after);
+        QFETCH(bool, taken);
         openWorkspace(QStringLiteral("en"), QSize(1366, 768));
         if (QTest::currentTestFailed())
             return;
@@ -378,11 +390,58 @@ private Q_SLOTS:
         QCOMPARE(server_.releaseHeld(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(barTexts(window_.get()), QStringList{refusalBar()}, networkWaitMs);
         const quint64 mark = server_.requestsSeen();
-        clickOnScreen(barsShown(window_.get()).constFirst());
-        QTRY_VERIFY(barTexts(window_.get()).isEmpty());
+        clock.advance(std::chrono::milliseconds(after));
+        QPointer<MessageBarArea> bar = barsShown(window_.get()).constFirst();
+        clickOnScreen(bar);
+        if (taken) {
+            QTRY_VERIFY(barTexts(window_.get()).isEmpty());
+        } else {
+            QVERIFY2(bar && bar->isShowingBar(), "the press took the bar away");
+            // A second press just as soon is no different.
+            clickOnScreen(bar);
+            QCOMPARE(barTexts(window_.get()), QStringList{refusalBar()});
+            QVERIFY(onTop(bar));
+            // It still goes at its time.
+            clock.advance(readingTime(refusalBar()) - std::chrono::milliseconds(after));
+            QTRY_VERIFY(barTexts(window_.get()).isEmpty());
+        }
         QCOMPARE(sectionArea()->shownSection(), DashboardSection::tickets);
         QVERIFY(!view->inlinePage());
         QVERIFY(!ticketWritten(mark));
+    }
+
+    // A refusal stays long enough to read its words: a line its 4 s, a longer one longer, and each then goes.
+    void aRefusalStaysLongEnoughToRead_data() {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("staysMs");  // shown at least this long
+        QTest::addColumn<int>("goneByMs"); // and gone by then
+        QTest::newRow("one line") << oneLineRefusal() << 3950 << 4050;
+        QTest::newRow("three lines") << "The resolution must say what was done, by whom and when, and quote the "
+                                        "customer's confirmation: tickets closed without it are reopened by the "
+                                        "quality team at the end of each working day."
+                                     << 12000 << 20050;
+    }
+    void aRefusalStaysLongEnoughToRead() {
+        QFETCH(QString, reason);
+        QFETCH(int, staysMs);
+        QFETCH(int, goneByMs);
+        openWorkspace(QStringLiteral("en"), QSize(1366, 768));
+        if (QTest::currentTestFailed())
+            return;
+        WindowsTicketsView *view = openTickets();
+        QVERIFY(view);
+        leaveARefusalRunning(view, reason);
+        if (QTest::currentTestFailed())
+            return;
+        FakeClock clock;
+        QCOMPARE(server_.releaseHeld(), 1);
+        const QString shown = QStringLiteral("Ticket #102: ") + reason;
+        QTRY_COMPARE_WITH_TIMEOUT(barTexts(window_.get()), QStringList{shown}, networkWaitMs);
+        save(QStringLiteral("late_refusal_%1_chars").arg(shown.size()));
+        clock.advance(std::chrono::milliseconds(staysMs));
+        QCOMPARE(barTexts(window_.get()), QStringList{shown});
+        clock.advance(std::chrono::milliseconds(goneByMs - staysMs));
+        QTRY_VERIFY(barTexts(window_.get()).isEmpty());
     }
 };
 

@@ -157,6 +157,8 @@ void showBar(QWidget *context, const QString &text, bool success) {
     MessageBarRequest request;
     request.text = text;
     request.background = success ? crm_colors::green : crm_colors::red;
+    if (!success)
+        request.duration = readingTime(text); // a refusal is read to the end
     request.dismissOnClick = true;
     showRequest(context, request);
 }
@@ -340,6 +342,8 @@ void showOwnBar(QWidget *context, const QString &text, bool success) {
     MessageBarRequest request;
     request.text = text;
     request.background = success ? crm_colors::green : crm_colors::red;
+    if (!success)
+        request.duration = readingTime(text);
     request.dismissOnClick = true;
     new OwnBar(over, request);
 }
