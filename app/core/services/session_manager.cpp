@@ -34,6 +34,7 @@ SignOutPlan SignOutPlan::agent() {
     SignOutPlan plan;
     plan.title = QStringLiteral("Sign out");
     plan.reason = QStringLiteral("Signed out by the agent");
+    plan.writesBound = agentWritesBound;
     plan.notifyServer = true;
     plan.waitForSip = false;
     plan.keptTexts = {QStringLiteral("mode"), QStringLiteral("LOCALE"), QStringLiteral("savedUsers"), serverModeKey};
@@ -58,13 +59,17 @@ QCoro::Task<bool> SessionManager::signOut(SignOutPlan plan) {
     if (running_)
         co_return false;
     running_ = true;
+    bool sessionEnded = false;
     try {
         printLine(prefix + plan.title + QStringLiteral(" initiated. Reason: ") + plan.reason);
+        // Before the token goes: a write that meets a revoked token is lost.
+        co_await settleWrites(plan.writesBound);
         if (plan.notifyServer)
             co_await notifyServer();
         co_await stopSip(plan.waitForSip);
         const bool cleared = co_await clearStoredSession(plan);
         if (cleared || !plan.stopWhenNotCleared) {
+            sessionEnded = true;
             forgetUser();
             openRoute(plan.route);
             printLine(prefix + plan.title + QStringLiteral(" completed"));
@@ -73,8 +78,35 @@ QCoro::Task<bool> SessionManager::signOut(SignOutPlan plan) {
         printLine(prefix + QStringLiteral("Error during ") + plan.title.toLower() + QStringLiteral(": ") +
                   errorText(std::current_exception()));
     }
+    if (!sessionEnded)
+        keepWrites();
     running_ = false;
     co_return true;
+}
+
+QCoro::Task<void> SessionManager::settleWrites(std::chrono::milliseconds bound) {
+    const auto &settle = SessionHooks::instance().settleWrites;
+    if (!settle)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        co_await settle(bound);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        printLine(prefix + QStringLiteral("Error waiting for the writes still running: ") + errorText(failure));
+}
+
+void SessionManager::keepWrites() {
+    const auto &keep = SessionHooks::instance().keepWrites;
+    if (!keep)
+        return;
+    try {
+        keep();
+    } catch (...) {
+        printLine(prefix + QStringLiteral("Error keeping the writes: ") + errorText(std::current_exception()));
+    }
 }
 
 QCoro::Task<void> SessionManager::notifyServer() {

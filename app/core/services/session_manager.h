@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 // What differs between the ways an agent leaves: whether the server hears of it, how SIP ends, which
 // preferences survive and where the user lands. The steps and their order are the same for all.
 struct SignOutPlan {
@@ -12,6 +14,8 @@ struct SignOutPlan {
     QString reason;
     // POST "/logout" first, while the token is still stored; any failure is ignored.
     bool notifyServer = false;
+    // How long the CRM writes still running may take to end before the token is given up; zero cuts them off.
+    std::chrono::milliseconds writesBound{0};
     // Wait for the SIP user agent to stop before clearing, or let it stop in the background.
     bool waitForSip = true;
     // Texts written back after the clearing, in this order, when they had a value.
@@ -27,15 +31,19 @@ struct SignOutPlan {
     // After a 401: nothing sent, the saved accounts, theme mode, language and server mode kept, back to
     // the splash.
     static SignOutPlan forced(QString reason);
-    // The agent's own, from the settings: the server told, theme mode, language, server mode,
-    // always-on-top and the saved accounts kept, straight to the sign-in screen.
+    // The agent's own, from the settings: the writes still running given agentWritesBound to end, the server
+    // told, theme mode, language, server mode, always-on-top and the saved accounts kept, straight to the sign-in
+    // screen.
     static SignOutPlan agent();
+
+    // Long enough for a save the server is slow to answer, short enough for an agent waiting to leave.
+    static constexpr std::chrono::milliseconds agentWritesBound{10000};
 };
 
-// Signs the agent out: ends SIP, clears the store except the plan's keys, drops the bearer header,
-// resets the status, forgets the agent's data held in memory and their open dialogs, and opens the
-// plan's route. One at a time: a 401 answered while a sign-out runs
-// (also to its own "/logout") starts no second one.
+// Signs the agent out: lets the CRM writes still running end (within the plan's bound), ends SIP, clears
+// the store except the plan's keys, drops the bearer header, resets the status, forgets the agent's data
+// held in memory and their open dialogs, and opens the plan's route. One at a time: a 401 answered while a
+// sign-out runs (also to its own "/logout", or to a write it waits for) starts no second one.
 class SessionManager : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +61,8 @@ Q_SIGNALS:
 private:
     SessionManager() = default;
 
+    QCoro::Task<void> settleWrites(std::chrono::milliseconds bound);
+    void keepWrites();
     QCoro::Task<void> notifyServer();
     QCoro::Task<void> stopSip(bool wait);
     QCoro::Task<bool> clearStoredSession(const SignOutPlan &plan);

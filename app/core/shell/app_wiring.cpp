@@ -48,14 +48,14 @@ bool replaceAllRoutes(const QString &name) {
     return true;
 }
 
-// The window outlives the session: a CRM write the agent left running reports nothing once they have signed out,
-// and the outcomes already shown go, so no record of theirs shows on the sign-in screen or to the next agent.
-void forgetLateOutcomes() {
+QWidget *sessionWindow() {
     Navigator *navigator = NavigationService::instance().navigator();
-    if (!navigator)
-        return;
-    crm_section::LateWrites::endSession(navigator->window());
+    return navigator ? navigator->window() : nullptr;
 }
+
+// The window outlives the session: a CRM write the agent left running reports nothing over it once they have
+// signed out, and the outcomes already shown go. One that was not saved is named on the sign-in screen instead.
+void forgetLateOutcomes() { crm_section::LateWrites::endSession(sessionWindow()); }
 
 // The dialogs and panels open over the window belong to the agent who signs out. Panels go (their
 // awaiting callers resume as closed from outside); dialogs are refused, which also ends one that runs
@@ -129,6 +129,10 @@ void installApplicationHooks(StartupHooks &startup, SessionHooks &session) {
         calls.followSoundServer(MediaEngineProvider::engine());
     };
 
+    session.settleWrites = [](std::chrono::milliseconds bound) {
+        return crm_section::LateWrites::settleSession(sessionWindow(), bound);
+    };
+    session.keepWrites = [] { crm_section::LateWrites::keepSession(sessionWindow()); };
     session.resetApiService = [] { resetApiService(); };
     session.replaceAllRoutes = replaceAllRoutes;
     session.forgetUser = [] {

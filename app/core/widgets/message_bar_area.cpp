@@ -7,11 +7,26 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int barIconSize = 18;
 
+// One line of a bar at its widest reads in 4 s; beyond it, about three words a second.
+constexpr qsizetype charactersInALine = 60;
+constexpr qsizetype charactersPerSecond = 15;
+constexpr std::chrono::milliseconds shortestStay{4000};
+constexpr std::chrono::milliseconds longestStay{20000};
+
 } // namespace
+
+std::chrono::milliseconds readingTime(const QString &text) {
+    const qsizetype beyond = std::max<qsizetype>(0, text.size() - charactersInALine);
+    const std::chrono::milliseconds stay =
+        shortestStay + std::chrono::milliseconds(beyond * 1000 / charactersPerSecond);
+    return std::min(stay, longestStay);
+}
 
 MessageBarArea::MessageBarArea(QWidget *parent)
     : QWidget(parent), label_(new QLabel(this)), icon_(new QLabel(this)), action_(new QPushButton(this)) {
@@ -30,6 +45,7 @@ MessageBarArea::MessageBarArea(QWidget *parent)
     layout->addWidget(icon_, 0, Qt::AlignVCenter);
     layout->addWidget(label_, 1);
     layout->addWidget(action_);
+    action_->installEventFilter(this);
     connect(action_, &QPushButton::clicked, this, [this] {
         const auto action = onAction_;
         dismiss();
@@ -63,7 +79,12 @@ void MessageBarArea::showMessageBar(const MessageBarRequest &request) {
     show();
     raise();
     hideTimer_ = timers::singleShot(this, request.duration, [this] { dismiss(); });
+    if (graceTimer_)
+        graceTimer_->deleteLater();
+    graceTimer_ = timers::singleShot(this, pressGrace, [] {});
 }
+
+bool MessageBarArea::inPressGrace() const { return graceTimer_ && graceTimer_->isActive(); }
 
 void MessageBarArea::mousePressEvent(QMouseEvent *event) {
     if (!dismissOnClick_) {
@@ -71,7 +92,16 @@ void MessageBarArea::mousePressEvent(QMouseEvent *event) {
         return;
     }
     event->accept();
-    dismiss();
+    if (!inPressGrace())
+        dismiss();
+}
+
+bool MessageBarArea::eventFilter(QObject *watched, QEvent *event) {
+    // The action takes the bar away too: a press meant for what lay beneath does not take it.
+    if (watched == action_ && inPressGrace() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void MessageBarArea::dismiss() {

@@ -29,6 +29,10 @@ struct MessageBarRequest {
     bool dismissOnClick = false;
 };
 
+// How long a bar must stay for its text to be read: 4 s for a line, a second more for every 15 characters beyond,
+// up to 20 s.
+std::chrono::milliseconds readingTime(const QString &text);
+
 // Where a view shows message bars. Views find the nearest host above them (findAbove).
 class MessageBarHost {
 public:
@@ -40,6 +44,9 @@ public:
 class MessageBarArea : public QWidget, public MessageBarHost {
     Q_OBJECT
 public:
+    // A press this soon after a bar shows was aimed at what lay there before it: it takes nothing away.
+    static constexpr std::chrono::milliseconds pressGrace{500};
+
     explicit MessageBarArea(QWidget *parent = nullptr);
 
     void showMessageBar(const MessageBarRequest &request) override;
@@ -58,13 +65,17 @@ Q_SIGNALS:
 protected:
     void setCornerRadius(int radius) { cornerRadius_ = radius; }
     void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool inPressGrace() const;
+
     QLabel *label_;
     QLabel *icon_;
     QPushButton *action_;
     std::function<void()> onAction_;
     QPointer<ClockTimer> hideTimer_;
+    QPointer<ClockTimer> graceTimer_;
     QColor background_;
     bool dismissOnClick_ = false;
     int cornerRadius_ = 6;

@@ -1,3 +1,4 @@
+#include "Features/auth_feature/presentation/widgets/unsaved_writes_notice.h"
 #include "Features/auth_feature/presentation/windows/login_page.h"
 #include "Features/crm_features/contacts_features/logic/add_contact_cubit.h"
 #include "Features/crm_features/contacts_features/logic/display_contacts_cubit.h"
@@ -31,6 +32,7 @@
 #include "core/services/desktop_seams.h"
 #include "core/services/session_hooks.h"
 #include "core/services/session_manager.h"
+#include "core/services/unsaved_writes.h"
 #include "core/shell/app_wiring.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
@@ -187,6 +189,9 @@ void swipeCard(QWidget *card) {
         QTest::mouseMove(card, from - QPoint(step * card->width() / 10, 0));
     QTest::mouseRelease(card, Qt::LeftButton, {}, from - QPoint(card->width() * 8 / 10, 0));
 }
+
+// The agent's sign-out, as the settings start it: not awaited.
+QCoro::Task<void> compactAgentSignsOut() { co_await SessionManager::instance().signOut(SignOutPlan::agent()); }
 
 QByteArray pageOf(const Json &rows) { return QByteArray::fromStdString(pagedEnvelope(rows, 1, 20, "/x", "ok").dump()); }
 
@@ -1171,7 +1176,8 @@ private Q_SLOTS:
         refusal = shownBar(&screen.window, QStringLiteral("Subject taken"));
         QVERIFY(refusal);
 
-        // A click on the bar takes it away, and the panel stays as it was.
+        // A click on the bar, once it has been there a moment, takes it away, and the panel stays as it was.
+        clock.advance(MessageBarArea::pressGrace);
         const quint64 mark = requestMark();
         clickOnScreen(refusal);
         QTRY_VERIFY(!screen.barTexts().contains(QStringLiteral("Subject taken")));
@@ -1695,25 +1701,37 @@ private Q_SLOTS:
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
-    // The agent signs out before the server answers a save of a side panel, closed while it ran or still open: the
-    // answer, when it comes, shows nothing of theirs over the sign-in screen, and a bar of theirs shown before goes.
+    // The agent signs out while a save of a side panel runs, the panel closed while it saved or still open. The
+    // sign-out says it waits for it; once it is answered, or its time is up, the sign-out goes on. The sign-in screen
+    // then names the save if it was refused or had no answer by then, an answer that comes later shows nothing of the
+    // agent's over it, and a bar of theirs shown before goes.
     // Through the sign-out the settings run, with the application's own session hooks. Last: it installs them.
-    void aSaveAnsweredAfterSignOutReportsNothing_data() {
+    void aSaveRunningAtSignOutIsWaitedForOrNamed_data() {
         QTest::addColumn<bool>("panelOpen");
-        QTest::newRow("panel closed while it saved") << false;
-        QTest::newRow("panel open at sign-out") << true;
+        QTest::addColumn<int>("status");    // the held answer's; 0: none before the sign-out's time is up
+        QTest::addColumn<QString>("named"); // "%1": the contact's id; empty: nothing named
+        const QString noAnswer =
+            QStringLiteral("• Contact #%1: no answer came before you were signed out, so it may not have been saved");
+        QTest::newRow("panel closed while it saved, stored") << false << 200 << QString();
+        QTest::newRow("panel closed while it saved, no answer in time") << false << 0 << noAnswer;
+        QTest::newRow("panel open, refused") << true << 422 << QStringLiteral("• Contact #%1: Name taken");
+        QTest::newRow("panel open, no answer in time") << true << 0 << noAnswer;
     }
-    void aSaveAnsweredAfterSignOutReportsNothing() {
+    void aSaveRunningAtSignOutIsWaitedForOrNamed() {
         QFETCH(bool, panelOpen);
+        QFETCH(int, status);
+        QFETCH(QString, named);
         StartupHooks startup;
         installApplicationHooks(startup, SessionHooks::instance());
+        unsavedAtSignOut().setValue({});
         CompactWindow screen(QStringLiteral("/displayContacts"), {1400, 900});
         if (QTest::currentTestFailed())
             return;
         // The window's navigator, which the sign-out takes back to the sign-in screen, as the root view has it.
         NavigationService::instance().attach(screen.navigator);
         const auto detach = qScopeGuard([] { NavigationService::instance().attach(nullptr); });
-        FakeClock clock; // a bar shown stays until the test moves time
+        FakeClock clock; // a bar shown, and the sign-out's wait, move only when the test moves time
+        const auto answered = qScopeGuard([this] { crm_.server.releaseHeld(); }); // however the test ends
 
         // A save the server stores at once: its bar shows over the window.
         QPointer<WindowsSidePanelDialog> panel = openPanelForm(screen, QStringLiteral("edit"));
@@ -1736,8 +1754,10 @@ private Q_SLOTS:
         DevFault held;
         held.tenant = QStringLiteral("acme");
         held.path = path;
-        held.status = 200;
-        held.applyFirst = true;
+        held.status = status == 0 ? 200 : status;
+        held.applyFirst = held.status == 200;
+        if (status == 422)
+            held.body = R"({"message":"Name taken"})";
         held.held = true;
         crm_.server.addFault(held);
         save = panel->findChild<CrmFilledButton *>(QStringLiteral("updateButton"));
@@ -1747,20 +1767,40 @@ private Q_SLOTS:
             dismissPanel(panel, QStringLiteral("backdrop"));
             QTRY_VERIFY(!panel);
         }
-        QVERIFY(await(SessionManager::instance().signOut(SignOutPlan::agent())));
+        const auto waiting = [&] {
+            for (const QString &text : screen.barTexts())
+                if (text.startsWith(QLatin1String("Finishing your saves before signing out")))
+                    return true;
+            return false;
+        };
+        runDetached(compactAgentSignsOut());
+        QTRY_VERIFY(waiting());
+        QVERIFY(!screen.top<LoginPage>());
+        if (status != 0)
+            QCOMPARE(crm_.server.releaseHeld(), 1);
+        else
+            clock.advance(SignOutPlan::agentWritesBound);
         QTRY_VERIFY_WITH_TIMEOUT(screen.top<LoginPage>(), screen_test::networkWaitMs);
+        QTRY_VERIFY(!SessionManager::instance().isRunning());
         QTRY_VERIFY(!panel);
+        auto *notice = screen.top<LoginPage>()->findChild<UnsavedWritesNotice *>();
+        QVERIFY(notice);
+        QStringList lines;
+        for (const QString &shown : notice->lines())
+            lines << withoutIsolates(shown);
+        QCOMPARE(lines, named.isEmpty() ? QStringList() : QStringList{named.arg(id)});
+        QCOMPARE(notice->isVisible(), !named.isEmpty());
 
-        // The answer comes: nothing names the record, and the bar shown before sign-out has gone.
-        QCOMPARE(crm_.server.releaseHeld(), 1);
+        // An answer that comes now shows nothing naming the record, and the bar shown before the sign-out has gone.
+        crm_.server.releaseHeld();
         const QString record = QStringLiteral("Contact #%1").arg(id);
-        const auto named = [&] {
+        const auto shownOver = [&] {
             for (const QString &text : screen.barTexts())
                 if (text.contains(record))
                     return true;
             return false;
         };
-        QVERIFY2(!QTest::qWaitFor(named, 2000), qPrintable(screen.barTexts().join(QStringLiteral(" | "))));
+        QVERIFY2(!QTest::qWaitFor(shownOver, 2000), qPrintable(screen.barTexts().join(QStringLiteral(" | "))));
         QVERIFY2(screen.barTexts().isEmpty(), qPrintable(screen.barTexts().join(QStringLiteral(" | "))));
         clock.advance(std::chrono::seconds(5));
         QVERIFY(screen.barTexts().isEmpty());

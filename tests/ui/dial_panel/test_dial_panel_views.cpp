@@ -361,6 +361,7 @@ private Q_SLOTS:
         if (clicked) {
             QLabel *words = bar->findChild<QLabel *>();
             QVERIFY(words && words->isVisible());
+            clock.advance(MessageBarArea::pressGrace); // a press sooner was meant for what lay beneath
             QTest::mouseClick(words, Qt::LeftButton, {}, words->rect().center());
         } else {
             clock.advance(PermissionPromptBar::duration - std::chrono::milliseconds(1));

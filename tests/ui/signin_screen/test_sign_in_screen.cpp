@@ -22,6 +22,7 @@
 #include "core/networking/http_client_factory.h"
 #include "core/routing/navigation_service.h"
 #include "core/services/shared_pref.h"
+#include "core/services/unsaved_writes.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/t_app_theme.h"
 #include "core/theme/theme_applier.h"
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
@@ -145,6 +147,12 @@ const char acceptedAnswer[] =
 // The same, opening the workspace after the welcome.
 const char acceptedHomeAnswer[] =
     R"({"status":true,"data":{"access_token":"tok-home","sip":{"extension":"1001","sip_password":"s","register_url":"r","socket_url":"wss://x"},"user":{"first_name":"Amira"},"ui_constructor":{"screen_after_login":"phone"}}})";
+
+// Two writes a sign-out left unsaved: one refused, one without an answer.
+QList<UnsavedWrite> sampleUnsavedWrites() {
+    return {{QStringLiteral("Ticket #102"), QStringLiteral("The resolution must be at least 50 characters.")},
+            {QStringLiteral("Contact #7"), std::nullopt}};
+}
 
 QString labelText(const QWidget *root, const char *name) {
     const auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
@@ -857,6 +865,8 @@ private Q_SLOTS:
         await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), language));
         QApplication::setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
         ThemeApplier::apply(TAppTheme::darkTheme());
+        unsavedAtSignOut().setValue(sampleUnsavedWrites());
+        const auto told = qScopeGuard([] { unsavedAtSignOut().setValue({}); });
         Screen screen({width, 1000}, language);
         QTRY_VERIFY(screen.panel()->isVisible() || screen.login()->isVisible());
         QApplication::processEvents();
@@ -879,6 +889,9 @@ private Q_SLOTS:
         if (folder.isEmpty())
             QSKIP("set KIVORA_SIGNIN_SHOTS to a folder to take screenshots");
         saveSampleAccounts(3);
+        // What the last sign-out left unsaved, above the form.
+        unsavedAtSignOut().setValue(sampleUnsavedWrites());
+        const auto told = qScopeGuard([] { unsavedAtSignOut().setValue({}); });
         for (const bool dark : {false, true}) {
             for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
                 await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), language));

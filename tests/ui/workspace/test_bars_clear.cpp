@@ -1,7 +1,11 @@
 // The message bars of the workspace in the application's window, beside the open phone panel, at the common laptop
 // sizes and in both languages: a bar never lies over the buttons of the form the agent works in, a click on those
-// buttons reaches them, and the bar of an outcome that came late stays its whole time wherever the agent goes.
+// buttons reaches them, and the bar of an outcome that came late stays its whole time wherever the agent goes, long
+// enough to read, and a press as it appears leaves it. A save still running at sign-out is waited for, or named on
+// the sign-in screen.
 
+#include "Features/auth_feature/presentation/widgets/unsaved_writes_notice.h"
+#include "Features/auth_feature/presentation/windows/login_page.h"
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
@@ -11,12 +15,18 @@
 #include "Features/layout/presentation/desktop_layout.h"
 #include "Features/layout/presentation/phone_side_panel.h"
 #include "Features/layout/presentation/workspace_sections.h"
+#include "Features/splash_feature/presentation/splash_screen.h"
 #include "core/app/app_mode.h"
+#include "core/di/injection_container.h"
 #include "core/locale/locale_cubit.h"
 #include "core/networking/http_client.h"
 #include "core/networking/http_client_factory.h"
+#include "core/services/session_manager.h"
 #include "core/services/shared_pref.h"
+#include "core/services/unsaved_writes.h"
+#include "core/utils/bidi_text.h"
 #include "core/widgets/message_bar_area.h"
+#include "services/error_log_service.h"
 #include "ui/settings/settings_test_support.h"
 #include "unit/server/test_support.h"
 
@@ -27,6 +37,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QUuid>
 
 #include <QtTest>
 
@@ -179,31 +190,108 @@ class BarsClearTest : public QObject {
         QTest::keyClicks(line, added);
     }
 
-    // Ticket 102's update, its refusal held back by the server, left running as the agent closes its page.
-    void leaveARefusalRunning(WindowsTicketsView *view) {
+    // Ticket 102's update, its answer (status and body) held back by the server, left running as the agent closes its
+    // page; with openPage, on the page left open, which openPage then holds.
+    bool leaveAnUpdateRunning(WindowsTicketsView *view, int status, const QByteArray &body,
+                              QPointer<TicketFormPage> *openPage = nullptr) {
         QPointer<TicketFormPage> page = openTicket(view, 102);
-        QVERIFY(page);
+        if (!page)
+            return false;
         changeName(page, QStringLiteral(" Changed"));
-        DevFault refused;
-        refused.tenant = QStringLiteral("acme");
-        refused.path = QStringLiteral("/api/tickets/update/102");
-        refused.status = 422;
-        refused.body = R"({"message":"The resolution must be at least 50 characters."})";
-        refused.held = true;
-        server_.addFault(refused);
+        DevFault held;
+        held.tenant = QStringLiteral("acme");
+        held.path = QStringLiteral("/api/tickets/update/102");
+        held.status = status;
+        held.body = body;
+        held.applyFirst = status == 200; // stored, then answered
+        held.held = true;
+        server_.addFault(held);
         screen_test::click(page->submitButton());
-        QTRY_VERIFY(page->submitButton()->isBusy());
-        QTRY_COMPARE_WITH_TIMEOUT(server_.heldAnswers(), std::size_t(1), networkWaitMs);
+        if (!QTest::qWaitFor([&] { return page->submitButton()->isBusy() && server_.heldAnswers() == 1; },
+                             networkWaitMs))
+            return false;
+        if (openPage) {
+            *openPage = page;
+            return true;
+        }
         screen_test::click(page->findChild<QAbstractButton *>(QStringLiteral("cancelButton")));
-        QTRY_VERIFY(!page);
+        return QTest::qWaitFor([&] { return !page; });
+    }
+
+    static QString oneLineRefusal() { return QStringLiteral("The resolution must be at least 50 characters."); }
+
+    // Ticket 102's update, its refusal held back by the server, left running as the agent closes its page.
+    void leaveARefusalRunning(WindowsTicketsView *view, const QString &reason = oneLineRefusal()) {
+        const Json body{{"message", reason.toStdString()}};
+        QVERIFY(leaveAnUpdateRunning(view, 422, QByteArray::fromStdString(body.dump())));
+        QCOMPARE(server_.heldAnswers(), std::size_t(1));
+    }
+
+    // The settings' Sign Out, confirmed in its dialog, as the agent does it.
+    void confirmSignOut() {
+        QVERIFY(dashboard()->sections()->emit(DashboardSection::settings));
+        QAbstractButton *button = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((button = window_->findChild<QAbstractButton *>(QStringLiteral("signOutButton"))) &&
+                                     button->isVisible(),
+                                 networkWaitMs);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = window_->findChild<QWidget *>(QStringLiteral("signOutDialog"))));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("confirmSignOut")), Qt::LeftButton);
+    }
+
+    LoginPage *signInScreen() const { return root_->findChild<LoginPage *>(); }
+
+    // What the sign-in screen names as not saved, without the marks that keep each part in its direction.
+    QStringList namedUnsaved() const {
+        LoginPage *page = signInScreen();
+        auto *notice = page ? page->findChild<UnsavedWritesNotice *>() : nullptr;
+        if (!notice || !notice->isVisible())
+            return {};
+        QStringList lines;
+        for (const QString &line : notice->lines())
+            lines << withoutIsolates(line);
+        return lines;
+    }
+
+    // A line in the log from which loggedUnsaved reads.
+    static QString markTheLog() {
+        const QString mark = QStringLiteral("[BarsClearTest] mark %1").arg(QUuid::createUuid().toString());
+        await(ErrorLogService::instance().log(mark, LogSeverity::info));
+        return mark;
+    }
+
+    // The log's warnings of writes a sign-out left unsaved since mark, by record.
+    static QStringList loggedUnsaved(const QString &mark) {
+        QStringList records{QStringLiteral("<mark not in the recent entries>")};
+        for (const LogEntry &entry : ErrorLogService::instance().recentEntries()) {
+            if (entry.message == mark)
+                records.clear();
+            else if (entry.message.startsWith(QLatin1String("[LateWrites] Not saved at sign-out: ")) && entry.context)
+                records << QString::fromStdString(entry.context->value("record", std::string()));
+        }
+        return records;
+    }
+
+    // How many sign-out requests the server has had since mark.
+    int logoutsSince(quint64 mark) const {
+        int logouts = 0;
+        for (const auto &request : server_.requestsSince(mark))
+            logouts += request.target == QLatin1String("/api/logout") ? 1 : 0;
+        return logouts;
+    }
+
+    static bool showsWaitingBar(const QWidget *window) {
+        for (const QString &text : barTexts(window))
+            if (text.startsWith(QLatin1String("Finishing your saves before signing out")))
+                return true;
+        return false;
     }
 
     // A picture of the window when KIVORA_SCREENSHOT_DIR names a folder.
     void save(const QString &name) { QVERIFY(settings_test::saveScreenshot(window_.get(), name)); }
 
-    static QString refusalBar() {
-        return QStringLiteral("Ticket #102: The resolution must be at least 50 characters.");
-    }
+    static QString refusalBar() { return QStringLiteral("Ticket #102: ") + oneLineRefusal(); }
 
     // The common laptop sizes, in both languages.
     static void sizes_data() {
@@ -229,6 +317,9 @@ private Q_SLOTS:
     void initTestCase() {
         port_ = settings_test::startServerAndShell(server_, windowManager_);
         QVERIFY(port_ != 0);
+        dir_ = std::make_unique<QTemporaryDir>();
+        server_test::openFreshPreferences(*dir_);
+        await(setupInjector()); // the registry's shared ApiService tells the server of a sign-out
     }
 
     void cleanupTestCase() { WindowManager::setInstance(nullptr); }
@@ -242,9 +333,12 @@ private Q_SLOTS:
         for (const char *name : {"phone", "crm", "tickets.browse", "tickets.create", "tickets.update", "leads.browse"})
             rights.push_back(name);
         server_.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), rights);
+        unsavedAtSignOut().setValue({});
     }
 
     void cleanup() {
+        server_.releaseHeld();
+        QTRY_VERIFY(!SessionManager::instance().isRunning());
         delete root_;
         root_ = nullptr;
         window_.reset();
@@ -364,8 +458,19 @@ private Q_SLOTS:
         QTRY_VERIFY(barTexts(window_.get()).isEmpty());
     }
 
-    // A bar the agent does not want to wait for goes with a click on it, and the click does nothing else.
-    void aClickTakesALateOutcomeAway() {
+    // A late outcome's bar comes up just as the agent clicks where it appears: a press within half a second of its
+    // showing was meant for what lay there and leaves it to be read; a later one takes it away. Neither does anything
+    // else.
+    void aPressAsALateOutcomeAppearsLeavesIt_data() {
+        QTest::addColumn<int>("after"); // ms after the bar showed
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("at once") << 0 << false;
+        QTest::newRow("0.45 s later") << 450 << false;
+        QTest::newRow("0.55 s later") << 550 << true;
+    }
+    void aPressAsALateOutcomeAppearsLeavesIt() {
+        QFETCH(int, after);
+        QFETCH(bool, taken);
         openWorkspace(QStringLiteral("en"), QSize(1366, 768));
         if (QTest::currentTestFailed())
             return;
@@ -378,11 +483,145 @@ private Q_SLOTS:
         QCOMPARE(server_.releaseHeld(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(barTexts(window_.get()), QStringList{refusalBar()}, networkWaitMs);
         const quint64 mark = server_.requestsSeen();
-        clickOnScreen(barsShown(window_.get()).constFirst());
-        QTRY_VERIFY(barTexts(window_.get()).isEmpty());
+        clock.advance(std::chrono::milliseconds(after));
+        QPointer<MessageBarArea> bar = barsShown(window_.get()).constFirst();
+        clickOnScreen(bar);
+        if (taken) {
+            QTRY_VERIFY(barTexts(window_.get()).isEmpty());
+        } else {
+            QVERIFY2(bar && bar->isShowingBar(), "the press took the bar away");
+            // A second press just as soon is no different.
+            clickOnScreen(bar);
+            QCOMPARE(barTexts(window_.get()), QStringList{refusalBar()});
+            QVERIFY(onTop(bar));
+            // It still goes at its time.
+            clock.advance(readingTime(refusalBar()) - std::chrono::milliseconds(after));
+            QTRY_VERIFY(barTexts(window_.get()).isEmpty());
+        }
         QCOMPARE(sectionArea()->shownSection(), DashboardSection::tickets);
         QVERIFY(!view->inlinePage());
         QVERIFY(!ticketWritten(mark));
+    }
+
+    // A refusal stays long enough to read its words: a line its 4 s, a longer one longer, and each then goes.
+    void aRefusalStaysLongEnoughToRead_data() {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("staysMs");  // shown at least this long
+        QTest::addColumn<int>("goneByMs"); // and gone by then
+        QTest::newRow("one line") << oneLineRefusal() << 3950 << 4050;
+        QTest::newRow("three lines") << "The resolution must say what was done, by whom and when, and quote the "
+                                        "customer's confirmation: tickets closed without it are reopened by the "
+                                        "quality team at the end of each working day."
+                                     << 12000 << 20050;
+    }
+    void aRefusalStaysLongEnoughToRead() {
+        QFETCH(QString, reason);
+        QFETCH(int, staysMs);
+        QFETCH(int, goneByMs);
+        openWorkspace(QStringLiteral("en"), QSize(1366, 768));
+        if (QTest::currentTestFailed())
+            return;
+        WindowsTicketsView *view = openTickets();
+        QVERIFY(view);
+        leaveARefusalRunning(view, reason);
+        if (QTest::currentTestFailed())
+            return;
+        FakeClock clock;
+        QCOMPARE(server_.releaseHeld(), 1);
+        const QString shown = QStringLiteral("Ticket #102: ") + reason;
+        QTRY_COMPARE_WITH_TIMEOUT(barTexts(window_.get()), QStringList{shown}, networkWaitMs);
+        save(QStringLiteral("late_refusal_%1_chars").arg(shown.size()));
+        clock.advance(std::chrono::milliseconds(staysMs));
+        QCOMPARE(barTexts(window_.get()), QStringList{shown});
+        clock.advance(std::chrono::milliseconds(goneByMs - staysMs));
+        QTRY_VERIFY(barTexts(window_.get()).isEmpty());
+    }
+
+    // The agent signs out from the settings while a ticket's update they left runs: the sign-out says it waits, and
+    // the server hears of it only once the update has been answered, or its time is up. What was not saved is named
+    // on the sign-in screen and in the log; a stored one is not.
+    void aSignOutWaitsForASaveStillRunning_data() {
+        QTest::addColumn<int>("status"); // of the held answer; 0: none before the sign-out's time is up
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("stored") << 200 << QStringList();
+        QTest::newRow("refused") << 422 << QStringList{QStringLiteral("• Ticket #102: ") + oneLineRefusal()};
+        QTest::newRow("no answer in time")
+            << 0
+            << QStringList{QStringLiteral(
+                   "• Ticket #102: no answer came before you were signed out, so it may not have been saved")};
+    }
+    void aSignOutWaitsForASaveStillRunning() {
+        QFETCH(int, status);
+        QFETCH(QStringList, named);
+        openWorkspace(QStringLiteral("en"), QSize(1366, 768));
+        if (QTest::currentTestFailed())
+            return;
+        WindowsTicketsView *view = openTickets();
+        QVERIFY(view);
+        const Json refusal{{"message", oneLineRefusal().toStdString()}};
+        QVERIFY(leaveAnUpdateRunning(view, status == 0 ? 200 : status,
+                                     status == 422 ? QByteArray::fromStdString(refusal.dump()) : QByteArray()));
+        QCOMPARE(server_.heldAnswers(), std::size_t(1));
+        const QString logged = markTheLog();
+
+        FakeClock clock; // the sign-out's wait moves only when the test moves time
+        const quint64 mark = server_.requestsSeen();
+        confirmSignOut();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(showsWaitingBar(window_.get()));
+        save(QStringLiteral("sign_out_waits"));
+        QVERIFY(SessionManager::instance().isRunning());
+        clock.advance(SignOutPlan::agentWritesBound - std::chrono::milliseconds(1));
+        QCoreApplication::processEvents();
+        QVERIFY(showsWaitingBar(window_.get()));
+        QVERIFY(!signInScreen());
+        QCOMPARE(logoutsSince(mark), 0);
+
+        const quint64 answered = server_.requestsSeen();
+        if (status != 0)
+            QCOMPARE(server_.releaseHeld(), 1);
+        else
+            clock.advance(std::chrono::milliseconds(1));
+        QTRY_VERIFY_WITH_TIMEOUT(signInScreen(), networkWaitMs);
+        QTRY_VERIFY(!SessionManager::instance().isRunning());
+        QCOMPARE(logoutsSince(mark), 1);
+        QCOMPARE(logoutsSince(answered), 1);
+        QTRY_COMPARE(namedUnsaved(), named);
+        save(QStringLiteral("sign_in_names_unsaved_%1").arg(status));
+        QCOMPARE(loggedUnsaved(logged), named.isEmpty() ? QStringList() : QStringList{QStringLiteral("Ticket #102")});
+    }
+
+    // A 401 signs the agent out at once, while a ticket's update still runs, left by its page or on it: the sign-in
+    // screen names it as cut off, and so does the log.
+    void aForcedSignOutNamesTheSaveItCutOff_data() {
+        QTest::addColumn<bool>("pageOpen");
+        QTest::newRow("page closed while it saved") << false;
+        QTest::newRow("page open") << true;
+    }
+    void aForcedSignOutNamesTheSaveItCutOff() {
+        QFETCH(bool, pageOpen);
+        openWorkspace(QStringLiteral("en"), QSize(1366, 768));
+        if (QTest::currentTestFailed())
+            return;
+        WindowsTicketsView *view = openTickets();
+        QVERIFY(view);
+        QPointer<TicketFormPage> page;
+        QVERIFY(leaveAnUpdateRunning(view, 200, QByteArray(), pageOpen ? &page : nullptr));
+        QCOMPARE(server_.heldAnswers(), std::size_t(1));
+        const QString logged = markTheLog();
+
+        // The server ends the session; the workspace's next request meets the 401.
+        FakeClock clock; // the splash screen's time
+        server_.revokeTokens(QStringLiteral("acme"));
+        QTRY_VERIFY_WITH_TIMEOUT(root_->findChild<SplashScreen *>(), networkWaitMs);
+        clock.advance(std::chrono::seconds(3));
+        QTRY_VERIFY_WITH_TIMEOUT(signInScreen(), networkWaitMs);
+        QTRY_VERIFY(!SessionManager::instance().isRunning());
+        const QStringList cutOff{
+            QStringLiteral("• Ticket #102: no answer came before you were signed out, so it may not have been saved")};
+        QTRY_COMPARE(namedUnsaved(), cutOff);
+        QCOMPARE(loggedUnsaved(logged), QStringList{QStringLiteral("Ticket #102")});
     }
 };
 

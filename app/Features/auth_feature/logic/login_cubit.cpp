@@ -76,7 +76,13 @@ LoginCubit::LoginCubit(std::shared_ptr<HttpClient> client, QObject *parent)
         next.serverMode = *mode == QLatin1String("local") ? ServerMode::local : ServerMode::cloud;
     next.savedUsers = SavedUsersService::instance().getSavedUsers();
     next.secretsForThisRunOnly = prefs().isOpen() && !prefs().credentialStoreAvailable();
+    next.unsavedAtSignOut = unsavedAtSignOut().value();
     emit(std::move(next));
+    connect(&unsavedAtSignOut(), &ValueNotifierBase::changed, this, [this] {
+        LoginState named = state();
+        named.unsavedAtSignOut = unsavedAtSignOut().value();
+        emit(std::move(named));
+    });
     // The store may also find out later, on a write.
     connect(&prefs(), &SharedPref::credentialStoreUnavailable, this, [this] {
         LoginState lost = state();
@@ -277,6 +283,8 @@ QCoro::Task<void> LoginCubit::onSignedIn(LoginResponse response, QPointer<SignIn
     const LoginData &data = *response.data;
     QCoro::Task<void> storing = storeSignInData(data, sent);
     co_await std::move(storing);
+    // A new session: what the last one left unsaved has been told.
+    unsavedAtSignOut().setValue({});
     if (!self || isClosed())
         co_return;
 

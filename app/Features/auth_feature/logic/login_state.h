@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/auth_feature/data/models/saved_user.h"
+#include "core/services/unsaved_writes.h"
 
 #include <QList>
 #include <QString>
@@ -33,6 +34,8 @@ struct LoginState {
     std::optional<SignInFailure> failure; // the last sign-in's, until the next one starts
     // No credential store on this desktop: secrets, remember-me and saved accounts last for this run only.
     bool secretsForThisRunOnly = false;
+    // The agent's writes the sign-outs since the last sign-in left unsaved.
+    QList<UnsavedWrite> unsavedAtSignOut;
 
     // A copy for the next emit without the selection, which only a selection sets again.
     LoginState copyWith() const {

@@ -103,6 +103,7 @@ ProfileView::ProfileView(bool mobile, QWidget *parent) : QWidget(parent) {
         SignOutPlan plan = SignOutPlan::forced(QStringLiteral("Signed out from the profile"));
         plan.title = QStringLiteral("Sign out");
         plan.notifyServer = true;
+        plan.writesBound = SignOutPlan::agentWritesBound;
         plan.route = mobile ? QStringLiteral("/login") : QStringLiteral("/");
         runDetached(
             [](SignOutPlan chosen) -> QCoro::Task<void> { co_await SessionManager::instance().signOut(chosen); }(plan));

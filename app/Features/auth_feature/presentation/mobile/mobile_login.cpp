@@ -6,6 +6,7 @@
 #include "Features/auth_feature/presentation/widgets/credential_store_notice.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_failure_message.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
+#include "Features/auth_feature/presentation/widgets/unsaved_writes_notice.h"
 #include "Features/auth_feature/presentation/windows/branding_panel.h"
 #include "Features/auth_feature/presentation/windows/screen_sign_in_context.h"
 #include "core/shell/app_startup.h"
@@ -60,6 +61,11 @@ MobileLogin::MobileLogin(LoginCubit &cubit, bool dark, QWidget *parent)
     column->setSpacing(0);
     column->addWidget(new LoginHeader(content));
     // Its gap goes with it: a layout whose only widget is hidden takes no room.
+    unsaved_ = new UnsavedWritesNotice(dark_, content);
+    auto *unsavedSlot = new QVBoxLayout;
+    unsavedSlot->setContentsMargins(0, 16, 0, 0);
+    unsavedSlot->addWidget(unsaved_);
+    column->addLayout(unsavedSlot);
     notice_ = new CredentialStoreNotice(dark_, content);
     auto *noticeSlot = new QVBoxLayout;
     noticeSlot->setContentsMargins(0, 16, 0, 0);
@@ -95,6 +101,7 @@ void MobileLogin::render() {
     const LoginState &state = cubit_.state();
     QWidget *content = widget();
     notice_->setVisible(state.secretsForThisRunOnly);
+    unsaved_->setWrites(state.unsavedAtSignOut);
 
     // The same accounts keep their tiles (and whatever those are doing); another list builds new ones.
     if (savedUsers_ && sameSavedAccounts(savedUsers_->users(), state.savedUsers)) {

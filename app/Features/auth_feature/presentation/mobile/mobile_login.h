@@ -9,6 +9,7 @@ class LoginForm;
 class MobileSavedUsersWidget;
 class QVBoxLayout;
 class SignInContext;
+class UnsavedWritesNotice;
 
 // The phone-sized sign-in screen: the logo, the quick sign-in list of saved accounts and the compact
 // form, in one scrolling column over the same state holder as the desktop screen. It is rebuilt from
@@ -32,6 +33,7 @@ private:
     bool dark_;
     SignInContext *context_;
     CredentialStoreNotice *notice_;
+    UnsavedWritesNotice *unsaved_;
     QVBoxLayout *savedSlot_;
     QVBoxLayout *formSlot_;
     QPointer<MobileSavedUsersWidget> savedUsers_;

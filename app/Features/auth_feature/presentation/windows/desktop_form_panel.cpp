@@ -6,6 +6,7 @@
 #include "Features/auth_feature/presentation/widgets/entrance_slot.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_failure_message.h"
 #include "Features/auth_feature/presentation/widgets/sign_in_look.h"
+#include "Features/auth_feature/presentation/widgets/unsaved_writes_notice.h"
 #include "Features/auth_feature/presentation/windows/branding_panel.h"
 #include "Features/auth_feature/presentation/windows/lower_case_text_formatter.h"
 #include "Features/auth_feature/presentation/windows/password_toggle_button.h"
@@ -222,6 +223,12 @@ DesktopFormPanel::DesktopFormPanel(LoginCubit &cubit, bool dark, LayoutMode mode
 
     if (mode == LayoutMode::compact)
         items->addWidget(buildCompactHeader(inner));
+
+    // What the last session left unsaved comes first: the agent signing in again may mean to redo it.
+    unsaved_ = new UnsavedWritesNotice(dark_, inner);
+    items->addWidget(unsaved_);
+    unsavedGap_ = gap(20, inner);
+    items->addWidget(unsavedGap_);
 
     notice_ = new CredentialStoreNotice(dark_, inner);
     items->addWidget(notice_);
@@ -450,6 +457,8 @@ void DesktopFormPanel::render() {
     passwordToggle_->setPasswordShown(state.passwordVisibility);
     notice_->setVisible(state.secretsForThisRunOnly);
     noticeGap_->setVisible(state.secretsForThisRunOnly);
+    unsaved_->setWrites(state.unsavedAtSignOut);
+    unsavedGap_->setVisible(!state.unsavedAtSignOut.isEmpty());
     renderStrip();
 }
 

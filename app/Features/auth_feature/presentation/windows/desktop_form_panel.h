@@ -15,6 +15,7 @@ class PasswordToggleButton;
 class QPushButton;
 class QVariantAnimation;
 class SignInContext;
+class UnsavedWritesNotice;
 class WindowsCheckbox;
 class WindowsSavedUsersWidget;
 class WindowsServerModeToggle;
@@ -41,6 +42,7 @@ public:
     WindowsServerModeToggle *serverModeToggle() const { return serverMode_; }
     WindowsSavedUsersWidget *savedUsersStrip() const { return strip_; }
     QPushButton *supportButton() const { return support_; }
+    UnsavedWritesNotice *unsavedWritesNotice() const { return unsaved_; }
     const std::optional<SavedUser> &selectedSavedUser() const;
     bool passwordVisible() const;
 
@@ -90,6 +92,8 @@ private:
     QWidget *stripGap_ = nullptr;
     CredentialStoreNotice *notice_ = nullptr;
     QWidget *noticeGap_ = nullptr;
+    UnsavedWritesNotice *unsaved_ = nullptr;
+    QWidget *unsavedGap_ = nullptr;
     QPushButton *support_ = nullptr;
     FormCard *card_ = nullptr;
     QList<EntranceSlot *> slots_;

@@ -25,14 +25,16 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         page_ = new Page(embedded, this);
         layout->addWidget(page_);
+        // A call list names no one record: the outcome is named by the page's title ("Missed Calls").
+        if constexpr (ReportsListWrites<Page, Cubit>)
+            lateWrites_->follow(
+                cubit_, [page = page_] { return page->pageTitle(); }, Page::writeOutcome(cubit_));
     }
     ~CallListProvider() override {
-        if constexpr (ReportsListWrites<Page, Cubit>) {
-            // A call list names no one record: the outcome is named by the page's title ("Missed Calls").
-            if (lateWrites_->handOver(cubit_, page_->pageTitle(), Page::writeOutcome(cubit_)))
-                return;
-        }
-        cubit_->close();
+        if constexpr (ReportsListWrites<Page, Cubit>)
+            lateWrites_->handOverOrClose();
+        else
+            cubit_->close();
     }
 
     Cubit *cubit() const { return cubit_; }

@@ -157,6 +157,8 @@ void showBar(QWidget *context, const QString &text, bool success) {
     MessageBarRequest request;
     request.text = text;
     request.background = success ? crm_colors::green : crm_colors::red;
+    if (!success)
+        request.duration = readingTime(text); // a refusal is read to the end
     request.dismissOnClick = true;
     showRequest(context, request);
 }
@@ -328,8 +330,18 @@ private:
 } // namespace
 
 void showOwnBar(QWidget *context, const QString &text, bool success) {
+    MessageBarRequest request;
+    request.text = text;
+    request.background = success ? crm_colors::green : crm_colors::red;
+    if (!success)
+        request.duration = readingTime(text);
+    request.dismissOnClick = true;
+    showOwnRequest(context, request);
+}
+
+QWidget *showOwnRequest(QWidget *context, const MessageBarRequest &request) {
     if (!context)
-        return;
+        return nullptr;
     // Over the outermost widget below the window whose floating bar context reaches, else over the window: an area
     // that stays while the agent moves from page to page under it.
     QWidget *window = context->window();
@@ -337,11 +349,12 @@ void showOwnBar(QWidget *context, const QString &text, bool success) {
     for (QWidget *widget = context; widget && widget != window; widget = widget->parentWidget())
         if (widget->findChild<CrmFloatingBar *>(QString(), Qt::FindDirectChildrenOnly))
             over = widget;
-    MessageBarRequest request;
-    request.text = text;
-    request.background = success ? crm_colors::green : crm_colors::red;
-    request.dismissOnClick = true;
-    new OwnBar(over, request);
+    return new OwnBar(over, request);
+}
+
+void dismissOwnBar(QWidget *bar) {
+    if (auto *own = dynamic_cast<OwnBar *>(bar); own && !own->isHidden())
+        own->dismiss();
 }
 
 void raiseFootBars(const QWidget *host) {

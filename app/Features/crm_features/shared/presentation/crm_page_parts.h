@@ -46,6 +46,9 @@ void showRequest(QWidget *context, const MessageBarRequest &request);
 // area below the window whose bars context reaches (the section area rather than a list that goes with its section),
 // else over the window.
 void showOwnBar(QWidget *context, const QString &text, bool success);
+// The same for a request of any colour. Answers the bar, which dismissOwnBar takes away before its time.
+QWidget *showOwnRequest(QWidget *context, const MessageBarRequest &request);
+void dismissOwnBar(QWidget *bar);
 // Puts the bars floating over host back above what was placed on top of them since (a new page).
 void raiseFootBars(const QWidget *host);
 // row is a row of buttons at the foot of a page or panel (its Cancel and Save): while it shows, the bars floating in

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -62,6 +64,8 @@ public:
     void moveTo(QWidget *host);
     // Nobody is told how it ends: the holder closes now and the write goes with it.
     void drop();
+    bool isRunning() const { return running_; }
+    const QString &record() const { return record_; }
 
 private:
     void follow();
@@ -70,6 +74,7 @@ private:
     QString record_;
     WriteOutcomeOf outcome_;
     std::function<void()> reload_;
+    bool running_ = true;
 };
 
 // Where a form page's write that outlives the page reports: the section that opened the page, which then reloads its
@@ -79,25 +84,45 @@ class LateWrites : public QObject {
 public:
     explicit LateWrites(QWidget *page);
 
+    // The page's writes: cubit, a child of the page, runs them; record names the one running as the page titles it
+    // ("Ticket #101"), and outcome reads how it ended. Given once, with the holder.
+    void follow(CubitBase *cubit, std::function<QString()> record, WriteOutcomeOf outcome);
     void reportTo(QWidget *host, std::function<void()> reload);
-    // At the page's end: true when the write on record (named as the page titles it) still runs and the host took
-    // cubit; else the page closes it.
-    bool handOver(CubitBase *cubit, const QString &record, const WriteOutcomeOf &outcome);
-    // At the owner's end: hands cubit over while its write runs, else closes it.
-    void handOverOrClose(CubitBase *cubit, const QString &record, const WriteOutcomeOf &outcome);
+    // At the page's end: true when its write still runs and the host took the holder; else the page closes it.
+    bool handOver();
+    // At the owner's end: hands the holder over while its write runs, else closes it.
+    void handOverOrClose();
+    // Whether the page's write runs.
+    bool isRunning() const;
 
     // The pages within (within too) and the writes they handed over report over host from now on, with nothing to
     // reload: within goes, host stays.
     static void moveAll(QWidget *within, QWidget *host);
     // Pages within host that report to it report nowhere from now on: host is going with them.
     static void forget(QWidget *host);
-    // At sign-out: no write of the session that ends reports in window, which outlives it. The pages within report
-    // nowhere from now on, the writes they handed over are dropped, and the bars already shown there go.
+
+    // A sign-out begins in window: from now on each write of the session refused there is named to the agent when
+    // the session ends. Completes once no write runs in window, saying so over it while it waits, or after bound (at
+    // once for zero).
+    static QCoro::Task<void> settleSession(QWidget *window, std::chrono::milliseconds bound);
+    // At sign-out: no write of the session that ends reports in window, which outlives it. Each one still running is
+    // cut off; those, and those refused since the sign-out began, are logged and kept for the sign-in screen
+    // (unsavedAtSignOut). The pages within report nowhere from now on, the writes they handed over are dropped, and
+    // the bars shown there go.
     static void endSession(QWidget *window);
+    // The sign-out stopped short: the session goes on in window, and its writes report as before.
+    static void keepSession(QWidget *window);
 
 private:
+    void followState();
+    void release();
+
     QPointer<QWidget> host_;
     std::function<void()> reload_;
+    QPointer<CubitBase> cubit_;
+    std::function<QString()> record_;
+    WriteOutcomeOf outcome_;
+    std::optional<QString> running_; // the record of the write that runs, named as it started; none: none runs
 };
 
 } // namespace crm_section

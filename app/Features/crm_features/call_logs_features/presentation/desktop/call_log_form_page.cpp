@@ -70,6 +70,8 @@ CallLogFormPage::CallLogFormPage(std::optional<int64_t> callLogId, CallLogForm::
       lateWrites_(new crm_section::LateWrites(this)) {
     setObjectName(isEdit() ? QStringLiteral("WindowsEditCallLogPage") : QStringLiteral("WindowsAddCallLogPage"));
     connect(cubit_, &CubitBase::stateChanged, this, &CallLogFormPage::render);
+    lateWrites_->follow(
+        cubit_, [record = callLogRecordName(callLogId_)] { return record; }, callLogSaveOutcome(cubit_, isEdit()));
     reload();
 }
 
@@ -77,7 +79,7 @@ CallLogFormPage::~CallLogFormPage() {
     // The search stands on the window's barrier, not inside the page: it goes with the page it fills.
     delete leadDialog_.data();
     cancelLeadSearch();
-    lateWrites_->handOverOrClose(cubit_, callLogRecordName(callLogId_), callLogSaveOutcome(cubit_, isEdit()));
+    lateWrites_->handOverOrClose();
 }
 
 void CallLogFormPage::reportLateWritesTo(QWidget *host, std::function<void()> reload) {

@@ -109,6 +109,8 @@ WindowsCallLogsView::WindowsCallLogsView(QWidget *parent)
     fill.loadMore = [this] { runDetached(cubit_->loadMore()); };
     filler_ = new ListFiller(scroll_, this, std::move(fill));
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsCallLogsView::render);
+    lateWrites_->follow(
+        cubit_, [cubit = cubit_] { return callLogRecordName(cubit->state().deletingId); }, deleteOutcome(cubit_));
     render();
 }
 
@@ -116,7 +118,7 @@ WindowsCallLogsView::~WindowsCallLogsView() {
     // A save of a page that goes with the section reports where the section area said, else nowhere.
     crm_section::LateWrites::forget(this);
     // A delete still running reports over the section area the view sat in, and its holder lives until it ends.
-    lateWrites_->handOverOrClose(cubit_, callLogRecordName(cubit_->state().deletingId), deleteOutcome(cubit_));
+    lateWrites_->handOverOrClose();
 }
 
 void WindowsCallLogsView::showEvent(QShowEvent *event) {

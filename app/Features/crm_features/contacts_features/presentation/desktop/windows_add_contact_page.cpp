@@ -41,6 +41,9 @@ WindowsAddContactPage::WindowsAddContactPage(std::function<void()> onClose, std:
       lateWrites_(new crm_section::LateWrites(this)), stack_(new QStackedLayout(this)) {
     setObjectName(QStringLiteral("WindowsAddContactPage"));
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsAddContactPage::render);
+    AddContactCubit *cubit = cubit_;
+    lateWrites_->follow(
+        cubit, [] { return contactRecordName(std::nullopt); }, [cubit] { return createOutcome(cubit->state()); });
     runDetached(cubit_->fetchContactFields());
     runDetached(cubit_->fetchContactStatuses());
     runDetached(cubit_->fetchContactSource());
@@ -50,11 +53,7 @@ WindowsAddContactPage::WindowsAddContactPage(std::function<void()> onClose, std:
     render();
 }
 
-WindowsAddContactPage::~WindowsAddContactPage() {
-    AddContactCubit *cubit = cubit_;
-    lateWrites_->handOverOrClose(cubit, contactRecordName(std::nullopt),
-                                 [cubit] { return createOutcome(cubit->state()); });
-}
+WindowsAddContactPage::~WindowsAddContactPage() { lateWrites_->handOverOrClose(); }
 
 void WindowsAddContactPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {
     lateWrites_->reportTo(section, std::move(reload));

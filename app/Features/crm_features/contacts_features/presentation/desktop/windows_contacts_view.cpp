@@ -91,6 +91,8 @@ WindowsContactsView::WindowsContactsView(QWidget *parent)
     fill.loadMore = [this] { runDetached(cubit_->loadMoreLeads()); };
     filler_ = new ListFiller(scroll_, this, std::move(fill));
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsContactsView::render);
+    lateWrites_->follow(
+        cubit_, [cubit = cubit_] { return contactRecordName(cubit->state().deletingId); }, deleteOutcome(cubit_));
     render();
 }
 
@@ -98,7 +100,7 @@ WindowsContactsView::~WindowsContactsView() {
     // A write of a page that goes with the section reports where the section area said, else nowhere.
     crm_section::LateWrites::forget(this);
     // A delete still running reports over the section area the view sat in, and its holder lives until it ends.
-    lateWrites_->handOverOrClose(cubit_, contactRecordName(cubit_->state().deletingId), deleteOutcome(cubit_));
+    lateWrites_->handOverOrClose();
 }
 
 std::optional<crm_section::DiscardQuestion> WindowsContactsView::questionBeforeLeaving(QWidget *shown) {

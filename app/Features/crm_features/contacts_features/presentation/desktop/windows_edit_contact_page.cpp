@@ -117,6 +117,10 @@ WindowsEditContactPage::WindowsEditContactPage(Contact contact, std::function<vo
                  {QStringLiteral("assistant"), false}, {QStringLiteral("classification"), true},
                  {QStringLiteral("custom"), true}};
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsEditContactPage::render);
+    AddContactCubit *cubit = cubit_;
+    lateWrites_->follow(
+        cubit, [record = contactRecordName(contact_.id())] { return record; },
+        [cubit] { return updateOutcome(cubit->state()); });
     runDetached(cubit_->fetchContactFields());
     if (const auto id = contact_.id())
         runDetached(cubit_->fetchContact(*id));
@@ -132,11 +136,7 @@ QString contactRecordName(std::optional<int64_t> id) {
     return id ? QStringLiteral("Contact #") + QString::number(*id) : QStringLiteral("Add New Contact");
 }
 
-WindowsEditContactPage::~WindowsEditContactPage() {
-    AddContactCubit *cubit = cubit_;
-    lateWrites_->handOverOrClose(cubit, contactRecordName(contact_.id()),
-                                 [cubit] { return updateOutcome(cubit->state()); });
-}
+WindowsEditContactPage::~WindowsEditContactPage() { lateWrites_->handOverOrClose(); }
 
 void WindowsEditContactPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {
     lateWrites_->reportTo(section, std::move(reload));

@@ -23,10 +23,12 @@ void LeadFormPageFrame::reportLateWritesTo(QWidget *host, std::function<void()> 
     lateWrites_->reportTo(host, std::move(reload));
 }
 
-bool LeadFormPageFrame::handOverSave(CubitBase *cubit, const QString &record,
-                                     const crm_section::WriteOutcomeOf &outcome) {
-    return lateWrites_->handOver(cubit, record, outcome);
+void LeadFormPageFrame::followSave(CubitBase *cubit, const QString &record, crm_section::WriteOutcomeOf outcome) {
+    lateWrites_->follow(
+        cubit, [record] { return record; }, std::move(outcome));
 }
+
+void LeadFormPageFrame::handOverSaveOrClose() { lateWrites_->handOverOrClose(); }
 
 void LeadFormPageFrame::setDatePicker(CrmDatePicker picker) {
     datePicker_ = std::move(picker);

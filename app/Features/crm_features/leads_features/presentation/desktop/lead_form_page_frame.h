@@ -54,9 +54,11 @@ protected:
     // After a save ends: the bar, then onSaved on success.
     void reportSaved(bool success, const QString &successText, const QString &error);
     virtual void save() = 0;
-    // At the page's end: true when the save of record (named as leadRecordName does) still runs and the host named
-    // by reportLateWritesTo took cubit.
-    bool handOverSave(CubitBase *cubit, const QString &record, const crm_section::WriteOutcomeOf &outcome);
+    // The page's save: cubit, a child of the page, runs it; record names it as leadRecordName does, and outcome
+    // reads how it ended.
+    void followSave(CubitBase *cubit, const QString &record, crm_section::WriteOutcomeOf outcome);
+    // At the page's end: the host named by reportLateWritesTo takes the holder while its save runs, else it closes.
+    void handOverSaveOrClose();
 
     std::function<void()> onClose_;
     std::function<void()> onSaved_;

@@ -11,31 +11,6 @@
 
 #include <utility>
 
-WindowsAddLeadPage::WindowsAddLeadPage(std::function<void()> onClose, std::function<void()> onSaved,
-                                       std::optional<QString> prefillPhone, bool hidePhoneFields, QWidget *parent)
-    : LeadFormPageFrame(std::move(onClose), std::move(onSaved), parent), cubit_(new AddLeadCubit(this)),
-      prefillPhone_(std::move(prefillPhone)), hidePhoneFields_(hidePhoneFields) {
-    setObjectName(QStringLiteral("WindowsAddLeadPage"));
-    form().setHidden([this](const record_form::Field &field) {
-        return hidePhoneFields_ && !crmShouldShowPhones() &&
-               crmIsPhoneDescriptor(field.meta.key, field.meta.label, field.meta.type);
-    });
-    connect(cubit_, &CubitBase::stateChanged, this, &WindowsAddLeadPage::render);
-    runDetached(cubit_->fetchLeadFields());
-    cubit_->fetchLookups();
-    render();
-}
-
-void WindowsAddLeadPage::showEvent(QShowEvent *event) {
-    LeadFormPageFrame::showEvent(event);
-    // The holder's first page of leads, only for an agent who may browse them: the page is also reached with
-    // leads.create alone. The rights are read from the window, which the page joins once it is shown.
-    if (std::exchange(leadsAsked_, true))
-        return;
-    if (crm_page::hasPermission(this, QStringLiteral("leads.browse")))
-        runDetached(cubit_->fetchLeads());
-}
-
 namespace {
 
 const QString leadCreatedText = QStringLiteral("Lead created successfully!");
@@ -51,10 +26,33 @@ crm_section::WriteOutcomeOf leadCreateOutcome(AddLeadCubit *cubit) {
 
 } // namespace
 
-WindowsAddLeadPage::~WindowsAddLeadPage() {
-    if (!handOverSave(cubit_, leadRecordName(std::nullopt), leadCreateOutcome(cubit_)))
-        cubit_->close();
+WindowsAddLeadPage::WindowsAddLeadPage(std::function<void()> onClose, std::function<void()> onSaved,
+                                       std::optional<QString> prefillPhone, bool hidePhoneFields, QWidget *parent)
+    : LeadFormPageFrame(std::move(onClose), std::move(onSaved), parent), cubit_(new AddLeadCubit(this)),
+      prefillPhone_(std::move(prefillPhone)), hidePhoneFields_(hidePhoneFields) {
+    setObjectName(QStringLiteral("WindowsAddLeadPage"));
+    form().setHidden([this](const record_form::Field &field) {
+        return hidePhoneFields_ && !crmShouldShowPhones() &&
+               crmIsPhoneDescriptor(field.meta.key, field.meta.label, field.meta.type);
+    });
+    connect(cubit_, &CubitBase::stateChanged, this, &WindowsAddLeadPage::render);
+    followSave(cubit_, leadRecordName(std::nullopt), leadCreateOutcome(cubit_));
+    runDetached(cubit_->fetchLeadFields());
+    cubit_->fetchLookups();
+    render();
 }
+
+void WindowsAddLeadPage::showEvent(QShowEvent *event) {
+    LeadFormPageFrame::showEvent(event);
+    // The holder's first page of leads, only for an agent who may browse them: the page is also reached with
+    // leads.create alone. The rights are read from the window, which the page joins once it is shown.
+    if (std::exchange(leadsAsked_, true))
+        return;
+    if (crm_page::hasPermission(this, QStringLiteral("leads.browse")))
+        runDetached(cubit_->fetchLeads());
+}
+
+WindowsAddLeadPage::~WindowsAddLeadPage() { handOverSaveOrClose(); }
 
 void WindowsAddLeadPage::setPrefill(const QString &phone, bool hidePhoneFields) {
     const QString before = std::exchange(prefillPhone_, phone).value_or(QString()).trimmed();

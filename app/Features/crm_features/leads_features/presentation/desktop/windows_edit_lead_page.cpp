@@ -8,18 +8,6 @@
 
 #include <QPointer>
 
-WindowsEditLeadPage::WindowsEditLeadPage(Lead lead, std::function<void()> onClose, std::function<void()> onSaved,
-                                         QWidget *parent)
-    : LeadFormPageFrame(std::move(onClose), std::move(onSaved), parent), lead_(std::move(lead)),
-      cubit_(new UpdateLeadCubit(this)) {
-    setObjectName(QStringLiteral("WindowsEditLeadPage"));
-    connect(cubit_, &CubitBase::stateChanged, this, &WindowsEditLeadPage::render);
-    if (const auto id = lead_.id())
-        runDetached(cubit_->fetchLead(*id));
-    cubit_->fetchLookups();
-    render();
-}
-
 namespace {
 
 const QString leadUpdatedText = QStringLiteral("Lead updated successfully!");
@@ -35,6 +23,19 @@ crm_section::WriteOutcomeOf leadUpdateOutcome(UpdateLeadCubit *cubit) {
 
 } // namespace
 
+WindowsEditLeadPage::WindowsEditLeadPage(Lead lead, std::function<void()> onClose, std::function<void()> onSaved,
+                                         QWidget *parent)
+    : LeadFormPageFrame(std::move(onClose), std::move(onSaved), parent), lead_(std::move(lead)),
+      cubit_(new UpdateLeadCubit(this)) {
+    setObjectName(QStringLiteral("WindowsEditLeadPage"));
+    connect(cubit_, &CubitBase::stateChanged, this, &WindowsEditLeadPage::render);
+    followSave(cubit_, leadRecordName(lead_), leadUpdateOutcome(cubit_));
+    if (const auto id = lead_.id())
+        runDetached(cubit_->fetchLead(*id));
+    cubit_->fetchLookups();
+    render();
+}
+
 QString leadShownName(const Lead &lead) {
     return lead.fullName().value_or(lead.text("first_name").value_or(QString()));
 }
@@ -49,10 +50,7 @@ QString leadRecordName(const std::optional<Lead> &lead) {
     return QStringLiteral("Lead #") + (id ? QString::number(*id) : QString());
 }
 
-WindowsEditLeadPage::~WindowsEditLeadPage() {
-    if (!handOverSave(cubit_, leadRecordName(lead_), leadUpdateOutcome(cubit_)))
-        cubit_->close();
-}
+WindowsEditLeadPage::~WindowsEditLeadPage() { handOverSaveOrClose(); }
 
 QString WindowsEditLeadPage::subtitle() const {
     const QString name = leadShownName(lead_);

@@ -113,6 +113,8 @@ WindowsLeadsView::WindowsLeadsView(QWidget *parent)
     fill.loadMore = [this] { runDetached(cubit_->loadMoreLeads()); };
     filler_ = new ListFiller(scroll_, this, std::move(fill));
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsLeadsView::render);
+    lateWrites_->follow(
+        cubit_, [cubit = cubit_] { return deletingRecord(cubit); }, deleteOutcome(cubit_));
     LeadsViewHandoffs &handoffs = LeadsViewHandoffs::instance();
     connect(&handoffs.pendingPrefillPhone, &ValueNotifierBase::changed, this, &WindowsLeadsView::takeHandOffs);
     connect(&handoffs.pendingEditLead, &ValueNotifierBase::changed, this, &WindowsLeadsView::takeHandOffs);
@@ -123,7 +125,7 @@ WindowsLeadsView::~WindowsLeadsView() {
     // A save of a page that goes with the section reports where the section area said, else nowhere.
     crm_section::LateWrites::forget(this);
     // A delete still running reports over the section area the view sat in, and its holder lives until it ends.
-    lateWrites_->handOverOrClose(cubit_, deletingRecord(cubit_), deleteOutcome(cubit_));
+    lateWrites_->handOverOrClose();
 }
 
 void WindowsLeadsView::showEvent(QShowEvent *event) {

@@ -101,9 +101,6 @@ QLabel *ticketPageText(const QString &text, const QColor &colour, int size, bool
 
 } // namespace
 
-namespace {
-
-// How a ticket form's create or update ended; none while it runs.
 crm_section::WriteOutcomeOf ticketWriteOutcome(AddTicketCubit *cubit, bool update, const QString &savedText) {
     return [cubit, update, savedText]() -> std::optional<crm_section::WriteOutcome> {
         const AddTicketState &state = cubit->state();
@@ -114,6 +111,8 @@ crm_section::WriteOutcomeOf ticketWriteOutcome(AddTicketCubit *cubit, bool updat
     };
 }
 
+namespace {
+
 QString ticketSavedText(bool update) {
     return update ? QStringLiteral("Ticket updated successfully!") : QStringLiteral("Ticket created successfully!");
 }
@@ -122,11 +121,6 @@ QString ticketSavedText(bool update) {
 
 QString ticketRecordName(std::optional<int64_t> id) {
     return id ? QStringLiteral("Ticket #") + QString::number(*id) : QStringLiteral("New Ticket");
-}
-
-void handOverTicketWrite(AddTicketCubit *cubit, QWidget *section, const QString &record, bool update,
-                         const QString &savedText, std::function<void()> reload) {
-    crm_section::handOverWrite(cubit, section, record, ticketWriteOutcome(cubit, update, savedText), std::move(reload));
 }
 
 TicketFormPage::TicketFormPage(std::optional<Ticket> ticket, std::function<void()> onClose,
@@ -172,14 +166,14 @@ TicketFormPage::TicketFormPage(std::optional<Ticket> ticket, std::function<void(
             cubit_->keepStored(QStringLiteral("owner"), *before_.ownerKey);
     }
     connect(cubit_, &CubitBase::stateChanged, this, &TicketFormPage::render);
+    lateWrites_->follow(
+        cubit_, [record = ticketRecordName(ticket_ ? ticket_->id() : std::nullopt)] { return record; },
+        ticketWriteOutcome(cubit_, ticket_.has_value(), ticketSavedText(ticket_.has_value())));
     cubit_->startFormLoads();
     render();
 }
 
-TicketFormPage::~TicketFormPage() {
-    lateWrites_->handOverOrClose(cubit_, ticketRecordName(ticket_ ? ticket_->id() : std::nullopt),
-                                 ticketWriteOutcome(cubit_, ticket_.has_value(), ticketSavedText(ticket_.has_value())));
-}
+TicketFormPage::~TicketFormPage() { lateWrites_->handOverOrClose(); }
 
 void TicketFormPage::reportLateWritesTo(QWidget *section, std::function<void()> reload) {
     lateWrites_->reportTo(section, std::move(reload));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/crm_features/shared/presentation/crm_form_inputs.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 #include "Features/crm_features/tickets_features/logic/add_ticket_cubit.h"
 #include "Features/crm_features/tickets_features/logic/ticket_form.h"
 
@@ -12,9 +13,6 @@
 #include <optional>
 
 class CrmFilledButton;
-namespace crm_section {
-class LateWrites;
-}
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -23,11 +21,8 @@ class QVBoxLayout;
 // reads; "New Ticket", the page's title, before the server has given it one.
 QString ticketRecordName(std::optional<int64_t> id);
 
-// A form state holder whose create or update still runs when its page goes: the section that opened the page
-// takes it, shows the outcome in a bar of its own named by record once the write ends (savedText on success) and
-// then calls reload, so a ticket the server stored is never left unseen.
-void handOverTicketWrite(AddTicketCubit *cubit, QWidget *section, const QString &record, bool update,
-                         const QString &savedText, std::function<void()> reload);
+// How a ticket form's create or update ended (savedText on success); none while it runs.
+crm_section::WriteOutcomeOf ticketWriteOutcome(AddTicketCubit *cubit, bool update, const QString &savedText);
 
 // The ticket form page: four sections of ten fixed controls whose labels and required marks come from the
 // server's field metadata. It makes and closes its own form state holder and reports the outcome in the

@@ -136,6 +136,8 @@ WindowsTicketsView::WindowsTicketsView(QWidget *parent)
     fill.loadMore = [this] { runDetached(cubit_->loadMoreTickets()); };
     filler_ = new ListFiller(scroll_, this, std::move(fill));
     connect(cubit_, &CubitBase::stateChanged, this, &WindowsTicketsView::render);
+    lateWrites_->follow(
+        cubit_, [cubit = cubit_] { return ticketRecordName(cubit->state().deletingId); }, deleteOutcome(cubit_));
     fadeIn(list_, 600);
     render();
 }
@@ -144,7 +146,7 @@ WindowsTicketsView::~WindowsTicketsView() {
     // A write of a page that goes with the section reports where the section area said, else nowhere.
     crm_section::LateWrites::forget(this);
     // A delete still running reports over the section area the view sat in, and its holder lives until it ends.
-    lateWrites_->handOverOrClose(cubit_, ticketRecordName(cubit_->state().deletingId), deleteOutcome(cubit_));
+    lateWrites_->handOverOrClose();
 }
 
 std::optional<crm_section::DiscardQuestion> WindowsTicketsView::questionBeforeLeaving(QWidget *shown) {

@@ -2,6 +2,7 @@
 
 #include "Features/crm_features/shared/presentation/crm_buttons.h"
 #include "Features/crm_features/shared/presentation/crm_page_parts.h"
+#include "Features/crm_features/shared/presentation/late_writes.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/ticket_look.h"
 #include "Features/crm_features/tickets_features/presentation/desktop/windows_ticket_pages.h"
 #include "Features/layout/presentation/workspace_look.h"
@@ -92,7 +93,7 @@ void addEditTicketClear(CrmTextInput *input) {
 EditTicketForm::EditTicketForm(const Ticket &ticket, std::function<void()> onSaved, QWidget *parent)
     : QWidget(parent), ticket_(ticket), onSaved_(std::move(onSaved)), cubit_(new AddTicketCubit(this)),
       before_(compact_ticket_form::holdersOf(ticket)), holders_(before_), stack_(new QStackedLayout(this)),
-      scroll_(new QScrollArea) {
+      scroll_(new QScrollArea), lateWrites_(new crm_section::LateWrites(this)) {
     setObjectName(QStringLiteral("EditTicketForm"));
     scroll_->setObjectName(QStringLiteral("ticketFormScroll"));
     scroll_->setWidgetResizable(true);
@@ -113,6 +114,9 @@ EditTicketForm::EditTicketForm(const Ticket &ticket, std::function<void()> onSav
                                field == Field::status ? ticket_.statusName().value_or(QString()) : QString());
         }
     connect(cubit_, &CubitBase::stateChanged, this, &EditTicketForm::render);
+    lateWrites_->follow(
+        cubit_, [record = ticketRecordName(ticket_.id())] { return record; },
+        ticketWriteOutcome(cubit_, true, QStringLiteral("Ticket updated successfully")));
     render(); // loading until the first show starts the loads
 }
 
@@ -136,18 +140,10 @@ bool EditTicketForm::mayBrowse(Field field) const {
     return true;
 }
 
-EditTicketForm::~EditTicketForm() {
-    if (cubit_->state().isUpdating && lateSection_) {
-        handOverTicketWrite(cubit_, lateSection_, ticketRecordName(ticket_.id()), true,
-                            QStringLiteral("Ticket updated successfully"), lateReload_);
-        return;
-    }
-    cubit_->close();
-}
+EditTicketForm::~EditTicketForm() { lateWrites_->handOverOrClose(); }
 
 void EditTicketForm::reportLateWritesTo(QWidget *section, std::function<void()> reload) {
-    lateSection_ = section;
-    lateReload_ = std::move(reload);
+    lateWrites_->reportTo(section, std::move(reload));
 }
 
 QWidget *EditTicketForm::input(Field field) const {

@@ -10,6 +10,9 @@
 #include <functional>
 
 class CrmFilledButton;
+namespace crm_section {
+class LateWrites;
+}
 class QScrollArea;
 class QStackedLayout;
 
@@ -71,6 +74,5 @@ private:
     CrmFilledButton *save_ = nullptr;
     QString kind_;
     CrmDatePicker datePicker_ = pickDateWithCalendar;
-    QPointer<QWidget> lateSection_;
-    std::function<void()> lateReload_;
+    crm_section::LateWrites *lateWrites_;
 };
