@@ -1,6 +1,8 @@
 // The overview's statistic cards and the settings' profile in the application's window, beside the open phone
 // panel, at the desks' common sizes and in both languages: every figure, value and control lies inside the page.
 
+#include "Features/dashboard_feature/presentation/windows/active_call_list.h"
+#include "Features/dashboard_feature/presentation/windows/active_calls_card.h"
 #include "Features/dashboard_feature/presentation/windows/windows_home.h"
 #include "Features/dashboard_feature/presentation/windows/windows_stat_card.h"
 #include "Features/layout/logic/dashboard_section.h"
@@ -15,6 +17,7 @@
 #include "core/networking/http_client.h"
 #include "core/networking/http_client_factory.h"
 #include "core/services/shared_pref.h"
+#include "core/utils/bidi_text.h"
 #include "ui/settings/settings_test_support.h"
 #include "unit/server/test_support.h"
 
@@ -279,6 +282,68 @@ private Q_SLOTS:
             page->scrollArea()->ensureWidgetVisible(page->reportGrid(), 0, 0);
             save(QStringLiteral("overview_%1_%2_%3").arg(language, theme, sizeName(size)));
         }
+    }
+
+    // The fixture's live calls beside the open phone panel, at the laptops' and the 1920-px screens' sizes, the
+    // last also at 1.5 times scale (1280x720 logical): each row keeps its INBOUND or OUTBOUND chip, the number
+    // giving way first (cut with "…" after its first digits), and no part of a row lies over another.
+    void liveCallRowsKeepTheirDirection_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QSize>("size");
+        for (const char *language : {"en", "ar"}) {
+            for (const char *theme : {"light", "dark"}) {
+                for (const QSize size : {QSize(1280, 800), QSize(1366, 768), QSize(1920, 1080), QSize(1280, 720)})
+                    QTest::addRow("%s %s %s", language, theme, qPrintable(sizeName(size)))
+                        << QString::fromLatin1(language) << QString::fromLatin1(theme) << size;
+            }
+        }
+    }
+    void liveCallRowsKeepTheirDirection() {
+        QFETCH(QString, language);
+        QFETCH(QString, theme);
+        QFETCH(QSize, size);
+        signIn(QStringLiteral("Lina"), QStringLiteral("Haddad"), QStringLiteral("manager@acme.test"));
+        openWorkspace(language, theme, size);
+        if (QTest::currentTestFailed())
+            return;
+        WindowsHome *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = root_->findChild<WindowsHome *>()) && !page->showsLoading(), networkWaitMs);
+        settleLayouts(window_.get());
+        phonePanelBesideTheSection();
+        const ActiveCallList *list = page->activeCalls()->list();
+        QTRY_COMPARE(int(list->channels().size()), 3);
+        for (int row = 0; row < 3; ++row) {
+            const dashboard::ChannelInfo &channel = list->channels()[size_t(row)];
+            const QString where = QStringLiteral("row %1 at %2 px").arg(row).arg(list->width());
+            const ActiveCallList::RowParts parts = list->rowParts(row);
+            QVERIFY2(!parts.direction.isEmpty(), qPrintable(where + QStringLiteral(": the direction chip gave way")));
+            const QRect rowBox(0, row * ActiveCallList::rowHeight, list->width(), ActiveCallList::rowHeight);
+            const QList<std::pair<const char *, QRect>> boxes{{"number", parts.number},
+                                                              {"direction", parts.direction},
+                                                              {"duration", parts.duration},
+                                                              {"status", parts.status},
+                                                              {"Spy", list->spyButtonRect(row)}};
+            for (qsizetype i = 0; i < boxes.size(); ++i) {
+                if (boxes[i].second.isEmpty())
+                    continue;
+                QVERIFY2(rowBox.contains(boxes[i].second),
+                         qPrintable(where + QStringLiteral(": ") + QLatin1String(boxes[i].first) +
+                                    QStringLiteral(" outside the row")));
+                for (qsizetype j = i + 1; j < boxes.size(); ++j)
+                    QVERIFY2(!boxes[i].second.intersects(boxes[j].second),
+                             qPrintable(where + QStringLiteral(": ") + QLatin1String(boxes[i].first) +
+                                        QStringLiteral(" over ") + QLatin1String(boxes[j].first)));
+            }
+            // The number whole, or its first digits and "…".
+            const QString number = withoutIsolates(list->shownNumber(row));
+            const QString whole = *channel.callerIdNum;
+            QVERIFY2(number == whole ||
+                         (number.endsWith(QChar(0x2026)) && number.size() > 4 && whole.startsWith(number.chopped(1))),
+                     qPrintable(where + QStringLiteral(": the number shows as ") + number));
+        }
+        page->scrollArea()->ensureWidgetVisible(page->activeCalls(), 0, 0);
+        save(QStringLiteral("live_calls_%1_%2_%3").arg(language, theme, sizeName(size)));
     }
 
     // A very long name and address: the avatar, every value and the whole Sign Out button stay inside the page,

@@ -385,21 +385,21 @@ private Q_SLOTS:
         QCOMPARE(shown, texts);
     }
 
-    // The number tells live calls apart: it takes the room the chips leave it and shows whole, the direction
-    // chip giving way first. Widths from a 1280-px window with the phone panel open to a 1920-px one, in both
-    // directions.
-    void liveCallNumbersTakeTheRoomBesideThem_data() {
+    // The direction chip stands beside the number wherever the row has room for it: the number gives way first,
+    // whole where both fit and cut after its first digits where they do not, its whole under the pointer.
+    // Widths from a 1280-px window with the phone panel open to a 1920-px one, in both directions.
+    void liveCallNumbersGiveWayToTheDirection_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("directionShown");
+        QTest::addColumn<bool>("numberWhole");
         for (const char *language : {"en", "ar"})
             for (const int width : {640, 700, 760, 860, 1000, 1340})
                 QTest::addRow("%s, %d px", language, width) << QString::fromLatin1(language) << width << (width > 700);
     }
-    void liveCallNumbersTakeTheRoomBesideThem() {
+    void liveCallNumbersGiveWayToTheDirection() {
         QFETCH(QString, language);
         QFETCH(int, width);
-        QFETCH(bool, directionShown);
+        QFETCH(bool, numberWhole);
         await(SharedPref::preferences().setBool(QStringLiteral("showCid"), true));
         const QString number = QStringLiteral("+971556667788");
         server_.setDashboardScenario(QStringLiteral("acme"), "custom",
@@ -410,11 +410,24 @@ private Q_SLOTS:
                                                                             "duration": "01:02:03"})")}))
                                                      .toStdString()));
         Overview overview(width, language);
-        const ActiveCallList *list = overview.page()->activeCalls()->list();
+        ActiveCallList *list = overview.page()->activeCalls()->list();
         QVERIFY(list->isVisible());
-        QCOMPARE(withoutIsolates(list->shownNumber(0)), number);
-        // The direction chip stands beside it where both fit, and gives way first where they do not.
-        QCOMPARE(list->showsDirection(0), directionShown);
+        QVERIFY(list->showsDirection(0));
+        const QString shown = withoutIsolates(list->shownNumber(0));
+        const ActiveCallList::RowParts parts = list->rowParts(0);
+        QVERIFY(!parts.number.intersects(parts.direction));
+        if (numberWhole) {
+            QCOMPARE(shown, number);
+            return;
+        }
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() > 4 && number.startsWith(shown.chopped(1)),
+                 qPrintable(shown));
+        const QPoint at = parts.number.center();
+        QHelpEvent hover(QEvent::ToolTip, at, list->mapToGlobal(at));
+        QCoreApplication::sendEvent(list, &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(withoutIsolates(QToolTip::text()), number);
+        QToolTip::hideText();
     }
 
     // Without a column of its own the extension stands on its own line under the agent's name, each line elided

@@ -187,18 +187,22 @@ ActiveCallList::RowPlaces ActiveCallList::placesOf(int row, const RowTexts &text
     places.duration = QRectF(end - durationWidth, box.center().y(), durationWidth, 0);
     end = places.duration.left() - 16;
 
-    // The number is what tells calls apart: it takes the room the chips leave, the direction chip beside it
-    // only when both fit, and it is cut only when it has the whole room and still does not fit.
+    // The direction chip keeps its place beside the number while the row has room for it: the number, free
+    // text, gives way first, cut with "…" down to its first digits; only a row too narrow for those drops the
+    // chip, and then the number takes the whole room.
     const qreal textLeft = box.left() + 12 + 52 + 16;
     const qreal room = std::max<qreal>(0, end - textLeft);
     const QFontMetricsF numberMetrics(numberFont());
     const qreal numberNeeds = std::ceil(numberMetrics.horizontalAdvance(texts.number));
+    const qreal numberLeast =
+        std::min(numberNeeds, std::ceil(numberMetrics.horizontalAdvance(QStringLiteral("0000") + QChar(0x2026))));
     const qreal directionWidth = QFontMetricsF(smallChipFont()).horizontalAdvance(texts.direction) + 20;
-    const bool directionFits = numberNeeds + 8 + directionWidth <= room;
-    const qreal numberWidth = std::min(numberNeeds, room);
+    const bool directionFits = numberLeast + 8 + directionWidth <= room;
+    const qreal numberRoom = directionFits ? room - 8 - directionWidth : room;
+    const qreal numberWidth = std::min(numberNeeds, numberRoom);
     places.number = QRectF(textLeft, box.center().y() - 24, numberWidth, 24);
     places.numberText =
-        numberNeeds <= room ? texts.number : numberMetrics.elidedText(texts.number, Qt::ElideRight, room);
+        numberNeeds <= numberRoom ? texts.number : numberMetrics.elidedText(texts.number, Qt::ElideRight, numberRoom);
     places.directionShown = directionFits;
     if (directionFits)
         places.direction = QRectF(places.number.right() + 8, places.number.center().y(), directionWidth, 0);
@@ -212,6 +216,16 @@ QString ActiveCallList::shownNumber(int row) const {
 
 bool ActiveCallList::showsDirection(int row) const {
     return placesOf(row, textsOf(channels_->at(size_t(row)))).directionShown;
+}
+
+ActiveCallList::RowParts ActiveCallList::rowParts(int row) const {
+    const RowPlaces places = placesOf(row, textsOf(channels_->at(size_t(row))));
+    // A chip's box is centred on its top edge.
+    const auto chip = [this](const QRectF &box, qreal height) {
+        return mirrored(box.adjusted(0, -height / 2, 0, height / 2)).toAlignedRect();
+    };
+    return {mirrored(places.number).toAlignedRect(), places.directionShown ? chip(places.direction, 20) : QRect(),
+            chip(places.duration, 26), chip(places.status, 26)};
 }
 
 void ActiveCallList::paintEvent(QPaintEvent *event) {
@@ -350,8 +364,17 @@ bool ActiveCallList::event(QEvent *event) {
         return QWidget::event(event);
     const auto *help = static_cast<QHelpEvent *>(event);
     const int row = rowAt(help->pos());
-    if (!spyUnavailable_.isEmpty() && row >= 0 && spyButtonRect(row).contains(help->pos()))
+    if (row < 0) {
+        QToolTip::hideText();
+        return true;
+    }
+    const RowTexts texts = textsOf((*channels_)[size_t(row)]);
+    const RowPlaces places = placesOf(row, texts);
+    const QRect number = mirrored(places.number).toAlignedRect();
+    if (!spyUnavailable_.isEmpty() && spyButtonRect(row).contains(help->pos()))
         QToolTip::showText(help->globalPos(), spyUnavailable_.toHtmlEscaped(), this, spyButtonRect(row));
+    else if (places.numberText != texts.number && number.contains(help->pos()))
+        QToolTip::showText(help->globalPos(), texts.number.toHtmlEscaped(), this, number); // a cut number, whole
     else
         QToolTip::hideText();
     return true;

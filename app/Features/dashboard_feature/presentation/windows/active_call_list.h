@@ -39,6 +39,11 @@ public:
     // the direction chip beside it has room.
     QString shownNumber(int row) const;
     bool showsDirection(int row) const;
+    // Where a row paints its number, direction chip (empty when it gave way), duration and status chips.
+    struct RowParts {
+        QRect number, direction, duration, status;
+    };
+    RowParts rowParts(int row) const;
 
     QSize sizeHint() const override;
 
