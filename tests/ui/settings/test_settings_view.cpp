@@ -36,6 +36,8 @@
 #include "core/utils/bidi_text.h"
 #include "core/widgets/modal_barrier.h"
 #include "support/glyph_check.h"
+#include "support/label_fit.h"
+#include "support/scaled_run.h"
 #include "support/screen_test.h"
 #include "support/wheel_turn.h"
 #include <QAbstractButton>
@@ -127,9 +129,9 @@ class SettingsViewTest : public QObject {
     }
 
     // The root view on the workspace route, with the settings section open.
-    CompactSettingsView *openSettings() {
+    CompactSettingsView *openSettings(QSize size = {1440, 1000}) {
         if (!root_) {
-            root_ = settings_test::showRootView(window_, windowManager_, {1440, 1000}, QStringLiteral("/home"));
+            root_ = settings_test::showRootView(window_, windowManager_, size, QStringLiteral("/home"));
         }
         DashboardLayoutScreen *dashboard = nullptr;
         WindowsPhoneOnlyView *phoneOnly = nullptr;
@@ -142,6 +144,8 @@ class SettingsViewTest : public QObject {
             dashboard->sections()->openLanding(); // away first, so the settings view is a new one
             dashboard->sections()->emit(DashboardSection::settings);
         } else if (phoneOnly && !phoneOnly->showSettings()) {
+            // Its settings button comes with its content, once the permissions are in.
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(!phoneOnly->isLoading(), networkWaitMs); }();
             phoneOnly->toggleSettings();
         }
         CompactSettingsView *view = nullptr;
@@ -373,6 +377,85 @@ private Q_SLOTS:
         QTRY_VERIFY(!SettingsService::instance().getPageUsingKey(QStringLiteral("F3")));
         QVERIFY(!SettingsService::instance().getPageUsingKey(QStringLiteral("F5")));
         QTRY_COMPARE(selector("contacts")->currentText(), QStringLiteral("None"));
+    }
+
+    // Each tab's label reads whole, whichever tab is selected, where the view opens on common screens: the workspace
+    // (1280×800 at its scale, 1920×1080 at 1.5 and 2 times, 2560×1440 at 2 times) and the phone-only window at its
+    // least width, in either language. Sizes are in logical pixels.
+    void tabLabelsReadWhole_data() {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("phoneOnly");
+        const struct {
+            const char *scale;
+            QSize size;
+            bool phoneOnly;
+        } places[] = {{"1", {1280, 800}, false}, {"1.5", {1280, 720}, false}, {"2", {960, 540}, false},
+                      {"2", {1280, 720}, false}, {"1", {480, 700}, true},     {"2", {480, 540}, true}};
+        for (const char *language : {"en", "ar"})
+            for (const auto &place : places)
+                QTest::addRow("%s %s %dx%d %s", place.scale, language, place.size.width(), place.size.height(),
+                              place.phoneOnly ? "phone only" : "workspace")
+                    << QString::fromLatin1(place.scale) << QString::fromLatin1(language) << place.size
+                    << place.phoneOnly;
+    }
+    void tabLabelsReadWhole() {
+        QFETCH(QString, scale);
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(bool, phoneOnly);
+        if (scaled_run::ranElsewhere(scale, __FILE__, "tabLabelsReadWhole"))
+            return;
+        await(prefs().setString(QStringLiteral("LOCALE"), language));
+        if (phoneOnly) {
+            grant({"phone"});
+            appModeNotifier().setValue(AppMode::phoneOnly);
+        }
+        CompactSettingsView *view = openSettings(size);
+        QVERIFY(view);
+        QTRY_COMPARE(root_->localeCubit()->state().locale.languageCode, language);
+        QStringList faults;
+        for (int selected = 0; selected < CompactSettingsView::tabCount; ++selected) {
+            view->selectTab(selected);
+            // The new bar shows on a queued call, the old one goes with its deferred deletion.
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QList<QWidget *> tabs;
+            for (int tab = 0; tab < CompactSettingsView::tabCount; ++tab) {
+                QAbstractButton *button = nullptr;
+                const QString name = QStringLiteral("settingsTab:%1").arg(tab);
+                QTRY_VERIFY((button = view->findChild<QAbstractButton *>(name)) && button->isVisible());
+                tabs << button;
+                // The style cuts a label inside the tab's padding too: the tab is as wide as its label needs.
+                if (button->width() < button->sizeHint().width())
+                    faults << QStringLiteral("tab %1 selected, tab %2 \"%3\" is %4 of the %5 px it needs")
+                                  .arg(selected)
+                                  .arg(tab)
+                                  .arg(button->text())
+                                  .arg(button->width())
+                                  .arg(button->sizeHint().width());
+                // Inside the view, beside the others.
+                const QRect box(button->mapTo(view, QPoint(0, 0)), button->size());
+                if (!view->rect().contains(box))
+                    faults << QStringLiteral("tab %1 at %2,%3 %4x%5 leaves the view")
+                                  .arg(tab)
+                                  .arg(box.x())
+                                  .arg(box.y())
+                                  .arg(box.width())
+                                  .arg(box.height());
+            }
+            for (const QString &cut : label_fit::cutTexts(tabs))
+                faults << QStringLiteral("tab %1 selected, %2").arg(selected).arg(cut);
+        }
+        save(QStringLiteral("settings_tabs_%1_%2_%3x%4_%5")
+                 .arg(scale, language)
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(phoneOnly ? "phone_only" : "workspace"));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
     }
 
     void appearanceStoresThemeAndLanguageAndRetranslates() {

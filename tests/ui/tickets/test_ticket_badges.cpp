@@ -14,9 +14,9 @@
 
 #include "support/drawn_text.h"
 #include "support/every_right.h"
+#include "support/scaled_run.h"
 #include "support/screen_test.h"
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -108,22 +108,8 @@ private Q_SLOTS:
         QFETCH(QString, scale);
         QFETCH(QString, language);
         QFETCH(bool, board);
-        const QString ownScale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR")
-                                                                              : QStringLiteral("1");
-        if (scale != ownScale) {
-            QProcess run;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-            run.setProcessEnvironment(environment);
-            run.setProcessChannelMode(QProcess::MergedChannels);
-            run.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral(__FILE__),
-                       QStringLiteral("badgesShowTheirWholeText:") + QString::fromLatin1(QTest::currentDataTag())});
-            QVERIFY(run.waitForFinished(150000));
-            const QString output = QString::fromUtf8(run.readAll());
-            QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
+        if (scaled_run::ranElsewhere(scale, __FILE__, "badgesShowTheirWholeText"))
             return;
-        }
         await(SharedPref::preferences().setString(QStringLiteral("LOCALE"), language));
         delete root_;
         root_ = settings_test::showRootView(window_, windowManager_, {1920, 1080}, QStringLiteral("/home"));

@@ -220,6 +220,71 @@ QList<Part> callListParts(CallListPage *page) {
     return parts;
 }
 
+// The columns of a widget, in the window's coordinates, where its text is drawn: those with a pixel far from the
+// commonest colour of its picture (the ground it is drawn on).
+std::pair<int, int> inkedColumns(QWidget *window, const QWidget *widget) {
+    const QRect box(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    const QImage picture = window->grab(box).toImage().scaled(box.size());
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    }
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < picture.width(); ++x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (std::abs(qRed(pixel) - qRed(ground)) + std::abs(qGreen(pixel) - qGreen(ground)) +
+                    std::abs(qBlue(pixel) - qBlue(ground)) >
+                120) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? std::pair{-1, -1} : std::pair{box.left() + first, box.left() + last};
+}
+
+// What is wrong with where a call-list page's title and subtitle are drawn: each reads beside the page's tile, on
+// the side of it where the page's lines start, whether the header shares its line with the statistics or not.
+QStringList besideTheTile(CallListPage *page) {
+    QStringList faults;
+    auto *tile = page->header()->findChild<QLabel *>(QStringLiteral("pageTile"));
+    if (!tile)
+        return {QStringLiteral("no tile")};
+    QWidget *window = page->window();
+    const QRect tileBox(tile->mapTo(window, QPoint(0, 0)), tile->size());
+    const bool rightToLeft = page->isRightToLeft();
+    for (const char *name : {"pageTitle", "pageSubtitle"}) {
+        const auto *label = page->header()->findChild<QLabel *>(QString::fromLatin1(name));
+        const auto [first, last] = inkedColumns(window, label);
+        if (first < 0) {
+            faults << QStringLiteral("%1 draws nothing").arg(QString::fromLatin1(name));
+            continue;
+        }
+        // The tile and the texts are 14 apart; a glyph's side bearing adds a pixel or two.
+        const int gap = rightToLeft ? tileBox.left() - last - 1 : first - tileBox.right() - 1;
+        if (gap < 0 || gap > 20)
+            faults << QStringLiteral("%1 drawn from %2 to %3, %4 px from the tile at %5 to %6")
+                          .arg(QString::fromLatin1(name))
+                          .arg(first)
+                          .arg(last)
+                          .arg(gap)
+                          .arg(tileBox.left())
+                          .arg(tileBox.right());
+    }
+    return faults;
+}
+
 class PageHeadersTest : public QObject {
     Q_OBJECT
 
@@ -284,7 +349,8 @@ private Q_SLOTS:
 
     // Each list page at the widths agents use, beside the open phone panel and beside the wide panel of a call
     // ringing while the agent has the history open (the page some 260 px at 1100): the header's parts keep apart
-    // and whole on the page, the count and the add button read whole.
+    // and whole on the page, the count and the add button read whole, and a call list's title stays beside its
+    // tile when the statistics go to a line of their own.
     void headerPartsKeepApart_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QSize>("size");
@@ -359,6 +425,7 @@ private Q_SLOTS:
                           .arg(add->width())
                           .arg(add->sizeHint().width());
         if (list) {
+            faults << besideTheTile(list);
             for (QLabel *value : list->header()->findChildren<QLabel *>(QStringLiteral("statValue"))) {
                 if (value->isVisible())
                     faults << notWhole(QStringLiteral("a statistic"), value);

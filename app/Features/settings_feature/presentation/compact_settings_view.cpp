@@ -16,8 +16,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace settings_texts;
 
@@ -35,6 +38,95 @@ QList<SettingsTabData> settingsTabs(const QWidget *context) {
             {pick(context, tabAppearance), SymbolIcon::palette},
             {pick(context, tabAbout), SymbolIcon::info}};
 }
+
+// The tabs side by side, all of one width, while every label shows whole there; on a narrower bar they take as
+// many rows as they need, still of one width, the last row centred. A label is never cut: the middle of a word
+// cut away ("Sho…uts") leaves nothing to read. Follows the layout direction.
+class TabRowsLayout : public QLayout {
+public:
+    TabRowsLayout(int spacing, int rowSpacing, QWidget *parent)
+        : QLayout(parent), spacing_(spacing), rowSpacing_(rowSpacing) {}
+    ~TabRowsLayout() override {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *item) override { items_.append(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem *itemAt(int index) const override { return items_.value(index); }
+    QLayoutItem *takeAt(int index) override {
+        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QMargins margins = contentsMargins();
+        return arrange(QRect(0, 0, width, 0).marginsRemoved(margins), false) + margins.top() + margins.bottom();
+    }
+    QSize minimumSize() const override { return QSize(widest(), tallest()).grownBy(contentsMargins()); }
+    QSize sizeHint() const override {
+        const int n = int(items_.size());
+        return QSize(n * widest() + std::max(0, n - 1) * spacing_, tallest()).grownBy(contentsMargins());
+    }
+    void setGeometry(const QRect &rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect.marginsRemoved(contentsMargins()), true);
+    }
+
+private:
+    // The width a tab needs to show its label whole, selected: the selected tab's label is bold, and the rows
+    // must not change when another tab is chosen.
+    static int needed(const QLayoutItem *item) {
+        const auto *tab = qobject_cast<const QToolButton *>(item->widget());
+        if (!tab)
+            return item->sizeHint().width();
+        QFont bold = tab->font();
+        bold.setWeight(QFont::Bold);
+        const int boldExtra = std::max(0, QFontMetrics(bold).horizontalAdvance(tab->text()) -
+                                              tab->fontMetrics().horizontalAdvance(tab->text()));
+        return tab->sizeHint().width() + boldExtra;
+    }
+    int widest() const {
+        int widest = 0;
+        for (const QLayoutItem *item : items_)
+            widest = std::max(widest, needed(item));
+        return widest;
+    }
+    int tallest() const {
+        int tallest = 0;
+        for (const QLayoutItem *item : items_)
+            tallest = std::max({tallest, item->sizeHint().height(), item->minimumSize().height()});
+        return tallest;
+    }
+    int arrange(const QRect &rect, bool apply) const {
+        const int n = int(items_.size());
+        if (n == 0)
+            return 0;
+        const int least = widest();
+        int columns = n;
+        while (columns > 1 && columns * least + (columns - 1) * spacing_ > rect.width())
+            --columns;
+        const int rows = (n + columns - 1) / columns;
+        const int wide = std::max(least, (rect.width() - (columns - 1) * spacing_) / columns);
+        const int high = tallest();
+        if (apply) {
+            const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+            for (int index = 0; index < n; ++index) {
+                const int row = index / columns;
+                const int inRow = std::min(columns, n - row * columns);
+                const int start = (rect.width() - (inRow * wide + (inRow - 1) * spacing_)) / 2;
+                const QRect box(rect.left() + std::max(0, start) + (index % columns) * (wide + spacing_),
+                                rect.top() + row * (high + rowSpacing_), wide, high);
+                items_[index]->setGeometry(QStyle::visualRect(direction, rect, box));
+            }
+        }
+        return rows * high + (rows - 1) * rowSpacing_;
+    }
+
+    QList<QLayoutItem *> items_;
+    int spacing_;
+    int rowSpacing_;
+};
 
 } // namespace
 
@@ -203,9 +295,8 @@ QWidget *CompactSettingsView::buildTabBar() {
     const SettingsLook look = SettingsLook::of(isDark_);
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("settingsTabBar"));
-    auto *row = new QHBoxLayout(bar);
+    auto *row = new TabRowsLayout(8, 8, bar);
     row->setContentsMargins(20, 4, 20, 10);
-    row->setSpacing(8);
     const QList<SettingsTabData> tabs = settingsTabs(this);
     for (int index = 0; index < tabs.size(); ++index) {
         const bool selected = index == state_.selectedTab;
@@ -218,7 +309,7 @@ QWidget *CompactSettingsView::buildTabBar() {
         tab->setObjectName(QStringLiteral("settingsTab:%1").arg(index));
         tab->setCursor(Qt::PointingHandCursor);
         tab->setMinimumHeight(58);
-        tab->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        tab->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         tab->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; "
                                           "border-radius: 12px; font-weight: %4; padding: 4px; }"
                                           "QToolButton:hover { border-color: %5; }")
@@ -227,7 +318,7 @@ QWidget *CompactSettingsView::buildTabBar() {
                                     selected ? look.accent.name() : look.border.name(QColor::HexArgb),
                                     selected ? QStringLiteral("700") : QStringLiteral("500"), look.accent.name()));
         connect(tab, &QToolButton::clicked, this, [this, index] { selectTab(index); });
-        row->addWidget(tab, 1);
+        row->addWidget(tab);
     }
     return bar;
 }

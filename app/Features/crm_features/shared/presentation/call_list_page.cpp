@@ -268,9 +268,23 @@ void CallListPage::followColumns() {
     rows_->relayout();
 }
 
+namespace {
+
+// The title and subtitle read in English in both languages, and a plain label keeps English to the left: in
+// Arabic, with the line wider than the text (the statistics gone beneath), the title would leave its tile on
+// the right. They start where the page's lines start, beside the tile.
+void keepToPageStart(QLabel *label) {
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                        (label->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+}
+
+} // namespace
+
 bool CallListPage::eventFilter(QObject *watched, QEvent *event) {
     if (watched == headerClip_ && event->type() == QEvent::Resize && rows_)
         placeHeader();
+    if ((watched == title_ || watched == subtitle_) && event->type() == QEvent::LayoutDirectionChange)
+        keepToPageStart(static_cast<QLabel *>(watched));
     return QWidget::eventFilter(watched, event);
 }
 
@@ -297,6 +311,10 @@ QWidget *CallListPage::buildHeader() {
     subtitle_ = call_page::text(look_.subtitle, palette.textSecondary, 13, titleBlock);
     subtitle_->setObjectName(QStringLiteral("pageSubtitle"));
     texts->addWidget(subtitle_);
+    for (QLabel *label : {title_, subtitle_}) {
+        keepToPageStart(label);
+        label->installEventFilter(this);
+    }
     row->addLayout(texts, 1);
     line->addWidget(titleBlock);
     auto *statsHolder = new QWidget(header);
