@@ -21,7 +21,7 @@ namespace media_test {
 using namespace kivora::media;
 
 // How loud a tone of hz is in samples at rate (Goertzel), as its amplitude's share of full scale.
-inline double toneAmplitude(const qint16 *begin, const qint16 *end, double hz, double rate) {
+inline double toneAmplitudeAt(const qint16 *begin, const qint16 *end, double hz, double rate) {
     if (begin == end)
         return 0.0;
     const double coefficient = 2.0 * std::cos(2.0 * M_PI * hz / rate);
@@ -34,6 +34,19 @@ inline double toneAmplitude(const qint16 *begin, const qint16 *end, double hz, d
     }
     const double power = previous * previous + beforeThat * beforeThat - coefficient * previous * beforeThat;
     return 2.0 * std::sqrt(std::max(0.0, power)) / double(end - begin);
+}
+
+// The loudest tone within 3% of hz: a sound server matching rates after a stall plays a source some percent
+// sharp or flat for seconds, and a tone 10 Hz off lies on a null of a 100 ms window's measure at hz itself.
+inline double toneAmplitude(const qint16 *begin, const qint16 *end, double hz, double rate) {
+    if (begin == end)
+        return 0.0;
+    // A quarter of the window's resolution apart, so no tone in the band falls between two measures.
+    const double step = rate / double(end - begin) / 4.0;
+    double loudest = 0.0;
+    for (double at = hz * 0.97; at <= hz * 1.03; at += step)
+        loudest = std::max(loudest, toneAmplitudeAt(begin, end, at, rate));
+    return loudest;
 }
 
 // Collects the last second of a track's audio and tells its pitch and loudness.
@@ -83,7 +96,7 @@ public:
         return std::sqrt(sum / window.size()) / 32768.0;
     }
 
-    // Whether the last 200 ms carry a tone of hz, loud, as more than half their power. A codec's
+    // Whether the last 200 ms carry a tone within 3% of hz, loud, as more than half their power. A codec's
     // concealment or a starved moment on a loaded machine adds crossings that would move a pitch
     // counted from them, not the tone's own power.
     bool hears(double hz) const {

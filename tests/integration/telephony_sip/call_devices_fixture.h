@@ -257,8 +257,20 @@ protected:
         return false;
     }
     bool customerHears(double frequency, int timeoutMs = 8000) {
-        return customerHears([frequency](const media_test::ToneProbe &probe) { return probe.hears(frequency); },
-                             timeoutMs);
+        if (customerHears([frequency](const media_test::ToneProbe &probe) { return probe.hears(frequency); },
+                          timeoutMs))
+            return true;
+        // Whose fault: what the microphones the program records from carry meanwhile, each 100 ms.
+        for (const QString &source : microphonesInUse()) {
+            Listener listener(source);
+            if (!QTest::qWaitFor([&] { return listener.log().hasSince(0, 500); }, 3000))
+                qWarning().noquote() << "the microphone" << source << "delivered under 500 ms in 3 s";
+            QStringList levels;
+            for (const double level : listener.log().toneLevels(frequency, 0, 500))
+                levels << QString::number(level, 'f', 2);
+            qWarning().noquote() << "the microphone" << source << "carries" << frequency << "Hz at" << levels.join(' ');
+        }
+        return false;
     }
 
     // The sinks the program plays on, the test's own tones left out.

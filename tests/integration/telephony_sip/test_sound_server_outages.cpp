@@ -149,6 +149,10 @@ private Q_SLOTS:
         QCOMPARE(told, (QList<media::SoundServerState>{media::SoundServerState::NotAnswering,
                                                        media::SoundServerState::Answering}));
         QVERIFY(state().isRegistered);
+        // The test's own tones stood still with the server and may come out broken after it (a recording of
+        // "mic440" of the test's own was seen silent for the 8 s after): the microphones hear them anew, so
+        // that what the customer hears is the program's doing.
+        feedTheMicrophones();
         callTheCustomer();
         QVERIFY(customerHears(440));
     }
