@@ -3,6 +3,7 @@
 #include "core/app/app_environment.h"
 #include "core/app/app_mode.h"
 #include "core/app/startup_hooks.h"
+#include "core/di/injection_container.h"
 #include "core/networking/base_url.h"
 #include "core/networking/http_client.h"
 #include "core/networking/http_client_factory.h"
@@ -14,9 +15,11 @@
 #include "core/shell/window_manager.h"
 #include "core/theme/app_fonts.h"
 #include "dev_server.h"
+#include "support/every_right.h"
 #include "unit/server/test_support.h"
 #include "zambrel_app.h"
 
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -81,6 +84,21 @@ inline void storeSignedInAgent(quint16 port) {
     await(prefs.setString(QStringLiteral("email"), QStringLiteral("agent@acme.test")));
     HttpClientFactory::setAuthorizationHeader(token);
     appModeNotifier().setValue(AppMode::phoneAndDashboard);
+}
+
+// The start the screen tests share: the server and the shell, agent@acme.test holding every right, fresh
+// preferences in preferences, the application's services, and the agent signed in. Answers the server's port
+// (0: not started, and nothing else done).
+inline quint16 startSignedInWithEveryRight(DevServer &server, QtWindowManager &windowManager,
+                                           const QTemporaryDir &preferences) {
+    const quint16 port = startServerAndShell(server, windowManager);
+    if (port == 0)
+        return 0;
+    server.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), everyRight());
+    server_test::openFreshPreferences(preferences);
+    server_test::await(setupInjector());
+    storeSignedInAgent(port);
+    return port;
 }
 
 } // namespace settings_test

@@ -332,12 +332,8 @@ class PageHeadersTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        port_ = settings_test::startServerAndShell(server_, windowManager_);
+        port_ = settings_test::startSignedInWithEveryRight(server_, windowManager_, preferences_);
         QVERIFY(port_ != 0);
-        server_.setPermissions(QStringLiteral("acme"), QStringLiteral("agent@acme.test"), everyRight());
-        server_test::openFreshPreferences(preferences_);
-        await(setupInjector());
-        settings_test::storeSignedInAgent(port_);
     }
 
     void cleanupTestCase() {
